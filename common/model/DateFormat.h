@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+// Dates in the system's fixed strftime-style formats ("%a %b %d %Y %I:%M %p"), always in the
+// C locale and the local time zone, whatever the user's locale, so that files written by
+// one program parse in another.
+class DateFormat {
+public:
+    static QString format(const QDateTime& date, const char* strftimeFormat);
+};

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+// The user at the console: the user of logind's active session on seat0 (a greeter session
+// counts as nobody). NORVANE_CONSOLE_USER, when set, overrides logind; set and empty means
+// nobody is at the console.
+class ConsoleUser {
+public:
+    // The user name; empty when nobody is at the console or logind cannot be asked.
+    static QString name();
+};

@@ -1,0 +1,113 @@
+#include "HostPaths.h"
+
+#include <QDir>
+#include <QProcessEnvironment>
+
+#include <pwd.h>
+#include <unistd.h>
+
+namespace {
+
+QString environment(const char* name) { return QProcessEnvironment::systemEnvironment().value(name); }
+
+bool hasRoot() {
+    const QString value = environment("NORVANE_ROOT");
+    return !value.isEmpty() && QDir::cleanPath(value) != "/";
+}
+
+QString joined(const QString& folder, const QString& rest) {
+    if (rest.isEmpty())
+        return folder;
+    return QDir::cleanPath(folder + "/" + rest);
+}
+
+} // namespace
+
+QString HostPaths::root() { return hasRoot() ? QDir::cleanPath(environment("NORVANE_ROOT")) : QStringLiteral("/"); }
+
+QString HostPaths::userName() {
+    if (const passwd* entry = getpwuid(geteuid()))
+        return QString::fromLocal8Bit(entry->pw_name);
+    return QString::number(geteuid());
+}
+
+QString HostPaths::homeFolder() {
+    if (hasRoot())
+        return joined(root(), "home/" + userName());
+    return QDir::homePath();
+}
+
+QString HostPaths::dataHome() {
+    if (!hasRoot()) {
+        const QString xdg = environment("XDG_DATA_HOME");
+        if (QDir::isAbsolutePath(xdg))
+            return QDir::cleanPath(xdg);
+    }
+    return joined(homeFolder(), ".local/share");
+}
+
+QString HostPaths::applicationSupportFolder() { return joined(dataHome(), "norvane"); }
+
+QString HostPaths::resourcesFolder() {
+    const QString value = environment("NORVANE_RESOURCES");
+    return value.isEmpty() ? QStringLiteral(NORVANE_SHARE_DIR) : QDir::cleanPath(value);
+}
+
+QString HostPaths::programsFolder() {
+    const QString value = environment("NORVANE_BIN");
+    return value.isEmpty() ? QStringLiteral(NORVANE_BIN_DIR) : QDir::cleanPath(value);
+}
+
+QString HostPaths::underRoot(const QString& absolutePath) {
+    if (!hasRoot())
+        return QDir::cleanPath(absolutePath);
+    return joined(root(), absolutePath);
+}
+
+QString HostPaths::mapMacPath(const QString& macPath) {
+    struct Mapping {
+        QString macFolder;
+        QString linuxFolder;
+    };
+    const Mapping mappings[] = {
+        {"/Library/Application Support/NorvaneforMac", applicationSupportFolder()},
+        {"/Library/Application Support/TessaryforMac", applicationSupportFolder()},
+        {"/Volumes", underRoot("/media")},
+        {"/Users", underRoot("/home")},
+        {"/Applications", programsFolder()},
+    };
+    const QString path = QDir::cleanPath(macPath);
+    for (const Mapping& mapping : mappings) {
+        if (path == mapping.macFolder)
+            return mapping.linuxFolder;
+        if (path.startsWith(mapping.macFolder + "/"))
+            return joined(mapping.linuxFolder, path.mid(mapping.macFolder.size() + 1));
+    }
+    return underRoot(path);
+}
+
+QString HostPaths::expand(const QString& value) {
+    if (!value.startsWith("${"))
+        return value;
+    const qsizetype end = value.indexOf('}');
+    if (end < 0)
+        return value;
+    const QString name = value.mid(2, end - 2);
+    QString rest = value.mid(end + 1);
+    while (rest.startsWith('/'))
+        rest.remove(0, 1);
+    QString folder;
+    if (name == "DATA")
+        folder = applicationSupportFolder();
+    else if (name == "HOME")
+        folder = homeFolder();
+    else if (name == "ROOT")
+        folder = root();
+    else if (name == "BIN")
+        folder = programsFolder();
+    else if (name == "RESOURCES")
+        folder = resourcesFolder();
+    else
+        return value;
+    return joined(folder, rest);
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+// Where the system's files live on this machine. Every path that is fixed in the code, and
+// every path value of a configuration table, is resolved here, so that NORVANE_ROOT moves the
+// whole system under one folder (tests use a temporary one) and per-user folders follow the
+// XDG base-directory layout of the desktop user the programs run as.
+class HostPaths {
+public:
+    // NORVANE_ROOT, or "/" when it is not set.
+    static QString root();
+    // The running user's home: NORVANE_ROOT/home/<user> under a root, else $HOME.
+    static QString homeFolder();
+    // $XDG_DATA_HOME (default ~/.local/share); inside the home folder under a root.
+    static QString dataHome();
+    // The per-user folder every program of the system shares: <dataHome>/norvane.
+    static QString applicationSupportFolder();
+    // NORVANE_RESOURCES, or the installed share folder holding the configuration tables.
+    static QString resourcesFolder();
+    // NORVANE_BIN, or the installed folder of the system's programs.
+    static QString programsFolder();
+    static QString userName();
+
+    // An absolute path of the machine placed under the root.
+    static QString underRoot(const QString& absolutePath);
+    // A fixed folder of the original platform ("/Library/Application Support/NorvaneforMac/...",
+    // "/Volumes", "/Users", "/Applications") turned into its Linux place under the root.
+    static QString mapMacPath(const QString& macPath);
+    // A configuration value with a leading placeholder ("${DATA}", "${HOME}", "${ROOT}",
+    // "${BIN}", "${RESOURCES}") turned into a path; any other value is returned as it is.
+    static QString expand(const QString& value);
+};

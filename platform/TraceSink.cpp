@@ -1,0 +1,36 @@
+#include "TraceSink.h"
+
+#include <QMutex>
+
+#include <cstdio>
+
+namespace {
+
+QMutex& writerLock() {
+    static QMutex lock;
+    return lock;
+}
+
+TraceSink::Writer& currentWriter() {
+    static TraceSink::Writer writer;
+    return writer;
+}
+
+} // namespace
+
+void TraceSink::setWriter(Writer writer) {
+    QMutexLocker locker(&writerLock());
+    currentWriter() = std::move(writer);
+}
+
+void TraceSink::trace(const QString& message) {
+    Writer writer;
+    {
+        QMutexLocker locker(&writerLock());
+        writer = currentWriter();
+    }
+    if (writer)
+        writer(message);
+    else
+        std::fprintf(stderr, "%s\n", message.toUtf8().constData());
+}

@@ -1,0 +1,68 @@
+#include "HostPaths.h"
+#include "PrivateFolder.h"
+#include "TempRoot.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+TEST(HostPaths, EverythingLandsUnderTheRoot) {
+    TempRoot root;
+    const QString home = root.path("home/" + HostPaths::userName());
+    EXPECT_EQ(HostPaths::homeFolder(), home);
+    EXPECT_EQ(HostPaths::applicationSupportFolder(), home + "/.local/share/norvane");
+    EXPECT_EQ(HostPaths::underRoot("/etc/os-release"), root.path("etc/os-release"));
+    EXPECT_EQ(HostPaths::resourcesFolder(), root.resourcesFolder());
+}
+
+TEST(HostPaths, MapsTheFixedFoldersOfTheOriginalPlatform) {
+    TempRoot root;
+    const QString support = HostPaths::applicationSupportFolder();
+    const struct {
+        const char* macPath;
+        QString expected;
+    } cases[] = {
+        {"/Library/Application Support/NorvaneforMac/Logs/ErrorLog.txt", support + "/Logs/ErrorLog.txt"},
+        {"/Library/Application Support/NorvaneforMac", support},
+        {"/Volumes/Backup Disk", root.path("media/Backup Disk")},
+        {"/VolumesX", root.path("VolumesX")},
+        {"/Users/anna", root.path("home/anna")},
+        {"/Applications/norvane", root.path("bin/norvane")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(HostPaths::mapMacPath(c.macPath), c.expected) << c.macPath;
+}
+
+TEST(HostPaths, ExpandsOnlyKnownLeadingPlaceholders) {
+    TempRoot root;
+    EXPECT_EQ(HostPaths::expand("${DATA}/Schedules"), HostPaths::applicationSupportFolder() + "/Schedules");
+    EXPECT_EQ(HostPaths::expand("${ROOT}/var/x"), root.path("var/x"));
+    EXPECT_EQ(HostPaths::expand("${BIN}/norvane-daemon"), root.path("bin/norvane-daemon"));
+    EXPECT_EQ(HostPaths::expand("${NOPE}/x"), "${NOPE}/x");
+    EXPECT_EQ(HostPaths::expand("Backup of ${DATA}"), "Backup of ${DATA}");
+    EXPECT_EQ(HostPaths::expand("${DATA"), "${DATA");
+}
+
+TEST(HostPaths, WithoutRootFollowsTheXdgLayout) {
+    qunsetenv("NORVANE_ROOT");
+    qputenv("XDG_DATA_HOME", "/tmp/xdg data");
+    EXPECT_EQ(HostPaths::applicationSupportFolder(), "/tmp/xdg data/norvane");
+    qunsetenv("XDG_DATA_HOME");
+    EXPECT_TRUE(HostPaths::applicationSupportFolder().endsWith("/.local/share/norvane"));
+    EXPECT_EQ(HostPaths::underRoot("/etc/x"), "/etc/x");
+}
+
+TEST(PrivateFolder, CreatesEveryMissingFolderOwnerOnly) {
+    TempRoot root;
+    const QString deep = root.path("a b/ü'x/c");
+    ASSERT_TRUE(PrivateFolder::ensure(deep));
+    for (const QString& folder : {root.path("a b"), root.path("a b/ü'x"), deep})
+    {
+        struct stat status {};
+        ASSERT_EQ(stat(QFile::encodeName(folder).constData(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, 0700u) << folder.toStdString();
+    }
+    EXPECT_TRUE(PrivateFolder::ensure(deep));
+}

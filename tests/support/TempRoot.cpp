@@ -1,0 +1,29 @@
+#include "TempRoot.h"
+
+#include <QDir>
+#include <QFile>
+
+TempRoot::TempRoot(const QString& brand) {
+    QDir().mkpath(resourcesFolder());
+    QDir().mkpath(path("bin"));
+    QFile::copy(QStringLiteral(NORVANE_SOURCE_RESOURCES) + "/" + brand + "/Localizable.plist",
+                localizableTablePath());
+    QFile::setPermissions(localizableTablePath(), QFile::ReadOwner | QFile::WriteOwner);
+    qputenv("NORVANE_ROOT", mDir.path().toUtf8());
+    qputenv("NORVANE_RESOURCES", resourcesFolder().toUtf8());
+    qputenv("NORVANE_BIN", path("bin").toUtf8());
+}
+
+TempRoot::~TempRoot() {
+    qunsetenv("NORVANE_ROOT");
+    qunsetenv("NORVANE_RESOURCES");
+    qunsetenv("NORVANE_BIN");
+}
+
+QString TempRoot::path(const QString& relative) const {
+    return relative.isEmpty() ? mDir.path() : mDir.path() + "/" + relative;
+}
+
+QString TempRoot::resourcesFolder() const { return path("resources"); }
+
+QString TempRoot::localizableTablePath() const { return resourcesFolder() + "/Localizable.plist"; }

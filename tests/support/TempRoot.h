@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+
+// A temporary machine for one test: NORVANE_ROOT points at a fresh folder, NORVANE_RESOURCES
+// at a copy of one brand's configuration tables inside it (so a test may damage them), and
+// NORVANE_BIN at the root's bin folder. Everything a test does stays inside.
+class TempRoot {
+public:
+    explicit TempRoot(const QString& brand = "norvane");
+    ~TempRoot();
+
+    // A path inside the root.
+    QString path(const QString& relative = QString()) const;
+    QString resourcesFolder() const;
+    QString localizableTablePath() const;
+
+private:
+    QTemporaryDir mDir;
+};
