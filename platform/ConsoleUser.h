@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QVariantMap>
 
 // The user at the console: the user of logind's active session on seat0 (a greeter session
 // counts as nobody). NORVANE_CONSOLE_USER, when set, overrides logind; set and empty means
@@ -9,4 +10,8 @@ class ConsoleUser {
 public:
     // The user name; empty when nobody is at the console or logind cannot be asked.
     static QString name();
+    // The properties of logind's active session on seat0 (org.freedesktop.login1.Session:
+    // "Name", "Class", "IdleHint", ...), whatever its class and regardless of the override;
+    // empty when no session is active or logind cannot be asked. Never waits long for the bus.
+    static QVariantMap sessionProperties();
 };

@@ -1,14 +1,15 @@
 #include "HostPaths.h"
 
 #include <QDir>
-#include <QProcessEnvironment>
 
 #include <pwd.h>
 #include <unistd.h>
 
 namespace {
 
-QString environment(const char* name) { return QProcessEnvironment::systemEnvironment().value(name); }
+QString environment(const char* name) {
+    return qEnvironmentVariable(name);
+}
 
 bool hasRoot() {
     const QString value = environment("NORVANE_ROOT");
@@ -23,12 +24,18 @@ QString joined(const QString& folder, const QString& rest) {
 
 } // namespace
 
-QString HostPaths::root() { return hasRoot() ? QDir::cleanPath(environment("NORVANE_ROOT")) : QStringLiteral("/"); }
+QString HostPaths::root() {
+    return hasRoot() ? QDir::cleanPath(environment("NORVANE_ROOT")) : QStringLiteral("/");
+}
 
 QString HostPaths::userName() {
-    if (const passwd* entry = getpwuid(geteuid()))
-        return QString::fromLocal8Bit(entry->pw_name);
-    return QString::number(geteuid());
+    // The programs never change their user, so the account database is asked once.
+    static const QString name = [] {
+        if (const passwd* entry = getpwuid(geteuid()))
+            return QString::fromLocal8Bit(entry->pw_name);
+        return QString::number(geteuid());
+    }();
+    return name;
 }
 
 QString HostPaths::homeFolder() {
@@ -46,7 +53,9 @@ QString HostPaths::dataHome() {
     return joined(homeFolder(), ".local/share");
 }
 
-QString HostPaths::applicationSupportFolder() { return joined(dataHome(), "norvane"); }
+QString HostPaths::applicationSupportFolder() {
+    return joined(dataHome(), "norvane");
+}
 
 QString HostPaths::resourcesFolder() {
     const QString value = environment("NORVANE_RESOURCES");

@@ -22,10 +22,26 @@ Q_DECLARE_METATYPE(ArchivedObject)
 // Arrays of objects stored as keyed archives: a property list of the shape
 // {"$archiver": "NSKeyedArchiver", "$version": 100000, "$top": {key: UID}, "$objects": [...]},
 // so that files written by any program of the system (and older files) read the same way.
-// Arrays are archived as NSMutableArray, dictionaries as NSMutableDictionary, dates as NSDate.
+// "$objects" starts with "$null" (UID 0, which decodes as nil). Strings, numbers, booleans and
+// data stand in it directly; arrays are archived as NSMutableArray ("NS.objects"), dictionaries
+// as NSMutableDictionary ("NS.keys", "NS.objects"), dates as NSDate ("NS.time", seconds from
+// 2001-01-01 UTC), an ArchivedObject as a dictionary of its fields; each of these refers by
+// "$class" to one entry per class chain ("$classname", "$classes").
+// Fields of an ArchivedObject: numbers and booleans are written inline, as encodeInt: and
+// encodeBool: write them; every other value, nil included, is a reference. Both inline values
+// and references to numbers decode, as older files hold either. A field name that begins with
+// "$" is written with one more "$" in front. Objects that other archivers write for texts,
+// data, sets and null (NSString, NSData, NSSet, NSNull) decode as QString, QByteArray, a
+// QVariantList and nil.
+// Decoding a damaged or hostile archive (references out of range or in a cycle, objects of the
+// wrong type, nesting beyond any real archive) stops with ok false and a trace line.
+// The schedule code reads and writes the Schedules archive through readArray and writeArray;
+// serialising changes between programs (the lock file) is the caller's part.
 class KeyedArchive {
 public:
-    // The property-list tree of an archive holding the value under the key.
+    // The property-list tree of an archive holding the value under the key; an invalid QVariant
+    // when the value holds something an archive cannot (an invalid date, a type other than
+    // those PropertyList maps, an ArchivedObject without a class).
     static QVariant encode(const QString& key, const QVariant& value);
     // The value stored under the key; an invalid QVariant when the key is absent.
     // ok is false when the tree is not a keyed archive or its references are broken.

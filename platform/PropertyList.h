@@ -14,8 +14,9 @@ Q_DECLARE_METATYPE(PlistUid)
 
 // Property lists on disk and in memory, XML and binary, through libplist.
 // Types map as: dictionary <-> QVariantMap, array <-> QVariantList, string <-> QString,
-// boolean <-> bool, integer <-> qint64 (quint64 above its range), real <-> double,
-// date <-> QDateTime (UTC), data <-> QByteArray, UID <-> PlistUid.
+// boolean <-> bool, integer <-> qint64 (values above its range are refused), real <-> double,
+// date <-> QDateTime (UTC; 1932-12-13 to 2069-01-19, whole seconds in the XML form, others are
+// refused), data <-> QByteArray, UID <-> PlistUid.
 // Every state file of the system is read and written here: writes are atomic with mode 0600,
 // and a damaged or truncated file reads as missing, with a trace line.
 class PropertyList {

@@ -58,8 +58,7 @@ TEST(PrivateFolder, CreatesEveryMissingFolderOwnerOnly) {
     TempRoot root;
     const QString deep = root.path("a b/ü'x/c");
     ASSERT_TRUE(PrivateFolder::ensure(deep));
-    for (const QString& folder : {root.path("a b"), root.path("a b/ü'x"), deep})
-    {
+    for (const QString& folder : {root.path("a b"), root.path("a b/ü'x"), deep}) {
         struct stat status {};
         ASSERT_EQ(stat(QFile::encodeName(folder).constData(), &status), 0);
         EXPECT_EQ(status.st_mode & 07777, 0700u) << folder.toStdString();

@@ -1,0 +1,79 @@
+#include "FileFunctions.h"
+
+#include "PrivateFolder.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// The descriptor of the file opened for appending, or -1. Only the parent folders are made
+// here; the file itself is created by open() so that its mode is set atomically with its
+// creation, and an existing file keeps its own mode.
+int openForAppending(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    const int flags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW;
+    int descriptor = open(name.constData(), flags);
+    if (descriptor >= 0 || errno != ENOENT)
+        return descriptor;
+    if (!PrivateFolder::ensureParentOf(path))
+        return -1;
+    do
+        descriptor = open(name.constData(), flags | O_CREAT, 0600);
+    while (descriptor < 0 && errno == EINTR);
+    return descriptor;
+}
+
+void writeAll(int descriptor, const QByteArray& bytes) {
+    const char* next = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = write(descriptor, next, size_t(left));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        next += written;
+        left -= written;
+    }
+}
+
+} // namespace
+
+void writeToFile(const QString& path, const QString& text) {
+    if (path.isEmpty() || text.isEmpty())
+        return;
+    const int descriptor = openForAppending(path);
+    if (descriptor < 0)
+        return;
+    writeAll(descriptor, text.toUtf8());
+    close(descriptor);
+}
+
+int readFile(const QString& path) {
+    if (path.isEmpty())
+        return 0;
+    const int descriptor = open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return 0;
+    unsigned char first = 0;
+    ssize_t count;
+    do
+        count = read(descriptor, &first, 1);
+    while (count < 0 && errno == EINTR);
+    close(descriptor);
+    return count == 1 ? int(first) : EOF;
+}
+
+void flushFileData(const QString& path) {
+    if (path.isEmpty())
+        return;
+    const int descriptor = openForAppending(path);
+    if (descriptor >= 0)
+        close(descriptor);
+}

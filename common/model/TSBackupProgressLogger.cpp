@@ -1,0 +1,85 @@
+#include "TSBackupProgressLogger.h"
+
+#include "FileFunctions.h"
+#include "TSLocalizedString.h"
+#include "TSLogger.h"
+
+#include <exception>
+
+TSBackupProgressLogger& TSBackupProgressLogger::progressLogger() {
+    // Never destroyed: threads may still log while the process exits.
+    static TSBackupProgressLogger* const shared = new TSBackupProgressLogger;
+    return *shared;
+}
+
+void TSBackupProgressLogger::logDaemonSession(const QString& message, bool flush) {
+    append(mProgressedBackupFilesNames, TSLogger::sessionLine(TSLogger::Information, message),
+           configuredFile("ScheduledBackupLog"), flush);
+}
+
+void TSBackupProgressLogger::logTessarySession(const QString& message, bool flush) {
+    append(mProgressedBackupFilesNames, TSLogger::sessionLine(TSLogger::Information, message),
+           configuredFile("InteractiveSessionLog"), flush);
+}
+
+void TSBackupProgressLogger::writeSessionLog(const std::optional<QString>& message, const QString& path,
+                                             bool flush) {
+    std::optional<QString> line;
+    if (message)
+        line = TSLogger::sessionLine(TSLogger::Information, *message);
+    append(
+        mProgressedSessionFilesNames, line, [&path] { return path; }, flush || !message);
+}
+
+void TSBackupProgressLogger::logInteractiveTrace(const std::optional<QString>& message, bool flush) {
+    if (!message)
+        return;
+    append(mInteractiveTraceMsgs, TSLogger::bufferedTraceLine(*message),
+           configuredFile("InteractiveTraceFilePath"), flush);
+}
+
+void TSBackupProgressLogger::logDaemonTrace(const std::optional<QString>& message, bool flush) {
+    if (!message)
+        return;
+    // Daemon trace lines come from timers and workers alike; a failure to log one must not
+    // end the operation that logs it.
+    try {
+        std::optional<QString> line;
+        if (!message->isEmpty())
+            line = TSLogger::bufferedTraceLine(*message);
+        append(mDaemonTraceMsgs, line, configuredFile("DaemonTraceFilePath"), flush);
+    } catch (const std::exception&) {
+    }
+}
+
+void TSBackupProgressLogger::refreshSessionLogBuffer() {
+    std::lock_guard locker(mProgressedSessionFilesNames.lock);
+    mProgressedSessionFilesNames.text.resize(0);
+}
+
+void TSBackupProgressLogger::writeUsingMainThread() {
+    const QString path = TSLocalizedString("DaemonTraceFilePath");
+    std::lock_guard locker(mDaemonTraceMsgs.lock);
+    writeToFile(path, mDaemonTraceMsgs.text);
+}
+
+void TSBackupProgressLogger::append(Buffer& buffer, const std::optional<QString>& line,
+                                    const std::function<QString()>& file, bool writeOut) {
+    {
+        std::lock_guard locker(buffer.lock);
+        if (line)
+            buffer.text += *line;
+        if (!writeOut && buffer.text.size() < threshold)
+            return;
+    }
+    const QString path = file();
+    // Whatever other threads added meanwhile goes out too, in order; if one of them has
+    // written the buffer out already, what is left (perhaps nothing) is written.
+    std::lock_guard locker(buffer.lock);
+    writeToFile(path, buffer.text);
+    buffer.text.resize(0);
+}
+
+std::function<QString()> TSBackupProgressLogger::configuredFile(const char* key) {
+    return [key] { return TSLocalizedString(key); };
+}

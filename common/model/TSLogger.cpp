@@ -1,0 +1,178 @@
+#include "TSLogger.h"
+
+#include "Clock.h"
+#include "DateFormat.h"
+#include "FileFunctions.h"
+#include "HostPaths.h"
+#include "TSLocalizedString.h"
+
+#include <QFile>
+
+#include <iterator>
+#include <mutex>
+
+namespace {
+
+constexpr qsizetype displayedCharacters = 20480;
+
+struct RegisteredUserNames {
+    std::mutex lock;
+    std::shared_ptr<const TSLoggerUserNames> names;
+};
+
+RegisteredUserNames& registeredUserNames() {
+    static RegisteredUserNames instance;
+    return instance;
+}
+
+std::shared_ptr<const TSLoggerUserNames> userNames() {
+    RegisteredUserNames& registered = registeredUserNames();
+    std::lock_guard locker(registered.lock);
+    return registered.names;
+}
+
+QString typeWord(int type) {
+    static const QString words[] = {"Information", "Success", "Error", "Warning"};
+    // The codes are a caller's contract; a wrong one must not cost the message.
+    return type >= 0 && type < 4 ? words[type] : words[TSLogger::Information];
+}
+
+void logDirectTrace(const QString& key, const std::optional<QString>& message) {
+    if (message)
+        writeToFile(TSLocalizedString(key), TSLogger::directTraceEntry(*message));
+}
+
+void logDirectSession(const QString& key, const std::optional<QString>& message) {
+    if (message)
+        TSLogger::logMsg(*message, TSLogger::Information, TSLocalizedString(key));
+}
+
+} // namespace
+
+void TSLogger::logMsg(const QString& message, int type, const QString& path) {
+    writeToFile(path, sessionLine(type, message));
+}
+
+void TSLogger::logInfoToFile(const QString& path, const QString& message) {
+    logMsg(message, Information, path);
+}
+
+void TSLogger::logSuccessToFile(const QString& path, const QString& message) {
+    logMsg(message, Success, path);
+}
+
+void TSLogger::logErrorToFile(const QString& path, const QString& message) {
+    logMsg(message, Error, path);
+}
+
+void TSLogger::logWarningToFile(const QString& path, const QString& message) {
+    logMsg(message, Warning, path);
+}
+
+void TSLogger::writeSessionLog(const QString& message, const QString& path) {
+    logMsg(message, Information, path);
+}
+
+void TSLogger::logTessarySession(const std::optional<QString>& message) {
+    logDirectSession("InteractiveSessionLog", message);
+}
+
+void TSLogger::logDaemonSession(const std::optional<QString>& message) {
+    logDirectSession("ScheduledBackupLog", message);
+}
+
+void TSLogger::logInteractiveTrace(const std::optional<QString>& message) {
+    logDirectTrace("InteractiveTraceFilePath", message);
+}
+
+void TSLogger::logMonitorTrace(const std::optional<QString>& message) {
+    logDirectTrace("MonitorTraceFilePath", message);
+}
+
+void TSLogger::logDaemonTrace(const std::optional<QString>& message) {
+    logDirectTrace("DaemonTraceFilePath", message);
+}
+
+QString TSLogger::constructSessionFileNameforOperarion(int operation) {
+    static const char* const words[] = {"Backup",         "Restore",        "Schedule",         "Delete",
+                                        "Automatic_Sync", "Sync",           "Put_Back",         "Empty_Trash",
+                                        "Rename",         "Delete_Forever", "Continuous_Backup"};
+    if (operation < 1 || operation > int(std::size(words)))
+        return QString();
+    return QString::fromLatin1(words[operation - 1]) + DateFormat::format(Clock::now(), " %m-%d-%Y-%H-%M-%S");
+}
+
+QString TSLogger::getUTT8StringFromFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    // A damaged byte shows as a replacement character instead of hiding the whole log.
+    const QString text = QString::fromUtf8(file.readAll());
+    if (text.size() <= displayedCharacters)
+        return text;
+    qsizetype start = text.size() - displayedCharacters;
+    // Never begin with the second half of a character outside the basic plane.
+    if (text.at(start).isLowSurrogate())
+        ++start;
+    return text.mid(start);
+}
+
+QString TSLogger::scheduledBackupErrorLogPath() {
+    return HostPaths::mapMacPath("/Library/Application Support/NorvaneforMac/Logs/ErrorLog.txt");
+}
+
+QString TSLogger::getErrorLogContentForScheduledBackup() {
+    return getUTT8StringFromFile(scheduledBackupErrorLogPath());
+}
+
+void TSLogger::writeErrorMessageForScheduledBackup(const QString& message) {
+    logMsg(message, Error, scheduledBackupErrorLogPath());
+}
+
+void TSLogger::clearErrorLogForScheduledBackup() {
+    QFile::remove(scheduledBackupErrorLogPath());
+}
+
+QString TSLogger::actualUserName() {
+    const auto names = userNames();
+    return names ? names->currentNorvaneUserName() : QString();
+}
+
+QString TSLogger::mappedUserName() {
+    const auto names = userNames();
+    return names ? names->currentTessaryUserName() : QString();
+}
+
+void TSLogger::setUserNames(std::shared_ptr<const TSLoggerUserNames> names) {
+    RegisteredUserNames& registered = registeredUserNames();
+    std::lock_guard locker(registered.lock);
+    registered.names = std::move(names);
+}
+
+QString TSLogger::sessionLine(int type, const QString& message) {
+    return rewrittenLine(typeWord(type) + " : " + dateText() + " : " + message + " \n");
+}
+
+QString TSLogger::directTraceEntry(const QString& message) {
+    return rewrittenLine(dateText() + " : " + message + " ");
+}
+
+QString TSLogger::bufferedTraceLine(const QString& message) {
+    return rewrittenLine(dateText() + " : " + message + " \n");
+}
+
+QString TSLogger::dateText() {
+    return DateFormat::format(Clock::now(), "%a %b %d %Y %I:%M %p");
+}
+
+QString TSLogger::rewrittenLine(const QString& line) {
+    QString rewritten = line;
+    if (const auto names = userNames()) {
+        const QString mapped = names->currentTessaryUserName();
+        if (!mapped.isEmpty())
+            rewritten.replace(mapped, names->currentNorvaneUserName(), Qt::CaseInsensitive);
+    }
+    if (TSLocalizedString("ApplicationName") == "Norvane for Mac")
+        rewritten.replace("::tessary", "::norvane", Qt::CaseInsensitive);
+    return rewritten;
+}

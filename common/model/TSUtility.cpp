@@ -1,0 +1,704 @@
+#include "TSUtility.h"
+
+#include "ConsoleUser.h"
+#include "HostPaths.h"
+#include "ProcessTable.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <locale.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+#include <utmpx.h>
+
+namespace {
+
+const QString kTimeMachineFolderName = QStringLiteral("Backups.backupdb");
+const QString kStartupVolume = QStringLiteral("/");
+
+// A path as the system calls take it; empty when it cannot be given to them (empty or
+// holding NUL).
+QByteArray encoded(const QString& path) {
+    if (path.isEmpty() || path.contains(QChar(0)))
+        return QByteArray();
+    return QFile::encodeName(path);
+}
+
+bool statPath(const QString& path, struct stat* status) {
+    const QByteArray name = encoded(path);
+    return !name.isEmpty() && ::stat(name.constData(), status) == 0;
+}
+
+QByteArray withoutTrailingSlashes(QByteArray path) {
+    while (path.size() > 1 && path.endsWith('/'))
+        path.chop(1);
+    return path;
+}
+
+// Walks the tree below a folder without recursion: one open directory per level on the heap,
+// never a symbolic link followed below the top. visit(path, status) sees every item; for a
+// folder it answers whether to walk into it.
+template <typename Visit> void walkTree(const QString& folder, Visit&& visit) {
+    const QByteArray top = withoutTrailingSlashes(encoded(folder));
+    if (top.isEmpty())
+        return;
+    const int topFd = ::open(top.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (topFd < 0)
+        return;
+    DIR* topDir = ::fdopendir(topFd);
+    if (!topDir) {
+        ::close(topFd);
+        return;
+    }
+    struct Level {
+        DIR* dir;
+        qsizetype pathLength;
+    };
+    std::vector<Level> levels{{topDir, top.size()}};
+    QByteArray path = top;
+    while (!levels.empty()) {
+        DIR* dir = levels.back().dir;
+        const dirent* entry = ::readdir(dir);
+        if (!entry) {
+            ::closedir(dir);
+            levels.pop_back();
+            continue;
+        }
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+            continue;
+        struct stat status;
+        if (::fstatat(::dirfd(dir), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        path.truncate(levels.back().pathLength);
+        if (!path.endsWith('/'))
+            path.append('/');
+        path.append(entry->d_name);
+        if (!visit(path, status) || !S_ISDIR(status.st_mode))
+            continue;
+        const int fd = ::openat(::dirfd(dir), entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        if (DIR* child = ::fdopendir(fd))
+            levels.push_back({child, path.size()});
+        else
+            ::close(fd);
+    }
+}
+
+quint64 contentSize(const struct stat& status) {
+    return S_ISREG(status.st_mode) ? static_cast<quint64>(status.st_size) : 0;
+}
+
+// The size of a non-folder with symbolic links followed; 0 when it cannot be read.
+quint64 fileSize(const QString& path) {
+    struct stat status;
+    return statPath(path, &status) ? contentSize(status) : 0;
+}
+
+quint64 walkSum(const QString& folder) {
+    quint64 sum = 0;
+    walkTree(folder, [&sum](const QByteArray&, const struct stat& status) {
+        sum += contentSize(status);
+        return true;
+    });
+    return sum;
+}
+
+// Total minus free space of the volume's file system. Blocks reserved for the administrator
+// are free space, not used space, so the count is what the volume's files take.
+std::optional<quint64> usedSpace(const QString& volume) {
+    const QString path = volume == kStartupVolume ? HostPaths::underRoot(kStartupVolume) : volume;
+    struct statvfs info;
+    const QByteArray name = encoded(path);
+    if (name.isEmpty() || ::statvfs(name.constData(), &info) != 0)
+        return std::nullopt;
+    const quint64 total = static_cast<quint64>(info.f_blocks) * info.f_frsize;
+    const quint64 free = static_cast<quint64>(info.f_bfree) * info.f_frsize;
+    return total > free ? total - free : 0;
+}
+
+QString withoutTrailingSlashes(const QString& path) {
+    QString clean = path;
+    while (clean.size() > 1 && clean.endsWith('/'))
+        clean.chop(1);
+    return clean;
+}
+
+bool isVolume(const QString& path) {
+    const QString clean = withoutTrailingSlashes(path);
+    return clean == kStartupVolume || TSUtility::listMountedVolumesPaths().contains(clean);
+}
+
+// The folders in a mount place, in name order; symbolic links to folders count as folders.
+QStringList foldersIn(const QString& place) {
+    QStringList folders;
+    const QStringList names =
+        QDir(place).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QString& name : names)
+        folders.append(place + "/" + name);
+    return folders;
+}
+
+// Removes everything inside an open folder (and closes it): what cannot be removed stays, and
+// the walk carries on, as "rm -rf" does. Each folder is opened relative to its parent with
+// O_NOFOLLOW, so a symbolic link, also one put in place of a folder during the walk, is removed
+// as a link and its target is never entered.
+void emptyFolder(DIR* topDir) {
+    struct Level {
+        DIR* dir;
+        QByteArray name; // the folder's name in its parent
+        bool removedThisPass = false;
+    };
+    std::vector<Level> levels;
+    levels.push_back({topDir, QByteArray()});
+    while (!levels.empty()) {
+        Level& level = levels.back();
+        const dirent* entry = ::readdir(level.dir);
+        if (!entry) {
+            // POSIX leaves open whether removing entries during a listing hides others: list
+            // again while a pass still removed something.
+            if (level.removedThisPass) {
+                level.removedThisPass = false;
+                ::rewinddir(level.dir);
+                continue;
+            }
+            const QByteArray name = level.name;
+            ::closedir(level.dir);
+            levels.pop_back();
+            if (!levels.empty() &&
+                ::unlinkat(::dirfd(levels.back().dir), name.constData(), AT_REMOVEDIR) == 0)
+                levels.back().removedThisPass = true;
+            continue;
+        }
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+            continue;
+        const int parentFd = ::dirfd(level.dir);
+        bool isFolder = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_UNKNOWN) {
+            struct stat status;
+            isFolder = ::fstatat(parentFd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+                       S_ISDIR(status.st_mode);
+        }
+        const int fd =
+            isFolder ? ::openat(parentFd, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
+                     : -1;
+        DIR* child = fd >= 0 ? ::fdopendir(fd) : nullptr;
+        if (child) {
+            levels.push_back({child, QByteArray(entry->d_name)});
+            continue;
+        }
+        if (fd >= 0)
+            ::close(fd);
+        // A non-folder, a link put in place of a folder, or a folder we may not open (removable
+        // when it is empty).
+        if (::unlinkat(parentFd, entry->d_name, 0) == 0 ||
+            ::unlinkat(parentFd, entry->d_name, AT_REMOVEDIR) == 0)
+            level.removedThisPass = true;
+    }
+}
+
+void removeTree(const QString& path) {
+    const QByteArray top = withoutTrailingSlashes(encoded(path));
+    struct stat status;
+    if (top.isEmpty() || ::lstat(top.constData(), &status) != 0)
+        return;
+    if (!S_ISDIR(status.st_mode)) {
+        ::unlink(top.constData());
+        return;
+    }
+    const int fd = ::open(top.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        // Swapped for a link since the lstat(): remove the link.
+        if (errno == ELOOP || errno == ENOTDIR)
+            ::unlink(top.constData());
+        else
+            ::rmdir(top.constData());
+        return;
+    }
+    if (DIR* dir = ::fdopendir(fd))
+        emptyFolder(dir);
+    else
+        ::close(fd);
+    ::rmdir(top.constData());
+}
+
+// "/" itself, and "." or ".." as the last component, are never deleted, as "rm -rf" refuses
+// them.
+bool isRefusedForRemoval(const QString& path) {
+    const QString clean = withoutTrailingSlashes(path);
+    if (clean.isEmpty() || clean == kStartupVolume)
+        return true;
+    const QString last = clean.section('/', -1);
+    return last == "." || last == "..";
+}
+
+QString userConfigurationHome() {
+    if (HostPaths::root() == kStartupVolume) {
+        const QString xdg = qEnvironmentVariable("XDG_CONFIG_HOME");
+        if (QDir::isAbsolutePath(xdg))
+            return QDir::cleanPath(xdg);
+    }
+    return HostPaths::homeFolder() + "/.config";
+}
+
+// The value of one key of an os-release file, without its quotes; empty when absent.
+QString osReleaseValue(const QString& path, const QString& key) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return QString();
+    const QString prefix = key + "=";
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (!line.startsWith(prefix))
+            continue;
+        QString value = line.mid(prefix.size());
+        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+            value.back() == value.front())
+            value = value.mid(1, value.size() - 2);
+        return value;
+    }
+    return QString();
+}
+
+// A login on a seat or a text console; remote and terminal-window logins ("pts/3") are not at
+// the console.
+bool isConsoleLine(const QByteArray& line) {
+    return line.startsWith("tty") || line.startsWith("seat") || line.startsWith(":") || line == "console";
+}
+
+QByteArray fixedField(const char* field, std::size_t size) {
+    return QByteArray(field, qsizetype(strnlen(field, size)));
+}
+
+// utmpxname() and getutxent() work on one process-wide record file.
+QMutex gLoginRecordsLock;
+
+QString fileNameOf(const QString& path) {
+    return path.section('/', -1);
+}
+
+QString extensionOf(const QString& path) {
+    const QString name = fileNameOf(path);
+    const qsizetype dot = name.lastIndexOf('.');
+    return dot > 0 ? name.mid(dot + 1) : QString();
+}
+
+// Matching in UTF-8 whatever the program's locale, so that a wildcard stands for a whole
+// character and case folding covers more than ASCII.
+locale_t utf8Locale() {
+    static const locale_t locale = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(0));
+    return locale;
+}
+
+quint64 exclusionTotal(const QString& user, const QVariantMap& excluded, const QString& kind) {
+    if (user.isEmpty() || excluded.isEmpty())
+        return 0;
+    const QVariantMap paths = excluded.value(user).toMap().value(kind).toMap();
+    quint64 total = 0;
+    for (auto it = paths.cbegin(); it != paths.cend(); ++it) {
+        if (!it.value().toBool())
+            continue;
+        struct stat status;
+        if (!statPath(it.key(), &status))
+            continue;
+        total += S_ISDIR(status.st_mode) ? walkSum(it.key()) : contentSize(status);
+    }
+    return total;
+}
+
+bool isEmailAddressShape(const QString& text) {
+    const QStringList parts = text.split('@');
+    if (parts.size() != 2)
+        return false;
+    const QStringList labels = parts.at(1).split('.');
+    return labels.size() >= 2 && !labels.first().isEmpty();
+}
+
+bool isEmailAddressCharacter(QChar character) {
+    const char16_t unit = character.unicode();
+    return (unit >= '@' && unit <= 'Z') || (unit >= 'a' && unit <= 'z') || (unit >= '0' && unit <= '9') ||
+           unit == '-' || unit == '.' || unit == '_';
+}
+
+// The quotient rounded up to one decimal, written without a trailing ".0".
+QString roundedUpTenths(quint64 bytes, quint64 unit) {
+    const quint64 remainder = bytes % unit;
+    const quint64 tenths = bytes / unit * 10 + (remainder * 10 + unit - 1) / unit;
+    if (tenths % 10 == 0)
+        return QString::number(tenths / 10);
+    return QString::number(tenths / 10) + "." + QString::number(tenths % 10);
+}
+
+} // namespace
+
+QString TSUtility::currentConsoleUserName() {
+    const QString name = ConsoleUser::name();
+    return name.isEmpty() ? QString() : name;
+}
+
+QString TSUtility::lastConsoleUserName() {
+    const QByteArray records = QFile::encodeName(HostPaths::underRoot("/var/log/wtmp"));
+    QMutexLocker lock(&gLoginRecordsLock);
+    if (::utmpxname(records.constData()) != 0)
+        return QString();
+    ::setutxent();
+    QByteArray latestUser;
+    qint64 latestMicroseconds = -1;
+    while (const utmpx* record = ::getutxent()) {
+        if (record->ut_type != USER_PROCESS)
+            continue;
+        const QByteArray user = fixedField(record->ut_user, sizeof record->ut_user);
+        if (user.isEmpty() || !isConsoleLine(fixedField(record->ut_line, sizeof record->ut_line)))
+            continue;
+        const qint64 microseconds = qint64(record->ut_tv.tv_sec) * 1000000 + record->ut_tv.tv_usec;
+        // The records are appended in time order, so a later record wins a tie.
+        if (microseconds >= latestMicroseconds) {
+            latestMicroseconds = microseconds;
+            latestUser = user;
+        }
+    }
+    ::endutxent();
+    ::utmpxname(UTMPX_FILE);
+    return QString::fromLocal8Bit(latestUser);
+}
+
+QString TSUtility::MacOSVersionWithBugfix() {
+    QString version = osReleaseValue(HostPaths::underRoot("/etc/os-release"), "VERSION_ID");
+    if (version.isEmpty())
+        version = osReleaseValue(HostPaths::underRoot("/usr/lib/os-release"), "VERSION_ID");
+    const QStringList parts = version.split('.');
+    int numbers[3] = {0, 0, 0};
+    for (int i = 0; i < 3 && i < parts.size(); ++i) {
+        bool ok = false;
+        const int number = parts.at(i).toInt(&ok);
+        numbers[i] = ok ? number : 0;
+    }
+    return QString::asprintf("%d.%d.%d", numbers[0], numbers[1], numbers[2]);
+}
+
+bool TSUtility::isApplicationRunningForUser(const QString& name, const QString& user) {
+    if (name.isEmpty() || user.isEmpty())
+        return false;
+    // Another user's processes are hidden from us; "running" keeps a caller from starting a
+    // second copy.
+    if (user != HostPaths::userName())
+        return true;
+    // The kernel's short name keeps the first 15 characters only.
+    const QString shortName = name.left(15);
+    for (const ProcessInfo& process : ProcessTable::ownProcesses()) {
+        if (!process.executable.isEmpty() &&
+            (fileNameOf(process.executable) == name || process.executable == name))
+            return true;
+        if (process.name == name || (process.executable.isEmpty() && process.name == shortName))
+            return true;
+    }
+    return false;
+}
+
+int TSUtility::killProcess(int pid) {
+    if (pid < 1)
+        return 0;
+    return ProcessTable::kill(pid, SIGKILL);
+}
+
+QString TSUtility::userPreferencePath() {
+    return userConfigurationHome() + "/";
+}
+
+QStringList TSUtility::listMountedVolumesPaths() {
+    QStringList volumes{kStartupVolume};
+    const QString user = HostPaths::userName();
+    // Removable media are mounted either straight in /media or in the user's folder of it.
+    for (const QString& folder : foldersIn(HostPaths::mapMacPath("/Volumes"))) {
+        if (fileNameOf(folder) == user)
+            volumes += foldersIn(folder);
+        else
+            volumes.append(folder);
+    }
+    volumes += foldersIn(HostPaths::underRoot("/run/media/" + user));
+    return volumes;
+}
+
+bool TSUtility::isTimeMachineFolderPresent() {
+    return !timeMachineFolders().isEmpty();
+}
+
+QStringList TSUtility::timeMachineFolders() {
+    QStringList folders;
+    for (const QString& volume : listMountedVolumesPaths()) {
+        const QString folder = volume + "/" + kTimeMachineFolderName;
+        const QString onDisk =
+            volume == kStartupVolume ? HostPaths::underRoot("/" + kTimeMachineFolderName) : folder;
+        if (isDirectory(onDisk))
+            folders.append(folder);
+    }
+    return folders;
+}
+
+bool TSUtility::isTimeMachineFolderPresentLocallyAndInBackupSet(const QStringList& paths) {
+    for (const QString& folder : timeMachineFolders()) {
+        for (const QString& path : paths) {
+            if (path.contains(kTimeMachineFolderName) || path == folder)
+                return true;
+        }
+    }
+    return false;
+}
+
+bool TSUtility::isFileExists(const QString& path) {
+    struct stat status;
+    return statPath(path, &status);
+}
+
+bool TSUtility::isDirectory(const QString& path) {
+    struct stat status;
+    return statPath(path, &status) && S_ISDIR(status.st_mode);
+}
+
+bool TSUtility::isMacDirectory(const QString& path) {
+    struct stat status;
+    return statPath(path, &status) && !S_ISDIR(status.st_mode);
+}
+
+bool TSUtility::isEmptyFolder(const QString& path) {
+    const QByteArray name = encoded(path);
+    DIR* dir = name.isEmpty() ? nullptr : ::opendir(name.constData());
+    if (!dir)
+        return true;
+    bool empty = true;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+            empty = false;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return empty;
+}
+
+bool TSUtility::isWritableFileAtPath(const QString& path) {
+    const QByteArray name = encoded(path);
+    return !name.isEmpty() && ::access(name.constData(), W_OK) == 0 && ::access(name.constData(), R_OK) == 0;
+}
+
+bool TSUtility::hasReadPermissionForFile(const QString& path) {
+    const QStringList components = path.split('/', Qt::SkipEmptyParts);
+    QString prefix = path.startsWith('/') ? QStringLiteral("/") : QString();
+    for (const QString& component : components) {
+        prefix += component;
+        const QByteArray name = encoded(prefix);
+        struct stat status;
+        if (!name.isEmpty() && ::stat(name.constData(), &status) == 0 &&
+            ::access(name.constData(), R_OK) != 0)
+            return false;
+        prefix += '/';
+    }
+    return true;
+}
+
+bool TSUtility::isFileExistsForAutoSync(const QString& path) {
+    const QByteArray name = encoded(path);
+    if (name.isEmpty())
+        return false;
+    struct stat status;
+    if (::stat(name.constData(), &status) == 0)
+        return true;
+    // A component that is a file ("file/x") is a name that does not exist either.
+    return errno != ENOENT && errno != ENOTDIR;
+}
+
+bool TSUtility::isSupportedImageFile(const QString& path, const QStringList& extensions) {
+    return extensions.contains(extensionOf(path).toLower());
+}
+
+void TSUtility::removeFile(const QString& path) {
+    if (!isRefusedForRemoval(path))
+        removeTree(path);
+}
+
+void TSUtility::removeFolder(const QString& path) {
+    if (!isRefusedForRemoval(path))
+        removeTree(path);
+}
+
+void TSUtility::filterUndeletableFiles(QStringList* paths) {
+    if (!paths)
+        return;
+    paths->removeIf([](const QString& path) {
+        return path.contains(';') || path.contains('=') || path.contains("..") || path.contains("./");
+    });
+}
+
+quint64 TSUtility::calculateTotalSizeInArray(const QStringList& paths) {
+    quint64 total = 0;
+    for (const QString& path : paths) {
+        struct stat status;
+        if (!statPath(path, &status))
+            continue;
+        total += S_ISDIR(status.st_mode) ? getFolderSize(path).value_or(0) : contentSize(status);
+    }
+    return total;
+}
+
+std::optional<quint64> TSUtility::getFolderSize(const QString& path) {
+    if (isVolume(path))
+        return usedSpace(withoutTrailingSlashes(path));
+    if (!isFileExists(path))
+        return std::nullopt;
+    return fastFolderSize(path);
+}
+
+quint64 TSUtility::fastFolderSize(const QString& path) {
+    return walkSum(path);
+}
+
+quint64 TSUtility::calculateSizeOfFile(const QString& path) {
+    return calculateSizeOfFile(path, [] { std::this_thread::sleep_for(std::chrono::milliseconds(10)); });
+}
+
+quint64 TSUtility::calculateSizeOfFile(const QString& path, const std::function<void()>& pauseAfterEachItem) {
+    quint64 size = 0;
+    if (!isDirectory(path))
+        size = fileSize(path);
+    else if (isVolume(path))
+        size = usedSpace(withoutTrailingSlashes(path)).value_or(0);
+    else
+        walkTree(path, [&](const QByteArray&, const struct stat& status) {
+            size += contentSize(status);
+            if (pauseAfterEachItem)
+                pauseAfterEachItem();
+            return true;
+        });
+    return formatedFileSize(size).toULongLong();
+}
+
+QString TSUtility::calculateSizeOfFileForUserWithExcludedDictionary(const QString& path, const QString& user,
+                                                                    const QVariantMap& excluded) {
+    quint64 size = 0;
+    if (!isDirectory(path)) {
+        size = fileSize(path);
+    } else if (withoutTrailingSlashes(path) == kStartupVolume) {
+        const quint64 used = usedSpace(kStartupVolume).value_or(0);
+        const quint64 exclusions = totalSizeOfUserExclusionForUser(user, excluded) +
+                                   totalSizeOfDefaultExclusionForUser(user, excluded);
+        // Exclusions counted by file size (sparse files, other volumes below "/") can exceed
+        // what the volume uses.
+        size = used > exclusions ? used - exclusions : 0;
+    } else if (isVolume(path)) {
+        size = usedSpace(withoutTrailingSlashes(path)).value_or(0);
+    } else {
+        const QVariantMap userEntry = excluded.value(user).toMap();
+        walkTree(path, [&](const QByteArray& itemPath, const struct stat& status) {
+            const QString item = QFile::decodeName(itemPath);
+            // Both tests hold for everything below an excluded item, so its folder is skipped.
+            if (shouldExcludeUserFile(item, userEntry) || shouldExcludeHiddenFile(item, excluded))
+                return false;
+            size += contentSize(status);
+            return true;
+        });
+    }
+    return formatedFileSizeAsString(size);
+}
+
+quint64 TSUtility::totalSizeOfUserExclusionForUser(const QString& user, const QVariantMap& excluded) {
+    return exclusionTotal(user, excluded, "User specified Exclusion");
+}
+
+quint64 TSUtility::totalSizeOfDefaultExclusionForUser(const QString& user, const QVariantMap& excluded) {
+    return exclusionTotal(user, excluded, "Default Exclusion");
+}
+
+bool TSUtility::shouldExcludeUserFile(const QString& path, const QVariantMap& userEntry) {
+    const QVariantMap exclusions = userEntry.value("User specified Exclusion").toMap();
+    for (auto it = exclusions.cbegin(); it != exclusions.cend(); ++it) {
+        const QString& folder = it.key();
+        if (folder.isEmpty() || !it.value().toBool())
+            continue;
+        // "/a/Docs" excludes "/a/Docs/x" but not "/a/Docs2".
+        if (path == folder || path.startsWith(folder.endsWith('/') ? folder : folder + "/"))
+            return true;
+    }
+    return false;
+}
+
+bool TSUtility::shouldExcludeHiddenFile(const QString& path, const QVariantMap& dictionary) {
+    const QString flag = QStringLiteral("enableExcludeHiddenFilesKey");
+    if (dictionary.contains(flag) && !dictionary.value(flag).toBool())
+        return false;
+    return path.contains("/.");
+}
+
+bool TSUtility::isEmailID(const QString& text) {
+    return isEmailAddressShape(text);
+}
+
+bool TSUtility::isValidEmailID(const QString& text) {
+    return isEmailAddressShape(text) && std::all_of(text.cbegin(), text.cend(), isEmailAddressCharacter);
+}
+
+bool TSUtility::isStringContainsKeyString(const QString& text, const QString& key) {
+    return !key.isEmpty() && text.contains(key);
+}
+
+bool TSUtility::isStringMatchesPattern(const QString& name, const QString& pattern) {
+    const QByteArray nameBytes = name.toUtf8();
+    const QByteArray patternBytes = pattern.toUtf8();
+    const locale_t locale = utf8Locale();
+    const locale_t previous = locale ? ::uselocale(locale) : locale_t(0);
+    const bool matches = ::fnmatch(patternBytes.constData(), nameBytes.constData(), FNM_CASEFOLD) == 0;
+    if (locale)
+        ::uselocale(previous);
+    return matches;
+}
+
+int TSUtility::LocateCharecter(const QString& text, QChar character) {
+    return int(text.indexOf(character));
+}
+
+void TSUtility::parseError(const QString& text, QString* failedFile) {
+    if (!text.contains(']'))
+        return;
+    const QStringList parts = text.split(']', Qt::SkipEmptyParts);
+    if (parts.size() < 5 || !failedFile)
+        return;
+    const QString& part = parts.at(2);
+    const qsizetype bracket = part.indexOf('[');
+    *failedFile = bracket < 0 ? part : part.mid(bracket + 1);
+}
+
+QVariant TSUtility::formatedFileSize(const QVariant& number) {
+    if (!number.isValid())
+        return QVariant();
+    return QVariant::fromValue<quint64>(number.toULongLong());
+}
+
+QString TSUtility::formatedFileSizeAsString(const QVariant& number) {
+    if (!number.isValid())
+        return QStringLiteral("0 bytes");
+    const quint64 bytes = number.toULongLong();
+    constexpr quint64 kKiB = 1024;
+    constexpr quint64 kMiB = kKiB * 1024;
+    constexpr quint64 kGiB = kMiB * 1024;
+    if (bytes < kKiB)
+        return QString::number(bytes) + " bytes";
+    if (bytes < kMiB)
+        return roundedUpTenths(bytes, kKiB) + " KB";
+    if (bytes < kGiB)
+        return roundedUpTenths(bytes, kMiB) + " MB";
+    return roundedUpTenths(bytes, kGiB) + " GB";
+}
