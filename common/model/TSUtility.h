@@ -143,4 +143,127 @@ public:
     // "%d bytes" below 1024, else KB, MB or GB (1024-based) rounded up to one decimal, without
     // a trailing ".0" ("1 KB", "1.1 KB"); "0 bytes" for an invalid number.
     static QString formatedFileSizeAsString(const QVariant& number);
+
+    // --- Remote listings, snapshot order and display texts (TSUtility_Listing.cpp) ---
+    //
+    // The listings of the account's remote files - the account server's "||"-separated text,
+    // the transfer tool's fixed-column lines and the Orka tool's bracketed lines - become records:
+    // QVariantMaps with the texts "filePath" (the entry's name), "fileSize" and
+    // "fileModificationDate", and "Version" for Orka. What a listing teaches about each full
+    // remote path ("/" + name under the root, parent + "/" + name below it) is kept in two
+    // process-wide tables, its size text and whether it is a folder, which the browser, the
+    // restore and the deletion later ask through isRemoteDirectory() and remoteFileSize().
+    //
+    // The tables are kept for the life of the process and are not bounded: they are keyed by
+    // remote path, so a listing seen again overwrites its entries and they never hold more than
+    // the account's paths; forgetting an entry would make a folder the user chose look like a
+    // file to a later restore or deletion.
+    //
+    // Names in listings come from the server and are data for records: nothing here turns them
+    // into local paths. A cut, binary or malformed line never fails: fields are taken by the
+    // rules below and a line that does not fit them gives no record.
+    //
+    // The tables, the latest listing and the hidden-file setting are guarded, so any thread may
+    // call any of these.
+
+    // The application's preference "ShowHiddenFilesKey " (with its trailing blank), handed in by
+    // the application at start and whenever the user changes it; false until then. Only the
+    // account server's listing reads it.
+    static void setShowHiddenFiles(bool show);
+    static bool showHiddenFiles();
+
+    // The account server's listing: records separated by "||"; in each, the text between the
+    // first and the second "//" must split at "|" into exactly four fields: name (a path whose
+    // last component is shown), size, modification date and mode (beginning "4" for a folder).
+    // Hidden names (unless showHiddenFiles()) and the server's own index files are left out.
+    // The user is not used. The records also become the latest listing.
+    static QVariantList collectServerFilesForUser(const QString& text, const QString& user);
+    // The transfer tool's fixed-column listing, read from a property-list file holding an array
+    // of lines: permissions in columns 0-9, the size right-aligned in 10-22, date and time in
+    // 23-41, a blank, the name from column 43; a size too wide for its columns shifts the rest,
+    // and such a line is read by its blank-separated fields. Lines that mention
+    // "/BackUp_nightly." name a snapshot folder. Hidden names are left out. The flag is not
+    // used. A missing or damaged file is an empty listing. The records also become the latest
+    // listing.
+    static QVariantList collectServerFilesInFileIsSnapshotEnabled(const QString& parent, const QString& path,
+                                                                  bool isSnapshotEnabled);
+    // The Orka tool's listing text, one "[kind][size][version][date][name]" line per entry.
+    // Hidden names, the log folder and ".idxlist" files are left out. A new array of records.
+    static QVariantList collectOrkaServerFiles(const QString& parent, const QString& text);
+
+    // Records the size and the kind of parent/name: a folder when the permission text begins
+    // with "d", "D" or "0".
+    static void setDirNode(const QString& permissions, const QString& size, const QString& name,
+                           const QString& parent);
+    // Store "directory" / "not directory", resp. a size text, for a full remote path. A null
+    // value is not stored.
+    static void setRemoteDirectoryState(const QString& state, const QString& path);
+    static void setRemoteSize(const QString& size, const QString& path);
+    // The size text learnt for the path; a null string when none was.
+    static QString remoteFileSize(const QString& path);
+    // Whether the path was learnt as "directory" (false for an unknown path).
+    static bool isRemoteDirectory(const QString& path);
+    // Always an empty list: the latest listing is handed out by the parse that made it.
+    static QVariantList serverFiles();
+    // These do nothing: the tables are never emptied (see above).
+    static void printRemoteDirectoryCheckList();
+    static void resetRemoteFileSize();
+
+    // --- Search lines ---
+    // Each splitter fills the out-parameters it is given (null ones are skipped) and leaves them
+    // all alone when the line does not have the fields its form needs. A bracketed field is the
+    // text behind its first "["; the path runs to the last "]" (so it may hold "[" and "]").
+
+    // "[date][size][version][path]".
+    static void parsedEntriesForOutputInfoSearch1(const QString& line, QString* fileSize, QString* filePath,
+                                                  QString* fileModifiedDate, QString* Version1);
+    // Orka: "[permission][size][version][date][in trash][path]"; classic:
+    // "[permission][size][date][path]". Version2 is never filled. The size is also learnt for
+    // the path as written in the line.
+    static void
+    parsedEntriesForOutputInfoSearchFileSizeFilePathFileModifiedDateVersion1FilePermissionVersion2ForOrkaUser(
+        const QString& line, QString* fileSize, QString* filePath, QString* fileModifiedDate,
+        QString* Version1, QString* filePermission, QString* Version2, bool forOrkaUser);
+    // Blank-separated "permission size date time path...": counting non-empty tokens, the
+    // second is the size, the third the date, and the path runs from the fifth to the end of
+    // the line with its inner runs of blanks kept.
+    static void parsedEntriesForOutputInfoSearchFileSizeFilePathFileModifiedDate(const QString& line,
+                                                                                 QString* fileSize,
+                                                                                 QString* filePath,
+                                                                                 QString* fileModifiedDate);
+    // Blank-separated "permission size date path...": the size is the second token, the path
+    // runs from the fourth.
+    static void parsedEntriesForInfo(const QString& line, QString* fileSize, QString* filePath);
+
+    // --- Snapshot folders ---
+    // A record whose "filePath" begins "BackUp_nightly" is a nightly snapshot; one ending
+    // "_MAC" is a computer's folder.
+
+    // In place: the computer folders first, then the others, each group in its old order.
+    // Returns the reordered list (an empty one for a null pointer).
+    static QVariantList sortMacFoldersInSnapshots(QVariantList* records);
+    // In place: the nightly snapshots, then the computer folders, then the others, each group
+    // in its old order.
+    static void moveSnapshotFoldersToTop(QVariantList* records);
+    // For a name or path holding "BackUp_nightly.", the snapshot number between the first and
+    // the second "." of its second "_"-separated part ("BackUp_nightly.3_alice" -> "3");
+    // an empty string otherwise.
+    static QString snapshotVersion(const QString& name);
+
+    // --- Display texts ---
+
+    // A transfer rate: of 8 x the byte count (51200 when that is 0), "%d bytes" below 1024,
+    // else Kb, Mb or Gb (1024-based) rounded to the nearest with two decimals, without trailing
+    // zeros ("50 Kb", "1.13 Kb"); "1 bytes" for an invalid number.
+    static QString formatedFileSizeInBits(const QVariant& number);
+    // "%d bytes" below 1024, else KB, MB, GB, or TB from 1000 GiB on, rounded to the nearest
+    // with one decimal, without a trailing ".0"; "0 bytes" for an invalid number. When the
+    // whole number of MiB in the count is a multiple of 1000 (quotas of 2000 MB, 3000 MB, ...)
+    // the units are 1024000, 1048576000 and 1048576000000 bytes, so such a quota reads as a
+    // round number ("3 GB"); otherwise MiB, GiB and 1000 GiB.
+    static QString formatedFileSizeAsStringWithDecimalTruncated(const QVariant& number);
+    // The restore tree's size column: "%.0f bytes" below 1024, else "%.2f" KB, MB or GB.
+    static QString formatedFileSizeForOutlineView(double bytes);
+    // "hh:mm:ss", each part with a leading 0 when it is 9 or less ("01:05:30", "100:00:00").
+    static QString timeDisplayFormatHour(int hour, int minute, int seconds);
 };

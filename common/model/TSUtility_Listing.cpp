@@ -1,0 +1,508 @@
+#include "TSUtility.h"
+
+#include "PropertyList.h"
+
+#include <QHash>
+#include <QMutex>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <atomic>
+
+namespace {
+
+const QString kDirectory = QStringLiteral("directory");
+const QString kNotDirectory = QStringLiteral("not directory");
+const QString kLogFolderName = QStringLiteral("backup_restore_logs_do_not_delete");
+const QString kIndexListSuffix = QStringLiteral(".idxlist");
+const QString kNightlyPrefix = QStringLiteral("BackUp_nightly");
+const QString kNightlyMark = QStringLiteral("BackUp_nightly.");
+const QString kComputerFolderSuffix = QStringLiteral("_MAC");
+
+// What the listings taught, shared by every thread of the process.
+struct RemoteTables {
+    QMutex lock;
+    QHash<QString, QString> directoryStates;
+    QHash<QString, QString> sizes;
+    QVariantList serverFiles;
+};
+
+RemoteTables& remoteTables() {
+    static RemoteTables tables;
+    return tables;
+}
+
+std::atomic<bool> gShowHiddenFiles{false};
+
+// The last path component as the listings mean it: trailing slashes do not count; empty for a
+// name made of slashes only.
+QString lastPathComponent(const QString& name) {
+    qsizetype end = name.size();
+    while (end > 0 && name.at(end - 1) == '/')
+        --end;
+    if (end == 0)
+        return QString();
+    const qsizetype slash = name.lastIndexOf('/', end - 1);
+    return name.mid(slash + 1, end - slash - 1);
+}
+
+QString fullRemotePath(const QString& parent, const QString& name) {
+    return parent == QLatin1String("/") ? "/" + name : parent + "/" + name;
+}
+
+// A bracketed field's value: the text behind its first "[" (all of it when there is none).
+QString bracketValue(const QString& field) {
+    const qsizetype bracket = field.indexOf('[');
+    return bracket < 0 ? field : field.mid(bracket + 1);
+}
+
+// The parts of a line split at "]" from index first up to, not including, the last part (the
+// text behind the final "]"), joined again with "]": a name may hold brackets.
+QString bracketedTail(const QStringList& parts, qsizetype first) {
+    return bracketValue(parts.mid(first, parts.size() - 1 - first).join(']'));
+}
+
+bool isServerIndexFile(const QString& component) {
+    return component == QLatin1String("filelist_final.ldb") || component == QLatin1String("filelist.ldb") ||
+           component == QLatin1String("Encrypted_Data") || component == kLogFolderName ||
+           component.endsWith(kIndexListSuffix);
+}
+
+QVariantMap remoteRecord(const QString& name, const QString& size, const QString& date) {
+    return QVariantMap{{"filePath", name}, {"fileSize", size}, {"fileModificationDate", date}};
+}
+
+QString filePathOf(const QVariant& record) {
+    return record.toMap().value("filePath").toString();
+}
+
+// One record of the account server's listing; false when it does not fit. Called with the
+// tables locked.
+bool parseAccountServerRecord(const QString& record, RemoteTables& tables, QVariantMap* entry) {
+    const QStringList pieces = record.split(QStringLiteral("//"));
+    if (pieces.size() < 2)
+        return false;
+    const QStringList fields = pieces.at(1).split('|');
+    if (fields.size() != 4)
+        return false;
+    const QString& name = fields.at(0);
+    const QString component = lastPathComponent(name);
+    // A record without a name would be learnt as the root itself.
+    if (component.isEmpty())
+        return false;
+    if (component.startsWith('.') && !gShowHiddenFiles.load())
+        return false;
+    if (isServerIndexFile(component))
+        return false;
+    const QString fullPath = "/" + name;
+    tables.sizes.insert(fullPath, fields.at(1));
+    tables.directoryStates.insert(fullPath, fields.at(3).startsWith('4') ? kDirectory : kNotDirectory);
+    *entry = remoteRecord(component, fields.at(1), fields.at(2));
+    return true;
+}
+
+// Columns of the fixed-column listing.
+constexpr qsizetype kSizeColumn = 10;
+constexpr qsizetype kSizeWidth = 13;
+constexpr qsizetype kDateColumn = 23;
+constexpr qsizetype kDateWidth = 19;
+constexpr qsizetype kSeparatorColumn = 42;
+constexpr qsizetype kNameColumn = 43;
+
+// An Orka line gives its record a date only when it is longer than this.
+constexpr qsizetype kShortestDatedOrkaLine = 23;
+
+// A line naming a snapshot folder, "...\"/BackUp_nightly.3_alice\"...". Called with the tables
+// locked.
+bool parseSnapshotFolderLine(const QString& parent, const QString& line, RemoteTables& tables,
+                             QVariantMap* entry) {
+    const QStringList pieces = line.split('/');
+    if (pieces.size() < 2)
+        return false;
+    const QString name = pieces.at(1).section('"', 0, 0);
+    // Only a line whose first "/" leads to the snapshot's name fits; another one (a link
+    // target, a date before it) would give a piece of a date as the name.
+    if (!name.startsWith(kNightlyMark))
+        return false;
+    tables.directoryStates.insert(fullRemotePath(parent, name), kDirectory);
+    *entry = remoteRecord(name, QStringLiteral(" "), QStringLiteral(" "));
+    return true;
+}
+
+// The texts of a permissions-size-date-name line.
+struct FixedColumnFields {
+    QString name;
+    // What the record shows, and what the size table learns.
+    QString recordSize;
+    QString learntSize;
+    QString date;
+};
+
+// The line in its columns; false when column 42 is not the blank in front of the name.
+bool takeColumns(const QString& line, FixedColumnFields* fields) {
+    if (line.size() <= kNameColumn || line.at(kSeparatorColumn) != ' ')
+        return false;
+    fields->name = line.mid(kNameColumn);
+    // Column 10 is the blank in front of the size unless the size takes all 13 columns (1 TB
+    // and more); the record then keeps every digit.
+    fields->recordSize = line.at(kSizeColumn) == ' ' ? line.mid(kSizeColumn + 1, kSizeWidth - 1)
+                                                     : line.mid(kSizeColumn, kSizeWidth);
+    fields->learntSize = line.mid(kSizeColumn, kSizeWidth);
+    fields->date = line.mid(kDateColumn, kDateWidth);
+    return true;
+}
+
+// A size wider than its columns (100 GB and more, when the tool pads sizes to 11 places)
+// pushes the date and the name to the right; taken by the columns, the name would begin inside
+// the time. Such a line is read by its blank-separated fields instead: permissions, size, date,
+// time, one blank, the name. False for a line that is not shifted.
+bool takeShiftedFields(const QString& line, FixedColumnFields* fields) {
+    static const QRegularExpression layout(QStringLiteral("^[d-]\\S{9} +([0-9][0-9,.]*) +(\\S+ \\S+) (.+)$"),
+                                           QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch match = layout.match(line);
+    if (!match.hasMatch() || match.capturedStart(3) == kNameColumn)
+        return false;
+    fields->recordSize = match.captured(1);
+    fields->learntSize = match.captured(1);
+    fields->date = match.captured(2);
+    fields->name = match.captured(3);
+    return true;
+}
+
+// A permissions-size-date-name line. Called with the tables locked.
+bool parseFixedColumnLine(const QString& parent, const QString& line, RemoteTables& tables,
+                          QVariantMap* entry) {
+    const bool isFolder = line.startsWith('d');
+    if (!isFolder && !line.startsWith('-'))
+        return false;
+    FixedColumnFields fields;
+    if (!takeShiftedFields(line, &fields) && !takeColumns(line, &fields))
+        return false;
+    if (fields.name.startsWith('.'))
+        return false;
+    const QString fullPath = fullRemotePath(parent, fields.name);
+    if (isFolder) {
+        tables.directoryStates.insert(fullPath, kDirectory);
+    } else {
+        tables.directoryStates.insert(fullPath, kNotDirectory);
+        tables.sizes.insert(fullPath, fields.learntSize);
+    }
+    *entry = remoteRecord(fields.name, fields.recordSize, fields.date);
+    return true;
+}
+
+// One line of the Orka listing. Called with the tables locked.
+bool parseOrkaLine(const QString& parent, const QString& line, RemoteTables& tables, QVariantMap* entry) {
+    const QStringList parts = line.split(']');
+    if (parts.size() <= 5)
+        return false;
+    const QString kind = bracketValue(parts.at(0));
+    if (!kind.startsWith('d') && !kind.startsWith('-'))
+        return false;
+    QString name = bracketedTail(parts, 4);
+    const QStringList nameParts = name.split('/');
+    if (nameParts.size() > 1)
+        name = nameParts.at(1);
+    // An empty name would be learnt as the parent itself.
+    if (name.isEmpty() || name.startsWith('.') || lastPathComponent(name) == kLogFolderName ||
+        name.endsWith(kIndexListSuffix))
+        return false;
+    QVariantMap record{{"Version", bracketValue(parts.at(2))}, {"filePath", name}};
+    const QString fullPath = fullRemotePath(parent, name);
+    if (kind.startsWith('d')) {
+        tables.directoryStates.insert(fullPath, kDirectory);
+    } else {
+        const QString size = bracketValue(parts.at(1));
+        tables.directoryStates.insert(fullPath, kNotDirectory);
+        tables.sizes.insert(fullPath, size);
+        record.insert("fileSize", size);
+    }
+    if (line.size() > kShortestDatedOrkaLine)
+        record.insert("fileModificationDate", bracketValue(parts.at(3)));
+    *entry = record;
+    return true;
+}
+
+void fill(QString* out, const QString& value) {
+    if (out)
+        *out = value;
+}
+
+// The indexes of the non-empty blank-separated tokens of the parts.
+QList<qsizetype> tokenIndexes(const QStringList& parts) {
+    QList<qsizetype> indexes;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (!parts.at(i).isEmpty())
+            indexes.append(i);
+    }
+    return indexes;
+}
+
+// --- Numbers for people ---
+
+using Wide = unsigned __int128;
+
+constexpr quint64 kKiB = 1024;
+constexpr quint64 kMiB = kKiB * 1024;
+constexpr quint64 kGiB = kMiB * 1024;
+
+quint64 byteCount(const QVariant& number) {
+    return TSUtility::formatedFileSize(number).toULongLong();
+}
+
+// The quotient rounded to the nearest (halves up) with at most the given number of decimals,
+// written without trailing zeros ("1", "1.5", "1.25"). Exact for every 64-bit count.
+QString roundedToNearest(Wide dividend, Wide divisor, int decimals) {
+    Wide scale = 1;
+    for (int i = 0; i < decimals; ++i)
+        scale *= 10;
+    const Wide scaled = dividend * scale;
+    Wide quotient = scaled / divisor;
+    if (2 * (scaled % divisor) >= divisor)
+        ++quotient;
+    QString text = QString::number(quint64(quotient / scale));
+    QString fraction = QString::number(quint64(quotient % scale)).rightJustified(decimals, '0');
+    while (fraction.endsWith('0'))
+        fraction.chop(1);
+    if (!fraction.isEmpty())
+        text += "." + fraction;
+    return text;
+}
+
+QString twoDigits(int value) {
+    return value > 9 ? QString::number(value) : "0" + QString::number(value);
+}
+
+} // namespace
+
+void TSUtility::setShowHiddenFiles(bool show) {
+    gShowHiddenFiles.store(show);
+}
+
+bool TSUtility::showHiddenFiles() {
+    return gShowHiddenFiles.load();
+}
+
+QVariantList TSUtility::collectServerFilesForUser(const QString& text, const QString& /*user*/) {
+    RemoteTables& tables = remoteTables();
+    QMutexLocker locker(&tables.lock);
+    QVariantList records;
+    for (const QString& record : text.split(QStringLiteral("||"), Qt::SkipEmptyParts)) {
+        QVariantMap entry;
+        if (parseAccountServerRecord(record, tables, &entry))
+            records.append(entry);
+    }
+    tables.serverFiles = records;
+    return records;
+}
+
+QVariantList TSUtility::collectServerFilesInFileIsSnapshotEnabled(const QString& parent, const QString& path,
+                                                                  bool /*isSnapshotEnabled*/) {
+    const QVariantList lines = PropertyList::read(path).toList();
+    RemoteTables& tables = remoteTables();
+    QMutexLocker locker(&tables.lock);
+    QVariantList records;
+    for (const QVariant& item : lines) {
+        if (item.typeId() != QMetaType::QString)
+            continue;
+        const QString line = item.toString();
+        QVariantMap entry;
+        const bool parsed = line.contains(QStringLiteral("/") + kNightlyMark)
+                                ? parseSnapshotFolderLine(parent, line, tables, &entry)
+                                : parseFixedColumnLine(parent, line, tables, &entry);
+        if (parsed)
+            records.append(entry);
+    }
+    tables.serverFiles = records;
+    return records;
+}
+
+QVariantList TSUtility::collectOrkaServerFiles(const QString& parent, const QString& text) {
+    RemoteTables& tables = remoteTables();
+    QMutexLocker locker(&tables.lock);
+    QVariantList records;
+    for (const QString& line : text.split('\n', Qt::SkipEmptyParts)) {
+        QVariantMap entry;
+        if (parseOrkaLine(parent, line, tables, &entry))
+            records.append(entry);
+    }
+    return records;
+}
+
+void TSUtility::setDirNode(const QString& permissions, const QString& size, const QString& name,
+                           const QString& parent) {
+    const bool isFolder =
+        permissions.startsWith('d') || permissions.startsWith('D') || permissions.startsWith('0');
+    const QString fullPath = fullRemotePath(parent, name);
+    RemoteTables& tables = remoteTables();
+    QMutexLocker locker(&tables.lock);
+    if (!size.isNull())
+        tables.sizes.insert(fullPath, size);
+    tables.directoryStates.insert(fullPath, isFolder ? kDirectory : kNotDirectory);
+}
+
+void TSUtility::setRemoteDirectoryState(const QString& state, const QString& path) {
+    if (state.isNull())
+        return;
+    RemoteTables& tables = remoteTables();
+    QMutexLocker locker(&tables.lock);
+    tables.directoryStates.insert(path, state);
+}
+
+void TSUtility::setRemoteSize(const QString& size, const QString& path) {
+    if (size.isNull())
+        return;
+    RemoteTables& tables = remoteTables();
+    QMutexLocker locker(&tables.lock);
+    tables.sizes.insert(path, size);
+}
+
+QString TSUtility::remoteFileSize(const QString& path) {
+    RemoteTables& tables = remoteTables();
+    QMutexLocker locker(&tables.lock);
+    return tables.sizes.value(path);
+}
+
+bool TSUtility::isRemoteDirectory(const QString& path) {
+    RemoteTables& tables = remoteTables();
+    QMutexLocker locker(&tables.lock);
+    return tables.directoryStates.value(path) == kDirectory;
+}
+
+QVariantList TSUtility::serverFiles() {
+    return QVariantList();
+}
+
+void TSUtility::printRemoteDirectoryCheckList() {}
+
+void TSUtility::resetRemoteFileSize() {}
+
+void TSUtility::parsedEntriesForOutputInfoSearch1(const QString& line, QString* fileSize, QString* filePath,
+                                                  QString* fileModifiedDate, QString* Version1) {
+    const QStringList parts = line.split(']');
+    if (parts.size() <= 4)
+        return;
+    fill(fileModifiedDate, bracketValue(parts.at(0)));
+    fill(fileSize, bracketValue(parts.at(1)));
+    fill(Version1, bracketValue(parts.at(2)));
+    fill(filePath, bracketedTail(parts, 3));
+}
+
+void TSUtility::
+    parsedEntriesForOutputInfoSearchFileSizeFilePathFileModifiedDateVersion1FilePermissionVersion2ForOrkaUser(
+        const QString& line, QString* fileSize, QString* filePath, QString* fileModifiedDate,
+        QString* Version1, QString* filePermission, QString* /*Version2*/, bool forOrkaUser) {
+    const QStringList parts = line.split(']');
+    // The path must have at least one part in front of the text behind the last "]".
+    const qsizetype pathPart = forOrkaUser ? 5 : 3;
+    if (parts.size() <= pathPart + 1)
+        return;
+    const QString size = bracketValue(parts.at(1));
+    const QString path = bracketedTail(parts, pathPart);
+    fill(filePermission, bracketValue(parts.at(0)));
+    fill(fileSize, size);
+    if (forOrkaUser) {
+        fill(Version1, bracketValue(parts.at(2)));
+        fill(fileModifiedDate, bracketValue(parts.at(3)));
+    } else {
+        fill(fileModifiedDate, bracketValue(parts.at(2)));
+    }
+    fill(filePath, path);
+    if (!size.isEmpty() && !path.isEmpty())
+        setRemoteSize(size, path);
+}
+
+void TSUtility::parsedEntriesForOutputInfoSearchFileSizeFilePathFileModifiedDate(const QString& line,
+                                                                                 QString* fileSize,
+                                                                                 QString* filePath,
+                                                                                 QString* fileModifiedDate) {
+    const QStringList parts = line.split(' ');
+    const QList<qsizetype> tokens = tokenIndexes(parts);
+    if (tokens.size() < 5)
+        return;
+    fill(fileSize, parts.at(tokens.at(1)));
+    fill(fileModifiedDate, parts.at(tokens.at(2)));
+    fill(filePath, parts.mid(tokens.at(4)).join(' '));
+}
+
+void TSUtility::parsedEntriesForInfo(const QString& line, QString* fileSize, QString* filePath) {
+    const QStringList parts = line.split(' ');
+    const QList<qsizetype> tokens = tokenIndexes(parts);
+    if (tokens.size() < 4)
+        return;
+    fill(fileSize, parts.at(tokens.at(1)));
+    fill(filePath, parts.mid(tokens.at(3)).join(' '));
+}
+
+QVariantList TSUtility::sortMacFoldersInSnapshots(QVariantList* records) {
+    if (!records)
+        return QVariantList();
+    std::stable_partition(records->begin(), records->end(), [](const QVariant& record) {
+        return filePathOf(record).endsWith(kComputerFolderSuffix);
+    });
+    return *records;
+}
+
+void TSUtility::moveSnapshotFoldersToTop(QVariantList* records) {
+    if (!records)
+        return;
+    const auto others = std::stable_partition(records->begin(), records->end(), [](const QVariant& record) {
+        return filePathOf(record).startsWith(kNightlyPrefix);
+    });
+    std::stable_partition(others, records->end(), [](const QVariant& record) {
+        return filePathOf(record).endsWith(kComputerFolderSuffix);
+    });
+}
+
+QString TSUtility::snapshotVersion(const QString& name) {
+    if (!name.contains(kNightlyMark))
+        return QString("");
+    // The mark holds a "_", so there is a second part.
+    const QStringList dotParts = name.section('_', 1, 1).split('.');
+    return dotParts.size() < 2 ? QString("") : dotParts.at(1);
+}
+
+QString TSUtility::formatedFileSizeInBits(const QVariant& number) {
+    if (!number.isValid())
+        return QStringLiteral("1 bytes");
+    Wide value = Wide(byteCount(number)) * 8;
+    if (value == 0)
+        value = 51200;
+    if (value < kKiB)
+        return QString::number(quint64(value)) + " bytes";
+    if (value < kMiB)
+        return roundedToNearest(value, kKiB, 2) + " Kb";
+    if (value < kGiB)
+        return roundedToNearest(value, kMiB, 2) + " Mb";
+    return roundedToNearest(value, kGiB, 2) + " Gb";
+}
+
+QString TSUtility::formatedFileSizeAsStringWithDecimalTruncated(const QVariant& number) {
+    if (!number.isValid())
+        return QStringLiteral("0 bytes");
+    const quint64 bytes = byteCount(number);
+    if (bytes < kKiB)
+        return QString::number(bytes) + " bytes";
+    if (bytes < kMiB)
+        return roundedToNearest(bytes, kKiB, 1) + " KB";
+    const bool wholeThousandsOfMiB = (bytes / kMiB) % 1000 == 0;
+    if (bytes < kGiB)
+        return roundedToNearest(bytes, wholeThousandsOfMiB ? 1024000 : kMiB, 1) + " MB";
+    if (bytes < 1000 * kGiB)
+        return roundedToNearest(bytes, wholeThousandsOfMiB ? 1048576000 : kGiB, 1) + " GB";
+    return roundedToNearest(bytes, wholeThousandsOfMiB ? 1048576000000 : 1000 * kGiB, 1) + " TB";
+}
+
+QString TSUtility::formatedFileSizeForOutlineView(double bytes) {
+    if (bytes < kKiB)
+        return QString::asprintf("%.0f bytes", bytes);
+    if (bytes < kMiB)
+        return QString::asprintf("%.2f KB", bytes * (1.0 / kKiB));
+    if (bytes < kGiB)
+        return QString::asprintf("%.2f MB", bytes * (1.0 / kMiB));
+    return QString::asprintf("%.2f GB", bytes * (1.0 / kGiB));
+}
+
+QString TSUtility::timeDisplayFormatHour(int hour, int minute, int seconds) {
+    return twoDigits(hour) + ":" + twoDigits(minute) + ":" + twoDigits(seconds);
+}
