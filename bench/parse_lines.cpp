@@ -1,0 +1,186 @@
+// Parse throughput of the transfer tool's output lines, in lines per second, beside the physical
+// floor: a plain std::getline loop over the same bytes, which every line reader pays before it
+// looks at a line.
+//
+// Two data sets of NV_BENCH_LINES progress lines each (default 1,000,000), as the tools print
+// them: the column form of the classic tool (parsed with option 0) and the attribute form of the
+// storage-platform tool (option 7), every tenth file name holding an entity. Ours reads each line
+// with the same std::getline loop, makes it a QString from UTF-8 and parses it into one reused
+// FileTransferData, as an engine does. The program prints both rates and the ratio ours/floor of
+// the times for each form.
+#include "FileTransferData.h"
+#include "TSSYNCParser.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <sstream>
+#include <string>
+
+namespace {
+
+enum class Form { Column, Attribute };
+
+int lineCount() {
+    const QByteArray value = qgetenv("NV_BENCH_LINES");
+    const int count = value.isEmpty() ? 1000000 : value.toInt();
+    return count > 0 ? count : 1000000;
+}
+
+const char* transferType(int index) {
+    static const char* const types[] = {"FULL", "INCREMENTAL", "FILE IN SYNC"};
+    return types[index % 3];
+}
+
+// One progress line of a file in the middle of a run; the numbers grow as they would.
+std::string progressLine(Form form, int index) {
+    const long long size = 1000 + (index * 7919LL) % 5000000;
+    const long long total = 1000LL * index + size;
+    const char* const special = form == Form::Column ? "R&D notes" : "R&amp;D notes";
+    const char* const name = index % 10 == 0 ? special : "file";
+    char line[512];
+    if (form == Form::Column)
+        std::snprintf(line, sizeof line,
+                      "[%019lld][%019lld][%019lld][%019lld][%019lld][%d][%.2fMB/s][00:00:%02d][%s]"
+                      "[Users/bench/Documents/Folder%04d/%s %07d.txt]\n",
+                      size, size, total, total * 2, total / 3, 100, 1.0 + index % 97 / 10.0, index % 60,
+                      transferType(index), index / 1000, name, index);
+    else
+        std::snprintf(line, sizeof line,
+                      "<progress offset=\"%lld\" size=\"%lld\" tottrf_sz=\"%lld\" tot_sz=\"%lld\" "
+                      "cum_size=\"%lld\" per=\"%d\" rate_trf=\"%.2fMB/s\" remain_time=\"00:00:%02d\" "
+                      "trf_type=\"%s\" fname=\"Users/bench/Documents/Folder%04d/%s %07d.txt\"/>\n",
+                      size, size, total, total * 2, total / 3, 100, 1.0 + index % 97 / 10.0, index % 60,
+                      transferType(index), index / 1000, name, index);
+    return line;
+}
+
+const std::string& dataOf(Form form) {
+    static const auto build = [](Form which) {
+        std::string data;
+        const int count = lineCount();
+        data.reserve(size_t(count) * 200);
+        for (int index = 0; index < count; ++index)
+            data += progressLine(which, index);
+        return data;
+    };
+    static const std::string column = build(Form::Column);
+    static const std::string attribute = build(Form::Attribute);
+    return form == Form::Column ? column : attribute;
+}
+
+struct Best {
+    double floorSeconds = std::numeric_limits<double>::infinity();
+    double oursSeconds = std::numeric_limits<double>::infinity();
+};
+Best gBest[2];
+
+Best& bestOf(Form form) {
+    return gBest[form == Form::Column ? 0 : 1];
+}
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+void BM_GetlineFloor(benchmark::State& state, Form form) {
+    const std::string& data = dataOf(form);
+    for (auto _ : state) {
+        std::istringstream in(data);
+        std::string line;
+        size_t lines = 0;
+        size_t bytes = 0;
+        const Clock::time_point start = Clock::now();
+        while (std::getline(in, line)) {
+            ++lines;
+            bytes += line.size();
+        }
+        const double seconds = secondsSince(start);
+        benchmark::DoNotOptimize(bytes);
+        state.SetIterationTime(seconds);
+        bestOf(form).floorSeconds = std::min(bestOf(form).floorSeconds, seconds);
+        state.counters["lines/s"] = double(lines) / seconds;
+    }
+}
+
+void BM_ParseLines(benchmark::State& state, Form form) {
+    const std::string& data = dataOf(form);
+    const int option = form == Form::Column ? 0 : 7;
+    FileTransferData record;
+    for (auto _ : state) {
+        std::istringstream in(data);
+        std::string line;
+        size_t lines = 0;
+        size_t parsed = 0;
+        size_t names = 0;
+        const Clock::time_point start = Clock::now();
+        while (std::getline(in, line)) {
+            ++lines;
+            const QString text = QString::fromUtf8(line.data(), qsizetype(line.size()));
+            if (TSSYNCParser::ParseLineStr(text, record, option) == 0)
+                ++parsed;
+            names += size_t(record.File().size());
+        }
+        const double seconds = secondsSince(start);
+        benchmark::DoNotOptimize(names);
+        if (parsed != lines) {
+            state.SkipWithError("a line did not parse");
+            return;
+        }
+        state.SetIterationTime(seconds);
+        bestOf(form).oursSeconds = std::min(bestOf(form).oursSeconds, seconds);
+        state.counters["lines/s"] = double(lines) / seconds;
+    }
+}
+
+BENCHMARK_CAPTURE(BM_GetlineFloor, column_form, Form::Column)
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ParseLines, column_form, Form::Column)
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GetlineFloor, attribute_form, Form::Attribute)
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ParseLines, attribute_form, Form::Attribute)
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+void printForm(const char* title, Form form, int lines) {
+    const Best& best = bestOf(form);
+    if (!std::isfinite(best.floorSeconds) || !std::isfinite(best.oursSeconds)) {
+        std::printf("  %-28s both sides must run to give a ratio\n", title);
+        return;
+    }
+    std::printf("  %-28s ours %12.0f lines/s, getline floor %12.0f lines/s, ratio ours/floor %.2f\n", title,
+                lines / best.oursSeconds, lines / best.floorSeconds, best.oursSeconds / best.floorSeconds);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    const int lines = lineCount();
+    std::printf("\nparse_lines: %d progress lines a form, best of 5 runs\n", lines);
+    printForm("column form (option 0):", Form::Column, lines);
+    printForm("attribute form (option 7):", Form::Attribute, lines);
+    return 0;
+}

@@ -1,0 +1,263 @@
+#include "TSSYNCParser.h"
+
+#include <QStringView>
+#include <QVarLengthArray>
+
+#include <array>
+
+namespace {
+
+// The value of one bracketed part: its text after its first "[", or the whole part without one.
+QStringView bracketedValue(QStringView part) {
+    const qsizetype open = part.indexOf(u'[');
+    return open < 0 ? part : part.sliced(open + 1);
+}
+
+// The key and the raw value of a token key="value" followed by one closing character; false for a
+// token without "=". The value is empty, not negative, when the token is too short to hold one.
+bool splitToken(QStringView token, QStringView* key, QStringView* value) {
+    const qsizetype equals = token.indexOf(u'=');
+    if (equals < 0)
+        return false;
+    *key = token.first(equals);
+    const qsizetype from = equals + 2;
+    const qsizetype length = token.size() - from - 2;
+    *value = length > 0 ? token.sliced(from, length) : token.sliced(token.size());
+    return true;
+}
+
+// The attribute walk shared by both attribute forms. `skipTokenPastEnd` drops the token that runs
+// to the end of the line, which is how an element closed by ">" loses its last attribute.
+int walkAttributes(const QString& line, DataHandler& handler, bool skipTokenPastEnd) {
+    const QStringView text(line);
+    qsizetype location = 0;
+    for (;;) {
+        const qsizetype end = TSSYNCParser::LocateNextDataLocation(line, location);
+        if (end < 1)
+            break;
+        if (end <= text.size() || !skipTokenPastEnd) {
+            const QStringView token = text.sliced(location, qMin(end, text.size()) - location);
+            QStringView key;
+            QStringView value;
+            if (splitToken(token, &key, &value))
+                handler.Data(TSSYNCParser_Private::stringByDecodingXMLEntities(value.toString()),
+                             key.toString());
+        }
+        location = end;
+    }
+    return 0;
+}
+
+constexpr char32_t kBeyondUnicode = 0x110000;
+
+bool isCharacter(char32_t codePoint) {
+    return codePoint > 0 && codePoint < kBeyondUnicode && (codePoint < 0xD800 || codePoint > 0xDFFF);
+}
+
+int digitValue(QChar character, int base) {
+    const char16_t c = character.unicode();
+    if (c >= u'0' && c <= u'9')
+        return c - u'0';
+    if (base == 16 && c >= u'a' && c <= u'f')
+        return c - u'a' + 10;
+    if (base == 16 && c >= u'A' && c <= u'F')
+        return c - u'A' + 10;
+    return -1;
+}
+
+// Copies an entity that is not decoded as it stands: up to and including its ";", or up to the
+// next "&" or the end when no ";" comes first (a lone "&" is not an entity). Returns the length.
+qsizetype copyAsWritten(QStringView text, qsizetype at, QString& out) {
+    qsizetype end = at + 1;
+    while (end < text.size() && text[end] != u';' && text[end] != u'&')
+        ++end;
+    if (end < text.size() && text[end] == u';')
+        ++end;
+    out.append(text.sliced(at, end - at));
+    return end - at;
+}
+
+// "&#NNN;" or "&#xHH;" at `at`. Returns the length read. A number too large to be a character
+// saturates instead of wrapping, so it cannot turn into a different, valid one.
+qsizetype decodeNumericReference(QStringView text, qsizetype at, QString& out) {
+    qsizetype position = at + 2;
+    const bool hexadecimal = position < text.size() && text[position] == u'x';
+    if (hexadecimal)
+        ++position;
+    const int base = hexadecimal ? 16 : 10;
+    const qsizetype digitsStart = position;
+    char32_t codePoint = 0;
+    for (int digit; position < text.size() && (digit = digitValue(text[position], base)) >= 0; ++position)
+        codePoint = qMin<char32_t>(codePoint * base + char32_t(digit), kBeyondUnicode);
+    if (position == digitsStart)
+        return copyAsWritten(text, at, out);
+    if (position < text.size() && text[position] == u';')
+        ++position;
+    if (!isCharacter(codePoint)) {
+        out.append(text.sliced(at, position - at));
+    } else if (codePoint > 0xFFFF) {
+        out.append(QChar(QChar::highSurrogate(codePoint)));
+        out.append(QChar(QChar::lowSurrogate(codePoint)));
+    } else {
+        out.append(QChar(char16_t(codePoint)));
+    }
+    return position - at;
+}
+
+struct NamedEntity {
+    QStringView name;
+    QChar character;
+};
+
+constexpr std::array<NamedEntity, 5> kNamedEntities{{
+    {u"&amp;", u'&'},
+    {u"&apos;", u'\''},
+    {u"&quot;", u'"'},
+    {u"&lt;", u'<'},
+    {u"&gt;", u'>'},
+}};
+
+// Decodes the entity that begins with the "&" at `at` into `out`; returns the length read (at
+// least 1, so the caller always moves on).
+qsizetype decodeEntityAt(QStringView text, qsizetype at, QString& out) {
+    const QStringView rest = text.sliced(at);
+    for (const NamedEntity& entity : kNamedEntities) {
+        if (rest.startsWith(entity.name)) {
+            out.append(entity.character);
+            return entity.name.size();
+        }
+    }
+    if (rest.startsWith(u"&#"))
+        return decodeNumericReference(text, at, out);
+    return copyAsWritten(text, at, out);
+}
+
+} // namespace
+
+int TSSYNCParser::ParseLineStr(const QString& line, DataHandler& handler, int option) {
+    handler.ClearData();
+    if (line.size() < 2)
+        return -1;
+    if (line.at(0) == u'<')
+        return xmlParseStringData(line, handler);
+    if (line.at(0) != u'[')
+        return -2;
+    const QStringList* columns = HeadderForType(option);
+    return columns ? FlatParseStringData(line, handler, *columns) : -1;
+}
+
+const QStringList* TSSYNCParser::HeadderForType(int option) {
+    static const QStringList transfer{"offset", "size",     "tottrf_sz",   "tot_sz",   "cum_size",
+                                      "per",    "rate_trf", "remain_time", "trf_type", "fname"};
+    static const std::array<QStringList, 9> lists{
+        transfer,
+        QStringList{"mod_time", "size", "file_ver", "in_trash", "fname"},
+        QStringList{"perm", "size", "file_ver", "mod_time", "fname"},
+        QStringList{"mod_time", "size", "ver"},
+        QStringList{"op", "fname"},
+        QStringList{"quota_used", "files_count"},
+        QStringList{"folder_size", "files_count"},
+        transfer,
+        QStringList{"perm", "size", "mod_time", "fname"},
+    };
+    if (option < 0 || option >= int(lists.size()))
+        return nullptr;
+    return &lists[size_t(option)];
+}
+
+int TSSYNCParser::FlatParseStringData(const QString& line, DataHandler& handler, const QStringList& columns) {
+    const qsizetype count = columns.size();
+    if (count == 0)
+        return -1;
+    // Only the first `count` non-empty parts are needed: the last column runs to the line's end.
+    const QStringView text(line);
+    QVarLengthArray<QStringView, 16> parts;
+    qsizetype from = 0;
+    while (parts.size() < count && from < text.size()) {
+        qsizetype close = text.indexOf(u']', from);
+        if (close < 0)
+            close = text.size();
+        if (close > from)
+            parts.append(text.sliced(from, close - from));
+        from = close + 1;
+    }
+    if (parts.size() < count)
+        return -1;
+
+    for (qsizetype column = 0; column + 1 < count; ++column)
+        handler.Data(bracketedValue(parts[column]).toString(), columns[column]);
+
+    // Taking the raw rest of the line keeps every "]" of the last value, also several in a row or
+    // one at its end, which joining the split parts again would lose.
+    const QStringView lastPart = parts[count - 1];
+    const qsizetype open = lastPart.indexOf(u'[');
+    QStringView last = text.sliced(lastPart.data() - text.data() + (open < 0 ? 0 : open + 1));
+    if (last.endsWith(u']'))
+        last.chop(1);
+    handler.Data(last.toString(), columns[count - 1]);
+    return 0;
+}
+
+int TSSYNCParser::xmlParseStringData(const QString& line, DataHandler& handler) {
+    return walkAttributes(line, handler, true);
+}
+
+int TSSYNCParser::xmlWebParseStringData(const QString& line, DataHandler& handler) {
+    if (line.startsWith(QLatin1String("<?xml")) || line.startsWith(QLatin1String("<tree")) ||
+        line.endsWith(QLatin1String("/tree>")))
+        return -2;
+    return walkAttributes(line, handler, false);
+}
+
+qsizetype TSSYNCParser::LocateNextDataLocation(const QString& line, qsizetype start) {
+    const qsizetype length = line.size();
+    if (start < 0 || start >= length)
+        return -1;
+    const QChar* text = line.constData();
+    const auto closesElement = [&](qsizetype at) {
+        return text[at] == u'/' && at + 1 < length && text[at + 1] == u'>';
+    };
+    if (text[start] == u'>' || closesElement(start))
+        return 0;
+    bool quoted = false;
+    for (qsizetype at = start; at < length; ++at) {
+        if (text[at] == u'"')
+            quoted = !quoted;
+        else if (!quoted && text[at] == u' ')
+            return at + 1;
+        else if (!quoted && closesElement(at))
+            return at + 1;
+    }
+    return length + 1;
+}
+
+int TSSYNCParser::ExtractData(const QString& token, QString* key, QString* data) {
+    QStringView keyView;
+    QStringView valueView;
+    if (!splitToken(token, &keyView, &valueView))
+        return -1;
+    if (key)
+        *key = keyView.toString();
+    if (data)
+        *data = valueView.toString();
+    return 0;
+}
+
+QString TSSYNCParser_Private::stringByDecodingXMLEntities(const QString& text) {
+    const QStringView source(text);
+    qsizetype position = source.indexOf(u'&');
+    if (position < 0)
+        return text;
+    QString result;
+    result.reserve(text.size());
+    result.append(source.first(position));
+    while (position < source.size()) {
+        position += decodeEntityAt(source, position, result);
+        qsizetype next = source.indexOf(u'&', position);
+        if (next < 0)
+            next = source.size();
+        result.append(source.sliced(position, next - position));
+        position = next;
+    }
+    return result;
+}

@@ -1,0 +1,54 @@
+#include "AccountService.h"
+
+using Methods = RequestRouter::Methods;
+using Brand = AccountDetailsHandler::Brand;
+
+AccountService::AccountService(const StandinStorage& storage, const QString& defaultWebHost)
+    : mAccounts(storage), mDetails(mAccounts, defaultWebHost), mListing(mAccounts),
+      mNotifications(MailRecorder(storage)) {
+    addAccountRoutes();
+    addListingRoutes();
+    addNotificationRoutes();
+}
+
+ServiceReply AccountService::answer(const ServiceRequest& request) const {
+    return mRouter.route(request);
+}
+
+void AccountService::addAccountRoutes() {
+    const AccountDetailsHandler& details = mDetails;
+    mRouter.add("/cgi-bin/get_norvane_orka_details_xml_ip.cgi", Methods::GetOnly,
+                [&details](const ServiceRequest& r) { return details.details(r, Brand::Norvane); });
+    mRouter.add("/cgi-bin/get_tswin_orka_details_xml_ip.cgi", Methods::GetOnly,
+                [&details](const ServiceRequest& r) { return details.details(r, Brand::Tessary); });
+    mRouter.add("/cgi-bin/norvanee_get_tessary_and_norvane_new", Methods::GetOnly,
+                [&details](const ServiceRequest& r) { return details.credentialMapping(r); });
+    mRouter.add("/cgi-bin/recalculate_mac.cgi", Methods::GetOnly,
+                [&details](const ServiceRequest& r) { return details.recalculate(r); });
+    mRouter.add("/cgi-bin/get_account_status", Methods::GetOnly,
+                [&details](const ServiceRequest& r) { return details.accountStatus(r); });
+    mRouter.add("/cgi-bin/get_location_all_webdav", Methods::GetOnly,
+                [&details](const ServiceRequest& r) { return details.locationAll(r); });
+    mRouter.add("/cgi-bin/get_nvorka_server.pl", Methods::GetOnly,
+                [&details](const ServiceRequest& r) { return details.orkaServer(r); });
+    mRouter.add("/norvanee/jsp/NVEUpgradeApp.jsp", Methods::GetOnly,
+                [&details](const ServiceRequest& r) { return details.upgradePage(r); });
+}
+
+// The daemon reads the listing with a GET query, the application posts the same fields as a
+// form; both script names serve every account.
+void AccountService::addListingRoutes() {
+    const FileListingHandler& listing = mListing;
+    for (const char* path : {"/cgi-bin/list_files_mac_new.cgi", "/cgi-bin/list_files_mac_new_long.cgi"})
+        mRouter.add(path, Methods::GetOrPost,
+                    [&listing](const ServiceRequest& r) { return listing.list(r); });
+}
+
+void AccountService::addNotificationRoutes() {
+    const NotificationHandler& notifications = mNotifications;
+    for (const char* path : {"/cgi-bin/Notify_email", "/cgi-bin/Notify_email_norvane"})
+        mRouter.add(path, Methods::PostOnly,
+                    [&notifications](const ServiceRequest& r) { return notifications.notifyEmail(r); });
+    mRouter.add("/cgi-bin/Notify_unicode", Methods::PostOnly,
+                [&notifications](const ServiceRequest& r) { return notifications.notifyUnicode(r); });
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "AccountDetailsHandler.h"
+#include "FileListingHandler.h"
+#include "NotificationHandler.h"
+#include "RequestRouter.h"
+#include "ServiceAccounts.h"
+
+// The account service of the stand-in world: every request path the system sends, each routed
+// to its endpoint, answered from the storage folder's accounts table. It knows nothing of
+// sockets, so a test can also drive it with ServiceRequest values.
+class AccountService {
+public:
+    AccountService(const StandinStorage& storage, const QString& defaultWebHost);
+
+    ServiceReply answer(const ServiceRequest& request) const;
+    QStringList paths() const { return mRouter.paths(); }
+
+private:
+    void addAccountRoutes();
+    void addListingRoutes();
+    void addNotificationRoutes();
+
+    ServiceAccounts mAccounts;
+    AccountDetailsHandler mDetails;
+    FileListingHandler mListing;
+    NotificationHandler mNotifications;
+    RequestRouter mRouter;
+};

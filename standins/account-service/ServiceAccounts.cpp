@@ -1,0 +1,52 @@
+#include "ServiceAccounts.h"
+
+#include <QDirIterator>
+#include <QFileInfo>
+
+ServiceAccounts::ServiceAccounts(const StandinStorage& storage) : mStorage(storage), mStore(storage) {}
+
+std::optional<StandinAccount> ServiceAccounts::find(const QString& user) const {
+    if (user.isEmpty())
+        return std::nullopt;
+    for (const StandinAccount& account : mStore.all()) {
+        if (account.serviceUser() == user)
+            return account;
+    }
+    return mStore.find(user);
+}
+
+ServiceAccounts::Login ServiceAccounts::logIn(const std::optional<QString>& user,
+                                              const std::optional<QString>& password, Names names) const {
+    Login login;
+    if (!user || !password || user->isEmpty()) {
+        login.outcome = Outcome::MissingParameter;
+        return login;
+    }
+    std::optional<StandinAccount> account = names == Names::StorageOnly ? mStore.find(*user) : find(*user);
+    if (!account) {
+        login.outcome = Outcome::UnknownUser;
+        return login;
+    }
+    login.account = *account;
+    login.asServiceUser = account->user() != *user;
+    const QString expected = login.asServiceUser ? account->servicePassword() : account->password();
+    login.outcome = !expected.isEmpty() && expected == *password ? Outcome::LoggedIn : Outcome::WrongPassword;
+    return login;
+}
+
+qint64 ServiceAccounts::usedBytes(const StandinAccount& account) const {
+    if (account.hasQuotaUsedBytes())
+        return account.quotaUsedBytes();
+    qint64 total = 0;
+    QDirIterator files(mStorage.dataFolder(account.user()), QDir::Files | QDir::Hidden | QDir::NoSymLinks,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        files.next();
+        total += files.fileInfo().size();
+    }
+    return total;
+}
+
+qint64 ServiceAccounts::totalBytes(const StandinAccount& account) {
+    return account.quotaBytes() > 0 ? account.quotaBytes() : qint64(1) << 40;
+}

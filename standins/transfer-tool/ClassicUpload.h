@@ -1,0 +1,66 @@
+#pragma once
+
+#include "ControlFiles.h"
+#include "FileList.h"
+#include "ProgressTally.h"
+#include "RemoteTarget.h"
+#include "RsyncChild.h"
+#include "RsyncOutputReader.h"
+#include "StandinAccount.h"
+#include "ToolCommandLine.h"
+#include "ToolOutput.h"
+
+#include <QEventLoop>
+#include <QHash>
+#include <QTemporaryFile>
+#include <QTimer>
+
+#include <memory>
+
+// A classic upload (backup engines and upload jobs): the listed files go from the local
+// source folder to the account over the real rsync protocol, through the rsync daemon the
+// target names (HOST and "--port="). Listed paths that are missing or leave the source
+// folder are reported as failed files and left out; rsync's report of each item becomes the
+// tool's progress record. The cancel and throttle files are read every 200 ms.
+class ClassicUpload : public QObject {
+    Q_OBJECT
+public:
+    ClassicUpload(const ToolCommandLine& commandLine, const RemoteTarget& target,
+                  const StandinAccount& account, const FileList& list, ToolOutput& output);
+
+    // Runs to the end and returns the exit status.
+    int run();
+
+private:
+    void reportListProblems();
+    bool writeSendList();
+    QStringList rsyncArguments(qint64 rateKBps) const;
+    void poll();
+    void startTransfer();
+    void readOutput(const QByteArray& bytes);
+    void readErrors(const QByteArray& bytes);
+    void finish(int rsyncExitCode);
+    QString recordName(const QString& rsyncName) const;
+
+    const ToolCommandLine& mCommandLine;
+    RemoteTarget mTarget;
+    StandinAccount mAccount;
+    FileList mList;
+    ToolOutput& mOutput;
+    ControlFiles mControl;
+    ProgressTally mTally;
+    RsyncOutputReader mReader;
+    QTemporaryFile mSendList;
+    QHash<QString, FileList::Entry> mEntryByRsyncName;
+    QStringList mHeldErrors;
+    QByteArray mPendingErrors;
+    std::unique_ptr<RsyncChild> mChild;
+    QTimer mPollTimer;
+    QElapsedTimer mSinceProgress;
+    bool mStarted = false;
+    bool mCancelled = false;
+    int mFailedFiles = 0;
+    int mExitCode = 0;
+    bool mDone = false;
+    QEventLoop* mLoop = nullptr;
+};

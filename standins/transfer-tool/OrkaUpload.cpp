@@ -1,0 +1,226 @@
+#include "OrkaUpload.h"
+
+#include "PrivateFolder.h"
+#include "StopSignal.h"
+#include "ToolFailure.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+#include <algorithm>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const ToolVariant& orka() {
+    static const ToolVariant variant = ToolVariant::fromProgramName("orka");
+    return variant;
+}
+
+qint64 folderBytes(const QString& folder) {
+    qint64 total = 0;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        total += it.fileInfo().size();
+    }
+    return total;
+}
+
+bool statOf(const QString& path, struct stat* status) {
+    return stat(QFile::encodeName(path).constData(), status) == 0;
+}
+
+} // namespace
+
+OrkaUpload::OrkaUpload(const ToolCommandLine& commandLine, const RemoteTarget& target,
+                       const StandinAccount& account, const StandinStorage& storage, const FileList& list,
+                       ToolOutput& output)
+    : mCommandLine(commandLine), mTarget(target), mAccount(account), mStorage(storage), mList(list),
+      mOutput(output), mControl(commandLine.value("--chk-cancel"), commandLine.value("--bw-file")),
+      mTally(list.sendableBytes()) {}
+
+int OrkaUpload::run() {
+    mUsedBytes = folderBytes(mStorage.dataFolder(mAccount.user()));
+    mSinceControl.start();
+    mSinceProgress.start();
+    bool cancelled = !keepGoing(true);
+    // The rate is set when data starts to move: after a pause that was in force at the start.
+    mRateBytesPerSecond = ControlFiles::rateFor(mAccount.linkRateKBps(), mControl.throttlePercent()) * 1024;
+    mPaceClock.start();
+    for (const FileList::Entry& entry : mList.entries()) {
+        if (cancelled || !uploadEntry(entry, &cancelled))
+            break;
+    }
+    if (cancelled) {
+        mOutput.error(ToolFailure::tail(orka(), 20));
+        return 20;
+    }
+    if (mQuotaExceeded) {
+        mOutput.error("nvorka error: some files could not be transferred due to quota over limit (code 23)");
+        return 23;
+    }
+    if (mFailedFiles > 0) {
+        mOutput.error(ToolFailure::tail(orka(), 23));
+        return 23;
+    }
+    return 0;
+}
+
+QString OrkaUpload::destinationOf(const FileList::Entry& entry) const {
+    const QString name =
+        mCommandLine.has("--no-relative") ? QFileInfo(entry.relative).fileName() : entry.relative;
+    return mStorage.dataFolder(mAccount.user()) + mTarget.path() + "/" + name;
+}
+
+void OrkaUpload::fileError(const QString& path, const QString& reason) {
+    mOutput.error("IOERROR [" + path + "], : " + reason);
+    ++mFailedFiles;
+}
+
+void OrkaUpload::report(const ProgressRecord& record) {
+    if (!mCommandLine.has("--add-progress"))
+        return;
+    mOutput.record(mCommandLine.has("--xml-output") ? record.attributeLine() : record.columnLine());
+}
+
+bool OrkaUpload::uploadEntry(const FileList::Entry& entry, bool* cancelled) {
+    if (!keepGoing(true)) {
+        *cancelled = true;
+        return false;
+    }
+    if (entry.escapes) {
+        fileError(entry.listed, "Permission denied (13)");
+        return true;
+    }
+    if (!entry.exists) {
+        fileError(entry.localPath, "No such file or directory (2)");
+        return true;
+    }
+    const QString destination = destinationOf(entry);
+    if (entry.isDirectory) {
+        if (!PrivateFolder::ensure(destination))
+            fileError(entry.localPath, "Permission denied (13)");
+        return true;
+    }
+    if (!entry.isRegularFile)
+        return true;
+    struct stat source {};
+    struct stat stored {};
+    const bool hasSource = statOf(entry.localPath, &source);
+    const bool existed = statOf(destination, &stored) && S_ISREG(stored.st_mode);
+    if (hasSource && existed && stored.st_size == source.st_size &&
+        stored.st_mtim.tv_sec == source.st_mtim.tv_sec) {
+        report(mTally.finished(entry.relative, entry.size, 0, ProgressTally::Outcome::InSync));
+        return true;
+    }
+    const qint64 previous = existed ? qint64(stored.st_size) : 0;
+    if (mAccount.quotaBytes() > 0 && mUsedBytes - previous + entry.size > mAccount.quotaBytes()) {
+        mOutput.error("IOERROR [" + entry.localPath + "], : [skipped-over limit]");
+        mQuotaExceeded = true;
+        return true;
+    }
+    switch (copyFile(entry, destination, 0)) {
+    case CopyResult::Cancelled:
+        *cancelled = true;
+        return false;
+    case CopyResult::Failed:
+        return true;
+    case CopyResult::Done:
+        break;
+    }
+    mUsedBytes += entry.size - previous;
+    report(mTally.finished(entry.relative, entry.size, entry.size,
+                           existed ? ProgressTally::Outcome::Incremental : ProgressTally::Outcome::Full));
+    return true;
+}
+
+OrkaUpload::CopyResult OrkaUpload::copyFile(const FileList::Entry& entry, const QString& destination,
+                                            qint64 sent) {
+    QFile input(entry.localPath);
+    if (!input.open(QIODevice::ReadOnly)) {
+        fileError(entry.localPath, "Permission denied (13)");
+        return CopyResult::Failed;
+    }
+    const QFileInfo target(destination);
+    if (target.isDir() || !PrivateFolder::ensure(target.path())) {
+        fileError(entry.localPath, "Permission denied (13)");
+        return CopyResult::Failed;
+    }
+    const QString temporary = target.path() + "/." + target.fileName() + ".nvtmp" + QString::number(getpid());
+    QFile output(temporary);
+    if (!output.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        fileError(entry.localPath, "No space left on device (28)");
+        return CopyResult::Failed;
+    }
+    output.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const qint64 chunk =
+        mRateBytesPerSecond > 0 ? std::clamp<qint64>(mRateBytesPerSecond / 10, 1024, 64 * 1024) : 256 * 1024;
+    while (!input.atEnd()) {
+        const QByteArray bytes = input.read(chunk);
+        if (bytes.isEmpty() && input.error() != QFile::NoError)
+            break;
+        if (output.write(bytes) != bytes.size()) {
+            output.remove();
+            fileError(entry.localPath, "No space left on device (28)");
+            return CopyResult::Failed;
+        }
+        sent += bytes.size();
+        pace(bytes.size());
+        if (mSinceProgress.elapsed() >= 500 && sent < entry.size) {
+            mSinceProgress.restart();
+            report(mTally.underWay(entry.relative, entry.size, sent));
+        }
+        if (!keepGoing()) {
+            output.remove();
+            return CopyResult::Cancelled;
+        }
+    }
+    output.close();
+    struct stat source {};
+    if (statOf(entry.localPath, &source)) {
+        const struct timespec times[2] = {source.st_atim, source.st_mtim};
+        utimensat(AT_FDCWD, QFile::encodeName(temporary).constData(), times, 0);
+    }
+    if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(destination).constData()) !=
+        0) {
+        QFile::remove(temporary);
+        fileError(entry.localPath, "Permission denied (13)");
+        return CopyResult::Failed;
+    }
+    return CopyResult::Done;
+}
+
+bool OrkaUpload::keepGoing(bool now) {
+    if (!now && mSinceControl.elapsed() < 200)
+        return true;
+    mSinceControl.restart();
+    if (StopSignal::received() || mControl.cancelRequested())
+        return false;
+    if (!mControl.paused())
+        return true;
+    while (mControl.paused()) {
+        QThread::msleep(100);
+        if (StopSignal::received() || mControl.cancelRequested())
+            return false;
+    }
+    // No catching up for the time spent holding.
+    mPaceClock.restart();
+    mPacedBytes = 0;
+    return true;
+}
+
+void OrkaUpload::pace(qint64 bytesThisChunk) {
+    if (mRateBytesPerSecond <= 0)
+        return;
+    mPacedBytes += bytesThisChunk;
+    const qint64 due = mPacedBytes * 1000 / mRateBytesPerSecond;
+    const qint64 ahead = due - mPaceClock.elapsed();
+    if (ahead > 0)
+        QThread::msleep(ulong(std::min<qint64>(ahead, 150)));
+}

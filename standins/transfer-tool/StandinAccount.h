@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QString>
+#include <QVariantMap>
+
+// One storage user of the stand-in world, as kept in the storage folder's "accounts.plist":
+// a dictionary of plain values, so that every stand-in and every test can read and write it.
+// Keys this class knows (others are kept as they are, for the other stand-ins):
+//   "password"          text; the storage password
+//   "kind"              "classic" or "orka"
+//   "state"             "active", "cancelled", "expired" or "maintenance"
+//   "storageServer"     host name the tool's targets must name ("127.0.0.1" for local tests)
+//   "quotaBytes"        integer; 0 means no limit
+//   "privateKey"        text; absent or empty for an account on the default key
+//   "protocolMismatch"  boolean; the server answers with a protocol version mismatch
+//   "linkRateKBps"      integer; the line speed of the simulated storage link in KiB/s
+//                       (0: unlimited); throttle percentages are shares of it
+// Keys of the account service (standins/account-service):
+//   "serviceUser"       text; the brand-A account name mapped onto this storage user (absent:
+//                       the account logs in with the storage user name itself)
+//   "servicePassword"   text; the password of "serviceUser"
+//   "acctype"           "NORVANE", "TSWIN" or "TSSYNC"; absent: "TSSYNC" for an Orka account,
+//                       "NORVANE" for a classic one with a service user, "TSWIN" otherwise
+//   "plan"              text, "Personal" when absent; "Business" marks a business account
+//   "quotaUsedBytes"    integer; absent: the size of the stored files
+//   "mainServer"        host[:port] of the account's main web server ("server1"/"jspsrvr")
+//   "quotaServer"       host[:port] of its quota and WebDAV server ("server5"/"orkawebsrvr")
+//   "windowsUser"       boolean; an account of the other platform, refused as "windows_user"
+//   "subAccount"        boolean; a sub-account of a business account
+//   "snapshotsEnabled"  boolean; the nightly snapshot folders show in the root listing
+//   "encryptionConfigured"  boolean, true when absent; false: the Orka key is not set up yet
+class StandinAccount {
+public:
+    enum class Kind { Classic, Orka };
+    enum class State { Active, Cancelled, Expired, Maintenance };
+
+    StandinAccount() = default;
+    StandinAccount(const QString& user, const QVariantMap& values);
+
+    QString user() const { return mUser; }
+    QVariantMap values() const { return mValues; }
+
+    QString password() const;
+    Kind kind() const;
+    State state() const;
+    QString storageServer() const;
+    qint64 quotaBytes() const;
+    QString privateKey() const;
+    bool hasPrivateKey() const { return !privateKey().isEmpty(); }
+    bool protocolMismatch() const;
+    qint64 linkRateKBps() const;
+
+    QString serviceUser() const;
+    QString servicePassword() const;
+    QString accountType() const;
+    QString plan() const;
+    bool hasQuotaUsedBytes() const;
+    qint64 quotaUsedBytes() const;
+    QString mainServer() const;
+    QString quotaServer() const;
+    bool windowsUser() const;
+    bool subAccount() const;
+    bool snapshotsEnabled() const;
+    bool encryptionConfigured() const;
+
+    void setPassword(const QString& password);
+    void setKind(Kind kind);
+    void setState(State state);
+    void setStorageServer(const QString& host);
+    void setQuotaBytes(qint64 bytes);
+    void setPrivateKey(const QString& key);
+    void setProtocolMismatch(bool mismatch);
+    void setLinkRateKBps(qint64 rate);
+    // Sets or, with an empty text, removes a text value ("serviceUser", "plan", ...).
+    void setText(const QString& key, const QString& value);
+    void setFlag(const QString& key, bool value);
+    void setQuotaUsedBytes(qint64 bytes);
+
+private:
+    QString mUser;
+    QVariantMap mValues;
+};

@@ -1,0 +1,112 @@
+#include "StandinAccountStore.h"
+
+#include "PrivateFolder.h"
+#include "PropertyList.h"
+
+#include <QFile>
+#include <QLockFile>
+#include <QSaveFile>
+
+namespace {
+
+// A password that cannot stand on one line of the secrets file is left out of it: that
+// account then fails to log in through the daemon, as it should with a damaged entry.
+bool fitsSecretsLine(const QString& password) {
+    return !password.isEmpty() && !password.contains('\n') && !password.contains('\r') &&
+           !password.contains(QChar(0));
+}
+
+} // namespace
+
+StandinAccountStore::StandinAccountStore(const StandinStorage& storage) : mStorage(storage) {}
+
+QVariantMap StandinAccountStore::readTable() const {
+    return PropertyList::readDictionary(mStorage.accountsFile());
+}
+
+std::optional<StandinAccount> StandinAccountStore::find(const QString& user) const {
+    if (!StandinStorage::isUsableUserName(user))
+        return std::nullopt;
+    const QVariant entry = readTable().value(user);
+    if (entry.typeId() != QMetaType::QVariantMap)
+        return std::nullopt;
+    return StandinAccount(user, entry.toMap());
+}
+
+QList<StandinAccount> StandinAccountStore::all() const {
+    QList<StandinAccount> accounts;
+    const QVariantMap table = readTable();
+    for (auto it = table.cbegin(); it != table.cend(); ++it) {
+        if (StandinStorage::isUsableUserName(it.key()) && it.value().typeId() == QMetaType::QVariantMap)
+            accounts.append(StandinAccount(it.key(), it.value().toMap()));
+    }
+    return accounts;
+}
+
+bool StandinAccountStore::put(const StandinAccount& account, QString* error) {
+    if (!StandinStorage::isUsableUserName(account.user())) {
+        if (error)
+            *error = "unusable storage user name";
+        return false;
+    }
+    if (!PrivateFolder::ensure(mStorage.root()) ||
+        !PrivateFolder::ensure(mStorage.dataFolder(account.user()))) {
+        if (error)
+            *error = "cannot create the account's data folder";
+        return false;
+    }
+    QLockFile lock(mStorage.accountsFile() + ".lock");
+    if (!lock.lock()) {
+        if (error)
+            *error = "cannot lock the accounts table";
+        return false;
+    }
+    QVariantMap table = readTable();
+    table.insert(account.user(), account.values());
+    return PropertyList::write(mStorage.accountsFile(), table, PropertyList::Format::Xml, error) &&
+           writeRsyncSecrets(error);
+}
+
+bool StandinAccountStore::remove(const QString& user, QString* error) {
+    QLockFile lock(mStorage.accountsFile() + ".lock");
+    if (!lock.lock()) {
+        if (error)
+            *error = "cannot lock the accounts table";
+        return false;
+    }
+    QVariantMap table = readTable();
+    table.remove(user);
+    return PropertyList::write(mStorage.accountsFile(), table, PropertyList::Format::Xml, error) &&
+           writeRsyncSecrets(error);
+}
+
+bool StandinAccountStore::writeRsyncSecrets(QString* error) const {
+    QByteArray contents;
+    for (const StandinAccount& account : all()) {
+        if (account.kind() == StandinAccount::Kind::Classic && fitsSecretsLine(account.password()))
+            contents += account.user().toUtf8() + ':' + account.password().toUtf8() + '\n';
+    }
+    const QString path = mStorage.rsyncSecretsFile();
+    QFile current(path);
+    if (current.open(QIODevice::ReadOnly) && current.readAll() == contents)
+        return true;
+    if (!PrivateFolder::ensureParentOf(path)) {
+        if (error)
+            *error = "cannot create the rsync daemon's folder";
+        return false;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(contents) != contents.size()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    // rsync refuses a secrets file that others may read.
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (!file.commit()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "StandinAccount.h"
+#include "StandinStorage.h"
+
+#include <optional>
+
+// Reads and changes the accounts table of the stand-in world ("accounts.plist", an XML
+// property list). A change is made under a lock on "accounts.plist.lock" and re-reads the
+// table just before it, so stand-ins that share the table never lose each other's changes.
+// Every stand-in that lets a classic account log in through the rsync daemon calls
+// writeRsyncSecrets() first, so the daemon's secrets always follow the table.
+class StandinAccountStore {
+public:
+    explicit StandinAccountStore(const StandinStorage& storage);
+
+    // The account of a storage user; nothing when the table has no usable entry for it.
+    std::optional<StandinAccount> find(const QString& user) const;
+    QList<StandinAccount> all() const;
+    // Adds or replaces the account and creates its data folder.
+    bool put(const StandinAccount& account, QString* error = nullptr);
+    bool remove(const QString& user, QString* error = nullptr);
+    // Writes "user:password" of every classic account into the daemon's secrets file
+    // (mode 0600), only when its contents change.
+    bool writeRsyncSecrets(QString* error = nullptr) const;
+
+private:
+    QVariantMap readTable() const;
+
+    StandinStorage mStorage;
+};

@@ -1,0 +1,37 @@
+#include "StandinStorage.h"
+
+#include <QDir>
+
+StandinStorage::StandinStorage(const QString& root)
+    : mRoot(root.isEmpty() ? QString() : QDir::cleanPath(QDir(root).absolutePath())) {}
+
+StandinStorage StandinStorage::fromEnvironment() {
+    return StandinStorage(qEnvironmentVariable("NORVANE_STANDIN_STORAGE"));
+}
+
+QString StandinStorage::accountsFile() const {
+    return mRoot + "/accounts.plist";
+}
+
+QString StandinStorage::dataFolder(const QString& user) const {
+    return mRoot + "/data/" + user;
+}
+
+QString StandinStorage::snapshotFolder(const QString& user, int number) const {
+    return mRoot + "/snapshots/" + user + "/" + QString::number(number);
+}
+
+QString StandinStorage::rsyncSecretsFile() const {
+    return mRoot + "/rsyncd/rsyncd.secrets";
+}
+
+bool StandinStorage::isUsableUserName(const QString& user) {
+    if (user.isEmpty() || user.size() > 128 || user.startsWith('.'))
+        return false;
+    for (const QChar c : user) {
+        const bool allowed = c.isLetterOrNumber() || c == '.' || c == '_' || c == '-' || c == '@';
+        if (!allowed || c.unicode() > 0x7e)
+            return false;
+    }
+    return true;
+}

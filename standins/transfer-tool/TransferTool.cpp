@@ -1,0 +1,102 @@
+#include "TransferTool.h"
+
+#include "AccessCheck.h"
+#include "ClassicLoginCheck.h"
+#include "ClassicUpload.h"
+#include "FileList.h"
+#include "OrkaUpload.h"
+#include "PrivateFolder.h"
+#include "StandinAccountStore.h"
+#include "ToolFailure.h"
+
+#include <QFileInfo>
+
+TransferTool::TransferTool(const QString& programName, const QStringList& arguments)
+    : mVariant(ToolVariant::fromProgramName(programName)), mArguments(arguments) {}
+
+int TransferTool::fail(int code, const QStringList& lines) {
+    for (const QString& line : ToolFailure::withTail(mVariant, code, lines).lines)
+        mOutput.error(line);
+    return code;
+}
+
+int TransferTool::run() {
+    QString error;
+    if (!mCommandLine.parse(mVariant, mArguments, &error))
+        return fail(1, {error});
+    if (mCommandLine.hasValue("--errlog-from") && !mOutput.openErrorLog(mCommandLine.value("--errlog-from")))
+        return fail(11, {mVariant.selfName() + ": failed to open error log \"" +
+                         mCommandLine.value("--errlog-from") + "\": Permission denied (13)"});
+    const QStringList operands = mCommandLine.operands();
+    const bool loginCheck = !mVariant.isOrka() && operands.size() == 1 &&
+                            RemoteTarget::isRemote(operands.at(0)) && mCommandLine.count('n') > 0;
+    if (loginCheck)
+        return runLoginCheck();
+    if (operands.size() == 2 && !RemoteTarget::isRemote(operands.at(0)) &&
+        RemoteTarget::isRemote(operands.at(1)))
+        return runUpload();
+    return fail(1, {mVariant.selfName() + ": this combination of operands is not supported: " +
+                    QString::number(operands.size()) + " operand(s)"});
+}
+
+int TransferTool::runLoginCheck() {
+    mOutput.setErrorsToStandardOutput(true);
+    RemoteTarget target;
+    const StandinStorage storage = StandinStorage::fromEnvironment();
+    ToolFailure failure;
+    if (!target.parse(mCommandLine.operands().at(0))) {
+        failure = ToolFailure::withTail(mVariant, 1, {"rsync: malformed remote operand"});
+    } else if (!storage.isValid()) {
+        failure = ToolFailure::withTail(
+            mVariant, 10, {"rsync: failed to connect to " + target.host() + ": Connection refused (111)"});
+    } else {
+        const StandinAccountStore store(storage);
+        const std::optional<StandinAccount> account =
+            AccessCheck(mVariant, store).check(target, mCommandLine, AccessCheck::Access::Read, &failure);
+        if (account) {
+            // A new account has an empty root, not a missing one.
+            PrivateFolder::ensure(storage.dataFolder(account->user()));
+            store.writeRsyncSecrets();
+            return ClassicLoginCheck(mCommandLine, target, mOutput).run();
+        }
+    }
+    for (const QString& line : failure.lines)
+        mOutput.error(line);
+    ClassicLoginCheck::reportExit(mOutput, failure.code);
+    return failure.code;
+}
+
+int TransferTool::runUpload() {
+    const QString self = mVariant.selfName();
+    const QStringList operands = mCommandLine.operands();
+    if (!mCommandLine.hasValue("--files-from"))
+        return fail(1, {self + ": an upload needs --files-from"});
+    const QString source = operands.at(0);
+    FileList list;
+    if (!list.read(mCommandLine.value("--files-from"), source))
+        return fail(1, {self + ": failed to open files-from file " + mCommandLine.value("--files-from") +
+                        ": No such file or directory"});
+    if (!QFileInfo(source).isDir())
+        return fail(23, {self + ": change_dir \"" + source + "\" failed: No such file or directory (2)"});
+    RemoteTarget target;
+    if (!target.parse(operands.at(1)))
+        return fail(1, {self + ": malformed remote operand"});
+    const StandinStorage storage = StandinStorage::fromEnvironment();
+    if (!storage.isValid())
+        return fail(10, {self + ": failed to connect to " + target.host() + ": Connection refused (111)"});
+    const StandinAccountStore store(storage);
+    ToolFailure failure;
+    const std::optional<StandinAccount> account =
+        AccessCheck(mVariant, store).check(target, mCommandLine, AccessCheck::Access::Write, &failure);
+    if (!account) {
+        for (const QString& line : failure.lines)
+            mOutput.error(line);
+        return failure.code;
+    }
+    if (!PrivateFolder::ensure(storage.dataFolder(account->user())))
+        return fail(11, {self + ": the account's storage cannot be written"});
+    if (mVariant.isOrka())
+        return OrkaUpload(mCommandLine, target, *account, storage, list, mOutput).run();
+    store.writeRsyncSecrets();
+    return ClassicUpload(mCommandLine, target, *account, list, mOutput).run();
+}

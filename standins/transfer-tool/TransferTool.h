@@ -1,0 +1,30 @@
+#pragma once
+
+#include "ToolCommandLine.h"
+#include "ToolOutput.h"
+#include "ToolVariant.h"
+
+#include <QStringList>
+
+// One run of the transfer-tool stand-in: reads the arguments for the variant the program
+// was started as, decides the operation from the operands and options, lets the storage
+// service's checks refuse what the real service refuses, and runs the operation.
+//   classic, "-n" and one remote operand: the login check
+//   classic or Orka, a local source and a remote target with "--files-from=": an upload
+class TransferTool {
+public:
+    TransferTool(const QString& programName, const QStringList& arguments);
+
+    // Returns the exit status.
+    int run();
+
+private:
+    int fail(int code, const QStringList& lines);
+    int runLoginCheck();
+    int runUpload();
+
+    ToolVariant mVariant;
+    QStringList mArguments;
+    ToolCommandLine mCommandLine;
+    ToolOutput mOutput;
+};

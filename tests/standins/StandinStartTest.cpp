@@ -1,0 +1,58 @@
+#include "StandinWorld.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString fileText(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).trimmed() : QString();
+}
+
+} // namespace
+
+TEST(StandinStart, StartsTheRsyncDaemonOnAFreePortAndStopLeavesNothingRunning) {
+    TempRoot root;
+    const QString storage = root.path("storage with blank");
+
+    const StandinWorld::Result started = StandinWorld::runScript({storage});
+    ASSERT_EQ(started.exitCode, 0) << started.errors.toStdString();
+    const QString port = fileText(storage + "/rsyncd/rsyncd.port");
+    const qint64 pid = fileText(storage + "/rsyncd/rsyncd.pid").toLongLong();
+    EXPECT_EQ(QString::fromUtf8(started.output), "rsync-port=" + port + "\n");
+    EXPECT_TRUE(StandinWorld::processRuns(pid));
+    for (const char* folder : {"", "/data", "/snapshots", "/rsyncd"})
+        EXPECT_EQ(QFileInfo(storage + folder).permissions() & 0x0077, 0) << folder;
+    EXPECT_EQ(QFileInfo(storage + "/rsyncd/rsyncd.secrets").permissions(),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                  QFileDevice::WriteUser);
+
+    // Starting again finds the running daemon instead of starting a second one.
+    const StandinWorld::Result again = StandinWorld::runScript({storage});
+    EXPECT_EQ(again.output, started.output);
+    EXPECT_EQ(fileText(storage + "/rsyncd/rsyncd.pid").toLongLong(), pid);
+
+    const StandinWorld::Result stopped = StandinWorld::runScript({"--stop", storage});
+    EXPECT_EQ(stopped.exitCode, 0);
+    EXPECT_FALSE(StandinWorld::processRuns(pid));
+    EXPECT_FALSE(QFile::exists(storage + "/rsyncd/rsyncd.pid"));
+    EXPECT_FALSE(QFile::exists(storage + "/rsyncd/rsyncd.port"));
+}
+
+// A pid file that names some other process is never acted on.
+TEST(StandinStart, StopNeverTouchesAProcessItDidNotStart) {
+    TempRoot root;
+    const QString storage = root.path("storage");
+    QProcess bystander;
+    bystander.start("sleep", {"30"});
+    ASSERT_TRUE(bystander.waitForStarted());
+    writeText(storage + "/rsyncd/rsyncd.pid", QByteArray::number(bystander.processId()));
+
+    EXPECT_EQ(StandinWorld::runScript({"--stop", storage}).exitCode, 0);
+    EXPECT_TRUE(StandinWorld::processRuns(bystander.processId()));
+    bystander.kill();
+    bystander.waitForFinished();
+}

@@ -1,0 +1,192 @@
+#include "StandinWorld.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString password = "control pass";
+
+// A transfer that takes seconds: a few MB over an account whose simulated link carries
+// 512 KiB/s.
+struct SlowTransfer {
+    StandinWorld world;
+    bool orka = false;
+    QString user;
+    QString source;
+    QString list;
+    QString cancelFile;
+    QString throttleFile;
+    QByteArray contents;
+
+    SlowTransfer(bool orkaVariant, qint64 size) : orka(orkaVariant), user(orkaVariant ? "olga" : "alice") {
+        QVariantMap account = orka ? world.orkaAccount(password) : world.classicAccount(password);
+        account.insert("linkRateKBps", 512);
+        world.putAccount(user, account);
+        contents = randomBytes(size);
+        source = world.makeFile("home/alice/large file.bin", contents);
+        list = world.writeList("run/source.txt", {source});
+        cancelFile = world.path("run/cancel.txt");
+        throttleFile = world.path("run/throttle.txt");
+        writeText(cancelFile, "1");
+    }
+
+    std::unique_ptr<QProcess> start() const {
+        const QString target = user + "@127.0.0.1::tessary/";
+        if (orka) {
+            return world.start("ExecuterPathOrka",
+                               {"--relative", "--add-progress", "--xml-output", "--timeout=900",
+                                "--errlog-from=" + world.path("run/errors.txt"),
+                                "--temp=" + world.path("run"), "--port=443", "--bw-file=" + throttleFile,
+                                "--proxy=", "--chk-cancel=" + cancelFile, "--files-from=" + list, "/",
+                                target},
+                               {{"ORKA_PASSWORD", password}});
+        }
+        return world.start("ExecuterPath",
+                           {"--compress", "-v", "-t", "--inplace", "--bwlimit=32765", "--relative",
+                            "--timeout=900", "--port=" + world.port(),
+                            "--errlog-from=" + world.path("run/errors.txt"), "--progress",
+                            "--block-size=30720", "--files-from=" + list, "--chk-cancel=" + cancelFile,
+                            "--bw-file=" + throttleFile, "/", target},
+                           {{"RSYNC_PASSWORD", password}});
+    }
+
+    qint64 storedBytes() const { return bytesUnder(world.storage() + "/data/" + user); }
+
+    // Waits until data has started to arrive; false when it does not within 10 s.
+    bool waitForMovement(QProcess& process) const {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 10000 && process.state() == QProcess::Running) {
+            if (storedBytes() > 0)
+                return true;
+            QThread::msleep(20);
+        }
+        return false;
+    }
+};
+
+QByteArray commandLineOf(qint64 pid) {
+    QFile file(QString("/proc/%1/cmdline").arg(pid));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray environmentOf(qint64 pid) {
+    QFile file(QString("/proc/%1/environ").arg(pid));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QList<qint64> childrenOf(qint64 pid) {
+    QList<qint64> children;
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
+        bool isNumber = false;
+        const qint64 candidate = entry.toLongLong(&isNumber);
+        if (!isNumber)
+            continue;
+        QFile stat("/proc/" + entry + "/stat");
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields.at(1).toLongLong() == pid)
+            children << candidate;
+    }
+    return children;
+}
+
+} // namespace
+
+class TransferControl : public ::testing::TestWithParam<bool> {};
+
+TEST_P(TransferControl, CancelEndsALargeTransferWithinASecond) {
+    SlowTransfer transfer(GetParam(), 4 * 1024 * 1024);
+    ASSERT_TRUE(transfer.world.started());
+    std::unique_ptr<QProcess> process = transfer.start();
+    ASSERT_TRUE(transfer.waitForMovement(*process));
+    const QList<qint64> children = childrenOf(process->processId());
+
+    QElapsedTimer clock;
+    clock.start();
+    writeText(transfer.cancelFile, "3");
+    ASSERT_TRUE(process->waitForFinished(5000));
+    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_EQ(process->exitCode(), 20);
+    EXPECT_TRUE(process->readAllStandardError().contains("received SIGINT, SIGTERM, or SIGHUP (code 20)"));
+    for (const qint64 child : children)
+        EXPECT_FALSE(StandinWorld::processRuns(child)) << "child " << child << " still runs";
+    EXPECT_LT(transfer.storedBytes(), transfer.contents.size());
+}
+
+// "-1" holds all movement (rsync is stopped, the Orka copy waits) until the value changes;
+// then the transfer goes on and completes.
+TEST_P(TransferControl, PauseHoldsAllMovementUntilTheValueChanges) {
+    SlowTransfer transfer(GetParam(), 2 * 1024 * 1024);
+    ASSERT_TRUE(transfer.world.started());
+    std::unique_ptr<QProcess> process = transfer.start();
+    ASSERT_TRUE(transfer.waitForMovement(*process));
+
+    writeText(transfer.throttleFile, "-1");
+    QThread::msleep(600);
+    const qint64 held = transfer.storedBytes();
+    QThread::msleep(3000);
+    EXPECT_EQ(transfer.storedBytes(), held);
+    EXPECT_LT(held, transfer.contents.size());
+    EXPECT_EQ(process->state(), QProcess::Running);
+
+    writeText(transfer.throttleFile, "100");
+    ASSERT_TRUE(process->waitForFinished(30000));
+    EXPECT_EQ(process->exitCode(), 0) << process->readAllStandardError().toStdString();
+    EXPECT_TRUE(process->readAllStandardError().isEmpty());
+    EXPECT_EQ(fileContents(transfer.world.stored(transfer.user, transfer.source.mid(1))), transfer.contents);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothVariants, TransferControl, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Orka" : "Classic";
+                         });
+
+// The password reaches rsync only through its environment: neither the tool's command line
+// nor its rsync child's holds it.
+TEST(TransferSecrets, PasswordIsOnNoCommandLine) {
+    SlowTransfer transfer(false, 2 * 1024 * 1024);
+    ASSERT_TRUE(transfer.world.started());
+    std::unique_ptr<QProcess> process = transfer.start();
+    ASSERT_TRUE(transfer.waitForMovement(*process));
+
+    const QList<qint64> children = childrenOf(process->processId());
+    ASSERT_EQ(children.size(), 1);
+    const qint64 rsync = children.first();
+    EXPECT_TRUE(QFile::symLinkTarget(QString("/proc/%1/exe").arg(rsync)).endsWith("/rsync"));
+    for (const qint64 pid : {process->processId(), rsync}) {
+        const QByteArray commandLine = commandLineOf(pid);
+        EXPECT_FALSE(commandLine.isEmpty());
+        EXPECT_FALSE(commandLine.contains(password.toUtf8())) << commandLine.toStdString();
+    }
+    EXPECT_TRUE(environmentOf(rsync).split('\0').contains("RSYNC_PASSWORD=" + password.toUtf8()));
+
+    writeText(transfer.cancelFile, "3");
+    ASSERT_TRUE(process->waitForFinished(5000));
+}
+
+// The daemon stops its classic engines with signal 9, which the tool cannot catch: its rsync
+// child must still end instead of going on alone.
+TEST(TransferChildren, KilledToolLeavesNoTransferBehind) {
+    SlowTransfer transfer(false, 2 * 1024 * 1024);
+    ASSERT_TRUE(transfer.world.started());
+    std::unique_ptr<QProcess> process = transfer.start();
+    ASSERT_TRUE(transfer.waitForMovement(*process));
+    const QList<qint64> children = childrenOf(process->processId());
+    ASSERT_EQ(children.size(), 1);
+
+    process->kill();
+    ASSERT_TRUE(process->waitForFinished(5000));
+    QElapsedTimer clock;
+    clock.start();
+    while (StandinWorld::processRuns(children.first()) && clock.elapsed() < 2000)
+        QThread::msleep(20);
+    EXPECT_FALSE(StandinWorld::processRuns(children.first()));
+}

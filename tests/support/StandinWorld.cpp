@@ -1,0 +1,142 @@
+#include "StandinWorld.h"
+
+#include "PropertyList.h"
+#include "TSLocalizedString.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+StandinWorld::StandinWorld() {
+    mStorage = mRoot.path("storage");
+    qputenv("NORVANE_STANDIN_STORAGE", mStorage.toUtf8());
+    for (const char* key : {"ExecuterPath", "SchedulerExecuterPath", "ExecuterPathOrka"}) {
+        const QString configured = TSLocalizedString(key);
+        QDir().mkpath(QFileInfo(configured).path());
+        QFile::link(builtToolFolder() + "/" + QFileInfo(configured).fileName(), configured);
+    }
+    const Result started = runScript({mStorage});
+    const QString output = QString::fromUtf8(started.output);
+    if (started.exitCode == 0 && output.startsWith("rsync-port="))
+        mPort = output.mid(11).trimmed().toInt();
+}
+
+StandinWorld::~StandinWorld() {
+    runScript({"--stop", mStorage});
+    qunsetenv("NORVANE_STANDIN_STORAGE");
+}
+
+QString StandinWorld::stored(const QString& user, const QString& accountPath) const {
+    return mStorage + "/data/" + user + "/" + accountPath;
+}
+
+void StandinWorld::putAccount(const QString& user, const QVariantMap& values) {
+    QVariantMap table = PropertyList::readDictionary(mStorage + "/accounts.plist");
+    table.insert(user, values);
+    PropertyList::write(mStorage + "/accounts.plist", table);
+}
+
+QVariantMap StandinWorld::classicAccount(const QString& password) const {
+    return {{"password", password}, {"kind", "classic"}, {"state", "active"}, {"storageServer", "127.0.0.1"}};
+}
+
+QVariantMap StandinWorld::orkaAccount(const QString& password) const {
+    return {{"password", password}, {"kind", "orka"}, {"state", "active"}, {"storageServer", "127.0.0.1"}};
+}
+
+QString StandinWorld::makeFile(const QString& relative, const QByteArray& contents) {
+    const QString path = mRoot.path(relative);
+    writeText(path, contents);
+    return path;
+}
+
+QString StandinWorld::writeList(const QString& relative, const QStringList& lines) {
+    return makeFile(relative, lines.join('\n').toUtf8());
+}
+
+QString StandinWorld::tool(const QString& key) const {
+    return TSLocalizedString(key);
+}
+
+std::unique_ptr<QProcess> StandinWorld::start(const QString& key, const QStringList& arguments,
+                                              const QMap<QString, QString>& environment) const {
+    auto process = std::make_unique<QProcess>();
+    QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+    variables.remove("RSYNC_PASSWORD");
+    variables.remove("ORKA_PASSWORD");
+    for (auto it = environment.cbegin(); it != environment.cend(); ++it)
+        variables.insert(it.key(), it.value());
+    process->setProcessEnvironment(variables);
+    process->start(tool(key), arguments);
+    process->waitForStarted();
+    return process;
+}
+
+StandinWorld::Result StandinWorld::run(const QString& key, const QStringList& arguments,
+                                       const QMap<QString, QString>& environment) const {
+    std::unique_ptr<QProcess> process = start(key, arguments, environment);
+    process->waitForFinished(60000);
+    return {process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1,
+            process->readAllStandardOutput(), process->readAllStandardError()};
+}
+
+QString StandinWorld::startScript() {
+    return QDir::cleanPath(QStringLiteral(NORVANE_SOURCE_RESOURCES) + "/../standins/start");
+}
+
+StandinWorld::Result StandinWorld::runScript(const QStringList& arguments) {
+    QProcess process;
+    process.start(startScript(), arguments);
+    process.waitForFinished(30000);
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+// The test program lives in <build>/tests, the tool in <build>/standins.
+QString StandinWorld::builtToolFolder() {
+    const QString self = QFileInfo("/proc/self/exe").symLinkTarget();
+    return QDir::cleanPath(QFileInfo(self).path() + "/../standins");
+}
+
+bool StandinWorld::processRuns(qint64 pid) {
+    QFile status(QString("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("State:"))
+            return !line.contains("Z (zombie)") && !line.contains("X (dead)");
+    }
+    return false;
+}
+
+QByteArray randomBytes(qint64 size) {
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator(4711);
+    for (qint64 i = 0; i < size; ++i)
+        bytes[i] = char(generator.generate() & 0xff);
+    return bytes;
+}
+
+QByteArray fileContents(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+qint64 bytesUnder(const QString& folder) {
+    qint64 total = 0;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        total += it.fileInfo().size();
+    }
+    return total;
+}
+
+void writeText(const QString& path, const QByteArray& text) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(text);
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "TempRoot.h"
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <memory>
+
+// The stand-in world for one test: a temporary root whose storage folder
+// (NORVANE_STANDIN_STORAGE) is served by the rsync daemon of standins/start, and the
+// transfer tool under the names the configuration table gives. The daemon is stopped when
+// the world is destroyed.
+class StandinWorld {
+public:
+    struct Result {
+        int exitCode = -1;
+        QByteArray output;
+        QByteArray errors;
+    };
+
+    StandinWorld();
+    ~StandinWorld();
+
+    bool started() const { return mPort > 0; }
+    QString storage() const { return mStorage; }
+    QString port() const { return QString::number(mPort); }
+    QString path(const QString& relative) const { return mRoot.path(relative); }
+    // The account's stored file for a path inside the module.
+    QString stored(const QString& user, const QString& accountPath) const;
+
+    void putAccount(const QString& user, const QVariantMap& values);
+    QVariantMap classicAccount(const QString& password) const;
+    QVariantMap orkaAccount(const QString& password) const;
+
+    // Writes a file (making its folders) under the root and returns its absolute path.
+    QString makeFile(const QString& relative, const QByteArray& contents);
+    QString writeList(const QString& relative, const QStringList& lines);
+
+    // The transfer tool by its configuration key ("ExecuterPath", "ExecuterPathOrka", ...).
+    QString tool(const QString& key) const;
+    std::unique_ptr<QProcess> start(const QString& key, const QStringList& arguments,
+                                    const QMap<QString, QString>& environment) const;
+    Result run(const QString& key, const QStringList& arguments,
+               const QMap<QString, QString>& environment) const;
+
+    static QString startScript();
+    static Result runScript(const QStringList& arguments);
+    static QString builtToolFolder();
+    // Alive and not a zombie.
+    static bool processRuns(qint64 pid);
+
+private:
+    TempRoot mRoot;
+    QString mStorage;
+    int mPort = 0;
+};
+
+QByteArray randomBytes(qint64 size);
+QByteArray fileContents(const QString& path);
+qint64 bytesUnder(const QString& folder);
+void writeText(const QString& path, const QByteArray& text);
