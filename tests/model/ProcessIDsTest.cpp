@@ -1,6 +1,7 @@
 #include "ProcessIDs.h"
 #include "TSXExtension.h"
 #include "TempRoot.h"
+#include "TestChild.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,98 +24,6 @@
 
 namespace {
 
-constexpr uid_t nobody = 65534;
-
-// A program started for one test, and stopped and reaped when the test ends. The constructor
-// returns once the program runs (or has failed to start), so /proc already shows its name.
-class Child {
-public:
-    Child(const QString& program, const QStringList& arguments, std::optional<uid_t> runAs = std::nullopt) {
-        const QByteArray path = QFile::encodeName(program);
-        std::vector<QByteArray> texts;
-        for (const QString& argument : arguments)
-            texts.push_back(argument.toUtf8());
-        std::vector<char*> argv;
-        for (QByteArray& text : texts)
-            argv.push_back(text.data());
-        argv.push_back(nullptr);
-        int report[2];
-        if (::pipe2(report, O_CLOEXEC) != 0)
-            return;
-        mPid = ::fork();
-        if (mPid == 0) {
-            ::close(report[0]);
-            if (!runAs || (::setgroups(0, nullptr) == 0 && ::setgid(*runAs) == 0 && ::setuid(*runAs) == 0))
-                ::execv(path.constData(), argv.data());
-            const int error = errno;
-            [[maybe_unused]] const ssize_t written = ::write(report[1], &error, sizeof error);
-            ::_exit(127);
-        }
-        ::close(report[1]);
-        int error = 0;
-        ssize_t count;
-        do
-            count = ::read(report[0], &error, sizeof error);
-        while (count < 0 && errno == EINTR);
-        ::close(report[0]);
-        if (count > 0) {
-            mStartError = error;
-            waitForEnd();
-        }
-    }
-    ~Child() {
-        if (isRunning()) {
-            ::kill(mPid, SIGKILL);
-            waitForEnd();
-        }
-    }
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-
-    bool started() const { return mPid > 0 && mStartError == 0; }
-    int startError() const { return mStartError; }
-    pid_t pid() const { return mPid; }
-
-    bool isRunning() {
-        if (mPid <= 0 || mStatus)
-            return false;
-        int status = 0;
-        if (::waitpid(mPid, &status, WNOHANG) == mPid)
-            mStatus = status;
-        return !mStatus;
-    }
-
-    // The wait status once the program has ended (waiting up to five seconds); none while it runs.
-    std::optional<int> waitForEnd() {
-        for (int i = 0; i < 500 && isRunning(); ++i)
-            ::usleep(10000);
-        return mStatus;
-    }
-
-private:
-    pid_t mPid = -1;
-    int mStartError = 0;
-    std::optional<int> mStatus;
-};
-
-bool endedBy(const std::optional<int>& status, int signal) {
-    return status && WIFSIGNALED(*status) && WTERMSIG(*status) == signal;
-}
-
-// A copy of the sleep program under the temporary root, so that its name is ours alone.
-QString installSleeper(const TempRoot& root, const QString& relative) {
-    const QString path = root.path(relative);
-    QDir().mkpath(QFileInfo(path).path());
-    QFile::copy("/bin/sleep", path);
-    ::chmod(QFile::encodeName(path).constData(), 0755);
-    return path;
-}
-
-// Names no other test process uses at the same time, even in their first 15 bytes.
-QString uniqueName(const QString& stem) {
-    return "nv" + QString::number(::getpid()) + stem;
-}
-
 QString runningUser() {
     return QString::fromLocal8Bit(::getpwuid(::geteuid())->pw_name);
 }
@@ -135,13 +44,13 @@ public:
 TEST(TSXExtension, FindsAndKillsTheProgramOfThatNameAndNoLookAlike) {
     TempRoot root;
     const QString name = uniqueName("pi");
-    Child target(installSleeper(root, "bin/" + name), {name, "30"});
-    Child prefixed(installSleeper(root, "bin/" + name + "x"), {name + "x", "30"});
+    TestChild target(installSleeper(root, "bin/" + name), {name, "30"});
+    TestChild prefixed(installSleeper(root, "bin/" + name + "x"), {name + "x", "30"});
     // Command lines that hold the name: in a folder of the program's path, and as the program's
     // first argument.
     const QString helperInFolder = installSleeper(root, name + "/helper");
-    Child commandLineHasName(helperInFolder, {helperInFolder, "30"});
-    Child commandLineStartsWithName(installSleeper(root, "bin/helper"), {name, "30"});
+    TestChild commandLineHasName(helperInFolder, {helperInFolder, "30"});
+    TestChild commandLineStartsWithName(installSleeper(root, "bin/helper"), {name, "30"});
     ASSERT_TRUE(target.started() && prefixed.started() && commandLineHasName.started() &&
                 commandLineStartsWithName.started());
 
@@ -159,8 +68,8 @@ TEST(TSXExtension, ListsEveryProcessOfTheProgramButNeverItself) {
     TempRoot root;
     const QString name = uniqueName("pi");
     const QString program = installSleeper(root, "bin/" + name);
-    Child first(program, {name, "30"});
-    Child second(program, {name, "30"});
+    TestChild first(program, {name, "30"});
+    TestChild second(program, {name, "30"});
     ASSERT_TRUE(first.started() && second.started());
 
     const QList<pid_t> pids = TSXExtension::getAllProcessIDsWithName(name);
@@ -169,7 +78,7 @@ TEST(TSXExtension, ListsEveryProcessOfTheProgramButNeverItself) {
 
     // The program's file name counts in full, beyond the kernel's 15 bytes.
     const QString longName = uniqueName("-long-name-b");
-    Child longNamed(installSleeper(root, "bin/" + longName), {longName, "30"});
+    TestChild longNamed(installSleeper(root, "bin/" + longName), {longName, "30"});
     ASSERT_TRUE(longNamed.started());
     EXPECT_EQ(TSXExtension::getAllProcessIDsWithName(longName), QList<pid_t>{longNamed.pid()});
     EXPECT_TRUE(TSXExtension::getAllProcessIDsWithName(longName.left(15)).isEmpty());
@@ -187,8 +96,8 @@ TEST(TSXExtension, AnotherUsersProgramOfTheSameNameIsNeitherListedNorKilled) {
     // The other user must reach the program through the temporary folders.
     ::chmod(QFile::encodeName(root.path()).constData(), 0711);
     ::chmod(QFile::encodeName(root.path("bin")).constData(), 0711);
-    Child own(program, {name, "30"});
-    Child foreign(program, {name, "30"}, nobody);
+    TestChild own(program, {name, "30"});
+    TestChild foreign(program, {name, "30"}, nobodyUid);
     ASSERT_TRUE(own.started());
     ASSERT_TRUE(foreign.started()) << "could not run as uid 65534: " << foreign.startError();
 
@@ -210,9 +119,9 @@ TEST(GetAllPIDsForProcessName, FillsTheArrayAndReportsAnOverrun) {
     TempRoot root;
     const QString name = uniqueName("pi");
     const QString program = installSleeper(root, "bin/" + name);
-    Child first(program, {name, "30"});
-    Child second(program, {name, "30"});
-    Child third(program, {name, "30"});
+    TestChild first(program, {name, "30"});
+    TestChild second(program, {name, "30"});
+    TestChild third(program, {name, "30"});
     ASSERT_TRUE(first.started() && second.started() && third.started());
     const QSet<pid_t> children{first.pid(), second.pid(), third.pid()};
     const QByteArray processName = name.toUtf8();
@@ -260,7 +169,7 @@ TEST(GetAllPIDsForProcessName, ComparesOnlyTheFirstFifteenBytes) {
     const QString name = uniqueName("-long-name-a");
     const QString sameStart = name.left(15) + "-other-end";
     ASSERT_GT(name.size(), 15);
-    Child child(installSleeper(root, "bin/" + name), {name, "30"});
+    TestChild child(installSleeper(root, "bin/" + name), {name, "30"});
     ASSERT_TRUE(child.started());
 
     pid_t pids[2] = {};
@@ -284,11 +193,11 @@ TEST(GetPIDForProcessName, GivesThePidOnlyWhenExactlyOneProcessHasTheName) {
     EXPECT_EQ(GetPIDForProcessName(processName.constData()), -1);
     EXPECT_EQ(GetPIDForProcessName(nullptr), -1);
 
-    Child first(program, {name, "30"});
+    TestChild first(program, {name, "30"});
     ASSERT_TRUE(first.started());
     EXPECT_EQ(GetPIDForProcessName(processName.constData()), first.pid());
 
-    Child second(program, {name, "30"});
+    TestChild second(program, {name, "30"});
     ASSERT_TRUE(second.started());
     EXPECT_EQ(GetPIDForProcessName(processName.constData()), -1);
 }
@@ -296,7 +205,7 @@ TEST(GetPIDForProcessName, GivesThePidOnlyWhenExactlyOneProcessHasTheName) {
 TEST(processIDsForName, AnswersForTheConsoleUserOnly) {
     TempRoot root;
     const QString name = uniqueName("pi");
-    Child child(installSleeper(root, "bin/" + name), {name, "30"});
+    TestChild child(installSleeper(root, "bin/" + name), {name, "30"});
     ASSERT_TRUE(child.started());
 
     const struct {
@@ -316,7 +225,7 @@ TEST(processIDsForName, AnswersForTheConsoleUserOnly) {
 TEST(processIDsForUserName, AnswersForTheRunningUserOnly) {
     TempRoot root;
     const QString name = uniqueName("pi");
-    Child child(installSleeper(root, "bin/" + name), {name, "30"});
+    TestChild child(installSleeper(root, "bin/" + name), {name, "30"});
     ASSERT_TRUE(child.started());
 
     EXPECT_EQ(processIDsForUserName(name, runningUser()), QList<pid_t>{child.pid()});

@@ -1,5 +1,6 @@
 #include "ConsoleUser.h"
 #include "IdleTime.h"
+#include "PrivateBus.h"
 #include "TempRoot.h"
 #include "TraceCapture.h"
 
@@ -10,9 +11,7 @@
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
-#include <QFile>
 #include <QMutex>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -35,41 +34,6 @@ quint64 microsecondsAgo(clockid_t clock, qint64 seconds) {
     ::clock_gettime(clock, &now);
     return quint64(now.tv_sec - seconds) * 1000000 + quint64(now.tv_nsec / 1000);
 }
-
-// A dbus-daemon of the test's own, standing in for the system bus.
-class PrivateBus {
-public:
-    explicit PrivateBus(const TempRoot& root) {
-        const QString config = root.path("bus.conf");
-        QFile file(config);
-        if (!file.open(QIODevice::WriteOnly))
-            return;
-        file.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-                   " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                   "<busconfig><listen>unix:path=" +
-                   QFile::encodeName(root.path("bus")) +
-                   "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
-                   "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
-                   "<allow own=\"*\"/></policy></busconfig>\n");
-        file.close();
-        mDaemon.start("dbus-daemon", {"--config-file=" + config, "--nofork", "--print-address=1"});
-        if (!mDaemon.waitForStarted(5000))
-            return;
-        while (!mDaemon.canReadLine() && mDaemon.waitForReadyRead(5000)) {
-        }
-        mAddress = QString::fromUtf8(mDaemon.readLine()).trimmed();
-    }
-    ~PrivateBus() {
-        mDaemon.kill();
-        mDaemon.waitForFinished(5000);
-    }
-
-    QString address() const { return mAddress; }
-
-private:
-    QProcess mDaemon;
-    QString mAddress;
-};
 
 // Answers the property requests of logind's seat and session objects from a table the test
 // sets. It runs on a thread of its own, because the code under test blocks the main thread

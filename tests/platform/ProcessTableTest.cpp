@@ -1,5 +1,6 @@
 #include "ProcessTable.h"
 #include "TempRoot.h"
+#include "TestChild.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,98 +20,6 @@
 #include <unistd.h>
 
 namespace {
-
-constexpr uid_t nobody = 65534;
-
-// A program started for one test, and stopped and reaped when the test ends. The constructor
-// returns once the program runs (or has failed to start), so /proc already shows its name.
-class Child {
-public:
-    Child(const QString& program, const QStringList& arguments, std::optional<uid_t> runAs = std::nullopt) {
-        const QByteArray path = QFile::encodeName(program);
-        std::vector<QByteArray> texts;
-        for (const QString& argument : arguments)
-            texts.push_back(argument.toUtf8());
-        std::vector<char*> argv;
-        for (QByteArray& text : texts)
-            argv.push_back(text.data());
-        argv.push_back(nullptr);
-        int report[2];
-        if (::pipe2(report, O_CLOEXEC) != 0)
-            return;
-        mPid = ::fork();
-        if (mPid == 0) {
-            ::close(report[0]);
-            if (!runAs || (::setgroups(0, nullptr) == 0 && ::setgid(*runAs) == 0 && ::setuid(*runAs) == 0))
-                ::execv(path.constData(), argv.data());
-            const int error = errno;
-            [[maybe_unused]] const ssize_t written = ::write(report[1], &error, sizeof error);
-            ::_exit(127);
-        }
-        ::close(report[1]);
-        int error = 0;
-        ssize_t count;
-        do
-            count = ::read(report[0], &error, sizeof error);
-        while (count < 0 && errno == EINTR);
-        ::close(report[0]);
-        if (count > 0) {
-            mStartError = error;
-            waitForEnd();
-        }
-    }
-    ~Child() {
-        if (isRunning()) {
-            ::kill(mPid, SIGKILL);
-            waitForEnd();
-        }
-    }
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-
-    bool started() const { return mPid > 0 && mStartError == 0; }
-    int startError() const { return mStartError; }
-    pid_t pid() const { return mPid; }
-
-    bool isRunning() {
-        if (mPid <= 0 || mStatus)
-            return false;
-        int status = 0;
-        if (::waitpid(mPid, &status, WNOHANG) == mPid)
-            mStatus = status;
-        return !mStatus;
-    }
-
-    // The wait status once the program has ended (waiting up to five seconds); none while it runs.
-    std::optional<int> waitForEnd() {
-        for (int i = 0; i < 500 && isRunning(); ++i)
-            ::usleep(10000);
-        return mStatus;
-    }
-
-private:
-    pid_t mPid = -1;
-    int mStartError = 0;
-    std::optional<int> mStatus;
-};
-
-bool endedBy(const std::optional<int>& status, int signal) {
-    return status && WIFSIGNALED(*status) && WTERMSIG(*status) == signal;
-}
-
-// A copy of the sleep program under the temporary root, so that its name is ours alone.
-QString installSleeper(const TempRoot& root, const QString& relative) {
-    const QString path = root.path(relative);
-    QDir().mkpath(QFileInfo(path).path());
-    QFile::copy("/bin/sleep", path);
-    ::chmod(QFile::encodeName(path).constData(), 0755);
-    return path;
-}
-
-// Names no other test process uses at the same time, even in their first 15 bytes.
-QString uniqueName(const QString& stem) {
-    return "nv" + QString::number(::getpid()) + stem;
-}
 
 std::optional<ProcessInfo> listed(pid_t pid) {
     for (const ProcessInfo& info : ProcessTable::ownProcesses())
@@ -145,7 +54,7 @@ TEST(ProcessTable, DescribesAnOwnProcessByShortNameAndExecutable) {
     TempRoot root;
     const QString name = uniqueName("pt");
     const QString program = installSleeper(root, "bin/" + name);
-    Child child(program, {name, "30"});
+    TestChild child(program, {name, "30"});
     ASSERT_TRUE(child.started()) << child.startError();
 
     const std::optional<ProcessInfo> info = listed(child.pid());
@@ -162,9 +71,9 @@ TEST(ProcessTable, MatchesNamesAndExecutablesExactlyNeverALookAlike) {
     const QString program = installSleeper(root, "bin/" + name);
     const QString prefixed = installSleeper(root, "bin/" + name + "x");
     const QString inFolderOfThatName = installSleeper(root, name + "/helper");
-    Child child(program, {"sleeper", "30"});
-    Child prefixedChild(prefixed, {"sleeper", "30"});
-    Child commandLineHasName(inFolderOfThatName, {name, "30"});
+    TestChild child(program, {"sleeper", "30"});
+    TestChild prefixedChild(prefixed, {"sleeper", "30"});
+    TestChild commandLineHasName(inFolderOfThatName, {name, "30"});
     ASSERT_TRUE(child.started() && prefixedChild.started() && commandLineHasName.started());
 
     const QList<pid_t> onlyChild{child.pid()};
@@ -190,7 +99,7 @@ TEST(ProcessTable, KeepsOnlyTheKernelsFifteenBytesOfALongName) {
     const QString longName = uniqueName("-long-name-");
     ASSERT_GT(longName.size(), 15);
     const QString program = installSleeper(root, "bin/" + longName);
-    Child child(program, {longName, "30"});
+    TestChild child(program, {longName, "30"});
     ASSERT_TRUE(child.started());
 
     const std::optional<ProcessInfo> info = listed(child.pid());
@@ -205,7 +114,7 @@ TEST(ProcessTable, AProgramRemovedWhileRunningKeepsItsPath) {
     TempRoot root;
     const QString name = uniqueName("pt");
     const QString program = installSleeper(root, "bin/" + name);
-    Child child(program, {name, "30"});
+    TestChild child(program, {name, "30"});
     ASSERT_TRUE(child.started());
     ASSERT_TRUE(QFile::remove(program));
 
@@ -217,7 +126,7 @@ TEST(ProcessTable, AProgramRemovedWhileRunningKeepsItsPath) {
 TEST(ProcessTable, AnEndedChildNotYetReapedIsNoLongerListed) {
     TempRoot root;
     const QString name = uniqueName("pt");
-    Child child(installSleeper(root, "bin/" + name), {name, "30"});
+    TestChild child(installSleeper(root, "bin/" + name), {name, "30"});
     ASSERT_TRUE(child.started());
     ASSERT_EQ(::kill(child.pid(), SIGKILL), 0);
     for (int i = 0; i < 500 && stateOf(child.pid()) != 'Z'; ++i)
@@ -231,7 +140,7 @@ TEST(ProcessTable, AnEndedChildNotYetReapedIsNoLongerListed) {
 TEST(ProcessTable, KillSignalsAnOwnProcess) {
     TempRoot root;
     const QString name = uniqueName("pt");
-    Child child(installSleeper(root, "bin/" + name), {name, "30"});
+    TestChild child(installSleeper(root, "bin/" + name), {name, "30"});
     ASSERT_TRUE(child.started());
 
     EXPECT_EQ(ProcessTable::kill(child.pid(), SIGTERM), 0);
@@ -261,11 +170,11 @@ TEST(ProcessTable, AnotherUsersChildOfTheSameProgramIsNeitherListedNorSignalled)
     // The other user must reach the program through the temporary folders.
     ::chmod(QFile::encodeName(root.path()).constData(), 0711);
     ::chmod(QFile::encodeName(root.path("bin")).constData(), 0711);
-    Child own(program, {name, "30"});
-    Child foreign(program, {name, "30"}, nobody);
+    TestChild own(program, {name, "30"});
+    TestChild foreign(program, {name, "30"}, nobodyUid);
     ASSERT_TRUE(own.started());
     ASSERT_TRUE(foreign.started()) << "could not run as uid 65534: " << foreign.startError();
-    ASSERT_EQ(effectiveUidOf(foreign.pid()), nobody);
+    ASSERT_EQ(effectiveUidOf(foreign.pid()), nobodyUid);
 
     EXPECT_FALSE(listed(foreign.pid()));
     EXPECT_EQ(ProcessTable::pidsForName(name), QList<pid_t>{own.pid()});

@@ -1,0 +1,285 @@
+#include "DesktopNotifications.h"
+#include "TempRoot.h"
+#include "TraceCapture.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMutex>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// The session bus connection is made once per process, so every case here runs in a process of
+// its own (as CTest runs them) and points DBUS_SESSION_BUS_ADDRESS at a bus of its own first.
+
+namespace {
+
+const QString notificationsPath = QStringLiteral("/org/freedesktop/Notifications");
+
+// A dbus-daemon of the test's own, standing in for the session bus. Its configuration names no
+// service folder, so no notification server of the machine can be started on it.
+class PrivateSessionBus {
+public:
+    explicit PrivateSessionBus(const TempRoot& root) {
+        const QString config = root.path("session.conf");
+        QFile file(config);
+        if (!file.open(QIODevice::WriteOnly))
+            return;
+        file.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                   " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                   "<busconfig><type>session</type><listen>unix:path=" +
+                   QFile::encodeName(root.path("session-bus")) +
+                   "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
+                   "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
+                   "<allow own=\"*\"/></policy></busconfig>\n");
+        file.close();
+        mDaemon.start("dbus-daemon", {"--config-file=" + config, "--nofork", "--print-address=1"});
+        if (!mDaemon.waitForStarted(5000))
+            return;
+        while (!mDaemon.canReadLine() && mDaemon.waitForReadyRead(5000)) {
+        }
+        mAddress = QString::fromUtf8(mDaemon.readLine()).trimmed();
+    }
+    ~PrivateSessionBus() {
+        mDaemon.kill();
+        mDaemon.waitForFinished(5000);
+    }
+
+    QString address() const { return mAddress; }
+
+private:
+    QProcess mDaemon;
+    QString mAddress;
+};
+
+// How the fake server answers GetCapabilities, and whether it answers at all.
+enum class ServerKind { ReadsBodyMarkup, PlainTextOnly, KnowsNoCapabilities, NeverAnswers };
+
+// A notification server that records every call. It runs on a thread of its own, because the
+// code under test blocks the main thread while it waits for the answer.
+class FakeNotificationServer : public QDBusVirtualObject {
+public:
+    explicit FakeNotificationServer(ServerKind kind) : mKind(kind) {}
+
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        if (message.interface() != "org.freedesktop.Notifications")
+            return false;
+        QMutexLocker locker(&mLock);
+        mCalls.append(message);
+        if (mKind == ServerKind::NeverAnswers)
+            return true;
+        if (message.member() == "GetCapabilities") {
+            if (mKind == ServerKind::KnowsNoCapabilities)
+                connection.send(message.createErrorReply("org.freedesktop.DBus.Error.UnknownMethod", "no"));
+            else if (mKind == ServerKind::ReadsBodyMarkup)
+                connection.send(message.createReply(QStringList{"actions", "body", "body-markup"}));
+            else
+                connection.send(message.createReply(QStringList{"actions", "body"}));
+        } else if (message.member() == "Notify") {
+            const uint replacesId = message.arguments().value(1).toUInt();
+            connection.send(message.createReply(replacesId != 0 ? replacesId : ++mLastId));
+        } else {
+            connection.send(message.createErrorReply("org.freedesktop.DBus.Error.UnknownMethod", "no"));
+        }
+        return true;
+    }
+    QString introspect(const QString&) const override { return {}; }
+
+    QList<QDBusMessage> calls(const QString& member) const {
+        QMutexLocker locker(&mLock);
+        QList<QDBusMessage> found;
+        for (const QDBusMessage& call : mCalls)
+            if (call.member() == member)
+                found.append(call);
+        return found;
+    }
+
+private:
+    const ServerKind mKind;
+    mutable QMutex mLock;
+    QList<QDBusMessage> mCalls;
+    uint mLastId = 41;
+};
+
+class FakeNotificationService {
+public:
+    FakeNotificationService(const QString& busAddress, ServerKind kind)
+        : mServer(std::make_unique<FakeNotificationServer>(kind)) {
+        mThread.start();
+        mServer->moveToThread(&mThread);
+        QMetaObject::invokeMethod(
+            mServer.get(),
+            [this, busAddress] {
+                QDBusConnection bus = QDBusConnection::connectToBus(busAddress, "fake-notifications");
+                mRegistered = bus.registerVirtualObject(notificationsPath, mServer.get()) &&
+                              bus.registerService("org.freedesktop.Notifications");
+            },
+            Qt::BlockingQueuedConnection);
+    }
+    ~FakeNotificationService() {
+        QMetaObject::invokeMethod(
+            mServer.get(), [] { QDBusConnection::disconnectFromBus("fake-notifications"); },
+            Qt::BlockingQueuedConnection);
+        mThread.quit();
+        mThread.wait();
+    }
+
+    bool registered() const { return mRegistered; }
+    FakeNotificationServer& server() { return *mServer; }
+
+private:
+    QThread mThread;
+    std::unique_ptr<FakeNotificationServer> mServer;
+    bool mRegistered = false;
+};
+
+// Generous against a loaded or sanitized build, yet far below what a call without a timeout
+// (25 s by default) would take.
+constexpr qint64 boundWithSlackMs = DesktopNotifications::replyTimeoutMs + 1500;
+
+class DesktopNotificationsTest : public testing::Test {
+protected:
+    void TearDown() override { qunsetenv("DBUS_SESSION_BUS_ADDRESS"); }
+
+    // Makes the private bus the session bus of this process.
+    void usePrivateBus() {
+        if (QStandardPaths::findExecutable("dbus-daemon").isEmpty())
+            GTEST_SKIP() << "dbus-daemon is not installed";
+        bus = std::make_unique<PrivateSessionBus>(root);
+        ASSERT_FALSE(bus->address().isEmpty());
+        qputenv("DBUS_SESSION_BUS_ADDRESS", bus->address().toUtf8());
+    }
+    void useServer(ServerKind kind) {
+        usePrivateBus();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        service = std::make_unique<FakeNotificationService>(bus->address(), kind);
+        ASSERT_TRUE(service->registered());
+    }
+
+    int argc = 1;
+    char name[27] = "desktop-notifications-test";
+    char* argv[1] = {name};
+    QCoreApplication application{argc, argv};
+    TempRoot root;
+    std::unique_ptr<PrivateSessionBus> bus;
+    std::unique_ptr<FakeNotificationService> service;
+};
+
+DesktopNotifications::Notice backupNotice() {
+    DesktopNotifications::Notice notice;
+    notice.appName = "Norvane";
+    notice.summary = "Your Backup job will start in next 45 minute(s).";
+    notice.body = "Backup completed successfully";
+    notice.appIcon = "file:///usr/share/norvane/icon.png";
+    notice.expireTimeout = 8000;
+    return notice;
+}
+
+} // namespace
+
+TEST_F(DesktopNotificationsTest, TheCallCarriesTheTextsAndUpdatesANoticeInPlace) {
+    useServer(ServerKind::PlainTextOnly);
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const DesktopNotifications::Notice notice = backupNotice();
+    const uint id = DesktopNotifications::notify(notice);
+    EXPECT_EQ(id, 42u);
+
+    auto calls = service->server().calls("Notify");
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_EQ(calls[0].signature(), "susssasa{sv}i");
+    const QVariantList arguments = calls[0].arguments();
+    EXPECT_EQ(arguments.value(0).toString(), notice.appName);
+    EXPECT_EQ(arguments.value(1).toUInt(), 0u);
+    EXPECT_EQ(arguments.value(2).toString(), notice.appIcon);
+    EXPECT_EQ(arguments.value(3).toString(), notice.summary);
+    EXPECT_EQ(arguments.value(4).toString(), notice.body);
+    EXPECT_EQ(arguments.value(7).toInt(), 8000);
+
+    DesktopNotifications::Notice update = notice;
+    update.body = "Backup stopped";
+    update.replacesId = id;
+    EXPECT_EQ(DesktopNotifications::notify(update), id);
+    calls = service->server().calls("Notify");
+    ASSERT_EQ(calls.size(), 2);
+    EXPECT_EQ(calls[1].arguments().value(1).toUInt(), id);
+    EXPECT_EQ(calls[1].arguments().value(4).toString(), "Backup stopped");
+}
+
+TEST_F(DesktopNotificationsTest, MarkupCharactersReachTheUserAsPlainText) {
+    const struct {
+        ServerKind kind;
+        QString body;
+        QString sent;
+    } cases[] = {
+        {ServerKind::ReadsBodyMarkup, "Backed up <b>Tax</b> & \"Q&A\"'s folder",
+         "Backed up &lt;b&gt;Tax&lt;/b&gt; &amp; \"Q&amp;A\"'s folder"},
+        {ServerKind::ReadsBodyMarkup, "<a href=\"http://x.invalid\">renew</a>",
+         "&lt;a href=\"http://x.invalid\"&gt;renew&lt;/a&gt;"},
+        // An entity already in the text is the user's text, not markup.
+        {ServerKind::ReadsBodyMarkup, "AT&amp;T", "AT&amp;amp;T"},
+        // A server that cannot say how it reads the body is treated as one that reads markup.
+        {ServerKind::KnowsNoCapabilities, "a <i>b</i> & c", "a &lt;i&gt;b&lt;/i&gt; &amp; c"},
+        // A plain-text server shows the characters as they are; escaping would show "&amp;".
+        {ServerKind::PlainTextOnly, "a <i>b</i> & c", "a <i>b</i> & c"},
+    };
+    usePrivateBus();
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    for (const auto& c : cases) {
+        service.reset();
+        service = std::make_unique<FakeNotificationService>(bus->address(), c.kind);
+        ASSERT_TRUE(service->registered());
+        DesktopNotifications::Notice notice = backupNotice();
+        notice.summary = "Tom & <Jerry>";
+        notice.body = c.body;
+        EXPECT_NE(DesktopNotifications::notify(notice), 0u) << c.body.toStdString();
+        const auto calls = service->server().calls("Notify");
+        ASSERT_EQ(calls.size(), 1) << c.body.toStdString();
+        EXPECT_EQ(calls[0].arguments().value(4).toString(), c.sent) << c.body.toStdString();
+        // The summary is plain text for every server, so it goes as it is.
+        EXPECT_EQ(calls[0].arguments().value(3).toString(), "Tom & <Jerry>");
+    }
+}
+
+TEST_F(DesktopNotificationsTest, NoServerOnTheBusGivesZeroAtOnce) {
+    usePrivateBus();
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    TraceCapture trace;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    EXPECT_EQ(DesktopNotifications::notify(backupNotice()), 0u);
+    EXPECT_LT(elapsed.elapsed(), boundWithSlackMs);
+    EXPECT_TRUE(trace.contains("no notification server answered"));
+}
+
+TEST_F(DesktopNotificationsTest, AServerThatNeverAnswersGivesZeroWithinTheBound) {
+    useServer(ServerKind::NeverAnswers);
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    TraceCapture trace;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    EXPECT_EQ(DesktopNotifications::notify(backupNotice()), 0u);
+    EXPECT_LT(elapsed.elapsed(), boundWithSlackMs);
+    // The question about markup used the time up: the notice itself is not sent late.
+    EXPECT_TRUE(service->server().calls("Notify").isEmpty());
+    EXPECT_TRUE(trace.contains("no notification server answered"));
+}
+
+TEST_F(DesktopNotificationsTest, NoSessionBusGivesZero) {
+    qputenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + root.path("no-such-socket")).toUtf8());
+    TraceCapture trace;
+    EXPECT_EQ(DesktopNotifications::notify(backupNotice()), 0u);
+    EXPECT_TRUE(trace.contains("no session bus"));
+}

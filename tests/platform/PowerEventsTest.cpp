@@ -1,0 +1,358 @@
+#include "PowerEvents.h"
+#include "PrivateBus.h"
+#include "TempRoot.h"
+#include "TraceCapture.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusUnixFileDescriptor>
+#include <QDBusVirtualObject>
+#include <QDeadlineTimer>
+#include <QMutex>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <linux/capability.h>
+#include <poll.h>
+#include <sys/syscall.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+#include <functional>
+#include <memory>
+
+// The system bus connection is made once per process, so every case here runs in a process of
+// its own (as CTest runs them) and points DBUS_SYSTEM_BUS_ADDRESS at a bus of its own first.
+// No case reaches the real logind: a suspend or power-off only ever lands in FakeLogind.
+
+namespace {
+
+const QString loginRoot = QStringLiteral("/org/freedesktop/login1");
+const QString managerInterface = QStringLiteral("org.freedesktop.login1.Manager");
+
+// One inhibitor handed out by the fake: it keeps the read end of a pipe whose write end went
+// to the caller, so the lock is held until every copy of the write end is closed.
+struct Inhibitor {
+    QVariantList arguments;
+    int readEnd = -1;
+
+    QString mode() const { return arguments.value(3).toString(); }
+    // Waits up to the timeout for the holder to let go.
+    bool releasedWithin(int timeoutMs) const {
+        pollfd entry{readEnd, POLLIN, 0};
+        if (::poll(&entry, 1, timeoutMs) <= 0)
+            return false;
+        char byte = 0;
+        return ::read(readEnd, &byte, 1) == 0;
+    }
+};
+
+// The Manager object of logind as far as power events go: Inhibit, PowerOff and Suspend are
+// recorded (and answered, or refused when the test says so), and PrepareForSleep is sent on
+// request. It runs on a thread of its own, because the code under test blocks the main thread
+// while it waits for an answer.
+class FakeLogind : public QDBusVirtualObject {
+public:
+    ~FakeLogind() override {
+        for (const Inhibitor& inhibitor : mInhibitors)
+            ::close(inhibitor.readEnd);
+    }
+
+    void refuse(bool refusing) {
+        QMutexLocker locker(&mLock);
+        mRefusing = refusing;
+    }
+    QList<Inhibitor> inhibitors() const {
+        QMutexLocker locker(&mLock);
+        return mInhibitors;
+    }
+    QList<Inhibitor> inhibitors(const QString& mode) const {
+        QList<Inhibitor> found;
+        for (const Inhibitor& inhibitor : inhibitors())
+            if (inhibitor.mode() == mode)
+                found.append(inhibitor);
+        return found;
+    }
+    QStringList calls() const {
+        QMutexLocker locker(&mLock);
+        return mCalls;
+    }
+
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        if (message.interface() != managerInterface || message.path() != loginRoot)
+            return false;
+        QMutexLocker locker(&mLock);
+        mCalls.append(message.member() + describe(message.arguments()));
+        if (mRefusing) {
+            connection.send(message.createErrorReply("org.freedesktop.DBus.Error.AccessDenied", "refused"));
+            return true;
+        }
+        if (message.member() == "Inhibit") {
+            int ends[2];
+            if (::pipe2(ends, O_CLOEXEC) != 0)
+                return false;
+            const QDBusUnixFileDescriptor writeEnd(ends[1]);
+            ::close(ends[1]);
+            mInhibitors.append({message.arguments(), ends[0]});
+            connection.send(message.createReply(QVariant::fromValue(writeEnd)));
+        } else {
+            connection.send(message.createReply());
+        }
+        return true;
+    }
+    QString introspect(const QString&) const override { return {}; }
+
+private:
+    static QString describe(const QVariantList& arguments) {
+        QStringList texts;
+        for (const QVariant& argument : arguments)
+            texts.append(argument.toString());
+        return "(" + texts.join(",") + ")";
+    }
+
+    mutable QMutex mLock;
+    bool mRefusing = false;
+    QList<Inhibitor> mInhibitors;
+    QStringList mCalls;
+};
+
+class FakeLogindService {
+public:
+    explicit FakeLogindService(const QString& busAddress) {
+        mThread.start();
+        mLogind->moveToThread(&mThread);
+        onThread([this, busAddress] {
+            QDBusConnection bus = QDBusConnection::connectToBus(busAddress, "fake-logind");
+            mRegistered = bus.registerVirtualObject(loginRoot, mLogind.get()) &&
+                          bus.registerService("org.freedesktop.login1");
+        });
+    }
+    ~FakeLogindService() {
+        onThread([] { QDBusConnection::disconnectFromBus("fake-logind"); });
+        mThread.quit();
+        mThread.wait();
+    }
+
+    bool registered() const { return mRegistered; }
+    FakeLogind& logind() { return *mLogind; }
+
+    void sendPrepareForSleep(bool sleeping) {
+        onThread([sleeping] {
+            QDBusMessage signal = QDBusMessage::createSignal(loginRoot, managerInterface, "PrepareForSleep");
+            signal << sleeping;
+            QDBusConnection(QStringLiteral("fake-logind")).send(signal);
+        });
+    }
+
+private:
+    void onThread(const std::function<void()>& work) {
+        QMetaObject::invokeMethod(mLogind.get(), work, Qt::BlockingQueuedConnection);
+    }
+
+    QThread mThread;
+    std::unique_ptr<FakeLogind> mLogind = std::make_unique<FakeLogind>();
+    bool mRegistered = false;
+};
+
+// Runs the event loop until the condition holds or five seconds have passed.
+bool processEventsUntil(const std::function<bool()>& condition) {
+    QDeadlineTimer deadline(5000);
+    while (!condition() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    return condition();
+}
+
+class PowerEventsTest : public testing::Test {
+protected:
+    void TearDown() override { qunsetenv("DBUS_SYSTEM_BUS_ADDRESS"); }
+
+    void useFakeLogind() {
+        if (QStandardPaths::findExecutable("dbus-daemon").isEmpty())
+            GTEST_SKIP() << "dbus-daemon is not installed";
+        bus = std::make_unique<PrivateBus>(root);
+        ASSERT_FALSE(bus->address().isEmpty());
+        qputenv("DBUS_SYSTEM_BUS_ADDRESS", bus->address().toUtf8());
+        service = std::make_unique<FakeLogindService>(bus->address());
+        ASSERT_TRUE(service->registered());
+    }
+    FakeLogind& logind() { return service->logind(); }
+
+    int argc = 1;
+    char name[18] = "power-events-test";
+    char* argv[1] = {name};
+    QCoreApplication application{argc, argv};
+    TempRoot root;
+    std::unique_ptr<PrivateBus> bus;
+    std::unique_ptr<FakeLogindService> service;
+};
+
+// Takes CAP_WAKE_ALARM out of this process's effective set, as for a daemon run without it.
+bool dropWakeAlarmCapability() {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    if (::syscall(SYS_capget, &header, data) != 0)
+        return false;
+    data[CAP_TO_INDEX(CAP_WAKE_ALARM)].effective &= ~CAP_TO_MASK(CAP_WAKE_ALARM);
+    return ::syscall(SYS_capset, &header, data) == 0;
+}
+
+bool wakeAlarmsAvailable() {
+    const int timer = ::timerfd_create(CLOCK_REALTIME_ALARM, TFD_CLOEXEC);
+    if (timer < 0)
+        return false;
+    ::close(timer);
+    return true;
+}
+
+} // namespace
+
+TEST_F(PowerEventsTest, WithoutASystemBusEverythingFailsAndSaysWhy) {
+    qputenv("DBUS_SYSTEM_BUS_ADDRESS", ("unix:path=" + root.path("no-such-socket")).toUtf8());
+    TraceCapture trace;
+    PowerEvents events;
+    EXPECT_FALSE(events.start());
+    EXPECT_TRUE(trace.contains("no system bus"));
+    EXPECT_FALSE(events.beginRun());
+    EXPECT_FALSE(events.isBlockingSleep());
+    events.endRun();
+    EXPECT_FALSE(events.powerOff());
+    EXPECT_FALSE(events.suspend());
+}
+
+TEST_F(PowerEventsTest, ALogindThatRefusesLeavesNothingHeld) {
+    useFakeLogind();
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    logind().refuse(true);
+    TraceCapture trace;
+    PowerEvents events;
+    EXPECT_FALSE(events.start());
+    EXPECT_TRUE(trace.contains("logind refused a delay inhibitor"));
+    EXPECT_FALSE(events.beginRun());
+    EXPECT_FALSE(events.isBlockingSleep());
+    EXPECT_FALSE(events.powerOff());
+    EXPECT_TRUE(trace.contains("logind refused PowerOff"));
+    EXPECT_FALSE(events.suspend());
+
+    // A refusal does not spoil the next run, nor does the owed endRun() unbalance the count.
+    logind().refuse(false);
+    events.endRun();
+    EXPECT_TRUE(events.beginRun());
+    events.endRun();
+    EXPECT_FALSE(events.isBlockingSleep());
+}
+
+TEST_F(PowerEventsTest, SleepWaitsForTheWillSleepHandlersAndWakingTakesTheDelayAgain) {
+    useFakeLogind();
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    PowerEvents events;
+    ASSERT_TRUE(events.start());
+    ASSERT_EQ(logind().inhibitors().size(), 1);
+    const Inhibitor first = logind().inhibitors().constFirst();
+    EXPECT_EQ(first.arguments.value(0).toString(), "sleep");
+    EXPECT_EQ(first.mode(), "delay");
+    EXPECT_EQ(first.arguments.value(1).toString(), "power-events-test");
+
+    bool heldDuringHandler = false;
+    int willSleepCount = 0;
+    int didWakeCount = 0;
+    QObject::connect(&events, &PowerEvents::willSleep, [&] {
+        ++willSleepCount;
+        heldDuringHandler = !first.releasedWithin(0);
+    });
+    QObject::connect(&events, &PowerEvents::didWake, [&] { ++didWakeCount; });
+
+    service->sendPrepareForSleep(true);
+    ASSERT_TRUE(processEventsUntil([&] { return willSleepCount == 1; }));
+    EXPECT_TRUE(heldDuringHandler) << "the machine must not sleep before the wake time is set";
+    EXPECT_TRUE(first.releasedWithin(2000)) << "the delay is given back once the handlers ran";
+    EXPECT_EQ(didWakeCount, 0);
+
+    service->sendPrepareForSleep(false);
+    ASSERT_TRUE(processEventsUntil([&] { return didWakeCount == 1; }));
+    EXPECT_EQ(willSleepCount, 1);
+    const QList<Inhibitor> delays = logind().inhibitors("delay");
+    ASSERT_EQ(delays.size(), 2) << "the next sleep is delayed again";
+    EXPECT_FALSE(delays.constLast().releasedWithin(100));
+}
+
+TEST_F(PowerEventsTest, SleepIsBlockedUntilTheLastOfOverlappingRunsEnds) {
+    useFakeLogind();
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    PowerEvents events;
+    EXPECT_TRUE(events.beginRun());
+    EXPECT_TRUE(events.beginRun());
+    ASSERT_EQ(logind().inhibitors("block").size(), 1) << "one lock covers both runs";
+    const Inhibitor block = logind().inhibitors("block").constFirst();
+    EXPECT_EQ(block.arguments.value(0).toString(), "sleep");
+
+    events.endRun();
+    EXPECT_TRUE(events.isBlockingSleep());
+    EXPECT_FALSE(block.releasedWithin(100)) << "the other run still goes on";
+    events.endRun();
+    EXPECT_FALSE(events.isBlockingSleep());
+    EXPECT_TRUE(block.releasedWithin(2000));
+
+    // An unpaired end is harmless and does not make the next run's begin a no-op.
+    events.endRun();
+    EXPECT_TRUE(events.beginRun());
+    EXPECT_EQ(logind().inhibitors("block").size(), 2);
+    events.endRun();
+    EXPECT_FALSE(events.isBlockingSleep());
+}
+
+TEST_F(PowerEventsTest, PowerOffAndSuspendGoToLogindWithoutAskingTheUser) {
+    useFakeLogind();
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    PowerEvents events;
+    EXPECT_TRUE(events.powerOff());
+    EXPECT_TRUE(events.suspend());
+    EXPECT_EQ(logind().calls(), QStringList({"PowerOff(false)", "Suspend(false)"}));
+}
+
+TEST_F(PowerEventsTest, WithoutTheWakeAlarmCapabilityWakingFailsAndIsSaidOnce) {
+    if (!dropWakeAlarmCapability())
+        GTEST_SKIP() << "cannot change this process's capabilities";
+    TraceCapture trace;
+    PowerEvents events;
+    const QDateTime inAnHour = QDateTime::currentDateTimeUtc().addSecs(3600);
+    EXPECT_FALSE(events.scheduleWake(inAnHour));
+    EXPECT_FALSE(events.scheduleWake(inAnHour.addSecs(60)));
+    EXPECT_FALSE(events.scheduledWake().isValid());
+    events.cancelWake();
+    ASSERT_EQ(trace.lines().size(), 1);
+    EXPECT_TRUE(trace.contains("waking the machine for a job is not available"));
+    EXPECT_TRUE(trace.contains("CAP_WAKE_ALARM"));
+}
+
+TEST_F(PowerEventsTest, TheWakeTimerHoldsTheLatestTimeUntilCancelled) {
+    if (!wakeAlarmsAvailable())
+        GTEST_SKIP() << "this process cannot arm wake alarms";
+    TraceCapture trace;
+    PowerEvents events;
+    EXPECT_FALSE(events.scheduleWake(QDateTime()));
+
+    const QDateTime inAnHour = QDateTime::currentDateTimeUtc().addSecs(3600);
+    ASSERT_TRUE(events.scheduleWake(inAnHour));
+    EXPECT_EQ(events.scheduledWake(), inAnHour);
+
+    const QDateTime inTwoHours = inAnHour.addSecs(3600);
+    ASSERT_TRUE(events.scheduleWake(inTwoHours));
+    EXPECT_EQ(events.scheduledWake(), inTwoHours) << "the new time replaces the old";
+
+    events.cancelWake();
+    EXPECT_FALSE(events.scheduledWake().isValid());
+
+    // A time already past (a job that was due while the machine slept) wakes at once.
+    EXPECT_TRUE(events.scheduleWake(QDateTime::currentDateTimeUtc().addSecs(-600)));
+    EXPECT_FALSE(events.scheduledWake().isValid());
+    EXPECT_TRUE(events.scheduleWake(QDateTime::fromMSecsSinceEpoch(0, Qt::UTC)));
+    EXPECT_TRUE(trace.lines().isEmpty());
+}
