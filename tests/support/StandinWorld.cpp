@@ -18,9 +18,12 @@ StandinWorld::StandinWorld() {
         QFile::link(builtToolFolder() + "/" + QFileInfo(configured).fileName(), configured);
     }
     const Result started = runScript({mStorage});
-    const QString output = QString::fromUtf8(started.output);
-    if (started.exitCode == 0 && output.startsWith("rsync-port="))
-        mPort = output.mid(11).trimmed().toInt();
+    if (started.exitCode != 0)
+        return;
+    // The starter prints one "name=value" line per service it started.
+    for (const QString& line : QString::fromUtf8(started.output).split('\n'))
+        if (line.startsWith("rsync-port="))
+            mPort = line.mid(11).trimmed().toInt();
 }
 
 StandinWorld::~StandinWorld() {
