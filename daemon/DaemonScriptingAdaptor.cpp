@@ -1,0 +1,28 @@
+#include "DaemonScriptingAdaptor.h"
+
+#include "NorvaneDaemonController.h"
+#include "TSBackupProgressLogger.h"
+
+#include <QDBusConnection>
+#include <QDBusError>
+
+DaemonScriptingAdaptor::DaemonScriptingAdaptor(NorvaneDaemonController* controller)
+    : QObject(controller), mController(controller) {}
+
+bool DaemonScriptingAdaptor::registerOnSessionBus() {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (bus.isConnected() && bus.registerService("org.norvane.Daemon") &&
+        bus.registerObject("/Daemon", this, QDBusConnection::ExportAllSlots))
+        return true;
+    TSBackupProgressLogger::progressLogger().logDaemonTrace(
+        QString("The daemon's commands are not on the session bus: %1").arg(bus.lastError().message()), true);
+    return false;
+}
+
+void DaemonScriptingAdaptor::ShowProgress() {
+    mController->showProgress();
+}
+
+void DaemonScriptingAdaptor::CancelBackup() {
+    mController->cancelBackupProcess();
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QObject>
+
+class NorvaneDaemonController;
+
+// The two commands other programs send the daemon (show the progress of the scheduled backup,
+// cancel it), as methods of the object "/Daemon" under the service "org.norvane.Daemon" on the
+// user's session bus.
+class DaemonScriptingAdaptor : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.norvane.Daemon")
+public:
+    explicit DaemonScriptingAdaptor(NorvaneDaemonController* controller);
+    // False (with a trace line) when there is no session bus or the name is taken.
+    bool registerOnSessionBus();
+
+public slots:
+    void ShowProgress();
+    void CancelBackup();
+
+private:
+    NorvaneDaemonController* mController;
+};

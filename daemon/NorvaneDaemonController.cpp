@@ -1,0 +1,273 @@
+#include "NorvaneDaemonController.h"
+
+#include "Clock.h"
+#include "ConsoleUser.h"
+#include "DisplayController.h"
+#include "HostPaths.h"
+#include "IdleSource.h"
+#include "NorvaneProcessLib.h"
+#include "PowerEvents.h"
+#include "PropertyList.h"
+#include "SafeArray.h"
+#include "SystemIdleTimer.h"
+#include "TSBackupProgressLogger.h"
+#include "TSLocalizedString.h"
+#include "TSLogger.h"
+#include "tessaryExtension.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTimer>
+
+#include <exception>
+#include <unistd.h>
+
+namespace {
+
+// Exit status of the paths that end the daemon so that the service manager starts it again
+// (the unit restarts on failure, within its start limits); 0 is kept for the uninstall.
+constexpr int kRestartStatus = 75;
+
+void trace(const QString& message) {
+    TSBackupProgressLogger::progressLogger().logDaemonTrace(message, true);
+}
+
+} // namespace
+
+NorvaneDaemonController::NorvaneDaemonController(QObject* parent)
+    : QObject(parent), mFilesToBackup(std::make_unique<SafeArray>()),
+      mNotificationDisplayController(std::make_unique<DisplayController>()) {}
+
+NorvaneDaemonController::~NorvaneDaemonController() {
+    mEngineOne.reset();
+    mEngineTwo.reset();
+    killPreviousTessarySchRsyncExcutables();
+}
+
+void NorvaneDaemonController::awakeFromNib() {
+    trace("Start of awakeFromNib  ");
+    mPreviousCDPUser = "";
+    mEngineOne = std::make_unique<NorvaneProcessLib>(this);
+    mEngineTwo = std::make_unique<NorvaneProcessLib>(this);
+    kSizeCalculation = QString("9999999999999").toLongLong();
+    killPreviousTessarySchRsyncExcutables();
+    trace("cleanupLogFiles1");
+    cleanupLogFiles();
+    resettingOldSchedules();
+    configureScheduledItems();
+    mIsShuttingDown = mIsRunning = mISCDPBackupRunning = mDidMachineWakeUp = false;
+    writeUserHomePath(getConsoleUserPath());
+    writeSchedulerState("0");
+    mTessaryExecutorPath = TSLocalizedString("SchedulerExecuterPath");
+    startTimers();
+    trace("End of awakeFromNib  ");
+
+    mConsoleUserName = getConsoleUserName();
+    isScheduleTimePassed = isValidUserFlag = isQuotaExceededDisplayOnce = false;
+    mIsSystemInIdleState = false;
+    mIdleTimer = std::make_unique<SystemIdleTimer>(60.0);
+    mIdleTimer->setDelegate(this);
+    mIsMultipleMacBackup = false;
+    clearSchedulerBackupStatus();
+    cleanExecutables();
+
+    mPowerEvents = new PowerEvents(this);
+    connect(mPowerEvents, &PowerEvents::willSleep, this, &NorvaneDaemonController::sleepEventHandler);
+    connect(mPowerEvents, &PowerEvents::didWake, this, &NorvaneDaemonController::wakeEventHandler);
+    mPowerEvents->start();
+    isProgressActivated = false;
+    deleteProcessFilesForAllAccounts();
+    mNextScheduledBackup = QDateTime();
+}
+
+void NorvaneDaemonController::startTimers() {
+    const auto every = [this](int milliseconds, void (NorvaneDaemonController::*tick)(), const char* name) {
+        auto* timer = new QTimer(this);
+        timer->setInterval(milliseconds);
+        connect(timer, &QTimer::timeout, this, [this, tick, name] { guardedTick(tick, name); });
+        timer->start();
+    };
+    every(5000, &NorvaneDaemonController::checkForUpdate, "checkForUpdate");
+    every(10000, &NorvaneDaemonController::checkForStopTransfer, "checkForStopTransfer");
+    every(5000, &NorvaneDaemonController::checkForShowProgress, "checkForShowProgress");
+}
+
+// A tick never starts while another tick is still inside a wait, and a failure inside a tick
+// ends the process the way the daemon ends on any fatal path.
+void NorvaneDaemonController::guardedTick(void (NorvaneDaemonController::*tick)(), const char* name) {
+    if (mInTick)
+        return;
+    mInTick = true;
+    try {
+        (this->*tick)();
+    } catch (const std::exception& failure) {
+        if (tick == &NorvaneDaemonController::checkForShowProgress)
+            trace("[LMode]: Statement 2");
+        trace(QString("%1 failed: %2").arg(QLatin1String(name), QString::fromLocal8Bit(failure.what())));
+        endProcessAfterFailure(name);
+    }
+    mInTick = false;
+}
+
+void NorvaneDaemonController::endProcessAfterFailure(const char* where) {
+    trace(QString("The daemon ends to be started afresh (%1)").arg(QLatin1String(where)));
+    TSBackupProgressLogger::progressLogger().logDaemonTrace(QString(""), true);
+    ::_exit(kRestartStatus);
+}
+
+void NorvaneDaemonController::checkForUpdate() {
+    checkKillForUninstall();
+    readReferenceFile();
+}
+
+void NorvaneDaemonController::checkKillForUninstall() {
+    const QString path = pathForApplicationFile(kUninstallPath);
+    if (!PropertyList::readDictionary(path).value("KILLDAEMON").toBool())
+        return;
+    killPreviousTessarySchRsyncExcutables();
+    trace("cleanupLogFiles2");
+    cleanupLogFiles();
+    QFile::remove(path);
+    QCoreApplication::exit(0);
+}
+
+void NorvaneDaemonController::checkForStopTransfer() {
+    const QString path = pathForApplicationFile(kSchedulerState);
+    const QString code = QFileInfo::exists(path) ? readSchedulerState() : QString();
+    if (code == QLatin1String("3")) {
+        // A run still being set up counts as running: its list writer must be stopped too.
+        const bool engineRuns =
+            (mEngineOne && mEngineOne->isRunning()) || (mEngineTwo && mEngineTwo->isRunning());
+        if (engineRuns || mIsBackupRunning) {
+            cancelBackupProcess();
+        } else {
+            endRunWithoutEngines();
+        }
+    } else if (code == QLatin1String("5")) {
+        mLogOnce = true;
+        stopBackupDueToCutoff();
+        writeSchedulerState("0");
+        mIsRunning = false;
+    }
+}
+
+// The stop request found no engine running: the run is ended here, as its clean-up would.
+void NorvaneDaemonController::endRunWithoutEngines() {
+    trace("Close Progress window.1");
+    closeBackupProgressWindow();
+    clearSchedulerBackupStatus();
+    deleteProcessFileList();
+    postScheduleSettings();
+    sendNotificationReports(" The scheduled backup has been canceled.");
+    trace("sendNotificationReports 1");
+    mIsBackupRunning = mIsRunning = false;
+    writeSchedulerState("0");
+    mIsBackupCancel = mAccountUnderMaintananceErrFlag = isRestore = false;
+    trace("Retry count set to zero called from check for stop transfer function");
+    mRetryCountEngine1 = mRetryCountEngine2 = 0;
+    logoutStr();
+}
+
+void NorvaneDaemonController::checkForApplicationSupportFolders() {
+    for (const unsigned index :
+         {kApplicationRootFolderPath, kApplicationUserFolderPath, kSessionLogsFolderPath, kLogsFolderPath}) {
+        const QString folder = pathForApplicationFile(index);
+        if (folder.isEmpty() || QFileInfo::exists(folder))
+            continue;
+        QDir().mkpath(folder);
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+}
+
+void NorvaneDaemonController::checkForShowProgress() {
+    checkForApplicationSupportFolders();
+    const QString request = pathForApplicationFile(kSchedulerProgress);
+    if (QFileInfo::exists(request) && tessaryExtension::loadStringFromFile(request) == QLatin1String("1")) {
+        showProgress();
+        QFile::remove(request);
+    }
+    const QString preferencePath = pathForApplicationFile(kDeamonPreferencePath);
+    const QVariantMap preferences = PropertyList::readDictionary(preferencePath);
+    if (preferences.contains("ShowProgressForScheduledJob")) {
+        const QString code =
+            QFileInfo::exists(pathForApplicationFile(kSchedulerState)) ? readSchedulerState() : "0";
+        if (preferences.value("ShowProgressForScheduledJob").toBool()) {
+            if (code != QLatin1String("0") && mIsBackupRunning)
+                showProgress();
+        } else {
+            closeBackupProgressWindow();
+        }
+    }
+    trackLogoutState();
+}
+
+QVariantList NorvaneDaemonController::readLogoutState() const {
+    return PropertyList::read(pathForApplicationFile(kLogoutStatePath)).toList();
+}
+
+bool NorvaneDaemonController::writeLogoutState(const QVariantList& entries) const {
+    return PropertyList::write(pathForApplicationFile(kLogoutStatePath), entries);
+}
+
+namespace {
+
+QVariantMap newLogoutEntry(const QString& user) {
+    return {
+        {"UserName", user}, {"BackupProgressState", false}, {"LoginState", false}, {"LogoutState", false}};
+}
+
+qsizetype entryOf(const QVariantList& entries, const QString& user) {
+    for (qsizetype i = 0; i < entries.size(); ++i)
+        if (entries[i].toMap().value("UserName").toString() == user)
+            return i;
+    return -1;
+}
+
+} // namespace
+
+// Follows the console user's logouts and logins. A user who comes back after a logout makes
+// the daemon start afresh; a run that was under way is resumed from the recorded session.
+void NorvaneDaemonController::trackLogoutState() {
+    const QString user = currentUserName();
+    QVariantList entries = readLogoutState();
+    qsizetype at = entryOf(entries, user);
+    if (at < 0) {
+        entries.append(newLogoutEntry(user));
+        at = entries.size() - 1;
+        writeLogoutState(entries);
+    }
+    QVariantMap entry = entries[at].toMap();
+    // The daemon serves its own user, who is logged in while holding the active seat session.
+    const bool loggedIn = ConsoleUser::name() == HostPaths::userName();
+    if (loggedIn) {
+        if (entry.value("LogoutState").toBool() && !entry.value("LoginState").toBool()) {
+            entry["LogoutState"] = false;
+            entry["LoginState"] = true;
+        }
+    } else if (!entry.value("LoginState").toBool() && !entry.value("LogoutState").toBool()) {
+        entry["LogoutState"] = true;
+        entry["LoginState"] = false;
+    }
+    entries[at] = entry;
+    writeLogoutState(entries);
+
+    if (!entry.value("LogoutState").toBool() && entry.value("LoginState").toBool()) {
+        entry["LogoutState"] = entry["LoginState"] = false;
+        if (entry.value("BackupProgressState").toBool()) {
+            entry["Session"] = mSessionFilePath;
+            entry["NorvaneUser"] = gNorvaneUserName;
+        }
+        entries[at] = entry;
+        if (writeLogoutState(entries)) {
+            trace("[LMode]: Statement 9");
+            endProcessAfterFailure("checkForShowProgress");
+        }
+    } else if (entry.value("LogoutState").toBool() && !entry.value("LoginState").toBool() &&
+               entry.value("BackupProgressState").toBool()) {
+        trace("checkForShowProgress: Backup in progress and user logged out");
+        trace("[LMode]: Statement 8");
+        closeBackupProgressWindow();
+    }
+}

@@ -1,0 +1,194 @@
+#include "NorvaneDaemonController.h"
+
+#include "TSLocalizedString.h"
+
+#include <QDir>
+
+#include <array>
+
+namespace {
+
+// How a table entry's value is filled (see pathForApplicationFile).
+enum class Form {
+    Plain,
+    Console,
+    Home,
+    Account,
+    ConsoleAccount,
+    AccountStandardised,
+    KeptPlaceholder,
+    HomeKept,
+    AccountKeptNumber,
+    Empty
+};
+
+struct Entry {
+    const char* key;
+    Form form;
+};
+
+// Index -> configuration key. The key, not the index, is what the other programs share.
+constexpr std::array<Entry, 99> kTable = {{
+    {"ApplicationRootFolderPath", Form::Plain},
+    {"ApplicationUserFolderPath", Form::Console},
+    {"DeamonPreferencePath", Form::Plain},
+    {"ApplicationPreferenceFile", Form::Home},
+    {"ShortcutPreferencePath", Form::Console},
+    {"ShortcutPath", Form::Console},
+    {"SourceAFilePath", Form::ConsoleAccount},
+    {"SourceBFilePath", Form::ConsoleAccount},
+    {"Engine1ErrorPath", Form::ConsoleAccount},
+    {"Engine2ErrorPath", Form::ConsoleAccount},
+    {"SchedulerSourceAFilePath", Form::Account},
+    {"SchedulerSourceBFilePath", Form::Account},
+    {"SchedulerEngine1ErrorPath", Form::Account},
+    {"SchedulerEngine2ErrorPath", Form::Account},
+    {"NodeChecklistPath", Form::Account},
+    {"BackupsetPath", Form::Account},
+    {"ApplicationStatusPath", Form::Plain},
+    {"MultiplePCStateFilePath", Form::Plain},
+    {"InteractiveTraceFilePath", Form::Plain},
+    {"MonitorTraceFilePath", Form::Plain},
+    {"DaemonTraceFilePath", Form::Plain},
+    {"InteractiveSessionLog", Form::Plain},
+    {"ScheduledBackupLog", Form::Plain},
+    {"UserDetailsPath", Form::KeptPlaceholder},
+    {"LoginDetailsFilePath", Form::HomeKept},
+    {"LastUserLoginDetailsFilePath", Form::Home},
+    {"BandwidthThrottleFilePath", Form::Account},
+    {"BandwidthThrottleFilePathForOrka", Form::AccountStandardised},
+    {"SchedulerBandwidthThrottleFilePath", Form::Account},
+    {"LogsFolderPath", Form::Plain},
+    {"SessionLogsFolderPath", Form::Plain},
+    {"InteractiveBackupFolderPath", Form::Account},
+    {"InteractiveBackupProgressFilePath", Form::Account},
+    {"InteractiveBackupRequestListA", Form::Account},
+    {"InteractiveBackupRequestListB", Form::Account},
+    {"InteractiveBackupRequestIncrementListA", Form::Account},
+    {"InteractiveBackupRequestIncrementListB", Form::Account},
+    {"InteractiveBackupRequestSizeA", Form::Account},
+    {"InteractiveBackupRequestSizeB", Form::Account},
+    {"ScheduleBackupRequestListA", Form::Account},
+    {"ScheduleBackupRequestListB", Form::Account},
+    {"ScheduleBackupRequestIncrementListA", Form::Account},
+    {"ScheduleBackupRequestIncrementListB", Form::Account},
+    {"ScheduleBackupRequestSizeA", Form::Account},
+    {"ScheduleBackupRequestSizeB", Form::Account},
+    {"LoginCheckilePath", Form::ConsoleAccount},
+    {"", Form::Empty},
+    {"UserFolder", Form::ConsoleAccount},
+    {"RootUserFolder", Form::Account},
+    {"LoginInfo", Form::Console},
+    {"SchedulerLoginInfo", Form::Plain},
+    {"SchedulerProgress", Form::Plain},
+    {"UninstallPath", Form::Plain},
+    {"STunnelRelativePath", Form::Plain},
+    {"STunnelPath", Form::Console},
+    {"STunnelConfName", Form::Console},
+    {"STunnelPIDName", Form::Console},
+    {"SchedulerSTunnelRelativePath", Form::Plain},
+    {"SchedulerSTunnelPath", Form::Plain},
+    {"SchedulerSTunnelConfName", Form::Plain},
+    {"SchedulerSTunnelPIDName", Form::Plain},
+    {"ScheduleBackupFolderPath", Form::Account},
+    {"ScheduleBackupProgressFilePath", Form::AccountKeptNumber},
+    {"SchedulerSettingsFile", Form::Plain},
+    {"SchedulerState", Form::Plain},
+    {"LDBFolder", Form::Plain},
+    {"LDBDetailsFilePath", Form::KeptPlaceholder},
+    {"LDBTempFolderPath", Form::Account},
+    {"BGFilePath", Form::Plain},
+    {"LDBMergeFolderPath", Form::Plain},
+    {"LDBListingFolder", Form::Plain},
+    {"LDBSearchMergeFolder", Form::Plain},
+    {"SyncErrorFile", Form::ConsoleAccount},
+    {"LogoutStatePath", Form::Plain},
+    {"BackupFailCountFilePath", Form::KeptPlaceholder},
+    {"MonitorExecPath", Form::Plain},
+    {"MonitorExecName", Form::Plain},
+    {"LogoutCommandOutputFilePath", Form::Plain},
+    {"TempdFile", Form::Account},
+    {"TempdFileOne", Form::Account},
+    {"ApplicationStatus", Form::Plain},
+    {"ApplicationFolderName", Form::Plain},
+    {"ProxySetting", Form::Console},
+    {"RSyncCancelFilePath", Form::Plain},
+    {"LDBError", Form::KeptPlaceholder},
+    {"LDBSource", Form::KeptPlaceholder},
+    {"LDBDestination", Form::KeptPlaceholder},
+    {"LDBRSyncCancelPath", Form::Plain},
+    {"LDBListingSSLConfFile", Form::Plain},
+    {"LDBListingSSLPIDFile", Form::Plain},
+    {"LoggedInUserNamesListPath", Form::Plain},
+    {"EncryptionKeyPath", Form::AccountStandardised},
+    {"DefaultKeyPath", Form::AccountStandardised},
+    {"TempEncryptionKeyPath", Form::AccountStandardised},
+    {"DecryptionKeyPath", Form::AccountStandardised},
+    {"OrkaUserDetails", Form::AccountStandardised},
+    {"EncKeyPath", Form::AccountStandardised},
+    {"CDPTempFile", Form::Account},
+    {"CDPFilePath", Form::Account},
+}};
+
+const QString kPlaceholder = QStringLiteral("%@");
+
+// User names come from files other programs write; one that could leave its folder is not used.
+QString safeName(const QString& name) {
+    if (name == QLatin1String(".") || name == QLatin1String("..") || name.contains('/') ||
+        name.contains(QChar(0)))
+        return QString("");
+    return name;
+}
+
+} // namespace
+
+QString NorvaneDaemonController::fillTemplate(const QString& value, const QStringList& values) {
+    QString result;
+    qsizetype from = 0;
+    for (const QString& fill : values) {
+        const qsizetype at = value.indexOf(kPlaceholder, from);
+        if (at < 0)
+            break;
+        result += value.mid(from, at - from) + fill;
+        from = at + kPlaceholder.size();
+    }
+    return result + value.mid(from);
+}
+
+QString NorvaneDaemonController::pathForApplicationFile(unsigned index) const {
+    if (index >= kTable.size() || kTable[index].form == Form::Empty)
+        return QString("");
+    const QString value = TSLocalizedString(QString::fromLatin1(kTable[index].key));
+    const QString account = safeName(isNorvaneApplication() ? gNorvaneUserName : guserName);
+    const QString console = safeName(getConsoleUserName());
+    switch (kTable[index].form) {
+    case Form::Console:
+        return fillTemplate(value, {console});
+    case Form::Home:
+        return fillTemplate(value, {getConsoleUserPath()});
+    case Form::Account:
+        return fillTemplate(value, {account});
+    case Form::ConsoleAccount:
+        return fillTemplate(value, {console, account});
+    case Form::AccountStandardised:
+        return QDir::cleanPath(fillTemplate(value, {account}));
+    case Form::KeptPlaceholder:
+        return fillTemplate(value, {kPlaceholder});
+    case Form::HomeKept:
+        return fillTemplate(value, {getConsoleUserPath(), kPlaceholder});
+    case Form::AccountKeptNumber:
+        return fillTemplate(value, {account, QStringLiteral("%d")});
+    case Form::Plain:
+    case Form::Empty:
+        break;
+    }
+    return value;
+}
+
+QString NorvaneDaemonController::applicationName() const {
+    return TSLocalizedString("ApplicationName");
+}
+
+bool NorvaneDaemonController::isNorvaneApplication() const {
+    return applicationName() == QLatin1String("Norvane for Mac");
+}

@@ -1,0 +1,110 @@
+#include "NorvaneDaemonController.h"
+
+#include "Clock.h"
+#include "PowerEvents.h"
+#include "PropertyList.h"
+#include "SchedulesArchive.h"
+#include "TSBackupProgressLogger.h"
+#include "TSLogger.h"
+
+#include <algorithm>
+
+namespace {
+
+const QString sleepWakeupModeKey = QStringLiteral("SleepWakeupModeKey");
+// The key ends in a blank: the application writes it so.
+const QString powerAfterScheduledJobKey = QStringLiteral("PowerAfterScheduledJob ");
+
+// While a scheduled run goes on, the machine comes back this soon to let it finish.
+constexpr int wakeDuringRunSecs = 40;
+// Past any job time: where the search for the earliest one starts.
+constexpr int searchHorizonYears = 10;
+
+constexpr int wakeScheduled = 0;
+constexpr int wakeNotScheduled = 1;
+
+void trace(const QString& message, bool flush = false) {
+    TSBackupProgressLogger::progressLogger().logDaemonTrace(message, flush);
+}
+
+QString wakeResultLine(const char* format, int result) {
+    return QString::asprintf(format, result, result);
+}
+
+} // namespace
+
+QVariantMap NorvaneDaemonController::applicationPreferences() const {
+    return PropertyList::readDictionary(pathForApplicationFile(kApplicationPreferenceFile));
+}
+
+int NorvaneDaemonController::scheduleWakeAt(const QDateTime& when) {
+    mNextScheduledBackup = when;
+    PowerEvents* power = powerEvents();
+    return power && power->scheduleWake(when) ? wakeScheduled : wakeNotScheduled;
+}
+
+// Before the machine sleeps: arrange for it to wake for the next job, and remember whether that
+// worked, so that the end of the woken run can put the machine back to sleep.
+void NorvaneDaemonController::sleepEventHandler() {
+    const QVariantMap preferences = applicationPreferences();
+    if (preferences.contains(sleepWakeupModeKey) && !preferences.value(sleepWakeupModeKey).toBool()) {
+        mDidMachineWakeUp = false;
+        return;
+    }
+    const QDateTime now = Clock::now();
+    const QList<NorvaneScheduleItem> items = SchedulesArchive::read();
+    const bool runInProgress = std::any_of(
+        items.cbegin(), items.cend(), [](const NorvaneScheduleItem& item) { return item.status() == 1; });
+    if (runInProgress) {
+        trace("FW1");
+        const int result = scheduleWakeAt(now.addSecs(wakeDuringRunSecs));
+        trace(wakeResultLine("Result on waking the system error code is:[%x], %d", result));
+        mDidMachineWakeUp = result == wakeScheduled;
+    } else if (!items.isEmpty()) {
+        QDateTime earliest = now.addYears(searchHorizonYears);
+        for (const NorvaneScheduleItem& item : items)
+            if (item.scheduleTime().isValid() && item.scheduleTime() < earliest)
+                earliest = item.scheduleTime();
+        trace("FW2");
+        const int result = scheduleWakeAt(earliest);
+        mDidMachineWakeUp = result == wakeScheduled;
+        trace(wakeResultLine("Result on waking the system 222 error code is:[%x], %d", result));
+    }
+}
+
+// A wake before the time the daemon asked for was not the daemon's doing: the run that follows
+// must not put the machine back to sleep.
+void NorvaneDaemonController::wakeEventHandler() {
+    if (mNextScheduledBackup.isValid() && mNextScheduledBackup > Clock::now()) {
+        mDidMachineWakeUp = false;
+        mNextScheduledBackup = QDateTime();
+    }
+}
+
+void NorvaneDaemonController::checkForSystemShutdown() {
+    const QVariantMap preferences = applicationPreferences();
+    if (!mISCDPBackupRunning && preferences.value(powerAfterScheduledJobKey).toBool()) {
+        shutDownAfterScheduledJob();
+        return;
+    }
+    mIsShuttingDown = false;
+}
+
+void NorvaneDaemonController::shutDownAfterScheduledJob() {
+    const QString message =
+        QStringLiteral("You have selected full power shutdown option, now Mac is shutting down.");
+    trace(message, true);
+    TSLogger::logDaemonSession(message);
+    if (!mSessionFilePath.isEmpty())
+        TSLogger::writeSessionLog(message, mSessionFilePath);
+    PowerEvents* power = powerEvents();
+    if (power && power->powerOff())
+        return;
+    // The user was told the machine is going down; say that it is not, and stop acting as if.
+    const QString refused = QStringLiteral("The machine could not be shut down: the power-off was refused.");
+    trace(refused, true);
+    TSLogger::logDaemonSession(refused);
+    if (!mSessionFilePath.isEmpty())
+        TSLogger::writeSessionLog(refused, mSessionFilePath);
+    mIsShuttingDown = false;
+}

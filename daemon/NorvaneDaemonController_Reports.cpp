@@ -1,0 +1,119 @@
+#include "NorvaneDaemonController.h"
+
+#include "Clock.h"
+#include "DateFormat.h"
+#include "PropertyList.h"
+#include "TSBackupProgressLogger.h"
+
+#include <QFileInfo>
+
+namespace {
+
+void trace(const QString& message) {
+    TSBackupProgressLogger::progressLogger().logDaemonTrace(message, true);
+}
+
+QString failureUser(const NorvaneScheduleItem& item, bool brandA) {
+    return brandA ? item.norvaneUserName() : item.username();
+}
+
+} // namespace
+
+// The run's outcome for the user: the session line and, when the job asks for it, the notice.
+void NorvaneDaemonController::sendNotificationReports(const QString& message) {
+    if (message.startsWith(QLatin1String("Backup completed successfully")) ||
+        message == QLatin1String("Backup failed."))
+        return;
+    if (mSentOnce)
+        return;
+    mSentOnce = true;
+    trace(QString("Details of Scheduled data: Scheduled Date and time : %1 Scheduled frequency : %2")
+              .arg(DateFormat::format(userScheduledDate, "%b %d, %Y %I:%M:%S %p"), userFrequency));
+    trace("Start of sendNotificationReports NorvaneDaemonController");
+    if (!gCurrentSchedule)
+        return;
+    bool notify = gCurrentSchedule->displayDesktopNotification();
+    const QVariantMap preferences =
+        PropertyList::readDictionary(pathForApplicationFile(kApplicationPreferenceFile));
+    if (preferences.contains("DesktopNotificationKey "))
+        notify = preferences.value("DesktopNotificationKey ").toBool();
+    if (!notify)
+        return;
+    QString notice;
+    if (isQuotaExceededforUser(gNorvaneUserName))
+        notice = "You have exceeded the allocated quota limit. For further backups you have to upgrade your "
+                 "account.";
+    else if (mIsBackupCancel)
+        notice = "Backup canceled!\nSome files selected for backup may not have been backed up as the "
+                 "operation was "
+                 "manually canceled, while it was underway.";
+    else if (mAccountUnderMaintananceErrFlag)
+        notice = "Backup stopped!\nAccount is under maintenance. Try later.";
+    else if (isBackupSetNil)
+        notice = message;
+    else
+        notice =
+            QString("Backup for 'Backup set', scheduled at time :%1 %2")
+                .arg(DateFormat::format(gCurrentSchedule->scheduleTime(), "%b %d, %Y %I:%M:%S %p"), message);
+    showDesktopNotification(notificationInfoForMessage(notice));
+    if (message == QLatin1String("network Error"))
+        showDesktopNotification(
+            notificationInfoForMessage(" Unable to establish connection with the server."));
+}
+
+void NorvaneDaemonController::writeBackupFailureCountToFile(const NorvaneScheduleItem& item,
+                                                            const QString& message) {
+    const QString user = failureUser(item, isNorvaneApplication());
+    const QString path = fillTemplate(pathForApplicationFile(kBackupFailCountFilePath), {user});
+    QVariantMap state = PropertyList::readDictionary(path);
+    if (state.contains("ScheduleTime")) {
+        const qint64 days = state.value("ScheduleTime").toDateTime().daysTo(Clock::now());
+        if (days < 1 || state.value("BackupFailUser").toString() != user)
+            return;
+        state["BackuoFailCount"] = state.value("BackuoFailCount").toInt() + 1;
+        state["BackupFailUser"] = user;
+        state["BackupFailureMsg"] = message;
+        PropertyList::write(path, state);
+        trace(QString("SBFN:%1  Writen to file.\n").arg(days));
+        return;
+    }
+    const QDateTime time = item.scheduleTime().isValid() ? item.scheduleTime() : Clock::now();
+    state = {{"BackuoFailCount", 0},
+             {"BackupFailUser", user},
+             {"BackupFailureMsg", message},
+             {"ScheduleTime", time}};
+    PropertyList::write(path, state);
+    trace(QString("SBFN schedule time written to file:%1\n")
+              .arg(DateFormat::format(time, "%Y-%m-%d %H:%M:%S")));
+}
+
+// Tells the user once a job has failed for the number of days he chose (7 unless he set it).
+void NorvaneDaemonController::checkBackupFailurNotification(const NorvaneScheduleItem& item) {
+    const QString user = failureUser(item, isNorvaneApplication());
+    const QString path = fillTemplate(pathForApplicationFile(kBackupFailCountFilePath), {user});
+    if (!QFileInfo::exists(path))
+        return;
+    QVariantMap state = PropertyList::readDictionary(path);
+    const QVariantMap preferences =
+        PropertyList::readDictionary(pathForApplicationFile(kApplicationPreferenceFile));
+    int threshold = preferences.value(user).toMap().value("BackupFailTextFieldValue").toInt();
+    if (threshold == 0)
+        threshold = 7;
+    const int count = state.value("BackuoFailCount").toInt();
+    const qint64 days =
+        state.contains("ScheduleTime") ? state.value("ScheduleTime").toDateTime().daysTo(Clock::now()) : 0;
+    if (state.value("BackupFailUser").toString() != user || threshold < 1)
+        return;
+    const qint64 shown = count >= threshold ? count : (days >= threshold && count >= 1 ? days : -1);
+    if (shown < 0)
+        return;
+    if (shown >= 1 && shown <= 99 && !isConsoleUserNameNIL()) {
+        showDesktopNotification(
+            notificationInfoForMessage(QString("Your scheduled backups have failed for %1 day(s). Reason: %2")
+                                           .arg(shown)
+                                           .arg(state.value("BackupFailureMsg").toString())));
+        trace(QString("SBFN display:%1\n").arg(shown));
+    }
+    PropertyList::write(path, QVariantMap());
+    trace(QString("SBFN reset:%1\n").arg(shown));
+}

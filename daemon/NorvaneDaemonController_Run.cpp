@@ -1,0 +1,173 @@
+#include "NorvaneDaemonController.h"
+
+#include "HostPaths.h"
+#include "NorvaneProcessLib.h"
+#include "PropertyList.h"
+#include "TSBackupProgressLogger.h"
+#include "TSLogger.h"
+#include "TSUtility.h"
+#include "tessaryExtension.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <cmath>
+
+namespace {
+
+void trace(const QString& message, bool flush = true) {
+    TSBackupProgressLogger::progressLogger().logDaemonTrace(message, flush);
+}
+
+} // namespace
+
+void NorvaneDaemonController::resetBackupCountVariables() {
+    mSuccessCount = mFailureCount = mTotalFileCount = mFileInSyncCount = 0;
+}
+
+namespace {
+
+bool writeCancelCode(const QString& path, const QString& code) {
+    QDir().mkpath(QFileInfo(path).path());
+    return tessaryExtension::saveToFile(code, path);
+}
+
+} // namespace
+
+void NorvaneDaemonController::startRSyncOperation() {
+    writeCancelCode(pathForApplicationFile(kRSyncCancelFilePath), "");
+}
+
+void NorvaneDaemonController::stopRSyncOperation() {
+    writeCancelCode(pathForApplicationFile(kRSyncCancelFilePath), "3");
+}
+
+void NorvaneDaemonController::deleteProcessFileList() {
+    if ((isNorvaneApplication() ? gNorvaneUserName : guserName).isEmpty())
+        return;
+    TSUtility::removeFolder(pathForApplicationFile(kScheduleBackupFolderPath));
+}
+
+void NorvaneDaemonController::deleteProcessFilesForAllAccounts() {
+    const QDir support(pathForApplicationFile(kApplicationRootFolderPath));
+    for (const QString& entry : support.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString folder = support.filePath(entry + "/Processfiles/schedule");
+        if (QFileInfo::exists(folder))
+            TSUtility::removeFolder(folder);
+    }
+}
+
+// The multiple-computer destination of the run's user: a user who switched it on without naming
+// a folder gets the default name, stored for the next runs.
+void NorvaneDaemonController::chooseBackupDestination() {
+    mDestinationPath = "/";
+    const QString path = pathForApplicationFile(kMultiplePCStateFilePath);
+    QVariantMap states = PropertyList::readDictionary(path);
+    const QString user =
+        mISCDPBackupRunning || !gCurrentSchedule ? guserName : gCurrentSchedule->norvaneUserName();
+    QVariantMap state = states.value(user).toMap();
+    if (state.value("EnableMultipleMacBackupKey").toString() != QLatin1String("1"))
+        return;
+    if (state.value("MultipleMacFolderName").toString().isEmpty()) {
+        state["MultipleMacFolderName"] = "MYMAC_MAC";
+        states[user] = state;
+        PropertyList::write(path, states);
+    }
+    mDestinationPath = state.value("MultipleMacFolderName").toString();
+}
+
+void NorvaneDaemonController::ExecuteBackup() {
+    mLogOnce = false;
+    setSchedulerBackupStatus();
+    mVerificationFailedCount = 0;
+    trace("Start of ExecuteBackup NorvaneDaemonController");
+    chooseBackupDestination();
+    isBackupSetNil = mIsBackupCancel = mAccountUnderMaintananceErrFlag = false;
+
+    const QVariantMap quota = getQuotaDetails();
+    mUsedQuota = std::max(0.0, quota.value("USEDQUOTASIZE").toDouble());
+    mTotalAvailableQuota = std::max(0.0, std::round(quota.value("TOTALQUOTASIZE").toDouble() - mUsedQuota));
+
+    if (isQuotaExceededforUser(gNorvaneUserName)) {
+        isFailureMessage = true;
+        postScheduleSettings();
+        writeQuotaExcededDetailsToLogSendnotification();
+        trace("sendNotificationReports 7");
+        mIsRunning = false;
+        clearSchedulerBackupStatus();
+        logoutStr();
+        trace("Exit of ExecuteBackup  ");
+        return;
+    }
+    if (isRestore || mIsBackupRunning)
+        return;
+    isRestore = false;
+    trace(QString(" BSC2:%1 ").arg(mSelectedFilePaths.size()));
+    if (mSelectedFilePaths.isEmpty()) {
+        refuseEmptyBackupSet();
+        return;
+    }
+    if (isCutoffCoincidence()) {
+        postScheduleSettings();
+        clearSchedulerBackupStatus();
+        cleanExecutables();
+        return;
+    }
+    killPreviousTessarySchRsyncExcutables();
+    trace("cleanupLogFiles3");
+    cleanupLogFiles();
+    startTransfers();
+    trace("Exit of ExecuteBackup  ");
+}
+
+void NorvaneDaemonController::refuseEmptyBackupSet() {
+    trace("Exit of saveBackupSet  ");
+    TSLogger::writeSessionLog(
+        "Unable to perform the Backup operation, Reason : There are no items found in the Backup "
+        "set. Please check the contents of the Backup set.",
+        mSessionFilePath);
+    TSLogger::logDaemonSession(
+        QString("Unable to perform the Backup operation, Reason : There are no items found in "
+                "the Backup set . Please check the contents of the Backup set."));
+    mIsRunning = false;
+    isBackupSetNil = true;
+    if (gCurrentSchedule) {
+        writeBackupFailureCountToFile(*gCurrentSchedule,
+                                      "Reason : There are no items found in the Backup set. Check "
+                                      "the contents of the Backup set.");
+        checkBackupFailurNotification(*gCurrentSchedule);
+    }
+    postScheduleSettings();
+    sendNotificationReports(
+        "Unable to perform the Backup operation, as there are no items found in the Backup set. "
+        "Check the contents of the Backup set.");
+    trace("sendNotificationReports 6");
+    clearSchedulerBackupStatus();
+    isFailureMessage = true;
+    logoutStr();
+}
+
+// A job scheduled exactly at the user's cut-off time would be stopped as soon as it starts.
+bool NorvaneDaemonController::isCutoffCoincidence() const {
+    if (!gCurrentSchedule)
+        return false;
+    const QVariantMap preferences =
+        PropertyList::readDictionary(pathForApplicationFile(kApplicationPreferenceFile));
+    const QDateTime cutOff = preferences.value(gNorvaneUserName).toMap().value("CutoffTimeKey").toDateTime();
+    return cutOff.isValid() && gCurrentSchedule->scheduleTime().secsTo(cutOff) == 0;
+}
+
+void NorvaneDaemonController::cancelBackupProcess() {
+    mIsBackupCancel = true;
+    stopRSyncOperation();
+    for (NorvaneProcessLib* engine : {mEngineOne.get(), mEngineTwo.get()})
+        if (engine && engine->isRunning())
+            engine->stopProcess();
+}
+
+void NorvaneDaemonController::stopBackupDueToCutoff() {
+    stopRSyncOperation();
+    for (NorvaneProcessLib* engine : {mEngineOne.get(), mEngineTwo.get()})
+        if (engine && engine->isRunning())
+            engine->stopProcess();
+}

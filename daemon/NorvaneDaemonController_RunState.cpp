@@ -1,0 +1,238 @@
+#include "NorvaneDaemonController.h"
+
+#include "Clock.h"
+#include "ConsoleUser.h"
+#include "FileLock.h"
+#include "HostPaths.h"
+#include "LogFileCleanup.h"
+#include "ProcessIDs.h"
+#include "ProcessTable.h"
+#include "PropertyList.h"
+#include "ProxyController.h"
+#include "SynchronousWrapper.h"
+#include "TSBackupProgressLogger.h"
+#include "TSLocalizedString.h"
+#include "TSLogger.h"
+#include "TSUtility.h"
+#include "tessaryExtension.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <csignal>
+
+namespace {
+
+constexpr qint64 kLogTextLimit = 204800;
+
+void trace(const QString& message) {
+    TSBackupProgressLogger::progressLogger().logDaemonTrace(message, true);
+}
+
+} // namespace
+
+QString NorvaneDaemonController::continuousStatusPath() const {
+    return QFileInfo(pathForApplicationFile(kApplicationStatusPath)).dir().filePath("CDPbkpstat.plist");
+}
+
+// Sets (a value) or removes (no value) one entry of a status dictionary under the file's lock,
+// re-reading it first, so that the application's own entry written meanwhile is kept.
+bool NorvaneDaemonController::writeStatusEntry(const QString& path, const QString& key,
+                                               const std::optional<QString>& value) const {
+    FileLock lock(path);
+    if (lock.lock(std::chrono::seconds(5)) != FileLock::Result::Acquired)
+        return false;
+    QVariantMap status = PropertyList::readDictionary(path);
+    if (!value && !status.contains(key) && QFileInfo::exists(path))
+        return true;
+    if (value)
+        status.insert(key, *value);
+    else
+        status.remove(key);
+    return PropertyList::write(path, status);
+}
+
+void NorvaneDaemonController::setSchedulerBackupStatus() {
+    writeStatusEntry(pathForApplicationFile(kApplicationStatusPath), "Schedule", gNorvaneUserName);
+    if (mISCDPBackupRunning)
+        writeStatusEntry(continuousStatusPath(), "CDP", gNorvaneUserName);
+}
+
+void NorvaneDaemonController::clearSchedulerBackupStatus() {
+    const QString statusPath = pathForApplicationFile(kApplicationStatusPath);
+    if (QFileInfo::exists(statusPath))
+        writeStatusEntry(statusPath, "Schedule", std::nullopt);
+    if (QFileInfo::exists(continuousStatusPath()))
+        writeStatusEntry(continuousStatusPath(), "CDP", std::nullopt);
+}
+
+bool NorvaneDaemonController::shouldExecuteBackup() {
+    return shouldExecuteBackupForUser(gNorvaneUserName);
+}
+
+bool NorvaneDaemonController::shouldExecuteBackupForUser(const QString& user) {
+    const QString statusPath = pathForApplicationFile(kApplicationStatusPath);
+    if (!QFileInfo::exists(statusPath))
+        PropertyList::write(statusPath, QVariantMap());
+    const QVariantMap status = PropertyList::readDictionary(statusPath);
+    if (!status.contains("Interactive") || status.value("Interactive").toString() != user)
+        return true;
+    return !isApplicationRunning(isNorvaneApplication() ? "NorvaneforMac" : "TessaryforMac");
+}
+
+QString NorvaneDaemonController::getConsoleUserName() const {
+    const QString console = ConsoleUser::name();
+    return console.isEmpty() ? TSUtility::lastConsoleUserName() : console;
+}
+
+// The daemon runs as the desktop user it serves, so that user's home is its own.
+QString NorvaneDaemonController::getConsoleUserPath() const {
+    const QString home = HostPaths::homeFolder();
+    return home.isEmpty() ? userHomeDirectory() : home;
+}
+
+QString NorvaneDaemonController::userHomeDirectory() const {
+    return tessaryExtension::loadStringFromFile(
+        QDir(pathForApplicationFile(kApplicationRootFolderPath)).filePath("userhomePath.txt"));
+}
+
+void NorvaneDaemonController::writeUserHomePath(const QString& path) {
+    const QString folder = pathForApplicationFile(kApplicationRootFolderPath);
+    QDir().mkpath(folder);
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    tessaryExtension::saveToFile(path, QDir(folder).filePath("userhomePath.txt"));
+}
+
+QString NorvaneDaemonController::getConsoleUserNameForLogoff() {
+    const QString console = ConsoleUser::name();
+    if (!console.isEmpty()) {
+        mConsoleUserName = console;
+        return console;
+    }
+    return TSUtility::lastConsoleUserName();
+}
+
+QString NorvaneDaemonController::currentUserName() {
+    const QString name = getConsoleUserNameForLogoff();
+    return name == QLatin1String("No_user") ? mConsoleUserName : name;
+}
+
+bool NorvaneDaemonController::isConsoleUserNameNIL() const {
+    return ConsoleUser::name().isEmpty();
+}
+
+// Any copy of the program counts: two running copies of the application are still running.
+bool NorvaneDaemonController::isApplicationRunning(const QString& processName) const {
+    return !ProcessTable::pidsForName(processName).isEmpty() ||
+           !ProcessTable::pidsForExecutable(processName).isEmpty();
+}
+
+bool NorvaneDaemonController::isApplicationRunningForLogoff(const QString& processName) {
+    return !processIDsForUserName(processName, currentUserName()).isEmpty();
+}
+
+// Left-over transfer tools watch the cancel file and stop on "3"; the tunnel is stopped through
+// the pid it recorded, and only when that pid still runs the tunnel program.
+void NorvaneDaemonController::killPreviousTessarySchRsyncExcutables() {
+    stopRSyncOperation();
+    cleanExecutables();
+}
+
+void NorvaneDaemonController::cleanExecutables() {
+    const QString pidFile = TSLocalizedString("SchedulerSTunnelPIDName");
+    bool ok = false;
+    const pid_t pid = tessaryExtension::loadStringFromFile(pidFile).trimmed().toInt(&ok);
+    if (!ok || pid < 1)
+        return;
+    if (ProcessTable::isOwnProcess(pid, TSLocalizedString("SchedulerSTunnelName")))
+        ProcessTable::kill(pid, SIGKILL);
+    QFile::remove(pidFile);
+}
+
+void NorvaneDaemonController::cleanupLogFiles() {
+    LogFileCleanup::cleanupLogFiles();
+}
+
+QString NorvaneDaemonController::getDaemonLogFile() const {
+    const QString text = tessaryExtension::loadStringFromFile(mSessionFilePath);
+    return text.size() > kLogTextLimit ? text.right(kLogTextLimit) : text;
+}
+
+bool NorvaneDaemonController::isMagicFileExists() const {
+    return QFileInfo::exists(TSLocalizedString("MagicFile"));
+}
+
+QString NorvaneDaemonController::CDPStateFilePathForUser(const QString& user) const {
+    return fillTemplate(TSLocalizedString("CDPFilePath"), {user});
+}
+
+// The key file is the user's own (0600) and the caller removes it once the tool has read it.
+QString NorvaneDaemonController::pvtKeySessionFileForUser(const QString& user) const {
+    const QString root = pathForApplicationFile(kApplicationRootFolderPath);
+    const QString keyPath = QString("%1/%2/K7M3Q9T2W5X1Z4B8").arg(root, user);
+    const QString sessionPath =
+        QString("%1/%2_k.txt")
+            .arg(pathForApplicationFile(kRootUserFolder), Clock::now().toString("yyyy-MM-dd-HH-mm-ss"));
+    const QString stored = tessaryExtension::loadStringFromFile(keyPath);
+    if (!stored.isNull()) {
+        QDir().mkpath(QFileInfo(sessionPath).path());
+        tessaryExtension::saveToFile(tessaryExtension::decryptedString(stored), sessionPath);
+    }
+    return sessionPath;
+}
+
+bool NorvaneDaemonController::isProxyEnabledPassword(QString* user, QString* password) const {
+    const QVariantMap settings = PropertyList::readDictionary(pathForApplicationFile(82));
+    if (settings.isEmpty() || settings.value("ProxyEnable").toInt() != 1 ||
+        settings.value("ProxyAuthEnable").toInt() != 1 || !settings.contains("ProxyPassword"))
+        return false;
+    if (user)
+        *user = settings.value("ProxyUserName").toString();
+    if (password)
+        *password = tessaryExtension::decryptedString(settings.value("ProxyPassword").toString());
+    return true;
+}
+
+QByteArray NorvaneDaemonController::executeAsynchronousScript(const QString& url, QString* error) {
+    if (url.isEmpty())
+        return {};
+    SynchronousWrapper wrapper;
+    QString proxyUser;
+    QString proxyPassword;
+    if (isProxyEnabledPassword(&proxyUser, &proxyPassword))
+        wrapper.SetUserName(proxyUser, proxyPassword);
+    SynchronousWrapper::Request request;
+    request.url = QUrl(url);
+    request.timeoutSeconds = 900;
+    SynchronousWrapper::Error failure;
+    const QByteArray reply = wrapper.sendSynchronousRequest(request, &failure);
+    if (error)
+        *error = failure.isNull() ? QString() : failure.localizedDescription;
+    return reply;
+}
+
+QString NorvaneDaemonController::replcaeSpecialCharacters(const QString& text) {
+    QString copy = text;
+    return copy.replace("&", "%26").replace("=", "%3D");
+}
+
+void NorvaneDaemonController::writeSchedulerState(const QString& code) {
+    mSchedulerState = code;
+    const QString path = pathForApplicationFile(kSchedulerState);
+    QDir().mkpath(QFileInfo(path).path());
+    QString error;
+    if (!tessaryExtension::saveToFile(code, path, &error))
+        trace(QString("Unable to write the scheduler state (%1)").arg(error));
+}
+
+QString NorvaneDaemonController::readSchedulerState() const {
+    return tessaryExtension::loadStringFromFile(pathForApplicationFile(kSchedulerState));
+}
+
+void NorvaneDaemonController::timerBeginsIdling(SystemIdleTimer*) {
+    mIsSystemInIdleState = true;
+}
+
+void NorvaneDaemonController::timerFinishedIdling(SystemIdleTimer*) {
+    mIsSystemInIdleState = false;
+}

@@ -1,0 +1,166 @@
+#include "ProgressFigures.h"
+
+#include "NorvaneProcessLib.h"
+#include "TSUtility.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr qint64 kSecondsPerHour = 3600;
+// Estimates of more than this many whole hours are not believed and are capped.
+constexpr qint64 kLongestBelievedHours = 47;
+// 47 hours: the cap an estimate approaches as the run goes on.
+constexpr double kEstimateCapSeconds = 169200.0;
+// A run younger than this cannot know its speed well enough for a long estimate.
+constexpr double kYoungRunSeconds = 20.0;
+constexpr double kAverageSpeedWhenUnknown = 512000.0;
+
+// The estimate is kept in a 32-bit counter: a larger value is held at the counter's limit
+// rather than wrapping to a negative or meaningless time.
+qint32 clampedSeconds(double seconds) {
+    const double limited = std::clamp(std::trunc(seconds), double(std::numeric_limits<qint32>::min()),
+                                      double(std::numeric_limits<qint32>::max()));
+    return qint32(limited);
+}
+
+// A stand-in for the time left when the whole set was skipped or in sync, growing slowly with
+// the run's age so that the estimate is large but never stuck.
+qint32 estimateWithoutBytesLeft(double elapsed) {
+    const double base =
+        elapsed < 10000000.0 ? std::trunc(elapsed / 100.0 + 10000000.0) : std::trunc(100000.0 + elapsed);
+    return clampedSeconds(base + elapsed / 30.0);
+}
+
+QString hoursMinutesSeconds(qint64 seconds) {
+    if (seconds <= 0)
+        return TSUtility::timeDisplayFormatHour(0, 0, 1);
+    return TSUtility::timeDisplayFormatHour(int(seconds / kSecondsPerHour),
+                                            int(seconds % kSecondsPerHour / 60), int(seconds % 60));
+}
+
+// The leading number of a rate text, read as far as it goes; 0 when it has none.
+double leadingNumber(const QString& text) {
+    static const QRegularExpression number(
+        QStringLiteral("^\\s*[-+]?(\\d+\\.?\\d*|\\.\\d+)([eE][-+]?\\d+)?"));
+    const QRegularExpressionMatch match = number.match(text);
+    return match.hasMatch() ? match.captured(0).trimmed().toDouble() : 0.0;
+}
+
+// Bytes per unit of a rate ending; 0 for an ending the tool does not print.
+double unitScale(const QString& rate) {
+    if (rate.endsWith(QLatin1String("kB/s")))
+        return 1024.0;
+    if (rate.endsWith(QLatin1String("MB/s")))
+        return 1024.0 * 1024.0;
+    if (rate.endsWith(QLatin1String("GB/s")))
+        return 1024.0 * 1024.0 * 1024.0;
+    return 0.0;
+}
+
+} // namespace
+
+ProgressFigures::EngineCounters ProgressFigures::EngineCounters::of(const NorvaneProcessLib* engine) {
+    if (!engine)
+        return {};
+    return {engine->cumulativeSizeForSession(), engine->cumulativeSizeTillPrevSession(),
+            engine->cumalativeIncrimaentalSkipSize(),
+            engine->cumulativeIncrimaentalSkipSizeTillPrevSession()};
+}
+
+ProgressFigures::ProgressFigures(const Input& input) : mInput(input) {
+    const double total = input.totalSize == 0 ? kUnknownTotal : double(input.totalSize);
+    mDoneSize = input.engineOne.sizeForSession + input.engineTwo.sizeForSession +
+                input.engineOne.sizeTillPrevSession + input.engineTwo.sizeTillPrevSession +
+                input.engineOnePreviousSizeTemp;
+    mPercent = float(mDoneSize / total * 100.0);
+    if (mPercent >= 100.0f) {
+        mPercent = 100.0f;
+        mDoneSize = total;
+        mComplete = true;
+    }
+}
+
+QString ProgressFigures::progressText() const {
+    return QString::asprintf("%0.2f%%", double(mPercent));
+}
+
+std::optional<QString> ProgressFigures::transferStatusText(double averageSpeed) const {
+    if (mInput.totalSize == 0)
+        return std::nullopt;
+    return QString("%1 out of %2 (%3/s)")
+        .arg(TSUtility::formatedFileSizeAsString(QVariant::fromValue(quint64(mDoneSize))),
+             TSUtility::formatedFileSizeAsString(QVariant::fromValue(mInput.totalSize)),
+             TSUtility::formatedFileSizeInBits(QVariant::fromValue(quint64(averageSpeed))));
+}
+
+double ProgressFigures::bytesSkipped() const {
+    return mInput.engineOne.skipSize + mInput.engineTwo.skipSize + mInput.engineOne.skipSizeTillPrevSession +
+           mInput.engineTwo.skipSizeTillPrevSession;
+}
+
+ProgressFigures::RemainingTime ProgressFigures::remainingTime() const {
+    const double elapsed = std::max(mInput.elapsedSeconds, 1.0);
+    const double bytesMoved = mDoneSize - bytesSkipped() - mInput.engineOnePreviousSizeTemp;
+    const double speed = bytesMoved / elapsed;
+    RemainingTime result{hoursMinutesSeconds(0), mInput.estimatedTimeRequired};
+    if (speed < 1.0)
+        return result;
+    result.text =
+        hoursMinutesSeconds(secondsStillNeeded(elapsed, bytesMoved, speed, &result.estimatedTimeRequired));
+    return result;
+}
+
+qint64 ProgressFigures::secondsStillNeeded(double elapsed, double bytesMoved, double speed,
+                                           qint32* estimate) const {
+    const double bytesToMove = double(mInput.totalSize) - bytesSkipped() - mInput.inSyncTotal;
+    double bytesLeft = bytesToMove - bytesMoved;
+    if (bytesToMove == 0) {
+        *estimate = estimateWithoutBytesLeft(elapsed);
+        bytesLeft = bytesMoved + *estimate;
+    }
+    qint64 seconds = clampedSeconds(bytesLeft / speed);
+    if (seconds / kSecondsPerHour > kLongestBelievedHours) {
+        if (elapsed < kYoungRunSeconds)
+            seconds = 60;
+        else if (elapsed < kEstimateCapSeconds)
+            seconds = qint64(kEstimateCapSeconds) - qint64(elapsed / 100.0);
+        *estimate = qint32(seconds);
+    }
+    return seconds;
+}
+
+int ProgressFigures::storeSpeedSample(QStringList& samples, int& addCounter, const QString& rateText) {
+    const int slot = addCounter % kSpeedSampleSlots;
+    const QString rate = rateText.trimmed();
+    if (slot < samples.size())
+        samples[slot] = rate;
+    else
+        samples.append(rate);
+    ++addCounter;
+    return slot;
+}
+
+// A sample in a unit the tool does not print counts as the sample before it did, so one odd
+// text neither drops the average nor inflates it.
+double ProgressFigures::calulateAverageTransferSpeed(const QStringList& samples) {
+    double sum = 0;
+    double value = 0;
+    for (const QString& sample : samples) {
+        const double scale = unitScale(sample);
+        if (scale > 0)
+            value = leadingNumber(sample.left(sample.size() - 4)) * scale;
+        sum += value;
+    }
+    return (sum == 0 ? kAverageSpeedWhenUnknown : sum) / double(kSpeedSampleSlots);
+}
+
+QString ProgressFigures::elapsedTimeText(double seconds) {
+    const qint64 whole = std::max<qint64>(clampedSeconds(seconds), 0);
+    return TSUtility::timeDisplayFormatHour(int(whole / kSecondsPerHour), int(whole % kSecondsPerHour / 60),
+                                            int(whole % 60));
+}

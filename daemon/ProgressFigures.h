@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class NorvaneProcessLib;
+
+// What the scheduled-run progress window shows, computed from the byte counters of the two
+// transfer engines and the run's totals: the percentage and its text, the "done out of total
+// (speed)" status line, the average transfer speed over the last rate samples, the remaining
+// time and the elapsed time.
+//
+// The controller's output handling fills an Input after each progress record and puts the
+// results into the window; nothing here touches a widget or a file, so each figure can be
+// checked from counters alone. A run whose total size is not known yet (0) is measured against
+// 2147483648 bytes and gets no status line.
+class ProgressFigures {
+public:
+    // The four byte counters one engine keeps for its owner.
+    struct EngineCounters {
+        double sizeForSession = 0;
+        double sizeTillPrevSession = 0;
+        double skipSize = 0;
+        double skipSizeTillPrevSession = 0;
+
+        // The engine's counters; all zero for a missing engine.
+        static EngineCounters of(const NorvaneProcessLib* engine);
+    };
+
+    struct Input {
+        EngineCounters engineOne;
+        EngineCounters engineTwo;
+        // The in-sync total taken at the end of each of engine one's lists.
+        double engineOnePreviousSizeTemp = 0;
+        // Bytes of the files the tool reported already in sync.
+        double inSyncTotal = 0;
+        // Bytes of the backup set; 0 while unknown.
+        quint64 totalSize = 0;
+        // Seconds since the run started.
+        double elapsedSeconds = 0;
+        // The estimate kept from the previous record.
+        qint32 estimatedTimeRequired = 0;
+    };
+
+    struct RemainingTime {
+        QString text;
+        // The value the run keeps for its next record.
+        qint32 estimatedTimeRequired = 0;
+    };
+
+    // The total a run is measured against while its own total is unknown.
+    static constexpr double kUnknownTotal = 2147483648.0;
+    // How many rate samples the average is taken over.
+    static constexpr int kSpeedSampleSlots = 10;
+
+    explicit ProgressFigures(const Input& input);
+
+    // Percentage of the measured total, 0 to 100.
+    float percent() const { return mPercent; }
+    // The percentage reached 100: the run's retry flags and labels are cleared with it.
+    bool isComplete() const { return mComplete; }
+    // The bytes done; equal to the measured total once complete.
+    double doneSize() const { return mDoneSize; }
+    // "12.34%".
+    QString progressText() const;
+    // "%@ out of %@ (%@/s)" with the done size, the total and the average speed; none while the
+    // total is unknown.
+    std::optional<QString> transferStatusText(double averageSpeed) const;
+    // "hh:mm:ss" of the time still needed at the speed of this run so far.
+    RemainingTime remainingTime() const;
+
+    // Stores a rate text as the tool prints it ("1.20MB/s") in the slot after the last one,
+    // wrapping after kSpeedSampleSlots, and counts it. Returns the slot used.
+    static int storeSpeedSample(QStringList& samples, int& addCounter, const QString& rateText);
+    // The average transfer speed in bytes per second over the stored samples.
+    static double calulateAverageTransferSpeed(const QStringList& samples);
+    // "hh:mm:ss" of the run's elapsed seconds.
+    static QString elapsedTimeText(double seconds);
+
+private:
+    double bytesSkipped() const;
+    qint64 secondsStillNeeded(double elapsed, double bytesMoved, double speed, qint32* estimate) const;
+
+    Input mInput;
+    double mDoneSize = 0;
+    float mPercent = 0;
+    bool mComplete = false;
+};

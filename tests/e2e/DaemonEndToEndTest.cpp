@@ -1,0 +1,200 @@
+#include "Clock.h"
+#include "HostPaths.h"
+#include "PropertyList.h"
+#include "SchedulesArchive.h"
+#include "StandinWorld.h"
+#include "TSLocalizedString.h"
+#include "tessaryExtension.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+// The daemon program started for one test under the stand-in world's root, with its user at
+// the console; it is stopped when the test ends.
+class DaemonRun {
+public:
+    explicit DaemonRun(StandinWorld& world) : mWorld(world) {
+        QVariantMap table = PropertyList::readDictionary(QString::fromUtf8(qgetenv("NORVANE_RESOURCES")) +
+                                                         "/Localizable.plist");
+        table["NonSSLPort"] = world.port();
+        PropertyList::write(QString::fromUtf8(qgetenv("NORVANE_RESOURCES")) + "/Localizable.plist", table);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("NORVANE_CONSOLE_USER", HostPaths::userName());
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        environment.remove("DBUS_SESSION_BUS_ADDRESS");
+        mProcess.setProcessEnvironment(environment);
+        mProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        mProcess.start(QStringLiteral(NORVANE_DAEMON_PROGRAM), {});
+        mProcess.waitForStarted();
+    }
+    ~DaemonRun() {
+        if (mProcess.state() != QProcess::NotRunning) {
+            mProcess.kill();
+            mProcess.waitForFinished();
+        }
+    }
+    QProcess& process() { return mProcess; }
+
+private:
+    StandinWorld& mWorld;
+    QProcess mProcess;
+};
+
+bool waitFor(const std::function<bool()>& condition, int seconds) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < seconds * 1000) {
+        if (condition())
+            return true;
+        QThread::msleep(200);
+    }
+    return condition();
+}
+
+QString stateFile() {
+    return TSLocalizedString("SchedulerState");
+}
+QString stateCode() {
+    return tessaryExtension::loadStringFromFile(stateFile());
+}
+
+NorvaneScheduleItem job(const QDateTime& time, int frequency, const QString& backupSet) {
+    NorvaneScheduleItem item;
+    item.setScheduleTime(time);
+    item.setFrequency(frequency);
+    item.setStatus(0);
+    item.setUsername("alice");
+    item.setNorvaneUserName("alice");
+    item.setPassword(tessaryExtension::encryptedString("alice-secret"));
+    item.setServerName("127.0.0.1");
+    item.setUserAtServer("alice@127.0.0.1::tessary");
+    item.setProcessReferenceFile(backupSet);
+    return item;
+}
+
+QDateTime wholeSeconds(const QDateTime& time) {
+    return QDateTime(time.date(), QTime(time.time().hour(), time.time().minute(), time.time().second()));
+}
+
+class DaemonEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(world.started());
+        world.putAccount("alice", world.classicAccount("alice-secret"));
+        backupSet = world.path("alice-backupset.plist");
+        PropertyList::write(backupSet, QVariantList());
+    }
+    StandinWorld world;
+    QString backupSet;
+};
+
+TEST_F(DaemonEndToEnd, StartsIdleThenDispatchesADueJobAndMovesItToItsNextTime) {
+    const QDateTime due = wholeSeconds(Clock::now().addSecs(-30));
+    ASSERT_TRUE(SchedulesArchive::write({job(due, 2, backupSet)}));
+    DaemonRun daemon(world);
+    ASSERT_TRUE(waitFor([] { return stateCode() == "0"; }, 10));
+
+    // The empty backup set makes the run end right after its checks; the job is then daily again.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const QList<NorvaneScheduleItem> items = SchedulesArchive::read();
+            return items.size() == 1 && items[0].scheduleTime() == due.addDays(1);
+        },
+        15));
+    const QList<NorvaneScheduleItem> items = SchedulesArchive::read();
+    EXPECT_EQ(items[0].status(), 0);
+    EXPECT_EQ(stateCode(), "0");
+    const QString sessions = TSLocalizedString("SessionLogsFolderPath");
+    const QStringList logs = QDir(sessions).entryList({"Schedule *"}, QDir::Files);
+    ASSERT_EQ(logs.size(), 1);
+    const QString log = tessaryExtension::loadStringFromFile(sessions + "/" + logs[0]);
+    EXPECT_TRUE(log.contains("Successfully logged on to 'alice' account")) << log.toStdString();
+    EXPECT_TRUE(log.contains("There are no items found in the Backup set")) << log.toStdString();
+}
+
+TEST_F(DaemonEndToEnd, AJobThatIsNotDueIsMovedOnAndTwoDueJobsRunOneAfterTheOther) {
+    const QDateTime past = wholeSeconds(Clock::now().addSecs(-3 * 3600));
+    const QDateTime dueOne = wholeSeconds(Clock::now().addSecs(-20));
+    const QDateTime dueTwo = wholeSeconds(Clock::now().addSecs(-10));
+    ASSERT_TRUE(SchedulesArchive::write(
+        {job(past, 3, backupSet), job(dueOne, 2, backupSet), job(dueTwo, 2, backupSet)}));
+    DaemonRun daemon(world);
+    ASSERT_TRUE(waitFor(
+        [&] {
+            int movedOn = 0;
+            for (const NorvaneScheduleItem& item : SchedulesArchive::read())
+                movedOn += item.scheduleTime() > Clock::now() ? 1 : 0;
+            return movedOn == 3;
+        },
+        30));
+    QList<QDateTime> times;
+    for (const NorvaneScheduleItem& item : SchedulesArchive::read()) {
+        EXPECT_EQ(item.status(), 0);
+        times.append(item.scheduleTime());
+    }
+    EXPECT_TRUE(times.contains(past.addDays(7)));
+    EXPECT_TRUE(times.contains(dueOne.addDays(1)));
+    EXPECT_TRUE(times.contains(dueTwo.addDays(1)));
+    const QStringList logs =
+        QDir(TSLocalizedString("SessionLogsFolderPath")).entryList({"Schedule *"}, QDir::Files);
+    EXPECT_EQ(logs.size(), 2);
+}
+
+TEST_F(DaemonEndToEnd, StopAndCutOffCodesAreActedOnAndIdleIsWrittenBack) {
+    DaemonRun daemon(world);
+    ASSERT_TRUE(waitFor([] { return stateCode() == "0"; }, 10));
+    for (const char* code : {"3", "5"}) {
+        ASSERT_TRUE(tessaryExtension::saveToFile(code, stateFile()));
+        EXPECT_TRUE(waitFor([] { return stateCode() == "0"; }, 12)) << code;
+    }
+    EXPECT_EQ(daemon.process().state(), QProcess::Running);
+}
+
+TEST_F(DaemonEndToEnd, AnInteractiveBackupOfTheSameUserDefersTheScheduledRun) {
+    // A program of the application's name runs, as it does while the user backs up by hand.
+    const QString application = world.path("bin/NorvaneforMac");
+    QDir().mkpath(QFileInfo(application).path());
+    ASSERT_TRUE(QFile::copy("/bin/sleep", application));
+    QFile::setPermissions(application, QFile::ReadOwner | QFile::ExeOwner);
+    QProcess running;
+    running.start(application, {"60"});
+    ASSERT_TRUE(running.waitForStarted());
+    PropertyList::write(TSLocalizedString("ApplicationStatusPath"), QVariantMap{{"Interactive", "alice"}});
+    const QDateTime due = wholeSeconds(Clock::now().addSecs(-30));
+    ASSERT_TRUE(SchedulesArchive::write({job(due, 2, backupSet)}));
+    DaemonRun daemon(world);
+    ASSERT_TRUE(
+        waitFor([&] { return SchedulesArchive::read().value(0).scheduleTime() == due.addDays(1); }, 20));
+    EXPECT_TRUE(
+        QDir(TSLocalizedString("SessionLogsFolderPath")).entryList({"Schedule *"}, QDir::Files).size() <= 1);
+    const QString daemonLog = tessaryExtension::loadStringFromFile(TSLocalizedString("ScheduledBackupLog"));
+    EXPECT_FALSE(daemonLog.contains("There are no items found")) << "the run must not have started";
+    running.kill();
+    running.waitForFinished();
+}
+
+TEST_F(DaemonEndToEnd, AnUninstallRequestStopsTheDaemonAndIsRemoved) {
+    DaemonRun daemon(world);
+    ASSERT_TRUE(waitFor([] { return stateCode() == "0"; }, 10));
+    const QString request = TSLocalizedString("UninstallPath");
+    ASSERT_TRUE(PropertyList::write(request, QVariantMap{{"KILLDAEMON", false}}));
+    QThread::sleep(6);
+    EXPECT_EQ(daemon.process().state(), QProcess::Running) << "a request without the flag is ignored";
+    ASSERT_TRUE(PropertyList::write(request, QVariantMap{{"KILLDAEMON", true}}));
+    ASSERT_TRUE(daemon.process().waitForFinished(10000));
+    EXPECT_EQ(daemon.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(daemon.process().exitCode(), 0);
+    EXPECT_FALSE(QFileInfo::exists(request));
+}
+
+} // namespace
