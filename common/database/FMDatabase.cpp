@@ -39,13 +39,62 @@ void createPrivateFile(const QString& path) {
         ::close(fd);
 }
 
-int bindText(sqlite3_stmt* statement, int idx, const QString& text) {
-    const QByteArray utf8 = text.toUtf8();
-    return sqlite3_bind_text64(statement, idx, utf8.constData(), sqlite3_uint64(utf8.size()),
-                               SQLITE_TRANSIENT, SQLITE_UTF8);
+int bindBytesAs(sqlite3_stmt* statement, int idx, QByteArrayView bytes, bool blob,
+                sqlite3_destructor_type lifetime) {
+    // Empty bytes bind as an empty value: a null pointer would bind NULL.
+    const char* data = bytes.data() ? bytes.data() : "";
+    const auto size = sqlite3_uint64(bytes.size());
+    return blob ? sqlite3_bind_blob64(statement, idx, data, size, lifetime)
+                : sqlite3_bind_text64(statement, idx, data, size, lifetime, SQLITE_UTF8);
 }
 
 } // namespace
+
+// The bytes of one update's text and blob arguments, bound without a copy (SQLITE_STATIC): they
+// stay here, unchanged, until the statement's bindings are cleared right after its step. Text of
+// ASCII characters alone (nearly every path, date and name) is narrowed into one buffer reserved
+// up front for all the call's text, so that binding it allocates nothing; other text is kept as
+// QString::toUtf8() gives it.
+class FMDatabase::KeptBytes {
+public:
+    explicit KeptBytes(const QVariantList& arguments) {
+        qsizetype textSize = 0;
+        for (const QVariant& argument : arguments)
+            if (argument.typeId() == QMetaType::QString)
+                textSize += static_cast<const QString*>(argument.constData())->size();
+        mAscii.reserve(textSize);
+    }
+    KeptBytes(const KeptBytes&) = delete;
+    KeptBytes& operator=(const KeptBytes&) = delete;
+
+    // The same bytes as text.toUtf8().
+    QByteArrayView utf8(const QString& text) {
+        const qsizetype start = mAscii.size();
+        // Never past the reserved room: the text bound earlier must not move.
+        if (text.size() > mAscii.capacity() - start)
+            return keep(text.toUtf8());
+        mAscii.resize(start + text.size());
+        char* out = mAscii.data() + start;
+        for (const QChar c : text) {
+            if (c.unicode() >= 0x80) {
+                mAscii.resize(start);
+                return keep(text.toUtf8());
+            }
+            *out++ = char(c.unicode());
+        }
+        return QByteArrayView(mAscii.constData() + start, text.size());
+    }
+
+    QByteArrayView keep(QByteArray bytes) {
+        mOther.append(std::move(bytes));
+        // The bytes live on the heap: moving the QByteArray within mOther does not move them.
+        return QByteArrayView(mOther.back().constData(), mOther.back().size());
+    }
+
+private:
+    QVarLengthArray<char, 1024> mAscii;
+    QVarLengthArray<QByteArray, 4> mOther;
+};
 
 // Marks the connection busy for the length of one call, however the call ends.
 class FMDatabase::UseGuard {
@@ -138,15 +187,14 @@ std::unique_ptr<FMResultSet> FMDatabase::executeQuery(const QString& sql, const 
     std::shared_ptr<FMStatement> statement = statementForQuery(sql, &fromCache);
     if (!statement)
         return nullptr;
-    if (!bindArguments(statement->statement(), arguments)) {
+    if (!bindArguments(statement->statement(), arguments, nullptr)) {
         if (fromCache)
             sqlite3_clear_bindings(statement->statement());
         return nullptr;
     }
     if (!fromCache) {
         statement->setQuery(sql);
-        if (mShouldCacheStatements && !mCachedStatements.contains(sql))
-            setCachedStatement(statement, sql);
+        cacheNewStatement(statement, sql);
     }
     std::unique_ptr<FMResultSet> rs = FMResultSet::resultSetWithStatement(statement, this);
     rs->setQuery(sql);
@@ -166,7 +214,10 @@ bool FMDatabase::executeUpdate(const QString& sql, const QVariantList& arguments
     std::shared_ptr<FMStatement> statement = statementForQuery(sql, &fromCache);
     if (!statement)
         return false;
-    if (!bindArguments(statement->statement(), arguments)) {
+    // The statement is stepped within this call, so the arguments' bytes need no copy: they are
+    // kept until the bindings are cleared (a cached statement) or the statement is finalised.
+    KeptBytes kept(arguments);
+    if (!bindArguments(statement->statement(), arguments, &kept)) {
         if (fromCache)
             sqlite3_clear_bindings(statement->statement());
         return false;
@@ -176,13 +227,13 @@ bool FMDatabase::executeUpdate(const QString& sql, const QVariantList& arguments
     if (rc != SQLITE_DONE && rc != SQLITE_ROW)
         recordSqliteError(rc);
 
+    bool cached = fromCache;
     if (!fromCache) {
         statement->setQuery(sql);
-        if (mShouldCacheStatements && !mCachedStatements.contains(sql))
-            setCachedStatement(statement, sql);
+        cached = cacheNewStatement(statement, sql);
     }
     int finished;
-    if (mCachedStatements.value(sql) == statement) {
+    if (cached) {
         statement->setUseCount(statement->useCount() + 1);
         finished = statement->reset();
         sqlite3_clear_bindings(statement->statement());
@@ -264,6 +315,13 @@ void FMDatabase::setShouldCacheStatements(bool value) {
     mShouldCacheStatements = value;
     if (!value)
         mCachedStatements.clear();
+}
+
+bool FMDatabase::cacheNewStatement(const std::shared_ptr<FMStatement>& statement, const QString& sql) {
+    if (!mShouldCacheStatements || mCachedStatements.contains(sql))
+        return false;
+    setCachedStatement(statement, sql);
+    return true;
 }
 
 std::shared_ptr<FMStatement> FMDatabase::cachedStatementForQuery(const QString& query) const {
@@ -366,7 +424,7 @@ std::shared_ptr<FMStatement> FMDatabase::statementForQuery(const QString& sql, b
     return statement;
 }
 
-bool FMDatabase::bindArguments(sqlite3_stmt* statement, const QVariantList& arguments) {
+bool FMDatabase::bindArguments(sqlite3_stmt* statement, const QVariantList& arguments, KeptBytes* kept) {
     const int queryCount = sqlite3_bind_parameter_count(statement);
     if (arguments.size() != queryCount) {
         recordError(SQLITE_RANGE, QStringLiteral("%1 (%2 arguments for %3 parameters)")
@@ -376,23 +434,22 @@ bool FMDatabase::bindArguments(sqlite3_stmt* statement, const QVariantList& argu
         return false;
     }
     for (int idx = 0; idx < queryCount; ++idx)
-        if (!bindObject(arguments.at(idx), idx + 1, statement))
+        if (!bindObject(arguments.at(idx), idx + 1, statement, kept))
             return false;
     return true;
 }
 
-bool FMDatabase::bindObject(const QVariant& object, int idx, sqlite3_stmt* statement) {
+// Text is bound as UTF-8 (QString::toUtf8()).
+bool FMDatabase::bindObject(const QVariant& object, int idx, sqlite3_stmt* statement, KeptBytes* kept) {
     int rc = SQLITE_OK;
     if (!object.isValid() || object.isNull()) {
         rc = sqlite3_bind_null(statement, idx);
     } else {
         switch (object.typeId()) {
         case QMetaType::QByteArray: {
-            const QByteArray data = object.toByteArray();
-            // constData() is never null, so an empty array binds as an empty blob, not NULL.
-            rc = data.isNull() ? sqlite3_bind_null(statement, idx)
-                               : sqlite3_bind_blob64(statement, idx, data.constData(),
-                                                     sqlite3_uint64(data.size()), SQLITE_TRANSIENT);
+            const auto* data = static_cast<const QByteArray*>(object.constData());
+            rc = data->isNull() ? sqlite3_bind_null(statement, idx)
+                                : bindBytes(statement, idx, *data, true, kept);
             break;
         }
         case QMetaType::QDateTime: {
@@ -419,8 +476,9 @@ bool FMDatabase::bindObject(const QVariant& object, int idx, sqlite3_stmt* state
         case QMetaType::ULong:
         case QMetaType::ULongLong: {
             const qulonglong value = object.toULongLong();
-            rc = value > qulonglong(LLONG_MAX) ? bindText(statement, idx, QString::number(value))
-                                               : sqlite3_bind_int64(statement, idx, qint64(value));
+            rc = value > qulonglong(LLONG_MAX)
+                     ? bindBytes(statement, idx, QByteArray::number(value), false, kept)
+                     : sqlite3_bind_int64(statement, idx, qint64(value));
             break;
         }
         case QMetaType::Float:
@@ -428,12 +486,13 @@ bool FMDatabase::bindObject(const QVariant& object, int idx, sqlite3_stmt* state
             rc = sqlite3_bind_double(statement, idx, object.toDouble());
             break;
         case QMetaType::QString: {
-            const QString text = object.toString();
-            rc = text.isNull() ? sqlite3_bind_null(statement, idx) : bindText(statement, idx, text);
+            const auto* string = static_cast<const QString*>(object.constData());
+            rc = string->isNull() ? sqlite3_bind_null(statement, idx)
+                                  : bindText(statement, idx, *string, kept);
             break;
         }
         default:
-            rc = bindText(statement, idx, object.toString());
+            rc = bindText(statement, idx, object.toString(), kept);
             break;
         }
     }
@@ -442,6 +501,20 @@ bool FMDatabase::bindObject(const QVariant& object, int idx, sqlite3_stmt* state
         return false;
     }
     return true;
+}
+
+// Without a keeper SQLite copies the bytes; with one, the keeper holds them and SQLite reads
+// them in place.
+int FMDatabase::bindText(sqlite3_stmt* statement, int idx, const QString& text, KeptBytes* kept) {
+    if (!kept)
+        return bindBytesAs(statement, idx, text.toUtf8(), false, SQLITE_TRANSIENT);
+    return bindBytesAs(statement, idx, kept->utf8(text), false, SQLITE_STATIC);
+}
+
+int FMDatabase::bindBytes(sqlite3_stmt* statement, int idx, QByteArray bytes, bool blob, KeptBytes* kept) {
+    if (!kept)
+        return bindBytesAs(statement, idx, bytes, blob, SQLITE_TRANSIENT);
+    return bindBytesAs(statement, idx, kept->keep(std::move(bytes)), blob, SQLITE_STATIC);
 }
 
 int FMDatabase::stepWithRetries(sqlite3_stmt* statement) {

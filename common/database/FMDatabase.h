@@ -139,6 +139,9 @@ public:
 private:
     friend class FMResultSet;
     class UseGuard;
+    // Holds the bytes of one update's text and blob arguments while they are bound without a
+    // copy.
+    class KeptBytes;
 
     // The busy-retry budget of the call under way: retries slices of 100 microseconds, 0 for
     // no limit.
@@ -151,8 +154,14 @@ private:
     bool readyForStatement();
     sqlite3_stmt* prepareStatement(const QString& sql);
     std::shared_ptr<FMStatement> statementForQuery(const QString& sql, bool* fromCache);
-    bool bindArguments(sqlite3_stmt* statement, const QVariantList& arguments);
-    bool bindObject(const QVariant& object, int idx, sqlite3_stmt* statement);
+    // Stores a statement just prepared in the cache, when caching is on and the text has none
+    // yet; true when stored.
+    bool cacheNewStatement(const std::shared_ptr<FMStatement>& statement, const QString& sql);
+    // kept null: SQLite copies the bytes (a query's statement is stepped after the call returns).
+    bool bindArguments(sqlite3_stmt* statement, const QVariantList& arguments, KeptBytes* kept);
+    bool bindObject(const QVariant& object, int idx, sqlite3_stmt* statement, KeptBytes* kept);
+    static int bindText(sqlite3_stmt* statement, int idx, const QString& text, KeptBytes* kept);
+    static int bindBytes(sqlite3_stmt* statement, int idx, QByteArray bytes, bool blob, KeptBytes* kept);
     int stepWithRetries(sqlite3_stmt* statement);
 
     void clearError();

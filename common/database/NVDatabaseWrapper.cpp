@@ -172,6 +172,30 @@ QStringList completeJournals(const QString& folder) {
     return journals;
 }
 
+// The statement that inserts one row into a table: the 8 columns of FILE_TABLE, the 9 of any
+// other.
+QString insertStatement(const QString& table) {
+    return table == QLatin1String(kMainTable)
+               ? QStringLiteral("INSERT INTO %1 (FILEPATH, FILE_LMD, FILE_SIZE, ENC_METHOD, ENC_PSWD, "
+                                "FILE_OR_FOLDER, BKSET_LMD, SYNC_DATE) VALUES(?,?,?,?,?,?,?,?)")
+                     .arg(quotedIdentifier(table))
+               : QStringLiteral("INSERT INTO %1  ( FILEPATH, FILE_LMD, FILE_SIZE, ENC_METHOD, ENC_PSWD, "
+                                "FILE_OR_FOLDER, OPERATION_TYPE, BKSET_LMD, SYNC_DATE ) "
+                                "VALUES(?,?,?,?,?,?,?,?,?)")
+                     .arg(quotedIdentifier(table));
+}
+
+// The two tables' statements are made once: a journal takes one per recorded operation.
+const QString& mainTableInsert() {
+    static const QString sql = insertStatement(QString::fromLatin1(kMainTable));
+    return sql;
+}
+
+const QString& journalInsert() {
+    static const QString sql = insertStatement(QString::fromLatin1(kTempTable));
+    return sql;
+}
+
 // Runs the caller's own SQL without the statement cache, so that statements built per call do
 // not pile up in it; the wrapper's fixed statements are cached again afterwards.
 class UncachedCalls {
@@ -578,7 +602,7 @@ bool NVDatabaseWrapper::initializeDatabaseAtPath(const QString& folder, const QS
                            kCreateMainTable, error);
     if (!createJournal(folder, error))
         return false;
-    if (createTable(mTempFilePath, kCreateTempTable, error))
+    if (createJournalTable(error))
         return true;
     // A journal that could not be set up holds nothing; it must not linger as "in progress".
     closeConnection();
@@ -630,6 +654,19 @@ bool NVDatabaseWrapper::createTable(const QString& databasePath, const char* cre
     if (!openConnection(databasePath, error))
         return false;
     if (mDatabase->executeUpdate(QString::fromLatin1(createStatement)))
+        return true;
+    setError(error, mDatabase->lastErrorMessage());
+    return false;
+}
+
+// A journal is written once, in key order, and read once by its merge: pages of 16 KiB, set
+// while the file is still empty, make both cheaper than SQLite's default of 4 KiB. The page size
+// changes nothing of how a transaction commits or rolls back.
+bool NVDatabaseWrapper::createJournalTable(QString* error) {
+    if (!openConnection(mTempFilePath, error))
+        return false;
+    if (mDatabase->executeUpdate(QStringLiteral("PRAGMA page_size = 16384")) &&
+        mDatabase->executeUpdate(QString::fromLatin1(kCreateTempTable)))
         return true;
     setError(error, mDatabase->lastErrorMessage());
     return false;
@@ -709,9 +746,15 @@ bool NVDatabaseWrapper::insertRecord(const QVariantList& row, bool shouldEncrypt
         return recordRow(row, shouldEncrypt, listingCGI, error);
     if (row.size() != 8)
         return false;
-    QVariantList journalRow = row;
-    journalRow.insert(6, QString::fromLatin1(kOperationTypeInsert));
-    return recordRow(journalRow, shouldEncrypt, listingCGI, error);
+    static const QVariant insertOperation(QString::fromLatin1(kOperationTypeInsert));
+    QVariantList journalRow;
+    journalRow.reserve(9);
+    for (qsizetype column = 0; column < row.size(); ++column) {
+        if (column == 6)
+            journalRow.append(insertOperation);
+        journalRow.append(row.at(column));
+    }
+    return recordRow(std::move(journalRow), shouldEncrypt, listingCGI, error);
 }
 
 bool NVDatabaseWrapper::updateRecord(const QVariantList& row, bool shouldEncrypt, int listingCGI,
@@ -745,25 +788,26 @@ bool NVDatabaseWrapper::deleteRecord(const QString& path, bool shouldEncrypt, in
 bool NVDatabaseWrapper::recordRow(QVariantList row, bool shouldEncrypt, int listingCGI, QString* error) {
     if (shouldEncrypt && !row.isEmpty())
         row[0] = encryptPath(row.at(0).toString());
-    return insertValues(row, QString::fromLatin1(listingCGI ? kMainTable : kTempTable), error);
+    return listingCGI ? insertRow(row, mainTableInsert(), 8, error)
+                      : insertRow(row, journalInsert(), 9, error);
 }
 
 bool NVDatabaseWrapper::insertValues(const QVariantList& row, const QString& table, QString* error) {
-    const bool mainTable = table == QLatin1String(kMainTable);
-    if (row.size() != (mainTable ? 8 : 9))
+    if (table == QLatin1String(kMainTable))
+        return insertRow(row, mainTableInsert(), 8, error);
+    if (table == QLatin1String(kTempTable))
+        return insertRow(row, journalInsert(), 9, error);
+    return insertRow(row, insertStatement(table), 9, error);
+}
+
+bool NVDatabaseWrapper::insertRow(const QVariantList& row, const QString& sql, qsizetype columns,
+                                  QString* error) {
+    if (row.size() != columns)
         return false;
     if (!mDatabase) {
         setError(error, QString::fromLatin1(kNotOpen));
         return false;
     }
-    const QString sql =
-        mainTable ? QStringLiteral("INSERT INTO %1 (FILEPATH, FILE_LMD, FILE_SIZE, ENC_METHOD, ENC_PSWD, "
-                                   "FILE_OR_FOLDER, BKSET_LMD, SYNC_DATE) VALUES(?,?,?,?,?,?,?,?)")
-                        .arg(quotedIdentifier(table))
-                  : QStringLiteral("INSERT INTO %1  ( FILEPATH, FILE_LMD, FILE_SIZE, ENC_METHOD, ENC_PSWD, "
-                                   "FILE_OR_FOLDER, OPERATION_TYPE, BKSET_LMD, SYNC_DATE ) "
-                                   "VALUES(?,?,?,?,?,?,?,?,?)")
-                        .arg(quotedIdentifier(table));
     if (mDatabase->executeUpdate(sql, row))
         return true;
     setError(error, mDatabase->lastErrorMessage());

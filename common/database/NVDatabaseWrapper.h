@@ -171,10 +171,13 @@ private:
 
     bool createTable(const QString& databasePath, const char* createStatement, QString* error);
     bool createJournal(const QString& folder, QString* error);
+    bool createJournalTable(QString* error);
     bool openConnection(const QString& path, QString* error);
     bool openExistingConnection(const QString& path, QString* error);
     void closeConnection();
     bool recordRow(QVariantList row, bool shouldEncrypt, int listingCGI, QString* error);
+    // Inserts the row with the table's insert statement when it has exactly that many values.
+    bool insertRow(const QVariantList& row, const QString& sql, qsizetype columns, QString* error);
     MergeOutcome mergeJournal(const QString& journalPath, const QString& masterDBPath,
                               const QString& mainDBName, QString* error);
     MergeOutcome applyOpenJournal(const QString& masterDBPath, const QString& mainDBName, QString* error);
