@@ -130,7 +130,7 @@ QWidget* BackupProgressWindow::buildEngineRows() {
     grid->addWidget(mEngineTwoFileNameText, 1, 1);
     grid->addWidget(mEngineTwoFileSizeText, 1, 2);
     grid->addWidget(mTransferModeTextForEngine2, 1, 3);
-    grid->setColumnStretch(1, 3);
+    grid->setColumnStretch(1, 5);
     grid->setColumnStretch(2, 1);
     grid->setColumnStretch(3, 2);
     return rows;

@@ -52,6 +52,7 @@ void NorvaneDaemonController::awakeFromNib() {
     mEngineOne = std::make_unique<NorvaneProcessLib>(this);
     mEngineTwo = std::make_unique<NorvaneProcessLib>(this);
     kSizeCalculation = QString("9999999999999").toLongLong();
+    stopLeftOverTransferProcesses();
     killPreviousTessarySchRsyncExcutables();
     trace("cleanupLogFiles1");
     cleanupLogFiles();
@@ -112,6 +113,10 @@ void NorvaneDaemonController::guardedTick(void (NorvaneDaemonController::*tick)(
 }
 
 void NorvaneDaemonController::endProcessAfterFailure(const char* where) {
+    if (mIsBackupRunning) {
+        insertRecordForEngine(std::nullopt, mEngineOne.get(), true);
+        insertRecordForEngine(std::nullopt, mEngineTwo.get(), true);
+    }
     trace(QString("The daemon ends to be started afresh (%1)").arg(QLatin1String(where)));
     TSBackupProgressLogger::progressLogger().logDaemonTrace(QString(""), true);
     ::_exit(kRestartStatus);

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -193,6 +194,198 @@ public:
     // user's return after a logout): pending file records are committed first.
     [[noreturn]] void endProcessAfterFailure(const char* where);
 
+    // --- Engine output, progress and error classification (owner B) ---
+    // One chunk of an engine's standard output: per-file results and the run's progress.
+    void parseOutput(const QString& text, NorvaneProcessLib* engine);
+    // Bytes per second over the last rate samples the engines printed.
+    double calulateAverageTransferSpeed() const;
+    // The elapsed-time timer's tick: adds the timer's interval to the elapsed time shown.
+    void updateBackupRestoreScreenTime(const QTimer* timer);
+    // Megabytes of the engine's size request file; 0 without one.
+    double getBackupsetSize(NorvaneProcessLib* engine) const;
+    // 0 no failure, 1 at most 5 % of the files failed, 2 more.
+    int FindOperationStatus() const;
+    bool isJobsInProgress() const;
+    static bool checkEstimatedTimeRange(double size, double time);
+    void parseErrorFileforEngine(NorvaneProcessLib* engine);
+    // The end-of-run report of the engines' kept error text: failed-file counts and lines.
+    void parseError();
+    // The path of a file whose upload the tool kept for a later try; none for another line.
+    static std::optional<QString> updateVerificationFailed(const QString& line);
+    void writePermissionDeniedFoldersToLog();
+    void ErrorLog(const QString& text, NorvaneProcessLib* engine);
+    void mTSErrorHandling(const QString& text);
+    // The engines' backed-up files for the local file-list database: queued per engine,
+    // committed to the engine's journal above 999 records; flush commits both queues and
+    // completes both journals. A record is {"LDBFilePath", "LDBFileSize"}.
+    void insertRecordForEngine(const std::optional<QVariantMap>& record, NorvaneProcessLib* engine,
+                               bool flush);
+    // Makes the two transfer engines when they are missing: the start-up makes them, and tests
+    // that drive the engine callbacks without the whole start-up call this.
+    void createEngines();
+
+    // --- File-list writer, engine start, exclusions, throttle file (owner A) ---
+    // The file-list writer's thread body: walks the backup set, deals the files into the lists of
+    // the two engines and starts each engine on the main thread with its first list.
+    void writeBackupsetObjectsToFile(const QStringList& backupSet);
+    // Copies a written list into the engine's source file (1: engine one, any other: engine two).
+    void setSourceFileContents(const QString& listPath, int engine);
+    bool isMultipleMacEnabled() const;
+    void patternReformation();
+    // Keeps the entries of the engine's candidate lists that fit the available megabytes, lowers
+    // them by what was kept and makes the kept entries the engine's source file.
+    void updateTransferFilesForEngine(NorvaneProcessLib* engine, double* availableLimit, double backupSize);
+    // Writes {"fileName", "bakupsetContents"} atomically, making the folder first.
+    bool writeFile(const QVariantMap& details);
+    // The path of the writer's list with the given number.
+    QString scheduleBackupListPath(int number) const;
+    void fireBackupProcessForEnginge1WithFile(const QString& listPath);
+    void fireBackupProcessForEnginge2WithFile(const QString& listPath);
+    void OrkafireBackupProcessForEngine(int engine, const QString& listPath);
+    // Refreshes the progress window from the engines' counters and the in-sync total.
+    void updateUIforSyncFiles();
+    // The exclusion tests of the writer; they read the rules the writer loaded, under mLock.
+    bool shouldExcludeUserFile(const QString& path);
+    bool shouldExcludeHiddenFile(const QString& path);
+    bool shouldExcludeDefaultFile(const QString& path);
+    // The throttle-file options of an Orka run, and the current rate written into the files.
+    void setOrkaBandwidthFileForUser(const QString& user);
+    void bandwidthThrottingValueWriteToFile();
+    // The account's key facts the Orka start and the writer need.
+    bool isDefaultKeySetForUser(const QString& user) const;
+    QString privateKeyValueForUser(const QString& user) const;
+
+private:
+    // Steps of the run start, the writer and the engine start (owner A).
+    struct WriterSetup;
+    class FileListWriterDelegate;
+    void prepareTransferState();
+    void readTransferPreferences(bool* showProgress);
+    void prepareProgressWindowForRun(bool showProgress);
+    bool mayShowProgressForRun();
+    void recordRunForFileList();
+    void prepareThumbnailsForRun();
+    void startFileListWriter();
+    void readCutoffForRun();
+    WriterSetup beginFileListWriting(const QStringList& backupSet);
+    void logMultipleMacBackupFolder();
+    void loadExclusionsForRun();
+    void prepareScheduleProcessFolder();
+    QStringList topLevelEntries(const QStringList& backupSet);
+    void reportUnwrittenList(int files);
+    void publishWrittenList(const QString& listPath, int engine, bool firstOfEngine, int fileCount);
+    void finishFileListWriting(const class FileListWalk& walk);
+    void endWriterForCancel(const char* retryTrace, int fileCount);
+    void stopWriterForQuota(int fileCount);
+    void endWriterWithoutLists(int fileCount);
+    void resetRunAfterWriterStop(int fileCount);
+    void writerStopTail(int fileCount);
+    void countEngineStart();
+    void startEngine(NorvaneProcessLib* engine, const QStringList& arguments,
+                     const QProcessEnvironment& environment);
+    void reportEngineNotStarted(NorvaneProcessLib* engine);
+    QString multipleMacFolder() const;
+    QStringList classicEngineArguments(const QString& source, const QString& errors) const;
+    QStringList orkaEngineArguments(const QString& source, const QString& errors,
+                                    const QString& proxyArgument) const;
+    void startElapsedTimer();
+    int bandwidthThrottleValue() const;
+
+public:
+    // --- Called across areas ---
+    // File-list writer (owner A): whether a path is in the in-sync list / the engine's finished list.
+    bool containsFileInSyncList(const QString& path) const;
+    bool containsFileInBackupFileLists(const QString& path, NorvaneProcessLib* engine) const;
+    // Run clean-up (owner C): ends the run at once.
+    void cleanUpSection();
+    // Run reports (owner C): the count lines of the session log.
+    void logFileTransferCounts();
+
+    // --- Engine end, retries, load sharing, clean-up and cancel (owner C) ---
+    // Start the engine again on its current list after the retry delay.
+    void RetryEnginOne(NorvaneProcessLib* engine);
+    void RetryEnginTwo(NorvaneProcessLib* engine);
+    // Starts the engine on its current list file: a retry or the next list (classic accounts).
+    void processLoadSharingForEngine(NorvaneProcessLib* engine);
+    void OrkaProcessLoadsharing(NorvaneProcessLib* engine);
+    // Takes the next list the writer wrote for the engine; false when none is ready.
+    bool continueBackupOrRestoreForEngine(NorvaneProcessLib* engine);
+    // Whether a further list is ready, without taking it.
+    bool IsContinueBackupOrRestoreForEngineRequire(NorvaneProcessLib* engine) const;
+    // The run's outcome text, sent once when both engines and the writer are done.
+    void OperationSUcessFailure(NorvaneProcessLib* engine);
+    // The early close of a run that cannot go on (an engine's list is missing).
+    void clearTheBackupStatusDueToErrors(NorvaneProcessLib* engine);
+    // Clears the once-per-run guards of the run's end; the run set-up calls it.
+    void resetRunEndState();
+    // Keeps the process ids of the running engines in the run-state file (after every engine
+    // start and end), so that a daemon started after a crash stops what its run left running.
+    void recordTransferProcesses();
+    // Start-up: stops the recorded processes that are still this user's and run a transfer tool.
+    void stopLeftOverTransferProcesses();
+    // Makes the two engines when start-up has not (a controller driven without its timers).
+    void makeEnginesIfMissing();
+    // Seconds before the retry with this count: 120 for the 7th to 14th, 10 otherwise.
+    static double retryDelaySeconds(int retryCount);
+    // " Backup stopped due to cut-off time (h:m:s) set by you", local time without leading zeros.
+    static QString cutoffStopLine(const QDateTime& cutOff);
+    // The run-state file with the process ids of the running engines.
+    QString transferProcessesPath() const;
+
+private:
+    // Steps of the engine end and of the run's endings (owner C).
+    static bool isCutoffTimeReached(const QDateTime& cutOff, const QDateTime& now);
+    int engineNumber(const NorvaneProcessLib* engine) const;
+    bool isAnyEngineRunning() const;
+    bool isRunStopRequested() const;
+    bool isRetryTextShown(int engine) const;
+    void afterRunWait(double seconds, const std::function<void()>& step);
+    void guardEngineStep(const std::function<void()>& step);
+    void engineEnded(NorvaneProcessLib* engine, bool readErrorFile);
+    void noteEngineEnd();
+    void decideAfterEngineEnd(NorvaneProcessLib* engine);
+    bool scheduleRetry(NorvaneProcessLib* engine);
+    void leaveTunnelForRetries(NorvaneProcessLib* other);
+    bool takeNormalEnd(NorvaneProcessLib* engine);
+    void handOverNextList(NorvaneProcessLib* engine);
+    void endPartOfEngineEnd(NorvaneProcessLib* engine);
+    void retryOrGiveUp();
+    bool retryMayStart(NorvaneProcessLib* engine);
+    void showRetryOnCurrentFileLine(BackupProgressWindow* window);
+    QStringList classicLoadSharingArguments(const QString& list, const QString& errors) const;
+    void startEngineOnList(NorvaneProcessLib* engine, const QString& list, const QStringList& arguments,
+                           const QProcessEnvironment& extra);
+    void stopEngine(NorvaneProcessLib* engine);
+    bool stopRunningEngines();
+    void stopOwnTransfers();
+    void stopElapsedTimer();
+    void clearRetryState();
+    void markRunEnded();
+    void flushRunRecords(NorvaneProcessLib* engine);
+    void clearRunLists();
+    void logRunLine(const QString& message);
+    void reportMaintenance();
+    int unlistedFileCount();
+    bool nothingBackedUp() const;
+    void accountForFilesNotBackedUp();
+    bool hasFilesNotBackedUp();
+    int runOutcomeStatus();
+    void reportConnectionFailureAtCleanUp();
+    void reportCleanUpOutcome();
+    void takeCompletedOutcome(NorvaneProcessLib* engine);
+    void sendCompletedReport();
+    void closeRun();
+    void endRunForConnectionFailure(bool bothExhausted);
+    void stopNormalEndForQuota(NorvaneProcessLib* engine);
+    bool stopForEncryptionFailure();
+    void takeCancelOutcome(NorvaneProcessLib* engine);
+    void takeCutoffOutcome(NorvaneProcessLib* engine);
+    void writeCountLine(const QString& sessionLogLine, const QString& sessionFileLine);
+    void logBackupCountLines();
+    void logLeftOutFiles();
+
+public:
+
     // Inspection for tests and the D-Bus adaptor.
     bool isRunning() const { return mIsRunning; }
     bool isBackupRunning() const { return mIsBackupRunning; }
@@ -255,7 +448,6 @@ private:
     void endRunStateForDispatch();
     bool writeStatusEntry(const QString& path, const QString& key, const std::optional<QString>& value) const;
     QString continuousStatusPath() const;
-    void logToSessions(const QString& message);
 
     // Private steps of the schedule area.
     // Whether the schedule check goes on with the next job or ends with this one.
@@ -380,6 +572,97 @@ public:
     bool isProgressActivated = false;
     bool isBackupSetNil = false;
     bool isGreaterThan30Min = false;
+
+    // --- Run fields of engine output and errors ---
+    // Files each engine finished in this run and files the tool found in sync: path -> size.
+    QVariantMap mEngineOneBackupFileList;
+    QVariantMap mEngineTwoBackupFileList;
+    QVariantMap mTotalSyncFileList;
+    // Files not transferred, path -> reason.
+    QVariantMap mUnTransferredBackupFileList;
+    QVariantMap mUnTransferredRestoreFileList;
+    // Folders the file-list writer could not read; filled by its thread, so guarded by mLock.
+    QStringList mPermissionDeniedFoldersArr;
+    double mEngineOnePreviousSizeTemp = 0;
+    int mSyncFilesCountTheFly = 0;
+    // Rate texts as the tool prints them, the last ten.
+    QStringList mTransferSpeedValueArray;
+    int transferSpeedAddCounter = 0;
+    int indexValueTrans = 0;
+    // The elapsed-time timer's start date, set by the engine start that makes the timer.
+    QDateTime mElapsedTimerStartDate;
+    double timeElapsedSeconds = 0;
+    qint32 mEstimatedTimeRequired = 0;
+    bool mEnableCutoffFlag = false;
+    QDateTime cutOffTime;
+    bool mIsCutoffBackup = false;
+    bool mBackupRestoreProgressDisplayed = false;
+    // Which engine owns the progress window's current-file line: 0-1 engine one, 2-3 engine two.
+    unsigned mSwapCount = 0;
+    bool specialErrorOnAccountMove = false;
+    // The engine ended on an error worth a retry; read and cleared by the engine end.
+    bool mEngineOneRetryFlag = false;
+    bool mEngineTwoRetryFlag = false;
+    int mISEncFailedCount = 0;
+    bool mOrkaQuotaExceeded = false;
+    // Each engine's journal of backed-up files for the local file-list database; made with the
+    // engine's first file of a run, completed by the flush.
+    std::shared_ptr<class EngineFileJournal> mEngine1Journal;
+    std::shared_ptr<class EngineFileJournal> mEngine2Journal;
+
+    // --- Run fields of the file-list writer and engine start ---
+    // The run's exclusion rules: loaded by the writer's thread and read by the exclusion tests,
+    // both under mLock.
+    QVariantMap mDefaultDict;
+    QVariantMap mUserDict;
+    QVariantMap mUserPartialFilenameDict;
+    QStringList mUserPartialFilenameDictEscaped;
+    bool mShouldExcludeHiddenFile = true;
+    QStringList mMountedVolumeRoots;
+    // Paths the writer left out because a line feed, carriage return or NUL would split them in a
+    // list; filled by its thread, so guarded by mLock.
+    QStringList mSkippedFiles;
+    // Set by the writer's thread, read on the main thread.
+    std::atomic<bool> mISFileExcluded{false};
+    std::atomic<bool> mFilesEnumerationDone{false};
+    std::atomic<bool> mFilesEnumerationComplete{false};
+    std::atomic<bool> didEnumerationWakeup{false};
+    std::atomic<bool> isEngine1EnumerationChecked{false};
+    std::atomic<bool> isEngine2EnumerationChecked{false};
+    // The lists written in the run and the number of the last list handed to an engine; both
+    // change on the main thread only (the writer hands each list over there).
+    int mBackupsetFileCount = 0;
+    int mBackupsetCountOnTheFly = -1;
+    bool isUpdatedLogFileTransferDetails = false;
+    QString mPrivateKeyFilePath;
+    quint64 mTotalBackupSize = 0;
+    // The elapsed-time timer of the progress window, made by the first engine start of a run.
+    QTimer* backupRestoreElapsedTimer = nullptr;
+    // "--bw-file=" options of an Orka run: the engine being started, engine one, engine two.
+    QString mBandwidthFilePath;
+    QString mBandwidthFilePath1;
+    QString mBandwidthFilePath2;
+    bool isPause = false;
+    // The Orka port option; the account check switches it to "--port=873" for a local server.
+    QString PORTNUMBER = QStringLiteral("--port=443");
+    std::shared_ptr<class ThumbnailController> mThumbnailController;
+
+    // --- Run fields of engine end and clean-up ---
+    // Once-per-run guards of the run's end, cleared by resetRunEndState() at each run set-up:
+    // the clean-up's entry and its end (nothing is reported after it), the early close, the
+    // cancel and cut-off outcomes and the encryption-failure stop.
+    bool mCleanupCalledOnce = false;
+    bool isCleanUpCalledOnce = false;
+    bool mIsProgressClosedFlag = false;
+    bool firstTimeCancel = true;
+    bool firstTimeCutOFF = true;
+    bool encFailCalledOnce = false;
+    bool mOperationStopedMidle = false;
+    bool isBothEnginesStoped = false;
+    // Multiplies the run's waits (retry delays, the wait for the writer, the pause after a stop).
+    double mRunWaitScale = 1.0;
+    // Counts the runs, so that a wait of an ended run does nothing in the next one.
+    quint64 mRunSerial = 0;
 
 private:
     std::unique_ptr<NorvaneProcessLib> mEngineOne;

@@ -1,9 +1,11 @@
 #include "NorvaneDaemonController.h"
 
+#include "EngineFileJournal.h"
 #include "FileLock.h"
 #include "PropertyList.h"
 #include "TSBackupProgressLogger.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace {
@@ -52,4 +54,62 @@ bool NorvaneDaemonController::isAutosyncEnabledForUser(const QString& user) cons
     const QVariantMap preferences =
         PropertyList::readDictionary(pathForApplicationFile(kApplicationPreferenceFile));
     return preferences.value(user).toMap().value("AutomaticSync").toBool();
+}
+
+namespace {
+
+// A journal's queue is written out once it holds more than this many records.
+constexpr qsizetype kJournalBatch = 999;
+
+QString accountOfRun(const NorvaneDaemonController& controller) {
+    return controller.isNorvaneApplication() ? controller.gNorvaneUserName : controller.guserName;
+}
+
+// The database path of a backed-up file names the computer's own folder of a multiple-computer
+// backup and, for a sub-account, the sub-account's root; the run's start dates every row.
+EngineFileJournal::RowContext journalRowContext(const NorvaneDaemonController& controller) {
+    using Controller = NorvaneDaemonController;
+    const QVariantMap details = PropertyList::readDictionary(Controller::fillTemplate(
+        controller.pathForApplicationFile(Controller::kLDBDetailsFilePath), {controller.gNorvaneUserName}));
+    const QVariantMap state =
+        PropertyList::readDictionary(controller.pathForApplicationFile(Controller::kMultiplePCStateFilePath))
+            .value(controller.gNorvaneUserName)
+            .toMap();
+    EngineFileJournal::RowContext context;
+    if (state.value("EnableMultipleMacBackupKey").toString() == QLatin1String("1") &&
+        !controller.mFolderNameForMultiplePCBackup.isEmpty())
+        context.pathPrefix = "/" + controller.mFolderNameForMultiplePCBackup;
+    const QString subAccount = details.value("Subaccount Path").toString();
+    if (!controller.isNorvaneApplication() && !subAccount.isEmpty())
+        context.pathPrefix = QDir::cleanPath(subAccount + "/" + context.pathPrefix);
+    context.backupsetTimestamp = details.value("BKPTimestamp").toString();
+    return context;
+}
+
+} // namespace
+
+// Records of engine one go to engine one's journal, any other engine's to engine two's. The
+// first record of a run makes both journals.
+void NorvaneDaemonController::insertRecordForEngine(const std::optional<QVariantMap>& record,
+                                                    NorvaneProcessLib* engine, bool flush) {
+    if (record) {
+        const QString account = accountOfRun(*this);
+        const QString folder = QDir::cleanPath(fillTemplate(pathForApplicationFile(kLDBFolder), {account}));
+        for (std::shared_ptr<EngineFileJournal>* journal : {&mEngine1Journal, &mEngine2Journal})
+            if (!*journal)
+                *journal = std::make_shared<EngineFileJournal>(folder, account);
+        (engine == engineOne() ? mEngine1Journal : mEngine2Journal)->append(*record);
+    }
+    for (const std::shared_ptr<EngineFileJournal>& journal : {mEngine1Journal, mEngine2Journal})
+        if (journal && journal->pendingCount() > kJournalBatch)
+            journal->commit(journalRowContext(*this));
+    if (!flush)
+        return;
+    for (std::shared_ptr<EngineFileJournal>* journal : {&mEngine1Journal, &mEngine2Journal}) {
+        if (!*journal)
+            continue;
+        (*journal)->commit(journalRowContext(*this));
+        (*journal)->complete();
+        journal->reset();
+    }
 }

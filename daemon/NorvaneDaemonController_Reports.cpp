@@ -117,3 +117,102 @@ void NorvaneDaemonController::checkBackupFailurNotification(const NorvaneSchedul
     PropertyList::write(path, QVariantMap());
     trace(QString("SBFN reset:%1\n").arg(shown));
 }
+
+namespace {
+
+// A name the lists could not hold is shown on one line, its line breaks and NULs spelled out.
+QString displayedPath(QString path) {
+    return path.replace('\n', QLatin1String("\\n"))
+        .replace('\r', QLatin1String("\\r"))
+        .replace(QChar(0), QLatin1String("\\0"));
+}
+
+} // namespace
+
+void NorvaneDaemonController::writeCountLine(const QString& sessionLogLine, const QString& sessionFileLine) {
+    TSBackupProgressLogger::progressLogger().logDaemonSession(sessionLogLine, true);
+    TSBackupProgressLogger::progressLogger().writeSessionLog(sessionFileLine, mSessionFilePath, true);
+}
+
+// The run's count lines, once per run; the daemon never restores, so they are a backup's.
+void NorvaneDaemonController::logFileTransferCounts() {
+    if (isUpdatedLogFileTransferDetails)
+        return;
+    isUpdatedLogFileTransferDetails = true;
+    mSuccessCount = std::max(mSuccessCount, 0);
+    mTotalFileCount = std::max(mTotalFileCount, 0);
+    mFailureCount = std::max(mFailureCount, 0);
+    mFileInSyncCount = static_cast<int>(mTotalSyncFileList.size());
+    mSuccessCount = std::min(mSuccessCount, mTotalFileCount);
+    if (mVerificationFailedCount <= mSuccessCount)
+        mSuccessCount -= mVerificationFailedCount;
+    logBackupCountLines();
+    logLeftOutFiles();
+    const QVariantMap preferences =
+        PropertyList::readDictionary(pathForApplicationFile(kDeamonPreferencePath));
+    if (preferences.value("EnableBandwidthThrottleKey").toBool()) {
+        const QString line =
+            QString("Bandwidth throttle value - When system is in use: %1; When system is not in "
+                    "use: %2")
+                .arg(preferences.value("BandwidthThrottleForIdleKey").toString(),
+                     preferences.value("BandwidthThrottleKey").toString());
+        writeCountLine(line, line);
+    }
+}
+
+void NorvaneDaemonController::logBackupCountLines() {
+    if (mVerificationFailedCount != 0) {
+        const QString note =
+            "Note: Backup of one or more files has failed due to \"failed verification -- update "
+            "retained\" error. This indicates that copies of these files are not present in your "
+            "account.";
+        writeCountLine(note, note);
+    }
+    if (mFilesEnumerationComplete)
+        writeCountLine(QString("Number of files considered for backup: %1 file(s)").arg(mTotalFileCount),
+                       QString("Number of files considered for backup: %1  file(s)").arg(mTotalFileCount));
+    if (mSuccessCount != 0 && mSuccessCount <= mTotalFileCount)
+        writeCountLine(QString("Number of files backed up: %1").arg(mSuccessCount),
+                       QString("Number of files backed up: %1  file(s)").arg(mSuccessCount));
+    if (mFailureCount != 0 && mFailureCount <= mTotalFileCount && !mAccountUnderMaintananceErrFlag) {
+        mFailureCount = mTotalFileCount - mSuccessCount - mFileInSyncCount;
+        const QString line = QString("Number of files not transferred: %1  file(s)").arg(mFailureCount);
+        if (mFailureCount >= 1)
+            writeCountLine(line, line);
+    }
+    if (mFileInSyncCount <= mTotalFileCount && !mAccountUnderMaintananceErrFlag) {
+        const QString line =
+            QString("Number of files found to be in sync: %1  file(s)").arg(mFileInSyncCount);
+        writeCountLine(line, line);
+    }
+}
+
+void NorvaneDaemonController::logLeftOutFiles() {
+    QStringList skipped;
+    {
+        // Kept for the run's outcome, which counts these files as not backed up.
+        const std::lock_guard<std::mutex> guard(mLock);
+        skipped = mSkippedFiles;
+    }
+    if (!skipped.isEmpty()) {
+        QStringList shown;
+        for (const QString& path : std::as_const(skipped))
+            shown << displayedPath(path);
+        const QString text =
+            "Some files inside the bundle/file package have not been considered for backup. It could be "
+            "because "
+            "the files are Mac OS X files or are hidden or the file names contain special characters. We "
+            "recommend that you compress (zip) the entire bundle/file package and try backup. Refer below "
+            "for "
+            "details.\n\n" +
+            shown.join('\n');
+        writeCountLine(text, text);
+    }
+    if (mISFileExcluded) {
+        const QString line =
+            "Some of the files/folders selected for backup may have been excluded from the "
+            "operation. To view the excluded files/folders, click the 'Preferences' window on the "
+            "main screen of the application.";
+        writeCountLine(line, line);
+    }
+}

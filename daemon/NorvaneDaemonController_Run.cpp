@@ -78,6 +78,7 @@ void NorvaneDaemonController::chooseBackupDestination() {
 
 void NorvaneDaemonController::ExecuteBackup() {
     mLogOnce = false;
+    resetRunEndState();
     setSchedulerBackupStatus();
     mVerificationFailedCount = 0;
     trace("Start of ExecuteBackup NorvaneDaemonController");
@@ -155,19 +156,4 @@ bool NorvaneDaemonController::isCutoffCoincidence() const {
         PropertyList::readDictionary(pathForApplicationFile(kApplicationPreferenceFile));
     const QDateTime cutOff = preferences.value(gNorvaneUserName).toMap().value("CutoffTimeKey").toDateTime();
     return cutOff.isValid() && gCurrentSchedule->scheduleTime().secsTo(cutOff) == 0;
-}
-
-void NorvaneDaemonController::cancelBackupProcess() {
-    mIsBackupCancel = true;
-    stopRSyncOperation();
-    for (NorvaneProcessLib* engine : {mEngineOne.get(), mEngineTwo.get()})
-        if (engine && engine->isRunning())
-            engine->stopProcess();
-}
-
-void NorvaneDaemonController::stopBackupDueToCutoff() {
-    stopRSyncOperation();
-    for (NorvaneProcessLib* engine : {mEngineOne.get(), mEngineTwo.get()})
-        if (engine && engine->isRunning())
-            engine->stopProcess();
 }

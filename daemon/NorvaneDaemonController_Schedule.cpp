@@ -129,6 +129,11 @@ QDateTime addPeriod(const QDateTime& time, int frequency) {
     }
 }
 
+bool isPastOneTimeJob(const NorvaneScheduleItem& item, const QDateTime& now) {
+    return item.frequency() == kOnce && (item.status() == kWaiting || item.status() == kCompleted) &&
+           item.scheduleTime().isValid() && item.scheduleTime() < now;
+}
+
 bool isRepeatingByDays(int frequency) {
     return frequency == kDaily || frequency == kWeekly || frequency == kMonthly;
 }
@@ -728,21 +733,22 @@ void NorvaneDaemonController::configureScheduledItems() {
                   .arg(difference.minutes));
     }
     updateArchive([&now](QList<NorvaneScheduleItem>& items) {
-        const qsizetype before = items.size();
         bool changed = false;
-        for (NorvaneScheduleItem& item : items) {
-            if (item.status() != kInProgress && item.status() != kCanceled)
+        for (qsizetype i = 0; i < items.size();) {
+            NorvaneScheduleItem& item = items[i];
+            if (item.status() == kInProgress || item.status() == kCanceled) {
+                // A job interrupted by a restart falls due again within its window.
+                item.setScheduleTime(item.scheduleTime().addSecs(kRestartDelaySeconds));
+                item.setStatus(kWaiting);
+                changed = true;
+            } else if (isPastOneTimeJob(item, now)) {
+                items.removeAt(i);
+                changed = true;
                 continue;
-            // A job interrupted by a restart falls due again within its window.
-            item.setScheduleTime(item.scheduleTime().addSecs(kRestartDelaySeconds));
-            item.setStatus(kWaiting);
-            changed = true;
+            }
+            ++i;
         }
-        items.removeIf([&now](const NorvaneScheduleItem& item) {
-            return item.frequency() == kOnce && (item.status() == kWaiting || item.status() == kCompleted) &&
-                   item.scheduleTime().isValid() && item.scheduleTime() < now;
-        });
-        return changed || items.size() != before;
+        return changed;
     });
     trace("End of configureScheduledItems  ");
 }

@@ -146,3 +146,28 @@ void StandinAccount::setFlag(const QString& key, bool value) {
 void StandinAccount::setQuotaUsedBytes(qint64 bytes) {
     mValues["quotaUsedBytes"] = bytes;
 }
+
+QString StandinAccount::fault() const {
+    return mValues.value("fault").toString();
+}
+
+std::optional<qint64> StandinAccount::faultCount() const {
+    if (!mValues.contains("faultCount"))
+        return std::nullopt;
+    return mValues.value("faultCount").toLongLong();
+}
+
+std::optional<int> StandinAccount::faultExitCode() const {
+    if (!mValues.contains("faultExitCode"))
+        return std::nullopt;
+    return mValues.value("faultExitCode").toInt();
+}
+
+void StandinAccount::setFaultCount(qint64 count) {
+    mValues["faultCount"] = count;
+}
+
+void StandinAccount::clearFault() {
+    for (const char* key : {"fault", "faultCount", "faultExitCode"})
+        mValues.remove(QString::fromLatin1(key));
+}

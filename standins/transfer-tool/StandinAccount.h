@@ -3,6 +3,8 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <optional>
+
 // One storage user of the stand-in world, as kept in the storage folder's "accounts.plist":
 // a dictionary of plain values, so that every stand-in and every test can read and write it.
 // Keys this class knows (others are kept as they are, for the other stand-ins):
@@ -29,6 +31,10 @@
 //   "subAccount"        boolean; a sub-account of a business account
 //   "snapshotsEnabled"  boolean; the nightly snapshot folders show in the root listing
 //   "encryptionConfigured"  boolean, true when absent; false: the Orka key is not set up yet
+// Keys a test sets to make transfers fail (TransferFault):
+//   "fault"             text; the error text the account's next transfers fail with
+//   "faultCount"        integer; how many transfers fail with it (absent: every one)
+//   "faultExitCode"     integer; their exit status (absent: the one the text implies)
 class StandinAccount {
 public:
     enum class Kind { Classic, Orka };
@@ -62,6 +68,9 @@ public:
     bool subAccount() const;
     bool snapshotsEnabled() const;
     bool encryptionConfigured() const;
+    QString fault() const;
+    std::optional<qint64> faultCount() const;
+    std::optional<int> faultExitCode() const;
 
     void setPassword(const QString& password);
     void setKind(Kind kind);
@@ -75,6 +84,9 @@ public:
     void setText(const QString& key, const QString& value);
     void setFlag(const QString& key, bool value);
     void setQuotaUsedBytes(qint64 bytes);
+    void setFaultCount(qint64 count);
+    // Removes "fault", "faultCount" and "faultExitCode": the account's transfers work again.
+    void clearFault();
 
 private:
     QString mUser;

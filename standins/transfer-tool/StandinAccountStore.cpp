@@ -80,6 +80,28 @@ bool StandinAccountStore::remove(const QString& user, QString* error) {
            writeRsyncSecrets(error);
 }
 
+bool StandinAccountStore::update(const QString& user, const std::function<bool(StandinAccount&)>& change,
+                                 QString* error) {
+    QLockFile lock(mStorage.accountsFile() + ".lock");
+    if (!lock.lock()) {
+        if (error)
+            *error = "cannot lock the accounts table";
+        return false;
+    }
+    QVariantMap table = readTable();
+    const QVariant entry = table.value(user);
+    if (!StandinStorage::isUsableUserName(user) || entry.typeId() != QMetaType::QVariantMap) {
+        if (error)
+            *error = "no such account";
+        return false;
+    }
+    StandinAccount account(user, entry.toMap());
+    if (!change(account))
+        return true;
+    table.insert(user, account.values());
+    return PropertyList::write(mStorage.accountsFile(), table, PropertyList::Format::Xml, error);
+}
+
 bool StandinAccountStore::writeRsyncSecrets(QString* error) const {
     QByteArray contents;
     for (const StandinAccount& account : all()) {

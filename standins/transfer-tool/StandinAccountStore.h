@@ -3,6 +3,7 @@
 #include "StandinAccount.h"
 #include "StandinStorage.h"
 
+#include <functional>
 #include <optional>
 
 // Reads and changes the accounts table of the stand-in world ("accounts.plist", an XML
@@ -20,6 +21,12 @@ public:
     // Adds or replaces the account and creates its data folder.
     bool put(const StandinAccount& account, QString* error = nullptr);
     bool remove(const QString& user, QString* error = nullptr);
+    // Changes the account as it is stored right now, under the table's lock; the table is
+    // written only when the change returns true (the rsync daemon's secrets follow at the next
+    // writeRsyncSecrets). False when the account is missing or the table could not be locked or
+    // written.
+    bool update(const QString& user, const std::function<bool(StandinAccount&)>& change,
+                QString* error = nullptr);
     // Writes "user:password" of every classic account into the daemon's secrets file
     // (mode 0600), only when its contents change.
     bool writeRsyncSecrets(QString* error = nullptr) const;

@@ -8,6 +8,7 @@
 #include "PrivateFolder.h"
 #include "StandinAccountStore.h"
 #include "ToolFailure.h"
+#include "TransferFault.h"
 
 #include <QFileInfo>
 
@@ -84,7 +85,7 @@ int TransferTool::runUpload() {
     const StandinStorage storage = StandinStorage::fromEnvironment();
     if (!storage.isValid())
         return fail(10, {self + ": failed to connect to " + target.host() + ": Connection refused (111)"});
-    const StandinAccountStore store(storage);
+    StandinAccountStore store(storage);
     ToolFailure failure;
     const std::optional<StandinAccount> account =
         AccessCheck(mVariant, store).check(target, mCommandLine, AccessCheck::Access::Write, &failure);
@@ -92,6 +93,13 @@ int TransferTool::runUpload() {
         for (const QString& line : failure.lines)
             mOutput.error(line);
         return failure.code;
+    }
+    if (const std::optional<TransferFault> fault = TransferFault::take(store, account->user())) {
+        const ToolFailure asked = fault->failure(mVariant);
+        for (const QString& line : asked.lines)
+            mOutput.error(line);
+        if (asked.code != 0)
+            return asked.code;
     }
     if (!PrivateFolder::ensure(storage.dataFolder(account->user())))
         return fail(11, {self + ": the account's storage cannot be written"});

@@ -10,7 +10,8 @@
 // was started as, decides the operation from the operands and options, lets the storage
 // service's checks refuse what the real service refuses, and runs the operation.
 //   classic, "-n" and one remote operand: the login check
-//   classic or Orka, a local source and a remote target with "--files-from=": an upload
+//   classic or Orka, a local source and a remote target with "--files-from=": an upload,
+//   unless the account's entry asks its transfers to fail (TransferFault)
 class TransferTool {
 public:
     TransferTool(const QString& programName, const QStringList& arguments);

@@ -133,7 +133,7 @@ TEST(ProgressFigures, RemainingTimeFollowsTheSpeedOfTheBytesMovedInThisRun) {
         {"more than 47 hours after 47 hours", running(200000, 400000, 200000), "55:33:20", 200000},
         {"too long for the counter", running(200000, 1000000000000000, 200000), "596523:14:07",
          std::numeric_limits<qint32>::max()},
-        // Nothing to move: a placeholder of ten million seconds plus a little.
+        // Nothing counted to move: the estimate stands at ten million seconds and a little more.
         {"unknown total", running(1000, 0, 10), "27:46:50", 10000000},
     };
     for (const RemainingCase& c : cases) {

@@ -19,6 +19,7 @@
 #include <QSet>
 #include <QSlider>
 #include <QStackedWidget>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -127,6 +128,7 @@ TEST_F(ProgressRequests, ShowKeepsTheWindowHiddenFromAUserWhoShouldNotSeeIt) {
          }},
     };
     for (const HiddenCase& c : cases) {
+        controller.closeBackupProgressWindow();
         controller.mIsRunning = true;
         controller.mISCDPBackupRunning = false;
         atTheConsole(user);
@@ -159,28 +161,32 @@ TEST_F(ProgressRequests, HidingTurnsThePreferenceOffSoTheNextCheckDoesNotBringTh
     EXPECT_TRUE(window().isVisible());
 }
 
+// Runs the program's event loop around a close: the loop ends with 7 unless the close made the
+// application quit, as it does a little later, through posted events, for its last window.
+int eventLoopResultAround(const std::function<void()>& close) {
+    QTimer::singleShot(0, qApp, [close] {
+        close();
+        QTimer::singleShot(100, qApp, [] { QCoreApplication::exit(7); });
+    });
+    return QCoreApplication::exec();
+}
+
 TEST_F(ProgressRequests, ClosingFromTheWindowManagerCountsAsHideAndNeverEndsTheProgram) {
-    int lastWindowClosed = 0;
-    QObject::connect(qApp, &QGuiApplication::lastWindowClosed, qApp, [&] { ++lastWindowClosed; });
     controller.mIsRunning = true;
     recordRunShowingProgress();
     controller.showProgress();
     ASSERT_TRUE(window().isVisible());
 
-    window().close();
-    QCoreApplication::processEvents();
+    EXPECT_EQ(eventLoopResultAround([this] { window().close(); }), 7);
     EXPECT_FALSE(window().isVisible());
     EXPECT_FALSE(preferences().value(kShowProgress, true).toBool());
-    EXPECT_EQ(lastWindowClosed, 0);
 
     // The controller's own close at the end of a run is no request to hide.
     controller.showProgress();
     ASSERT_TRUE(window().isVisible());
-    controller.closeBackupProgressWindow();
-    QCoreApplication::processEvents();
+    EXPECT_EQ(eventLoopResultAround([this] { controller.closeBackupProgressWindow(); }), 7);
     EXPECT_FALSE(window().isVisible());
     EXPECT_TRUE(preferences().value(kShowProgress).toBool());
-    EXPECT_EQ(lastWindowClosed, 0);
 }
 
 TEST_F(ProgressRequests, ClosingTheWindowReturnsItToTheEnumerationPage) {

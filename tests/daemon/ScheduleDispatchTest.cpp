@@ -15,15 +15,19 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
+#include <QMutex>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include <sys/stat.h>
 
@@ -39,42 +43,78 @@ QDateTime at(int year, int month, int day, int hour, int minute, int second = 0)
 const QDateTime kNow = at(2026, 3, 4, 10, 45);
 
 // The account-status page of the service: answers every request with the reply set by the
-// test and keeps the request lines.
-class AccountStatusPage : public QObject {
+// test and keeps the request lines. It serves from a thread of its own, since the daemon's
+// request blocks the thread that asks.
+class AccountStatusPage {
 public:
     AccountStatusPage() {
-        mServer.listen(QHostAddress::LocalHost, 0);
-        connect(&mServer, &QTcpServer::newConnection, this, &AccountStatusPage::accept);
+        std::promise<quint16> listening;
+        std::future<quint16> port = listening.get_future();
+        mThread = std::thread([this, &listening] { serve(listening); });
+        mPort = port.get();
     }
-    QString host() const { return QString("127.0.0.1:%1").arg(mServer.serverPort()); }
+    ~AccountStatusPage() {
+        mStop = true;
+        mThread.join();
+    }
+    QString host() const { return QString("127.0.0.1:%1").arg(mPort); }
 
-    QByteArray reply = "Account Active\n";
-    QByteArray contentType = "text/plain; charset=utf-8";
+    void setReply(const QByteArray& body, const QByteArray& type = "text/plain; charset=utf-8") {
+        QMutexLocker locker(&mLock);
+        mReply = body;
+        mType = type;
+    }
     // Runs while the daemon waits for the answer, as another program acting meanwhile would.
-    std::function<void()> whileAsked;
-    QList<QByteArray> requestLines;
+    void setWhileAsked(const std::function<void()>& action) {
+        QMutexLocker locker(&mLock);
+        mWhileAsked = action;
+    }
+    QList<QByteArray> requestLines() const {
+        QMutexLocker locker(&mLock);
+        return mRequestLines;
+    }
 
 private:
-    void accept() {
-        while (QTcpSocket* socket = mServer.nextPendingConnection()) {
-            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            connect(socket, &QTcpSocket::readyRead, this, [this, socket] { answer(socket); });
+    void serve(std::promise<quint16>& listening) {
+        QTcpServer server;
+        server.listen(QHostAddress::LocalHost, 0);
+        listening.set_value(server.serverPort());
+        while (!mStop) {
+            if (server.waitForNewConnection(50))
+                answer(std::unique_ptr<QTcpSocket>(server.nextPendingConnection()));
         }
     }
-    void answer(QTcpSocket* socket) {
-        const QByteArray request = socket->property("request").toByteArray() + socket->readAll();
-        socket->setProperty("request", request);
-        if (!request.contains("\r\n\r\n"))
-            return;
-        requestLines.append(request.left(request.indexOf("\r\n")));
+    void answer(std::unique_ptr<QTcpSocket> socket) {
+        QByteArray request;
+        while (!request.contains("\r\n\r\n") && socket->waitForReadyRead(5000))
+            request += socket->readAll();
+        std::function<void()> whileAsked;
+        QByteArray response;
+        {
+            QMutexLocker locker(&mLock);
+            mRequestLines.append(request.left(request.indexOf("\r\n")));
+            whileAsked = mWhileAsked;
+            response = "HTTP/1.1 200 OK\r\nContent-Type: " + mType +
+                       "\r\nContent-Length: " + QByteArray::number(mReply.size()) +
+                       "\r\nConnection: close\r\n\r\n" + mReply;
+        }
         if (whileAsked)
             whileAsked();
-        socket->write("HTTP/1.1 200 OK\r\nContent-Type: " + contentType +
-                      "\r\nContent-Length: " + QByteArray::number(reply.size()) + "\r\nConnection: close\r\n\r\n" +
-                      reply);
+        socket->write(response);
+        socket->waitForBytesWritten(5000);
         socket->disconnectFromHost();
+        if (socket->state() != QAbstractSocket::UnconnectedState)
+            socket->waitForDisconnected(5000);
     }
-    QTcpServer mServer;
+
+    mutable QMutex mLock;
+    QByteArray mReply = "Account Active\n";
+    QByteArray mType = "text/plain; charset=utf-8";
+    std::function<void()> mWhileAsked;
+    QList<QByteArray> mRequestLines;
+    std::atomic_bool mStop{false};
+    quint16 mPort = 0;
+    std::thread mThread;
 };
 
 class ScheduleDispatch : public ::testing::Test {
@@ -105,7 +145,9 @@ protected:
         item.setProcessReferenceFile(root.path(user + "-backupset.plist"));
         return item;
     }
-    static void store(const QList<NorvaneScheduleItem>& items) { ASSERT_TRUE(SchedulesArchive::write(items)); }
+    static void store(const QList<NorvaneScheduleItem>& items) {
+        ASSERT_TRUE(SchedulesArchive::write(items));
+    }
     static std::optional<NorvaneScheduleItem> storedJobOf(const QString& user, int frequency) {
         for (const NorvaneScheduleItem& item : SchedulesArchive::read())
             if (item.norvaneUserName() == user && item.frequency() == frequency)
@@ -132,7 +174,8 @@ protected:
     void refuseLogin() { setLoginOutput("rsync: failed to connect to storage: Connection refused (111)"); }
 
     void setLoggedInAccounts(const QString& text) {
-        const QString path = controller->pathForApplicationFile(NorvaneDaemonController::kLoggedInUserNamesListPath);
+        const QString path =
+            controller->pathForApplicationFile(NorvaneDaemonController::kLoggedInUserNamesListPath);
         PrivateFolder::ensureParentOf(path);
         tessaryExtension::saveToFile(text, path);
     }
@@ -141,10 +184,12 @@ protected:
             controller->pathForApplicationFile(NorvaneDaemonController::kLoggedInUserNamesListPath));
     }
     QString noJobsMarker(const QString& user) const {
-        return controller->pathForApplicationFile(NorvaneDaemonController::kApplicationRootFolderPath) + "/" + user +
-               "/NoScheduledJobs.txt";
+        return controller->pathForApplicationFile(NorvaneDaemonController::kApplicationRootFolderPath) + "/" +
+               user + "/NoScheduledJobs.txt";
     }
-    static QString sessionLog() { return tessaryExtension::loadStringFromFile(TSLocalizedString("ScheduledBackupLog")); }
+    static QString sessionLog() {
+        return tessaryExtension::loadStringFromFile(TSLocalizedString("ScheduledBackupLog"));
+    }
     static QString daemonTrace() {
         TSBackupProgressLogger::progressLogger().logDaemonTrace(QString(""), true);
         return tessaryExtension::loadStringFromFile(TSLocalizedString("DaemonTraceFilePath"));
@@ -165,6 +210,7 @@ template <typename Case> std::string caseName(const ::testing::TestParamInfo<Cas
 
 struct DueCase {
     std::string name;
+    friend void PrintTo(const DueCase& testCase, std::ostream* out) { *out << testCase.name; }
     int secondsPast;
     bool missedRunsOn;
     int status;
@@ -188,8 +234,9 @@ TEST_P(ScheduleDueWindow, JobIsDispatchedExactlyWhenDue) {
     EXPECT_EQ(controller->gCurrentSchedule.has_value(), due.dispatched);
     // Every dispatch clears the account's no-jobs reminder.
     EXPECT_EQ(QFileInfo::exists(noJobsMarker("alice")), !due.dispatched);
-    if (due.secondsPast < 0 && !due.dispatched)
+    if (due.secondsPast < 0 && !due.dispatched) {
         EXPECT_EQ(archiveInode(), before) << "a job still ahead is not written";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ScheduleDueWindow,
@@ -244,8 +291,8 @@ TEST_F(ScheduleDispatch, DueJobStopsContinuousBackupFirst) {
 
     controller->readReferenceFile();
 
-    EXPECT_TRUE(controller->mIsBackupCancel || controller->gCurrentSchedule.has_value());
-    EXPECT_TRUE(sessionLog().contains("Continuous Backup operation is canceled due the occurence of schedule job----"));
+    EXPECT_TRUE(sessionLog().contains(
+        "Continuous Backup operation is canceled due the occurence of schedule job----"));
     EXPECT_TRUE(controller->gCurrentSchedule.has_value());
 }
 
@@ -253,6 +300,7 @@ TEST_F(ScheduleDispatch, DueJobStopsContinuousBackupFirst) {
 
 struct MoveCase {
     std::string name;
+    friend void PrintTo(const MoveCase& testCase, std::ostream* out) { *out << testCase.name; }
     int frequency;
     QList<int> days;
     QDateTime time;
@@ -285,22 +333,54 @@ TEST_P(ScheduleMoveOn, PassedJobGetsItsNextTime) {
 INSTANTIATE_TEST_SUITE_P(
     Frequencies, ScheduleMoveOn,
     ::testing::Values(
-        MoveCase{"DailyCheckedAfterItsTimeOfDay", Daily, {}, at(2026, 3, 3, 9, 0), at(2026, 3, 4, 14, 0),
+        MoveCase{"DailyCheckedAfterItsTimeOfDay",
+                 Daily,
+                 {},
+                 at(2026, 3, 3, 9, 0),
+                 at(2026, 3, 4, 14, 0),
                  at(2026, 3, 5, 9, 0)},
-        MoveCase{"DailyCheckedBeforeItsTimeOfDay", Daily, {}, at(2026, 3, 3, 9, 0), at(2026, 3, 4, 8, 0),
+        MoveCase{"DailyCheckedBeforeItsTimeOfDay",
+                 Daily,
+                 {},
+                 at(2026, 3, 3, 9, 0),
+                 at(2026, 3, 4, 8, 0),
                  at(2026, 3, 4, 9, 0)},
-        MoveCase{"HourlyGoesToTheCurrentHour", Hourly, {}, at(2026, 3, 4, 9, 20), at(2026, 3, 4, 10, 45),
+        MoveCase{"HourlyGoesToTheCurrentHour",
+                 Hourly,
+                 {},
+                 at(2026, 3, 4, 9, 20),
+                 at(2026, 3, 4, 10, 45),
                  at(2026, 3, 4, 10, 20)},
-        MoveCase{"WeeklyCheckedAfterItsTimeOfDay", Weekly, {}, at(2026, 2, 25, 10, 0), at(2026, 3, 4, 12, 0),
+        MoveCase{"WeeklyCheckedAfterItsTimeOfDay",
+                 Weekly,
+                 {},
+                 at(2026, 2, 25, 10, 0),
+                 at(2026, 3, 4, 12, 0),
                  at(2026, 3, 11, 10, 0)},
-        MoveCase{"WeeklyCheckedBeforeItsTimeOfDay", Weekly, {}, at(2026, 2, 25, 10, 0), at(2026, 3, 4, 8, 0),
+        MoveCase{"WeeklyCheckedBeforeItsTimeOfDay",
+                 Weekly,
+                 {},
+                 at(2026, 2, 25, 10, 0),
+                 at(2026, 3, 4, 8, 0),
                  at(2026, 3, 4, 10, 0)},
-        MoveCase{"MonthlyFromTheEndOfAMonth", Monthly, {}, at(2026, 1, 31, 10, 0), at(2026, 2, 27, 12, 0),
+        MoveCase{"MonthlyFromTheEndOfAMonth",
+                 Monthly,
+                 {},
+                 at(2026, 1, 31, 10, 0),
+                 at(2026, 2, 27, 12, 0),
                  at(2026, 3, 27, 10, 0)},
-        MoveCase{"SelectedDaysMondayAndWednesday", SelectedDays, {1, 3}, at(2026, 3, 2, 10, 0),
-                 at(2026, 3, 3, 11, 0), at(2026, 3, 4, 10, 0)},
+        MoveCase{"SelectedDaysMondayAndWednesday",
+                 SelectedDays,
+                 {1, 3},
+                 at(2026, 3, 2, 10, 0),
+                 at(2026, 3, 3, 11, 0),
+                 at(2026, 3, 4, 10, 0)},
         MoveCase{"OnceIsRemoved", Once, {}, at(2026, 3, 3, 9, 0), at(2026, 3, 4, 14, 0), std::nullopt},
-        MoveCase{"NoRepeatKeepsItsTime", NoRepeat, {}, at(2026, 3, 3, 9, 0), at(2026, 3, 4, 14, 0),
+        MoveCase{"NoRepeatKeepsItsTime",
+                 NoRepeat,
+                 {},
+                 at(2026, 3, 3, 9, 0),
+                 at(2026, 3, 4, 14, 0),
                  at(2026, 3, 3, 9, 0)}),
     caseName<MoveCase>);
 
@@ -352,6 +432,7 @@ TEST_F(ScheduleDispatch, DailyJobMovedWithinTheDayRunsAndGetsTheNextDay) {
 
 struct RefusalCase {
     std::string name;
+    friend void PrintTo(const RefusalCase& testCase, std::ostream* out) { *out << testCase.name; }
     QString loginOutput;
     QByteArray statusReply;
     QByteArray statusType;
@@ -364,11 +445,11 @@ class ScheduleRefusal : public ScheduleDispatch, public ::testing::WithParamInte
 TEST_P(ScheduleRefusal, OnlyACancelledOrExpiredAccountLosesItsJobs) {
     const RefusalCase& refusal = GetParam();
     const NorvaneScheduleItem bobJob = job("bob", at(2026, 3, 5, 8, 0), Daily);
-    store({job("alice", at(2026, 3, 4, 10, 40), Daily), job("alice", at(2026, 3, 4, 12, 20), Hourly), bobJob});
+    store(
+        {job("alice", at(2026, 3, 4, 10, 40), Daily), job("alice", at(2026, 3, 4, 12, 20), Hourly), bobJob});
     setLoggedInAccounts("alice\nbob\n");
     setLoginOutput(refusal.loginOutput);
-    statusPage.reply = refusal.statusReply;
-    statusPage.contentType = refusal.statusType;
+    statusPage.setReply(refusal.statusReply, refusal.statusType);
 
     controller->readReferenceFile();
 
@@ -390,41 +471,45 @@ TEST_P(ScheduleRefusal, OnlyACancelledOrExpiredAccountLosesItsJobs) {
 }
 
 const QString kFailedLogin = "rsync: failed to connect to storage: Connection refused (111)";
-const QString kLoginFailureLine = "Failed to login to 'alice' account. Possible reason: Ensure that you do not have an "
-                                  "intermittent internet connection.";
-const QString kDeletedLine =
-    "The scheduled data have been deleted from the scheduled job list due to login failure to 'alice' account.";
+const QString kLoginFailureLine =
+    "Failed to login to 'alice' account. Possible reason: Ensure that you do not have an "
+    "intermittent internet connection.";
+const QString kDeletedLine = "The scheduled data have been deleted from the scheduled job list due to login "
+                             "failure to 'alice' account.";
 
 INSTANTIATE_TEST_SUITE_P(
     Replies, ScheduleRefusal,
     ::testing::Values(
         RefusalCase{"ExpiredAccount", kFailedLogin, "Account Expired\n", "text/plain", true, kDeletedLine},
-        RefusalCase{"CancelledAccount", kFailedLogin, "Account Cancelled\n", "text/plain", true, kDeletedLine},
+        RefusalCase{"CancelledAccount", kFailedLogin, "Account Cancelled\n", "text/plain", true,
+                    kDeletedLine},
         RefusalCase{"ErrorPageNamingExpiry", kFailedLogin,
-                    "<html><head><title>Session Expired</title></head><body>Expired</body></html>", "text/html",
-                    false, kLoginFailureLine},
+                    "<html><head><title>Session Expired</title></head><body>Expired</body></html>",
+                    "text/html", false, kLoginFailureLine},
         RefusalCase{"ActiveAccountUnreachable", kFailedLogin, "Account Active\n", "text/plain", false,
                     kLoginFailureLine},
         RefusalCase{"CancelledInTheLoginCheck", "@ERROR: account has been cancelled", "Account Active\n",
-                    "text/plain", true, "Failed to login to 'alice' account. Reason: Your account has been cancelled"},
+                    "text/plain", true,
+                    "Failed to login to 'alice' account. Reason: Your account has been cancelled"},
         RefusalCase{"AccountUnderMaintenance", "@ERROR: account is under maintenance", "Account Active\n",
-                    "text/plain", false, "Failed to login to 'alice' account. Reason: Your account is under maintenance"}),
+                    "text/plain", false,
+                    "Failed to login to 'alice' account. Reason: Your account is under maintenance"}),
     caseName<RefusalCase>);
 
 TEST_F(ScheduleDispatch, JobSavedByAnotherProgramDuringTheAccountCheckIsKept) {
     store({job("alice", at(2026, 3, 4, 10, 40), Daily)});
     refuseLogin();
     const NorvaneScheduleItem added = job("carol", at(2026, 3, 6, 7, 30), Weekly);
-    statusPage.whileAsked = [&added] {
+    statusPage.setWhileAsked([&added] {
         SchedulesArchive::update([&added](QList<NorvaneScheduleItem>& items) {
             items.append(added);
             return true;
         });
-    };
+    });
 
     controller->readReferenceFile();
 
-    ASSERT_EQ(statusPage.requestLines.size(), 1);
+    ASSERT_EQ(statusPage.requestLines().size(), 1);
     EXPECT_EQ(storedJobOf("carol", Weekly), added);
     EXPECT_EQ(storedJobOf("alice", Daily)->scheduleTime(), at(2026, 3, 5, 10, 40));
 }
@@ -443,61 +528,101 @@ TEST_F(ScheduleDispatch, AccountStatusIsReadFromTheServiceStatusLine) {
                              {"<HTML><BODY>Account Expired</BODY></HTML>\n", 0},
                              {"Internal error\nAccount Expired\n", 0}};
     for (const Reply& reply : replies) {
-        statusPage.reply = reply.text;
+        statusPage.setReply(reply.text);
         EXPECT_EQ(controller->isAccountExpiredForUser("ts alice"), reply.status) << reply.text.toStdString();
     }
-    ASSERT_FALSE(statusPage.requestLines.isEmpty());
-    EXPECT_EQ(statusPage.requestLines.first(),
+    ASSERT_FALSE(statusPage.requestLines().isEmpty());
+    EXPECT_EQ(statusPage.requestLines().first(),
               "GET /cgi-bin/get_account_status?user=ts%20alice&password=p%26a%3Ds%2Bs%23%C3%BC HTTP/1.1");
 
-    const qsizetype asked = statusPage.requestLines.size();
+    const qsizetype asked = statusPage.requestLines().size();
     EXPECT_EQ(controller->isAccountExpiredForUser(""), 0);
-    EXPECT_EQ(statusPage.requestLines.size(), asked);
+    EXPECT_EQ(statusPage.requestLines().size(), asked);
+}
+
+TEST_F(ScheduleDispatch, AccountOverItsQuotaHasItsPassedJobsMovedOnUnrun) {
+    QString details = controller->pathForApplicationFile(NorvaneDaemonController::kUserDetailsPath);
+    PropertyList::write(details.replace("%@", "alice"),
+                        QVariantMap{{"TOTALQUOTASIZE", 100.0}, {"USEDQUOTASIZE", 95.0}});
+    const NorvaneScheduleItem bobJob = job("bob", at(2026, 3, 4, 9, 0), Daily);
+    store(
+        {job("alice", at(2026, 3, 4, 10, 40), Daily), job("alice", at(2026, 3, 4, 12, 20), Hourly), bobJob});
+    acceptLogin();
+
+    controller->readReferenceFile();
+
+    EXPECT_FALSE(sessionLog().contains("Details of Scheduled data"));
+    EXPECT_TRUE(sessionLog().contains("You have exceeded the allocated quota limit."));
+    EXPECT_EQ(storedJobOf("alice", Daily)->scheduleTime(), at(2026, 3, 5, 10, 40));
+    EXPECT_EQ(storedJobOf("alice", Daily)->status(), 0);
+    EXPECT_EQ(storedJobOf("alice", Hourly)->scheduleTime(), at(2026, 3, 4, 12, 20));
+    // The other account's passed job is moved on by the check as usual, not by the quota stop.
+    EXPECT_EQ(storedJobOf("bob", Daily)->scheduleTime(), at(2026, 3, 5, 9, 0));
+    EXPECT_EQ(schedulerState(), "0");
+    EXPECT_FALSE(controller->isRunning());
+}
+
+// A run interrupted by the user's logout goes on in its own session log when the daemon,
+// started afresh, dispatches that account's job again.
+TEST_F(ScheduleDispatch, InterruptedRunSessionIsResumedByTheAccountsNextDispatch) {
+    const QString session = root.path("Sessions/Schedule 03-04-2026-09-00-00");
+    const QString logoutState = controller->pathForApplicationFile(NorvaneDaemonController::kLogoutStatePath);
+    PropertyList::write(logoutState, QVariantList{QVariantMap{{"UserName", HostPaths::userName()},
+                                                              {"BackupProgressState", true},
+                                                              {"NorvaneUser", "alice"},
+                                                              {"Session", session}}});
+    store({job("alice", at(2026, 3, 4, 10, 40), Daily)});
+    acceptLogin();
+
+    controller->readReferenceFile();
+
+    EXPECT_EQ(controller->mSessionFilePath, session);
+    EXPECT_TRUE(
+        tessaryExtension::loadStringFromFile(session).contains("Successfully logged on to 'alice' account"));
+    const QVariantMap entry = PropertyList::read(logoutState).toList().value(0).toMap();
+    EXPECT_FALSE(entry.contains("Session"));
+    EXPECT_FALSE(entry.contains("NorvaneUser"));
+    EXPECT_FALSE(entry.value("BackupProgressState").toBool());
 }
 
 // --- The same user's interactive backup ---
 
-struct InteractiveCase {
-    std::string name;
-    bool applicationRuns;
-    bool deferred;
-};
-
-class ScheduleInteractive : public ScheduleDispatch, public ::testing::WithParamInterface<InteractiveCase> {};
-
-TEST_P(ScheduleInteractive, JobWaitsOnlyForARunningApplication) {
-    const InteractiveCase& interactive = GetParam();
+// One test for both answers, so that no other test's stand-in application is running while the
+// first check expects none.
+TEST_F(ScheduleDispatch, JobWaitsForTheSameUsersInteractiveBackupOnlyWhileTheApplicationRuns) {
     store({job("alice", at(2026, 3, 4, 10, 40), Daily)});
     acceptLogin();
     PropertyList::write(controller->pathForApplicationFile(NorvaneDaemonController::kApplicationStatusPath),
                         QVariantMap{{"Interactive", "alice"}});
-    std::unique_ptr<TestChild> application;
-    if (interactive.applicationRuns) {
-        application = std::make_unique<TestChild>(installSleeper(root, "bin/NorvaneforMac"), QStringList{"30"});
-        ASSERT_TRUE(application->started());
-    }
+    const QString started = "Successfully logged on to 'alice' account";
+    const QString deferred =
+        "Schedule backup will be set to next frequency as an interactive backup is in progress.";
 
     controller->readReferenceFile();
 
-    EXPECT_EQ(sessionLog().contains("Successfully logged on to 'alice' account"), !interactive.deferred);
-    EXPECT_EQ(daemonTrace().contains(
-                  "Schedule backup will be set to next frequency as an interactive backup is in progress."),
-              interactive.deferred);
+    EXPECT_EQ(sessionLog().count(started), 1) << "without the application the run goes ahead";
+    EXPECT_FALSE(daemonTrace().contains(deferred));
     EXPECT_EQ(storedJobOf("alice", Daily)->scheduleTime(), at(2026, 3, 5, 10, 40));
+
+    TestChild application(installSleeper(root, "bin/NorvaneforMac"), {"NorvaneforMac", "30"});
+    ASSERT_TRUE(application.started());
+    Clock::setFixedNow(at(2026, 3, 5, 10, 45));
+
+    controller->readReferenceFile();
+
+    EXPECT_EQ(sessionLog().count(started), 1);
+    EXPECT_TRUE(daemonTrace().contains(deferred));
+    EXPECT_EQ(storedJobOf("alice", Daily)->scheduleTime(), at(2026, 3, 6, 10, 40));
     EXPECT_EQ(storedJobOf("alice", Daily)->status(), 0);
     EXPECT_EQ(schedulerState(), "0");
     EXPECT_FALSE(controller->isRunning());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ScheduleInteractive,
-                         ::testing::Values(InteractiveCase{"ApplicationRunning", true, true},
-                                           InteractiveCase{"ApplicationNotRunning", false, false}),
-                         caseName<InteractiveCase>);
-
 // --- End-of-job settings ---
 
 struct EndCase {
     std::string name;
+    friend void PrintTo(const EndCase& testCase, std::ostream* out) { *out << testCase.name; }
     int frequency;
     QList<int> days;
     QDateTime time;
@@ -518,8 +643,8 @@ TEST_P(ScheduleEndOfJob, RunJobGetsItsNextTimeOrLeaves) {
                                             job("bob", end.time, Daily)};
     store(QList<NorvaneScheduleItem>{others[0], ran, others[1], others[2]});
     const QString logoutState = controller->pathForApplicationFile(NorvaneDaemonController::kLogoutStatePath);
-    PropertyList::write(logoutState,
-                        QVariantList{QVariantMap{{"UserName", HostPaths::userName()}, {"BackupProgressState", true}}});
+    PropertyList::write(logoutState, QVariantList{QVariantMap{{"UserName", HostPaths::userName()},
+                                                              {"BackupProgressState", true}}});
     controller->mIsBackupCancel = end.canceled;
     controller->mISScheduleBackup = true;
 
@@ -534,26 +659,65 @@ TEST_P(ScheduleEndOfJob, RunJobGetsItsNextTimeOrLeaves) {
     EXPECT_EQ(SchedulesArchive::read(), expected);
     EXPECT_EQ(schedulerState(), "0");
     EXPECT_FALSE(controller->isScheduleBackup());
-    EXPECT_FALSE(PropertyList::read(logoutState).toList().value(0).toMap().value("BackupProgressState").toBool());
+    EXPECT_FALSE(
+        PropertyList::read(logoutState).toList().value(0).toMap().value("BackupProgressState").toBool());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Frequencies, ScheduleEndOfJob,
     ::testing::Values(
         EndCase{"Daily", Daily, {}, at(2026, 3, 4, 9, 0), false, at(2026, 3, 4, 9, 40), at(2026, 3, 5, 9, 0)},
-        EndCase{"DailyCanceled", Daily, {}, at(2026, 3, 4, 9, 0), true, at(2026, 3, 4, 9, 40), at(2026, 3, 5, 9, 0)},
-        EndCase{"HourlyEndingHoursLater", Hourly, {}, at(2026, 3, 4, 10, 20), false, at(2026, 3, 4, 12, 5),
+        EndCase{"DailyCanceled",
+                Daily,
+                {},
+                at(2026, 3, 4, 9, 0),
+                true,
+                at(2026, 3, 4, 9, 40),
+                at(2026, 3, 5, 9, 0)},
+        EndCase{"HourlyEndingHoursLater",
+                Hourly,
+                {},
+                at(2026, 3, 4, 10, 20),
+                false,
+                at(2026, 3, 4, 12, 5),
                 at(2026, 3, 4, 13, 20)},
-        EndCase{"HourlyEndingWithinTheHour", Hourly, {}, at(2026, 3, 4, 10, 20), false, at(2026, 3, 4, 10, 50),
+        EndCase{"HourlyEndingWithinTheHour",
+                Hourly,
+                {},
+                at(2026, 3, 4, 10, 20),
+                false,
+                at(2026, 3, 4, 10, 50),
                 at(2026, 3, 4, 11, 20)},
-        EndCase{"Weekly", Weekly, {}, at(2026, 3, 4, 9, 0), false, at(2026, 3, 4, 11, 0), at(2026, 3, 11, 9, 0)},
-        EndCase{"MonthlyFromTheLastDay", Monthly, {}, at(2026, 1, 31, 9, 0), false, at(2026, 1, 31, 11, 0),
+        EndCase{
+            "Weekly", Weekly, {}, at(2026, 3, 4, 9, 0), false, at(2026, 3, 4, 11, 0), at(2026, 3, 11, 9, 0)},
+        EndCase{"MonthlyFromTheLastDay",
+                Monthly,
+                {},
+                at(2026, 1, 31, 9, 0),
+                false,
+                at(2026, 1, 31, 11, 0),
                 at(2026, 2, 28, 9, 0)},
-        EndCase{"SelectedDays", SelectedDays, {1, 3}, at(2026, 3, 2, 10, 0), false, at(2026, 3, 2, 11, 0),
+        EndCase{"SelectedDays",
+                SelectedDays,
+                {1, 3},
+                at(2026, 3, 2, 10, 0),
+                false,
+                at(2026, 3, 2, 11, 0),
                 at(2026, 3, 4, 10, 0)},
         EndCase{"OnceCompleted", Once, {}, at(2026, 3, 4, 9, 0), false, at(2026, 3, 4, 9, 40), std::nullopt},
-        EndCase{"NoRepeatCanceled", NoRepeat, {}, at(2026, 3, 4, 9, 0), true, at(2026, 3, 4, 9, 40), std::nullopt},
-        EndCase{"NoRepeatCompleted", NoRepeat, {}, at(2026, 3, 4, 9, 0), false, at(2026, 3, 4, 9, 40),
+        EndCase{"NoRepeatCanceled",
+                NoRepeat,
+                {},
+                at(2026, 3, 4, 9, 0),
+                true,
+                at(2026, 3, 4, 9, 40),
+                std::nullopt},
+        EndCase{"NoRepeatCompleted",
+                NoRepeat,
+                {},
+                at(2026, 3, 4, 9, 0),
+                false,
+                at(2026, 3, 4, 9, 40),
                 std::nullopt}),
     caseName<EndCase>);
 
@@ -565,7 +729,8 @@ TEST_F(ScheduleDispatch, EndOfJobSettingsWaitForAJob) {
 
     EXPECT_EQ(archiveInode(), before);
     EXPECT_EQ(storedJobOf("alice", Daily)->status(), 1);
-    EXPECT_FALSE(QFileInfo::exists(controller->pathForApplicationFile(NorvaneDaemonController::kSchedulerState)));
+    EXPECT_FALSE(
+        QFileInfo::exists(controller->pathForApplicationFile(NorvaneDaemonController::kSchedulerState)));
 }
 
 // The passed-time note is kept by the controller, not by the job: a note left by one job's move
@@ -604,6 +769,10 @@ TEST_F(ScheduleDispatch, StartUpResumesInterruptedJobsAndDropsPastOneTimeJobs) {
     EXPECT_EQ(SchedulesArchive::read(),
               (QList<NorvaneScheduleItem>{resumedDaily, aheadOnce, resumedHourly, pastDaily, resumedOnce}));
 
+    // The resumed one-time job gets its one chance: at the next start it is a past one-time job.
+    controller->configureScheduledItems();
+    EXPECT_EQ(SchedulesArchive::read(),
+              (QList<NorvaneScheduleItem>{resumedDaily, aheadOnce, resumedHourly, pastDaily}));
     const ino_t settled = archiveInode();
     controller->configureScheduledItems();
     EXPECT_EQ(archiveInode(), settled) << "nothing left to change, nothing written";
@@ -612,7 +781,8 @@ TEST_F(ScheduleDispatch, StartUpResumesInterruptedJobsAndDropsPastOneTimeJobs) {
 TEST_F(ScheduleDispatch, StartUpBringsWeeklyJobsToTheWeekdayForm) {
     NorvaneScheduleItem listed = job("bob", at(2026, 3, 6, 7, 0), SelectedDays);
     listed.setSelectedDaysForSchedule({0, 6});
-    store({job("alice", at(2026, 3, 4, 18, 0), Weekly), job("alice", at(2026, 3, 7, 8, 0), SelectedDays), listed});
+    store({job("alice", at(2026, 3, 4, 18, 0), Weekly), job("alice", at(2026, 3, 7, 8, 0), SelectedDays),
+           listed});
 
     controller->resettingOldSchedules();
 
@@ -647,9 +817,11 @@ TEST_F(ScheduleDispatch, NextDateOnTheSelectedWeekdays) {
         Clock::setFixedNow(c.now);
         NorvaneScheduleItem item = job("alice", c.time, SelectedDays);
         item.setSelectedDaysForSchedule(c.days);
-        EXPECT_EQ(controller->nextScheduleDateForSelectedDays(item), c.next) << c.now.toString().toStdString();
+        EXPECT_EQ(controller->nextScheduleDateForSelectedDays(item), c.next)
+            << c.now.toString().toStdString();
     }
-    EXPECT_FALSE(controller->nextScheduleDateForSelectedDays(job("alice", QDateTime(), SelectedDays)).isValid());
+    EXPECT_FALSE(
+        controller->nextScheduleDateForSelectedDays(job("alice", QDateTime(), SelectedDays)).isValid());
 }
 
 TEST_F(ScheduleDispatch, NextScheduledItemIsTheNearestRepeatingJob) {
@@ -659,7 +831,8 @@ TEST_F(ScheduleDispatch, NextScheduledItemIsTheNearestRepeatingJob) {
 
     const NorvaneScheduleItem hourly = job("bob", kNow.addSecs(30 * 60 + 20), Hourly);
     store({job("alice", kNow.addSecs(300), Once), job("alice", kNow.addSecs(7200), Daily), hourly,
-           job("carol", kNow.addSecs(30 * 60 + 40), SelectedDays), job("dave", kNow.addSecs(-600), NoRepeat)});
+           job("carol", kNow.addSecs(30 * 60 + 40), SelectedDays),
+           job("dave", kNow.addSecs(-600), NoRepeat)});
     EXPECT_EQ(controller->nextScheduledItem(), job("dave", kNow.addSecs(-600), NoRepeat));
 
     store({job("alice", kNow.addSecs(300), Once), job("alice", kNow.addSecs(7200), Daily), hourly,
@@ -684,8 +857,9 @@ TEST_F(ScheduleDispatch, AccountWithoutJobsIsRemindedOnceItsThresholdHasPassed) 
     };
     for (const Case c : {Case{0, 7}, Case{3, 3}}) {
         Clock::setFixedNow(kNow);
-        PropertyList::write(controller->pathForApplicationFile(NorvaneDaemonController::kApplicationPreferenceFile),
-                            QVariantMap{{"bob", QVariantMap{{"BackupFailTextFieldValue", c.preference}}}});
+        PropertyList::write(
+            controller->pathForApplicationFile(NorvaneDaemonController::kApplicationPreferenceFile),
+            QVariantMap{{"bob", QVariantMap{{"BackupFailTextFieldValue", c.preference}}}});
         const QList<NorvaneScheduleItem> jobs{job("alice", kNow.addDays(1), Daily)};
         setLoggedInAccounts("alice\nbob\n../outside\n");
 
@@ -715,8 +889,8 @@ TEST_F(ScheduleDispatch, WithoutTheMarkerFileNoJobIsSkipped) {
 
 TEST_F(ScheduleDispatch, BusinessAccountIsReadFromItsPlanFile) {
     const auto writePlan = [](const QString& user, const QString& text) {
-        const QString path =
-            HostPaths::mapMacPath(QString("/Library/Application Support/NorvaneforMac/%1/.plan.txt").arg(user));
+        const QString path = HostPaths::mapMacPath(
+            QString("/Library/Application Support/NorvaneforMac/%1/.plan.txt").arg(user));
         PrivateFolder::ensureParentOf(path);
         tessaryExtension::saveToFile(text, path);
     };

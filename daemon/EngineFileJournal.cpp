@@ -1,0 +1,108 @@
+#include "EngineFileJournal.h"
+
+#include "Clock.h"
+#include "DateFormat.h"
+#include "NVDatabaseWrapper.h"
+#include "TSBackupProgressLogger.h"
+
+#include <QFileInfo>
+
+#include <utility>
+
+namespace {
+
+const QString kNotApplicable = QStringLiteral("NA");
+
+void trace(const QString& message) {
+    TSBackupProgressLogger::progressLogger().logDaemonTrace(message, false);
+}
+
+} // namespace
+
+EngineFileJournal::EngineFileJournal(const QString& folder, const QString& mainDBName)
+    : mDatabase(std::make_unique<NVDatabaseWrapper>()) {
+    QString error;
+    QString path;
+    if (mDatabase->initializeDatabaseAtPathFor1000(folder, mainDBName, 0, &error, &path))
+        mJournalPath = path;
+    else
+        trace(QString("The journal of backed-up files could not be made in %1: %2").arg(folder, error));
+    mDatabase->closeDatabase();
+}
+
+EngineFileJournal::~EngineFileJournal() = default;
+
+void EngineFileJournal::append(const QVariantMap& record) {
+    mPending.append(record);
+}
+
+bool EngineFileJournal::commit(const RowContext& context) {
+    const QList<QVariantMap> records = std::exchange(mPending, {});
+    if (mJournalPath.isEmpty())
+        return false;
+    QString error;
+    if (!mDatabase->openDatabaseAtPath(QString(), QString(), &error)) {
+        trace(QString("The journal %1 could not be opened: %2").arg(mJournalPath, error));
+        return false;
+    }
+    mDatabase->beginTransaction();
+    for (const QVariantMap& record : records) {
+        if (const std::optional<QVariantList> row = journalRow(record, context))
+            mDatabase->insertRecord(*row, false, 0, &error);
+    }
+    const bool committed = mDatabase->commitTransaction();
+    if (!committed)
+        trace(QString("The journal %1 could not be written: %2")
+                  .arg(mJournalPath, mDatabase->lastErrorMessage()));
+    mDatabase->closeDatabase();
+    return committed;
+}
+
+bool EngineFileJournal::complete() {
+    if (mJournalPath.isEmpty())
+        return false;
+    QString error;
+    const bool completed = mDatabase->unInitializeDatabase(&error);
+    if (!completed)
+        trace(QString("The journal %1 could not be completed: %2").arg(mJournalPath, error));
+    mJournalPath.clear();
+    return completed;
+}
+
+std::optional<QVariantList> EngineFileJournal::journalRow(const QVariantMap& record,
+                                                          const RowContext& context) {
+    const QString path = record.value("LDBFilePath").toString();
+    const QVariant size = record.value("LDBFileSize");
+    const QFileInfo file(path);
+    const QDateTime modified = file.lastModified();
+    if (path.isEmpty() || !size.isValid() || size.isNull() || !modified.isValid())
+        return std::nullopt;
+    const QString backupsetDate =
+        context.backupsetTimestamp.isEmpty() ? dateText(Clock::now()) : context.backupsetTimestamp;
+    return QVariantList{databasePath(path, context.pathPrefix),
+                        dateText(modified),
+                        size,
+                        kNotApplicable,
+                        kNotApplicable,
+                        file.isDir(),
+                        backupsetDate,
+                        kNotApplicable};
+}
+
+QString EngineFileJournal::databasePath(const QString& localPath, const QString& prefix) {
+    QString joined = localPath;
+    if (!prefix.isEmpty()) {
+        QString head = prefix;
+        while (head.endsWith('/'))
+            head.chop(1);
+        joined = head + (localPath.startsWith('/') ? QString() : QStringLiteral("/")) + localPath;
+    }
+    QString result = QLatin1Char('\\') + QString(joined).replace('/', '\\');
+    if (result.startsWith(QLatin1String("\\\\\\")))
+        result.remove(0, 1);
+    return result;
+}
+
+QString EngineFileJournal::dateText(const QDateTime& date) {
+    return DateFormat::format(date, "%Y-%m-%d %H:%M:%S %z");
+}

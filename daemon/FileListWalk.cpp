@@ -1,0 +1,281 @@
+#include "FileListWalk.h"
+
+#include "TSBackupProgressLogger.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr qint64 kRunStateIntervalMs = 100;
+
+void trace(const QString& message) {
+    TSBackupProgressLogger::progressLogger().logDaemonTrace(message, true);
+}
+
+QByteArray joined(const QByteArray& folder, const std::string& name) {
+    QByteArray path = folder;
+    if (!path.endsWith('/'))
+        path.append('/');
+    return path.append(name.data(), qsizetype(name.size()));
+}
+
+bool isPlainName(const char* name) {
+    for (; *name; ++name) {
+        const unsigned char byte = static_cast<unsigned char>(*name);
+        if (byte >= 0x80 || byte == '\n' || byte == '\r')
+            return false;
+    }
+    return true;
+}
+
+// The entry's path in one allocation. exact is false when the name's bytes are not UTF-8 text,
+// so that the decoded name would not find the file again.
+QString pathOf(const QString& folder, const std::string& name, bool plainName, bool* exact) {
+    QString path;
+    path.reserve(folder.size() + 1 + qsizetype(name.size()));
+    path.append(folder);
+    if (!folder.endsWith('/'))
+        path.append('/');
+    *exact = true;
+    if (plainName)
+        return path.append(QLatin1String(name.data(), qsizetype(name.size())));
+    const QByteArray bytes = QByteArray::fromStdString(name);
+    const QString text = QString::fromUtf8(bytes);
+    *exact = text.toUtf8() == bytes;
+    return path.append(text);
+}
+
+} // namespace
+
+FileListWalk::FileListWalk(Delegate& delegate, const QString& listPathTemplate)
+    : mDelegate(delegate), mListPathTemplate(listPathTemplate) {}
+
+bool FileListWalk::isListablePath(const QString& path) {
+    return !path.contains('\n') && !path.contains('\r') && !path.contains(QChar(0));
+}
+
+// A list lives only for its run, so it is written whole under a temporary name and renamed into
+// place (a reader never sees part of it) without waiting for the disk.
+bool FileListWalk::writeListFile(const QString& path, const QString& text) {
+    return writeListFile(path, text.toUtf8());
+}
+
+bool FileListWalk::writeListFile(const QString& path, const QByteArray& data) {
+    const QString folder = QFileInfo(path).path();
+    if (!QFileInfo::exists(folder) && QDir().mkpath(folder))
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray target = QFile::encodeName(path);
+    const QByteArray part = target + ".part";
+    const int file = ::open(part.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    bool written = file >= 0;
+    for (qsizetype done = 0; written && done < data.size();) {
+        const ssize_t count = ::write(file, data.constData() + done, size_t(data.size() - done));
+        written = count > 0 || (count < 0 && errno == EINTR);
+        done += std::max<ssize_t>(count, 0);
+    }
+    const int error = errno;
+    if (file >= 0 && ::close(file) != 0)
+        written = false;
+    if (written && ::rename(part.constData(), target.constData()) == 0)
+        return true;
+    ::unlink(part.constData());
+    trace(QString("In writeFile -- file (%1) couldn't be written due to following error (%2)")
+              .arg(path, QString::fromLocal8Bit(::strerror(written ? errno : error))));
+    return false;
+}
+
+FileListWalk::Outcome FileListWalk::walk(const QStringList& topLevelEntries) {
+    for (const QString& entry : topLevelEntries) {
+        mRunState = mDelegate.runState(true);
+        mSinceRunState.start();
+        if (mRunState.cancelled)
+            return mOutcome = Outcome::CancelledAtEntry;
+        if (!mRunState.running)
+            return mOutcome = Outcome::Abandoned;
+        if (mRunState.quotaStopArmed && mRunState.quotaExceeded)
+            return mOutcome = Outcome::QuotaStop;
+        if (walkTopLevelEntry(entry, mRunState.quotaExceeded) == Step::Stop)
+            return mOutcome;
+    }
+    // The last lists are handed over before the run learns that no more will come, so that an
+    // engine looking for its next list never finds the walk done and the list still missing.
+    checkList(1, false, true);
+    checkList(2, false, true);
+    mDelegate.enumerationDone();
+    trace("Enumuration Done Yes from writebackupset");
+    return mOutcome = Outcome::Completed;
+}
+
+FileListWalk::Step FileListWalk::walkTopLevelEntry(const QString& entry, bool quotaExceeded) {
+    const QByteArray native = QFile::encodeName(entry);
+    struct stat status {};
+    if (::stat(native.constData(), &status) != 0)
+        return Step::GoOn;
+    if (!isListablePath(entry)) {
+        mDelegate.unlistablePath(entry);
+        return Step::GoOn;
+    }
+    if (!S_ISDIR(status.st_mode)) {
+        listTopLevelFile(entry);
+        return Step::GoOn;
+    }
+    if (::access(native.constData(), R_OK | X_OK) != 0)
+        mDelegate.unreadableFolder(entry);
+    if (mDelegate.excludesFolderItself(entry)) {
+        markExcluded(entry);
+        return Step::GoOn;
+    }
+    mQuotaExceeded = quotaExceeded;
+    mFilesInEntry = 0;
+    if (walkFolder(native, entry, true, true) == Step::Stop)
+        return Step::Stop;
+    // An empty folder is kept on the account by listing the folder itself.
+    if (!mAnyExcluded && mFilesInEntry == 0)
+        appendToList(1, entry);
+    return Step::GoOn;
+}
+
+void FileListWalk::listTopLevelFile(const QString& path) {
+    if (mDelegate.excludes(path)) {
+        markExcluded(path);
+        return;
+    }
+    addFile(path, false);
+}
+
+FileListWalk::Step FileListWalk::walkFolder(const QByteArray& nativeFolder, const QString& folder,
+                                            bool isTopLevel, bool listableFolder) {
+    std::vector<Entry> entries;
+    if (!readFolder(nativeFolder, &entries)) {
+        if (!isTopLevel)
+            mDelegate.unreadableFolder(folder);
+        return Step::GoOn;
+    }
+    for (const Entry& entry : entries) {
+        bool textName = true;
+        const QString path = pathOf(folder, entry.name, entry.plainName, &textName);
+        const bool listable = listableFolder && textName &&
+                              (entry.plainName || entry.name.find_first_of("\r\n") == std::string::npos);
+        if (visitEntry(entry, nativeFolder, path, listable) == Step::Stop)
+            return Step::Stop;
+    }
+    return Step::GoOn;
+}
+
+FileListWalk::Step FileListWalk::visitEntry(const Entry& entry, const QByteArray& nativeFolder,
+                                            const QString& path, bool listable) {
+    if (++mPacingCounter >= kPacingEntries) {
+        mPacingCounter = 0;
+        if (mSinceRunState.elapsed() >= kRunStateIntervalMs)
+            refreshRunState();
+    }
+    // A cancel ends the walk even when no engine runs yet, so that the writer can close the run.
+    if (mRunState.cancelled) {
+        mOutcome = Outcome::CancelledInFolder;
+        return Step::Stop;
+    }
+    if (!mRunState.running) {
+        mOutcome = Outcome::Abandoned;
+        return Step::Stop;
+    }
+    if (mRunState.retriesExhausted || mQuotaExceeded)
+        mDelegate.enumerationDone();
+    if (mDelegate.excludes(path)) {
+        markExcluded(path);
+        return Step::GoOn;
+    }
+    if (!listable) {
+        // The files inside such a folder carry the same name: each is named where it is met.
+        mDelegate.unlistablePath(path);
+        if (!entry.isFolder)
+            return Step::GoOn;
+    }
+    if (entry.isFolder)
+        return walkFolder(joined(nativeFolder, entry.name), path, false, listable);
+    ++mFilesInEntry;
+    addFile(path, true);
+    return Step::GoOn;
+}
+
+bool FileListWalk::readFolder(const QByteArray& nativeFolder, std::vector<Entry>* entries) const {
+    const int folder = ::open(nativeFolder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return false;
+    DIR* stream = ::fdopendir(folder);
+    if (!stream) {
+        ::close(folder);
+        return false;
+    }
+    while (const dirent* entry = ::readdir(stream)) {
+        const char* name = entry->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+            continue;
+        bool isFolder = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_UNKNOWN) {
+            struct stat status {};
+            isFolder = ::fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(status.st_mode);
+        }
+        entries->push_back({std::string(name), isFolder, isPlainName(name)});
+    }
+    ::closedir(stream);
+    return true;
+}
+
+void FileListWalk::refreshRunState() {
+    mRunState = mDelegate.runState(false);
+    mSinceRunState.restart();
+}
+
+void FileListWalk::markExcluded(const QString& path) {
+    mAnyExcluded = true;
+    mDelegate.excluded(path);
+}
+
+void FileListWalk::addFile(const QString& path, bool insideFolder) {
+    ++mFileCount;
+    appendToList(mFileCount % 2 == 1 ? 1 : 2, path);
+    checkList(1, insideFolder, false);
+    checkList(2, insideFolder, false);
+}
+
+// The list's text grows in one buffer per engine that is kept from list to list.
+void FileListWalk::appendToList(int engine, const QString& path) {
+    PendingList& list = mLists[engine - 1];
+    if (list.paths > 0)
+        list.text.append('\n');
+    const qsizetype at = list.text.size();
+    list.text.resize(at + path.size() * 3);
+    char* end = mEncoder.appendToBuffer(list.text.data() + at, path);
+    list.text.truncate(end - list.text.constData());
+    ++list.paths;
+}
+
+void FileListWalk::checkList(int engine, bool insideFolder, bool whateverItsSize) {
+    PendingList& list = mLists[engine - 1];
+    if (list.paths == 0 || (!whateverItsSize && list.paths < kListSize))
+        return;
+    const int paths = list.paths;
+    const QString path = QString(mListPathTemplate).replace("%d", QString::number(mListsWritten));
+    const bool written = writeListFile(path, list.text);
+    list.text.truncate(0);
+    list.paths = 0;
+    if (!written) {
+        mDelegate.listNotWritten(paths);
+        return;
+    }
+    ++mListsWritten;
+    const bool first = !mEngineStarted[engine - 1];
+    mEngineStarted[engine - 1] = true;
+    mDelegate.listWritten(path, engine, first, mFileCount, insideFolder);
+}

@@ -1,0 +1,620 @@
+#include "NorvaneDaemonController.h"
+
+#include "Extention.h"
+#include "NorvaneProcessLib.h"
+#include "ProcessTable.h"
+#include "PropertyList.h"
+#include "TSBackupProgressLogger.h"
+#include "TSLocalizedString.h"
+#include "tessaryExtension.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QThread>
+#include <QTimer>
+
+#include <csignal>
+
+namespace {
+
+// A stopped engine is asked to end (it can still close its connection); one that has not ended
+// after this long is killed.
+constexpr int kStopGraceMs = 2000;
+constexpr int kLeftOverPollMs = 50;
+
+const QString kConnectionFailed = QStringLiteral("Unable to continue  backup operation. Reason: Connection "
+                                                 "Failed. Unable to connect to the server. Try later.");
+const QString kQuotaExceeded = QStringLiteral(
+    "You have exceeded the allocated quota limit. For further backups you have to upgrade your account.");
+// What the seven-day failure notice says of a run stopped at the user's cut-off time.
+const QString kCutoffFailureReason =
+    QStringLiteral("Reason : The backup was stopped at the cut-off time set by you.");
+
+void trace(const QString& message, bool flush = true) {
+    TSBackupProgressLogger::progressLogger().logDaemonTrace(message, flush);
+}
+
+} // namespace
+
+void NorvaneDaemonController::resetRunEndState() {
+    ++mRunSerial;
+    mCleanupCalledOnce = isCleanUpCalledOnce = mIsProgressClosedFlag = false;
+    encFailCalledOnce = mOperationStopedMidle = isBothEnginesStoped = false;
+    isUpdatedLogFileTransferDetails = false;
+    firstTimeCancel = firstTimeCutOFF = true;
+}
+
+void NorvaneDaemonController::makeEnginesIfMissing() {
+    if (!mEngineOne)
+        mEngineOne = std::make_unique<NorvaneProcessLib>(this);
+    if (!mEngineTwo)
+        mEngineTwo = std::make_unique<NorvaneProcessLib>(this);
+}
+
+// --- Stopping the run's transfers ---
+
+// The engine may still end its transfer cleanly; a second later signal is sent only to the same
+// child, never to one a retry started meanwhile.
+void NorvaneDaemonController::stopEngine(NorvaneProcessLib* engine) {
+    if (!engine || !engine->isRunning())
+        return;
+    const qint64 child = engine->processId();
+    engine->stopProcessForRestore();
+    QTimer::singleShot(kStopGraceMs, engine, [engine, child] {
+        if (engine->isRunning() && engine->processId() == child)
+            engine->stopProcess();
+    });
+}
+
+bool NorvaneDaemonController::stopRunningEngines() {
+    const bool running = isAnyEngineRunning();
+    stopEngine(mEngineOne.get());
+    stopEngine(mEngineTwo.get());
+    return running;
+}
+
+// The cancel file is shared with the application: while the user's own backup runs, a "3"
+// ending this run would end that one too. This run's engines are stopped by their wrappers.
+void NorvaneDaemonController::stopOwnTransfers() {
+    const QVariantMap status = PropertyList::readDictionary(pathForApplicationFile(kApplicationStatusPath));
+    if (status.contains("Interactive")) {
+        trace("The transfer cancel file is left alone: the application's backup runs");
+        return;
+    }
+    stopRSyncOperation();
+}
+
+void NorvaneDaemonController::stopElapsedTimer() {
+    if (!backupRestoreElapsedTimer)
+        return;
+    backupRestoreElapsedTimer->stop();
+    backupRestoreElapsedTimer->deleteLater();
+    backupRestoreElapsedTimer = nullptr;
+}
+
+// --- Pieces shared by the run's endings ---
+
+void NorvaneDaemonController::clearRetryState() {
+    isRestore = false;
+    mRetryCountEngine1 = mRetryCountEngine2 = 0;
+    mIsErrorInTransferFlag = false;
+    mEngineOneRetryFlag = mEngineTwoRetryFlag = false;
+}
+
+void NorvaneDaemonController::markRunEnded() {
+    mIsBackupRunning = mIsRunning = false;
+    writeSchedulerState("0");
+}
+
+void NorvaneDaemonController::flushRunRecords(NorvaneProcessLib* engine) {
+    insertRecordForEngine(std::nullopt, engine ? engine : engineOne(), true);
+    notifyDaemonWithOpCode("bckp");
+}
+
+void NorvaneDaemonController::clearRunLists() {
+    Extention::setTotalSizeValue(0);
+    mTotalSyncFileList.clear();
+    mEngineOneBackupFileList.clear();
+    mEngineTwoBackupFileList.clear();
+    mUnTransferredBackupFileList.clear();
+}
+
+void NorvaneDaemonController::logRunLine(const QString& message) {
+    TSBackupProgressLogger::progressLogger().logDaemonSession(message, true);
+    TSBackupProgressLogger::progressLogger().writeSessionLog(message, mSessionFilePath, true);
+}
+
+void NorvaneDaemonController::reportMaintenance() {
+    logRunLine("Account is under maintenance");
+    trace("Account is under maintenance");
+    showDesktopNotification(notificationInfoForMessage("Account is under maintenance. Try later."));
+}
+
+int NorvaneDaemonController::unlistedFileCount() {
+    const std::lock_guard<std::mutex> guard(mLock);
+    return static_cast<int>(mSkippedFiles.size());
+}
+
+bool NorvaneDaemonController::nothingBackedUp() const {
+    return mSuccessCount <= 0 && mTotalSyncFileList.isEmpty();
+}
+
+// Every listed file that the tool neither backed up nor found in sync failed, also when the tool
+// ended without naming it in an error line.
+void NorvaneDaemonController::accountForFilesNotBackedUp() {
+    const int shortfall = mTotalFileCount - mSuccessCount - static_cast<int>(mTotalSyncFileList.size());
+    mFailureCount = std::max({mFailureCount, shortfall, 0});
+}
+
+// Files left out of the lists (names a list cannot hold) were not backed up either.
+bool NorvaneDaemonController::hasFilesNotBackedUp() {
+    return (mFailureCount > 0 && mTotalFileCount > 0) || unlistedFileCount() > 0;
+}
+
+int NorvaneDaemonController::runOutcomeStatus() {
+    const int named = mFailureCount;
+    accountForFilesNotBackedUp();
+    mFailureCount += unlistedFileCount();
+    const int status = FindOperationStatus();
+    mFailureCount = named;
+    return status;
+}
+
+// --- The outcome report ---
+
+void NorvaneDaemonController::OperationSUcessFailure(NorvaneProcessLib* engine) {
+    NorvaneProcessLib* other = engine == mEngineOne.get() ? mEngineTwo.get() : mEngineOne.get();
+    if (mLogOnce || !mFilesEnumerationDone || isQuotaExceededforUser(gNorvaneUserName) || mIsBackupCancel ||
+        mIsCutoffBackup || mAccountUnderMaintananceErrFlag || mRetryCountEngine1 > 10 ||
+        mRetryCountEngine2 > 10 || isAnyEngineRunning() || (other && other->IsOperationIsRunning()) ||
+        IsContinueBackupOrRestoreForEngineRequire(mEngineOne.get()))
+        return;
+    mLogOnce = true;
+    QString text = QStringLiteral("Backup failed.");
+    switch (runOutcomeStatus()) {
+    case 0:
+        trace("\n\n\nSENDING THE REPORT\n\n\n");
+        text = QStringLiteral("Backup completed successfully.");
+        break;
+    case 1:
+        text = QStringLiteral("Backup completed successfully*.");
+        break;
+    default:
+        break;
+    }
+    // The report's first step uploads the session record; for these texts it is the only one.
+    sendNotificationReports(text);
+}
+
+// --- The normal end ---
+
+void NorvaneDaemonController::cleanUpSection() {
+    if (mCleanupCalledOnce)
+        return;
+    mCleanupCalledOnce = true;
+    trace("cleanUpSection.2010");
+    closeBackupProgressWindow();
+    parseError();
+    accountForFilesNotBackedUp();
+    postScheduleSettings();
+    trace("sendNotificationReports 111");
+    markRunEnded();
+    isRestore = false;
+    stopOwnTransfers();
+    clearSchedulerBackupStatus();
+    flushRunRecords(engineOne());
+    deleteProcessFileList();
+    if (mTotalFileCount > 0 && nothingBackedUp() && gCurrentSchedule)
+        writeBackupFailureCountToFile(*gCurrentSchedule, "Backup failed");
+    const bool connectionFailed = mRetryCountEngine1 > 14 && mRetryCountEngine2 > 14;
+    if (connectionFailed)
+        reportConnectionFailureAtCleanUp();
+    else
+        reportCleanUpOutcome();
+    clearRetryState();
+    if (mFailureCount == 0 && unlistedFileCount() == 0 && !mAccountUnderMaintananceErrFlag &&
+        !connectionFailed) {
+        logRunLine("Successfully completed backup");
+        trace("Successfully completed backup");
+    }
+    cleanExecutables();
+    logFileTransferCounts();
+    logoutStr();
+    deleteProcessFileList();
+    isCleanUpCalledOnce = true;
+    checkForSystemShutdown();
+    mISCDPBackupRunning = false;
+    recordTransferProcesses();
+}
+
+void NorvaneDaemonController::reportConnectionFailureAtCleanUp() {
+    trace("Entered error part. Retry count of both the engines have exceeded 10");
+    trace("Close Progress window.88");
+    trace("In  ( !mIsBackupCancel && mRetryCount >= 15  && mISProcessFailed && !mIsFectchFromServer)");
+    logRunLine(kConnectionFailed);
+    showDesktopNotification(notificationInfoForMessage(kConnectionFailed));
+}
+
+void NorvaneDaemonController::reportCleanUpOutcome() {
+    if (isQuotaExceededforUser(gNorvaneUserName)) {
+        if (mAccountUnderMaintananceErrFlag)
+            reportMaintenance();
+        else
+            writeQuotaExcededDetailsToLogSendnotification();
+        return;
+    }
+    mIsShuttingDown = true;
+    if (hasFilesNotBackedUp()) {
+        isFailureMessage = true;
+        sendNotificationReports("  ");
+        trace("sendNotificationReports 115");
+    } else if (bNoBackup2GBLimit) {
+        writeQuotaExcededDetailsToLogSendnotification();
+    } else if (mAccountUnderMaintananceErrFlag) {
+        reportMaintenance();
+    } else if (mOrkaQuotaExceeded) {
+        TSBackupProgressLogger::progressLogger().logInteractiveTrace(kQuotaExceeded, true);
+        writeQuotaExcededDetailsToLogSendnotification();
+    } else {
+        sendNotificationReports("Completed Successfully");
+    }
+    trace("sendNotificationReports 116");
+}
+
+// The end of a run whose last list ran through: the report, the database records, the state
+// the other programs read.
+void NorvaneDaemonController::takeCompletedOutcome(NorvaneProcessLib* engine) {
+    trace("In  ( mIsBackupRunning )");
+    markRunEnded();
+    trace("Close Progress window.10");
+    mNumberOfBackup = 0;
+    clearRetryState();
+    parseError();
+    accountForFilesNotBackedUp();
+    postScheduleSettings();
+    const bool quotaStop =
+        isQuotaExceededforUser(gNorvaneUserName) || bNoBackup2GBLimit || mOrkaQuotaExceeded;
+    flushRunRecords(engine);
+    stopRunningEngines();
+    if (quotaStop) {
+        stopOwnTransfers();
+        isFailureMessage = true;
+        writeQuotaExcededDetailsToLogSendnotification();
+        trace("sendNotificationReports 14");
+    } else if (mFailureCount == 0 && !mAccountUnderMaintananceErrFlag && unlistedFileCount() == 0) {
+        logFileTransferCounts();
+        logRunLine("Successfully completed backup");
+    }
+    logoutStr();
+    if (mTotalFileCount > 0 && nothingBackedUp() && gCurrentSchedule)
+        writeBackupFailureCountToFile(*gCurrentSchedule, "Backup failed");
+    closeBackupProgressWindow();
+    clearSchedulerBackupStatus();
+    cleanExecutables();
+    deleteProcessFileList();
+    if (!isQuotaExceededforUser(gNorvaneUserName))
+        sendCompletedReport();
+    logFileTransferCounts();
+    clearRunLists();
+    closeRun();
+}
+
+void NorvaneDaemonController::sendCompletedReport() {
+    mIsShuttingDown = true;
+    if (hasFilesNotBackedUp()) {
+        isFailureMessage = true;
+        if (!isUpdatedquotaDetailsMsg) {
+            sendNotificationReports("  ");
+            trace("sendNotificationReports 15");
+        }
+        return;
+    }
+    sendNotificationReports("Completed Successfully");
+    trace("sendNotificationReports 16");
+}
+
+// The closing steps every finished run takes: the power action the user chose, and the daemon
+// is free for the next job.
+void NorvaneDaemonController::closeRun() {
+    checkForSystemShutdown();
+    mISCDPBackupRunning = false;
+    recordTransferProcesses();
+}
+
+// --- Endings of a run that could not finish ---
+
+void NorvaneDaemonController::endRunForConnectionFailure(bool bothExhausted) {
+    if (bothExhausted) {
+        trace("Entered error part. Retry count of both the engines have exceeded 10");
+        trace("Close Progress window.8");
+        trace("In  ( !mIsBackupCancel && mRetryCount >= 10  && mISProcessFailed && !mIsFectchFromServer)");
+    }
+    closeBackupProgressWindow();
+    clearRetryState();
+    mIsBackupRunning = false;
+    stopRunningEngines();
+    parseError();
+    clearSchedulerBackupStatus();
+    cleanExecutables();
+    logRunLine(kConnectionFailed);
+    flushRunRecords(engineOne());
+    stopOwnTransfers();
+    isBothEnginesStoped = true;
+    markRunEnded();
+    deleteProcessFileList();
+    logFileTransferCounts();
+    logoutStr();
+    postScheduleSettings();
+    showDesktopNotification(notificationInfoForMessage(kConnectionFailed));
+    trace(bothExhausted ? "showDesktopNotification 1" : "showDesktopNotification 2");
+    isFailureMessage = true;
+    clearRunLists();
+    closeRun();
+}
+
+// The writer has stopped and the quota is used up: the run ends with the quota report.
+void NorvaneDaemonController::stopNormalEndForQuota(NorvaneProcessLib* engine) {
+    closeBackupProgressWindow();
+    logFileTransferCounts();
+    postScheduleSettings();
+    trace("Stopped Backup from Normal condition qouta exceed part.");
+    writeQuotaExcededDetailsToLogSendnotification();
+    trace("sendNotificationReports 11");
+    markRunEnded();
+    clearRetryState();
+    stopOwnTransfers();
+    clearSchedulerBackupStatus();
+    flushRunRecords(engine);
+    deleteProcessFileList();
+    logoutStr();
+    cleanExecutables();
+    clearRunLists();
+    mISCDPBackupRunning = false;
+    recordTransferProcesses();
+}
+
+// The transfer tool could not prove the account's key: nothing more is sent with it.
+bool NorvaneDaemonController::stopForEncryptionFailure() {
+    if (mISEncFailedCount == 0 || encFailCalledOnce)
+        return false;
+    encFailCalledOnce = true;
+    closeBackupProgressWindow();
+    postScheduleSettings();
+    const QString message = QStringLiteral("Encryption verification failed");
+    logRunLine(message);
+    trace(message);
+    sendNotificationReports(message);
+    markRunEnded();
+    clearRetryState();
+    stopRunningEngines();
+    stopOwnTransfers();
+    clearSchedulerBackupStatus();
+    // What was backed up before the failure is still recorded in the local file list.
+    flushRunRecords(engineOne());
+    deleteProcessFileList();
+    logoutStr();
+    cleanExecutables();
+    clearRunLists();
+    mISCDPBackupRunning = false;
+    recordTransferProcesses();
+    return true;
+}
+
+void NorvaneDaemonController::clearTheBackupStatusDueToErrors(NorvaneProcessLib* engine) {
+    if (isAnyEngineRunning() || mIsProgressClosedFlag)
+        return;
+    // No engine is left to end and hand the run on: it is closed once the writer is done.
+    if (!mFilesEnumerationDone) {
+        afterRunWait(5, [this, engine] { clearTheBackupStatusDueToErrors(engine); });
+        return;
+    }
+    trace("Start of clearTheBackupStatusDueToErrors");
+    parseError();
+    postScheduleSettings();
+    if (isQuotaExceededforUser(gNorvaneUserName)) {
+        isFailureMessage = true;
+        writeQuotaExcededDetailsToLogSendnotification();
+        trace("sendNotificationReports 17");
+    } else {
+        logRunLine("Unable to continue backup operation. Verify the log information above for more details.");
+    }
+    logFileTransferCounts();
+    markRunEnded();
+    mNumberOfBackup = 0;
+    clearRetryState();
+    flushRunRecords(engine);
+    logoutStr();
+    closeBackupProgressWindow();
+    clearSchedulerBackupStatus();
+    cleanExecutables();
+    deleteProcessFileList();
+    mIsProgressClosedFlag = true;
+    mISCDPBackupRunning = false;
+    recordTransferProcesses();
+    trace("End of clearTheBackupStatusDueToErrors");
+}
+
+// --- Cancel and cut-off ---
+
+// Only stops: the engines' ends take the cancel outcome once both have stopped.
+void NorvaneDaemonController::cancelBackupProcess() {
+    stopElapsedTimer();
+    trace("Start of cancelBackups  ");
+    TSBackupProgressLogger::progressLogger().logDaemonSession("Backup canceled", true);
+    if (!isAnyEngineRunning()) {
+        stopOwnTransfers();
+        trace("Close Progress window.2");
+        closeBackupProgressWindow();
+        mIsBackupCancel = mAccountUnderMaintananceErrFlag = false;
+        mFilesEnumerationDone = true;
+        clearRetryState();
+        mIsBackupRunning = mISCDPBackupRunning = false;
+    }
+    if (mRetryCountEngine1 > 0 || mRetryCountEngine2 > 0) {
+        mRetryCountEngine1 = mRetryCountEngine2 = 0;
+        trace("Close Progress window.3");
+        closeBackupProgressWindow();
+    }
+    mIsBackupCancel = true;
+    mFilesEnumerationDone = true;
+    stopRunningEngines();
+    trace("End of CancelBackupProcess  ");
+}
+
+void NorvaneDaemonController::stopBackupDueToCutoff() {
+    if (!mISScheduleBackup) {
+        mIsCutoffBackup = false;
+        return;
+    }
+    trace("Start of stopBackupDueToCutoff  ");
+    TSBackupProgressLogger::progressLogger().logDaemonSession("Backup stopped due to cut off", true);
+    if (!isAnyEngineRunning()) {
+        trace("Close Progress window in cutoff when engines stopped");
+        closeBackupProgressWindow();
+        mIsCutoffBackup = mIsBackupCancel = mAccountUnderMaintananceErrFlag = false;
+        clearRetryState();
+        mIsBackupRunning = false;
+    }
+    if (mRetryCountEngine1 > 0 || mRetryCountEngine2 > 0) {
+        mRetryCountEngine1 = mRetryCountEngine2 = 0;
+        trace("Close Progress window while retrying during cutoff time");
+        closeBackupProgressWindow();
+    }
+    mIsCutoffBackup = true;
+    mFilesEnumerationDone = true;
+    stopRunningEngines();
+    stopOwnTransfers();
+    if (gCurrentSchedule) {
+        writeBackupFailureCountToFile(*gCurrentSchedule, kCutoffFailureReason);
+        checkBackupFailurNotification(*gCurrentSchedule);
+    }
+    trace("End of stopBackupDueToCutoff  ");
+}
+
+void NorvaneDaemonController::takeCancelOutcome(NorvaneProcessLib* engine) {
+    firstTimeCancel = false;
+    const bool scheduled = mISScheduleBackup;
+    trace("In  (mIsBackupCancel )");
+    trace("Close Progress window.9");
+    closeBackupProgressWindow();
+    deleteProcessFileList();
+    postScheduleSettings();
+    markRunEnded();
+    mOperationStopedMidle = true;
+    logFileTransferCounts();
+    clearRetryState();
+    parseError();
+    clearSchedulerBackupStatus();
+    cleanExecutables();
+    if (mAccountUnderMaintananceErrFlag)
+        logRunLine("Backup operation stopped. Reason: Account is under maintenance");
+    else if (scheduled)
+        logRunLine("Backup operation canceled by user");
+    sendNotificationReports(" The scheduled backup has been canceled.");
+    trace("sendNotificationReports 12");
+    flushRunRecords(engine);
+    stopRunningEngines();
+    logoutStr();
+    mIsBackupCancel = mAccountUnderMaintananceErrFlag = false;
+    clearRunLists();
+    mISCDPBackupRunning = false;
+    recordTransferProcesses();
+}
+
+// The time is the user's local time of day, without leading zeros.
+QString NorvaneDaemonController::cutoffStopLine(const QDateTime& cutOff) {
+    const QTime time = cutOff.toLocalTime().time();
+    return QString(" Backup stopped due to cut-off time (%1:%2:%3) set by you")
+        .arg(time.hour())
+        .arg(time.minute())
+        .arg(time.second());
+}
+
+void NorvaneDaemonController::takeCutoffOutcome(NorvaneProcessLib* engine) {
+    firstTimeCutOFF = false;
+    trace("In  (mIsCutoffBackup )");
+    trace("Close Progress window in mIsCutoffBackup of process finished engine");
+    closeBackupProgressWindow();
+    deleteProcessFileList();
+    postScheduleSettings();
+    markRunEnded();
+    mOperationStopedMidle = true;
+    logFileTransferCounts();
+    clearRetryState();
+    mIsBackupCancel = mAccountUnderMaintananceErrFlag = false;
+    parseError();
+    clearSchedulerBackupStatus();
+    cleanExecutables();
+    const QString line = cutoffStopLine(cutOffTime);
+    logRunLine(line);
+    trace(
+        QString(" Backup stopped due to cut-off time (%1) set by you").arg(cutOffTime.toString(Qt::ISODate)));
+    mIsShuttingDown = true;
+    sendNotificationReports(line + ".");
+    trace("sendNotificationReports 13");
+    flushRunRecords(engine);
+    stopRunningEngines();
+    stopOwnTransfers();
+    isBothEnginesStoped = true;
+    logoutStr();
+    mIsCutoffBackup = false;
+    clearRunLists();
+    closeRun();
+}
+
+// --- Transfer processes left by a crash ---
+
+QString NorvaneDaemonController::transferProcessesPath() const {
+    return QFileInfo(pathForApplicationFile(kSchedulerState)).dir().filePath("TransferProcesses.txt");
+}
+
+void NorvaneDaemonController::recordTransferProcesses() {
+    QStringList pids;
+    for (const NorvaneProcessLib* engine : {mEngineOne.get(), mEngineTwo.get()})
+        if (engine && engine->isRunning() && engine->processId() > 0)
+            pids << QString::number(engine->processId());
+    const QString path = transferProcessesPath();
+    if (pids.isEmpty()) {
+        QFile::remove(path);
+        return;
+    }
+    QDir().mkpath(QFileInfo(path).path());
+    tessaryExtension::saveToFile(pids.join('\n'), path);
+}
+
+// Only a recorded process that is still the user's own and runs one of the transfer tools is
+// stopped: a pid reused by another program since the crash is left alone.
+void NorvaneDaemonController::stopLeftOverTransferProcesses() {
+    const QString path = transferProcessesPath();
+    const QString recorded = tessaryExtension::loadStringFromFile(path);
+    QFile::remove(path);
+    QStringList tools;
+    for (const char* key : {"SchedulerExecuterPath", "ExecuterPathOrka"}) {
+        const QString tool = QFileInfo(TSLocalizedString(key)).canonicalFilePath();
+        if (!tool.isEmpty())
+            tools << tool;
+    }
+    const auto runsTool = [&tools](pid_t pid) {
+        return std::any_of(tools.cbegin(), tools.cend(),
+                           [pid](const QString& tool) { return ProcessTable::isOwnProcess(pid, tool); });
+    };
+    QList<pid_t> leftOver;
+    for (const QString& line : recorded.split('\n', Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const pid_t pid = line.trimmed().toInt(&ok);
+        if (ok && runsTool(pid) && ProcessTable::kill(pid, SIGTERM) == 0)
+            leftOver << pid;
+    }
+    if (leftOver.isEmpty())
+        return;
+    trace(QString("Stopping %1 transfer process(es) left by an earlier run").arg(leftOver.size()));
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < kStopGraceMs &&
+           std::any_of(leftOver.cbegin(), leftOver.cend(), [&runsTool](pid_t pid) { return runsTool(pid); }))
+        QThread::msleep(kLeftOverPollMs);
+    for (const pid_t pid : leftOver)
+        if (runsTool(pid))
+            ProcessTable::kill(pid, SIGKILL);
+}

@@ -1,0 +1,498 @@
+#include "NorvaneDaemonController.h"
+
+#include "BackupProgressWindow.h"
+#include "Clock.h"
+#include "Extention.h"
+#include "FileLock.h"
+#include "NorvaneProcessLib.h"
+#include "PropertyList.h"
+#include "ProxyController.h"
+#include "TSBackupProgressLogger.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QTimer>
+
+#include <exception>
+
+namespace {
+
+// An engine is started again while its count, before the increment, is at most this.
+constexpr int kRetryLimit = 15;
+// Retries 7 to 14 wait long: the server is given time to come back.
+constexpr int kFirstLongRetry = 7;
+constexpr int kLastLongRetry = 14;
+constexpr double kShortRetrySeconds = 10;
+constexpr double kLongRetrySeconds = 120;
+// At one engine's first retry the other engine's count is lowered to give it retries again.
+constexpr int kOtherCountCeiling = 9;
+constexpr int kOtherCountAfterFirstRetry = 5;
+constexpr double kWriterWaitSeconds = 5;
+constexpr double kPauseAfterStopSeconds = 2;
+constexpr double kPauseAfterTunnelDropSeconds = 3;
+
+// Path-table indices of the engines' list and error files.
+constexpr unsigned kSchedulerSourceAFilePath = 10;
+constexpr unsigned kSchedulerSourceBFilePath = 11;
+constexpr unsigned kSchedulerEngine1ErrorPath = 12;
+constexpr unsigned kSchedulerEngine2ErrorPath = 13;
+constexpr unsigned kProxySetting = 82;
+
+const QString kEngineOneRetrying = QStringLiteral("Retrying...");
+const QString kEngineTwoRetrying = QStringLiteral("Retrying....");
+const QString kSwitchingConnection = QStringLiteral(
+    "Primary connection has failed. Switching to alternate connection. Reason : Connection may fail if the "
+    "firewall settings do not allow necessary privileges for the application to run.");
+
+void trace(const QString& message, bool flush = true) {
+    TSBackupProgressLogger::progressLogger().logDaemonTrace(message, flush);
+}
+
+QString flagLine(const char* name, int value) {
+    return QString("%1 is (%2)").arg(QLatin1String(name)).arg(value);
+}
+
+// The application changes the same preference file, so the change is made under its lock on
+// what is stored right now, and only when the value differs.
+void storeTunnelOff(const QString& path) {
+    FileLock lock(path);
+    if (lock.lock(std::chrono::seconds(5)) != FileLock::Result::Acquired) {
+        trace("The tunnel setting could not be stored: the daemon preference file stays locked");
+        return;
+    }
+    QVariantMap preferences = PropertyList::readDictionary(path);
+    if (preferences.contains("SKeyL") && !preferences.value("SKeyL").toBool())
+        return;
+    preferences["SKeyL"] = false;
+    QDir().mkpath(QFileInfo(path).path());
+    PropertyList::write(path, preferences);
+}
+
+void rollOverSessionCounters(NorvaneProcessLib* engine) {
+    engine->setCumulativeSizeTillPrevSession(engine->cumulativeSizeTillPrevSession() +
+                                             engine->cumulativeSizeForSession());
+    engine->SetCumulativeIncrimaentalSkipSizeTillPrevSession(
+        engine->cumulativeIncrimaentalSkipSizeTillPrevSession() + engine->cumalativeIncrimaentalSkipSize());
+    engine->setCumulativeSizeForSession(0);
+    engine->setCumalativeIncrimaentalSkipSize(0);
+}
+
+} // namespace
+
+double NorvaneDaemonController::retryDelaySeconds(int retryCount) {
+    return retryCount >= kFirstLongRetry && retryCount <= kLastLongRetry ? kLongRetrySeconds
+                                                                         : kShortRetrySeconds;
+}
+
+bool NorvaneDaemonController::isCutoffTimeReached(const QDateTime& cutOff, const QDateTime& now) {
+    const QTime cut = cutOff.toLocalTime().time();
+    const QTime at = now.toLocalTime().time();
+    return cut.hour() == at.hour() && cut.minute() == at.minute() && cut.second() <= at.second() + 30;
+}
+
+int NorvaneDaemonController::engineNumber(const NorvaneProcessLib* engine) const {
+    if (engine && engine == mEngineOne.get())
+        return 1;
+    return engine && engine == mEngineTwo.get() ? 2 : 0;
+}
+
+bool NorvaneDaemonController::isAnyEngineRunning() const {
+    return (mEngineOne && mEngineOne->isRunning()) || (mEngineTwo && mEngineTwo->isRunning());
+}
+
+bool NorvaneDaemonController::isRunStopRequested() const {
+    return mIsBackupCancel || mAccountUnderMaintananceErrFlag || mOrkaQuotaExceeded || mIsCutoffBackup;
+}
+
+bool NorvaneDaemonController::isRetryTextShown(int engine) const {
+    const BackupProgressWindow* window = mBackupProgressWindow.get();
+    if (!window)
+        return false;
+    return engine == 1 ? window->mEngineOneRetryTextField->text() == kEngineOneRetrying
+                       : window->mEngineTwoFileNameText->text() == kEngineTwoRetrying;
+}
+
+// A step of the run that happens later: it is dropped when its run has ended meanwhile and a new
+// one begun, so a stale retry never starts an engine on another run's list.
+void NorvaneDaemonController::afterRunWait(double seconds, const std::function<void()>& step) {
+    const quint64 run = mRunSerial;
+    QTimer::singleShot(static_cast<int>(seconds * 1000 * mRunWaitScale), this, [this, run, step] {
+        if (run == mRunSerial)
+            guardEngineStep(step);
+    });
+}
+
+// A failure inside the engine-end logic commits the backed-up files' records and ends the
+// daemon, which the service manager starts again.
+void NorvaneDaemonController::guardEngineStep(const std::function<void()>& step) {
+    try {
+        step();
+    } catch (const std::exception& failure) {
+        trace("[LMode]: Statement 6");
+        trace(QString("The end of an engine failed: %1").arg(QString::fromLocal8Bit(failure.what())));
+        if (mIsBackupRunning)
+            insertRecordForEngine(std::nullopt, engineOne(), true);
+        endProcessAfterFailure("processFinishedOfEngine");
+    }
+}
+
+void NorvaneDaemonController::processFinishedOfEngine(NorvaneProcessLib* engine) {
+    recordTransferProcesses();
+    if (stopForEncryptionFailure())
+        return;
+    guardEngineStep([this, engine] { engineEnded(engine, true); });
+}
+
+// The engine's error file is read once per end: a wait for the writer comes back here without
+// reading it again, so its errors are not counted twice.
+void NorvaneDaemonController::engineEnded(NorvaneProcessLib* engine, bool readErrorFile) {
+    noteEngineEnd();
+    if (readErrorFile && !(mIsBackupCancel && mAccountUnderMaintananceErrFlag && mIsCutoffBackup))
+        parseErrorFileforEngine(engine);
+    if (mIsBackupCancel || mAccountUnderMaintananceErrFlag || mOrkaQuotaExceeded || mIsCutoffBackup) {
+        trace(mIsCutoffBackup ? "In top ( mCutoffFlag )" : "In top ( mIsBackupCancel )");
+        if (mIsCutoffBackup)
+            stopOwnTransfers();
+        // A stopped engine's own end comes back here; the last one goes on.
+        if (stopRunningEngines())
+            return;
+        afterRunWait(kPauseAfterStopSeconds, [this, engine] {
+            deleteProcessFileList();
+            decideAfterEngineEnd(engine);
+        });
+        return;
+    }
+    decideAfterEngineEnd(engine);
+}
+
+void NorvaneDaemonController::noteEngineEnd() {
+    isEngine1EnumerationChecked = false;
+    isEngine2EnumerationChecked = false;
+    mEngineOnePreviousSizeTemp = Extention::totalSizeValue();
+    trace("Start of processFinishedOfEngine NorvaneDaemonController");
+    trace(QString(" From process finished of start: Engine one Status:%1\n   Engine two Status:%2")
+              .arg(mEngineOne && mEngineOne->isRunning())
+              .arg(mEngineTwo && mEngineTwo->isRunning()));
+    trace(flagLine("mBackupsetCountOnTheFly", mBackupsetCountOnTheFly), false);
+    trace(flagLine("mBackupsetFileCount", mBackupsetFileCount), false);
+    trace(flagLine("mIsBackupCancel", mIsBackupCancel), false);
+    trace(flagLine("mEngineOneRetryFlag", mEngineOneRetryFlag), false);
+    trace(flagLine("mRetryCountEngine1", mRetryCountEngine1), false);
+    trace(flagLine("mEngineTwoRetryFlag", mEngineTwoRetryFlag), false);
+    trace(flagLine("mRetryCountEngine2", mRetryCountEngine2), false);
+    trace(flagLine("mIsBackupRunning", mIsBackupRunning), false);
+    trace(flagLine("mIsCutoffBackup", mIsCutoffBackup), false);
+    trace(flagLine("mFilesEnumerationDone", mFilesEnumerationDone), true);
+    updateUIforSyncFiles();
+}
+
+void NorvaneDaemonController::decideAfterEngineEnd(NorvaneProcessLib* engine) {
+    if (scheduleRetry(engine))
+        return;
+    if (takeNormalEnd(engine))
+        return;
+    endPartOfEngineEnd(engine);
+}
+
+// A run that was stopped (cancel, maintenance, cut-off, the account's quota) is not retried:
+// its outcome is taken once both engines have ended.
+bool NorvaneDaemonController::scheduleRetry(NorvaneProcessLib* engine) {
+    const int number = engineNumber(engine);
+    if (number == 0)
+        return false;
+    const bool one = number == 1;
+    const bool flag = one ? mEngineOneRetryFlag : mEngineTwoRetryFlag;
+    int& count = one ? mRetryCountEngine1 : mRetryCountEngine2;
+    if (!flag || count > kRetryLimit || isRunStopRequested())
+        return false;
+    trace(one ? "Entering engine one retry block" : "Entering engine two retry block");
+    trace(one ? "In ( !mIsBackupCancel && mEngineOneRetryFlag  && (mRetryCountEngine1 <= 15))"
+              : "In  ( !mIsBackupCancel && mEngineTwoRetryFlag && (mRetryCountEngine2 <= 15))");
+    if (mEnableCutoffFlag && mIsBackupRunning && cutOffTime.isValid() &&
+        isCutoffTimeReached(cutOffTime, Clock::now())) {
+        mIsCutoffBackup = true;
+        stopBackupDueToCutoff();
+    }
+    ++count;
+    trace(QString(one ? "mRetryCountEngine1 after incrementing : %1"
+                      : "mRetryCountEngine2 after incrementing : %1")
+              .arg(count));
+    if (count > 1)
+        leaveTunnelForRetries(one ? mEngineTwo.get() : mEngineOne.get());
+    int& otherCount = one ? mRetryCountEngine2 : mRetryCountEngine1;
+    if (count == 1 && otherCount > kOtherCountCeiling)
+        otherCount = kOtherCountAfterFirstRetry;
+    afterRunWait(retryDelaySeconds(count), [this, engine, one] {
+        if (one)
+            RetryEnginOne(engine);
+        else
+            RetryEnginTwo(engine);
+    });
+    return true;
+}
+
+// From the second retry the tunnel is taken as the cause: it is dropped for this run and the
+// later ones, the other engine is started again without it, and the user is told so.
+void NorvaneDaemonController::leaveTunnelForRetries(NorvaneProcessLib* other) {
+    if (mIsUseSSL) {
+        logToScheduleSessions(kSwitchingConnection);
+        cleanExecutables();
+        afterRunWait(kPauseAfterTunnelDropSeconds, [this, other] {
+            // Only an engine that was stopped here ends again and takes the retry.
+            if (!other || !other->isRunning())
+                return;
+            (other == mEngineOne.get() ? mEngineOneRetryFlag : mEngineTwoRetryFlag) = true;
+            stopEngine(other);
+        });
+    }
+    mIsUseSSL = false;
+    storeTunnelOff(pathForApplicationFile(kDeamonPreferencePath));
+}
+
+bool NorvaneDaemonController::takeNormalEnd(NorvaneProcessLib* engine) {
+    if (isRunStopRequested() || !mIsBackupRunning || mEngineOneRetryFlag || mEngineTwoRetryFlag ||
+        mBackupsetFileCount <= 1)
+        return false;
+    if (mBackupsetCountOnTheFly > mBackupsetFileCount && mFilesEnumerationDone)
+        return false;
+    if (mBackupsetCountOnTheFly + 1 >= mBackupsetFileCount && !mFilesEnumerationDone) {
+        afterRunWait(kWriterWaitSeconds, [this, engine] { engineEnded(engine, false); });
+        return true;
+    }
+    if (isRetryTextShown(1) || isRetryTextShown(2))
+        return false;
+    trace("Entered normal condition");
+    trace(
+        "In  ( !mIsBackupCancel && !mIsFectchFromServer && !mISProcessFailed && !mEngineOneRetryFlag && "
+        "!mEngineTwoRetryFlag && (mBackupsetFileCount > 1) && (mRetryCount==0) && (mBackupsetCountOnTheFly < "
+        "mBackupsetFileCount))");
+    (engineNumber(engine) == 1 ? mRetryCountEngine1 : mRetryCountEngine2) = 0;
+    mFileInSyncCount = static_cast<int>(mTotalSyncFileList.size());
+    if (!isQuotaExceededforUser(gNorvaneUserName)) {
+        handOverNextList(engine);
+        return true;
+    }
+    if (!isQuotaExceededforUser(gNorvaneUserName) || isAnyEngineRunning())
+        return false;
+    stopNormalEndForQuota(engine);
+    return true;
+}
+
+void NorvaneDaemonController::handOverNextList(NorvaneProcessLib* engine) {
+    trace("In  ( ! bNoBackup2GBLimit )");
+    trace("Process will switch to next engine...");
+    if (continueBackupOrRestoreForEngine(engine))
+        processLoadSharingForEngine(engine);
+    else if (!isAnyEngineRunning() && !isCleanUpCalledOnce)
+        cleanUpSection();
+    OperationSUcessFailure(engine);
+    if (!isAnyEngineRunning()) {
+        cleanUpSection();
+        mIsBackupRunning = mIsRunning = mISCDPBackupRunning = false;
+    }
+}
+
+void NorvaneDaemonController::endPartOfEngineEnd(NorvaneProcessLib* engine) {
+    OperationSUcessFailure(engine);
+    updateUIforSyncFiles();
+    if (isAnyEngineRunning() || !mFilesEnumerationDone) {
+        trace("End of processFinishedOfEngine NorvaneDaemonController");
+        return;
+    }
+    trace(QString(" From Process finished of Engine one Status:%1\n   Engine two Status:%2").arg(0).arg(0));
+    trace("In  ( (![mEngineOne isRunning]) &&  (![mEngineTwo isRunning]) )");
+    stopElapsedTimer();
+    mFileInSyncCount = static_cast<int>(mTotalSyncFileList.size());
+    updateUIforSyncFiles();
+    mEngineOneBackupFileList.clear();
+    mEngineTwoBackupFileList.clear();
+    const bool stopped = mIsBackupCancel || mAccountUnderMaintananceErrFlag || mIsCutoffBackup;
+    if (!stopped && mRetryCountEngine1 > 14 && mRetryCountEngine2 > 14)
+        endRunForConnectionFailure(true);
+    else if ((mIsBackupCancel || mAccountUnderMaintananceErrFlag) && firstTimeCancel)
+        takeCancelOutcome(engine);
+    else if (mIsCutoffBackup && firstTimeCutOFF)
+        takeCutoffOutcome(engine);
+    else if (mIsBackupRunning && !mEngineOneRetryFlag && !mEngineTwoRetryFlag && !isRetryTextShown(1) &&
+             !isRetryTextShown(2))
+        takeCompletedOutcome(engine);
+    else
+        retryOrGiveUp();
+}
+
+// An engine whose retry was shown but not yet taken is retried now; engines out of retries end
+// the run as a connection failure.
+void NorvaneDaemonController::retryOrGiveUp() {
+    trace("set retry flags");
+    if (isRetryTextShown(1) && mRetryCountEngine1 <= kRetryLimit && !mEngineOneRetryFlag && mEngineOne) {
+        trace("Call explicitly retry of engine 1");
+        mEngineOneRetryFlag = true;
+        engineEnded(mEngineOne.get(), false);
+        return;
+    }
+    if (isRetryTextShown(2) && mRetryCountEngine2 <= kRetryLimit && !mEngineTwoRetryFlag && mEngineTwo) {
+        trace("Call explicitly retry of engine 2");
+        mEngineTwoRetryFlag = true;
+        engineEnded(mEngineTwo.get(), false);
+        return;
+    }
+    if (!isAnyEngineRunning() && (mRetryCountEngine1 > kRetryLimit || mRetryCountEngine2 > kRetryLimit)) {
+        trace("Stopping both the engines since oneengine count>10 and one engine encounterd retry.");
+        endRunForConnectionFailure(false);
+        return;
+    }
+    trace("Reached end of engine process");
+    trace("End of processFinishedOfEngine NorvaneDaemonController");
+}
+
+void NorvaneDaemonController::RetryEnginOne(NorvaneProcessLib* engine) {
+    mEngineOneRetryFlag = false;
+    if (!retryMayStart(engine))
+        return;
+    if (BackupProgressWindow* window = mBackupProgressWindow.get()) {
+        if (isRetryTextShown(1) && isRetryTextShown(2))
+            showRetryOnCurrentFileLine(window);
+        else
+            window->mEngineOneRetryTextField->setText(kEngineOneRetrying);
+    }
+    if (!mIsProgressClosedFlag)
+        logToScheduleSessions(kEngineOneRetrying);
+    processLoadSharingForEngine(engine);
+}
+
+void NorvaneDaemonController::RetryEnginTwo(NorvaneProcessLib* engine) {
+    mEngineTwoRetryFlag = false;
+    if (!retryMayStart(engine))
+        return;
+    if (BackupProgressWindow* window = mBackupProgressWindow.get()) {
+        if (isRetryTextShown(1) && isRetryTextShown(2)) {
+            showRetryOnCurrentFileLine(window);
+        } else {
+            window->mEngineTwoFileNameText->setText(kEngineTwoRetrying);
+            window->mEngineTwoFileNameText->setToolTip(kEngineTwoRetrying);
+            window->mEngineTwoFileIconView->clear();
+            window->mEngineTwoFileSizeText->clear();
+            window->mTransferModeTextForEngine2->clear();
+        }
+    }
+    if (!mIsProgressClosedFlag)
+        logToScheduleSessions(kEngineTwoRetrying);
+    processLoadSharingForEngine(engine);
+    OperationSUcessFailure(engine);
+}
+
+// A retry whose run has ended starts nothing; one whose run was stopped meanwhile takes the
+// stop's outcome instead of starting the engine again.
+bool NorvaneDaemonController::retryMayStart(NorvaneProcessLib* engine) {
+    if (!mIsRunning)
+        return false;
+    if (!isRunStopRequested())
+        return true;
+    engineEnded(engine, false);
+    return false;
+}
+
+void NorvaneDaemonController::showRetryOnCurrentFileLine(BackupProgressWindow* window) {
+    window->mEngineOneFileNameText->setText(kEngineOneRetrying);
+    window->mEngineOneFileNameText->setToolTip(kEngineOneRetrying);
+    window->mTransferModeTextForEngine1->clear();
+    window->mEngineOneFileSizeText->clear();
+}
+
+bool NorvaneDaemonController::continueBackupOrRestoreForEngine(NorvaneProcessLib* engine) {
+    ++mBackupsetCountOnTheFly;
+    const QString list = QDir::cleanPath(scheduleBackupListPath(mBackupsetCountOnTheFly));
+    trace(QString("continueBackupOrRestoreForEngine:%1").arg(list));
+    const int number = engineNumber(engine);
+    if (number == 0 || !QFileInfo::exists(list) || mBackupsetCountOnTheFly > mBackupsetFileCount)
+        return false;
+    setSourceFileContents(list, number);
+    (number == 1 ? mEngineOneBackupFileList : mEngineTwoBackupFileList).clear();
+    return true;
+}
+
+bool NorvaneDaemonController::IsContinueBackupOrRestoreForEngineRequire(NorvaneProcessLib* engine) const {
+    const int next = mBackupsetCountOnTheFly + 1;
+    return engineNumber(engine) != 0 && next < mBackupsetFileCount &&
+           QFileInfo::exists(scheduleBackupListPath(next));
+}
+
+void NorvaneDaemonController::processLoadSharingForEngine(NorvaneProcessLib* engine) {
+    if (mIsOrkaUser) {
+        OrkaProcessLoadsharing(engine);
+        return;
+    }
+    trace("Start of processLoadSharingForEngine:  ");
+    const int number = engineNumber(engine);
+    const QString list =
+        pathForApplicationFile(number == 1 ? kSchedulerSourceAFilePath : kSchedulerSourceBFilePath);
+    const QString errors =
+        pathForApplicationFile(number == 1 ? kSchedulerEngine1ErrorPath : kSchedulerEngine2ErrorPath);
+    QFile::remove(errors);
+    const QStringList arguments = classicLoadSharingArguments(list, errors);
+    trace(arguments.join(' '));
+    startEngineOnList(engine, list, arguments, QProcessEnvironment());
+    trace("Exit of processLoadSharingForEngine:");
+}
+
+void NorvaneDaemonController::OrkaProcessLoadsharing(NorvaneProcessLib* engine) {
+    trace("Start of processLoadSharingForEngine:  ", false);
+    mIsUseSSL = false;
+    const int number = engineNumber(engine);
+    const QString list =
+        pathForApplicationFile(number == 1 ? kSchedulerSourceAFilePath : kSchedulerSourceBFilePath);
+    const QString errors =
+        pathForApplicationFile(number == 1 ? kSchedulerEngine1ErrorPath : kSchedulerEngine2ErrorPath);
+    QFile::remove(errors);
+    mBandwidthFilePath = number == 1 ? mBandwidthFilePath1 : mBandwidthFilePath2;
+    const ProxyController proxy =
+        ProxyController::initWithProxyDetailsFilePath(pathForApplicationFile(kProxySetting));
+    const QStringList arguments =
+        QStringList{mTessaryExecutorPath} + orkaEngineArguments(list, errors, proxy.proxyArgument());
+    // The proxy argument names no password; the rest holds none either.
+    trace(arguments.join(' '), false);
+    startEngineOnList(engine, list, arguments, proxy.proxyPasswordEnvironment());
+    trace("Exit of processLoadSharingForEngine:", false);
+}
+
+// The first start's command line, with the destination in the form of a handed-over list; the
+// tunnel's port goes with the tunnel's address, so a later list reaches the storage server the
+// way the engine's first list did.
+QStringList NorvaneDaemonController::classicLoadSharingArguments(const QString& list,
+                                                                 const QString& errors) const {
+    QString destination =
+        QString("%1@%2::tessary/").arg(guserName, mIsUseSSL ? QString("localhost") : gServerName);
+    const QVariantMap state = PropertyList::readDictionary(pathForApplicationFile(kMultiplePCStateFilePath))
+                                  .value(currentNorvaneUserName())
+                                  .toMap();
+    const QString folder = multipleMacFolder();
+    if (state.value("EnableMultipleMacBackupKey").toString() == QLatin1String("1") && !folder.isEmpty())
+        destination += folder + "/";
+    QStringList arguments = QStringList{mTessaryExecutorPath} + classicEngineArguments(list, errors);
+    arguments.last() = destination;
+    return arguments;
+}
+
+// Each engine gets its own environment with the password; the daemon's own never holds it.
+void NorvaneDaemonController::startEngineOnList(NorvaneProcessLib* engine, const QString& list,
+                                                const QStringList& arguments,
+                                                const QProcessEnvironment& extra) {
+    const int number = engineNumber(engine);
+    if (!QFileInfo::exists(list)) {
+        trace(QString("ProcessLoadSharingForEngine: %1 source file not exist").arg(number));
+        clearTheBackupStatusDueToErrors(engine);
+        return;
+    }
+    if (!engine)
+        return;
+    rollOverSessionCounters(engine);
+    QProcessEnvironment environment = transferEnvironment();
+    environment.insert(extra);
+    if (number == 2)
+        environment.insert("SHELL", "/bin/sh");
+    engine->setArguments(arguments);
+    engine->setEnvironment(environment);
+    engine->startProcess();
+    recordTransferProcesses();
+}

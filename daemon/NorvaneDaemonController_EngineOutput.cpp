@@ -1,0 +1,392 @@
+#include "NorvaneDaemonController.h"
+
+#include "BackupProgressWindow.h"
+#include "Clock.h"
+#include "Extention.h"
+#include "FileTransferData.h"
+#include "NorvaneProcessLib.h"
+#include "OnlineLogController.h"
+#include "ProgressFigures.h"
+#include "PropertyList.h"
+#include "TSBackupProgressLogger.h"
+#include "TSSYNCParser.h"
+#include "TSUtility.h"
+#include "ThumbnailController.h"
+#include "tessaryExtension.h"
+
+#include <QFileInfo>
+#include <QLabel>
+#include <QProgressBar>
+#include <QStackedWidget>
+#include <QThread>
+#include <QTimer>
+
+namespace {
+
+using Controller = NorvaneDaemonController;
+
+const QString kFullBackupLabel = QStringLiteral("[Full Backup]");
+const QString kIncrementalBackupLabel = QStringLiteral("[Incremental Backup]");
+const QString kSyncFileLabel = QStringLiteral("[Sync File]");
+const QString kEngineOneRetrying = QStringLiteral("Retrying...");
+const QString kEngineTwoRetrying = QStringLiteral("Retrying....");
+// The tool's other lines are shorter than any progress record.
+constexpr qsizetype kLongestNonRecordLine = 75;
+// In-sync records put their file on the window only every this many.
+constexpr int kSyncRecordsPerDisplay = 200;
+// The cut-off is taken as reached up to this many seconds before its time.
+constexpr int kCutoffLeadSeconds = 30;
+constexpr double kBytesPerMegabyte = 1048576.0;
+// Path-table indices of the size request files of the two engines' lists.
+constexpr unsigned kScheduleBackupRequestSizeA = 43;
+constexpr unsigned kScheduleBackupRequestSizeB = 44;
+
+void trace(const QString& message, bool flush = false) {
+    TSBackupProgressLogger::progressLogger().logDaemonTrace(message, flush);
+}
+
+QString textOf(const QLabel* label) {
+    return label ? label->text() : QString();
+}
+
+// One parsed progress record of the tool, as the run reads it.
+struct ProgressRecord {
+    QString label;
+    QString path;
+    double size = 0;
+    double offset = 0;
+    double totalTransfer = 0;
+    double cumulativeSize = 0;
+    bool complete = false;
+    QString rate;
+};
+
+QString transferLabel(const QString& type) {
+    if (type.startsWith(QLatin1String("FULL")) || type.startsWith(QLatin1String("Full Backup")))
+        return kFullBackupLabel;
+    if (type.startsWith(QLatin1String("INCREMENTAL")) || type.startsWith(QLatin1String("Incremental Backup")))
+        return kIncrementalBackupLabel;
+    if (type.startsWith(QLatin1String("FILE IN SYNC")) || type.startsWith(QLatin1String("Sync File")))
+        return kSyncFileLabel;
+    return QString();
+}
+
+// A record naming the file "(null)" is not a record of any file.
+std::optional<ProgressRecord> progressRecord(const FileTransferData& data) {
+    if (data.File() == QLatin1String("(null)"))
+        return std::nullopt;
+    ProgressRecord record;
+    record.label = transferLabel(data.TransferType());
+    record.path = data.File().isEmpty() ? QString() : "/" + data.File();
+    record.size = data.FileSize().toDouble();
+    record.offset = data.OffSet().toDouble();
+    record.totalTransfer = data.TotalTransfer().toDouble();
+    record.cumulativeSize = data.CumalativeSize().toDouble();
+    record.complete = data.Percentage().toDouble() == 100.0;
+    record.rate = data.TransferRate();
+    return record;
+}
+
+QString sizeText(double size) {
+    return TSUtility::formatedFileSizeAsString(QVariant::fromValue(quint64(size)));
+}
+
+bool isEngineOne(const Controller& controller, const NorvaneProcessLib* engine) {
+    return engine == controller.engineOne();
+}
+
+bool engineRuns(const NorvaneProcessLib* engine) {
+    return engine && engine->isRunning();
+}
+
+QVariantMap& finishedList(Controller& controller, const NorvaneProcessLib* engine) {
+    return isEngineOne(controller, engine) ? controller.mEngineOneBackupFileList
+                                           : controller.mEngineTwoBackupFileList;
+}
+
+// A file either engine already finished in this run: a repeated report of it is neither
+// counted nor recorded again, so the counts never exceed the files backed up.
+bool finishedInRun(const Controller& controller, const QString& path) {
+    return controller.containsFileInBackupFileLists(path, controller.engineOne()) ||
+           controller.containsFileInBackupFileLists(path, controller.engineTwo());
+}
+
+void logBackedUpFile(Controller& controller, const ProgressRecord& record) {
+    const QString size = sizeText(record.size);
+    OnlineLogController::SharedOnlineLogController().AppendOperationMessage(
+        QString("Success: %1 Backed up file: %2 Size: %3").arg(record.label, record.path, size));
+    if (controller.mIsOrkaUser && controller.mThumbnailController)
+        controller.mThumbnailController->checkAndConstructSourceFiles(record.path);
+    const QString line = QString("%1 Backed up file: %2 File Size: %3").arg(record.label, record.path, size);
+    TSBackupProgressLogger::progressLogger().logDaemonSession(line, false);
+    TSBackupProgressLogger::progressLogger().writeSessionLog(line, controller.mSessionFilePath, false);
+}
+
+void addToUsedQuota(Controller& controller, double bytes) {
+    controller.mUsedQuota = std::max(0.0, std::max(0.0, controller.mUsedQuota) + bytes / kBytesPerMegabyte);
+}
+
+// A file the engine reports complete: in sync, it joins the in-sync list; transferred, it is
+// logged, recorded for the local file-list database and counted, once per run.
+void recordCompletedFile(Controller& controller, const ProgressRecord& record, NorvaneProcessLib* engine) {
+    if (record.path.isEmpty())
+        return;
+    if (record.label == kSyncFileLabel) {
+        if (!controller.containsFileInBackupFileLists(record.path, engine))
+            Extention::setSizeObject(controller.mTotalSyncFileList, record.size, record.path);
+        return;
+    }
+    if (finishedInRun(controller, record.path))
+        return;
+    if (TSUtility::formatedFileSize(record.size).isValid() && !controller.containsFileInSyncList(record.path))
+        logBackedUpFile(controller, record);
+    finishedList(controller, engine).insert(record.path, record.size);
+    if (record.label == kFullBackupLabel)
+        addToUsedQuota(controller, record.offset);
+    controller.insertRecordForEngine(QVariantMap{{"LDBFilePath", record.path}, {"LDBFileSize", record.size}},
+                                     engine, false);
+    ++controller.mSuccessCount;
+}
+
+void putOnCurrentFileLine(BackupProgressWindow* window, const ProgressRecord& record) {
+    window->mEngineOneFileNameText->setText(QFileInfo(record.path).fileName());
+    window->mEngineOneFileNameText->setToolTip(record.path);
+    window->mEngineOneFileSizeText->setText(sizeText(record.size));
+}
+
+// In-sync records come by the thousand: they yield a moment each and show only now and then.
+void showSyncRecord(Controller& controller, BackupProgressWindow* window, const ProgressRecord& record) {
+    QThread::usleep(100);
+    ++controller.mSyncFilesCountTheFly;
+    if (!window || controller.mSyncFilesCountTheFly % kSyncRecordsPerDisplay != 0)
+        return;
+    putOnCurrentFileLine(window, record);
+    window->mEngineTwoFileNameText->clear();
+    window->mTransferModeTextForEngine1->setText(kSyncFileLabel);
+}
+
+// The two engines share the current-file line, two records each in turn; an engine that is not
+// running, or one whose retry is still shown, gives its turn to the other.
+void showTransferRecord(Controller& controller, BackupProgressWindow* window, const ProgressRecord& record,
+                        NorvaneProcessLib* engine) {
+    unsigned& swap = controller.mSwapCount;
+    const bool oneRuns = engineRuns(controller.engineOne());
+    if (!oneRuns && swap == 0)
+        swap = 2;
+    if (oneRuns && !engineRuns(controller.engineTwo()) && swap == 2)
+        swap = 0;
+    if (swap <= 1 && window && textOf(window->mEngineOneRetryTextField) == kEngineOneRetrying)
+        swap = 2;
+    else if ((swap == 2 || swap == 3) && window &&
+             textOf(window->mEngineTwoFileNameText) == kEngineTwoRetrying)
+        swap = 0;
+    const bool engineOne = isEngineOne(controller, engine);
+    const bool turn = engineOne ? swap <= 1 : (swap == 2 || swap == 3);
+    if (!turn)
+        return;
+    if (window) {
+        putOnCurrentFileLine(window, record);
+        window->mTransferModeTextForEngine1->setText(record.label);
+    }
+    if (++swap >= 4)
+        swap = 0;
+}
+
+void showCurrentFile(Controller& controller, const ProgressRecord& record, NorvaneProcessLib* engine) {
+    BackupProgressWindow* window = controller.backupProgressWindow();
+    if (record.label == kSyncFileLabel)
+        showSyncRecord(controller, window, record);
+    else
+        showTransferRecord(controller, window, record, engine);
+    // Progress after an error shows the engine got over it: no retry is due.
+    if (isEngineOne(controller, engine)) {
+        controller.mEngineOneRetryFlag = false;
+        if (window)
+            window->mEngineOneRetryTextField->clear();
+    } else {
+        controller.mEngineTwoRetryFlag = false;
+    }
+}
+
+double elapsedSecondsOfRun(const Controller& controller) {
+    if (!controller.mElapsedTimerStartDate.isValid())
+        return 0;
+    return double(controller.mElapsedTimerStartDate.msecsTo(Clock::now())) / 1000.0;
+}
+
+ProgressFigures runFigures(const Controller& controller) {
+    ProgressFigures::Input input;
+    input.engineOne = ProgressFigures::EngineCounters::of(controller.engineOne());
+    input.engineTwo = ProgressFigures::EngineCounters::of(controller.engineTwo());
+    input.engineOnePreviousSizeTemp = controller.mEngineOnePreviousSizeTemp;
+    input.inSyncTotal = Extention::totalSizeValue();
+    input.totalSize = controller.mTotalSize;
+    input.elapsedSeconds = elapsedSecondsOfRun(controller);
+    input.estimatedTimeRequired = controller.mEstimatedTimeRequired;
+    return ProgressFigures(input);
+}
+
+void showProgressFigures(Controller& controller, const ProgressRecord& record) {
+    BackupProgressWindow* window = controller.backupProgressWindow();
+    const ProgressFigures figures = runFigures(controller);
+    if (figures.isComplete()) {
+        controller.mEngineOneRetryFlag = controller.mEngineTwoRetryFlag = false;
+        if (window) {
+            window->mEngineOneRetryTextField->clear();
+            window->mEngineTwoFileNameText->clear();
+        }
+    }
+    if (controller.mTotalSize != 0 && !record.rate.trimmed().isEmpty()) {
+        ProgressFigures::storeSpeedSample(controller.mTransferSpeedValueArray,
+                                          controller.transferSpeedAddCounter, record.rate);
+        controller.indexValueTrans = controller.transferSpeedAddCounter % ProgressFigures::kSpeedSampleSlots;
+        if (const std::optional<QString> status =
+                figures.transferStatusText(controller.calulateAverageTransferSpeed());
+            status && window)
+            window->mTransferStatusField->setText(*status);
+    }
+    const ProgressFigures::RemainingTime remaining = figures.remainingTime();
+    controller.mEstimatedTimeRequired = remaining.estimatedTimeRequired;
+    if (!window)
+        return;
+    window->backupRestoreLevelIndicator->setValue(int(figures.percent()));
+    window->mProgressField->setText(figures.progressText());
+    window->mEstimatedTimeText->setText(remaining.text);
+}
+
+void handleProgressRecord(Controller& controller, const ProgressRecord& record, NorvaneProcessLib* engine) {
+    if (engine && !controller.containsFileInBackupFileLists(record.path, engine)) {
+        engine->setCumulativeSizeForSession(record.totalTransfer);
+        engine->setCumalativeIncrimaentalSkipSize(record.cumulativeSize);
+    }
+    if (record.complete)
+        recordCompletedFile(controller, record, engine);
+    showCurrentFile(controller, record, engine);
+    showProgressFigures(controller, record);
+}
+
+// A retry shown for an engine that is producing output again is over.
+void tidyRetryLabels(BackupProgressWindow* window) {
+    if (!window)
+        return;
+    if (window->mEngineOneFileNameText->text() == kEngineOneRetrying)
+        window->mEngineOneFileNameText->clear();
+    if (window->mEngineOneRetryTextField->text() == kEngineOneRetrying)
+        window->mEngineOneRetryTextField->clear();
+    if (window->mEngineTwoFileNameText->text() == kEngineTwoRetrying)
+        window->mEngineTwoFileNameText->clear();
+}
+
+void showProgressPage(Controller& controller) {
+    if (controller.mBackupRestoreProgressDisplayed)
+        return;
+    if (BackupProgressWindow* window = controller.backupProgressWindow()) {
+        window->stopEnumerationAnimation();
+        window->backupRestoreTabView->setCurrentIndex(1);
+        window->update();
+    }
+    controller.mBackupRestoreProgressDisplayed = true;
+}
+
+// The cut-off is a time of day: only hours, minutes and seconds of the local time count, so a
+// cut-off stored on another day (or on the other side of a daylight-saving change) still
+// stops the run at the time the user set.
+bool isCutoffReached(const QDateTime& cutOff, const QDateTime& now) {
+    const QTime cut = cutOff.toLocalTime().time();
+    const QTime at = now.toLocalTime().time();
+    return cut.hour() == at.hour() && cut.minute() == at.minute() &&
+           cut.second() <= at.second() + kCutoffLeadSeconds;
+}
+
+void readCutoffSetting(Controller& controller) {
+    const QVariantMap user = PropertyList::readDictionary(
+                                 controller.pathForApplicationFile(Controller::kApplicationPreferenceFile))
+                                 .value(controller.gNorvaneUserName)
+                                 .toMap();
+    controller.mEnableCutoffFlag = user.value("EnableCutoffTimeKey").toBool();
+    if (controller.mEnableCutoffFlag)
+        controller.cutOffTime = user.value("CutoffTimeKey").toDateTime();
+}
+
+} // namespace
+
+void NorvaneDaemonController::updateProgress(const QString& text, NorvaneProcessLib* engine) {
+    if (!text.isEmpty())
+        parseOutput(text, engine);
+    readCutoffSetting(*this);
+    if (mEnableCutoffFlag && mIsBackupRunning && !mIsCutoffBackup && cutOffTime.isValid() &&
+        isCutoffReached(cutOffTime, Clock::now())) {
+        trace("<<<< In Update Progress  >>>");
+        mIsCutoffBackup = true;
+        stopBackupDueToCutoff();
+    }
+}
+
+void NorvaneDaemonController::parseOutput(const QString& text, NorvaneProcessLib* engine) {
+    showProgressPage(*this);
+    FileTransferData data;
+    for (const QString& line : text.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        const int parsed = TSSYNCParser::ParseLineStr(line, data, 0);
+        specialErrorOnAccountMove = false;
+        if (parsed == 0 && line.size() > kLongestNonRecordLine)
+            if (const std::optional<ProgressRecord> record = progressRecord(data))
+                handleProgressRecord(*this, *record, engine);
+        tidyRetryLabels(backupProgressWindow());
+    }
+}
+
+double NorvaneDaemonController::calulateAverageTransferSpeed() const {
+    return ProgressFigures::calulateAverageTransferSpeed(mTransferSpeedValueArray);
+}
+
+// The elapsed time is the sum of the timer's ticks, so a run paused with the computer asleep
+// does not count the sleep.
+void NorvaneDaemonController::updateBackupRestoreScreenTime(const QTimer* timer) {
+    timeElapsedSeconds += double(timer->interval()) / 1000.0;
+    if (BackupProgressWindow* window = backupProgressWindow())
+        window->mElapsedTimeText->setText(ProgressFigures::elapsedTimeText(timeElapsedSeconds));
+}
+
+double NorvaneDaemonController::getBackupsetSize(NorvaneProcessLib* engine) const {
+    const QString path = pathForApplicationFile(engine == engineOne() ? kScheduleBackupRequestSizeA
+                                                                      : kScheduleBackupRequestSizeB);
+    const QString text = tessaryExtension::loadStringFromFile(path).trimmed();
+    if (text.isEmpty() || text == QLatin1String("0"))
+        return 0.0;
+    return text.toDouble() / kBytesPerMegabyte;
+}
+
+int NorvaneDaemonController::FindOperationStatus() const {
+    if (mFailureCount <= 0)
+        return 0;
+    const double percent = double(mFailureCount) * 100.0 / double(mFailureCount + mSuccessCount);
+    if (percent > 0 && percent <= 5.0)
+        return 1;
+    return percent > 5.0 ? 2 : 0;
+}
+
+bool NorvaneDaemonController::isJobsInProgress() const {
+    return isRestore || mIsBackupRunning;
+}
+
+// Whether a run of the size may be expected to take the time (hours): an hour suits any size,
+// k hours (to the nearest half) suit k - 1 GiB or more, up to 12 hours.
+bool NorvaneDaemonController::checkEstimatedTimeRange(double size, double time) {
+    constexpr double kGibibyte = 1024.0 * 1024.0 * 1024.0;
+    if (time <= 1.0)
+        return true;
+    for (int hours = 2; hours <= 12; ++hours) {
+        if (time > hours - 0.5 && time <= hours + 0.5)
+            return size >= (hours - 1) * kGibibyte;
+    }
+    return false;
+}
+
+void NorvaneDaemonController::createEngines() {
+    if (!mEngineOne)
+        mEngineOne = std::make_unique<NorvaneProcessLib>(this);
+    if (!mEngineTwo)
+        mEngineTwo = std::make_unique<NorvaneProcessLib>(this);
+}

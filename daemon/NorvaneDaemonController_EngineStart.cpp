@@ -1,0 +1,389 @@
+#include "NorvaneDaemonController.h"
+
+#include "BackupProgressWindow.h"
+#include "Clock.h"
+#include "DateFormat.h"
+#include "Extention.h"
+#include "NorvaneProcessLib.h"
+#include "ProgressFigures.h"
+#include "PropertyList.h"
+#include "ProxyController.h"
+#include "TSBackupProgressLogger.h"
+#include "TSLocalizedString.h"
+#include "ThumbnailController.h"
+#include "tessaryExtension.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QProgressBar>
+#include <QStackedWidget>
+#include <QThread>
+#include <QTimer>
+
+namespace {
+
+constexpr unsigned kSchedulerSourceAFilePath = 10;
+constexpr unsigned kSchedulerSourceBFilePath = 11;
+constexpr unsigned kSchedulerEngine1ErrorPath = 12;
+constexpr unsigned kSchedulerEngine2ErrorPath = 13;
+constexpr unsigned kProxySetting = 82;
+constexpr unsigned kDefaultKeyPath = 92;
+constexpr int kElapsedTimerIntervalMs = 1000;
+// The wrapper reports a start that failed about a second later; a start that never happened is
+// reported the same way, so that the run's engine-end logic goes on.
+constexpr int kFinishedNoticeDelayMs = 1000;
+
+void trace(const QString& message, bool flush = true) {
+    TSBackupProgressLogger::progressLogger().logDaemonTrace(message, flush);
+}
+
+bool isSingleFolderName(const QString& name) {
+    return !name.isEmpty() && name != QLatin1String("/") && name != QLatin1String(".") &&
+           name != QLatin1String("..") && !name.contains('/') && !name.contains(QChar(0));
+}
+
+QProcessEnvironment withShell(QProcessEnvironment environment) {
+    environment.insert("SHELL", "/bin/sh");
+    return environment;
+}
+
+} // namespace
+
+// Steps after the run's checks: the run's state, preferences, cancel and throttle files, the
+// progress window, the file-list database record, and the file-list writer, which starts the
+// engines.
+void NorvaneDaemonController::startTransfers() {
+    prepareTransferState();
+    bool showProgress = true;
+    readTransferPreferences(&showProgress);
+    startRSyncOperation();
+    if (mIsOrkaUser)
+        setOrkaBandwidthFileForUser(isNorvaneApplication() ? gNorvaneUserName : guserName);
+    bandwidthThrottingValueWriteToFile();
+    loadBackupDefaults();
+    prepareProgressWindowForRun(showProgress);
+    mTotalSize = mTotalBackupSize = 0;
+    recordRunForFileList();
+    prepareThumbnailsForRun();
+    startFileListWriter();
+    readCutoffForRun();
+}
+
+void NorvaneDaemonController::prepareTransferState() {
+    makeEnginesIfMissing();
+    resetRunEndState();
+    Extention::setTotalSizeValue(0);
+    mTotalSyncFileList.clear();
+    mEngineOnePreviousSizeTemp = 0;
+    mEngineOneBackupFileList.clear();
+    mEngineTwoBackupFileList.clear();
+    stopElapsedTimer();
+    mISFileExcluded = mFilesEnumerationDone = mFilesEnumerationComplete = false;
+    isEngine1EnumerationChecked = isEngine2EnumerationChecked = false;
+    didEnumerationWakeup = true;
+    mBackupsetFileCount = 0;
+    mBackupsetCountOnTheFly = -1;
+}
+
+void NorvaneDaemonController::readTransferPreferences(bool* showProgress) {
+    const QVariantMap preferences =
+        PropertyList::readDictionary(pathForApplicationFile(kDeamonPreferencePath));
+    mIsUseSSL = preferences.value("SKeyL").toBool();
+    *showProgress = preferences.value("ShowProgressForScheduledJob", true).toBool();
+}
+
+void NorvaneDaemonController::prepareProgressWindowForRun(bool showProgress) {
+    BackupProgressWindow* window = backupProgressWindow();
+    if (!window)
+        return;
+    window->setGlobalTitle("Scheduled backup is in progress...");
+    window->backupRestoreTabView->setCurrentIndex(0);
+    window->startEnumerationAnimation();
+    window->setWindowTitle(!gNorvaneUserName.isEmpty() && isNorvaneApplication()
+                               ? QString("%1: Norvane for Mac progress").arg(gNorvaneUserName)
+                               : QString("%1: Tessary for Mac progress").arg(guserName));
+    if (!showProgress || !mayShowProgressForRun())
+        return;
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+// The window is for a console user whose recorded state shows this run's progress; a logout
+// record without the user hides it.
+bool NorvaneDaemonController::mayShowProgressForRun() {
+    if (isConsoleUserNameNIL() || mISCDPBackupRunning)
+        return false;
+    if (!QFileInfo::exists(pathForApplicationFile(kLogoutStatePath)))
+        return true;
+    const QString user = currentUserName();
+    for (const QVariant& value : readLogoutState()) {
+        const QVariantMap entry = value.toMap();
+        if (entry.value("UserName").toString() == user)
+            return entry.value("BackupProgressState").toBool() && !entry.value("LoginState").toBool() &&
+                   !entry.value("LogoutState").toBool();
+    }
+    return false;
+}
+
+void NorvaneDaemonController::recordRunForFileList() {
+    const QString statePath = pathForApplicationFile(kMultiplePCStateFilePath);
+    if (!QFileInfo::exists(statePath))
+        PropertyList::write(statePath, QVariantMap());
+    const QVariantMap state = PropertyList::readDictionary(statePath).value(currentNorvaneUserName()).toMap();
+    mIsMultipleMacBackup = state.value("EnableMultipleMacBackupKey").toString() == QLatin1String("1");
+    mFolderNameForMultiplePCBackup =
+        mIsMultipleMacBackup ? state.value("MultipleMacFolderName").toString() : "";
+    setBackupUserDetail(Clock::now().toUTC().toString("yyyy-MM-dd HH:mm:ss") + " +0000", "BKPTimestamp");
+    setBackupUserDetail(mIsMultipleMacBackup, "ISMultiplePCEnabled");
+    if (mIsMultipleMacBackup)
+        setBackupUserDetail(mFolderNameForMultiplePCBackup, "MultiplePCName");
+    setBackupUserDetail(true, "IsScheduleBackupRun");
+    setBackupUserDetail(isAutosyncEnabledForUser(gNorvaneUserName), "ISAutosyncEnabled");
+}
+
+void NorvaneDaemonController::prepareThumbnailsForRun() {
+    if (!mIsOrkaUser)
+        return;
+    if (!mThumbnailController)
+        mThumbnailController = std::make_shared<ThumbnailController>();
+    mThumbnailController->initialiseWithsetDestinationFolder(
+        pathForApplicationFile(kRootUserFolder) + "/Thumbs_" +
+        DateFormat::format(Clock::now(), " %m-%d-%Y-%H-%M-%S"));
+}
+
+void NorvaneDaemonController::startFileListWriter() {
+    QThread* writer =
+        QThread::create([this, backupSet = mSelectedFilePaths] { writeBackupsetObjectsToFile(backupSet); });
+    connect(writer, &QThread::finished, writer, &QObject::deleteLater);
+    writer->start();
+}
+
+void NorvaneDaemonController::readCutoffForRun() {
+    const QVariantMap user = PropertyList::readDictionary(pathForApplicationFile(kApplicationPreferenceFile))
+                                 .value(gNorvaneUserName)
+                                 .toMap();
+    mEnableCutoffFlag = user.value("EnableCutoffTimeKey").toBool();
+    cutOffTime = user.value("CutoffTimeKey").toDateTime();
+}
+
+void NorvaneDaemonController::fireBackupProcessForEnginge1WithFile(const QString& listPath) {
+    if (bNoBackup2GBLimit && isQuotaExceededforUser(gNorvaneUserName)) {
+        isFailureMessage = true;
+        writeQuotaExcededDetailsToLogSendnotification();
+        trace("sendNotificationReports 10");
+        return;
+    }
+    mBackupRestoreProgressDisplayed = false;
+    if (mIsOrkaUser) {
+        OrkafireBackupProcessForEngine(1, listPath);
+        return;
+    }
+    setSourceFileContents(listPath, 1);
+    trace("Start of fireBackupProcessForEnginge1WithFile  ");
+    countEngineStart();
+    const QString source = pathForApplicationFile(kSchedulerSourceAFilePath);
+    const QString errors = pathForApplicationFile(kSchedulerEngine1ErrorPath);
+    QFile::remove(errors);
+    const QStringList arguments = classicEngineArguments(source, errors);
+    if (!QFileInfo::exists(source)) {
+        trace("fireBackupProcessForEnginge1WithFile: 1 source file not exist");
+        reportEngineNotStarted(mEngineOne.get());
+        return;
+    }
+    trace(QString("PC Flag is (%1)").arg(int(mIsUseSSL)));
+    trace(arguments.join(' '));
+    startEngine(mEngineOne.get(), arguments, transferEnvironment());
+    startElapsedTimer();
+    trace("Exit of fireBackupProcessForEnginge1WithFile  ");
+}
+
+void NorvaneDaemonController::fireBackupProcessForEnginge2WithFile(const QString& listPath) {
+    if (bNoBackup2GBLimit && isQuotaExceededforUser(gNorvaneUserName))
+        return;
+    mBackupRestoreProgressDisplayed = false;
+    if (mIsOrkaUser) {
+        OrkafireBackupProcessForEngine(2, listPath);
+        return;
+    }
+    setSourceFileContents(listPath, 2);
+    trace("Start of fireBackupProcessForEnginge2WithFile  ");
+    countEngineStart();
+    const QString source = pathForApplicationFile(kSchedulerSourceBFilePath);
+    const QString errors = pathForApplicationFile(kSchedulerEngine2ErrorPath);
+    QFile::remove(errors);
+    const QStringList arguments = classicEngineArguments(source, errors);
+    trace(QString("PC Flag is (%1)").arg(int(mIsUseSSL)));
+    trace(arguments.join(' '));
+    if (!QFileInfo::exists(source)) {
+        trace("fireBackupProcessForEnginge2WithFile: 2 source file not exist");
+        reportEngineNotStarted(mEngineTwo.get());
+        return;
+    }
+    startEngine(mEngineTwo.get(), arguments, withShell(transferEnvironment()));
+    trace("Exit of fireBackupProcessForEnginge2WithFile  ");
+}
+
+void NorvaneDaemonController::OrkafireBackupProcessForEngine(int engine, const QString& listPath) {
+    mIsUseSSL = false;
+    mBandwidthFilePath = engine == 1 ? mBandwidthFilePath1 : mBandwidthFilePath2;
+    setSourceFileContents(listPath, engine);
+    const QString source =
+        pathForApplicationFile(engine == 1 ? kSchedulerSourceAFilePath : kSchedulerSourceBFilePath);
+    const QString errors =
+        pathForApplicationFile(engine == 1 ? kSchedulerEngine1ErrorPath : kSchedulerEngine2ErrorPath);
+    ++mBackupsetCountOnTheFly;
+    trace("Start of fireBackupProcessForEnginge1WithFile");
+    mIntermediateSize = mIndividualFileSize = 0;
+    const ProxyController proxy =
+        ProxyController::initWithProxyDetailsFilePath(pathForApplicationFile(kProxySetting));
+    const QStringList arguments = orkaEngineArguments(source, errors, proxy.proxyArgument());
+    trace(QString("PC Flag is %1 %2").arg(int(mIsUseSSL)).arg(arguments.join(' ')), false);
+    NorvaneProcessLib* started = engine == 1 ? mEngineOne.get() : mEngineTwo.get();
+    if (!QFileInfo::exists(source)) {
+        trace("fireBackupProcessForEnginge1WithFile: 1 source file not exist");
+        reportEngineNotStarted(started);
+        return;
+    }
+    QProcessEnvironment environment = transferEnvironment();
+    environment.insert(proxy.proxyPasswordEnvironment());
+    startEngine(started, arguments, engine == 1 ? environment : withShell(environment));
+    if (BackupProgressWindow* window = engine == 1 ? backupProgressWindow() : nullptr) {
+        window->stopEnumerationAnimation();
+        window->backupRestoreTabView->setCurrentIndex(1);
+        window->update();
+    }
+    startElapsedTimer();
+}
+
+void NorvaneDaemonController::countEngineStart() {
+    ++mBackupsetCountOnTheFly;
+    mIntermediateSize = mIndividualFileSize = 0;
+}
+
+// Every engine gets its own environment with the password; the daemon's own environment never
+// holds it.
+void NorvaneDaemonController::startEngine(NorvaneProcessLib* engine, const QStringList& arguments,
+                                          const QProcessEnvironment& environment) {
+    engine->setArguments(QStringList{mTessaryExecutorPath} + arguments);
+    engine->setEnvironment(environment);
+    engine->startProcess();
+    recordTransferProcesses();
+}
+
+void NorvaneDaemonController::reportEngineNotStarted(NorvaneProcessLib* engine) {
+    QTimer::singleShot(kFinishedNoticeDelayMs, this, [this, engine] { processFinishedOfEngine(engine); });
+}
+
+// The multiple-computer folder the run backs up into, when it is one plain folder name.
+QString NorvaneDaemonController::multipleMacFolder() const {
+    if (mDestinationPath == QLatin1String("/") || mDestinationPath.isEmpty())
+        return QString();
+    if (!isSingleFolderName(mDestinationPath)) {
+        trace(QString(
+                  "The multiple-computer folder (%1) is not a folder name: the backup goes to the account's "
+                  "top folder")
+                  .arg(mDestinationPath));
+        return QString();
+    }
+    return mDestinationPath;
+}
+
+QStringList NorvaneDaemonController::classicEngineArguments(const QString& source,
+                                                            const QString& errors) const {
+    QString destination = mIsUseSSL ? QString("%1@localhost::tessary").arg(guserName)
+                                    : QString("%1@%2::tessary").arg(guserName, gServerName);
+    const QVariantMap state = PropertyList::readDictionary(pathForApplicationFile(kMultiplePCStateFilePath))
+                                  .value(currentNorvaneUserName())
+                                  .toMap();
+    const QString folder = multipleMacFolder();
+    if (state.value("EnableMultipleMacBackupKey").toString() == QLatin1String("1") && !folder.isEmpty())
+        destination += "/" + folder;
+    const QString port = TSLocalizedString(mIsUseSSL ? "DSSLPort" : "NonSSLPort");
+    return {"--relative",
+            "-z",
+            "--compress",
+            "-v",
+            "-t",
+            "--inplace",
+            "--bwlimit=32765",
+            "--timeout=900",
+            "--port=" + port,
+            "--errlog-from=" + errors,
+            "--progress",
+            "--block-size=30720",
+            "--files-from=" + source,
+            "/",
+            destination};
+}
+
+QStringList NorvaneDaemonController::orkaEngineArguments(const QString& source, const QString& errors,
+                                                         const QString& proxyArgument) const {
+    QString destination = QString("%1@%2::tessary/").arg(currentTessaryUserName(), gServerName);
+    const QString folder = multipleMacFolder();
+    if (isMultipleMacEnabled() && !folder.isEmpty() && QFileInfo(source).size() > 0)
+        destination += folder + "/";
+    QStringList arguments{
+        "--relative",    "--add-progress",          "--xml-output",
+        "--timeout=900", "--errlog-from=" + errors, "--temp=" + pathForApplicationFile(kRootUserFolder),
+        PORTNUMBER,      mBandwidthFilePath,        proxyArgument};
+    if (!isDefaultKeySetForUser(currentTessaryUserName()))
+        arguments << "--pvt-key=" + mPrivateKeyFilePath;
+    arguments << "--chk-cancel=" + pathForApplicationFile(kRSyncCancelFilePath) << "--files-from=" + source
+              << "/" << destination;
+    return arguments;
+}
+
+void NorvaneDaemonController::startElapsedTimer() {
+    if (backupRestoreElapsedTimer)
+        return;
+    timeElapsedSeconds = 0;
+    mElapsedTimerStartDate = Clock::now();
+    backupRestoreElapsedTimer = new QTimer(this);
+    backupRestoreElapsedTimer->setInterval(kElapsedTimerIntervalMs);
+    QTimer* timer = backupRestoreElapsedTimer;
+    connect(timer, &QTimer::timeout, this, [this, timer] { updateBackupRestoreScreenTime(timer); });
+    timer->start();
+}
+
+void NorvaneDaemonController::updateUIforSyncFiles() {
+    const double inSync = Extention::totalSizeValue();
+    ProgressFigures::Input input;
+    input.engineOne = ProgressFigures::EngineCounters::of(mEngineOne.get());
+    input.engineTwo = ProgressFigures::EngineCounters::of(mEngineTwo.get());
+    // Here the in-sync files count as done in full, whichever engine's list they were on.
+    input.engineOnePreviousSizeTemp = inSync;
+    input.inSyncTotal = inSync;
+    input.totalSize = mTotalSize;
+    input.elapsedSeconds = mElapsedTimerStartDate.isValid()
+                               ? double(mElapsedTimerStartDate.msecsTo(Clock::now())) / 1000.0
+                               : 0.0;
+    input.estimatedTimeRequired = mEstimatedTimeRequired;
+    const ProgressFigures figures(input);
+    const ProgressFigures::RemainingTime remaining = figures.remainingTime();
+    mEstimatedTimeRequired = remaining.estimatedTimeRequired;
+    BackupProgressWindow* window = backupProgressWindow();
+    if (!window)
+        return;
+    window->backupRestoreLevelIndicator->setValue(int(figures.percent()));
+    window->mProgressField->setText(figures.progressText());
+    if (const std::optional<QString> status = figures.transferStatusText(calulateAverageTransferSpeed()))
+        window->mTransferStatusField->setText(*status);
+    window->mEstimatedTimeText->setText(remaining.text);
+}
+
+bool NorvaneDaemonController::isDefaultKeySetForUser(const QString& user) const {
+    const QString path = pathForApplicationFile(kDefaultKeyPath);
+    return QFileInfo::exists(path) &&
+           PropertyList::readDictionary(path).value(user).toString() == QLatin1String("DEFAULT");
+}
+
+QString NorvaneDaemonController::privateKeyValueForUser(const QString& user) const {
+    if (!isSingleFolderName(user))
+        return QString();
+    const QString path =
+        QString("%1/%2/K7M3Q9T2W5X1Z4B8").arg(pathForApplicationFile(kApplicationRootFolderPath), user);
+    const QString stored = tessaryExtension::loadStringFromFile(path);
+    return stored.isNull() ? QString() : tessaryExtension::decryptedString(stored);
+}

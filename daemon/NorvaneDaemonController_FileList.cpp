@@ -1,0 +1,454 @@
+#include "NorvaneDaemonController.h"
+
+#include "BackupExclusions.h"
+#include "Extention.h"
+#include "FileListWalk.h"
+#include "NorvaneProcessLib.h"
+#include "OnlineLogController.h"
+#include "PropertyList.h"
+#include "TSBackupProgressLogger.h"
+#include "TSLogger.h"
+#include "TSRegExpMatcher.h"
+#include "tessaryExtension.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
+#include <QThread>
+
+#include <cmath>
+#include <functional>
+
+namespace {
+
+constexpr unsigned kScheduleBackupProgressFilePath = 62;
+constexpr unsigned kScheduleBackupRequestListA = 39;
+constexpr unsigned kScheduleBackupRequestListB = 40;
+constexpr unsigned kScheduleBackupRequestIncrementListA = 41;
+constexpr unsigned kScheduleBackupRequestIncrementListB = 42;
+constexpr unsigned kSchedulerSourceAFilePath = 10;
+constexpr unsigned kSchedulerSourceBFilePath = 11;
+constexpr int kRetriesBeforeGivingUp = 14;
+constexpr double kBytesPerMegabyte = 1048576.0;
+
+void trace(const QString& message, bool flush = true) {
+    TSBackupProgressLogger::progressLogger().logDaemonTrace(message, flush);
+}
+
+// The writer's thread waits for the main thread, which owns the run's state and the engines;
+// called on the main thread itself (a run driven synchronously), the work runs at once.
+void onThreadOf(QObject* object, const std::function<void()>& work) {
+    if (QThread::currentThread() == object->thread()) {
+        work();
+        return;
+    }
+    QMetaObject::invokeMethod(object, work, Qt::BlockingQueuedConnection);
+}
+
+bool isMultipleMacOn(const QVariantMap& state) {
+    return state.value("EnableMultipleMacBackupKey").toString() == QLatin1String("1");
+}
+
+QString keysText(const QVariantMap& dictionary) {
+    return dictionary.keys().join(", ");
+}
+
+QStringList trueKeys(const QVariantMap& dictionary) {
+    QStringList keys;
+    for (auto entry = dictionary.cbegin(); entry != dictionary.cend(); ++entry) {
+        if (entry.value().toBool())
+            keys << entry.key();
+    }
+    return keys;
+}
+
+QStringList candidateEntries(const QString& path) {
+    const QString text = QFileInfo::exists(path) ? tessaryExtension::loadStringFromFile(path) : QString();
+    QStringList entries;
+    for (const QString& entry : text.split(QRegularExpression("[\r\n]"))) {
+        if (!entry.isEmpty() && entry != QLatin1String(" "))
+            entries << entry;
+    }
+    return entries;
+}
+
+} // namespace
+
+// What the main thread prepares before the walk starts.
+struct NorvaneDaemonController::WriterSetup {
+    bool runGoesOn = false;
+    QString listPathTemplate;
+    QStringList topLevelEntries;
+};
+
+// The walk's view of the run: the run's state and the engines live on the main thread, the
+// exclusion rules and the collected folders under mLock.
+class NorvaneDaemonController::FileListWriterDelegate : public FileListWalk::Delegate {
+public:
+    explicit FileListWriterDelegate(NorvaneDaemonController& controller) : mController(controller) {}
+
+    FileListWalk::RunState runState(bool withQuota) override {
+        FileListWalk::RunState state;
+        NorvaneDaemonController& c = mController;
+        onThreadOf(&c, [&] {
+            state.cancelled = c.mIsBackupCancel || c.mAccountUnderMaintananceErrFlag;
+            state.running = c.mIsRunning && c.mIsBackupRunning;
+            state.retriesExhausted = c.mRetryCountEngine1 > kRetriesBeforeGivingUp &&
+                                     c.mRetryCountEngine2 > kRetriesBeforeGivingUp;
+            state.quotaStopArmed = c.bNoBackup2GBLimit;
+            state.quotaExceeded = withQuota && c.isQuotaExceededforUser(c.gNorvaneUserName);
+        });
+        return state;
+    }
+    bool excludes(const QString& path) override {
+        return mController.shouldExcludeUserFile(path) || mController.shouldExcludeHiddenFile(path) ||
+               mController.shouldExcludeDefaultFile(path);
+    }
+    bool excludesFolderItself(const QString& path) override {
+        return mController.shouldExcludeUserFile(path);
+    }
+    void excluded(const QString&) override { mController.mISFileExcluded = true; }
+    void unreadableFolder(const QString& path) override {
+        std::lock_guard<std::mutex> guard(mController.mLock);
+        mController.mPermissionDeniedFoldersArr.append(path);
+    }
+    // Named in the session log and counted as not backed up by the run's report.
+    void unlistablePath(const QString& path) override {
+        std::lock_guard<std::mutex> guard(mController.mLock);
+        mController.mSkippedFiles.append(path);
+    }
+    void enumerationDone() override { mController.mFilesEnumerationDone = true; }
+    void listWritten(const QString& path, int engine, bool firstOfEngine, int fileCount,
+                     bool insideFolder) override {
+        onThreadOf(&mController,
+                   [&] { mController.publishWrittenList(path, engine, firstOfEngine, fileCount); });
+        if (!insideFolder)
+            return;
+        mController.didEnumerationWakeup = true;
+        (engine == 1 ? mController.isEngine1EnumerationChecked : mController.isEngine2EnumerationChecked) =
+            true;
+    }
+    void listNotWritten(int files) override {
+        onThreadOf(&mController, [this, files] { mController.reportUnwrittenList(files); });
+    }
+
+private:
+    NorvaneDaemonController& mController;
+};
+
+void NorvaneDaemonController::writeBackupsetObjectsToFile(const QStringList& backupSet) {
+    mFilesEnumerationComplete = false;
+    WriterSetup setup;
+    onThreadOf(this, [&] { setup = beginFileListWriting(backupSet); });
+    if (!setup.runGoesOn) {
+        trace("The backup set is not listed: the run ended before its file list was begun");
+        mFilesEnumerationComplete = true;
+        return;
+    }
+    FileListWriterDelegate delegate(*this);
+    FileListWalk walk(delegate, setup.listPathTemplate);
+    walk.walk(setup.topLevelEntries);
+    onThreadOf(this, [&] { finishFileListWriting(walk); });
+    trace("Exit of writeBackupsetObjectsToFile  ");
+    mFilesEnumerationComplete = true;
+}
+
+// A run stopped while the writer was being started stays stopped: nothing is listed for it.
+NorvaneDaemonController::WriterSetup
+NorvaneDaemonController::beginFileListWriting(const QStringList& backupSet) {
+    if (!mIsRunning)
+        return {};
+    {
+        std::lock_guard<std::mutex> guard(mLock);
+        mPermissionDeniedFoldersArr.clear();
+        mSkippedFiles.clear();
+    }
+    trace("Start of writeBackupsetObjectsToFile  ");
+    isQuotaExceededDisplayOnce = false;
+    logMultipleMacBackupFolder();
+    loadExclusionsForRun();
+    mBackupsetCountOnTheFly = -1;
+    isUpdatedLogFileTransferDetails = isUpdatedUserLogoutMsg = isUpdatedquotaDetailsMsg = false;
+    const QString contents = "Contents of the Backup set: " + backupSet.join("; ") + "\n";
+    TSBackupProgressLogger::progressLogger().logDaemonSession(contents, true);
+    TSBackupProgressLogger::progressLogger().writeSessionLog(contents, mSessionFilePath, true);
+    prepareScheduleProcessFolder();
+    mBackupsetFileCount = 0;
+    mIsBackupRunning = true;
+    mTotalFileCount = 0;
+    mFilesEnumerationDone = false;
+    OnlineLogController::SharedOnlineLogController().SetSessionPath(pathForApplicationFile(kRootUserFolder) +
+                                                                    "/SessionUpload/Sch");
+    return {true, pathForApplicationFile(kScheduleBackupProgressFilePath), topLevelEntries(backupSet)};
+}
+
+void NorvaneDaemonController::logMultipleMacBackupFolder() {
+    const QString path = pathForApplicationFile(kMultiplePCStateFilePath);
+    const QVariantMap state = PropertyList::readDictionary(path).value(currentNorvaneUserName()).toMap();
+    if (!QFileInfo::exists(path) || !isMultipleMacOn(state))
+        return;
+    const QString line = QString("Multiple Mac Backup option has been enabled : %1")
+                             .arg(state.value("MultipleMacFolderName").toString());
+    TSBackupProgressLogger::progressLogger().writeSessionLog(line, mSessionFilePath, true);
+    TSBackupProgressLogger::progressLogger().logDaemonSession(line, true);
+}
+
+// The run's exclusion rules from the user's entry of the application preferences. The default
+// exclusions get this system's own on top (see BackupExclusions), and a rule written with a
+// closing "/" names the same folder as one without.
+void NorvaneDaemonController::loadExclusionsForRun() {
+    const QString preferencePath = pathForApplicationFile(kApplicationPreferenceFile);
+    trace(QString("mainAppPlistFilePath:(%1)\n").arg(preferencePath));
+    const QVariantMap preferences = PropertyList::readDictionary(preferencePath);
+    const QVariantMap user = preferences.value(gNorvaneUserName).toMap();
+    QVariantMap userExclusions =
+        BackupExclusions::withoutTrailingSlashes(user.value("User specified Exclusion").toMap());
+    Extention::filterUnselectedEntries(userExclusions);
+    {
+        std::lock_guard<std::mutex> guard(mLock);
+        mDefaultDict = BackupExclusions::defaultExclusionsForRun(user.value("Default Exclusion").toMap());
+        mUserDict = userExclusions;
+        mUserPartialFilenameDict = user.value("Partial File Exclusion").toMap();
+        mShouldExcludeHiddenFile = preferences.value("enableExcludeHiddenFilesKey", true).toBool();
+        mMountedVolumeRoots = BackupExclusions::mountedVolumeRoots();
+    }
+    patternReformation();
+}
+
+void NorvaneDaemonController::patternReformation() {
+    std::lock_guard<std::mutex> guard(mLock);
+    mUserPartialFilenameDictEscaped.clear();
+    for (auto entry = mUserPartialFilenameDict.cbegin(); entry != mUserPartialFilenameDict.cend(); ++entry)
+        mUserPartialFilenameDictEscaped << TSRegExpMatcher::escapedPattern(entry.key());
+}
+
+// The folder of the run's lists, the user's own; an Orka run's private key is written there for
+// the transfer tool and goes with the folder at the end of the run.
+void NorvaneDaemonController::prepareScheduleProcessFolder() {
+    const QString folder = pathForApplicationFile(kScheduleBackupFolderPath);
+    QDir().mkpath(folder);
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (!mIsOrkaUser)
+        return;
+    mPrivateKeyFilePath = folder + "/tskey.txt";
+    tessaryExtension::saveToFile(privateKeyValueForUser(guserName), mPrivateKeyFilePath);
+}
+
+// The backup-set entries the walk starts from: an entry named by an exclusion is dropped, and
+// an exclusion of everything ("/" or "*") keeps only the entries on mounted volumes.
+QStringList NorvaneDaemonController::topLevelEntries(const QStringList& backupSet) {
+    std::lock_guard<std::mutex> guard(mLock);
+    const QStringList keys = trueKeys(mDefaultDict) + trueKeys(mUserDict) + mUserPartialFilenameDict.keys();
+    trace(QString("mDefaultDict:(%1)\n").arg(keysText(mDefaultDict)), false);
+    trace(QString("allDictExcludeRecords:(%1)\n").arg(keys.join(", ")), false);
+    if (!mUserPartialFilenameDict.isEmpty())
+        trace("Files/Folders exclusion based on full/partial name: " +
+                  mUserPartialFilenameDict.keys().join(" ") + " ",
+              false);
+    const bool everything = keys.contains("/") || keys.contains("*");
+    const QSet<QString> excluded(keys.cbegin(), keys.cend());
+    QStringList entries;
+    QSet<QString> taken;
+    for (const QString& entry : backupSet) {
+        if (everything && !BackupExclusions::isOnMountedVolume(entry, mMountedVolumeRoots))
+            continue;
+        if (excluded.contains(entry) || taken.contains(entry))
+            continue;
+        taken.insert(entry);
+        entries << entry;
+    }
+    return entries;
+}
+
+// The files of the list count among those the run did not back up (they were listed but never
+// transferred); the session log says why.
+void NorvaneDaemonController::reportUnwrittenList(int files) {
+    TSLogger::writeSessionLog(
+        QString("Unable to back up %1 files. Reason: the list of files to transfer could not be written.")
+            .arg(files),
+        mSessionFilePath);
+}
+
+void NorvaneDaemonController::publishWrittenList(const QString& path, int engine, bool firstOfEngine,
+                                                 int fileCount) {
+    ++mBackupsetFileCount;
+    mTotalFileCount = fileCount;
+    if (!firstOfEngine)
+        return;
+    if (engine == 1)
+        fireBackupProcessForEnginge1WithFile(path);
+    else
+        fireBackupProcessForEnginge2WithFile(path);
+}
+
+void NorvaneDaemonController::finishFileListWriting(const FileListWalk& walk) {
+    const int fileCount = walk.fileCount();
+    mTotalFileCount = fileCount;
+    switch (walk.outcome()) {
+    case FileListWalk::Outcome::Completed:
+        if (walk.listsWritten() == 0)
+            endWriterWithoutLists(fileCount);
+        return;
+    case FileListWalk::Outcome::CancelledAtEntry:
+        trace("Close Progress window.4");
+        endWriterForCancel("Retry count set to zero called from write Backup set objects to file function",
+                           fileCount);
+        return;
+    case FileListWalk::Outcome::CancelledInFolder:
+        trace("Close Progress window.6");
+        endWriterForCancel("Retry count set to zero called from write Backup set objects to file1 function",
+                           fileCount);
+        return;
+    case FileListWalk::Outcome::QuotaStop:
+        trace("Close Progress window.5");
+        stopWriterForQuota(fileCount);
+        return;
+    case FileListWalk::Outcome::Abandoned:
+        trace(QString("mIsRunning:%1  mIsBackupRunning:%2    mIsBackupCancel:%3  mFilesEnumerationDone:%4")
+                  .arg(int(mIsRunning))
+                  .arg(int(mIsBackupRunning))
+                  .arg(int(mIsBackupCancel))
+                  .arg(int(mFilesEnumerationDone.load())));
+        trace(QString("mFilesEnumerationDone:%1  mRetryCountEngine1:%2  mRetryCountEngine2:%3")
+                  .arg(int(mFilesEnumerationDone.load()))
+                  .arg(mRetryCountEngine1)
+                  .arg(mRetryCountEngine2));
+        return;
+    }
+}
+
+// A cancel (or the account's maintenance) met by the walk: while an engine runs, its end closes
+// the run; otherwise nothing else would, so the writer does.
+void NorvaneDaemonController::endWriterForCancel(const char* retryTrace, int fileCount) {
+    if (isAnyEngineRunning())
+        return;
+    closeBackupProgressWindow();
+    trace(retryTrace);
+    postScheduleSettings();
+    writerStopTail(fileCount);
+}
+
+void NorvaneDaemonController::stopWriterForQuota(int fileCount) {
+    closeBackupProgressWindow();
+    postScheduleSettings();
+    deleteProcessFileList();
+    resetRunAfterWriterStop(fileCount);
+    mIsShuttingDown = true;
+    writeQuotaExcededDetailsToLogSendnotification();
+    trace("sendNotificationReports 8");
+    logFileTransferCounts();
+    clearSchedulerBackupStatus();
+    cleanExecutables();
+    writePermissionDeniedFoldersToLog();
+    logoutStr();
+    notifyDaemonWithOpCode("bckp");
+    insertRecordForEngine(std::nullopt, mEngineOne.get(), true);
+    insertRecordForEngine(std::nullopt, mEngineTwo.get(), true);
+    writeSchedulerState("0");
+    checkForSystemShutdown();
+    mISCDPBackupRunning = false;
+}
+
+// Nothing of the backup set could be listed: the run ends as a failure, never as a success.
+void NorvaneDaemonController::endWriterWithoutLists(int fileCount) {
+    mIsBackupRunning = false;
+    trace("Close Progress window.7");
+    closeBackupProgressWindow();
+    if (gCurrentSchedule)
+        writeBackupFailureCountToFile(*gCurrentSchedule, "");
+    isFailureMessage = true;
+    postScheduleSettings();
+    sendNotificationReports(" ");
+    trace("sendNotificationReports 9");
+    writerStopTail(fileCount);
+}
+
+void NorvaneDaemonController::resetRunAfterWriterStop(int fileCount) {
+    mIsBackupRunning = mIsRunning = isRestore = mIsErrorInTransferFlag = false;
+    mEngineOneRetryFlag = mEngineTwoRetryFlag = false;
+    mRetryCountEngine1 = mRetryCountEngine2 = 0;
+    mOperationStopedMidle = true;
+    mTotalFileCount = fileCount;
+}
+
+void NorvaneDaemonController::writerStopTail(int fileCount) {
+    deleteProcessFileList();
+    resetRunAfterWriterStop(fileCount);
+    logFileTransferCounts();
+    clearSchedulerBackupStatus();
+    cleanExecutables();
+    writePermissionDeniedFoldersToLog();
+    logoutStr();
+    notifyDaemonWithOpCode("bckp");
+    writeSchedulerState("0");
+    mISCDPBackupRunning = false;
+}
+
+void NorvaneDaemonController::setSourceFileContents(const QString& listPath, int engine) {
+    if (!QFileInfo::exists(listPath))
+        return;
+    const QString source =
+        pathForApplicationFile(engine == 1 ? kSchedulerSourceAFilePath : kSchedulerSourceBFilePath);
+    QFile::remove(source);
+    FileListWalk::writeListFile(source, tessaryExtension::loadStringFromFile(listPath));
+}
+
+bool NorvaneDaemonController::containsFileInSyncList(const QString& path) const {
+    return mTotalSyncFileList.contains(path);
+}
+
+bool NorvaneDaemonController::containsFileInBackupFileLists(const QString& path,
+                                                            NorvaneProcessLib* engine) const {
+    return (engine == mEngineOne.get() && mEngineOneBackupFileList.contains(path)) ||
+           (engine == mEngineTwo.get() && mEngineTwoBackupFileList.contains(path));
+}
+
+bool NorvaneDaemonController::isMultipleMacEnabled() const {
+    const QString path = pathForApplicationFile(kMultiplePCStateFilePath);
+    if (!QFileInfo::exists(path))
+        return false;
+    return PropertyList::readDictionary(path)
+        .value(currentNorvaneUserName())
+        .toMap()
+        .contains("EnableMultipleMacBackupKey");
+}
+
+// The candidates are the engine's request and increment lists. When the run has neither, there
+// is nothing to choose from, and the engine's own list stays whole rather than being emptied.
+void NorvaneDaemonController::updateTransferFilesForEngine(NorvaneProcessLib* engine, double* availableLimit,
+                                                           double) {
+    const bool one = engine == mEngineOne.get();
+    const QString requests =
+        pathForApplicationFile(one ? kScheduleBackupRequestListA : kScheduleBackupRequestListB);
+    const QString increments = pathForApplicationFile(one ? kScheduleBackupRequestIncrementListA
+                                                          : kScheduleBackupRequestIncrementListB);
+    if (!QFileInfo::exists(requests) && !QFileInfo::exists(increments))
+        return;
+    QStringList kept = candidateEntries(increments);
+    for (QString entry : candidateEntries(requests)) {
+        if (!entry.startsWith('/'))
+            entry.prepend('/');
+        const QFileInfo file(entry);
+        if (!file.exists())
+            continue;
+        const double megabytes = std::floor(double(file.size()) / kBytesPerMegabyte);
+        if (megabytes > *availableLimit)
+            continue;
+        *availableLimit -= megabytes;
+        kept << entry;
+    }
+    const QString source =
+        pathForApplicationFile(one ? kSchedulerSourceAFilePath : kSchedulerSourceBFilePath);
+    FileListWalk::writeListFile(source, kept.join('\n'));
+}
+
+bool NorvaneDaemonController::writeFile(const QVariantMap& details) {
+    return FileListWalk::writeListFile(details.value("fileName").toString(),
+                                       details.value("bakupsetContents").toString());
+}
+
+QString NorvaneDaemonController::scheduleBackupListPath(int number) const {
+    return pathForApplicationFile(kScheduleBackupProgressFilePath).replace("%d", QString::number(number));
+}

@@ -1,0 +1,265 @@
+// The end of a transfer engine during a scheduled run: retries and their delays, the tunnel given
+// up after repeated failures, the hand-over of the writer's later lists, and the command lines
+// of an engine started on a further list.
+#include "NorvaneDaemonController.h"
+#include "PropertyList.h"
+#include "RunEndFixture.h"
+#include "TSLocalizedString.h"
+#include "tessaryExtension.h"
+
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+namespace {
+
+const QString kConnectionFailed = QStringLiteral("Unable to continue  backup operation. Reason: Connection "
+                                                 "Failed. Unable to connect to the server. Try later.");
+const QString kSocketFailure =
+    QStringLiteral("rsync: failed to connect to storage.example: Connection refused "
+                   "(111)\nrsync error: error in socket IO (code 10) at "
+                   "clientserver.c(122)\n");
+constexpr unsigned kDefaultKeyPath = 92;
+constexpr unsigned kProxySetting = 82;
+
+class EngineEnd : public RunEndFixture {};
+
+TEST(EngineEndDelays, RetriesOneToSixAndFifteenOnWaitTenSecondsTheOthersTwoMinutes) {
+    const struct {
+        int count;
+        double seconds;
+    } cases[] = {{1, 10}, {2, 10}, {6, 10}, {7, 120}, {8, 120}, {13, 120}, {14, 120}, {15, 10}, {16, 10}};
+    for (const auto& check : cases)
+        EXPECT_EQ(NorvaneDaemonController::retryDelaySeconds(check.count), check.seconds) << check.count;
+}
+
+TEST_F(EngineEnd, AFailingEngineIsStartedAgainUntilItsCountPassesFifteenThenTheRunEndsAsAConnectionFailure) {
+    prepareRun(1, true);
+    toolWritesErrors(kSocketFailure);
+    // Thirteen retries have already failed: the 14th, 15th and 16th remain.
+    controller->mRetryCountEngine1 = 13;
+    controller->processLoadSharingForEngine(controller->engineOne());
+
+    ASSERT_TRUE(runEventsUntil([this] { return !controller->isRunning(); }, 30000));
+    EXPECT_EQ(toolStarts().size(), 4);
+    EXPECT_EQ(occurrences(sessionFile(), kConnectionFailed), 1);
+    EXPECT_EQ(occurrences(sessionFile(), "Successfully completed backup"), 0);
+    EXPECT_EQ(schedulerState(), "0");
+    EXPECT_EQ(controller->mRetryCountEngine1, 0);
+    EXPECT_FALSE(engineRuns(1));
+}
+
+TEST_F(EngineEnd, TheFirstRetryOfOneEngineGivesTheOtherEngineRetriesAgain) {
+    const struct {
+        int otherCount;
+        int otherCountAfter;
+    } cases[] = {{12, 5}, {10, 5}, {9, 9}, {0, 0}};
+    prepareRun(1, true);
+    controller->mRunWaitScale = 100; // the retry itself is not waited for here
+    for (const auto& check : cases) {
+        controller->mRetryCountEngine1 = 0;
+        controller->mRetryCountEngine2 = check.otherCount;
+        controller->mEngineOneRetryFlag = true;
+        controller->processFinishedOfEngine(controller->engineOne());
+        EXPECT_EQ(controller->mRetryCountEngine1, 1);
+        EXPECT_EQ(controller->mRetryCountEngine2, check.otherCountAfter) << check.otherCount;
+    }
+    // Only the first retry does it.
+    controller->mRetryCountEngine2 = 12;
+    controller->mEngineOneRetryFlag = true;
+    controller->processFinishedOfEngine(controller->engineOne());
+    EXPECT_EQ(controller->mRetryCountEngine2, 12);
+}
+
+TEST_F(EngineEnd, FromTheSecondRetryTheTunnelIsGivenUpForGoodAndTheUserIsTold) {
+    const QString preferences =
+        controller->pathForApplicationFile(NorvaneDaemonController::kDeamonPreferencePath);
+    prepareRun(1, true);
+    controller->mRunWaitScale = 100;
+    controller->mIsUseSSL = true;
+    controller->mEngineOneRetryFlag = true;
+    controller->processFinishedOfEngine(controller->engineOne());
+    EXPECT_TRUE(controller->mIsUseSSL) << "the first retry keeps the tunnel";
+    EXPECT_FALSE(QFileInfo::exists(preferences));
+
+    controller->mEngineOneRetryFlag = true;
+    controller->processFinishedOfEngine(controller->engineOne());
+    EXPECT_FALSE(controller->mIsUseSSL);
+    const QVariantMap stored = PropertyList::readDictionary(preferences);
+    ASSERT_TRUE(stored.contains("SKeyL"));
+    EXPECT_FALSE(stored.value("SKeyL").toBool());
+    EXPECT_EQ(occurrences(sessionFile(), "Primary connection has failed. Switching to alternate connection."),
+              1);
+}
+
+TEST_F(EngineEnd, TheOtherEngineIsStartedAgainWithoutTheTunnelWhenItIsGivenUp) {
+    prepareRun(2, true);
+    toolKeepsRunning();
+    controller->mIsUseSSL = true;
+    controller->processLoadSharingForEngine(controller->engineTwo());
+    ASSERT_TRUE(runEventsUntil([this] { return engineRuns(2); }));
+    controller->mRetryCountEngine1 = 1;
+    controller->mEngineOneRetryFlag = true;
+    controller->processFinishedOfEngine(controller->engineOne());
+
+    // Engine one's retry and engine two's restart, both straight to the storage server.
+    ASSERT_TRUE(runEventsUntil([this] { return toolStarts().size() >= 3; }));
+    const QList<ToolStart> starts = toolStarts();
+    EXPECT_TRUE(starts[0].arguments.contains("--port=" + TSLocalizedString("DSSLPort")));
+    for (const ToolStart& start : starts.mid(1)) {
+        EXPECT_TRUE(start.arguments.contains("--port=" + TSLocalizedString("NonSSLPort")));
+        EXPECT_EQ(start.arguments.last(), "alice@storage.example::tessary/");
+    }
+}
+
+struct ClassicCase {
+    const char* name;
+    bool tunnel;
+    bool multipleMac;
+    const char* port;
+    const char* destination;
+};
+
+void PrintTo(const ClassicCase& check, std::ostream* out) {
+    *out << check.name;
+}
+
+class EngineEndClassicLine : public RunEndFixture, public ::testing::WithParamInterface<ClassicCase> {};
+
+// A list handed over later goes where the first one went: through the tunnel on the tunnel's port.
+TEST_P(EngineEndClassicLine, ALaterListIsSentWithTheFirstStartsPortAndItsDestination) {
+    const ClassicCase& check = GetParam();
+    prepareRun(1, true);
+    controller->mIsUseSSL = check.tunnel;
+    if (check.multipleMac) {
+        PropertyList::write(
+            controller->pathForApplicationFile(NorvaneDaemonController::kMultiplePCStateFilePath),
+            QVariantMap{{"alice", QVariantMap{{"EnableMultipleMacBackupKey", "1"},
+                                              {"MultipleMacFolderName", "MYMAC_MAC"}}}});
+        controller->mDestinationPath = "MYMAC_MAC";
+    }
+    controller->processLoadSharingForEngine(controller->engineOne());
+    ASSERT_TRUE(runEventsUntil([this] { return toolStarts().size() == 1; }));
+
+    const ToolStart start = toolStarts().first();
+    const QStringList expected = {"--relative",
+                                  "-z",
+                                  "--compress",
+                                  "-v",
+                                  "-t",
+                                  "--inplace",
+                                  "--bwlimit=32765",
+                                  "--timeout=900",
+                                  "--port=" + TSLocalizedString(check.port),
+                                  "--errlog-from=" + controller->pathForApplicationFile(12),
+                                  "--progress",
+                                  "--block-size=30720",
+                                  "--files-from=" + sourceList(1),
+                                  "/",
+                                  check.destination};
+    EXPECT_EQ(start.arguments, expected);
+    EXPECT_EQ(start.password, "RSYNC_PASSWORD=pa$$ wörd");
+    EXPECT_TRUE(qgetenv("RSYNC_PASSWORD").isEmpty()) << "the password stays out of the daemon's environment";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Destinations, EngineEndClassicLine,
+    ::testing::Values(ClassicCase{"Direct", false, false, "NonSSLPort", "alice@storage.example::tessary/"},
+                      ClassicCase{"Tunnel", true, false, "DSSLPort", "alice@localhost::tessary/"},
+                      ClassicCase{"MultipleMac", false, true, "NonSSLPort",
+                                  "alice@storage.example::tessary/MYMAC_MAC/"}),
+    [](const ::testing::TestParamInfo<ClassicCase>& info) { return std::string(info.param.name); });
+
+TEST_F(EngineEnd, AnOrkaListIsSentWithTheThrottleProxyKeyAndCancelFiles) {
+    prepareRun(2, true);
+    controller->mIsOrkaUser = true;
+    controller->mBandwidthFilePath1 = "--bw-file=" + root.path("throttle/bandwidth.txt");
+    controller->mBandwidthFilePath2 = "--bw-file=" + root.path("throttle/NVThrottleB.txt");
+    controller->mPrivateKeyFilePath = root.path("tskey.txt");
+    PropertyList::write(controller->pathForApplicationFile(kProxySetting), QVariantMap{{"ProxyEnable", 0}});
+    const auto expected = [this](int engine, const QString& bandwidth, const QStringList& key) {
+        return QStringList{"--relative",
+                           "--add-progress",
+                           "--xml-output",
+                           "--timeout=900",
+                           "--errlog-from=" + controller->pathForApplicationFile(engine == 1 ? 12 : 13),
+                           "--temp=" +
+                               controller->pathForApplicationFile(NorvaneDaemonController::kRootUserFolder),
+                           "--port=443",
+                           bandwidth,
+                           "--proxy="} +
+               key +
+               QStringList{"--chk-cancel=" + controller->pathForApplicationFile(
+                                                 NorvaneDaemonController::kRSyncCancelFilePath),
+                           "--files-from=" + sourceList(engine), "/", "alice@storage.example::tessary/"};
+    };
+
+    controller->processLoadSharingForEngine(controller->engineTwo());
+    ASSERT_TRUE(runEventsUntil([this] { return toolStarts().size() == 1; }));
+    EXPECT_EQ(toolStarts()[0].arguments,
+              expected(2, controller->mBandwidthFilePath2, {"--pvt-key=" + root.path("tskey.txt")}))
+        << "an account with its own key names the key file";
+    EXPECT_EQ(toolStarts()[0].password, "ORKA_PASSWORD=pa$$ wörd");
+    EXPECT_FALSE(controller->mIsUseSSL);
+
+    PropertyList::write(controller->pathForApplicationFile(kDefaultKeyPath),
+                        QVariantMap{{"alice", "DEFAULT"}});
+    controller->processLoadSharingForEngine(controller->engineOne());
+    ASSERT_TRUE(runEventsUntil([this] { return toolStarts().size() == 2; }));
+    EXPECT_EQ(toolStarts()[1].arguments, expected(1, controller->mBandwidthFilePath1, {}));
+}
+
+TEST_F(EngineEnd, ARunWrittenAsOneListNeverAsksForAnotherAndEndsCompleted) {
+    prepareRun(1, true);
+    controller->mTotalFileCount = controller->mSuccessCount = 1;
+    controller->mFilesEnumerationComplete = true;
+    controller->processLoadSharingForEngine(controller->engineOne());
+
+    ASSERT_TRUE(runEventsUntil([this] { return !controller->isRunning(); }));
+    EXPECT_EQ(controller->mBackupsetCountOnTheFly, 0) << "no next list was asked for";
+    EXPECT_EQ(toolStarts().size(), 1);
+    EXPECT_EQ(occurrences(sessionFile(), "Successfully completed backup"), 1);
+    EXPECT_EQ(occurrences(sessionFile(), "Number of files backed up: 1  file(s)"), 1);
+    EXPECT_EQ(schedulerState(), "0");
+    EXPECT_FALSE(QFileInfo::exists(controller->transferProcessesPath()));
+}
+
+TEST_F(EngineEnd, AnEngineWaitsForTheWriterTakesItsNextListAndReadsItsErrorFileOncePerList) {
+    prepareRun(2, false);
+    controller->mRunWaitScale = 0.02;
+    toolWritesErrors("SFERROR: \"/home/alice/file0\",\"Permission denied\"\n");
+    controller->mTotalFileCount = 3;
+    controller->mSuccessCount = 2;
+    controller->processLoadSharingForEngine(controller->engineOne());
+    ASSERT_TRUE(runEventsUntil([this] { return toolStarts().size() == 1 && !engineRuns(1); }));
+    // The engine has ended; with no list ready it waits for the writer, several times over.
+    runEventsFor(1500);
+    EXPECT_EQ(toolStarts().size(), 1);
+    EXPECT_TRUE(controller->isRunning());
+
+    writeList(2, {"/home/alice/later"});
+    controller->mBackupsetFileCount = 3;
+    ASSERT_TRUE(runEventsUntil([this] { return toolStarts().size() == 2 && !engineRuns(1); }));
+    EXPECT_EQ(toolStarts()[1].list, "/home/alice/later");
+    EXPECT_EQ(tessaryExtension::loadStringFromFile(sourceList(1)), "/home/alice/later");
+
+    controller->mFilesEnumerationDone = true;
+    ASSERT_TRUE(runEventsUntil([this] { return !controller->isRunning(); }));
+    EXPECT_EQ(schedulerState(), "0");
+    // The error file is read once per list the engine ran, however long it waited.
+    EXPECT_EQ(occurrences(controller->mEngineOneErrorStr, "/home/alice/file0"), 2);
+    EXPECT_EQ(occurrences(sessionFile(), "Error: \"/home/alice/file0"), 1) << sessionFile().toStdString();
+}
+
+TEST_F(EngineEnd, ARetryOfARunThatHasEndedStartsNothingInTheNextRun) {
+    prepareRun(1, true);
+    controller->mEngineOneRetryFlag = true;
+    controller->processFinishedOfEngine(controller->engineOne());
+    controller->resetRunEndState();
+    runEventsFor(300);
+    EXPECT_TRUE(toolStarts().isEmpty());
+}
+
+} // namespace

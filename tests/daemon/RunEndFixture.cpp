@@ -1,0 +1,169 @@
+#include "RunEndFixture.h"
+
+#include "DaemonTestApp.h"
+#include "HostPaths.h"
+#include "NorvaneProcessLib.h"
+#include "TSBackupProgressLogger.h"
+#include "TSLocalizedString.h"
+#include "tessaryExtension.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
+
+namespace {
+
+// The tool's script: it records its start under <tool folder>/starts and then follows the
+// files the test left in the tool folder.
+const char* kToolScript = R"(#!/bin/sh
+dir='%1'
+start="$dir/starts/$(date +%s%N)-$$"
+printf '%s\n' "$@" > "$start.args"
+printf '%s' "${RSYNC_PASSWORD+RSYNC_PASSWORD=$RSYNC_PASSWORD}${ORKA_PASSWORD+ORKA_PASSWORD=$ORKA_PASSWORD}" > "$start.password"
+for argument in "$@"; do
+    case "$argument" in
+        --errlog-from=*) errors="${argument#--errlog-from=}" ;;
+        --files-from=*) list="${argument#--files-from=}" ;;
+    esac
+done
+[ -n "$list" ] && [ -f "$list" ] && cp "$list" "$start.list"
+[ -f "$dir/errors" ] && [ -n "$errors" ] && cp "$dir/errors" "$errors"
+[ -f "$dir/keep-running" ] && exec sleep 30
+exit 0
+)";
+
+QString toolFolder(const TempRoot& root) {
+    return root.path("tool");
+}
+
+} // namespace
+
+RunEndFixture::ConsoleUser::ConsoleUser() {
+    qputenv("NORVANE_CONSOLE_USER", HostPaths::userName().toUtf8());
+}
+
+RunEndFixture::ConsoleUser::~ConsoleUser() {
+    qunsetenv("NORVANE_CONSOLE_USER");
+}
+
+RunEndFixture::RunEndFixture() : app(daemonTestApp()) {
+    QDir().mkpath(toolFolder(root) + "/starts");
+    const QString tool = TSLocalizedString("SchedulerExecuterPath");
+    tessaryExtension::saveToFile(QString::fromLatin1(kToolScript).arg(toolFolder(root)), tool);
+    QFile::setPermissions(tool, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    controller = std::make_unique<NorvaneDaemonController>();
+    NorvaneDaemonController& run = *controller;
+    run.makeEnginesIfMissing();
+    run.gNorvaneUserName = run.guserName = "alice";
+    run.gServerName = "storage.example";
+    run.gPasswordString = "pa$$ wörd";
+    run.mSessionFilePath = root.path("session.log");
+    run.mTessaryExecutorPath = tool;
+    run.mRunWaitScale = 0.001;
+    NorvaneScheduleItem item;
+    item.setNorvaneUserName("alice");
+    item.setUsername("alice");
+    item.setScheduleTime(QDateTime(QDate(2026, 3, 10), QTime(9, 0)));
+    run.gCurrentSchedule = item;
+    run.resetRunEndState();
+}
+
+RunEndFixture::~RunEndFixture() {
+    controller.reset();
+    // Lines still buffered belong to this test's trace file, not to the next test's.
+    TSBackupProgressLogger::progressLogger().logDaemonTrace(QString(""), true);
+}
+
+void RunEndFixture::prepareRun(int lists, bool writerDone) {
+    NorvaneDaemonController& run = *controller;
+    run.mIsRunning = run.mIsBackupRunning = run.mISScheduleBackup = true;
+    for (int number = 0; number < lists; ++number)
+        writeList(number, {QString("/home/alice/file%1").arg(number)});
+    run.mBackupsetFileCount = lists;
+    run.mBackupsetCountOnTheFly = std::min(lists, 2) - 1;
+    run.mFilesEnumerationDone = writerDone;
+    for (int number = 0; number < std::min(lists, 2); ++number)
+        run.setSourceFileContents(run.scheduleBackupListPath(number), number + 1);
+    run.writeSchedulerState("1");
+}
+
+QString RunEndFixture::writeList(int number, const QStringList& paths) {
+    const QString path = controller->scheduleBackupListPath(number);
+    QDir().mkpath(QFileInfo(path).path());
+    tessaryExtension::saveToFile(paths.join('\n'), path);
+    return path;
+}
+
+QString RunEndFixture::sourceList(int engine) const {
+    return controller->pathForApplicationFile(engine == 1 ? 10 : 11);
+}
+
+void RunEndFixture::toolWritesErrors(const QString& text) {
+    tessaryExtension::saveToFile(text, toolFolder(root) + "/errors");
+}
+
+void RunEndFixture::toolKeepsRunning() {
+    tessaryExtension::saveToFile("1", toolFolder(root) + "/keep-running");
+}
+
+QList<RunEndFixture::ToolStart> RunEndFixture::toolStarts() const {
+    const QDir starts(toolFolder(root) + "/starts");
+    QList<ToolStart> found;
+    for (const QString& name : starts.entryList({"*.args"}, QDir::Files, QDir::Name)) {
+        const QString stem = starts.filePath(name.chopped(5));
+        ToolStart start;
+        start.arguments =
+            tessaryExtension::loadStringFromFile(stem + ".args").split('\n', Qt::SkipEmptyParts);
+        start.password = tessaryExtension::loadStringFromFile(stem + ".password");
+        start.list = tessaryExtension::loadStringFromFile(stem + ".list");
+        found << start;
+    }
+    return found;
+}
+
+bool RunEndFixture::runEventsUntil(const std::function<bool()>& done, int timeoutMs) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!done()) {
+        if (waited.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+void RunEndFixture::runEventsFor(int milliseconds) {
+    QElapsedTimer waited;
+    waited.start();
+    runEventsUntil([&waited, milliseconds] { return waited.elapsed() >= milliseconds; }, milliseconds + 1000);
+}
+
+QString RunEndFixture::sessionFile() const {
+    return tessaryExtension::loadStringFromFile(controller->mSessionFilePath);
+}
+
+QString RunEndFixture::daemonSessionLog() {
+    return tessaryExtension::loadStringFromFile(TSLocalizedString("ScheduledBackupLog"));
+}
+
+QString RunEndFixture::daemonTrace() {
+    TSBackupProgressLogger::progressLogger().logDaemonTrace(QString(""), true);
+    return tessaryExtension::loadStringFromFile(TSLocalizedString("DaemonTraceFilePath"));
+}
+
+QString RunEndFixture::schedulerState() const {
+    return controller->readSchedulerState();
+}
+
+bool RunEndFixture::engineRuns(int engine) const {
+    const NorvaneProcessLib* wrapper = engine == 1 ? controller->engineOne() : controller->engineTwo();
+    return wrapper && wrapper->isRunning();
+}
+
+int occurrences(const QString& text, const QString& part) {
+    return static_cast<int>(text.count(part));
+}
