@@ -127,7 +127,11 @@ FileListWalk::Step FileListWalk::walkTopLevelEntry(const QString& entry, bool qu
         return Step::GoOn;
     }
     if (!S_ISDIR(status.st_mode)) {
-        listTopLevelFile(entry);
+        struct stat own {};
+        if (::lstat(native.constData(), &own) == 0 && S_ISREG(own.st_mode))
+            listTopLevelFile(entry);
+        else
+            leaveOutNonRegular(entry);
         return Step::GoOn;
     }
     if (::access(native.constData(), R_OK | X_OK) != 0)
@@ -191,6 +195,10 @@ FileListWalk::Step FileListWalk::visitEntry(const Entry& entry, const QByteArray
     }
     if (mRunState.retriesExhausted || mQuotaExceeded)
         mDelegate.enumerationDone();
+    if (!entry.isFolder && !entry.isFile) {
+        leaveOutNonRegular(path);
+        return Step::GoOn;
+    }
     if (mDelegate.excludes(path)) {
         markExcluded(path);
         return Step::GoOn;
@@ -222,14 +230,24 @@ bool FileListWalk::readFolder(const QByteArray& nativeFolder, std::vector<Entry>
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
             continue;
         bool isFolder = entry->d_type == DT_DIR;
+        bool isFile = entry->d_type == DT_REG;
         if (entry->d_type == DT_UNKNOWN) {
             struct stat status {};
-            isFolder = ::fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(status.st_mode);
+            const bool known = ::fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) == 0;
+            isFolder = known && S_ISDIR(status.st_mode);
+            isFile = known && S_ISREG(status.st_mode);
         }
-        entries->push_back({std::string(name), isFolder, isPlainName(name)});
+        entries->push_back({std::string(name), isFolder, isFile, isPlainName(name)});
     }
     ::closedir(stream);
     return true;
+}
+
+// The engines send regular files only: the transfer tool passes over a symbolic link, a pipe or
+// a device without a word, so listing one would only make a file that seems to have failed. A
+// link's target inside the backup set is listed where the walk finds it.
+void FileListWalk::leaveOutNonRegular(const QString& path) {
+    trace(QString("Not a regular file, left out of the lists: %1").arg(path));
 }
 
 void FileListWalk::refreshRunState() {

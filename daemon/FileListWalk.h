@@ -10,11 +10,12 @@
 #include <vector>
 
 // The walk of the file-list writer: goes through the top-level entries of a backup set and
-// everything inside their folders, leaves out what the delegate excludes and what no list file
-// could carry, and deals the files found alternately into list A (engine one: the 1st, 3rd, ...
-// file) and list B (engine two). A list is written as soon as it holds kListSize paths, as list
-// number 0, 1, 2, ... across both engines, and handed to the delegate, which starts an engine
-// on the first list of each. At the end the remaining paths of A, then of B, are written.
+// everything inside their folders (symbolic links are not followed), leaves out what the delegate
+// excludes, what no list file could carry and what is not a regular file, and deals the files
+// found alternately into list A (engine one: the 1st, 3rd, ... file) and list B (engine two). A
+// list is written as soon as it holds kListSize paths, as list number 0, 1, 2, ... across both
+// engines, and handed to the delegate, which starts an engine on the first list of each. At the
+// end the remaining paths of A, then of B, are written.
 //
 // The walk runs on the writer's own thread; everything it learns about the run, and everything
 // the run must learn from it, goes through the delegate. It reads the run's state at every
@@ -89,6 +90,8 @@ private:
     struct Entry {
         std::string name;
         bool isFolder;
+        // A regular file: symbolic links, pipes, sockets and devices are neither.
+        bool isFile;
         // ASCII without line breaks: the name is its own text and fits a list as it is.
         bool plainName;
     };
@@ -105,6 +108,7 @@ private:
     void appendToList(int engine, const QString& path);
     void checkList(int engine, bool insideFolder, bool whateverItsSize);
     void markExcluded(const QString& path);
+    void leaveOutNonRegular(const QString& path);
 
     Delegate& mDelegate;
     QString mListPathTemplate;

@@ -49,8 +49,7 @@ NorvaneDaemonController::~NorvaneDaemonController() {
 void NorvaneDaemonController::awakeFromNib() {
     trace("Start of awakeFromNib  ");
     mPreviousCDPUser = "";
-    mEngineOne = std::make_unique<NorvaneProcessLib>(this);
-    mEngineTwo = std::make_unique<NorvaneProcessLib>(this);
+    createEngines();
     kSizeCalculation = QString("9999999999999").toLongLong();
     stopLeftOverTransferProcesses();
     killPreviousTessarySchRsyncExcutables();

@@ -323,8 +323,6 @@ public:
     void recordTransferProcesses();
     // Start-up: stops the recorded processes that are still this user's and run a transfer tool.
     void stopLeftOverTransferProcesses();
-    // Makes the two engines when start-up has not (a controller driven without its timers).
-    void makeEnginesIfMissing();
     // Seconds before the retry with this count: 120 for the 7th to 14th, 10 otherwise.
     static double retryDelaySeconds(int retryCount);
     // " Backup stopped due to cut-off time (h:m:s) set by you", local time without leading zeros.
@@ -385,7 +383,6 @@ private:
     void logLeftOutFiles();
 
 public:
-
     // Inspection for tests and the D-Bus adaptor.
     bool isRunning() const { return mIsRunning; }
     bool isBackupRunning() const { return mIsBackupRunning; }

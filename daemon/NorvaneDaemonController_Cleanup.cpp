@@ -45,13 +45,6 @@ void NorvaneDaemonController::resetRunEndState() {
     firstTimeCancel = firstTimeCutOFF = true;
 }
 
-void NorvaneDaemonController::makeEnginesIfMissing() {
-    if (!mEngineOne)
-        mEngineOne = std::make_unique<NorvaneProcessLib>(this);
-    if (!mEngineTwo)
-        mEngineTwo = std::make_unique<NorvaneProcessLib>(this);
-}
-
 // --- Stopping the run's transfers ---
 
 // The engine may still end its transfer cleanly; a second later signal is sent only to the same

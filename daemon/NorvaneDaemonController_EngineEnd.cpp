@@ -31,6 +31,8 @@ constexpr int kOtherCountAfterFirstRetry = 5;
 constexpr double kWriterWaitSeconds = 5;
 constexpr double kPauseAfterStopSeconds = 2;
 constexpr double kPauseAfterTunnelDropSeconds = 3;
+// The cut-off counts as reached up to this many seconds before its time.
+constexpr int kCutoffLeadSeconds = 30;
 
 // Path-table indices of the engines' list and error files.
 constexpr unsigned kSchedulerSourceAFilePath = 10;
@@ -88,7 +90,8 @@ double NorvaneDaemonController::retryDelaySeconds(int retryCount) {
 bool NorvaneDaemonController::isCutoffTimeReached(const QDateTime& cutOff, const QDateTime& now) {
     const QTime cut = cutOff.toLocalTime().time();
     const QTime at = now.toLocalTime().time();
-    return cut.hour() == at.hour() && cut.minute() == at.minute() && cut.second() <= at.second() + 30;
+    return cut.hour() == at.hour() && cut.minute() == at.minute() &&
+           cut.second() <= at.second() + kCutoffLeadSeconds;
 }
 
 int NorvaneDaemonController::engineNumber(const NorvaneProcessLib* engine) const {

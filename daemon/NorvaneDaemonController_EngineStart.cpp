@@ -71,7 +71,7 @@ void NorvaneDaemonController::startTransfers() {
 }
 
 void NorvaneDaemonController::prepareTransferState() {
-    makeEnginesIfMissing();
+    createEngines();
     resetRunEndState();
     Extention::setTotalSizeValue(0);
     mTotalSyncFileList.clear();

@@ -45,10 +45,17 @@ void NorvaneDaemonController::sendNotificationReports(const QString& message) {
                  "account.";
     else if (mIsBackupCancel)
         notice = "Backup canceled!\nSome files selected for backup may not have been backed up as the "
-                 "operation was "
-                 "manually canceled, while it was underway.";
+                 "operation was manually canceled, while it was underway.";
     else if (mAccountUnderMaintananceErrFlag)
         notice = "Backup stopped!\nAccount is under maintenance. Try later.";
+    else if (mIsCutoffBackup)
+        notice = QString("Backup Stopped!\nSome files selected for backup may not have been backed up as the "
+                         "operation stopped due to cut-off time (%1:%2:%3) set by you.")
+                     .arg(cutOffTime.time().hour())
+                     .arg(cutOffTime.time().minute())
+                     .arg(cutOffTime.time().second());
+    else if (bNoBackup2GBLimit)
+        return;
     else if (isBackupSetNil)
         notice = message;
     else

@@ -99,7 +99,7 @@ TEST_F(EngineEnd, TheOtherEngineIsStartedAgainWithoutTheTunnelWhenItIsGivenUp) {
     toolKeepsRunning();
     controller->mIsUseSSL = true;
     controller->processLoadSharingForEngine(controller->engineTwo());
-    ASSERT_TRUE(runEventsUntil([this] { return engineRuns(2); }));
+    ASSERT_TRUE(runEventsUntil([this] { return toolStarts().size() == 1; }));
     controller->mRetryCountEngine1 = 1;
     controller->mEngineOneRetryFlag = true;
     controller->processFinishedOfEngine(controller->engineOne());

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -185,6 +186,26 @@ TEST_F(FileListWriterWalk, NamesAListCannotCarryAreNamedAndNeverListed) {
     EXPECT_EQ(delegate.unlistable.size(), 5) << delegate.unlistable.join(" | ").toStdString();
     EXPECT_TRUE(delegate.unlistable.contains(folder + "/line\nfeed.txt"));
     EXPECT_TRUE(delegate.unlistable.contains(folder + "/bad\nfolder/inside.txt"));
+}
+
+TEST_F(FileListWriterWalk, OnlyRegularFilesAreListedAndLinksAreNotFollowed) {
+    const QString folder = root.path("set");
+    makeFile(folder + "/real.txt");
+    const QString outside = folderWithFiles("outside", 3);
+    ASSERT_TRUE(QFile::link(folder + "/real.txt", folder + "/link to file"));
+    ASSERT_TRUE(QFile::link(outside, folder + "/link to folder"));
+    ASSERT_TRUE(QFile::link(folder + "/nowhere", folder + "/dangling"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder + "/pipe").constData(), 0600), 0);
+    const QString topLink = root.path("top link.txt");
+    ASSERT_TRUE(QFile::link(folder + "/real.txt", topLink));
+    ASSERT_EQ(walk({folder, topLink}), FileListWalk::Outcome::Completed);
+
+    ASSERT_EQ(delegate.written.size(), 1);
+    EXPECT_EQ(listLines(delegate.written[0].path), QStringList{folder + "/real.txt"})
+        << "the transfer tool would pass over the others without a word";
+    EXPECT_EQ(fileCount, 1);
+    EXPECT_TRUE(delegate.unlistable.isEmpty());
+    EXPECT_TRUE(delegate.excludedSeen.isEmpty());
 }
 
 TEST_F(FileListWriterWalk, AnExcludedFolderIsNotEnteredAndAnExcludedTopFolderIsPassedOver) {

@@ -15,12 +15,13 @@
 
 namespace {
 
-// The tool's script: it records its start under <tool folder>/starts and then follows the
-// files the test left in the tool folder.
+// The tool's script: it records its start under <tool folder>/starts (the arguments file last,
+// so that a start is seen only once it is recorded whole) and then follows the files the test
+// left in the tool folder.
 const char* kToolScript = R"(#!/bin/sh
 dir='%1'
 start="$dir/starts/$(date +%s%N)-$$"
-printf '%s\n' "$@" > "$start.args"
+printf '%s\n' "$@" > "$start.partial"
 printf '%s' "${RSYNC_PASSWORD+RSYNC_PASSWORD=$RSYNC_PASSWORD}${ORKA_PASSWORD+ORKA_PASSWORD=$ORKA_PASSWORD}" > "$start.password"
 for argument in "$@"; do
     case "$argument" in
@@ -29,6 +30,8 @@ for argument in "$@"; do
     esac
 done
 [ -n "$list" ] && [ -f "$list" ] && cp "$list" "$start.list"
+# The start is seen once all of it is recorded.
+mv "$start.partial" "$start.args"
 [ -f "$dir/errors" ] && [ -n "$errors" ] && cp "$dir/errors" "$errors"
 [ -f "$dir/keep-running" ] && exec sleep 30
 exit 0
@@ -56,7 +59,7 @@ RunEndFixture::RunEndFixture() : app(daemonTestApp()) {
 
     controller = std::make_unique<NorvaneDaemonController>();
     NorvaneDaemonController& run = *controller;
-    run.makeEnginesIfMissing();
+    run.createEngines();
     run.gNorvaneUserName = run.guserName = "alice";
     run.gServerName = "storage.example";
     run.gPasswordString = "pa$$ wörd";

@@ -1,90 +1,19 @@
 #include "Clock.h"
-#include "HostPaths.h"
+#include "DaemonWorld.h"
 #include "PropertyList.h"
 #include "SchedulesArchive.h"
 #include "StandinWorld.h"
 #include "TSLocalizedString.h"
 #include "tessaryExtension.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
-#include <functional>
-
 namespace {
-
-// The daemon program started for one test under the stand-in world's root, with its user at
-// the console; it is stopped when the test ends.
-class DaemonRun {
-public:
-    explicit DaemonRun(StandinWorld& world) : mWorld(world) {
-        QVariantMap table = PropertyList::readDictionary(QString::fromUtf8(qgetenv("NORVANE_RESOURCES")) +
-                                                         "/Localizable.plist");
-        table["NonSSLPort"] = world.port();
-        PropertyList::write(QString::fromUtf8(qgetenv("NORVANE_RESOURCES")) + "/Localizable.plist", table);
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("NORVANE_CONSOLE_USER", HostPaths::userName());
-        environment.insert("QT_QPA_PLATFORM", "offscreen");
-        environment.remove("DBUS_SESSION_BUS_ADDRESS");
-        mProcess.setProcessEnvironment(environment);
-        mProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        mProcess.start(QStringLiteral(NORVANE_DAEMON_PROGRAM), {});
-        mProcess.waitForStarted();
-    }
-    ~DaemonRun() {
-        if (mProcess.state() != QProcess::NotRunning) {
-            mProcess.kill();
-            mProcess.waitForFinished();
-        }
-    }
-    QProcess& process() { return mProcess; }
-
-private:
-    StandinWorld& mWorld;
-    QProcess mProcess;
-};
-
-bool waitFor(const std::function<bool()>& condition, int seconds) {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < seconds * 1000) {
-        if (condition())
-            return true;
-        QThread::msleep(200);
-    }
-    return condition();
-}
-
-QString stateFile() {
-    return TSLocalizedString("SchedulerState");
-}
-QString stateCode() {
-    return tessaryExtension::loadStringFromFile(stateFile());
-}
-
-NorvaneScheduleItem job(const QDateTime& time, int frequency, const QString& backupSet) {
-    NorvaneScheduleItem item;
-    item.setScheduleTime(time);
-    item.setFrequency(frequency);
-    item.setStatus(0);
-    item.setUsername("alice");
-    item.setNorvaneUserName("alice");
-    item.setPassword(tessaryExtension::encryptedString("alice-secret"));
-    item.setServerName("127.0.0.1");
-    item.setUserAtServer("alice@127.0.0.1::tessary");
-    item.setProcessReferenceFile(backupSet);
-    return item;
-}
-
-QDateTime wholeSeconds(const QDateTime& time) {
-    return QDateTime(time.date(), QTime(time.time().hour(), time.time().minute(), time.time().second()));
-}
 
 class DaemonEndToEnd : public ::testing::Test {
 protected:
@@ -100,9 +29,9 @@ protected:
 
 TEST_F(DaemonEndToEnd, StartsIdleThenDispatchesADueJobAndMovesItToItsNextTime) {
     const QDateTime due = wholeSeconds(Clock::now().addSecs(-30));
-    ASSERT_TRUE(SchedulesArchive::write({job(due, 2, backupSet)}));
+    ASSERT_TRUE(SchedulesArchive::write({scheduledJob(due, 2, backupSet)}));
     DaemonRun daemon(world);
-    ASSERT_TRUE(waitFor([] { return stateCode() == "0"; }, 10));
+    ASSERT_TRUE(waitFor([] { return schedulerStateCode() == "0"; }, 10));
 
     // The empty backup set makes the run end right after its checks; the job is then daily again.
     ASSERT_TRUE(waitFor(
@@ -113,7 +42,7 @@ TEST_F(DaemonEndToEnd, StartsIdleThenDispatchesADueJobAndMovesItToItsNextTime) {
         15));
     const QList<NorvaneScheduleItem> items = SchedulesArchive::read();
     EXPECT_EQ(items[0].status(), 0);
-    EXPECT_EQ(stateCode(), "0");
+    EXPECT_EQ(schedulerStateCode(), "0");
     const QString sessions = TSLocalizedString("SessionLogsFolderPath");
     const QStringList logs = QDir(sessions).entryList({"Schedule *"}, QDir::Files);
     ASSERT_EQ(logs.size(), 1);
@@ -126,8 +55,8 @@ TEST_F(DaemonEndToEnd, AJobThatIsNotDueIsMovedOnAndTwoDueJobsRunOneAfterTheOther
     const QDateTime past = wholeSeconds(Clock::now().addSecs(-3 * 3600));
     const QDateTime dueOne = wholeSeconds(Clock::now().addSecs(-20));
     const QDateTime dueTwo = wholeSeconds(Clock::now().addSecs(-10));
-    ASSERT_TRUE(SchedulesArchive::write(
-        {job(past, 3, backupSet), job(dueOne, 2, backupSet), job(dueTwo, 2, backupSet)}));
+    ASSERT_TRUE(SchedulesArchive::write({scheduledJob(past, 3, backupSet), scheduledJob(dueOne, 2, backupSet),
+                                         scheduledJob(dueTwo, 2, backupSet)}));
     DaemonRun daemon(world);
     ASSERT_TRUE(waitFor(
         [&] {
@@ -152,10 +81,10 @@ TEST_F(DaemonEndToEnd, AJobThatIsNotDueIsMovedOnAndTwoDueJobsRunOneAfterTheOther
 
 TEST_F(DaemonEndToEnd, StopAndCutOffCodesAreActedOnAndIdleIsWrittenBack) {
     DaemonRun daemon(world);
-    ASSERT_TRUE(waitFor([] { return stateCode() == "0"; }, 10));
+    ASSERT_TRUE(waitFor([] { return schedulerStateCode() == "0"; }, 10));
     for (const char* code : {"3", "5"}) {
-        ASSERT_TRUE(tessaryExtension::saveToFile(code, stateFile()));
-        EXPECT_TRUE(waitFor([] { return stateCode() == "0"; }, 12)) << code;
+        ASSERT_TRUE(tessaryExtension::saveToFile(code, schedulerStateFile()));
+        EXPECT_TRUE(waitFor([] { return schedulerStateCode() == "0"; }, 12)) << code;
     }
     EXPECT_EQ(daemon.process().state(), QProcess::Running);
 }
@@ -171,7 +100,7 @@ TEST_F(DaemonEndToEnd, AnInteractiveBackupOfTheSameUserDefersTheScheduledRun) {
     ASSERT_TRUE(running.waitForStarted());
     PropertyList::write(TSLocalizedString("ApplicationStatusPath"), QVariantMap{{"Interactive", "alice"}});
     const QDateTime due = wholeSeconds(Clock::now().addSecs(-30));
-    ASSERT_TRUE(SchedulesArchive::write({job(due, 2, backupSet)}));
+    ASSERT_TRUE(SchedulesArchive::write({scheduledJob(due, 2, backupSet)}));
     DaemonRun daemon(world);
     ASSERT_TRUE(
         waitFor([&] { return SchedulesArchive::read().value(0).scheduleTime() == due.addDays(1); }, 20));
@@ -185,7 +114,7 @@ TEST_F(DaemonEndToEnd, AnInteractiveBackupOfTheSameUserDefersTheScheduledRun) {
 
 TEST_F(DaemonEndToEnd, AnUninstallRequestStopsTheDaemonAndIsRemoved) {
     DaemonRun daemon(world);
-    ASSERT_TRUE(waitFor([] { return stateCode() == "0"; }, 10));
+    ASSERT_TRUE(waitFor([] { return schedulerStateCode() == "0"; }, 10));
     const QString request = TSLocalizedString("UninstallPath");
     ASSERT_TRUE(PropertyList::write(request, QVariantMap{{"KILLDAEMON", false}}));
     QThread::sleep(6);

@@ -1,4 +1,5 @@
 #include "Clock.h"
+#include "DaemonWorld.h"
 #include "HostPaths.h"
 #include "PropertyList.h"
 #include "SchedulesArchive.h"
@@ -6,28 +7,11 @@
 #include "TSLocalizedString.h"
 #include "tessaryExtension.h"
 
-#include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
-#include <QProcess>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
-#include <functional>
-
 namespace {
-
-bool waitFor(const std::function<bool()>& condition, int seconds) {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < seconds * 1000) {
-        if (condition())
-            return true;
-        QThread::msleep(200);
-    }
-    return condition();
-}
 
 // The daemon program with its user at the console, on the stand-in world's rsync daemon.
 class ScheduledBackupEndToEnd : public ::testing::Test {
@@ -35,54 +19,16 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(world.started());
         world.putAccount("alice", world.classicAccount("alice-secret"));
-        const QString tablePath = QString::fromUtf8(qgetenv("NORVANE_RESOURCES")) + "/Localizable.plist";
-        QVariantMap table = PropertyList::readDictionary(tablePath);
-        table["NonSSLPort"] = world.port();
-        PropertyList::write(tablePath, table);
-    }
-    void TearDown() override {
-        if (daemon.state() != QProcess::NotRunning) {
-            daemon.kill();
-            daemon.waitForFinished();
-        }
-    }
-    void startDaemon() {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("NORVANE_CONSOLE_USER", HostPaths::userName());
-        environment.insert("QT_QPA_PLATFORM", "offscreen");
-        environment.remove("DBUS_SESSION_BUS_ADDRESS");
-        daemon.setProcessEnvironment(environment);
-        daemon.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        daemon.start(QStringLiteral(NORVANE_DAEMON_PROGRAM), {});
-        ASSERT_TRUE(daemon.waitForStarted());
     }
     // A daily job of alice, due half a minute ago, on the given backup set.
     QDateTime scheduleDueJob(const QStringList& backupSet) {
         const QString setFile = world.path("alice-backupset.plist");
         PropertyList::write(setFile, QVariantList(backupSet.cbegin(), backupSet.cend()));
-        const QDateTime now = Clock::now().addSecs(-30);
-        const QDateTime due(now.date(), QTime(now.time().hour(), now.time().minute(), now.time().second()));
-        NorvaneScheduleItem item;
-        item.setScheduleTime(due);
-        item.setFrequency(2);
-        item.setStatus(0);
-        item.setUsername("alice");
-        item.setNorvaneUserName("alice");
-        item.setPassword(tessaryExtension::encryptedString("alice-secret"));
-        item.setServerName("127.0.0.1");
-        item.setUserAtServer("alice@127.0.0.1::tessary");
-        item.setProcessReferenceFile(setFile);
-        EXPECT_TRUE(SchedulesArchive::write({item}));
+        const QDateTime due = wholeSeconds(Clock::now().addSecs(-30));
+        EXPECT_TRUE(SchedulesArchive::write({scheduledJob(due, 2, setFile)}));
         return due;
     }
-    static QString sessionLog() {
-        const QString folder = TSLocalizedString("SessionLogsFolderPath");
-        const QStringList logs = QDir(folder).entryList({"Schedule *"}, QDir::Files);
-        return logs.isEmpty() ? QString() : tessaryExtension::loadStringFromFile(folder + "/" + logs[0]);
-    }
-
     StandinWorld world;
-    QProcess daemon;
 };
 
 TEST_F(ScheduledBackupEndToEnd, BothEnginesBackUpTheWholeSetAndWhatCouldNotBeListedIsNotCalledASuccess) {
@@ -99,13 +45,12 @@ TEST_F(ScheduledBackupEndToEnd, BothEnginesBackUpTheWholeSetAndWhatCouldNotBeLis
         TSLocalizedString("ApplicationPreferenceFile").replace("%@", HostPaths::homeFolder()),
         QVariantMap{{"alice", QVariantMap{{"User specified Exclusion", QVariantMap{{set + "/Doc", true}}}}}});
     const QDateTime due = scheduleDueJob({set});
-    startDaemon();
+    DaemonRun daemon(world);
 
     ASSERT_TRUE(
         waitFor([&] { return SchedulesArchive::read().value(0).scheduleTime() == due.addDays(1); }, 120))
-        << sessionLog().toStdString();
-    EXPECT_TRUE(waitFor(
-        [] { return tessaryExtension::loadStringFromFile(TSLocalizedString("SchedulerState")) == "0"; }, 10));
+        << scheduleSessionText().toStdString();
+    EXPECT_TRUE(waitFor([] { return schedulerStateCode() == "0"; }, 10));
     for (const QString& file : files + QStringList{kept}) {
         const QString stored = world.stored("alice", file);
         ASSERT_TRUE(QFileInfo::exists(stored)) << file.toStdString();
@@ -113,9 +58,16 @@ TEST_F(ScheduledBackupEndToEnd, BothEnginesBackUpTheWholeSetAndWhatCouldNotBeLis
     EXPECT_EQ(fileContents(world.stored("alice", files.last())), QByteArray::number(1900));
     EXPECT_FALSE(QFileInfo::exists(world.stored("alice", leftOut)));
     EXPECT_FALSE(QFileInfo::exists(world.stored("alice", twoLines)));
-    const QString log = sessionLog();
-    EXPECT_FALSE(log.contains("Successfully completed backup")) << log.toStdString();
-    EXPECT_TRUE(log.contains("two\\nlines.txt") || log.contains("two\nlines.txt")) << log.toStdString();
+    // The job moves on before the run's last session lines are written.
+    EXPECT_TRUE(waitFor(
+        [] {
+            const QString log = scheduleSessionText();
+            return log.contains("two\\nlines.txt") || log.contains("two\nlines.txt");
+        },
+        15))
+        << scheduleSessionText().toStdString();
+    EXPECT_FALSE(scheduleSessionText().contains("Successfully completed backup"))
+        << scheduleSessionText().toStdString();
     EXPECT_FALSE(QFileInfo::exists(TSLocalizedString("ScheduleBackupFolderPath").replace("%@", "alice") +
                                    "/Progress2.txt"))
         << "the run's lists go with its end";

@@ -1,0 +1,154 @@
+#include "DaemonWorld.h"
+
+#include "HostPaths.h"
+#include "PropertyList.h"
+#include "TSLocalizedString.h"
+#include "tessaryExtension.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QThread>
+
+#include <algorithm>
+
+DaemonRun::DaemonRun(const StandinWorld& world) {
+    const QString table = QString::fromUtf8(qgetenv("NORVANE_RESOURCES")) + "/Localizable.plist";
+    QVariantMap values = PropertyList::readDictionary(table);
+    values["NonSSLPort"] = world.port();
+    PropertyList::write(table, values);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("NORVANE_CONSOLE_USER", HostPaths::userName());
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.remove("DBUS_SESSION_BUS_ADDRESS");
+    mProcess.setProcessEnvironment(environment);
+    mProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    mProcess.start(QStringLiteral(NORVANE_DAEMON_PROGRAM), {});
+    mProcess.waitForStarted();
+}
+
+DaemonRun::~DaemonRun() {
+    killNow();
+}
+
+void DaemonRun::killNow() {
+    if (mProcess.state() == QProcess::NotRunning)
+        return;
+    mProcess.kill();
+    mProcess.waitForFinished();
+}
+
+NorvaneScheduleItem scheduledJob(const QDateTime& time, int frequency, const QString& backupSetFile,
+                                 const QString& user) {
+    NorvaneScheduleItem item;
+    item.setScheduleTime(time);
+    item.setFrequency(frequency);
+    item.setStatus(0);
+    item.setUsername(user);
+    item.setNorvaneUserName(user);
+    item.setPassword(tessaryExtension::encryptedString(user + "-secret"));
+    item.setServerName("127.0.0.1");
+    item.setUserAtServer(user + "@127.0.0.1::tessary");
+    item.setProcessReferenceFile(backupSetFile);
+    return item;
+}
+
+QDateTime wholeSeconds(const QDateTime& time) {
+    return QDateTime(time.date(), QTime(time.time().hour(), time.time().minute(), time.time().second()));
+}
+
+bool waitFor(const std::function<bool()>& condition, int seconds) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < seconds * 1000) {
+        if (condition())
+            return true;
+        QThread::msleep(100);
+    }
+    return condition();
+}
+
+QString schedulerStateFile() {
+    return TSLocalizedString("SchedulerState");
+}
+
+QString schedulerStateCode() {
+    return tessaryExtension::loadStringFromFile(schedulerStateFile());
+}
+
+QStringList scheduleSessionFiles() {
+    const QDir sessions(TSLocalizedString("SessionLogsFolderPath"));
+    QStringList files;
+    for (const QString& name : sessions.entryList({"Schedule *"}, QDir::Files, QDir::Name))
+        files << sessions.filePath(name);
+    return files;
+}
+
+QString scheduleSessionText() {
+    QString text;
+    for (const QString& file : scheduleSessionFiles())
+        text += tessaryExtension::loadStringFromFile(file);
+    return text;
+}
+
+bool writeRandomFile(const QString& path, qint64 bytes) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    QByteArray piece(1 << 20, Qt::Uninitialized);
+    for (qint64 left = bytes; left > 0; left -= piece.size()) {
+        QRandomGenerator::global()->fillRange(reinterpret_cast<quint32*>(piece.data()), piece.size() / 4);
+        const qint64 size = std::min<qint64>(left, piece.size());
+        if (file.write(piece.constData(), size) != size)
+            return false;
+    }
+    return true;
+}
+
+namespace {
+
+QByteArray procFile(qint64 pid, const char* name) {
+    QFile file(QString("/proc/%1/%2").arg(pid).arg(QLatin1String(name)));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList toolPrograms() {
+    QStringList programs;
+    for (const char* name :
+         {"norvane-transfer-tool", "norvane-scheduler-transfer-tool", "norvane-orka-transfer-tool"})
+        programs
+            << QFileInfo(StandinWorld::builtToolFolder() + "/" + QLatin1String(name)).canonicalFilePath();
+    return programs;
+}
+
+} // namespace
+
+TransferProcesses transferProcessesOf(const StandinWorld& world) {
+    const QStringList tools = toolPrograms();
+    const QByteArray root = QFile::encodeName(world.path(QString()));
+    const QByteArray port = "--port=" + world.port().toUtf8();
+    TransferProcesses found;
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool isNumber = false;
+        const qint64 pid = entry.toLongLong(&isNumber);
+        if (!isNumber || !StandinWorld::processRuns(pid))
+            continue;
+        const QString program = QFileInfo(QString("/proc/%1/exe").arg(pid)).symLinkTarget();
+        const QList<QByteArray> arguments = procFile(pid, "cmdline").split('\0');
+        const auto hasArgument = [&arguments](const std::function<bool(const QByteArray&)>& test) {
+            return std::any_of(arguments.cbegin(), arguments.cend(), test);
+        };
+        if (tools.contains(program) && hasArgument([&root](const QByteArray& argument) {
+                return argument.startsWith("--files-from=" + root + "/");
+            }))
+            found.tools << pid;
+        else if (QFileInfo(program).fileName() == QLatin1String("rsync") &&
+                 hasArgument([](const QByteArray& argument) { return argument == "--from0"; }) &&
+                 hasArgument([&port](const QByteArray& argument) { return argument == port; }))
+            found.rsyncClients << pid;
+    }
+    return found;
+}

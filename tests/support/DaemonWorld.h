@@ -1,0 +1,60 @@
+#pragma once
+
+#include "NorvaneScheduleItem.h"
+#include "StandinWorld.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// The daemon program started for one test under the stand-in world's root, with the test's user
+// at the console and the world's rsync daemon as the configured storage port; it is killed when
+// the test ends.
+class DaemonRun {
+public:
+    explicit DaemonRun(const StandinWorld& world);
+    ~DaemonRun();
+    DaemonRun(const DaemonRun&) = delete;
+    DaemonRun& operator=(const DaemonRun&) = delete;
+
+    QProcess& process() { return mProcess; }
+    // Ends the daemon the way a crash would: it cleans nothing up.
+    void killNow();
+
+private:
+    QProcess mProcess;
+};
+
+// A job of the account as the scheduler windows save it; the account's storage password is the
+// user name followed by "-secret", the server the stand-in world's.
+NorvaneScheduleItem scheduledJob(const QDateTime& time, int frequency, const QString& backupSetFile,
+                                 const QString& user = QStringLiteral("alice"));
+// The time without its milliseconds, as the Schedules archive keeps it.
+QDateTime wholeSeconds(const QDateTime& time);
+
+// Polls the condition until it holds or the seconds have passed; true when it holds.
+bool waitFor(const std::function<bool()>& condition, int seconds);
+
+QString schedulerStateFile();
+QString schedulerStateCode();
+// The runs' own session files ("Schedule ..."), oldest name first, and all their text.
+QStringList scheduleSessionFiles();
+QString scheduleSessionText();
+
+// A file of random bytes (so that neither compression nor sparse storage makes it small), written
+// a piece at a time so that a large one never sits in memory whole.
+bool writeRandomFile(const QString& path, qint64 bytes);
+
+// The transfer processes of this world that are still alive: the stand-in transfer tool (any of
+// its names) started on a list under the world's root, and the rsync clients such a tool runs
+// against the world's rsync daemon. Processes of other tests are never counted.
+struct TransferProcesses {
+    QList<qint64> tools;
+    QList<qint64> rsyncClients;
+    bool isEmpty() const { return tools.isEmpty() && rsyncClients.isEmpty(); }
+};
+TransferProcesses transferProcessesOf(const StandinWorld& world);
