@@ -1,5 +1,6 @@
 #include "NorvaneDaemonController.h"
 
+#include "Clock.h"
 #include "Extention.h"
 #include "NorvaneProcessLib.h"
 #include "ProcessTable.h"
@@ -461,6 +462,10 @@ void NorvaneDaemonController::stopBackupDueToCutoff() {
         return;
     }
     trace("Start of stopBackupDueToCutoff  ");
+    // A cut-off set after the run started was never read by it; the monitor asks for the stop
+    // when the cut-off time is reached, so that time is now.
+    if (!cutOffTime.isValid())
+        cutOffTime = Clock::now();
     TSBackupProgressLogger::progressLogger().logDaemonSession("Backup stopped due to cut off", true);
     if (!isAnyEngineRunning()) {
         trace("Close Progress window in cutoff when engines stopped");

@@ -37,12 +37,13 @@ TEST_F(DaemonEndToEnd, StartsIdleThenDispatchesADueJobAndMovesItToItsNextTime) {
     ASSERT_TRUE(waitFor(
         [&] {
             const QList<NorvaneScheduleItem> items = SchedulesArchive::read();
-            return items.size() == 1 && items[0].scheduleTime() == due.addDays(1);
+            // The job moves on just before idle is written back.
+            return items.size() == 1 && items[0].scheduleTime() == due.addDays(1) &&
+                   schedulerStateCode() == "0";
         },
         15));
     const QList<NorvaneScheduleItem> items = SchedulesArchive::read();
     EXPECT_EQ(items[0].status(), 0);
-    EXPECT_EQ(schedulerStateCode(), "0");
     const QString sessions = TSLocalizedString("SessionLogsFolderPath");
     const QStringList logs = QDir(sessions).entryList({"Schedule *"}, QDir::Files);
     ASSERT_EQ(logs.size(), 1);

@@ -1,0 +1,426 @@
+// Scheduled runs of the daemon program against the transfer tool and the stand-in storage service,
+// for a classic and an Orka account: a large tree of awkward names arrives whole; every class of
+// transfer error ends the way the user is told; a cancel or a cut-off in the middle of a run
+// leaves nothing running and the next run completes; a daemon killed in the middle of a run
+// stops what it left running when it starts again and runs the interrupted job to its end.
+#include "Clock.h"
+#include "DaemonWorld.h"
+#include "HostPaths.h"
+#include "PropertyList.h"
+#include "SchedulesArchive.h"
+#include "StandinWorld.h"
+#include "TSLocalizedString.h"
+#include "tessaryExtension.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <ostream>
+
+namespace {
+
+enum class Kind { Classic, Orka };
+
+const QString kUser = QStringLiteral("alice");
+constexpr int kDaily = 2;
+
+QString accountFile(const char* key) {
+    return QDir::cleanPath(TSLocalizedString(key).replace("%@", kUser));
+}
+
+QByteArray sha256(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return "missing";
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(&file);
+    return hash.result().toHex();
+}
+
+// The local files whose stored copy is missing or differs, at most a few of them.
+QStringList differingFiles(const StandinWorld& world, const QStringList& files) {
+    QStringList differing;
+    for (const QString& file : files) {
+        if (sha256(world.stored(kUser, file)) != sha256(file))
+            differing << file;
+        if (differing.size() == 5)
+            break;
+    }
+    return differing;
+}
+
+int storedFileCount(const StandinWorld& world) {
+    int count = 0;
+    QDirIterator it(world.storage() + "/data/" + kUser, QDir::Files | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        ++count;
+    }
+    return count;
+}
+
+QString text(const QStringList& lines) {
+    return lines.join('\n');
+}
+
+class ScheduledRunScenarios : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(world.started()); }
+
+    // The storage account of the kind; the daemon tells an Orka account by its details file, and
+    // this one works with the default key, so that no key file goes to the tool.
+    void useAccount(Kind kind, const QVariantMap& extra = {}) {
+        QVariantMap values = kind == Kind::Orka ? world.orkaAccount(kUser + "-secret")
+                                                : world.classicAccount(kUser + "-secret");
+        values.insert(extra);
+        world.putAccount(kUser, values);
+        if (kind == Kind::Orka) {
+            PropertyList::write(accountFile("OrkaUserDetails"), QVariantMap{{"UserName", kUser}});
+            PropertyList::write(accountFile("DefaultKeyPath"), QVariantMap{{kUser, "DEFAULT"}});
+        }
+    }
+
+    // A daily job of the account on the backup set, due the given seconds ago.
+    void scheduleDueJob(const QStringList& backupSet, int secondsAgo = 30) {
+        const QString setFile = world.path("alice-backupset.plist");
+        PropertyList::write(setFile, QVariantList(backupSet.cbegin(), backupSet.cend()));
+        const QDateTime due = wholeSeconds(Clock::now().addSecs(-secondsAgo));
+        ASSERT_TRUE(SchedulesArchive::write({scheduledJob(due, kDaily, setFile)}));
+    }
+
+    // What is left of the run for the other programs to see; empty once it has ended: the job
+    // waits for its next time, the state is idle again, the status file no longer names the run
+    // and no transfer of it runs or is recorded.
+    QString unfinishedRun() const {
+        QStringList left;
+        const QList<NorvaneScheduleItem> items = SchedulesArchive::read();
+        if (items.size() != 1 || items[0].status() != 0 || items[0].scheduleTime() <= Clock::now())
+            left << "the job has not moved on";
+        if (schedulerStateCode() != "0")
+            left << "the scheduler state is '" + schedulerStateCode() + "'";
+        if (PropertyList::readDictionary(TSLocalizedString("ApplicationStatusPath")).contains("Schedule"))
+            left << "the status file names the run";
+        if (!transferProcessesOf(world).isEmpty())
+            left << "transfer processes run";
+        if (QFileInfo::exists(QFileInfo(schedulerStateFile()).dir().filePath("TransferProcesses.txt")))
+            left << "transfer processes are recorded";
+        return left.join("; ");
+    }
+    bool runEnded() const { return unfinishedRun().isEmpty(); }
+
+    // The text of the session files that were not there before.
+    static QString newSessionText(const QStringList& before) {
+        QString text;
+        for (const QString& file : scheduleSessionFiles())
+            if (!before.contains(file))
+                text += tessaryExtension::loadStringFromFile(file);
+        return text;
+    }
+
+    // A set of random files large enough to keep both engines busy on a slow link.
+    QStringList makeLargeSet(const QString& folder, int files, qint64 bytesEach) {
+        QStringList made;
+        for (int i = 0; i < files; ++i) {
+            const QString path = world.path(QString("%1/part %2/piece %3.bin").arg(folder).arg(i % 8).arg(i));
+            EXPECT_TRUE(writeRandomFile(path, bytesEach));
+            made << path;
+        }
+        return made;
+    }
+
+    // Both engines are sending; their processes, and the rsync clients of the classic tool.
+    TransferProcesses waitForBothEngines() {
+        TransferProcesses running;
+        waitFor(
+            [&] {
+                running = transferProcessesOf(world);
+                return running.tools.size() == 2;
+            },
+            90);
+        return running;
+    }
+
+    StandinWorld world;
+};
+
+// --- A large tree of awkward names ---
+
+struct AwkwardTree {
+    QString top;
+    QStringList files;
+};
+
+// Files in nested folders whose names hold blanks, brackets, both quotes, non-ASCII letters and
+// the characters XML and shells treat specially; some are empty; one is large and random.
+AwkwardTree makeAwkwardTree(StandinWorld& world, int smallFiles, qint64 largeBytes) {
+    AwkwardTree tree;
+    tree.top = world.path("home/alice/Backup set");
+    const QStringList names = {"file %1.txt",
+                               "[bracketed] (%1) {braces}.dat",
+                               "quote \"%1\" it's.txt",
+                               "naïve façade ✓ %1 日本語.bin",
+                               "empty %1",
+                               "-dash & amp <%1> #%%.txt"};
+    for (int i = 0; i < smallFiles; ++i) {
+        const QString folder = QString("Folder %1/[nested %2]/it's \"deep\" %3/Ærø 東京 %4")
+                                   .arg(i % 5)
+                                   .arg(i % 4)
+                                   .arg(i % 3)
+                                   .arg(i % 2);
+        const QString name = names.at(i % names.size()).arg(i);
+        const QByteArray contents =
+            name.startsWith("empty")
+                ? QByteArray()
+                : (QByteArray("file ") + QByteArray::number(i) + "\n").repeated(i % 40 + 1);
+        const QString path = tree.top + "/" + folder + "/" + name;
+        writeText(path, contents);
+        tree.files << path;
+    }
+    const QString large = tree.top + "/Large/random data.bin";
+    EXPECT_TRUE(writeRandomFile(large, largeBytes));
+    tree.files << large;
+    QDir().mkpath(tree.top + "/Links");
+    QFile::link(tree.files.first(), tree.top + "/Links/to a file");
+    QFile::link(tree.top + "/Folder 1", tree.top + "/Links/to a folder");
+    QFile::link(tree.top + "/nowhere", tree.top + "/Links/dangling");
+    return tree;
+}
+
+struct TreeCase {
+    const char* name;
+    Kind kind;
+};
+
+void PrintTo(const TreeCase& tree, std::ostream* out) {
+    *out << tree.name;
+}
+
+class AwkwardTreeRun : public ScheduledRunScenarios, public ::testing::WithParamInterface<TreeCase> {};
+
+TEST_P(AwkwardTreeRun, EveryFileArrivesByteIdenticalBothEnginesTakeListsAndTheCountsAreLogged) {
+    useAccount(GetParam().kind);
+    const AwkwardTree tree = makeAwkwardTree(world, 4999, 200LL << 20);
+    ASSERT_EQ(tree.files.size(), 5000);
+    scheduleDueJob({tree.top});
+    DaemonRun daemon(world);
+
+    ASSERT_TRUE(waitFor(
+        [this] {
+            return runEnded() && scheduleSessionText().contains("Number of files found to be in sync");
+        },
+        300))
+        << unfinishedRun().toStdString() << "\n"
+        << scheduleSessionText().toStdString();
+    EXPECT_TRUE(waitFor([] { return scheduleSessionText().contains("Successfully completed backup"); }, 5));
+    EXPECT_EQ(text(differingFiles(world, tree.files)).toStdString(), "");
+    EXPECT_EQ(storedFileCount(world), 5000) << "links are neither followed nor stored";
+    const QString log = scheduleSessionText();
+    EXPECT_TRUE(log.contains("Number of files considered for backup: 5000  file(s)")) << log.toStdString();
+    EXPECT_TRUE(log.contains("Number of files backed up: 5000  file(s)")) << log.toStdString();
+    EXPECT_TRUE(log.contains("Number of files found to be in sync: 0  file(s)")) << log.toStdString();
+    EXPECT_FALSE(log.contains("Number of files not transferred")) << log.toStdString();
+    const QString trace = tessaryExtension::loadStringFromFile(TSLocalizedString("DaemonTraceFilePath"));
+    for (const char* list : {"SchedulerSourceAFilePath", "SchedulerSourceBFilePath"})
+        EXPECT_TRUE(trace.contains("--files-from=" + accountFile(list))) << list << " was never sent";
+}
+
+INSTANTIATE_TEST_SUITE_P(BothAccountKinds, AwkwardTreeRun,
+                         ::testing::Values(TreeCase{"Classic", Kind::Classic}, TreeCase{"Orka", Kind::Orka}),
+                         [](const ::testing::TestParamInfo<TreeCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// --- Each class of transfer error ---
+
+struct FaultCase {
+    const char* name;
+    Kind kind;
+    // The error text the account's transfers fail with; "%1" stands for a file of the set.
+    const char* fault;
+    // How many transfers fail; 0: every one.
+    int count;
+    bool retried;
+    bool completed;
+    // The session line that tells the user the outcome.
+    const char* outcome;
+};
+
+void PrintTo(const FaultCase& fault, std::ostream* out) {
+    *out << fault.name;
+}
+
+class TransferErrorRun : public ScheduledRunScenarios, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(TransferErrorRun, EndsTheWayItsClassCalls) {
+    const FaultCase& fault = GetParam();
+    const QStringList files = {world.makeFile("home/alice/Docs/a.txt", "first\n"),
+                               world.makeFile("home/alice/Docs/b.txt", QByteArray(50000, 'b')),
+                               world.makeFile("home/alice/Docs/deeper/c.txt", "third\n"),
+                               world.makeFile("home/alice/Docs/deeper/d.txt", "fourth\n")};
+    QVariantMap faultEntry{{"fault", QString::fromUtf8(fault.fault).arg(files.first())}};
+    if (fault.count > 0)
+        faultEntry["faultCount"] = fault.count;
+    useAccount(fault.kind, faultEntry);
+    scheduleDueJob({world.path("home/alice/Docs")});
+    DaemonRun daemon(world);
+
+    ASSERT_TRUE(waitFor([&] { return scheduleSessionText().contains(fault.outcome) && runEnded(); }, 120))
+        << unfinishedRun().toStdString() << "\n"
+        << scheduleSessionText().toStdString();
+    const QString log = scheduleSessionText();
+    EXPECT_EQ(log.contains("Retrying..."), fault.retried) << log.toStdString();
+    EXPECT_EQ(log.contains("Successfully completed backup"), fault.completed) << log.toStdString();
+    if (fault.completed) {
+        EXPECT_EQ(text(differingFiles(world, files)).toStdString(), "");
+    } else {
+        EXPECT_EQ(storedFileCount(world), 0) << "a failed transfer moves nothing";
+    }
+    const QVariantMap account =
+        PropertyList::readDictionary(world.storage() + "/accounts.plist").value(kUser).toMap();
+    EXPECT_EQ(account.contains("fault"), fault.count == 0) << "a fault asked once is taken by one transfer";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ErrorClasses, TransferErrorRun,
+    ::testing::Values(
+        FaultCase{"ClassicLostConnection", Kind::Classic,
+                  "rsync: failed to connect to 127.0.0.1: Connection refused (111)", 1, true, true,
+                  "Successfully completed backup"},
+        FaultCase{"OrkaLostConnection", Kind::Orka,
+                  "nvorka: failed to connect to 127.0.0.1: Connection refused (111)", 1, true, true,
+                  "Successfully completed backup"},
+        FaultCase{"ClassicFileError", Kind::Classic, "SFERROR: \"%1\",\"Permission denied\"", 0, false, false,
+                  "Number of files not transferred: 4  file(s)"},
+        FaultCase{"OrkaEncryptionFailure", Kind::Orka, "@ERROR: encryption verification failed", 0, false,
+                  false, "Encryption verification failed"},
+        FaultCase{"OrkaMaintenance", Kind::Orka, "@ERROR: account is under maintenance", 0, false, false,
+                  "Backup operation stopped. Reason: Account is under maintenance"},
+        FaultCase{
+            "OrkaQuota", Kind::Orka,
+            "IOERROR [%1], : [skipped-over limit]\nnvorka error: some files could not be transferred due to "
+            "quota over limit (code 23)",
+            0, false, false, "You have exceeded the allocated quota limit."}),
+    [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+
+// --- Cancel and cut-off in the middle of a run ---
+
+struct StopCase {
+    const char* name;
+    Kind kind;
+    // What the application ("3") or the monitor ("5") writes into the scheduler state file.
+    const char* code;
+};
+
+void PrintTo(const StopCase& stop, std::ostream* out) {
+    *out << stop.name;
+}
+
+class StoppedRun : public ScheduledRunScenarios, public ::testing::WithParamInterface<StopCase> {
+protected:
+    // The user's cut-off time, well away from now so that only the monitor's code stops the run;
+    // answers the session line of the cut-off.
+    QString setCutOff() {
+        const QDateTime cutOff = wholeSeconds(Clock::now().addSecs(3 * 3600 + 7));
+        PropertyList::write(
+            TSLocalizedString("ApplicationPreferenceFile").replace("%@", HostPaths::homeFolder()),
+            QVariantMap{{kUser, QVariantMap{{"EnableCutoffTimeKey", true}, {"CutoffTimeKey", cutOff}}}});
+        const QTime time = cutOff.toLocalTime().time();
+        return QString(" Backup stopped due to cut-off time (%1:%2:%3) set by you")
+            .arg(time.hour())
+            .arg(time.minute())
+            .arg(time.second());
+    }
+};
+
+TEST_P(StoppedRun, StopsBothEnginesCleansUpAndTheNextRunCompletes) {
+    const StopCase& stop = GetParam();
+    const bool cutOff = QByteArray(stop.code) == "5";
+    const QString outcome = cutOff ? setCutOff() : QString("Backup operation canceled by user");
+    useAccount(stop.kind, {{"linkRateKBps", 256}});
+    const QStringList files = makeLargeSet("home/alice/Large set", 1200, 40 * 1024);
+    scheduleDueJob({world.path("home/alice/Large set")});
+    DaemonRun daemon(world);
+    ASSERT_EQ(waitForBothEngines().tools.size(), 2) << scheduleSessionText().toStdString();
+
+    ASSERT_TRUE(tessaryExtension::saveToFile(stop.code, schedulerStateFile()));
+    ASSERT_TRUE(waitFor([&] { return scheduleSessionText().contains(outcome) && runEnded(); }, 90))
+        << unfinishedRun().toStdString() << "\n"
+        << scheduleSessionText().toStdString();
+    const QString log = scheduleSessionText();
+    EXPECT_FALSE(log.contains("Successfully completed backup")) << log.toStdString();
+    EXPECT_FALSE(log.contains("Retrying...")) << log.toStdString();
+    EXPECT_TRUE(QDir(TSLocalizedString("ScheduleBackupFolderPath").replace("%@", kUser))
+                    .entryList({"Progress*", "Source*", "tskey.txt"}, QDir::Files)
+                    .isEmpty())
+        << "the run's lists go with it";
+
+    const QStringList before = scheduleSessionFiles();
+    useAccount(stop.kind);
+    scheduleDueJob({world.path("home/alice/Large set")});
+    ASSERT_TRUE(
+        waitFor([&] { return newSessionText(before).contains("Successfully completed backup"); }, 120))
+        << newSessionText(before).toStdString();
+    ASSERT_TRUE(waitFor([this] { return runEnded(); }, 30)) << unfinishedRun().toStdString();
+    EXPECT_EQ(text(differingFiles(world, files)).toStdString(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CancelAndCutOff, StoppedRun,
+    ::testing::Values(StopCase{"ClassicCancel", Kind::Classic, "3"}, StopCase{"OrkaCancel", Kind::Orka, "3"},
+                      StopCase{"ClassicCutOff", Kind::Classic, "5"}, StopCase{"OrkaCutOff", Kind::Orka, "5"}),
+    [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
+
+// --- A daemon killed in the middle of a run ---
+
+class KilledDaemonRun : public ScheduledRunScenarios, public ::testing::WithParamInterface<TreeCase> {};
+
+TEST_P(KilledDaemonRun, TheRestartStopsWhatWasLeftAndRunsTheJobToItsEnd) {
+    useAccount(GetParam().kind, {{"linkRateKBps", 256}});
+    const QStringList files = makeLargeSet("home/alice/Large set", 1200, 40 * 1024);
+    // The interrupted job falls due again two minutes after its time: well inside its window.
+    scheduleDueJob({world.path("home/alice/Large set")}, 300);
+    auto first = std::make_unique<DaemonRun>(world);
+    const TransferProcesses left = waitForBothEngines();
+    ASSERT_EQ(left.tools.size(), 2) << scheduleSessionText().toStdString();
+
+    first->killNow();
+    for (const qint64 pid : left.tools)
+        ASSERT_TRUE(StandinWorld::processRuns(pid)) << "the transfers outlive the killed daemon";
+    const QStringList before = scheduleSessionFiles();
+    useAccount(GetParam().kind);
+    DaemonRun second(world);
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return std::none_of(left.tools.cbegin(), left.tools.cend(), StandinWorld::processRuns) &&
+                   std::none_of(left.rsyncClients.cbegin(), left.rsyncClients.cend(),
+                                StandinWorld::processRuns);
+        },
+        20));
+
+    ASSERT_TRUE(
+        waitFor([&] { return newSessionText(before).contains("Successfully completed backup"); }, 150))
+        << newSessionText(before).toStdString();
+    ASSERT_TRUE(waitFor([this] { return runEnded(); }, 30)) << unfinishedRun().toStdString();
+    EXPECT_EQ(text(differingFiles(world, files)).toStdString(), "");
+    const QList<NorvaneScheduleItem> items = SchedulesArchive::read();
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items[0].username(), kUser);
+    EXPECT_EQ(items[0].frequency(), kDaily);
+    EXPECT_EQ(tessaryExtension::decryptedString(items[0].password()), kUser + "-secret");
+}
+
+INSTANTIATE_TEST_SUITE_P(BothAccountKinds, KilledDaemonRun,
+                         ::testing::Values(TreeCase{"Classic", Kind::Classic}, TreeCase{"Orka", Kind::Orka}),
+                         [](const ::testing::TestParamInfo<TreeCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+} // namespace
