@@ -35,11 +35,6 @@ constexpr double kPauseAfterTunnelDropSeconds = 3;
 constexpr int kCutoffLeadSeconds = 30;
 
 // Path-table indices of the engines' list and error files.
-constexpr unsigned kSchedulerSourceAFilePath = 10;
-constexpr unsigned kSchedulerSourceBFilePath = 11;
-constexpr unsigned kSchedulerEngine1ErrorPath = 12;
-constexpr unsigned kSchedulerEngine2ErrorPath = 13;
-constexpr unsigned kProxySetting = 82;
 
 const QString kEngineOneRetrying = QStringLiteral("Retrying...");
 const QString kEngineTwoRetrying = QStringLiteral("Retrying....");

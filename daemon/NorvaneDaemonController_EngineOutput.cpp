@@ -38,8 +38,6 @@ constexpr int kSyncRecordsPerDisplay = 200;
 constexpr int kCutoffLeadSeconds = 30;
 constexpr double kBytesPerMegabyte = 1048576.0;
 // Path-table indices of the size request files of the two engines' lists.
-constexpr unsigned kScheduleBackupRequestSizeA = 43;
-constexpr unsigned kScheduleBackupRequestSizeB = 44;
 
 void trace(const QString& message, bool flush = false) {
     TSBackupProgressLogger::progressLogger().logDaemonTrace(message, flush);

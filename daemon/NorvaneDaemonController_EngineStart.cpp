@@ -23,12 +23,6 @@
 
 namespace {
 
-constexpr unsigned kSchedulerSourceAFilePath = 10;
-constexpr unsigned kSchedulerSourceBFilePath = 11;
-constexpr unsigned kSchedulerEngine1ErrorPath = 12;
-constexpr unsigned kSchedulerEngine2ErrorPath = 13;
-constexpr unsigned kProxySetting = 82;
-constexpr unsigned kDefaultKeyPath = 92;
 constexpr int kElapsedTimerIntervalMs = 1000;
 // The wrapper reports a start that failed about a second later; a start that never happened is
 // reported the same way, so that the run's engine-end logic goes on.

@@ -21,8 +21,6 @@ const QString kVerificationRetained =
     QStringLiteral("failed verification -- update retained (will try again).");
 const QString kWarningMarker = QStringLiteral("WARNING:");
 // Path-table indices of the engines' error files.
-constexpr unsigned kSchedulerEngine1ErrorPath = 12;
-constexpr unsigned kSchedulerEngine2ErrorPath = 13;
 
 void trace(const QString& message, bool flush = false) {
     TSBackupProgressLogger::progressLogger().logDaemonTrace(message, flush);

@@ -23,13 +23,6 @@
 
 namespace {
 
-constexpr unsigned kScheduleBackupProgressFilePath = 62;
-constexpr unsigned kScheduleBackupRequestListA = 39;
-constexpr unsigned kScheduleBackupRequestListB = 40;
-constexpr unsigned kScheduleBackupRequestIncrementListA = 41;
-constexpr unsigned kScheduleBackupRequestIncrementListB = 42;
-constexpr unsigned kSchedulerSourceAFilePath = 10;
-constexpr unsigned kSchedulerSourceBFilePath = 11;
 constexpr int kRetriesBeforeGivingUp = 14;
 constexpr double kBytesPerMegabyte = 1048576.0;
 

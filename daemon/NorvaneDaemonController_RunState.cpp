@@ -182,7 +182,7 @@ QString NorvaneDaemonController::pvtKeySessionFileForUser(const QString& user) c
 }
 
 bool NorvaneDaemonController::isProxyEnabledPassword(QString* user, QString* password) const {
-    const QVariantMap settings = PropertyList::readDictionary(pathForApplicationFile(82));
+    const QVariantMap settings = PropertyList::readDictionary(pathForApplicationFile(kProxySetting));
     if (settings.isEmpty() || settings.value("ProxyEnable").toInt() != 1 ||
         settings.value("ProxyAuthEnable").toInt() != 1 || !settings.contains("ProxyPassword"))
         return false;

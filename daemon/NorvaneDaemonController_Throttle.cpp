@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr unsigned kBandwidthThrottleFilePathForOrka = 27;
-constexpr unsigned kSchedulerBandwidthThrottleFilePath = 28;
 constexpr int kFullRate = 100;
 
 bool isPlainName(const QString& name) {

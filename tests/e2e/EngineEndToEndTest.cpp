@@ -211,22 +211,8 @@ protected:
                     "/",
                     user + "@127.0.0.1::tessary/"};
         }
-        return {world.tool("SchedulerExecuterPath"),
-                "--relative",
-                "-z",
-                "--compress",
-                "-v",
-                "-t",
-                "--inplace",
-                "--bwlimit=32765",
-                "--timeout=900",
-                "--port=" + world.port(),
-                "--errlog-from=" + errorLog,
-                "--progress",
-                "--block-size=30720",
-                "--files-from=" + list,
-                "/",
-                user + "@127.0.0.1::tessary"};
+        return QStringList{world.tool("SchedulerExecuterPath")} +
+               world.classicEngineArguments(errorLog, list, user + "@127.0.0.1::tessary");
     }
 
     // As the daemon gives engine two: a copy of its environment with the shell and the password.

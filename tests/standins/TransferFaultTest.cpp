@@ -42,21 +42,7 @@ struct FaultWorld {
     }
 
     QStringList classicEngine(const QString& user) const {
-        return {"--relative",
-                "-z",
-                "--compress",
-                "-v",
-                "-t",
-                "--inplace",
-                "--bwlimit=32765",
-                "--timeout=900",
-                "--port=" + world.port(),
-                "--errlog-from=" + errorLog,
-                "--progress",
-                "--block-size=30720",
-                "--files-from=" + list,
-                "/",
-                user + "@127.0.0.1::tessary"};
+        return world.classicEngineArguments(errorLog, list, user + "@127.0.0.1::tessary");
     }
 
     QStringList orkaEngine(const QString& user) const {

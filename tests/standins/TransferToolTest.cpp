@@ -59,21 +59,7 @@ struct Fixture {
 
     // The daemon's classic engine, first start.
     QStringList classicEngine(const QString& destination) const {
-        return {"--relative",
-                "-z",
-                "--compress",
-                "-v",
-                "-t",
-                "--inplace",
-                "--bwlimit=32765",
-                "--timeout=900",
-                "--port=" + world.port(),
-                "--errlog-from=" + errorLog,
-                "--progress",
-                "--block-size=30720",
-                "--files-from=" + list,
-                "/",
-                destination};
+        return world.classicEngineArguments(errorLog, list, destination);
     }
 
     // The application's classic engine one, which also gets the cancel file; the throttle

@@ -59,6 +59,25 @@ QString StandinWorld::writeList(const QString& relative, const QStringList& line
     return makeFile(relative, lines.join('\n').toUtf8());
 }
 
+QStringList StandinWorld::classicEngineArguments(const QString& errorLog, const QString& list,
+                                                 const QString& destination) const {
+    return {"--relative",
+            "-z",
+            "--compress",
+            "-v",
+            "-t",
+            "--inplace",
+            "--bwlimit=32765",
+            "--timeout=900",
+            "--port=" + port(),
+            "--errlog-from=" + errorLog,
+            "--progress",
+            "--block-size=30720",
+            "--files-from=" + list,
+            "/",
+            destination};
+}
+
 QString StandinWorld::tool(const QString& key) const {
     return TSLocalizedString(key);
 }

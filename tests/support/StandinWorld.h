@@ -39,6 +39,10 @@ public:
     QString makeFile(const QString& relative, const QByteArray& contents);
     QString writeList(const QString& relative, const QStringList& lines);
 
+    // The daemon's classic engine arguments at its first start, to the stand-in daemon's port.
+    QStringList classicEngineArguments(const QString& errorLog, const QString& list,
+                                       const QString& destination) const;
+
     // The transfer tool by its configuration key ("ExecuterPath", "ExecuterPathOrka", ...).
     QString tool(const QString& key) const;
     std::unique_ptr<QProcess> start(const QString& key, const QStringList& arguments,
