@@ -3,6 +3,8 @@
 #include "Clock.h"
 #include "ConsoleUser.h"
 #include "DisplayController.h"
+#include "FSWatcher.h"
+#include "FSWatcherDelegate.h"
 #include "HostPaths.h"
 #include "IdleSource.h"
 #include "NorvaneProcessLib.h"
@@ -41,6 +43,7 @@ NorvaneDaemonController::NorvaneDaemonController(QObject* parent)
       mNotificationDisplayController(std::make_unique<DisplayController>()) {}
 
 NorvaneDaemonController::~NorvaneDaemonController() {
+    stopCDP();
     mEngineOne.reset();
     mEngineTwo.reset();
     killPreviousTessarySchRsyncExcutables();
@@ -122,6 +125,8 @@ void NorvaneDaemonController::endProcessAfterFailure(const char* where) {
 }
 
 void NorvaneDaemonController::checkForUpdate() {
+    if (isNorvaneApplication())
+        initializeCDP();
     checkKillForUninstall();
     readReferenceFile();
 }

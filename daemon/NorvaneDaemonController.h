@@ -15,8 +15,10 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 class DisplayController;
+class FSData;
 class NorvaneProcessLib;
 class PowerEvents;
 class QTimer;
@@ -383,6 +385,50 @@ private:
     void logLeftOutFiles();
 
 public:
+    // --- Continuous protection ---
+    // The 5-second tick's part: starts, restarts or stops the watcher and the interval timer
+    // after the console user's settings, backup set and account.
+    void initializeCDP();
+    // The watcher thread's body: configures the watcher and reads until it is stopped.
+    void startFolderWatch(const QVariantMap& configuration);
+    // Stops the interval timer and the watcher; the watcher's thread has ended on return.
+    void stopCDP();
+    // The interval timer's round.
+    void checkCDP();
+    // The watcher's wanted events (on the watcher's thread): changed paths go to the queue.
+    void eventOccured(const FSData& data);
+    // The watcher's lines for the trace; the one for the user is also shown, once.
+    void watcherNotice(const QString& text, bool tellUser);
+    // The paths that can be read (links followed) and are at most 500 MiB, in order.
+    QStringList filterBackupSetForCDP(const QStringList& paths) const;
+    // Whether a scheduled job is due one to four whole minutes from now.
+    bool checkAnyScheduleJobNow() const;
+    // Chooses the day's continuous-backup session log and opens it.
+    void createLogForCDPOperation();
+    // Takes over the account of a continuous backup from the login details.
+    void setUserData(const QVariantMap& loginDetails);
+    // The continuous backup of the queued paths (the interval timer's work).
+    void startCDPBackup();
+    // The queue of changed paths the watcher fills.
+    SafeArray& filesToBackup() { return *mFilesToBackup; }
+    bool isWatcherRunning() const;
+    bool isWatcherWatching() const;
+    bool hasCDPTimer() const { return mCDPTimer != nullptr; }
+    int cdpTimerInterval() const;
+
+private:
+    // Steps of continuous protection.
+    void startCDPTimer(int seconds);
+    void startWatcherThread(const QVariantMap& configuration);
+    void forgetPreviousCDPUser();
+    QString backupSetModificationText(const QString& path) const;
+    bool spillPendingCDPPaths(const QString& user);
+    void takeSpilledCDPPaths(const QString& user);
+    void startCDPRunAfterAccountCheck();
+    void refuseCDPAccount();
+    void disableCDPForUser(const QString& user);
+
+public:
     // Inspection for tests and the D-Bus adaptor.
     bool isRunning() const { return mIsRunning; }
     bool isBackupRunning() const { return mIsBackupRunning; }
@@ -675,6 +721,24 @@ public:
     double mRunWaitScale = 1.0;
     // Counts the runs, so that a wait of an ended run does nothing in the next one.
     quint64 mRunSerial = 0;
+
+    // --- Continuous protection ---
+    // The watcher and its thread: made on first use, the thread ended by stopCDP().
+    std::unique_ptr<class FSWatcher> mWatcher;
+    std::unique_ptr<class FSWatcherDelegate> mWatcherDelegate;
+    std::thread mWatcherThread;
+    QTimer* mCDPTimer = nullptr;
+    int mCDPPreviousSelectionState = 0;
+    int mCDPPreviousTimeInterval = 0;
+    QString LMDOfBackupSetFile;
+    // Changed paths waiting for a continuous run.
+    QStringList mCDPBackupFiles;
+    // Multiplies the interval timer's period (tests run a 30-second round in a moment).
+    double mCDPIntervalScale = 1.0;
+    // How often the watcher scans the folders it could not watch, in milliseconds.
+    int mCDPRescanIntervalMs = 30000;
+    // The watch-limit notice is shown once in the daemon's life.
+    std::atomic<bool> mCDPWatchLimitSaid{false};
 
 private:
     std::unique_ptr<NorvaneProcessLib> mEngineOne;
