@@ -303,6 +303,9 @@ TEST_F(FileSystemEventsTest, OddNamesAndFoldersThatVanishAtOnceAreReportedAsThey
         waitUntil([&] { return recorder.reported(FileSystemEvents::Created).contains(in("after")); }));
     EXPECT_TRUE(recorder.reported(FileSystemEvents::Created).contains(invalid));
     EXPECT_TRUE(recorder.reported(FileSystemEvents::Created).contains(newline));
+    // Such names cannot be removed through Qt's text paths.
+    ::unlink(invalid.constData());
+    ::unlink(newline.constData());
 }
 
 TEST_F(FileSystemEventsTest, AStopEndsTheReaderAtOnceWhetherIdleOrSettingUp) {
