@@ -27,6 +27,7 @@ void FSWatcher::stopMonitoring() {
 
 void FSWatcher::clearStop() {
     m_FSMonitor.clearStop();
+    state = 0;
 }
 
 void FSWatcher::fileSystemNotice(const QString& text, bool tellUser) {

@@ -40,7 +40,7 @@ public:
     bool startMonitoring();
     void stopMonitoring();
     // Forgets a stop once the thread that ran startMonitoring() has ended, so that the next
-    // start reads again.
+    // start reads again; the state is running again at once, as for a new watcher.
     void clearStop();
     bool isRunning() const { return state.load() != 1; }
     int getState() const { return state.load(); }
