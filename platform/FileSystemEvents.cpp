@@ -434,11 +434,13 @@ void FileSystemEvents::Reader::handle(const inotify_event& event) {
         forget(event.wd);
         return;
     }
+    // A first half of a rename that this event does not complete was a move out of the trees;
+    // its folder's watches go before the event's own folder is looked up.
+    if (mPendingMove && !((event.mask & IN_MOVED_TO) && event.cookie == mPendingMove->cookie))
+        flushPendingMove();
     const auto found = mFolders.find(event.wd);
     if (found == mFolders.end())
         return;
-    if (mPendingMove && !((event.mask & IN_MOVED_TO) && event.cookie == mPendingMove->cookie))
-        flushPendingMove();
     if (event.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT)) {
         if (found->second.parent < 0)
             rootGone(event.wd, event.mask & IN_UNMOUNT     ? "unmounted"
@@ -591,6 +593,8 @@ void FileSystemEvents::Reader::rescanAfterOverflow() {
 void FileSystemEvents::Reader::rescanUnwatched() {
     const time_t since = time_t(mLastRescanMs / 1000) - kScanSlackSeconds;
     mLastRescanMs = wallClockMs();
+    // A limit raised meanwhile lets the folders that had none get their watches now.
+    mLimit = watchLimit();
     const QList<QByteArray> missing = std::exchange(mMissingRoots, {});
     for (const QByteArray& path : missing) {
         struct stat status {};

@@ -188,15 +188,17 @@ TEST_F(FileSystemEventsTest, AFolderMovedInIsWatchedAndOneMovedOutIsNot) {
         return recorder.reported(FileSystemEvents::Created).contains(in("renamed/inner/second.txt"));
     }));
 
+    // A change inside the folder right after it left comes before its watches are gone.
     ASSERT_TRUE(QDir().rename(watched + "/renamed", outside + "/gone"));
+    writeFile(outside + "/gone/inner/later.txt");
     ASSERT_TRUE(
         waitUntil([&] { return recorder.hasEvent(FileSystemEvents::Renamed, in("renamed"), QByteArray()); }));
-    writeFile(outside + "/gone/inner/later.txt");
+    writeFile(outside + "/gone/inner/latest.txt");
     writeFile(watched + "/marker");
     ASSERT_TRUE(
         waitUntil([&] { return recorder.reported(FileSystemEvents::Created).contains(in("marker")); }));
     for (const Event& event : recorder.taken())
-        EXPECT_FALSE(event.path1.contains("later.txt")) << event.path1.constData();
+        EXPECT_FALSE(event.path1.contains("/inner/late")) << event.path1.constData();
 }
 
 TEST_F(FileSystemEventsTest, AFolderMadeAndFilledInOneBurstHasEveryFileReported) {
@@ -267,6 +269,11 @@ TEST_F(FileSystemEventsTest, FoldersBeyondTheWatchLimitAreSaidOnceAndScannedAtTh
     ASSERT_TRUE(waitUntil([&] { return recorder.reported(FileSystemEvents::Created).contains(expected); }));
     // Several scans later the user has still been told once.
     QThread::msleep(350);
+    EXPECT_EQ(told(), 1);
+
+    // A limit raised meanwhile gives the folders their watches at the next scan.
+    qputenv("NORVANE_INOTIFY_WATCH_LIMIT", "100");
+    ASSERT_TRUE(waitUntil([&] { return events.watchCount() == 11; }));
     EXPECT_EQ(told(), 1);
 }
 
