@@ -140,7 +140,9 @@ void NorvaneDaemonController::startCDPTimer(int seconds) {
     delete mCDPTimer;
     mCDPTimer = new QTimer(this);
     mCDPTimer->setInterval(int(seconds * 1000 * mCDPIntervalScale));
-    connect(mCDPTimer, &QTimer::timeout, this, &NorvaneDaemonController::checkCDP);
+    // A round, like the daemon's other ticks, never starts inside another tick's wait.
+    connect(mCDPTimer, &QTimer::timeout, this,
+            [this] { guardedTick(&NorvaneDaemonController::checkCDP, "checkCDP"); });
     mCDPTimer->start();
 }
 

@@ -167,7 +167,16 @@ TEST_F(ContinuousProtection, ChangesOfTheSetTheIntervalOrTheUserRestartTheWatche
 
     // Another account: what alice had queued is dropped, bob's folders are watched instead.
     controller->filesToBackup().pushDataAtEnd(alice + "/pending.txt");
+    controller->mCDPBackupFiles = QStringList{alice + "/waiting.txt"};
+    controller->mISCDPBackupRunning = controller->mIsRunning = true;
+    QElapsedTimer clock;
+    clock.start();
     const QString bob = startFor("bob");
+    // alice's continuous run is cancelled without holding the daemon up.
+    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_FALSE(controller->mISCDPBackupRunning);
+    EXPECT_FALSE(controller->mIsRunning);
+    EXPECT_TRUE(controller->mCDPBackupFiles.isEmpty());
     EXPECT_EQ(occurrences(daemonTrace(), "STARTMonitoring ********:120; 0"), 2);
     EXPECT_GE(occurrences(daemonTrace(), "stopMonitoring while switching to another a/c 1"), 3);
     EXPECT_TRUE(queued().isEmpty());
