@@ -40,9 +40,6 @@ void NorvaneDaemonController::startCDPBackup() {
     const QString orkaDetails = QDir::cleanPath(fillTemplate(TSLocalizedString("OrkaUserDetails"), {user}));
     if (user.isEmpty() || !QFileInfo::exists(orkaDetails))
         return;
-    mIsOrkaUser = true;
-    PORTNUMBER = "--port=443";
-    mTessaryExecutorPath = TSLocalizedString("ExecuterPathOrka");
     mCDPBackupFiles.append(mFilesToBackup->dataArray());
 
     if (mIsRunning) {
@@ -53,6 +50,11 @@ void NorvaneDaemonController::startCDPBackup() {
         mIsRunning = mISCDPBackupRunning = false;
         return;
     }
+    // The account kind and tool change only now: a run under way (perhaps a classic account's
+    // scheduled run) keeps its own.
+    mIsOrkaUser = true;
+    PORTNUMBER = "--port=443";
+    mTessaryExecutorPath = TSLocalizedString("ExecuterPathOrka");
     trace(QString("mIsRunning: In startCDPBackup:%1").arg(int(mIsRunning)));
     takeSpilledCDPPaths(user);
     if (mCDPBackupFiles.isEmpty()) {

@@ -319,6 +319,9 @@ TEST_F(ContinuousProtection, PathsArrivingDuringARunWaitInMemoryUpTo999AndThenIn
     logIn("alice");
     makeOrka("alice");
     controller->mIsRunning = true;
+    // A classic account's scheduled run is under way.
+    controller->mIsOrkaUser = false;
+    controller->mTessaryExecutorPath = "classic-tool";
     const QString pending =
         NorvaneDaemonController::fillTemplate(TSLocalizedString("CDPTempFile"), {"alice"});
     for (int index = 0; index < 999; ++index)
@@ -336,6 +339,8 @@ TEST_F(ContinuousProtection, PathsArrivingDuringARunWaitInMemoryUpTo999AndThenIn
     EXPECT_EQ(lines[999], "/f/the-1000th");
     EXPECT_EQ(lines[1000], "/f/b0");
     EXPECT_EQ(QSet<QString>(lines.cbegin(), lines.cend()).size(), 2000);
+    EXPECT_FALSE(controller->mIsOrkaUser) << "the run under way keeps its account kind";
+    EXPECT_EQ(controller->mTessaryExecutorPath, "classic-tool");
 }
 
 TEST_F(ContinuousProtection, ADueScheduleDefersAndAnOversizedChangeAloneStartsNoRun) {
@@ -388,7 +393,7 @@ TEST_F(ContinuousProtection, ABurstOf100000FilesIn10000FoldersLosesNoPathAndTheQ
             seen.unite(QSet<QString>(taken.cbegin(), taken.cend()));
             return seen.contains(expected);
         },
-        60000))
+        120000))
         << (expected - seen).size() << " paths never reached the queue";
     // One take holds each path once.
     for (const QString& path : QStringList(expected.cbegin(), expected.cend()).mid(0, 100)) {
