@@ -12,7 +12,6 @@ class BasicRegex {
 public:
     explicit BasicRegex(const QByteArray& regex) : mRegex(regex) {}
 
-    void SetRegex(const QByteArray& regex) { mRegex = regex; }
     // NO makes this pattern compare the path's letters a to z as capitals (the pattern is then
     // made in capitals); YES compares bytes as they are. Each pattern keeps its own setting.
     void SetCaseInsensitiveL(bool caseInsensitive) { mCaseDelta = caseInsensitive ? 0 : 32; }

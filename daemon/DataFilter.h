@@ -32,8 +32,6 @@ public:
     // event type; the answer does not depend on it.
     int FileChangeEvent(const FileRef& path, int operation);
 
-    bool hasFolderWatchList() const { return mFolderWatchList.has_value(); }
-
 private:
     std::optional<FolderPath> mFolderWatchList;
     std::unique_ptr<Node> mFileWatchList;

@@ -22,11 +22,8 @@ public:
         : mPath1(path1), mPath2(path2), mType(type) {}
 
     QString Path1() const { return mPath1; }
-    void SetPath1(const QString& path) { mPath1 = path; }
     QString Path2() const { return mPath2; }
-    void SetPath2(const QString& path) { mPath2 = path; }
     int Type() const { return mType; }
-    void SetType(int type) { mType = type; }
 
     // 0 when the path equals this event's path (FolderCompare), else -1.
     int ComparePath1(const QString& path) const;

@@ -24,14 +24,6 @@ public:
     // The watched folders; an empty list clears them.
     void addPaths(const QStringList& paths);
     void SetExcludeFiles(const QStringList& endings) { m_DataFilter.SetExcludeFiles(endings); }
-    void SetIncludeFileTypes(const QStringList& endings) { m_DataFilter.SetIncludeFileTypes(endings); }
-    void SetExcludeAbsPathList(const QStringList& folders) { m_DataFilter.SetExcludeAbsPathList(folders); }
-    void SetExcludeFileNamePattern(const QStringList& patterns) {
-        m_DataFilter.SetExcludeFileNamePattern(patterns);
-    }
-    void SetExcludeFolderPattern(const QStringList& patterns) {
-        m_DataFilter.SetExcludeFolderPattern(patterns);
-    }
     // How often folders without a watch are scanned for changes.
     void setRescanInterval(int milliseconds) { m_FSMonitor.setRescanInterval(milliseconds); }
 
@@ -43,7 +35,6 @@ public:
     // start reads again; the state is running again at once, as for a new watcher.
     void clearStop();
     bool isRunning() const { return state.load() != 1; }
-    int getState() const { return state.load(); }
     // Whether the watches are in place (the set-up of a start is done).
     bool isWatching() const { return m_FSMonitor.isWatching(); }
 

@@ -15,7 +15,6 @@ public:
     const char* CString() const { return mFile; }
     int length() const { return mLength; }
     int FileTypeLocation() const { return mFileTypeLocation; }
-    bool isFile() const { return mFileTypeLocation != -1; }
     // The byte at the index; 0 at or past the end (callers compare lengths first).
     char characterAtIndex(int index) const;
 

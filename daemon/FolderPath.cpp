@@ -11,13 +11,6 @@ void FolderPath::SetFolders(const QStringList& folders) {
     mIterateIndex = 0;
 }
 
-QStringList FolderPath::Folders() const {
-    QStringList folders;
-    for (const QByteArray& folder : mFolderList)
-        folders.append(QFile::decodeName(folder));
-    return folders;
-}
-
 int FolderPath::Compare(const FileRef& path, int* foundIndex) {
     const int count = int(mFolderList.size());
     int answer = -1;

@@ -11,7 +11,6 @@
 class FolderPath {
 public:
     void SetFolders(const QStringList& folders);
-    QStringList Folders() const;
     // 0 when the path lies in one of the folders (its index goes to foundIndex), else the last
     // non-zero answer of the folder test (-1 for an empty list).
     int Compare(const FileRef& path, int* foundIndex);
