@@ -59,6 +59,10 @@ void writeFile(const QString& path, const QByteArray& contents = "x") {
     file.write(contents);
 }
 
+int threadCount() {
+    return int(QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
 bool makeSparseFile(const QString& path, qint64 size) {
     const int fd = ::open(QFile::encodeName(path).constData(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
     if (fd < 0)
@@ -150,6 +154,7 @@ TEST_F(ContinuousProtection, TheFrequencyGivesTheIntervalAndOneOutOfRangeStartsN
 
 TEST_F(ContinuousProtection, ChangesOfTheSetTheIntervalOrTheUserRestartTheWatcherAndNothingElseDoes) {
     const QString alice = startFor("alice");
+    const int threadsWhileWatching = threadCount();
     EXPECT_EQ(occurrences(daemonTrace(), "STARTMonitoring ********:120; 0"), 1);
     controller->initializeCDP();
     EXPECT_EQ(occurrences(daemonTrace(), "STARTMonitoring"), 1) << "nothing changed";
@@ -162,6 +167,7 @@ TEST_F(ContinuousProtection, ChangesOfTheSetTheIntervalOrTheUserRestartTheWatche
     controller->initializeCDP();
     EXPECT_EQ(occurrences(daemonTrace(), "STARTMonitoring --:30; 120"), 1);
     ASSERT_TRUE(runEventsUntil([this] { return controller->isWatcherWatching(); }));
+    EXPECT_EQ(threadCount(), threadsWhileWatching) << "a restart leaves one reader";
     writeFile(alice + "/one.txt");
     ASSERT_TRUE(runEventsUntil([&] { return !controller->filesToBackup().dataArray().isEmpty(); }));
 
