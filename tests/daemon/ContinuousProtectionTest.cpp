@@ -390,12 +390,10 @@ TEST_F(ContinuousProtection, ABurstOf100000FilesIn10000FoldersLosesNoPathAndTheQ
         }
     }
     QSet<QString> seen;
-    QStringList everything;
     ASSERT_TRUE(runEventsUntil(
         [&] {
             QThread::msleep(200);
             const QStringList taken = controller->filesToBackup().dataArray();
-            everything += taken;
             seen.unite(QSet<QString>(taken.cbegin(), taken.cend()));
             return seen.contains(expected);
         },
