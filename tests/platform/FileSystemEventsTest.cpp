@@ -279,7 +279,15 @@ TEST_F(FileSystemEventsTest, FoldersBeyondTheWatchLimitAreSaidOnceAndScannedAtTh
 
 TEST_F(FileSystemEventsTest, AWatchedFolderThatIsRemovedIsSaidAndTakenUpAgainWhenItComesBack) {
     events.setRescanInterval(100);
-    start();
+    const QString unmounted = dir.filePath("media/disk");
+    start({QFile::encodeName(watched), QFile::encodeName(unmounted)});
+    EXPECT_TRUE(recorder.noticeContains("The watched folder " + unmounted + " is not there"));
+    QDir().mkpath(unmounted);
+    writeFile(unmounted + "/mounted.txt");
+    ASSERT_TRUE(waitUntil([&] {
+        return recorder.reported(FileSystemEvents::Created)
+            .contains(QFile::encodeName(unmounted + "/mounted.txt"));
+    }));
     ASSERT_TRUE(QDir(watched).removeRecursively());
     ASSERT_TRUE(waitUntil([&] { return recorder.noticeContains("was removed"); }));
     QDir().mkpath(watched + "/back");
