@@ -228,7 +228,7 @@ TEST_F(ContinuousProtection, AStopTakesEffectAtOnceEvenWhileALargeTreeIsBeingWat
 }
 
 TEST_F(ContinuousProtection,
-       CreatedModifiedAndRenamedInPathsAreQueuedButEditorTemporariesAndTimeMachineAreNot) {
+       CreatedModifiedAndRenamedInPathsAreQueuedButEditorTemporariesAndBackupDatabasesAreNot) {
     const struct {
         FSData event;
         const char* queued;
