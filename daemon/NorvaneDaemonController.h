@@ -418,6 +418,8 @@ public:
 
 private:
     // Steps of continuous protection.
+    // The account name of the login details, when it can go into a path (no "/", "..", NUL).
+    QString continuousProtectionUser(const QVariantMap& loginDetails) const;
     void startCDPTimer(int seconds);
     void startWatcherThread(const QVariantMap& configuration);
     void forgetPreviousCDPUser();

@@ -55,8 +55,8 @@ QStringList textsOf(const QVariantList& values) {
     return texts;
 }
 
-// A hidden temporary name ".name.ext.suffix" saved over "name.ext": an editor's save, whose
-// result the rename's own destination does not need to report again.
+// A hidden temporary name ".name.ext.suffix" renamed to one ending in ".ext", the way some
+// editors save: such a rename is not queued.
 bool isTemporaryNameRename(const QString& from, const QString& to) {
     const QString fromName = QFileInfo(from).fileName();
     if (!fromName.startsWith('.'))
@@ -71,7 +71,7 @@ bool isTemporaryNameRename(const QString& from, const QString& to) {
 void NorvaneDaemonController::initializeCDP() {
     const QVariantMap login =
         PropertyList::readDictionary(pathForApplicationFile(kLastUserLoginDetailsFilePath));
-    const QString user = login.value("NorvaneUsername").toString();
+    const QString user = continuousProtectionUser(login);
     const QString setFile = fillTemplate(TSLocalizedString("BackupsetPath"), {user});
     const QVariantList backupSet = PropertyList::read(setFile).toList();
     const QVariantMap settings = PropertyList::readDictionary(CDPStateFilePathForUser(user));
@@ -112,6 +112,16 @@ void NorvaneDaemonController::initializeCDP() {
     startWatcherThread(configuration);
     mCDPPreviousSelectionState = enabled;
     mCDPPreviousTimeInterval = interval;
+}
+
+QString NorvaneDaemonController::continuousProtectionUser(const QVariantMap& loginDetails) const {
+    const QString user = loginDetails.value("NorvaneUsername").toString();
+    if (user.contains('/') || user.contains(QChar(0)) || user == QLatin1String("..") ||
+        user == QLatin1String(".")) {
+        trace("Continuous protection ignores the account name of the login details: it cannot name a folder");
+        return QString();
+    }
+    return user;
 }
 
 // Another account (or the first start): what was running or pending for the previous one ends

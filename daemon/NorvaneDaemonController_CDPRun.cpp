@@ -36,7 +36,7 @@ QString pendingPathFile(const QString& user) {
 void NorvaneDaemonController::startCDPBackup() {
     const QVariantMap login =
         PropertyList::readDictionary(pathForApplicationFile(kLastUserLoginDetailsFilePath));
-    const QString user = login.value("NorvaneUsername").toString();
+    const QString user = continuousProtectionUser(login);
     const QString orkaDetails = QDir::cleanPath(fillTemplate(TSLocalizedString("OrkaUserDetails"), {user}));
     if (user.isEmpty() || !QFileInfo::exists(orkaDetails))
         return;

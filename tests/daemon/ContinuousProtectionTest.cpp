@@ -321,6 +321,23 @@ TEST_F(ContinuousProtection, AClassicAccountLeavesTheQueueAlone) {
     EXPECT_EQ(controller->filesToBackup().dataArray(), QStringList{"/f/a.txt"});
 }
 
+TEST_F(ContinuousProtection, AnAccountNameThatWouldLeaveItsFolderStartsNothing) {
+    // The files of an Orka account "x" with protection on, reachable through "../x" too.
+    startFor("x");
+    makeOrka("x");
+    controller->stopCDP();
+    controller = std::make_unique<NorvaneDaemonController>();
+    for (const QString& name : {QString("../x"), QString("x/../x"), QString("..")}) {
+        logIn(name);
+        controller->initializeCDP();
+        EXPECT_FALSE(controller->hasCDPTimer()) << name.toStdString();
+        controller->filesToBackup().pushDataAtEnd("/f/a.txt");
+        controller->startCDPBackup();
+        EXPECT_EQ(controller->filesToBackup().dataArray(), QStringList{"/f/a.txt"}) << name.toStdString();
+    }
+    EXPECT_TRUE(daemonTrace().contains("cannot name a folder"));
+}
+
 TEST_F(ContinuousProtection, PathsArrivingDuringARunWaitInMemoryUpTo999AndThenInThePendingFile) {
     logIn("alice");
     makeOrka("alice");
