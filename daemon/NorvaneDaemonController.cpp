@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 #include <QTimer>
 
 #include <exception>
@@ -41,6 +42,7 @@ NorvaneDaemonController::NorvaneDaemonController(QObject* parent)
       mNotificationDisplayController(std::make_unique<DisplayController>()) {}
 
 NorvaneDaemonController::~NorvaneDaemonController() {
+    uninitializeLDB();
     mEngineOne.reset();
     mEngineTwo.reset();
     killPreviousTessarySchRsyncExcutables();
@@ -72,6 +74,7 @@ void NorvaneDaemonController::awakeFromNib() {
     mIsMultipleMacBackup = false;
     clearSchedulerBackupStatus();
     cleanExecutables();
+    initLDB();
 
     mPowerEvents = new PowerEvents(this);
     connect(mPowerEvents, &PowerEvents::willSleep, this, &NorvaneDaemonController::sleepEventHandler);
