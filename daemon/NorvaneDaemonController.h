@@ -437,7 +437,8 @@ public:
     void updateDatabase(const QString& user);
     // Whether an update run lists the account again, from the user's details plist (none when
     // he has none), whether his master exists, and the time now.
-    static bool isListingDue(const std::optional<QVariantMap>& details, bool masterExists, const QDateTime& now);
+    static bool isListingDue(const std::optional<QVariantMap>& details, bool masterExists,
+                             const QDateTime& now);
     // The user of the running (or last) update run; any thread.
     QString ldbUserName() const;
     void setLDBUserName(const QString& user);
@@ -459,6 +460,7 @@ public:
     void unInitializeDatabaseForEngine(NorvaneProcessLib* engine);
     // The database form of a local path; forBackup puts the multiple-computer folder and a
     // brand-B sub-account's root in front. The one form in which the file list stores a path.
+    // Main thread: it reads the current run's state.
     QString ldbWindowsPathWithString(const QString& path, bool forBackup) const;
     bool isMultiplePCEnabled() const { return mIsMultipleMacBackup; }
     QString multiplePCFolderName() const { return mFolderNameForMultiplePCBackup; }

@@ -95,7 +95,7 @@ bool NorvaneDaemonController::isListingDue(const std::optional<QVariantMap>& det
 void NorvaneDaemonController::updateDatabase(const QString& user) {
     isLDBOperationInProgress = true;
     setLDBUserName(user);
-    trace("Start of updateDatabase for " + user);
+    trace("Start of updateDatabase");
     const FileListPaths files(user);
     const auto masterExists = [&files] { return QFileInfo::exists(files.masterPath()); };
     const std::function<void()> steps[] = {
@@ -146,6 +146,6 @@ void NorvaneDaemonController::updateDatabase(const QString& user) {
         }
     }
     setLDBDetail(QVariant(), "BKPTimestamp");
-    trace("Exit of updateDatabase for " + user);
+    trace("Exit of updateDatabase");
     isLDBOperationInProgress = false;
 }
