@@ -10,6 +10,7 @@
 #include "HostPaths.h"
 #include "NVDatabaseWrapper.h"
 #include "NorvaneDaemonController.h"
+#include "OnlineLogController.h"
 #include "PropertyList.h"
 #include "StandinWorld.h"
 #include "TSBackupProgressLogger.h"
@@ -267,4 +268,197 @@ TEST_F(ListingWorld, AStopEndsALongWaitAtOnce) {
     EXPECT_TRUE(ended);
     delete worker;
     EXPECT_TRUE(traceText().contains("the listing was stopped"));
+}
+
+namespace {
+
+const QDateTime kNow(QDate(2026, 12, 12), QTime(12, 0), Qt::UTC);
+
+// Automatic sync over alice's backup set "<root>/home/alice/d/a_b" and an entry that is not
+// mounted; each file is on the account at its local path.
+class AutosyncWorld : public ListingWorld {
+protected:
+    AutosyncWorld() {
+        Clock::setFixedNow(kNow);
+        mEntry = mRoot.path("home/alice/d/a_b");
+        mUnmounted = mRoot.path("media/share");
+        QDir().mkpath(mEntry);
+        PropertyList::write(TSLocalizedString("BackupsetPath").replace("%@", "alice"),
+                            QStringList{mEntry, mUnmounted});
+        writeDetails({{"BKPTimestamp", "this-backup"}});
+    }
+
+    // A file known to the master and stored on the account, recorded missing locally since the
+    // given number of days (none: "NA"); it is on this computer only when asked.
+    QVariantList file(const QString& local, std::optional<int> daysMissing, bool presentLocally = false) {
+        store(local, "stored " + local.toUtf8());
+        if (presentLocally)
+            writeText(local, "here");
+        const QString since =
+            daysMissing ? EngineFileJournal::dateText(kNow.addDays(-*daysMissing)) : QString("NA");
+        return {storedForm(local), "d", 6, "NA", "NA", false, "an-earlier-backup", since};
+    }
+    QList<QVariantList> filler(int rows) const {
+        QList<QVariantList> list;
+        for (int i = 0; i < rows; ++i)
+            list << QVariantList{QString("\\\\elsewhere\\%1").arg(i), "d", 1, "NA", "NA", false, "x", "NA"};
+        return list;
+    }
+    QString sessionLogText() const {
+        QString text;
+        const QDir folder(TSLocalizedString("SessionLogsFolderPath"));
+        for (const QString& name : folder.entryList({"Automatic_Sync*"}, QDir::Files))
+            text += QString::fromUtf8(fileContents(folder.filePath(name)));
+        return text;
+    }
+
+    QString mEntry;
+    QString mUnmounted;
+};
+
+} // namespace
+
+TEST_F(AutosyncWorld, DeletesWhatIsMissingForThirtyDaysBelowTheBackupSetOnly) {
+    ASSERT_TRUE(started());
+    const QString sibling = mRoot.path("home/alice/d/aXb/old.txt");
+    const QString otherCase = mRoot.path("home/alice/d/A_b/old.txt");
+    const QString odd = mEntry + QString::fromUtf8("/a+b&c#d%e 日本's.txt");
+    QList<QVariantList> rows = filler(100);
+    rows << file(mEntry + "/kept 29.txt", 29) << file(mEntry + "/gone 30.txt", 30) << file(odd, 45)
+         << file(mEntry + "/here.txt", 40, true) << file(mEntry + "/newly missing.txt", std::nullopt)
+         << file(mEntry + "/folder/one.txt", 31) << file(mEntry + "/folder/deeper/two.txt", 40)
+         << file(sibling, 60) << file(otherCase, 60) << file(mUnmounted + "/old.txt", 60);
+    writeMaster(rows);
+
+    mController->performAutosync();
+
+    EXPECT_TRUE(QFileInfo::exists(stored(mEntry + "/kept 29.txt")));
+    EXPECT_FALSE(QFileInfo::exists(stored(mEntry + "/gone 30.txt")));
+    EXPECT_FALSE(QFileInfo::exists(stored(odd))) << "the name reaches the service exactly";
+    EXPECT_FALSE(QFileInfo::exists(stored(mEntry + "/folder")));
+    EXPECT_TRUE(QFileInfo::exists(stored(mEntry + "/here.txt")));
+    EXPECT_TRUE(QFileInfo::exists(stored(mEntry + "/newly missing.txt")));
+    EXPECT_TRUE(QFileInfo::exists(stored(sibling)));
+    EXPECT_TRUE(QFileInfo::exists(stored(otherCase)));
+    EXPECT_TRUE(QFileInfo::exists(stored(mUnmounted + "/old.txt")));
+
+    const QMap<QString, QStringList> master = masterRows();
+    EXPECT_FALSE(master.contains(storedForm(mEntry + "/gone 30.txt")));
+    EXPECT_FALSE(master.contains(storedForm(odd)));
+    EXPECT_FALSE(master.contains(storedForm(mEntry + "/folder/deeper/two.txt")));
+    EXPECT_EQ(master.value(storedForm(mEntry + "/here.txt")).value(2), "NA");
+    EXPECT_EQ(master.value(storedForm(mEntry + "/newly missing.txt")).value(2),
+              EngineFileJournal::dateText(kNow));
+    EXPECT_EQ(master.value(storedForm(mEntry + "/kept 29.txt")).value(2),
+              EngineFileJournal::dateText(kNow.addDays(-29)));
+    EXPECT_TRUE(sessionLogText().contains("Automatic sync skipped " + mUnmounted));
+}
+
+TEST_F(AutosyncWorld, MoreThanFivePercentDeletesNothingAndListsTheFiles) {
+    ASSERT_TRUE(started());
+    QList<QVariantList> rows = filler(94);
+    QStringList candidates;
+    for (int i = 0; i < 6; ++i) {
+        candidates << mEntry + QString("/old %1.txt").arg(i);
+        rows << file(candidates.last(), 40);
+    }
+    writeMaster(rows);
+
+    mController->performAutosync();
+
+    const QString log = sessionLogText();
+    EXPECT_TRUE(
+        log.contains("Note : Automatic sync will skip deletion if files to be deleted are greater than 5% of "
+                     "the total content as a precautionary measure. You will have to sync below files "
+                     "manually."))
+        << log.toStdString();
+    for (const QString& candidate : candidates) {
+        EXPECT_TRUE(QFileInfo::exists(stored(candidate)));
+        EXPECT_TRUE(log.contains(candidate)) << candidate.toStdString();
+    }
+    EXPECT_EQ(masterRows().size(), 100);
+}
+
+namespace {
+
+// A document that QXmlStreamReader reads to its end without an error.
+bool isWellFormed(const QByteArray& xml, QString* error) {
+    QXmlStreamReader reader(xml);
+    while (!reader.atEnd())
+        reader.readNext();
+    *error = reader.errorString();
+    return !reader.hasError();
+}
+
+QString onlyFileIn(const QString& folder, const QString& pattern) {
+    const QStringList names = QDir(folder).entryList({pattern}, QDir::Files);
+    return names.size() == 1 ? folder + "/" + names.first() : QString();
+}
+
+// Records of an Orka account whose multiple-computer folder name holds XML's special characters.
+class RecordsWorld : public ListingWorld {
+protected:
+    RecordsWorld() {
+        putAccount({{"password", "alice-secret"},
+                    {"kind", "orka"},
+                    {"state", "active"},
+                    {"storageServer", "127.0.0.1"}});
+        writeDetails({{"Account Type", true}});
+        PropertyList::write(
+            mController->pathForApplicationFile(NorvaneDaemonController::kMultiplePCStateFilePath),
+            QVariantMap{{"alice", QVariantMap{{"EnableMultipleMacBackupKey", "1"},
+                                              {"MultipleMacFolderName", kComputer + "_MAC"}}}});
+        mController->mFolderNameForMultiplePCBackup = kComputer + "_MAC";
+        const QString defaultKey = mController->pathForApplicationFile(NorvaneDaemonController::kDefaultKeyPath);
+        QDir().mkpath(QFileInfo(defaultKey).path());
+        PropertyList::write(defaultKey, QVariantMap{{"alice", "DEFAULT"}});
+    }
+    QString logFolder() const { return stored("/backup_restore_logs_do_not_delete/" + kComputer); }
+
+    const QString kComputer = QStringLiteral("A&B <x>");
+};
+
+} // namespace
+
+TEST_F(RecordsWorld, MachineDetailsGoUpAsWellFormedXml) {
+    ASSERT_TRUE(started());
+    writeMaster({{storedForm("/" + kComputer + "_MAC/home/a.txt"), "d", 1536, "NA", "NA", false, "b", "NA"},
+                 {storedForm("/" + kComputer + "_MAC/home/b.txt"), "d", 512, "NA", "NA", false, "b", "NA"},
+                 {storedForm("/other_MAC/home/c.txt"), "d", 99999, "NA", "NA", false, "b", "NA"}});
+
+    mController->SystemInfoUpdate("alice");
+
+    const QByteArray xml = fileContents(logFolder() + "/" + kComputer + ".xml");
+    QString error;
+    EXPECT_TRUE(isWellFormed(xml, &error)) << error.toStdString() << " in " << xml.toStdString();
+    EXPECT_TRUE(xml.contains("<QuotaSize>2 KB</QuotaSize>")) << xml.toStdString();
+    EXPECT_TRUE(xml.contains("<FileCount>2</FileCount>")) << xml.toStdString();
+}
+
+TEST_F(RecordsWorld, TheSessionRecordGoesUpAsWellFormedXml) {
+    ASSERT_TRUE(started());
+    OnlineLogController& online = OnlineLogController::SharedOnlineLogController();
+    online.SetUserName("alice");
+    online.SetPassword("alice-secret");
+    online.SetServerIP("127.0.0.1");
+    online.SetExecuterPath(TSLocalizedString("ExecuterPathOrka"));
+    online.SetOrkaUser(true);
+    online.SetDefaultKeyFlag(true);
+    online.setOperationStatus("Success & <done>");
+    online.setOperationStartTime("12/12/2026 11:00:00 AM");
+
+    mController->sessionLogsUploadWithOperationsDetails({{"opType", "Backup <scheduled> & checked"}});
+    ASSERT_TRUE(online.waitForUploads(60000));
+
+    const QString dayFile = onlyFileIn(logFolder(), "*.xml");
+    ASSERT_FALSE(dayFile.isEmpty());
+    const QByteArray xml = fileContents(dayFile);
+    QString error;
+    EXPECT_TRUE(isWellFormed(xml, &error)) << error.toStdString() << " in " << xml.toStdString();
+    QXmlStreamReader reader(xml);
+    QString optype;
+    while (reader.readNextStartElement() || !reader.atEnd())
+        if (reader.isStartElement() && reader.name() == QLatin1String("optype"))
+            optype = reader.readElementText();
+    EXPECT_EQ(optype, "Backup <scheduled> & checked");
 }
