@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QXmlStreamWriter>
 
 OrkaDelete::OrkaDelete(const ToolCommandLine& commandLine, const StandinAccount& account,
                        const StandinStorage& storage, ToolOutput& output)
@@ -62,10 +61,6 @@ void OrkaDelete::reportDeleted(const QString& accountPath) {
         mOutput.record("[deleted][" + accountPath + "]");
         return;
     }
-    QString line;
-    QXmlStreamWriter writer(&line);
-    writer.writeEmptyElement("item");
-    writer.writeAttribute("op", "deleted");
-    writer.writeAttribute("fname", accountPath);
+    const QString line = "<item op=\"deleted\" fname=\"" + accountPath.toHtmlEscaped() + "\"/>";
     mOutput.record(line);
 }
