@@ -6,6 +6,7 @@
 #include "FMDatabase.h"
 #include "FMResultSet.h"
 #include "FileListPaths.h"
+#include "LDBUserFiles.h"
 #include "MyExtensions.h"
 #include "NVDatabaseWrapper.h"
 #include "PropertyList.h"
@@ -227,7 +228,7 @@ void NorvaneDaemonController::performAutosync() {
     FMDatabase db(scope.files.masterPath());
     if (!scope.files.isValid() || !QFileInfo::exists(scope.files.masterPath()) || !db.open())
         return;
-    AutosyncSessionLog log(pathForApplicationFile(kSessionLogsFolderPath));
+    AutosyncSessionLog log(LDBUserFiles::sessionLogsFolder());
     CandidateScan scan(db, scope, true);
     db.beginTransaction();
     QStringList skipped;
@@ -291,7 +292,7 @@ void NorvaneDaemonController::performAutosyncForTimeMachine() {
     if (!scope.files.isValid() || !db.open())
         return;
     const bool orka = ldbDetailForKey("Account Type").toBool();
-    AutosyncSessionLog log(pathForApplicationFile(kSessionLogsFolderPath));
+    AutosyncSessionLog log(LDBUserFiles::sessionLogsFolder());
     CandidateScan scan(db, scope, false);
     db.beginTransaction();
     const QString containsFolder = QStringLiteral("instr(FILEPATH, ?) > 0");
@@ -416,7 +417,7 @@ void deleteFilesFromLDB(const FileListPaths& files, const QStringList& deleted) 
 
 // The Orka delete through the transfer tool; each image takes its two thumbnails with it. The
 // list and the key file live only for the tool's run.
-QStringList deleteOrkaFiles(NorvaneDaemonController& controller, const FileListPaths& files,
+QStringList deleteOrkaFiles(const NorvaneDaemonController& controller, const FileListPaths& files,
                             const QStringList& paths) {
     QStringList items;
     for (const QString& path : paths) {
@@ -428,19 +429,19 @@ QStringList deleteOrkaFiles(NorvaneDaemonController& controller, const FileListP
         if (isOrkaImage(path))
             items << path + "_THINT" << path + "_THSML";
     }
-    const QString userFolder =
-        NorvaneDaemonController::fillTemplate(TSLocalizedString("RootUserFolder"), {files.user()});
+    const LDBUserFiles userFiles(files.user());
+    const QString userFolder = userFiles.userFolder();
     QDir().mkpath(userFolder);
     const QString listPath = userFolder + "/DeleteFiles.txt";
     if (!tessaryExtension::saveToFile(items.join('\n') + '\n', listPath))
         return {};
-    const ProxyController proxy = ProxyController::initWithProxyDetailsFilePath(
-        controller.pathForApplicationFile(NorvaneDaemonController::kProxySetting));
+    const ProxyController proxy =
+        ProxyController::initWithProxyDetailsFilePath(LDBUserFiles::proxySettingsPath());
     QStringList arguments{"--delete-items", "--no-relative", "--files-from=" + listPath,
                           proxy.proxyArgument()};
     QString keyFile;
-    if (!controller.isDefaultKeySetForUser(files.user())) {
-        keyFile = controller.pvtKeySessionFileForUser(files.user());
+    if (!userFiles.isDefaultKeySet()) {
+        keyFile = userFiles.writePrivateKeySessionFile();
         arguments << "--pvt-key=" + keyFile;
     }
     arguments << controller.ldbDetailForKey("User Name").toString() + "@" +
@@ -511,15 +512,11 @@ void NorvaneDaemonController::deleteFiles(const QStringList& paths) {
         return;
     QStringList deleted;
     if (!ldbDetailForKey("Account Type").toBool()) {
-        const QStringList urls = urlForUser(
-            ldbDetailForKey("User Name").toString(),
-            tessaryExtension::decryptedString(ldbDetailForKey("Password").toString()),
-            ldbDetailForKey("WebDAVServer").toString(), paths, kMaximumUrlLength,
-            PropertyList::readDictionary(
-                fillTemplate(pathForApplicationFile(kLastUserLoginDetailsFilePath), {userHomeDirectory()}))
-                .value(files.user())
-                .toString()
-                .startsWith(QLatin1String("www.")));
+        const QStringList urls =
+            urlForUser(ldbDetailForKey("User Name").toString(),
+                       tessaryExtension::decryptedString(ldbDetailForKey("Password").toString()),
+                       ldbDetailForKey("WebDAVServer").toString(), paths, kMaximumUrlLength,
+                       LDBUserFiles(files.user()).isW2Account());
         QByteArray replies;
         for (const QString& url : urls) {
             QString error;

@@ -5,8 +5,8 @@
 #include "FileListPaths.h"
 #include "LDBListingMerge.h"
 #include "LDBListingSession.h"
+#include "LDBUserFiles.h"
 #include "NVDatabaseWrapper.h"
-#include "PropertyList.h"
 #include "TSBackupProgressLogger.h"
 #include "TSLocalizedString.h"
 #include "tessaryExtension.h"
@@ -23,14 +23,6 @@ void trace(const QString& message) {
 QString configured(const char* key, const QString& user = QString()) {
     return QDir::cleanPath(
         NorvaneDaemonController::fillTemplate(TSLocalizedString(QString::fromLatin1(key)), {user}));
-}
-
-// A W2 account is one whose server in the last-login details begins with "www.".
-bool isW2Account(const NorvaneDaemonController& controller, const QString& user) {
-    const QString path = NorvaneDaemonController::fillTemplate(
-        controller.pathForApplicationFile(NorvaneDaemonController::kLastUserLoginDetailsFilePath),
-        {controller.userHomeDirectory()});
-    return PropertyList::readDictionary(path).value(user).toString().startsWith(QLatin1String("www."));
 }
 
 // The listing of an Orka account is its own backups' record: the master starts empty.
@@ -65,7 +57,7 @@ void NorvaneDaemonController::performListingUsingCGIScript() {
         settings.listingHost = ldbDetailForKey("Server Address").toString();
         settings.deleteHost = ldbDetailForKey("WebDAVServer").toString();
         settings.storageServer = ldbDetailForKey("Server IP").toString();
-        settings.isW2 = isW2Account(*this, user);
+        settings.isW2 = LDBUserFiles(user).isW2Account();
         settings.toolPath = TSLocalizedString("ExecuterPath");
         settings.port = TSLocalizedString("NonSSLPort");
         settings.errorFile = configured("LDBError", user);

@@ -5,6 +5,7 @@
 #include "EngineFileJournal.h"
 #include "FileListPaths.h"
 #include "FileLock.h"
+#include "LDBUserFiles.h"
 #include "NVDatabaseWrapper.h"
 #include "OnlineLogController.h"
 #include "PropertyList.h"
@@ -48,11 +49,8 @@ QString computerFolderName(const QString& multipleComputerFolder) {
     return name;
 }
 
-QVariantMap multipleComputerState(const NorvaneDaemonController& controller, const QString& user) {
-    return PropertyList::readDictionary(
-               controller.pathForApplicationFile(NorvaneDaemonController::kMultiplePCStateFilePath))
-        .value(user)
-        .toMap();
+QVariantMap multipleComputerState(const QString& user) {
+    return PropertyList::readDictionary(LDBUserFiles::multipleComputerStatePath()).value(user).toMap();
 }
 
 // The user's upload folders are his alone.
@@ -83,7 +81,7 @@ void NorvaneDaemonController::SystemInfoUpdate(const QString& user) {
     const QVariantMap details = PropertyList::readDictionary(files.detailsPath());
     if (!files.isValid() || details.isEmpty())
         return;
-    const QVariantMap state = multipleComputerState(*this, user);
+    const QVariantMap state = multipleComputerState(user);
     const QString multipleFolder = state.value("EnableMultipleMacBackupKey").toString() == QLatin1String("1")
                                        ? state.value("MultipleMacFolderName").toString()
                                        : QString();
@@ -94,8 +92,7 @@ void NorvaneDaemonController::SystemInfoUpdate(const QString& user) {
     NVDatabaseWrapper database;
     const double bytes = database.getFolderSize(
         files.databaseFolder(), EngineFileJournal::databasePath(root, QString()), &count, user, false);
-    const QString uploadRoot =
-        pathForApplicationFile(kApplicationRootFolderPath) + "/" + user + "/SessionUpload";
+    const QString uploadRoot = LDBUserFiles::applicationRootFolder() + "/" + user + "/SessionUpload";
     const QString uploadFolder = uploadRoot + "/" + computer;
     QDir().mkpath(uploadFolder);
     const QString lastBackup =
@@ -128,8 +125,8 @@ void NorvaneDaemonController::SystemInfoUpdate(const QString& user) {
     uploader.SetPort("--port=443");
     uploader.SetExecuterPath(TSLocalizedString(orka ? "ExecuterPathOrka" : "SchedulerExecuterPath"));
     uploader.SetOrkaUser(orka);
-    uploader.SetDefaultKeyFlag(isDefaultKeySetForUser(user));
-    uploader.SetPrivateKeyPath(fillTemplate(TSLocalizedString("EncryptionKeyPath"), {user}));
+    uploader.SetDefaultKeyFlag(LDBUserFiles(user).isDefaultKeySet());
+    uploader.SetPrivateKeyPath(LDBUserFiles(user).encryptionKeyPath());
     uploader.backupSessionFile({{"Relative Path", temporary.path()},
                                 {"Server Path", kLogsFolder + computer},
                                 {"Seesion file", list}});
@@ -224,8 +221,7 @@ double NorvaneDaemonController::getRemoteFolderSizeFromLDB(const QString& folder
 }
 
 QVariantMap NorvaneDaemonController::getQuotaDetailsForUser(const QString& user) const {
-    const QVariantMap stored =
-        PropertyList::readDictionary(fillTemplate(pathForApplicationFile(kUserDetailsPath), {user}));
+    const QVariantMap stored = PropertyList::readDictionary(LDBUserFiles(user).quotaDetailsPath());
     const double used = quotaNumber(stored.value("USEDQUOTASIZE"));
     return {{"TOTALQUOTASIZE", quotaNumber(stored.value("TOTALQUOTASIZE"))},
             {"USEDQUOTASIZE", used > 0 ? used : 0.0}};
@@ -233,7 +229,7 @@ QVariantMap NorvaneDaemonController::getQuotaDetailsForUser(const QString& user)
 
 // The application writes the same file: the change is made under its lock on what is stored now.
 bool NorvaneDaemonController::updateQuotaDetails(const QVariantMap& details, const QString& user) {
-    const QString path = fillTemplate(pathForApplicationFile(kUserDetailsPath), {user});
+    const QString path = LDBUserFiles(user).quotaDetailsPath();
     QDir().mkpath(QFileInfo(path).path());
     FileLock lock(path);
     if (lock.lock(std::chrono::seconds(10)) != FileLock::Result::Acquired) {

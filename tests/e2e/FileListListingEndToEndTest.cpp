@@ -197,6 +197,8 @@ TEST_F(ListingWorld, AListingMakesTheMasterWhatTheAccountHoldsAndKeepsTheLocalCo
     EXPECT_EQ(masterRows(), expected) << traceText().toStdString();
     EXPECT_NE(details().value("Login Date").toString(), "2026/11/01 10:00:00");
     EXPECT_TRUE(details().value("Is listing done for recalculate").toBool());
+    // The password went only into the download's own environment.
+    EXPECT_TRUE(qEnvironmentVariableIsEmpty("RSYNC_PASSWORD"));
     // The server's listing files and the local download are gone.
     EXPECT_FALSE(QFileInfo::exists(stored("/filelist_final.ldb")));
     EXPECT_FALSE(QFileInfo::exists(stored("/filelist.ldb")));
