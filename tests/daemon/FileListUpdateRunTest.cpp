@@ -133,6 +133,28 @@ TEST_F(FileListUpdateRun, AMasterThatCannotBeReadKeepsTheJournalsAndTheRunStillE
     EXPECT_TRUE(world.traceText().contains("were not merged"));
 }
 
+// Another program holding a write transaction on the master (the application's own merge, a
+// search that writes) makes the merges give up after their wait; the run still ends whole.
+TEST_F(FileListUpdateRun, AMasterLockedByAnotherConnectionKeepsTheJournalsAndTheRunGoesOn) {
+    world.writeDetails("alice", {{"BKPTimestamp", "2026-06-10 11:00:00 +0000"}});
+    world.makeMaster("alice", {"\\\\home\\alice\\old.txt"});
+    world.writeJournal("alice", {"\\\\home\\alice\\a.txt"});
+    FMDatabase other(world.masterPath("alice"));
+    ASSERT_TRUE(other.open());
+    ASSERT_TRUE(other.executeUpdate("BEGIN IMMEDIATE"));
+    ASSERT_TRUE(other.executeUpdate("UPDATE FILE_TABLE SET FILE_SIZE = 8"));
+    world.controller().updateDatabase("alice");
+    EXPECT_TRUE(other.executeUpdate("ROLLBACK"));
+    other.close();
+    EXPECT_EQ(world.journals("alice", ".ibt").size(), 1);
+    EXPECT_EQ(world.masterRows("alice").size(), 1);
+    EXPECT_EQ(world.queuedUsers(), QVariantList{});
+    EXPECT_FALSE(world.details("alice").contains("BKPTimestamp"));
+    EXPECT_TRUE(world.traceText().contains("were not merged"));
+    world.controller().updateDatabase("alice");
+    EXPECT_EQ(world.masterRows("alice").size(), 2) << "the kept journal is merged by the next run";
+}
+
 // The six-column table of the oldest clients waits for a listing only on Mac OS X 10.4, which
 // this system's version never is; the version file under the test root stands in for it.
 TEST_F(FileListUpdateRun, ASixColumnMasterIsMergedLikeAnyOtherUnlessTheSystemIsTiger) {
