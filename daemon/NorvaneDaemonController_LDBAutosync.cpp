@@ -11,6 +11,7 @@
 #include "NVDatabaseWrapper.h"
 #include "PropertyList.h"
 #include "ProxyController.h"
+#include "SynchronousWrapper.h"
 #include "TSBackupProgressLogger.h"
 #include "TSLocalizedString.h"
 #include "TSLogger.h"
@@ -518,11 +519,17 @@ void NorvaneDaemonController::deleteFiles(const QStringList& paths) {
                        ldbDetailForKey("WebDAVServer").toString(), paths, kMaximumUrlLength,
                        LDBUserFiles(files.user()).isW2Account());
         QByteArray replies;
+        // One request after the other, as the controller's own requests go, but with no run
+        // field of the main thread: the proxy comes from its settings file.
+        SynchronousWrapper wrapper;
         for (const QString& url : urls) {
-            QString error;
-            const QByteArray reply = executeAsynchronousScript(url, &error);
-            if (!error.isEmpty())
-                trace("A delete request failed: " + error);
+            SynchronousWrapper::Request request;
+            request.url = QUrl(url, QUrl::StrictMode);
+            request.timeoutSeconds = 900;
+            SynchronousWrapper::Error error;
+            const QByteArray reply = wrapper.sendSynchronousRequest(request, &error);
+            if (!error.isNull())
+                trace("A delete request failed: " + error.localizedDescription);
             replies += reply + '\n';
         }
         deleted = classicDeletedPaths(replies);
