@@ -65,7 +65,11 @@ bool LDBListingParser::didReadData(QByteArrayView chunk) {
         return false;
     qsizetype start = 0;
     for (qsizetype end = chunk.indexOf('\n'); end >= 0; end = chunk.indexOf('\n', start)) {
-        if (mRemnant.isEmpty()) {
+        if (mSkippingOverlongLine) {
+            mSkippingOverlongLine = false;
+            ++mLineNumber;
+            readOverlongLine();
+        } else if (mRemnant.isEmpty()) {
             readLine(chunk.sliced(start, end - start));
         } else {
             mRemnant.append(chunk.sliced(start, end - start));
@@ -76,21 +80,35 @@ bool LDBListingParser::didReadData(QByteArrayView chunk) {
         if (mSinkFailed)
             return false;
     }
-    mRemnant.append(chunk.sliced(start));
+    if (!mSkippingOverlongLine)
+        mRemnant.append(chunk.sliced(start));
+    // A line is never held whole beyond the limit: its rest is skipped up to its end.
+    if (mRemnant.size() > kLongestLine) {
+        mRemnant.clear();
+        mSkippingOverlongLine = true;
+    }
     return true;
 }
 
 bool LDBListingParser::finish() {
     if (mFinished)
         return !mSinkFailed;
-    if (!mRemnant.isEmpty() && !mSinkFailed)
+    if (mSkippingOverlongLine && !mSinkFailed) {
+        ++mLineNumber;
+        readOverlongLine();
+    } else if (!mRemnant.isEmpty() && !mSinkFailed) {
         readLine(std::exchange(mRemnant, {}));
+    }
     mFinished = true;
     return flushBatch();
 }
 
 void LDBListingParser::readLine(QByteArrayView line) {
     ++mLineNumber;
+    if (line.size() > kLongestLine) {
+        readOverlongLine();
+        return;
+    }
     if (line.isEmpty()) {
         mExpectHeader = true;
         return;
@@ -107,6 +125,19 @@ void LDBListingParser::readLine(QByteArrayView line) {
         return;
     }
     readEntry(line);
+}
+
+// An overlong line is bad wherever it stands; in a header's place it leaves the block without a
+// folder, as any header that is no header does.
+void LDBListingParser::readOverlongLine() {
+    if (mExpectHeader) {
+        mExpectHeader = false;
+        if (!mSawHeader && !mInvalidAccount)
+            mFirstLineNotHeader = true;
+        mFolderUsable = false;
+        mSkippedFolder = false;
+    }
+    countBadLine("a line too long");
 }
 
 void LDBListingParser::readHeader(QByteArrayView line) {

@@ -19,8 +19,9 @@
 // Each line is decoded on its own once it is whole, so a character or a block cut between two
 // chunks is read once and whole, and a line that is not valid UTF-8 costs only itself. Lines
 // that are not what they claim (a short or malformed file line, a size that is not a number, a
-// name holding "\" or "/", a block header that is no header, and the file lines under it) are
-// counted and described in badLineSamples(), never guessed at. Folders below the account's
+// name holding "\" or "/", a block header that is no header, and the file lines under it, a line
+// longer than kLongestLine, which is never held whole) are counted and described in
+// badLineSamples(), never guessed at. Folders below the account's
 // log folder "backup_restore_logs_do_not_delete" give no entries.
 //
 // The parser only reads: the listing run decides from isListing(), isInvalidAccount() and
@@ -37,6 +38,8 @@ public:
     // Takes one batch; false stops the parse (the writer failed).
     using RecordSink = std::function<bool(const QList<Record>&)>;
 
+    static constexpr qsizetype kLongestLine = 1 << 20;
+
     explicit LDBListingParser(RecordSink sink, qsizetype batchSize = 1000);
 
     // One chunk of the text; an empty chunk ends the text (as finish()). False once the sink
@@ -49,7 +52,6 @@ public:
     bool isListing() const { return mSawHeader && !mFirstLineNotHeader; }
     // The text is the service's "Invalid account." reply.
     bool isInvalidAccount() const { return mInvalidAccount; }
-    bool isFinished() const { return mFinished; }
     qint64 recordCount() const { return mRecordCount; }
     qint64 badLineCount() const { return mBadLineCount; }
     qint64 lineCount() const { return mLineNumber; }
@@ -62,6 +64,7 @@ public:
 
 private:
     void readLine(QByteArrayView line);
+    void readOverlongLine();
     void readHeader(QByteArrayView line);
     void readEntry(QByteArrayView line);
     void countBadLine(const char* why);
@@ -72,6 +75,7 @@ private:
     QList<Record> mBatch;
     QByteArray mRemnant;
     QString mFolder;
+    bool mSkippingOverlongLine = false;
     bool mExpectHeader = true;
     bool mFolderUsable = false;
     bool mSkippedFolder = false;

@@ -233,3 +233,15 @@ TEST(LDBListingParser, AFailingWriterStopsTheParse) {
     EXPECT_FALSE(parser.finish());
     EXPECT_EQ(calls, 1);
 }
+
+// A line without an end in sight is never held whole: it counts as one bad line, in whatever
+// chunks it comes, and the lines after it are read.
+TEST(LDBListingParser, AnOverlongLineIsSkippedWithoutHoldingIt) {
+    const QByteArray text = kRoot + entry("before") + "-" +
+                            QByteArray(LDBListingParser::kLongestLine + 10, 'x') + "\n" + entry("after");
+    for (qsizetype chunk : {qsizetype(16384), text.size()}) {
+        const Parsed parsed = parseInChunks(text, chunk);
+        EXPECT_EQ(pathsOf(parsed), (QStringList{"/before", "/after"})) << "chunks of " << chunk;
+        EXPECT_EQ(parsed.badLines, 1) << "chunks of " << chunk;
+    }
+}
