@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 #include <QTimer>
 
 #include <exception>
@@ -44,6 +45,7 @@ NorvaneDaemonController::NorvaneDaemonController(QObject* parent)
 
 NorvaneDaemonController::~NorvaneDaemonController() {
     stopCDP();
+    uninitializeLDB();
     mEngineOne.reset();
     mEngineTwo.reset();
     killPreviousTessarySchRsyncExcutables();
@@ -75,6 +77,7 @@ void NorvaneDaemonController::awakeFromNib() {
     mIsMultipleMacBackup = false;
     clearSchedulerBackupStatus();
     cleanExecutables();
+    initLDB();
 
     mPowerEvents = new PowerEvents(this);
     connect(mPowerEvents, &PowerEvents::willSleep, this, &NorvaneDaemonController::sleepEventHandler);

@@ -431,6 +431,88 @@ private:
     void disableCDPForUser(const QString& user);
 
 public:
+    // --- File-list listing, sync and records ---
+    // Lists the account of the file-list user again and makes that listing the user's master
+    // (an Orka account starts from an empty master). Called by the update run on its worker
+    // thread; runs as steps on an event loop of that thread and returns when the listing is
+    // merged, given up or stopped. The master and "Login Date" change only after a complete
+    // download and parse, and the master is replaced by a rename.
+    void performListingUsingCGIScript();
+    // Ends a running listing (its waits, requests and download) within two seconds; any thread.
+    void stopLDBListing();
+    // Automatic sync: deletes from the account the backup-set files missing locally for 30 days
+    // (Time Machine data: at once), unless they are more than 5 % (50 %) of the files.
+    void performAutosync();
+    void performAutosyncForTimeMachine();
+    // Deletes the account paths (classic: the delete requests; Orka: the transfer tool) and
+    // records what the account reports deleted in a journal of the master.
+    void deleteFiles(const QStringList& paths);
+    // The delete requests for the paths: at most 25 paths and fewer than maxLength characters
+    // each, every value encoded; a path that fits no request alone is left out and traced.
+    static QStringList urlForUser(const QString& user, const QString& password, const QString& server,
+                                  const QStringList& paths, int maxLength, bool isW2 = false);
+    static bool canDeleteFile(const QString& path);
+    // Uploads this computer's machine details (size and file count from the master, last backup).
+    void SystemInfoUpdate(const QString& user);
+    // Uploads the session record of an operation ({"opType": kind}).
+    void sessionLogsUploadWithOperationsDetails(const QVariantMap& details);
+    // Recomputes the stored used quota from the master and its pending journals (in megabytes);
+    // updateQuotaDetailsFromLDB() does it on a thread of its own.
+    void updateLDBforSize(const QVariant& ignored = QVariant());
+    void updateQuotaDetailsFromLDB();
+    // Kilobytes (and rows through count) below a database folder path in the user's master.
+    double getRemoteFolderSizeFromLDB(const QString& folder, qint64* count, const QString& user);
+    // {"TOTALQUOTASIZE", "USEDQUOTASIZE"} in megabytes; 0 for what is missing, never negative.
+    QVariantMap getQuotaDetailsForUser(const QString& user) const;
+    bool updateQuotaDetails(const QVariantMap& details, const QString& user);
+
+    // --- File-list requests and update run ---
+    // Start-up of the file-list database: removes the journals a stopped daemon left unfinished
+    // and starts the 30-second request poll. uninitializeLDB() stops the poll, asks a running
+    // update run to stop and waits for it; the controller's destruction calls it.
+    void initLDB();
+    void uninitializeLDB();
+    // One tick of the request poll: hands the first user of the request file to one worker.
+    void poll();
+    // Takes a handled user out of the request file's "Users" (his per-user entry stays).
+    void removeUser(const QString& user);
+    // Removes every "*.progress" file below the application's root folder.
+    void deleteProgressFiles();
+    // Whether the user's pending "bckp"/"dscn" request has a backup set holding a Time Machine
+    // folder present locally.
+    bool shouldContinueAutoSyncForUser(const QString& user) const;
+    // The update run of one user, in its fixed order; the poll runs it on the worker thread.
+    void updateDatabase(const QString& user);
+    // Whether an update run lists the account again, from the user's details plist (none when
+    // he has none), whether his master exists, and the time now.
+    static bool isListingDue(const std::optional<QVariantMap>& details, bool masterExists,
+                             const QDateTime& now);
+    // The user of the running (or last) update run; any thread.
+    QString ldbUserName() const;
+    void setLDBUserName(const QString& user);
+    // One key of the details plist of ldbUserName(): invalid when the plist is missing. The
+    // setter writes the plist under its lock, re-read just before (an invalid value removes the
+    // key); it writes nothing when the plist does not exist. Any thread.
+    QVariant ldbDetailForKey(const QString& key) const;
+    void setLDBDetail(const QVariant& value, const QString& key);
+    // The same for the account user of the daemon's current run (main thread).
+    QVariant backupUserDetailForKey(const QString& key) const;
+    // "Subaccount Path" of the user's details plist; empty without it.
+    QString subAccountPathForUser(const QString& user) const;
+    // The account user of the current run, by whom requests, details and journals are filed.
+    QString ldbRunUserName() const;
+    // Writes one engine's queued file records into its journal.
+    void commitEngine1Files();
+    void commitEngine2Files();
+    // Closes the engine's journal (completing it for the merge) and drops its queue.
+    void unInitializeDatabaseForEngine(NorvaneProcessLib* engine);
+    // The database form of a local path; forBackup puts the multiple-computer folder and a
+    // brand-B sub-account's root in front. The one form in which the file list stores a path.
+    // Main thread: it reads the current run's state.
+    QString ldbWindowsPathWithString(const QString& path, bool forBackup) const;
+    bool isMultiplePCEnabled() const { return mIsMultipleMacBackup; }
+    QString multiplePCFolderName() const { return mFolderNameForMultiplePCBackup; }
+
     // Inspection for tests and the D-Bus adaptor.
     bool isRunning() const { return mIsRunning; }
     bool isBackupRunning() const { return mIsBackupRunning; }
@@ -741,6 +823,18 @@ public:
     int mCDPRescanIntervalMs = 30000;
     // The watch-limit notice is shown once in the daemon's life.
     std::atomic<bool> mCDPWatchLimitSaid{false};
+    // --- Fields of the file-list listing, sync and records ---
+    // Multiplies the listing's waits (300, 180 and 10 seconds); tests shorten them.
+    double mLDBWaitScale = 1.0;
+    // The listing under way (on the update run's thread), for stopLDBListing().
+    std::mutex mLDBListingLock;
+    class LDBListingSession* mLDBListingSession = nullptr;
+    std::atomic<bool> mLDBStopRequested{false};
+
+    // --- Fields of the file-list requests and update run ---
+    // An update run is under way: set by the poll before it starts the worker, cleared by the
+    // run as its very last step, so that a tick never starts a second worker.
+    std::atomic<bool> isLDBOperationInProgress{false};
 
 private:
     std::unique_ptr<NorvaneProcessLib> mEngineOne;
@@ -753,4 +847,10 @@ private:
     // Set while a timer slot runs, so that a wait inside it (which runs the event loop) never
     // lets the same slot start again underneath itself.
     bool mInTick = false;
+    // File-list requests and update run: the poll timer, the worker of the running (or last)
+    // update run, and the run's user behind its lock.
+    QTimer* mLDBPollTimer = nullptr;
+    std::unique_ptr<class QThread> mLDBWorker;
+    mutable std::mutex mLDBUserLock;
+    QString mLDBUserName;
 };

@@ -1,53 +1,139 @@
 #include "NorvaneDaemonController.h"
 
-#include "EngineFileJournal.h"
+#include "DaemonRequestFile.h"
+#include "FileListPaths.h"
 #include "FileLock.h"
 #include "PropertyList.h"
 #include "TSBackupProgressLogger.h"
+#include "TSLocalizedString.h"
+#include "TSUtility.h"
 
-#include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
+#include <QThread>
+#include <QTimer>
+
+#include <chrono>
 
 namespace {
 
-bool listsOnlyTheirOpCodes(const QString& code) {
-    return code == QLatin1String("bckp") || code == QLatin1String("dscn");
+constexpr int kPollIntervalMs = 30000;
+
+void trace(const QString& message) {
+    TSBackupProgressLogger::progressLogger().logDaemonTrace(message, true);
+}
+
+// A details plist is written by the application at login as well; each change is made under
+// its lock on what it holds at that moment. Nothing is written for a user without one.
+void writeDetail(const QString& path, const QVariant& value, const QString& key) {
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return;
+    FileLock lock(path);
+    QString error;
+    if (lock.lock(std::chrono::seconds(10), nullptr, &error) != FileLock::Result::Acquired) {
+        trace(
+            QString("The file-list details %1 stay locked; \"%2\" is not written %3").arg(path, key, error));
+        return;
+    }
+    const QVariant contents = PropertyList::read(path);
+    if (contents.typeId() != QMetaType::QVariantMap) {
+        if (QFileInfo::exists(path))
+            trace(QString("The file-list details %1 cannot be read; \"%2\" is not written").arg(path, key));
+        return;
+    }
+    QVariantMap details = contents.toMap();
+    if (value.isValid())
+        details[key] = value;
+    else
+        details.remove(key);
+    if (!PropertyList::write(path, details, PropertyList::Format::Xml, &error))
+        trace(QString("The file-list details %1 could not be written: %2").arg(path, error));
+}
+
+QVariant readDetail(const QString& path, const QString& key) {
+    if (path.isEmpty())
+        return {};
+    const QVariant contents = PropertyList::read(path);
+    return contents.typeId() == QMetaType::QVariantMap ? contents.toMap().value(key) : QVariant();
 }
 
 } // namespace
 
-// Files a request for the local file list of the run's account. The application files requests
-// in the same file, so the change is made under the file's lock on what is stored right now;
-// a user already listed keeps his first request and the file is left as it is.
-void NorvaneDaemonController::notifyDaemonWithOpCode(const QString& code) {
-    const QString path = pathForApplicationFile(kBGFilePath);
-    const QString user = gNorvaneUserName;
-    if (user.isEmpty())
-        return;
-    FileLock lock(path);
-    if (lock.lock(std::chrono::seconds(10)) != FileLock::Result::Acquired) {
-        TSBackupProgressLogger::progressLogger().logDaemonTrace(
-            QString("The request for the file list could not be filed (%1)").arg(code), true);
-        return;
+void NorvaneDaemonController::initLDB() {
+    trace("Start of initLDB");
+    setLDBUserName(QString());
+    isLDBOperationInProgress = false;
+    deleteProgressFiles();
+    if (!mLDBPollTimer) {
+        mLDBPollTimer = new QTimer(this);
+        mLDBPollTimer->setInterval(kPollIntervalMs);
+        connect(mLDBPollTimer, &QTimer::timeout, this, &NorvaneDaemonController::poll);
     }
-    QVariantMap requests = PropertyList::readDictionary(path);
-    QVariantList users = requests.value("Users").toList();
-    if (users.contains(user) && QFileInfo::exists(path))
+    mLDBPollTimer->start();
+}
+
+void NorvaneDaemonController::uninitializeLDB() {
+    if (mLDBPollTimer)
+        mLDBPollTimer->stop();
+    if (!mLDBWorker)
         return;
-    users.append(user);
-    requests["Users"] = users;
-    if (listsOnlyTheirOpCodes(code))
-        requests[user] = QVariantMap{{"OpCode", code}, {"backupset", QVariant(mSelectedFilePaths)}};
-    PropertyList::write(path, requests);
+    if (mLDBWorker->isRunning())
+        stopLDBListing();
+    mLDBWorker->wait();
+    mLDBWorker.reset();
+}
+
+// Journals still being written when the daemon stopped are never completed; their names end
+// in ".progress".
+void NorvaneDaemonController::deleteProgressFiles() {
+    const QString root = TSLocalizedString("ApplicationRootFolderPath");
+    if (root.isEmpty() || !QFileInfo(root).isDir())
+        return;
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (!it.fileName().endsWith(QLatin1String(".progress")))
+            continue;
+        if (QFile::remove(path))
+            trace("Removed the unfinished journal " + path);
+        else
+            trace("The unfinished journal " + path + " could not be removed");
+    }
+}
+
+QString NorvaneDaemonController::ldbUserName() const {
+    std::lock_guard locker(mLDBUserLock);
+    return mLDBUserName;
+}
+
+void NorvaneDaemonController::setLDBUserName(const QString& user) {
+    std::lock_guard locker(mLDBUserLock);
+    mLDBUserName = user;
+}
+
+QVariant NorvaneDaemonController::ldbDetailForKey(const QString& key) const {
+    return readDetail(FileListPaths(ldbUserName()).detailsPath(), key);
+}
+
+void NorvaneDaemonController::setLDBDetail(const QVariant& value, const QString& key) {
+    writeDetail(FileListPaths(ldbUserName()).detailsPath(), value, key);
+}
+
+QVariant NorvaneDaemonController::backupUserDetailForKey(const QString& key) const {
+    return readDetail(FileListPaths(ldbRunUserName()).detailsPath(), key);
 }
 
 void NorvaneDaemonController::setBackupUserDetail(const QVariant& value, const QString& key) {
-    const QString path = fillTemplate(pathForApplicationFile(kLDBDetailsFilePath), {gNorvaneUserName});
-    if (!QFileInfo::exists(path))
-        return;
-    QVariantMap details = PropertyList::readDictionary(path);
-    details[key] = value;
-    PropertyList::write(path, details);
+    writeDetail(FileListPaths(ldbRunUserName()).detailsPath(), value, key);
+}
+
+QString NorvaneDaemonController::subAccountPathForUser(const QString& user) const {
+    return readDetail(FileListPaths(user).detailsPath(), "Subaccount Path").toString();
+}
+
+QString NorvaneDaemonController::ldbRunUserName() const {
+    return isNorvaneApplication() ? gNorvaneUserName : guserName;
 }
 
 bool NorvaneDaemonController::isAutosyncEnabledForUser(const QString& user) const {
@@ -56,60 +142,14 @@ bool NorvaneDaemonController::isAutosyncEnabledForUser(const QString& user) cons
     return preferences.value(user).toMap().value("AutomaticSync").toBool();
 }
 
-namespace {
-
-// A journal's queue is written out once it holds more than this many records.
-constexpr qsizetype kJournalBatch = 999;
-
-QString accountOfRun(const NorvaneDaemonController& controller) {
-    return controller.isNorvaneApplication() ? controller.gNorvaneUserName : controller.guserName;
-}
-
-// The database path of a backed-up file names the computer's own folder of a multiple-computer
-// backup and, for a sub-account, the sub-account's root; the run's start dates every row.
-EngineFileJournal::RowContext journalRowContext(const NorvaneDaemonController& controller) {
-    using Controller = NorvaneDaemonController;
-    const QVariantMap details = PropertyList::readDictionary(Controller::fillTemplate(
-        controller.pathForApplicationFile(Controller::kLDBDetailsFilePath), {controller.gNorvaneUserName}));
-    const QVariantMap state =
-        PropertyList::readDictionary(controller.pathForApplicationFile(Controller::kMultiplePCStateFilePath))
-            .value(controller.gNorvaneUserName)
-            .toMap();
-    EngineFileJournal::RowContext context;
-    if (state.value("EnableMultipleMacBackupKey").toString() == QLatin1String("1") &&
-        !controller.mFolderNameForMultiplePCBackup.isEmpty())
-        context.pathPrefix = "/" + controller.mFolderNameForMultiplePCBackup;
-    const QString subAccount = details.value("Subaccount Path").toString();
-    if (!controller.isNorvaneApplication() && !subAccount.isEmpty())
-        context.pathPrefix = QDir::cleanPath(subAccount + "/" + context.pathPrefix);
-    context.backupsetTimestamp = details.value("BKPTimestamp").toString();
-    return context;
-}
-
-} // namespace
-
-// Records of engine one go to engine one's journal, any other engine's to engine two's. The
-// first record of a run makes both journals.
-void NorvaneDaemonController::insertRecordForEngine(const std::optional<QVariantMap>& record,
-                                                    NorvaneProcessLib* engine, bool flush) {
-    if (record) {
-        const QString account = accountOfRun(*this);
-        const QString folder = QDir::cleanPath(fillTemplate(pathForApplicationFile(kLDBFolder), {account}));
-        for (std::shared_ptr<EngineFileJournal>* journal : {&mEngine1Journal, &mEngine2Journal})
-            if (!*journal)
-                *journal = std::make_shared<EngineFileJournal>(folder, account);
-        (engine == engineOne() ? mEngine1Journal : mEngine2Journal)->append(*record);
-    }
-    for (const std::shared_ptr<EngineFileJournal>& journal : {mEngine1Journal, mEngine2Journal})
-        if (journal && journal->pendingCount() > kJournalBatch)
-            journal->commit(journalRowContext(*this));
-    if (!flush)
-        return;
-    for (std::shared_ptr<EngineFileJournal>* journal : {&mEngine1Journal, &mEngine2Journal}) {
-        if (!*journal)
-            continue;
-        (*journal)->commit(journalRowContext(*this));
-        (*journal)->complete();
-        journal->reset();
-    }
+bool NorvaneDaemonController::shouldContinueAutoSyncForUser(const QString& user) const {
+    const QVariantMap entry = DaemonRequestFile(FileListPaths::requestFilePath()).entryForUser(user);
+    const QString code = entry.value("OpCode").toString();
+    if (code != QLatin1String("bckp") && code != QLatin1String("dscn"))
+        return false;
+    QStringList backupSet;
+    for (const QVariant& path : entry.value("backupset").toList())
+        if (path.typeId() == QMetaType::QString)
+            backupSet << path.toString();
+    return TSUtility::isTimeMachineFolderPresentLocallyAndInBackupSet(backupSet);
 }

@@ -42,6 +42,16 @@ void AccountService::addListingRoutes() {
     for (const char* path : {"/cgi-bin/list_files_mac_new.cgi", "/cgi-bin/list_files_mac_new_long.cgi"})
         mRouter.add(path, Methods::GetOrPost,
                     [&listing](const ServiceRequest& r) { return listing.list(r); });
+    for (const char* path :
+         {"/cgi-bin/localdb_list_files_server.cgi", "/cgi-bin/localdb_list_files_server_long.cgi"})
+        mRouter.add(path, Methods::GetOnly,
+                    [&listing](const ServiceRequest& r) { return listing.prepareListing(r); });
+    mRouter.add("/cgi-bin/ldb_file_present.cgi", Methods::GetOnly,
+                [&listing](const ServiceRequest& r) { return listing.listingPresence(r); });
+    for (const char* path : {"/cgi-bin/delete_mac_1206.cgi", "/cgi-bin/delete_mac_long_1206.cgi",
+                             "/cgi-bin/delete.cgi", "/cgi-bin/delete_long.cgi"})
+        mRouter.add(path, Methods::GetOnly,
+                    [&listing](const ServiceRequest& r) { return listing.deletePaths(r); });
 }
 
 void AccountService::addNotificationRoutes() {

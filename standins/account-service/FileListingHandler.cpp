@@ -1,9 +1,11 @@
 #include "FileListingHandler.h"
 
 #include "AccountPathResolver.h"
+#include "ServerListingWriter.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 
 #include <sys/stat.h>
@@ -61,4 +63,80 @@ ServiceReply FileListingHandler::list(const ServiceRequest& request) const {
         }
     }
     return ServiceReply::text(listing.isEmpty() ? QByteArray("\n") : listing);
+}
+
+ServiceReply FileListingHandler::prepareListing(const ServiceRequest& request) const {
+    const ServiceAccounts::Login login = mAccounts.logIn(request.value("user"), request.value("passwd"));
+    if (login.outcome != ServiceAccounts::Outcome::LoggedIn)
+        return ServiceReply::text("Invalid account.");
+    const QString root = mAccounts.storage().dataFolder(login.account.user());
+    QDir().mkpath(root);
+    if (!ServerListingWriter(login.account.user(), root).write())
+        return ServiceReply::text("Listing failed.");
+    return ServiceReply::text("Listing written.");
+}
+
+ServiceReply FileListingHandler::listingPresence(const ServiceRequest& request) const {
+    const std::optional<QString> user = request.value("user");
+    const std::optional<StandinAccount> account = user ? mAccounts.find(*user) : std::nullopt;
+    if (!account)
+        return ServiceReply::text("Invalid account.");
+    const QString root = mAccounts.storage().dataFolder(account->user());
+    const bool ready = QFileInfo::exists(root + "/" + ServerListingWriter::kFinalName);
+    const bool started = ready || QFileInfo::exists(root + "/" + ServerListingWriter::kWorkingName);
+    const bool yes = request.value("num") == QStringLiteral("1") ? started : ready;
+    return ServiceReply::text(yes ? "filelist:yes" : "filelist:no");
+}
+
+namespace {
+
+// The reply line of one removed file: the account path with "//" between its components.
+QByteArray unlinkLine(const QString& user, const QString& accountPath) {
+    QString path = accountPath;
+    return "unlink /srv/acct/" + user.toUtf8() + path.replace('/', QLatin1String("//")).toUtf8() + "\n";
+}
+
+QByteArray removeAndReport(const QString& user, const QString& absolute, const QString& accountPath) {
+    const QFileInfo info(absolute);
+    if (!info.isDir() || info.isSymLink())
+        return QFile::remove(absolute) ? unlinkLine(user, accountPath) : QByteArray();
+    QByteArray reply;
+    QDirIterator walk(absolute, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (walk.hasNext()) {
+        const QString file = walk.next();
+        if (QFile::remove(file))
+            reply += unlinkLine(user, accountPath + "/" + QDir(absolute).relativeFilePath(file));
+    }
+    QDir(absolute).removeRecursively();
+    return reply;
+}
+
+} // namespace
+
+ServiceReply FileListingHandler::deletePaths(const ServiceRequest& request) const {
+    const ServiceAccounts::Login login = mAccounts.logIn(request.value("user"), request.value("password"));
+    if (login.outcome != ServiceAccounts::Outcome::LoggedIn)
+        return ServiceReply::text("Invalid account.");
+    QList<QByteArray> rawPaths;
+    if (const std::optional<QByteArray> single = request.raw("path"))
+        rawPaths.append(*single);
+    for (int number = 1;; ++number) {
+        const std::optional<QByteArray> raw = request.raw("path" + QByteArray::number(number));
+        if (!raw)
+            break;
+        rawPaths.append(*raw);
+    }
+    const AccountPathResolver resolver(mAccounts.storage(), login.account);
+    QByteArray reply;
+    for (const QByteArray& raw : rawPaths) {
+        QString accountPath = FormFields::macPathDecoded(raw);
+        if (!accountPath.startsWith('/'))
+            accountPath.prepend('/');
+        const std::optional<QString> absolute = resolver.resolve(accountPath);
+        if (!absolute || *absolute == mAccounts.storage().dataFolder(login.account.user()) ||
+            !QFileInfo(*absolute).exists())
+            continue;
+        reply += removeAndReport(login.account.user(), *absolute, accountPath);
+    }
+    return ServiceReply::text(reply.isEmpty() ? QByteArray("\n") : reply);
 }

@@ -26,7 +26,8 @@ const Vocabulary& classicVocabulary() {
 // when no proxy is set: both forms are in use by callers.
 const Vocabulary& orkaVocabulary() {
     static const Vocabulary vocabulary{
-        {"--relative", "--no-relative", "--add-progress", "--xml-output", "--backup-log", "--thumbnail"},
+        {"--relative", "--no-relative", "--add-progress", "--xml-output", "--backup-log", "--thumbnail",
+         "--delete-items", "--deletefrom-trash"},
         "v",
         {"--timeout", "--port"},
         {"--files-from", "--errlog-from", "--chk-cancel", "--bw-file", "--temp", "--pvt-key", "--proxy"},

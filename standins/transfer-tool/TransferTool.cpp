@@ -1,9 +1,11 @@
 #include "TransferTool.h"
 
 #include "AccessCheck.h"
+#include "ClassicDownload.h"
 #include "ClassicLoginCheck.h"
 #include "ClassicUpload.h"
 #include "FileList.h"
+#include "OrkaDelete.h"
 #include "OrkaUpload.h"
 #include "PrivateFolder.h"
 #include "StandinAccountStore.h"
@@ -36,6 +38,12 @@ int TransferTool::run() {
     if (operands.size() == 2 && !RemoteTarget::isRemote(operands.at(0)) &&
         RemoteTarget::isRemote(operands.at(1)))
         return runUpload();
+    if (!mVariant.isOrka() && operands.size() == 2 && RemoteTarget::isRemote(operands.at(0)) &&
+        !RemoteTarget::isRemote(operands.at(1)))
+        return runDownload();
+    if (mVariant.isOrka() && (mCommandLine.has("--delete-items") || mCommandLine.has("--deletefrom-trash")) &&
+        operands.size() == 1 && RemoteTarget::isRemote(operands.at(0)))
+        return runDelete();
     return fail(1, {mVariant.selfName() + ": this combination of operands is not supported: " +
                     QString::number(operands.size()) + " operand(s)"});
 }
@@ -107,4 +115,56 @@ int TransferTool::runUpload() {
         return OrkaUpload(mCommandLine, target, *account, storage, list, mOutput).run();
     store.writeRsyncSecrets();
     return ClassicUpload(mCommandLine, target, *account, list, mOutput).run();
+}
+
+int TransferTool::runDownload() {
+    const QString self = mVariant.selfName();
+    if (!mCommandLine.hasValue("--files-from"))
+        return fail(1, {self + ": a download needs --files-from"});
+    RemoteTarget source;
+    if (!source.parse(mCommandLine.operands().at(0)))
+        return fail(1, {self + ": malformed remote operand"});
+    const StandinStorage storage = StandinStorage::fromEnvironment();
+    if (!storage.isValid())
+        return fail(10, {self + ": failed to connect to " + source.host() + ": Connection refused (111)"});
+    StandinAccountStore store(storage);
+    ToolFailure failure;
+    const std::optional<StandinAccount> account =
+        AccessCheck(mVariant, store).check(source, mCommandLine, AccessCheck::Access::Read, &failure);
+    if (!account) {
+        for (const QString& line : failure.lines)
+            mOutput.error(line);
+        return failure.code;
+    }
+    if (const std::optional<TransferFault> fault = TransferFault::take(store, account->user())) {
+        const ToolFailure asked = fault->failure(mVariant);
+        for (const QString& line : asked.lines)
+            mOutput.error(line);
+        if (asked.code != 0)
+            return asked.code;
+    }
+    store.writeRsyncSecrets();
+    return ClassicDownload(mCommandLine, source, mOutput).run();
+}
+
+int TransferTool::runDelete() {
+    const QString self = mVariant.selfName();
+    if (!mCommandLine.hasValue("--files-from"))
+        return fail(1, {self + ": a delete needs --files-from"});
+    RemoteTarget target;
+    if (!target.parse(mCommandLine.operands().at(0)))
+        return fail(1, {self + ": malformed remote operand"});
+    const StandinStorage storage = StandinStorage::fromEnvironment();
+    if (!storage.isValid())
+        return fail(10, {self + ": failed to connect to " + target.host() + ": Connection refused (111)"});
+    StandinAccountStore store(storage);
+    ToolFailure failure;
+    const std::optional<StandinAccount> account =
+        AccessCheck(mVariant, store).check(target, mCommandLine, AccessCheck::Access::Write, &failure);
+    if (!account) {
+        for (const QString& line : failure.lines)
+            mOutput.error(line);
+        return failure.code;
+    }
+    return OrkaDelete(mCommandLine, *account, storage, mOutput).run();
 }

@@ -12,6 +12,9 @@
 //   classic, "-n" and one remote operand: the login check
 //   classic or Orka, a local source and a remote target with "--files-from=": an upload,
 //   unless the account's entry asks its transfers to fail (TransferFault)
+//   classic, a remote source and a local folder with "--files-from=": a download (the same
+//   faults apply)
+//   Orka, "--delete-items" and one remote operand: a delete of the listed account paths
 class TransferTool {
 public:
     TransferTool(const QString& programName, const QStringList& arguments);
@@ -23,6 +26,8 @@ private:
     int fail(int code, const QStringList& lines);
     int runLoginCheck();
     int runUpload();
+    int runDownload();
+    int runDelete();
 
     ToolVariant mVariant;
     QStringList mArguments;

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+// The request file through which the programs that change an account (the daemon's backup
+// runs, the application's backups, restores, deletes, quota recalculation, disconnect and
+// listing) ask the daemon to bring the account's file-list database up to date:
+// {"Users": [account user names, in filing order, each once], <user>: {"OpCode": code,
+// "backupset": [paths]}}, the per-user entry only for "bckp" and "dscn".
+//
+// Every change is made under the file's advisory lock, on what the file holds at that moment,
+// and written whole (atomically), since the application changes the same file. A file that
+// cannot be read counts as empty and is written afresh. Names that could leave a folder never
+// enter the queue, and the daemon's poll takes them out of it.
+class DaemonRequestFile {
+public:
+    enum class Filing { Filed, AlreadyListed, Refused, Failed };
+
+    explicit DaemonRequestFile(const QString& path);
+
+    static bool isKnownOpCode(const QString& code);
+    bool exists() const;
+
+    // Files a request: the user goes to the end of "Users" and, for "bckp" and "dscn", his entry
+    // becomes {"OpCode", "backupset"}. A user already listed leaves the file untouched, so his
+    // first request stays in force until he has been handled. An unknown code or a name that
+    // could leave a folder is refused and traced.
+    Filing fileRequest(const QString& user, const QString& code, const QStringList& backupSet);
+    // Takes every occurrence of the user out of "Users"; his per-user entry stays. The file is
+    // written (made when missing). False when it could not be.
+    bool removeUser(const QString& user);
+    // The users waiting, in order. Entries that are not names a folder may hold are traced and
+    // taken out of the file, so that they never block the queue.
+    QStringList pendingUsers();
+    // The user's per-user entry; empty when there is none or it is not a dictionary.
+    QVariantMap entryForUser(const QString& user) const;
+
+private:
+    QString mPath;
+};

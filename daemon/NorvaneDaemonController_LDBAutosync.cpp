@@ -1,0 +1,540 @@
+#include "NorvaneDaemonController.h"
+
+#include "Clock.h"
+#include "DateFormat.h"
+#include "EngineFileJournal.h"
+#include "FMDatabase.h"
+#include "FMResultSet.h"
+#include "FileListPaths.h"
+#include "LDBUserFiles.h"
+#include "MyExtensions.h"
+#include "NVDatabaseWrapper.h"
+#include "PropertyList.h"
+#include "ProxyController.h"
+#include "SynchronousWrapper.h"
+#include "TSBackupProgressLogger.h"
+#include "TSLocalizedString.h"
+#include "TSLogger.h"
+#include "TSUtility.h"
+#include "tessaryExtension.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QUrl>
+
+#include <cmath>
+
+namespace {
+
+const QString kNotApplicable = QStringLiteral("NA");
+constexpr int kWaitingDays = 29;
+constexpr double kShareLimit = 5.0;
+constexpr double kTimeMachineShareLimit = 50.0;
+constexpr int kMaximumUrlLength = 8000;
+constexpr int kPathsPerUrl = 25;
+const QString kTimeMachineFolder = QStringLiteral("Backups.backupdb");
+
+void trace(const QString& message) {
+    TSBackupProgressLogger::progressLogger().logDaemonTrace(message, true);
+}
+
+// A file the account holds that automatic sync may delete: its path on the account and where
+// it was on this computer.
+struct Candidate {
+    QString accountPath;
+    QString localPath;
+};
+
+// What one clean-up knows of its user: the master, the last backup's time, the backup set and
+// the multiple-computer folder that stored paths begin with.
+struct AutosyncScope {
+    FileListPaths files;
+    QString timestamp;
+    QStringList backupSet;
+    QString computerFolder;
+    QString subAccountRoot;
+
+    // The stored form of a local path, as the backups recorded it.
+    QString databasePath(const QString& localPath) const {
+        QString prefix = computerFolder.isEmpty() ? QString() : "/" + computerFolder;
+        if (!subAccountRoot.isEmpty())
+            prefix = QDir::cleanPath(subAccountRoot + "/" + prefix);
+        return EngineFileJournal::databasePath(localPath, prefix);
+    }
+    // The account path of a stored path ("\\a\b" -> "/a/b"), and the local path behind it.
+    static QString accountPath(const QString& stored) {
+        QString path = stored;
+        return path.replace('\\', '/').mid(1);
+    }
+    QString localPath(const QString& account) const {
+        QString path = account;
+        if (!subAccountRoot.isEmpty() && path.startsWith(subAccountRoot + "/"))
+            path = path.mid(subAccountRoot.size());
+        if (!computerFolder.isEmpty() && path.startsWith("/" + computerFolder + "/"))
+            path = path.mid(computerFolder.size() + 1);
+        return path;
+    }
+    QString withComputerFolder(const QString& local) const {
+        return computerFolder.isEmpty() ? local : "/" + computerFolder + local;
+    }
+};
+
+// Rows whose stored path begins with the prefix, by the index: every such text sorts between the
+// prefix and the prefix with its last character ("\") raised by one ("]").
+QString prefixRange() {
+    return QStringLiteral("FILEPATH >= ? AND FILEPATH < ?");
+}
+QVariantList prefixArguments(const QString& folderPath) {
+    const QString prefix = folderPath.endsWith('\\') ? folderPath : folderPath + '\\';
+    QString upper = prefix;
+    upper.back() = QChar(']');
+    return {prefix, upper};
+}
+
+QString dateText(const QDateTime& date) {
+    return EngineFileJournal::dateText(date);
+}
+
+// Whole days from a stored sync date ("2026-12-09 08:30:02 +0100") to now; none for a date
+// that cannot be read.
+std::optional<qint64> daysMissing(const QString& syncDate, const QDateTime& now) {
+    const QStringList parts = syncDate.trimmed().split(' ');
+    if (parts.size() != 3 || parts.at(2).size() != 5)
+        return std::nullopt;
+    QDateTime since =
+        QDateTime::fromString(parts.at(0) + ' ' + parts.at(1), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    bool hoursRead = false;
+    bool minutesRead = false;
+    const int hours = parts.at(2).mid(1, 2).toInt(&hoursRead);
+    const int minutes = parts.at(2).mid(3, 2).toInt(&minutesRead);
+    const QChar sign = parts.at(2).front();
+    if (!since.isValid() || !hoursRead || !minutesRead || (sign != '+' && sign != '-'))
+        return std::nullopt;
+    since.setTimeSpec(Qt::UTC);
+    since = since.addSecs((sign == '+' ? -1 : 1) * (hours * 3600 + minutes * 60));
+    return static_cast<qint64>(std::floor(since.secsTo(now) / 86400.0));
+}
+
+class AutosyncSessionLog {
+public:
+    AutosyncSessionLog(const QString& folder)
+        : mPath(folder + "/" + TSLogger::constructSessionFileNameforOperarion(5)) {}
+    void write(const QString& message) { mLogger.writeSessionLog(message, mPath, false); }
+    ~AutosyncSessionLog() { mLogger.writeSessionLog(std::nullopt, mPath, true); }
+
+private:
+    TSBackupProgressLogger mLogger;
+    QString mPath;
+};
+
+} // namespace
+
+namespace {
+
+AutosyncScope autosyncScope(const NorvaneDaemonController& controller) {
+    const QString user = controller.ldbUserName();
+    AutosyncScope scope{
+        FileListPaths(user), controller.ldbDetailForKey("BKPTimestamp").toString(), {}, {}, {}};
+    scope.backupSet =
+        PropertyList::read(NorvaneDaemonController::fillTemplate(TSLocalizedString("BackupsetPath"), {user}))
+            .toStringList();
+    MyExtensions::filterRemovableMediaFilePaths(scope.backupSet);
+    if (controller.ldbDetailForKey("ISMultiplePCEnabled").toBool())
+        scope.computerFolder = controller.ldbDetailForKey("MultiplePCName").toString();
+    if (!controller.isNorvaneApplication())
+        scope.subAccountRoot = controller.subAccountPathForUser(user);
+    return scope;
+}
+
+// Walks the rows a query gives: a file found locally is marked present again ("NA"); a file
+// missing for the first time gets today as its sync date; a file missing long enough (or at
+// once, without a waiting period) becomes a candidate, or the highest folder on its way that
+// is gone does, once.
+class CandidateScan {
+public:
+    CandidateScan(FMDatabase& db, const AutosyncScope& scope, bool waitForDays)
+        : mDb(db), mScope(scope), mWaitForDays(waitForDays), mNow(Clock::now()) {}
+
+    void scan(const QString& sql, const QVariantList& arguments, const QString& entry, bool skipIndexFiles,
+              bool searchMissingFolder) {
+        std::unique_ptr<FMResultSet> rows = mDb.executeQuery(sql, arguments);
+        QList<QPair<QString, QString>> found;
+        while (rows && rows->next())
+            found.append({rows->stringForColumn("FILEPATH"), rows->stringForColumn("SYNC_DATE")});
+        rows.reset();
+        for (const auto& [stored, syncDate] : found)
+            visit(stored, syncDate, entry, skipIndexFiles, searchMissingFolder);
+    }
+    QList<Candidate> candidates() const { return mCandidates; }
+    int count() const { return mCount; }
+
+private:
+    void visit(const QString& stored, const QString& syncDate, const QString& entry, bool skipIndexFiles,
+               bool searchMissingFolder) {
+        const QString account = AutosyncScope::accountPath(stored);
+        const QString local = mScope.localPath(account);
+        if (skipIndexFiles && local.endsWith(QLatin1String(".idxlist")))
+            return;
+        if (TSUtility::isFileExistsForAutoSync(local)) {
+            if (syncDate != kNotApplicable)
+                mDb.executeUpdate("UPDATE FILE_TABLE SET SYNC_DATE = 'NA' WHERE FILEPATH = ?", {stored});
+            return;
+        }
+        if (mWaitForDays) {
+            if (syncDate == kNotApplicable || !daysMissing(syncDate, mNow)) {
+                mDb.executeUpdate("UPDATE FILE_TABLE SET SYNC_DATE = ? WHERE FILEPATH = ?",
+                                  {dateText(mNow), stored});
+                return;
+            }
+            if (*daysMissing(syncDate, mNow) <= kWaitingDays)
+                return;
+        }
+        ++mCount;
+        QString missing;
+        if (searchMissingFolder && !entry.isEmpty() && tessaryExtension::isSuperStringOf(local, entry) &&
+            tessaryExtension::isAnyNonExistentDirectoryInPath(QFileInfo(local).path(), entry, &missing) &&
+            !missing.isEmpty()) {
+            add({mScope.withComputerFolder(missing), missing});
+            return;
+        }
+        add({account, local});
+    }
+    void add(const Candidate& candidate) {
+        for (const Candidate& known : std::as_const(mCandidates))
+            if (known.accountPath == candidate.accountPath)
+                return;
+        mCandidates.append(candidate);
+    }
+
+    FMDatabase& mDb;
+    const AutosyncScope& mScope;
+    bool mWaitForDays;
+    QDateTime mNow;
+    QList<Candidate> mCandidates;
+    int mCount = 0;
+};
+
+double shareOf(int count, double total) {
+    return count == 0 ? 0.0 : count * 100.0 / total;
+}
+
+} // namespace
+
+void NorvaneDaemonController::performAutosync() {
+    cleanupLogFiles();
+    const AutosyncScope scope = autosyncScope(*this);
+    const bool orka = ldbDetailForKey("Account Type").toBool();
+    FMDatabase db(scope.files.masterPath());
+    if (!scope.files.isValid() || !QFileInfo::exists(scope.files.masterPath()) || !db.open())
+        return;
+    AutosyncSessionLog log(LDBUserFiles::sessionLogsFolder());
+    CandidateScan scan(db, scope, true);
+    db.beginTransaction();
+    QStringList skipped;
+    // Every account's clean-up looks only below the backup set's folders that are present:
+    // files of other computers and of folders not mounted now are never candidates.
+    for (const QString& entry : scope.backupSet) {
+        if (!QFileInfo::exists(entry)) {
+            skipped.append(entry);
+            continue;
+        }
+        if (!TSUtility::isDirectory(entry))
+            continue;
+        QVariantList arguments = prefixArguments(scope.databasePath(QDir::cleanPath(entry)));
+        arguments.append(scope.timestamp);
+        scan.scan("SELECT FILEPATH, SYNC_DATE FROM FILE_TABLE WHERE " + prefixRange() +
+                      " AND BKSET_LMD <> ? ORDER BY 1",
+                  arguments, QDir::cleanPath(entry), !orka, !orka);
+    }
+    db.commit();
+    const double share = shareOf(scan.count(), db.doubleForQuery("SELECT COUNT(*) FROM  FILE_TABLE"));
+    db.close();
+    for (const QString& entry : skipped)
+        log.write(QString("Automatic sync skipped %1: it is not present on this computer").arg(entry));
+    trace(QString("Automatic sync of %1: %2 candidate(s), %3 %")
+              .arg(scope.files.user())
+              .arg(scan.count())
+              .arg(share));
+    QList<Candidate> candidates = scan.candidates();
+    if (candidates.isEmpty())
+        return;
+    log.write(
+        QString("Starting Automatic Sync for the Backup set :   \n%1\n").arg(scope.backupSet.join("; ")) +
+        QString("User name : %1  \n").arg(scope.files.user()));
+    if (!(share <= kShareLimit)) {
+        log.write("Note : Automatic sync will skip deletion if files to be deleted are greater than 5% of "
+                  "the total "
+                  "content as a precautionary measure. You will have to sync below files manually.");
+        for (const Candidate& candidate : candidates)
+            log.write(candidate.accountPath);
+        return;
+    }
+    QStringList paths;
+    for (const Candidate& candidate : candidates)
+        // A file that came back since it was found missing is kept.
+        if (!TSUtility::isFileExistsForAutoSync(candidate.localPath))
+            paths.append(candidate.accountPath);
+    TSUtility::filterUndeletableFiles(&paths);
+    deleteFiles(paths);
+    NVDatabaseWrapper merge;
+    merge.cleanupDatabaseAtPath(scope.files.databaseFolder(), scope.files.user());
+}
+
+void NorvaneDaemonController::performAutosyncForTimeMachine() {
+    const QString user = ldbUserName();
+    if (!shouldContinueAutoSyncForUser(user)) {
+        trace("Not Backup Operation\n");
+        return;
+    }
+    const AutosyncScope scope = autosyncScope(*this);
+    FMDatabase db(scope.files.masterPath());
+    if (!scope.files.isValid() || !db.open())
+        return;
+    const bool orka = ldbDetailForKey("Account Type").toBool();
+    AutosyncSessionLog log(LDBUserFiles::sessionLogsFolder());
+    CandidateScan scan(db, scope, false);
+    db.beginTransaction();
+    const QString containsFolder = QStringLiteral("instr(FILEPATH, ?) > 0");
+    for (const QString& entry : scope.backupSet) {
+        if (!QFileInfo::exists(entry) || !TSUtility::isDirectory(entry))
+            continue;
+        scan.scan("SELECT FILEPATH, SYNC_DATE FROM FILE_TABLE WHERE " + containsFolder + " ORDER BY 1",
+                  {kTimeMachineFolder}, QDir::cleanPath(entry), false, false);
+    }
+    db.commit();
+    const double total =
+        db.doubleForQuery("SELECT COUNT(*) FROM  FILE_TABLE WHERE " + containsFolder, {kTimeMachineFolder});
+    db.close();
+    const double share = shareOf(scan.count(), total);
+    trace(QString("Automatic sync of Time Machine data: %1 candidate(s) of %2, %3 %")
+              .arg(scan.count())
+              .arg(total)
+              .arg(share));
+    const QList<Candidate> candidates = scan.candidates();
+    if (candidates.isEmpty())
+        return;
+    log.write(
+        QString("Starting Automatic Sync for the Backup set :   \n%1\n").arg(scope.backupSet.join("; ")) +
+        QString("User name : %1  \n").arg(user));
+    if (!(share <= kTimeMachineShareLimit)) {
+        log.write(
+            orka
+                ? "Note : Automatic sync will skip deletion if files to be deleted are greater than 50% of "
+                  "the "
+                  "total content as a precautionary measure. You will have to sync below files manually."
+                : "Note : Automatic sync will skip deletion if files to be deleted are greater than 50% of "
+                  "the "
+                  "total content (Time Machine data) as a precautionary measure. You will have to sync below "
+                  "files manually.");
+        for (const Candidate& candidate : candidates)
+            log.write(candidate.accountPath);
+        return;
+    }
+    QStringList paths;
+    for (const Candidate& candidate : candidates)
+        if (!TSUtility::isFileExistsForAutoSync(candidate.localPath))
+            paths.append(candidate.accountPath);
+    TSUtility::filterUndeletableFiles(&paths);
+    deleteFiles(paths);
+    NVDatabaseWrapper merge;
+    merge.cleanupDatabaseAtPath(scope.files.databaseFolder(), user);
+}
+
+namespace {
+
+bool isOrkaImage(const QString& path) {
+    return TSUtility::isSupportedImageFile(
+        path, {"tif", "tiff", "bmp", "dib", "rle", "gif", "jpg", "jpeg", "jpe", "jfif", "png"});
+}
+
+// The account paths the classic delete reply names: "unlink <server prefix>//a//b" is "/a/b".
+QStringList classicDeletedPaths(const QByteArray& replies) {
+    QStringList paths;
+    for (const QString& line : QString::fromUtf8(replies).split('\n')) {
+        if (!line.startsWith(QLatin1String("unlink")) || line.size() < 9)
+            continue;
+        const qsizetype start = line.indexOf(QLatin1String("//"), 7);
+        if (start < 0)
+            continue;
+        QString path = line.mid(start);
+        paths.append(path.replace(QLatin1String("//"), QLatin1String("/")).trimmed());
+    }
+    return paths;
+}
+
+// The Orka tool's report: "[deleted][<path>]" per item deleted, on standard output; and per item
+// the account no longer holds, "IOERROR [<path>] Reason: No such file or directory" on standard
+// error - such a path is gone as well.
+QStringList ParseDeleteOperation(const QByteArray& output) {
+    QStringList paths;
+    for (const QString& line : QString::fromUtf8(output).split('\n')) {
+        if (!line.contains(QLatin1String("deleted")) || line.contains(QLatin1String("tot_items_deleted")) ||
+            !line.startsWith(QLatin1String("[deleted][")))
+            continue;
+        const qsizetype end = line.lastIndexOf(']');
+        if (end > 10)
+            paths.append(line.mid(10, end - 10));
+    }
+    return paths;
+}
+
+QStringList ParseDeleteErrorOperation(const QByteArray& errors) {
+    QStringList paths;
+    for (const QString& line : QString::fromUtf8(errors).split('\n')) {
+        if (!line.startsWith(QLatin1String("IOERROR")))
+            continue;
+        const QStringList parts = line.split(QLatin1String("Reason:"));
+        if (parts.size() < 2 || !parts.at(1).trimmed().startsWith(QLatin1String("No such file or directory")))
+            continue;
+        const qsizetype open = parts.at(0).indexOf('[');
+        const qsizetype close = parts.at(0).lastIndexOf(']');
+        if (open >= 0 && close > open)
+            paths.append(parts.at(0).mid(open + 1, close - open - 1));
+    }
+    return paths;
+}
+
+// Records the deletion of each account path in a journal of the master, so that the next
+// journal merge removes their rows.
+void deleteFilesFromLDB(const FileListPaths& files, const QStringList& deleted) {
+    if (deleted.isEmpty())
+        return;
+    NVDatabaseWrapper journal;
+    QString error;
+    if (!journal.initializeDatabaseAtPath(files.databaseFolder(), files.user(), 0, &error)) {
+        trace("The deleted files could not be recorded: " + error);
+        return;
+    }
+    journal.beginTransaction();
+    for (const QString& path : deleted) {
+        TSBackupProgressLogger::progressLogger().logDaemonSession("Deleted the file : " + path, false);
+        journal.deleteRecord(EngineFileJournal::databasePath(path, QString()), false, 0);
+    }
+    journal.commitTransaction();
+    journal.unInitializeDatabase();
+}
+
+// The Orka delete through the transfer tool; each image takes its two thumbnails with it. The
+// list and the key file live only for the tool's run.
+QStringList deleteOrkaFiles(const NorvaneDaemonController& controller, const FileListPaths& files,
+                            const QStringList& paths) {
+    QStringList items;
+    for (const QString& path : paths) {
+        if (path.contains('\n') || path.contains('\r') || path.contains(QChar(0))) {
+            trace("A name that cannot go into a list is left on the account: " + path.simplified());
+            continue;
+        }
+        items.append(path);
+        if (isOrkaImage(path))
+            items << path + "_THINT" << path + "_THSML";
+    }
+    const LDBUserFiles userFiles(files.user());
+    const QString userFolder = userFiles.userFolder();
+    QDir().mkpath(userFolder);
+    const QString listPath = userFolder + "/DeleteFiles.txt";
+    if (!tessaryExtension::saveToFile(items.join('\n') + '\n', listPath))
+        return {};
+    const ProxyController proxy =
+        ProxyController::initWithProxyDetailsFilePath(LDBUserFiles::proxySettingsPath());
+    QStringList arguments{"--delete-items", "--no-relative", "--files-from=" + listPath,
+                          proxy.proxyArgument()};
+    QString keyFile;
+    if (!userFiles.isDefaultKeySet()) {
+        keyFile = userFiles.writePrivateKeySessionFile();
+        arguments << "--pvt-key=" + keyFile;
+    }
+    arguments << controller.ldbDetailForKey("User Name").toString() + "@" +
+                     controller.ldbDetailForKey("Server IP").toString() + "::tessary/";
+    QProcess tool;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("ORKA_PASSWORD",
+                       tessaryExtension::decryptedString(controller.ldbDetailForKey("Password").toString()));
+    tool.setProcessEnvironment(environment);
+    tool.start(TSLocalizedString("ExecuterPathOrka"), arguments);
+    const bool ran = tool.waitForFinished(-1) && tool.exitStatus() == QProcess::NormalExit;
+    QFile::remove(listPath);
+    if (!keyFile.isEmpty())
+        QFile::remove(keyFile);
+    const QByteArray errors = tool.readAllStandardError();
+    QStringList deleted = ParseDeleteOperation(tool.readAllStandardOutput());
+    if (!ran || !errors.trimmed().isEmpty()) {
+        trace("Unable to delete the files Reason: " + QString::fromUtf8(errors).trimmed().left(1000));
+        deleted += ParseDeleteErrorOperation(errors);
+    }
+    return deleted;
+}
+
+} // namespace
+
+QStringList NorvaneDaemonController::urlForUser(const QString& user, const QString& password,
+                                                const QString& server, const QStringList& paths,
+                                                int maxLength, bool isW2) {
+    const QString base = QString("https://%1/cgi-bin/%2?user=%3&password=%4")
+                             .arg(server, isW2 ? "delete_mac_1206.cgi" : "delete_mac_long_1206.cgi",
+                                  QString::fromLatin1(QUrl::toPercentEncoding(user)),
+                                  QString::fromLatin1(QUrl::toPercentEncoding(password)));
+    QStringList urls;
+    QString url = base;
+    int count = 0;
+    for (const QString& path : paths) {
+        if (!canDeleteFile(path))
+            continue;
+        QString placeholders = path;
+        placeholders.replace('+', QLatin1String("plus_encode_mac"))
+            .replace('&', QLatin1String("and_encode_mac"));
+        const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(placeholders));
+        auto parameter = [&encoded](int number) { return QString("&path%1=%2").arg(number).arg(encoded); };
+        if (base.size() + parameter(1).size() >= maxLength) {
+            trace("A path too long for a delete request is left on the account: " + path);
+            continue;
+        }
+        if (count == kPathsPerUrl || url.size() + parameter(count + 1).size() >= maxLength) {
+            urls.append(url);
+            url = base;
+            count = 0;
+        }
+        url += parameter(++count);
+    }
+    if (count > 0)
+        urls.append(url);
+    return urls;
+}
+
+bool NorvaneDaemonController::canDeleteFile(const QString& path) {
+    static const QStringList refused{"", ".", "..", "./", "./.", "././"};
+    return !path.contains(';') && !path.contains('=') && !refused.contains(path);
+}
+
+void NorvaneDaemonController::deleteFiles(const QStringList& paths) {
+    const FileListPaths files(ldbUserName());
+    if (paths.isEmpty() || !files.isValid())
+        return;
+    QStringList deleted;
+    if (!ldbDetailForKey("Account Type").toBool()) {
+        const QStringList urls =
+            urlForUser(ldbDetailForKey("User Name").toString(),
+                       tessaryExtension::decryptedString(ldbDetailForKey("Password").toString()),
+                       ldbDetailForKey("WebDAVServer").toString(), paths, kMaximumUrlLength,
+                       LDBUserFiles(files.user()).isW2Account());
+        QByteArray replies;
+        // One request after the other, as the controller's own requests go, but with no run
+        // field of the main thread: the proxy comes from its settings file.
+        SynchronousWrapper wrapper;
+        for (const QString& url : urls) {
+            SynchronousWrapper::Request request;
+            request.url = QUrl(url, QUrl::StrictMode);
+            request.timeoutSeconds = 900;
+            SynchronousWrapper::Error error;
+            const QByteArray reply = wrapper.sendSynchronousRequest(request, &error);
+            if (!error.isNull())
+                trace("A delete request failed: " + error.localizedDescription);
+            replies += reply + '\n';
+        }
+        deleted = classicDeletedPaths(replies);
+    } else {
+        deleted = deleteOrkaFiles(*this, files, paths);
+    }
+    deleteFilesFromLDB(files, deleted);
+}

@@ -1,0 +1,98 @@
+#include "NorvaneDaemonController.h"
+
+#include "EngineFileJournal.h"
+#include "FileListPaths.h"
+#include "PropertyList.h"
+#include "TSBackupProgressLogger.h"
+
+#include <QDir>
+
+namespace {
+
+// A queue is written out once it holds more than this many records.
+constexpr qsizetype kJournalBatch = 999;
+
+void trace(const QString& message) {
+    TSBackupProgressLogger::progressLogger().logDaemonTrace(message, false);
+}
+
+// The prefix of a path for backup: the computer's own folder of a multiple-computer backup and,
+// for a brand-B sub-account, the sub-account's root.
+QString backupPathPrefix(const NorvaneDaemonController& controller) {
+    using Controller = NorvaneDaemonController;
+    const QString user = controller.ldbRunUserName();
+    QString prefix;
+    const QVariantMap state =
+        PropertyList::readDictionary(controller.pathForApplicationFile(Controller::kMultiplePCStateFilePath))
+            .value(user)
+            .toMap();
+    if (state.value("EnableMultipleMacBackupKey").toString() == QLatin1String("1") &&
+        !controller.multiplePCFolderName().isEmpty())
+        prefix = "/" + controller.multiplePCFolderName();
+    const QString subAccount = controller.subAccountPathForUser(user);
+    if (!controller.isNorvaneApplication() && !subAccount.isEmpty())
+        prefix = QDir::cleanPath(subAccount + "/" + prefix);
+    return prefix;
+}
+
+EngineFileJournal::RowContext journalRowContext(const NorvaneDaemonController& controller) {
+    return {backupPathPrefix(controller), controller.backupUserDetailForKey("BKPTimestamp").toString()};
+}
+
+void commitJournal(const NorvaneDaemonController& controller,
+                   const std::shared_ptr<EngineFileJournal>& journal) {
+    if (journal)
+        journal->commit(journalRowContext(controller));
+}
+
+void closeJournal(std::shared_ptr<EngineFileJournal>& journal) {
+    if (!journal)
+        return;
+    journal->complete();
+    journal.reset();
+}
+
+} // namespace
+
+// Records of engine one go to engine one's journal, any other engine's to engine two's. The
+// first record of a run makes both journals.
+void NorvaneDaemonController::insertRecordForEngine(const std::optional<QVariantMap>& record,
+                                                    NorvaneProcessLib* engine, bool flush) {
+    if (record) {
+        const FileListPaths files(ldbRunUserName());
+        if (!files.isValid()) {
+            trace("A backed-up file is not recorded: the run names no account");
+        } else {
+            for (std::shared_ptr<EngineFileJournal>* journal : {&mEngine1Journal, &mEngine2Journal})
+                if (!*journal)
+                    *journal = std::make_shared<EngineFileJournal>(files.databaseFolder(), files.user());
+            (engine == engineOne() ? mEngine1Journal : mEngine2Journal)->append(*record);
+        }
+    }
+    if (mEngine1Journal && mEngine1Journal->pendingCount() > kJournalBatch)
+        commitEngine1Files();
+    if (mEngine2Journal && mEngine2Journal->pendingCount() > kJournalBatch)
+        commitEngine2Files();
+    if (!flush)
+        return;
+    commitEngine1Files();
+    commitEngine2Files();
+    closeJournal(mEngine1Journal);
+    closeJournal(mEngine2Journal);
+}
+
+void NorvaneDaemonController::commitEngine1Files() {
+    commitJournal(*this, mEngine1Journal);
+}
+
+void NorvaneDaemonController::commitEngine2Files() {
+    commitJournal(*this, mEngine2Journal);
+}
+
+void NorvaneDaemonController::unInitializeDatabaseForEngine(NorvaneProcessLib* engine) {
+    closeJournal(engine == engineOne() ? mEngine1Journal : mEngine2Journal);
+}
+
+QString NorvaneDaemonController::ldbWindowsPathWithString(const QString& path, bool forBackup) const {
+    return EngineFileJournal::databasePath(path, forBackup ? backupPathPrefix(*this) : QString());
+}

@@ -1,0 +1,246 @@
+#include "NorvaneDaemonController.h"
+
+#include "Clock.h"
+#include "DateFormat.h"
+#include "EngineFileJournal.h"
+#include "FileListPaths.h"
+#include "FileLock.h"
+#include "LDBUserFiles.h"
+#include "NVDatabaseWrapper.h"
+#include "OnlineLogController.h"
+#include "PropertyList.h"
+#include "TSBackupProgressLogger.h"
+#include "TSLocalizedString.h"
+#include "TSUtility.h"
+#include "tessaryExtension.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QSysInfo>
+#include <QTemporaryDir>
+#include <QThread>
+
+namespace {
+
+const QString kLogsFolder = QStringLiteral("/backup_restore_logs_do_not_delete/");
+constexpr double kBytesPerMegabyte = 1048576.0;
+
+void trace(const QString& message) {
+    TSBackupProgressLogger::progressLogger().logDaemonTrace(message, true);
+}
+
+QString computerName() {
+    const QString name = QSysInfo::machineHostName();
+    return name.isEmpty() ? QStringLiteral("Linux") : name;
+}
+
+// The account folder of this computer's records: the multiple-computer folder name, else the
+// name made from the computer's name, without its "_MAC" ending. A name that could leave its
+// folder is made harmless.
+QString computerFolderName(const QString& multipleComputerFolder) {
+    QString name = multipleComputerFolder.isEmpty() ? computerName() + "_MAC" : multipleComputerFolder;
+    if (name.endsWith(QLatin1String("_MAC")))
+        name.chop(4);
+    name.replace('/', '_').remove(QChar(0));
+    if (name.isEmpty() || name == "." || name == "..")
+        name = QStringLiteral("Computer");
+    return name;
+}
+
+QVariantMap multipleComputerState(const QString& user) {
+    return PropertyList::readDictionary(LDBUserFiles::multipleComputerStatePath()).value(user).toMap();
+}
+
+// The user's upload folders are his alone.
+void makePrivate(const QString& folder) {
+    QDirIterator walk(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                      QDirIterator::Subdirectories);
+    const auto folderMode = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    QFile::setPermissions(folder, folderMode);
+    while (walk.hasNext()) {
+        const QFileInfo item(walk.nextFileInfo());
+        if (item.isSymLink())
+            continue;
+        QFile::setPermissions(item.filePath(),
+                              item.isDir() ? folderMode : QFile::ReadOwner | QFile::WriteOwner);
+    }
+}
+
+double quotaNumber(const QVariant& value) {
+    if (value.typeId() == QMetaType::QString)
+        return tessaryExtension::decryptedString(value.toString()).toDouble();
+    return value.toDouble();
+}
+
+} // namespace
+
+void NorvaneDaemonController::SystemInfoUpdate(const QString& user) {
+    const FileListPaths files(user);
+    const QVariantMap details = PropertyList::readDictionary(files.detailsPath());
+    if (!files.isValid() || details.isEmpty())
+        return;
+    const QVariantMap state = multipleComputerState(user);
+    const QString multipleFolder = state.value("EnableMultipleMacBackupKey").toString() == QLatin1String("1")
+                                       ? state.value("MultipleMacFolderName").toString()
+                                       : QString();
+    const QString computer = computerFolderName(multipleFolder);
+    const QString root = multipleFolder.isEmpty() ? QStringLiteral("/") : "/" + multipleFolder;
+
+    qint64 count = 0;
+    NVDatabaseWrapper database;
+    const double bytes = database.getFolderSize(
+        files.databaseFolder(), EngineFileJournal::databasePath(root, QString()), &count, user, false);
+    const QString uploadRoot = LDBUserFiles::applicationRootFolder() + "/" + user + "/SessionUpload";
+    const QString uploadFolder = uploadRoot + "/" + computer;
+    QDir().mkpath(uploadFolder);
+    const QString lastBackup =
+        tessaryExtension::loadStringFromFile(uploadFolder + "/BackupTime.txt").trimmed();
+    const QString text =
+        QString("<?xml version=\"1.0\" encoding=\"utf-8\" ?> <machinedetails> <QuotaSize>%1</QuotaSize>  "
+                "<FileCount>%2</FileCount> <LastBackup>%3</LastBackup>  </machinedetails>")
+            .arg(OnlineLogController::escapedText(TSUtility::formatedFileSizeAsString(qint64(bytes))))
+            .arg(count)
+            .arg(OnlineLogController::escapedText(lastBackup));
+    const QString xmlName = computer + ".xml";
+    if (!tessaryExtension::saveToFile(text, uploadFolder + "/" + xmlName)) {
+        trace("The machine details could not be written to " + uploadFolder);
+        return;
+    }
+    QTemporaryDir temporary(uploadFolder + "/TEMP_machine_XXXXXX");
+    temporary.setAutoRemove(false);
+    const QString list = temporary.path() + "/list.txt";
+    if (!temporary.isValid() ||
+        !QFile::copy(uploadFolder + "/" + xmlName, temporary.path() + "/" + xmlName) ||
+        !tessaryExtension::saveToFile("/" + xmlName + "\n", list)) {
+        QDir(temporary.path()).removeRecursively();
+        return;
+    }
+    const bool orka = details.value("Account Type").toBool();
+    OnlineLogController uploader;
+    uploader.SetUserName(details.value("User Name").toString());
+    uploader.SetPassword(tessaryExtension::decryptedString(details.value("Password").toString()));
+    uploader.SetServerIP(details.value("Server IP").toString());
+    uploader.SetPort("--port=443");
+    uploader.SetExecuterPath(TSLocalizedString(orka ? "ExecuterPathOrka" : "SchedulerExecuterPath"));
+    uploader.SetOrkaUser(orka);
+    uploader.SetDefaultKeyFlag(LDBUserFiles(user).isDefaultKeySet());
+    uploader.SetPrivateKeyPath(LDBUserFiles(user).encryptionKeyPath());
+    uploader.backupSessionFile({{"Relative Path", temporary.path()},
+                                {"Server Path", kLogsFolder + computer},
+                                {"Seesion file", list}});
+    makePrivate(uploadRoot);
+}
+
+void NorvaneDaemonController::sessionLogsUploadWithOperationsDetails(const QVariantMap& details) {
+    OnlineLogController& online = OnlineLogController::SharedOnlineLogController();
+    const QString user = currentNorvaneUserName();
+    const QString computer = computerFolderName(mFolderNameForMultiplePCBackup);
+    const QString kind = details.value("opType").toString();
+    const QString now = DateFormat::format(Clock::now(), "%m/%d/%Y %I:%M:%S %p");
+    const QString content =
+        QString("Ref : Username - %1!!!Computer Name : %2!!!%3!!!%4 Start Time : %5!!!%4 End "
+                "Time : %6!!!")
+            .arg(user, computerName(), online.operationStatus(), kind, online.operationStartTime(), now);
+    const QString sessionFile = online.OperationSessionFile();
+    const QString separator = QStringLiteral("        \n");
+    const QString record =
+        QStringList{"<record>",
+                    OnlineLogController::recordElement("DateTime",
+                                                       DateFormat::format(Clock::now(), "%Y-%m-%d %H:%M:%S")),
+                    OnlineLogController::recordElement("uname", user),
+                    OnlineLogController::recordElement("status", online.operationStatus()),
+                    OnlineLogController::recordElement("content", content),
+                    OnlineLogController::recordElement("optype", kind),
+                    OnlineLogController::recordElement("lpath", sessionFile.isEmpty()
+                                                                    ? QStringLiteral("No File")
+                                                                    : QFileInfo(sessionFile).fileName()),
+                    "</record>"}
+            .join(separator);
+    const QString recordsFolder =
+        fillTemplate(pathForApplicationFile(kRootUserFolder), {user}) + "/SessionUpload/" + computer + "/";
+    QDir().mkpath(recordsFolder);
+    online.AppendMessageSessionUpload(record, recordsFolder, kLogsFolder + computer);
+}
+
+void NorvaneDaemonController::updateLDBforSize(const QVariant&) {
+    const FileListPaths files(ldbUserName());
+    if (!files.isValid() || !QFileInfo::exists(files.masterPath()))
+        return;
+    const QVariantMap stored = getQuotaDetailsForUser(files.user());
+    // The pending journals are merged into a copy, so the master and the journals stay as they are.
+    const QStringList journals = QDir(files.databaseFolder()).entryList({"*.ibt"}, QDir::Files, QDir::Name);
+    QString folder = files.databaseFolder();
+    const QString temporary = fillTemplate(TSLocalizedString("LDBTempFolderPath"), {files.user()});
+    if (!journals.isEmpty()) {
+        QDir(temporary).removeRecursively();
+        QDir().mkpath(temporary);
+        QFile::setPermissions(temporary, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        bool copied =
+            QFile::copy(files.masterPath(), temporary + "/" + QFileInfo(files.masterPath()).fileName());
+        for (const QString& journal : journals)
+            copied = copied && QFile::copy(files.databaseFolder() + "/" + journal, temporary + "/" + journal);
+        QString error;
+        NVDatabaseWrapper merge;
+        if (copied && !merge.cleanupDatabaseAtPath(temporary, files.user(), &error))
+            trace("doLocalMerge: cleanupDatabaseAtPath Error: " + error);
+        if (copied)
+            folder = temporary;
+    }
+    NVDatabaseWrapper database;
+    QString error;
+    const double bytes = database.usedQuotaForUser(files.user(), folder, files.user(), "/", false, &error);
+    QDir(temporary).removeRecursively();
+    if (!error.isEmpty()) {
+        trace("The used quota could not be read from the file list: " + error);
+        return;
+    }
+    // The file list holds what the account stores, in bytes; the quota file keeps megabytes.
+    updateQuotaDetails(
+        {{"TOTALQUOTASIZE", stored.value("TOTALQUOTASIZE")}, {"USEDQUOTASIZE", bytes / kBytesPerMegabyte}},
+        files.user());
+}
+
+void NorvaneDaemonController::updateQuotaDetailsFromLDB() {
+    QThread* thread = QThread::create([this] { updateLDBforSize(); });
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start();
+}
+
+double NorvaneDaemonController::getRemoteFolderSizeFromLDB(const QString& folder, qint64* count,
+                                                           const QString& user) {
+    const FileListPaths files(user);
+    qint64 rows = 0;
+    NVDatabaseWrapper database;
+    const double bytes =
+        files.isValid() ? database.getFolderSize(files.databaseFolder(), folder, &rows, user, false) : 0;
+    if (count)
+        *count = rows;
+    return bytes / 1024;
+}
+
+QVariantMap NorvaneDaemonController::getQuotaDetailsForUser(const QString& user) const {
+    const QVariantMap stored = PropertyList::readDictionary(LDBUserFiles(user).quotaDetailsPath());
+    const double used = quotaNumber(stored.value("USEDQUOTASIZE"));
+    return {{"TOTALQUOTASIZE", quotaNumber(stored.value("TOTALQUOTASIZE"))},
+            {"USEDQUOTASIZE", used > 0 ? used : 0.0}};
+}
+
+// The application writes the same file: the change is made under its lock on what is stored now.
+bool NorvaneDaemonController::updateQuotaDetails(const QVariantMap& details, const QString& user) {
+    const QString path = LDBUserFiles(user).quotaDetailsPath();
+    QDir().mkpath(QFileInfo(path).path());
+    FileLock lock(path);
+    if (lock.lock(std::chrono::seconds(10)) != FileLock::Result::Acquired) {
+        trace("The quota details could not be written: " + path);
+        return false;
+    }
+    QVariantMap stored = PropertyList::readDictionary(path);
+    const double used = details.value("USEDQUOTASIZE").toDouble();
+    stored["TOTALQUOTASIZE"] = tessaryExtension::encryptedString(
+        QString::asprintf("%lf", details.value("TOTALQUOTASIZE").toDouble()));
+    stored["USEDQUOTASIZE"] =
+        tessaryExtension::encryptedString(QString::asprintf("%lf", used > 0 ? used : 0.0));
+    return PropertyList::write(path, stored);
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "ControlFiles.h"
+#include "RemoteTarget.h"
+#include "RsyncChild.h"
+#include "ToolCommandLine.h"
+#include "ToolOutput.h"
+
+#include <QEventLoop>
+#include <QObject>
+#include <QTemporaryFile>
+#include <QTimer>
+
+#include <memory>
+
+// A classic download (the daemon's file-list listing): the account paths named in the
+// "--files-from" list go from the account into the local destination folder over the real
+// rsync protocol, through the rsync daemon the source names (HOST and "--port="). The cancel
+// file is read every 200 ms; a path the account does not hold fails the run (status 23).
+class ClassicDownload : public QObject {
+    Q_OBJECT
+public:
+    ClassicDownload(const ToolCommandLine& commandLine, const RemoteTarget& source, ToolOutput& output);
+
+    // Runs to the end and returns the exit status.
+    int run();
+
+private:
+    bool writeReceiveList(QString* error);
+    QStringList rsyncArguments() const;
+    void poll();
+    void readErrors(const QByteArray& bytes);
+    void finish(int rsyncExitCode);
+
+    const ToolCommandLine& mCommandLine;
+    RemoteTarget mSource;
+    ToolOutput& mOutput;
+    ControlFiles mControl;
+    QTemporaryFile mReceiveList;
+    std::unique_ptr<RsyncChild> mChild;
+    QTimer mPollTimer;
+    QByteArray mPendingErrors;
+    QStringList mHeldErrors;
+    bool mCancelled = false;
+    bool mDone = false;
+    int mExitCode = 0;
+    QEventLoop* mLoop = nullptr;
+};

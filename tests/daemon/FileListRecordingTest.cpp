@@ -1,0 +1,233 @@
+#include "Clock.h"
+#include "DaemonTestApp.h"
+#include "EngineFileJournal.h"
+#include "FMDatabase.h"
+#include "FMResultSet.h"
+#include "FileListWorld.h"
+#include "NVDatabaseWrapper.h"
+#include "PropertyList.h"
+#include "TSLocalizedString.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+constexpr char kChildVariable[] = "NORVANE_RECORDING_CHILD";
+
+QVariantMap fileRecord(const QString& path, qint64 size) {
+    return {{"LDBFilePath", path}, {"LDBFileSize", size}};
+}
+
+// FILEPATH and FILE_SIZE of a journal's rows, in path order.
+QList<QStringList> journalRows(const QString& journal) {
+    QList<QStringList> rows;
+    FMDatabase db(journal);
+    if (!db.open())
+        return rows;
+    std::unique_ptr<FMResultSet> rs =
+        db.executeQuery("SELECT FILEPATH, FILE_SIZE FROM FILE_TABLE_TEMP ORDER BY 1");
+    while (rs && rs->next())
+        rows << QStringList{rs->stringForColumnIndex(0), rs->stringForColumnIndex(1)};
+    return rows;
+}
+
+int rowCount(const QStringList& journals) {
+    int rows = 0;
+    for (const QString& journal : journals)
+        rows += int(journalRows(journal).size());
+    return rows;
+}
+
+class FileListRecording : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!qEnvironmentVariableIsEmpty(kChildVariable))
+            GTEST_SKIP() << "a child of another test";
+        world.controller().createEngines();
+    }
+    NorvaneProcessLib* one() { return world.controller().engineOne(); }
+    NorvaneProcessLib* two() { return world.controller().engineTwo(); }
+    QStringList files(int count, const QString& stem = "home/alice/file") {
+        QStringList paths;
+        for (int i = 0; i < count; ++i)
+            paths << world.makeFile(QString("%1%2.txt").arg(stem).arg(i));
+        return paths;
+    }
+    FileListWorld world;
+};
+
+TEST_F(FileListRecording, TheThousandthRecordCommitsTheBatchAndAFlushCompletesBothJournalsEvenWhenEmpty) {
+    const QStringList paths = files(1000);
+    for (int i = 0; i < 999; ++i)
+        world.controller().insertRecordForEngine(fileRecord(paths.at(i), i), two(), false);
+    const QStringList progress = world.journals("alice", ".ibt.progress");
+    ASSERT_EQ(progress.size(), 2);
+    EXPECT_EQ(rowCount(progress), 0) << "the 999th record commits nothing";
+    world.controller().insertRecordForEngine(fileRecord(paths.at(999), 999), two(), false);
+    EXPECT_EQ(rowCount(progress), 1000);
+
+    world.controller().insertRecordForEngine(std::nullopt, one(), true);
+    EXPECT_TRUE(world.journals("alice", ".ibt.progress").isEmpty());
+    const QStringList complete = world.journals("alice", ".ibt");
+    ASSERT_EQ(complete.size(), 2);
+    EXPECT_EQ(rowCount(complete), 1000);
+}
+
+// Journals are named by the second they are made in; the engines' two and one the update run
+// makes in the same second are still three files, each completed and merged on its own.
+TEST_F(FileListRecording, JournalsMadeInTheSameSecondNeverShareAFile) {
+    Clock::setFixedNow(QDateTime(QDate(2026, 6, 10), QTime(12, 0, 0)));
+    const QStringList paths = files(4);
+    world.controller().insertRecordForEngine(fileRecord(paths.at(0), 1), one(), false);
+    world.controller().insertRecordForEngine(fileRecord(paths.at(1), 2), two(), false);
+    NVDatabaseWrapper runJournal;
+    ASSERT_TRUE(runJournal.initializeDatabaseAtPath(world.databaseFolder("alice"), "alice", 0));
+    ASSERT_TRUE(runJournal.deleteRecord("\\\\gone.txt", false, 0));
+    EXPECT_EQ(world.journals("alice", ".ibt.progress").size(), 3);
+    world.controller().insertRecordForEngine(std::nullopt, one(), true);
+    ASSERT_TRUE(runJournal.unInitializeDatabase());
+    // A second run within the same second.
+    world.controller().insertRecordForEngine(fileRecord(paths.at(2), 3), one(), false);
+    world.controller().insertRecordForEngine(fileRecord(paths.at(3), 4), two(), true);
+    const QStringList complete = world.journals("alice", ".ibt");
+    ASSERT_EQ(complete.size(), 5);
+    EXPECT_EQ(rowCount(complete), 5);
+
+    world.writeDetails("alice");
+    world.makeMaster("alice", {"\\\\gone.txt"});
+    world.controller().updateDatabase("alice");
+    QStringList stored;
+    for (const QStringList& row : world.masterRows("alice"))
+        stored << row.at(0);
+    QStringList expected;
+    for (const QString& path : paths)
+        expected << world.controller().ldbWindowsPathWithString(path, true);
+    expected.sort();
+    EXPECT_EQ(stored, expected);
+}
+
+// Names that SQL quoting, LIKE patterns or escapes would change reach the master as they are.
+TEST_F(FileListRecording, ApostrophesBackslashesUnderscoresAndPercentsRoundTripThroughJournalAndMerge) {
+    const QStringList names{"it's.txt",        "O''Brien's",      "back\\slash.txt",
+                            "under_score.txt", "underXscore.txt", "per%cent.txt",
+                            "perXXcent.txt",   "tab\there",       "ünïcødé ✓.txt"};
+    QStringList paths;
+    for (const QString& name : names)
+        paths << world.makeFile("home/alice/odd/" + name, name.toUtf8());
+    world.writeDetails("alice");
+    world.makeMaster("alice", {world.controller().ldbWindowsPathWithString(paths.at(3), true)});
+    for (int i = 0; i < paths.size(); ++i)
+        world.controller().insertRecordForEngine(fileRecord(paths.at(i), names.at(i).toUtf8().size()),
+                                                 i % 2 ? one() : two(), false);
+    world.controller().insertRecordForEngine(std::nullopt, one(), true);
+
+    QList<QStringList> expected;
+    for (int i = 0; i < paths.size(); ++i)
+        expected << QStringList{world.controller().ldbWindowsPathWithString(paths.at(i), true),
+                                QString::number(names.at(i).toUtf8().size())};
+    std::sort(expected.begin(), expected.end());
+    QList<QStringList> journaled;
+    for (const QString& journal : world.journals("alice", ".ibt"))
+        journaled += journalRows(journal);
+    std::sort(journaled.begin(), journaled.end());
+    EXPECT_EQ(journaled, expected);
+
+    world.controller().updateDatabase("alice");
+    QList<QStringList> merged;
+    for (const QStringList& row : world.masterRows("alice"))
+        merged << row.mid(0, 2);
+    EXPECT_EQ(merged, expected);
+    EXPECT_TRUE(std::any_of(merged.cbegin(), merged.cend(),
+                            [](const QStringList& row) { return row.at(0).endsWith("\\odd\\it's.txt"); }))
+        << "bound, never doubled";
+}
+
+TEST_F(FileListRecording, TheStoredFormPutsTheComputerFolderInFrontAndUsesBackslashes) {
+    EXPECT_EQ(world.controller().ldbWindowsPathWithString("/home/alice/it's", true), "\\\\home\\alice\\it's");
+    EXPECT_EQ(world.controller().ldbWindowsPathWithString("/", true), "\\\\");
+    ASSERT_TRUE(
+        PropertyList::write(TSLocalizedString("MultiplePCStateFilePath"),
+                            QVariantMap{{"alice", QVariantMap{{"EnableMultipleMacBackupKey", "1"}}}}));
+    EXPECT_EQ(world.controller().ldbWindowsPathWithString("/home/a", true), "\\\\home\\a")
+        << "no folder name, no prefix";
+    world.controller().mFolderNameForMultiplePCBackup = "DESK_MAC";
+    EXPECT_EQ(world.controller().ldbWindowsPathWithString("/home/a", true), "\\\\DESK_MAC\\home\\a");
+    EXPECT_EQ(world.controller().ldbWindowsPathWithString("/home/a", false), "\\\\home\\a");
+    world.writeDetails("alice", {{"Subaccount Path", "/team"}});
+    EXPECT_EQ(world.controller().ldbWindowsPathWithString("/home/a", true), "\\\\DESK_MAC\\home\\a")
+        << "a sub-account is brand B's";
+}
+
+TEST(FileListRecordingBrandB, ASubAccountsRootGoesInFrontOfTheStoredPath) {
+    FileListWorld world("tessary");
+    world.writeDetails("alice", {{"Subaccount Path", "/team"}});
+    EXPECT_EQ(world.controller().ldbWindowsPathWithString("/home/a", true), "\\\\team\\home\\a");
+    EXPECT_EQ(world.controller().ldbWindowsPathWithString("/home/a", false), "\\\\home\\a");
+}
+
+// A daemon killed in a run leaves the journals it was writing unfinished; the next start
+// removes them, while the master and the complete journals of earlier runs are untouched.
+TEST_F(FileListRecording, AfterAKillTheUnfinishedJournalsGoAndTheMasterKeepsEveryCommittedRow) {
+    const QStringList paths = files(1500);
+    world.writeDetails("alice");
+    world.makeMaster("alice", {"\\\\home\\alice\\listed.txt"});
+    world.writeJournal("alice", {"\\\\home\\alice\\earlier.txt"});
+
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(kChildVariable, "1");
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QFileInfo("/proc/self/exe").canonicalFilePath(),
+                {"--gtest_filter=FileListRecordingChild.RecordsUntilKilled"});
+    ASSERT_TRUE(child.waitForStarted(10000));
+    QByteArray output;
+    QDeadlineTimer ready(60000);
+    while (!output.contains("recorded\n") && !ready.hasExpired() && child.waitForReadyRead(1000))
+        output += child.readAll();
+    ASSERT_TRUE(output.contains("recorded\n")) << output.toStdString();
+    ::kill(pid_t(child.processId()), SIGKILL);
+    ASSERT_TRUE(child.waitForFinished(10000));
+
+    const QStringList unfinished = world.journals("alice", ".ibt.progress");
+    ASSERT_EQ(unfinished.size(), 2);
+    EXPECT_EQ(rowCount(unfinished), 1000);
+    world.restartController();
+    world.controller().initLDB();
+    EXPECT_TRUE(world.journals("alice", ".ibt.progress").isEmpty());
+    EXPECT_EQ(world.journals("alice", ".ibt").size(), 1);
+    EXPECT_EQ(world.masterRows("alice").size(), 1);
+    world.controller().updateDatabase("alice");
+    QStringList stored;
+    for (const QStringList& row : world.masterRows("alice"))
+        stored << row.at(0);
+    EXPECT_EQ(stored, (QStringList{"\\\\home\\alice\\earlier.txt", "\\\\home\\alice\\listed.txt"}));
+}
+
+TEST(FileListRecordingChild, RecordsUntilKilled) {
+    if (qEnvironmentVariableIsEmpty(kChildVariable))
+        GTEST_SKIP() << "only run as the child of another test";
+    daemonTestApp();
+    NorvaneDaemonController controller;
+    controller.createEngines();
+    controller.gNorvaneUserName = "alice";
+    controller.guserName = "alice";
+    const QString root = qEnvironmentVariable("NORVANE_ROOT");
+    for (int i = 0; i < 1500; ++i)
+        controller.insertRecordForEngine(fileRecord(QString("%1/home/alice/file%2.txt").arg(root).arg(i), i),
+                                         controller.engineOne(), false);
+    std::printf("recorded\n");
+    std::fflush(stdout);
+    QThread::sleep(60);
+}
+
+} // namespace
