@@ -400,6 +400,12 @@ public:
     quint64 totalSizeOfUserExclusion() const;
     quint64 totalSizeOfDefaultExclusion() const;
     class RunSizeCalculation& runSizeCalculation();
+    // The size requests of the other programs, served between runs (the 10-second tick).
+    void backupSetDidChange();
+    // Start-up: a request that was being served is asked again.
+    void reStartSizeCalacualtion();
+    void unscheduleSizeCalculation();
+    class NVSizeCalculator& backgroundSizeCalculator();
     // The 3-second refresh of the throttle controls and files while the window is shown.
     void updateBandwidthThrottleInfo();
     // Writes "pause.txt" ("1" paused, "0" not) beside the last user's Orka throttle file.
@@ -738,6 +744,12 @@ public:
     // The pending power action after a woken run (the sleep 40 seconds later).
     QTimer* mSleepAfterRunTimer = nullptr;
     std::shared_ptr<class RunSizeCalculation> mRunSizeCalculation;
+    // The background calculator of the size requests and its delegate (declared first, so that
+    // it outlives the calculator's worker).
+    std::shared_ptr<class TSSizeCalculationDelegate> mBackgroundSizeCalculationDelegate;
+    std::shared_ptr<class NVSizeCalculator> mBackgroundSizeCalculator;
+    QString mBackugroundSizeCalculationUser;
+    QDateTime mPreviousSizeCalculatedTime;
     std::shared_ptr<class BackupFailureWindow> mBackupFailureWindow;
     QString backupFailedUserName;
     // Set while an error report is on its way.
