@@ -42,6 +42,7 @@ void NorvaneDaemonController::calculateSizeInBackground() {
         return;
     mBackupsetTableDict.clear();
     mTotalBackupSize = 0;
+    mCountOfFolderSizeCalculation = 0;
     QStringList measured;
     for (const QString& path : std::as_const(mSelectedFilePaths)) {
         if (shouldExclude(path))

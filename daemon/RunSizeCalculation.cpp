@@ -31,21 +31,21 @@ RunSizeCalculation::RunSizeCalculation(NorvaneDaemonController& controller)
 }
 
 RunSizeCalculation::~RunSizeCalculation() {
-    mWalks->allowed = false;
+    mGeneration->allowed = false;
     mCalculator.setShouldStopSizeCalculation(true);
     mCalculator.waitUntilDone();
-    while (mWalks->inFlight > 0)
+    while (*mWalksInFlight > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
 void RunSizeCalculation::start(const QStringList& paths) {
     stop();
-    mWalks->allowed = true;
+    mGeneration = std::make_shared<Generation>();
     mCalculator.calculateSizeForFilePaths(paths);
 }
 
 void RunSizeCalculation::stop() {
-    mWalks->allowed = false;
+    mGeneration->allowed = false;
     if (mCalculator.isCalculatingSize())
         mCalculator.setShouldStopSizeCalculation(true);
     mCalculator.waitUntilDone();
@@ -53,7 +53,7 @@ void RunSizeCalculation::stop() {
 
 void RunSizeCalculation::waitUntilDone() {
     mCalculator.waitUntilDone();
-    while (mWalks->inFlight > 0)
+    while (*mWalksInFlight > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
@@ -67,27 +67,39 @@ quint64 RunSizeCalculation::walkedSize(const QString& folder, const std::functio
     return size;
 }
 
+// The generation is read on the calculator's thread while start() may replace it on the main
+// thread only after that thread has ended, so the read needs no lock.
 void RunSizeCalculation::didCalculateSize(quint64 size, const QString& folder) {
     NorvaneDaemonController* controller = &mController;
+    const std::shared_ptr<Generation> generation = mGeneration;
     QMetaObject::invokeMethod(
-        controller, [controller, size, folder] { controller->didCalculateSize(size, folder); },
+        controller,
+        [controller, generation, size, folder] {
+            if (generation->allowed)
+                controller->didCalculateSize(size, folder);
+        },
         Qt::QueuedConnection);
 }
 
-// The walk holds only the shared flags and the controller's address, which it uses to post its
+// The walk holds only shared state and the controller's address, which it uses to post its
 // result before it counts itself out: the controller waits for that count before it goes.
 void RunSizeCalculation::sizeCalculationDidFailForFolder(const QString& folder) {
-    ++mWalks->inFlight;
-    const std::shared_ptr<Walks> walks = mWalks;
+    ++*mWalksInFlight;
+    const std::shared_ptr<Generation> generation = mGeneration;
+    const std::shared_ptr<std::atomic<int>> inFlight = mWalksInFlight;
     NorvaneDaemonController* controller = &mController;
-    std::thread([walks, controller, folder] {
-        const int pauseUnit = walks->inFlight;
+    std::thread([generation, inFlight, controller, folder] {
+        const int pauseUnit = *inFlight;
         const quint64 size = walkedSize(
-            folder, [&walks] { return walks->allowed.load(); }, pauseUnit);
-        if (walks->allowed)
+            folder, [&generation] { return generation->allowed.load(); }, pauseUnit);
+        if (generation->allowed)
             QMetaObject::invokeMethod(
-                controller, [controller, size, folder] { controller->fallbackSizeMeasured(folder, size); },
+                controller,
+                [controller, generation, size, folder] {
+                    if (generation->allowed)
+                        controller->fallbackSizeMeasured(folder, size);
+                },
                 Qt::QueuedConnection);
-        --walks->inFlight;
+        --*inFlight;
     }).detach();
 }

@@ -30,7 +30,7 @@ public:
     void stop();
     NVSizeCalculator& calculator() { return mCalculator; }
     // Fallback walks under way.
-    int walksInFlight() const { return mWalks->inFlight; }
+    int walksInFlight() const { return *mWalksInFlight; }
     // Waits until the list and the fallback walks have ended (tests).
     void waitUntilDone();
 
@@ -42,12 +42,15 @@ public:
     void sizeCalculationDidFailForFolder(const QString& folder) override;
 
 private:
-    struct Walks {
+    // One list's results: a stopped list's late results and walks are dropped, so that they never
+    // reach the table of the next run.
+    struct Generation {
         std::atomic<bool> allowed{true};
-        std::atomic<int> inFlight{0};
     };
 
     NorvaneDaemonController& mController;
-    std::shared_ptr<Walks> mWalks = std::make_shared<Walks>();
+    std::shared_ptr<Generation> mGeneration = std::make_shared<Generation>();
+    // Walks under way, of any list; the destructor waits for them.
+    std::shared_ptr<std::atomic<int>> mWalksInFlight = std::make_shared<std::atomic<int>>(0);
     NVSizeCalculator mCalculator;
 };

@@ -86,7 +86,8 @@ QString NVSizeCalculator::filemanagerPath() {
 }
 
 void NVSizeCalculator::calculateSizeForFilePaths(const QStringList& paths) {
-    if (mCalState != 0)
+    // A list asked for from the worker itself (a callback) would have to replace its own thread.
+    if (mCalState != 0 || (mWorker.joinable() && mWorker.get_id() == std::this_thread::get_id()))
         return;
     joinWorker();
     mShouldStop = false;

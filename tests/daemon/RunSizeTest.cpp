@@ -106,6 +106,17 @@ TEST_F(RunSize, ResultsArrivingAfterTheRunEndedAreDropped) {
     EXPECT_EQ(controller.mTotalSize, 0u);
 }
 
+TEST_F(RunSize, AStartedListLeavesNothingOfTheListBeforeIt) {
+    controller.calculateSizeInBackground();
+    controller.runSizeCalculation().waitUntilDone();
+    controller.mSelectedFilePaths = {set + "/photo.raw"};
+    controller.calculateSizeInBackground();
+    controller.runSizeCalculation().waitUntilDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(controller.mBackupsetTableDict.keys(), QStringList{set + "/photo.raw"});
+    EXPECT_EQ(controller.mTotalSize, 65536u);
+}
+
 TEST_F(RunSize, ExclusionTotalsAddUpTheTrueEntriesOfThePreferences) {
     writeFile(set + "/cache/big.bin", 30000);
     PropertyList::write(
