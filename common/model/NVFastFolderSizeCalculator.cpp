@@ -20,7 +20,7 @@ namespace {
 constexpr int kPauseStepMicroseconds = 5000;
 
 void trace(const QString& message) {
-    TSBackupProgressLogger::progressLogger().logDaemonTrace(message, false);
+    TSBackupProgressLogger::progressLogger().logDaemonTrace(message, true);
 }
 
 bool isVolumeRoot(const QString& path) {

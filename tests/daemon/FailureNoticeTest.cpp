@@ -11,11 +11,13 @@
 #include "SchedulesArchive.h"
 #include "TempRoot.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QStringDecoder>
 
 #include <gtest/gtest.h>
@@ -126,7 +128,19 @@ TEST_F(FailureNotice, AFirstFailureAndSevenMoreOnLaterDaysShowTheNoticeWithSeven
     EXPECT_TRUE(
         window->backupMsgTextField->text().startsWith("The scheduled backup has not taken place for the past "
                                                       "7 day(s) for the account 'alice'.\n\nNetwork Error"));
-    window->grab().save(QDir(QString::fromUtf8(qgetenv("NORVANE_ROOT"))).filePath("failure-notice.png"));
+    const QImage image = window->grab().toImage();
+    image.save(QCoreApplication::applicationDirPath() + "/failure-notice.png");
+    // The links are drawn blue.
+    const QRect link(window->sendErrorReportButton->mapTo(window, QPoint(0, 0)),
+                     window->sendErrorReportButton->size());
+    bool blue = false;
+    const qreal scale = image.devicePixelRatio();
+    for (int x = link.left(); x <= link.right() && !blue; ++x)
+        for (int y = link.top(); y <= link.bottom() && !blue; ++y) {
+            const QColor colour = image.pixelColor(QPoint(int(x * scale), int(y * scale)));
+            blue = colour.blue() > 150 && colour.red() < 100 && colour.green() < 100;
+        }
+    EXPECT_TRUE(blue);
 
     const QVariantMap state = PropertyList::readDictionary(stateFile());
     EXPECT_EQ(state.value("BackuoFailCount").toInt(), 0);

@@ -2,6 +2,7 @@
 // of links, excluded folders and patterns), checked against Debian's du run on the same tree.
 #include "NVFastFolderSizeCalculator.h"
 #include "NVSizeCalculator.h"
+#include "TSLocalizedString.h"
 #include "TempRoot.h"
 
 #include <QDir>
@@ -30,6 +31,12 @@ void writeFile(const QString& path, qint64 bytes) {
 
 void link(const QString& target, const QString& name) {
     ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(name).constData()), 0);
+}
+
+QByteArray fileText(const QString& path) {
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
 }
 
 // du's count of the path with the given extra arguments, in bytes.
@@ -232,6 +239,15 @@ TEST_F(CalculatedTree, ATreeChangingWhileItIsMeasuredStillGivesASize) {
     }
     done = true;
     churn.join();
+}
+
+TEST_F(CalculatedTree, AFolderThatVanishedGivesNoSizeAndATraceLine) {
+    NVFastFolderSizeCalculator fast;
+    quint64 size = 7;
+    EXPECT_FALSE(fast.NVGetLogicallDirectorySizeFor(tree + "/gone", &size));
+    EXPECT_EQ(size, 0u);
+    const QString traces = QString::fromUtf8(fileText(TSLocalizedString("DaemonTraceFilePath")));
+    EXPECT_TRUE(traces.contains("Size calculation cannot read " + tree + "/gone")) << traces.toStdString();
 }
 
 TEST_F(CalculatedTree, AnUnreadableFolderIsLeftOutWithATraceLine) {
