@@ -62,6 +62,7 @@ void NorvaneDaemonController::awakeFromNib() {
     cleanupLogFiles();
     resettingOldSchedules();
     configureScheduledItems();
+    reStartSizeCalacualtion();
     mIsShuttingDown = mIsRunning = mISCDPBackupRunning = mDidMachineWakeUp = false;
     writeUserHomePath(getConsoleUserPath());
     writeSchedulerState("0");
@@ -163,6 +164,7 @@ void NorvaneDaemonController::checkForStopTransfer() {
         writeSchedulerState("0");
         mIsRunning = false;
     }
+    backupSetDidChange();
 }
 
 // The stop request found no engine running: the run is ended here, as its clean-up would.

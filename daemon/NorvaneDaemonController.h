@@ -513,6 +513,64 @@ public:
     bool isMultiplePCEnabled() const { return mIsMultipleMacBackup; }
     QString multiplePCFolderName() const { return mFolderNameForMultiplePCBackup; }
 
+    // --- Sizes, throttle and pause, run reports, failure notice ---
+    // The run's size: the entries of the backup set that are not excluded go to the disk-usage
+    // calculator; an excluded entry counts 0. Results arrive on the main thread.
+    void calculateSizeInBackground();
+    void didCalculateSize(quint64 size, const QString& path);
+    // A folder the tool could not measure is walked on a thread of its own.
+    void sizeCalculationDidFailForFolder(const QString& path);
+    // The end of such a walk, on the main thread.
+    void fallbackSizeMeasured(const QString& path, quint64 size);
+    void calculateTotalBackupSize();
+    // The bytes of a path: "/" and volume roots their used space ("/" less both exclusion
+    // totals), a folder its walk, anything else its size following a final link.
+    quint64 calculateSizeOfFile(const QString& path);
+    bool shouldExclude(const QString& path);
+    quint64 totalSizeOfUserExclusion() const;
+    quint64 totalSizeOfDefaultExclusion() const;
+    class RunSizeCalculation& runSizeCalculation();
+    // The size requests of the other programs, served between runs (the 10-second tick).
+    void backupSetDidChange();
+    // Start-up: a request that was being served is asked again.
+    void reStartSizeCalacualtion();
+    void unscheduleSizeCalculation();
+    class NVSizeCalculator& backgroundSizeCalculator();
+    // The 3-second refresh of the throttle controls and files while the window is shown.
+    void updateBandwidthThrottleInfo();
+    // Writes "pause.txt" ("1" paused, "0" not) beside the last user's Orka throttle file.
+    void setPauseState(bool paused);
+    // The Pause/Resume button: holds the running transfers and lets them go on.
+    void pauseResume();
+    // Progress-window controls: the slider's rate and the throttle check box.
+    void getSliderValue(int value);
+    void enableBandwidthThroutingCheckBox(bool enabled);
+    int getThroutingValue() const;
+    // The e-mail report of a run, as the notification endpoint receives it.
+    QString emailReportBody(const QString& message);
+    QString emailReportSubject() const;
+    static QByteArray emailReportForm(const QString& addresses, const QString& subject, const QString& body);
+    void sendEmailReport(const QString& message);
+    // The power action after a run for which the machine was woken.
+    void sleepAfterWokenRun();
+    bool resetBackupFailureCount(const NorvaneScheduleItem& item);
+    void initializeBackupFailuerWindowDetails(const NorvaneScheduleItem& item, int days,
+                                              const QString& message);
+    // The failure notice's window, made on first use; null without a desktop session.
+    class BackupFailureWindow* backupFailureWindow();
+    void displayNoScheduledJobsAlert(const QString& user);
+    bool isScheduleExistForBackupFailedUser(const QString& user) const;
+    void viewScheduleDetails();
+    void viewLogFromFailurMessage();
+    void sendErorReportFromFailurMessage();
+    void closeErrorMsgWindow();
+    // The form's Send button: checks the form and sends the report on a thread of its own.
+    void sendErrorReport();
+    void showRunNotice(const QString& message);
+    bool mayMailReport() const;
+    void backupThumbnailsAfterRun();
+
+public:
     // Inspection for tests and the D-Bus adaptor.
     bool isRunning() const { return mIsRunning; }
     bool isBackupRunning() const { return mIsBackupRunning; }
@@ -835,6 +893,26 @@ public:
     // An update run is under way: set by the poll before it starts the worker, cleared by the
     // run as its very last step, so that a tick never starts a second worker.
     std::atomic<bool> isLDBOperationInProgress{false};
+    // --- Fields of sizes, throttle and pause, run reports and the failure notice ---
+    // Size of each backup-set entry of the run (0 for an excluded one); main thread only.
+    QVariantMap mBackupsetTableDict;
+    int mCountOfFolderSizeCalculation = 0;
+    QString mCurrentThrottleValue;
+    // When the run's report began; cleared once it is sent.
+    QDateTime scheduleFinishTime;
+    // The pending power action after a woken run (the sleep 40 seconds later).
+    QTimer* mSleepAfterRunTimer = nullptr;
+    std::shared_ptr<class RunSizeCalculation> mRunSizeCalculation;
+    // The background calculator of the size requests and its delegate (declared first, so that
+    // it outlives the calculator's worker).
+    std::shared_ptr<class TSSizeCalculationDelegate> mBackgroundSizeCalculationDelegate;
+    std::shared_ptr<class NVSizeCalculator> mBackgroundSizeCalculator;
+    QString mBackugroundSizeCalculationUser;
+    QDateTime mPreviousSizeCalculatedTime;
+    std::shared_ptr<class BackupFailureWindow> mBackupFailureWindow;
+    QString backupFailedUserName;
+    // Set while an error report is on its way.
+    std::shared_ptr<std::atomic<bool>> mErrorReportSending = std::make_shared<std::atomic<bool>>(false);
 
 private:
     std::unique_ptr<NorvaneProcessLib> mEngineOne;

@@ -162,6 +162,7 @@ NorvaneDaemonController::beginFileListWriting(const QStringList& backupSet) {
     isQuotaExceededDisplayOnce = false;
     logMultipleMacBackupFolder();
     loadExclusionsForRun();
+    calculateSizeInBackground();
     mBackupsetCountOnTheFly = -1;
     isUpdatedLogFileTransferDetails = isUpdatedUserLogoutMsg = isUpdatedquotaDetailsMsg = false;
     const QString contents = "Contents of the Backup set: " + backupSet.join("; ") + "\n";

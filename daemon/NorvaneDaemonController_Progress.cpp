@@ -8,9 +8,11 @@
 #include "TSBackupProgressLogger.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QSlider>
 #include <QTimer>
 
 #include <algorithm>
@@ -89,6 +91,12 @@ BackupProgressWindow* NorvaneDaemonController::backupProgressWindow() {
         mBackupProgressWindow.reset(new BackupProgressWindow);
         connect(mBackupProgressWindow.get(), &BackupProgressWindow::hideShowProgress, this,
                 &NorvaneDaemonController::hideShowProgress);
+        connect(mBackupProgressWindow.get(), &BackupProgressWindow::pauseResume, this,
+                &NorvaneDaemonController::pauseResume);
+        QSlider* slider = mBackupProgressWindow->bandwidthThrottingSlider;
+        connect(slider, &QSlider::sliderReleased, this, [this, slider] { getSliderValue(slider->value()); });
+        connect(mBackupProgressWindow->enableBandwidthThrottingButton, &QCheckBox::clicked, this,
+                &NorvaneDaemonController::enableBandwidthThroutingCheckBox);
     }
     return mBackupProgressWindow.get();
 }
@@ -158,6 +166,13 @@ void NorvaneDaemonController::loadBackupDefaults() {
     } catch (const std::exception& failure) {
         trace(QString("The throttle setting could not be shown: %1")
                   .arg(QString::fromLocal8Bit(failure.what())));
+    }
+    // One refresh per run: closing the window ends it.
+    if (!bandwidthThrottleTimer) {
+        bandwidthThrottleTimer = new QTimer(this);
+        connect(bandwidthThrottleTimer, &QTimer::timeout, this,
+                &NorvaneDaemonController::updateBandwidthThrottleInfo);
+        bandwidthThrottleTimer->start(3000);
     }
 }
 

@@ -1,11 +1,23 @@
 #include "NorvaneDaemonController.h"
 
 #include "Clock.h"
+#include "ComputerName.h"
 #include "DateFormat.h"
+#include "HostPaths.h"
+#include "PowerEvents.h"
 #include "PropertyList.h"
+#include "SynchronousWrapper.h"
 #include "TSBackupProgressLogger.h"
+#include "TSLocalizedString.h"
+#include "TSLogger.h"
+#include "ThumbnailController.h"
+#include "tessaryExtension.h"
 
 #include <QFileInfo>
+#include <QTimer>
+#include <QUrl>
+
+#include <chrono>
 
 namespace {
 
@@ -13,13 +25,10 @@ void trace(const QString& message) {
     TSBackupProgressLogger::progressLogger().logDaemonTrace(message, true);
 }
 
-QString failureUser(const NorvaneScheduleItem& item, bool brandA) {
-    return brandA ? item.norvaneUserName() : item.username();
-}
-
 } // namespace
 
-// The run's outcome for the user: the session line and, when the job asks for it, the notice.
+// The run's outcome for the user: the desktop notice, the e-mail report, the thumbnails of an
+// Orka run and the power action after a woken run.
 void NorvaneDaemonController::sendNotificationReports(const QString& message) {
     if (message.startsWith(QLatin1String("Backup completed successfully")) ||
         message == QLatin1String("Backup failed."))
@@ -29,15 +38,26 @@ void NorvaneDaemonController::sendNotificationReports(const QString& message) {
     mSentOnce = true;
     trace(QString("Details of Scheduled data: Scheduled Date and time : %1 Scheduled frequency : %2")
               .arg(DateFormat::format(userScheduledDate, "%b %d, %Y %I:%M:%S %p"), userFrequency));
+    scheduleFinishTime = Clock::now();
     trace("Start of sendNotificationReports NorvaneDaemonController");
-    if (!gCurrentSchedule)
-        return;
-    bool notify = gCurrentSchedule->displayDesktopNotification();
+    if (gCurrentSchedule)
+        showRunNotice(message);
+    trace(QString("FC: %1, isFMessage: %2").arg(mFailureCount).arg(isFailureMessage ? 1 : 0));
+    if (gCurrentSchedule && mayMailReport())
+        sendEmailReport(message);
+    scheduleFinishTime = QDateTime();
+    backupThumbnailsAfterRun();
+    sleepAfterWokenRun();
+    trace("Exit of sendNotificationReports NorvaneDaemonController");
+}
+
+void NorvaneDaemonController::showRunNotice(const QString& message) {
     const QVariantMap preferences =
         PropertyList::readDictionary(pathForApplicationFile(kApplicationPreferenceFile));
     if (preferences.contains("DesktopNotificationKey "))
-        notify = preferences.value("DesktopNotificationKey ").toBool();
-    if (!notify)
+        gCurrentSchedule->setDisplayDesktopNotification(
+            preferences.value("DesktopNotificationKey ").toBool());
+    if (!gCurrentSchedule->displayDesktopNotification())
         return;
     QString notice;
     if (isQuotaExceededforUser(gNorvaneUserName))
@@ -49,80 +69,198 @@ void NorvaneDaemonController::sendNotificationReports(const QString& message) {
     else if (mAccountUnderMaintananceErrFlag)
         notice = "Backup stopped!\nAccount is under maintenance. Try later.";
     else if (mIsCutoffBackup)
+        // The cut-off's clock time as the user set it.
         notice = QString("Backup Stopped!\nSome files selected for backup may not have been backed up as the "
                          "operation stopped due to cut-off time (%1:%2:%3) set by you.")
-                     .arg(cutOffTime.time().hour())
-                     .arg(cutOffTime.time().minute())
-                     .arg(cutOffTime.time().second());
-    else if (bNoBackup2GBLimit)
-        return;
-    else if (isBackupSetNil)
-        notice = message;
-    else
-        notice =
-            QString("Backup for 'Backup set', scheduled at time :%1 %2")
-                .arg(DateFormat::format(gCurrentSchedule->scheduleTime(), "%b %d, %Y %I:%M:%S %p"), message);
-    showDesktopNotification(notificationInfoForMessage(notice));
+                     .arg(DateFormat::format(cutOffTime, "%H").toInt())
+                     .arg(DateFormat::format(cutOffTime, "%M").toInt())
+                     .arg(DateFormat::format(cutOffTime, "%S").toInt());
+    else if (!bNoBackup2GBLimit)
+        notice = isBackupSetNil
+                     ? message
+                     : QString("Backup for 'Backup set', scheduled at time :%1 %2")
+                           .arg(DateFormat::format(gCurrentSchedule->scheduleTime(), "%b %d, %Y %I:%M:%S %p"),
+                                message);
+    if (!notice.isEmpty())
+        showDesktopNotification(notificationInfoForMessage(notice));
     if (message == QLatin1String("network Error"))
         showDesktopNotification(
             notificationInfoForMessage(" Unable to establish connection with the server."));
 }
 
-void NorvaneDaemonController::writeBackupFailureCountToFile(const NorvaneScheduleItem& item,
-                                                            const QString& message) {
-    const QString user = failureUser(item, isNorvaneApplication());
-    const QString path = fillTemplate(pathForApplicationFile(kBackupFailCountFilePath), {user});
-    QVariantMap state = PropertyList::readDictionary(path);
-    if (state.contains("ScheduleTime")) {
-        const qint64 days = state.value("ScheduleTime").toDateTime().daysTo(Clock::now());
-        if (days < 1 || state.value("BackupFailUser").toString() != user)
-            return;
-        state["BackuoFailCount"] = state.value("BackuoFailCount").toInt() + 1;
-        state["BackupFailUser"] = user;
-        state["BackupFailureMsg"] = message;
-        PropertyList::write(path, state);
-        trace(QString("SBFN:%1  Writen to file.\n").arg(days));
-        return;
-    }
-    const QDateTime time = item.scheduleTime().isValid() ? item.scheduleTime() : Clock::now();
-    state = {{"BackuoFailCount", 0},
-             {"BackupFailUser", user},
-             {"BackupFailureMsg", message},
-             {"ScheduleTime", time}};
-    PropertyList::write(path, state);
-    trace(QString("SBFN schedule time written to file:%1\n")
-              .arg(DateFormat::format(time, "%Y-%m-%d %H:%M:%S")));
+// A job that mails only on failure mails when the run failed or left files behind.
+bool NorvaneDaemonController::mayMailReport() const {
+    if (!gCurrentSchedule->sendEmailNotification())
+        return false;
+    return !gCurrentSchedule->notifyOnFailure() || isFailureMessage || mFailureCount != 0;
 }
 
-// Tells the user once a job has failed for the number of days he chose (7 unless he set it).
-void NorvaneDaemonController::checkBackupFailurNotification(const NorvaneScheduleItem& item) {
-    const QString user = failureUser(item, isNorvaneApplication());
-    const QString path = fillTemplate(pathForApplicationFile(kBackupFailCountFilePath), {user});
-    if (!QFileInfo::exists(path))
-        return;
-    QVariantMap state = PropertyList::readDictionary(path);
+namespace {
+
+const char* kMailDateFormat = "%m/%d/%Y %I:%M:%S %p";
+const QString kBlankLine = QStringLiteral("        \n");
+
+QString readText(const QString& path) {
+    return path.isEmpty() ? QString() : tessaryExtension::loadStringFromFile(path);
+}
+
+} // namespace
+
+QString NorvaneDaemonController::emailReportBody(const QString& message) {
+    const bool brandA = isNorvaneApplication();
+    const bool quotaExceeded = isQuotaExceededforUser(gNorvaneUserName);
+    const bool spaceLimitQuota = bNoBackup2GBLimit && quotaExceeded;
+    QString body = kBlankLine;
+    body += QString(brandA ? "Dear Norvane for Mac User (%1),\n" : "Dear Tessary for Mac User (%1),\n")
+                .arg(gCurrentSchedule->norvaneUserName());
+    body += kBlankLine;
+    const QString computer = ComputerName::name();
+    if (!computer.isEmpty())
+        body += QString("Computer Name : %1\n").arg(computer) + "\n";
+    const QString scheduled = DateFormat::format(gCurrentSchedule->scheduleTime(), kMailDateFormat);
+    if (spaceLimitQuota) {
+        body += QString("Backup for 'Backup set', scheduled at time : %1   \n").arg(scheduled);
+    } else {
+        QString shown = message;
+        shown.replace("network Error", " Unable to establish connection with the server.");
+        body += QString("Backup for 'Backup set', scheduled at time : %1   %2\n").arg(scheduled, shown);
+        body += kBlankLine;
+        if (scheduleStartTime.isValid() && isValidUserFlag) {
+            body += QString("Backup Start Time : %1 \n")
+                        .arg(DateFormat::format(scheduleStartTime, kMailDateFormat));
+            body += QString("Backup End Time : %1 \n")
+                        .arg(DateFormat::format(scheduleFinishTime, kMailDateFormat));
+        }
+    }
+    body += kBlankLine;
+    if (spaceLimitQuota) {
+        body += "You have exceeded the allocated quota limit. For further backups you have to upgrade your "
+                "account.";
+    } else if (!quotaExceeded && isValidUserFlag) {
+        if (mTotalFileCount != 0)
+            body += QString("Number of files considered for backup: %1 file(s) \n").arg(mTotalFileCount);
+        if (mSuccessCount != 0)
+            body += QString("Number of files backed up now: %1 file(s) \n").arg(mSuccessCount);
+        if (mFailureCount != 0 && mFailureCount <= mTotalFileCount)
+            body += QString("Number of files not transferred: %1  file(s)").arg(mFailureCount);
+        if (mFileInSyncCount != 0)
+            body += QString("Number of files found to be in sync: %1  file(s) \n").arg(mFileInSyncCount);
+    }
     const QVariantMap preferences =
         PropertyList::readDictionary(pathForApplicationFile(kApplicationPreferenceFile));
-    int threshold = preferences.value(user).toMap().value("BackupFailTextFieldValue").toInt();
-    if (threshold == 0)
-        threshold = 7;
-    const int count = state.value("BackuoFailCount").toInt();
-    const qint64 days =
-        state.contains("ScheduleTime") ? state.value("ScheduleTime").toDateTime().daysTo(Clock::now()) : 0;
-    if (state.value("BackupFailUser").toString() != user || threshold < 1)
-        return;
-    const qint64 shown = count >= threshold ? count : (days >= threshold && count >= 1 ? days : -1);
-    if (shown < 0)
-        return;
-    if (shown >= 1 && shown <= 99 && !isConsoleUserNameNIL()) {
-        showDesktopNotification(
-            notificationInfoForMessage(QString("Your scheduled backups have failed for %1 day(s). Reason: %2")
-                                           .arg(shown)
-                                           .arg(state.value("BackupFailureMsg").toString())));
-        trace(QString("SBFN display:%1\n").arg(shown));
+    if (mIsShuttingDown && preferences.value("PowerAfterScheduledJob ").toBool()) {
+        body += "You have selected full power shutdown option, now Mac is shutting down.";
+        mIsShuttingDown = false;
     }
-    PropertyList::write(path, QVariantMap());
-    trace(QString("SBFN reset:%1\n").arg(shown));
+    body += kBlankLine + kBlankLine + "Regards, \n" +
+            (brandA ? "Norvane for Mac Support \n" : "Tessary for Mac Support \n");
+    if (!bNoBackup2GBLimit &&
+        message ==
+            QLatin1String(" completed, one or more files could not be backed up. Please check the log file"))
+        body += " Error Log \n \n \n \n" + TSLogger::getErrorLogContentForScheduledBackup();
+    body += " \n \n \n";
+    const bool extract =
+        gCurrentSchedule->sendLogExtract() ||
+        (gCurrentSchedule->notifyOnFailure() && (message == QLatin1String("  ") || mFailureCount != 0));
+    if (extract && !mSessionFilePath.isEmpty())
+        body += "\n-------------- Log Extract ----------\n\n" + readText(mSessionFilePath) + "\n";
+    return body;
+}
+
+QString NorvaneDaemonController::emailReportSubject() const {
+    const QString user = gCurrentSchedule ? gCurrentSchedule->norvaneUserName() : gNorvaneUserName;
+    const int considered = mTotalFileCount - mFileInSyncCount;
+    if (mSuccessCount != 0 && mFileInSyncCount < mTotalFileCount && mSuccessCount <= considered)
+        return QString("Scheduled backup email notification [%1] [Backed up file(s): %2 of %3]")
+            .arg(user)
+            .arg(mSuccessCount)
+            .arg(considered);
+    return QString("Scheduled backup email notification [%1]").arg(user);
+}
+
+// Every value is percent-encoded as a whole: a "+", "%" or any other character of the report
+// reaches the mail as it was written. The field names stay those the endpoint reads.
+QByteArray NorvaneDaemonController::emailReportForm(const QString& addresses, const QString& subject,
+                                                    const QString& body) {
+    return "EMAIL=" + QUrl::toPercentEncoding(addresses) + "&SUBJECT=" + QUrl::toPercentEncoding(subject) +
+           "&CONTENT=" + QUrl::toPercentEncoding(body);
+}
+
+void NorvaneDaemonController::sendEmailReport(const QString& message) {
+    const QString body = emailReportBody(message);
+    if (!memailNotify)
+        return;
+    memailNotify = false;
+    SynchronousWrapper::Request request;
+    request.url = QUrl("https://" + TSLocalizedString("AccountServiceHost") +
+                       (isNorvaneApplication() ? "/cgi-bin/Notify_email_norvane" : "/cgi-bin/Notify_email"));
+    if (!request.url.isValid() || request.url.host().isEmpty())
+        return;
+    request.method = "POST";
+    request.headers = {{"User-Agent", "Norvane For Mac"},
+                       {"Content-Type", "application/x-www-form-urlencoded"}};
+    const QString addresses = gCurrentSchedule->emailids();
+    request.body = emailReportForm(addresses, emailReportSubject(), body);
+    request.timeoutSeconds = 900;
+    SynchronousWrapper wrapper;
+    QString proxyUser;
+    QString proxyPassword;
+    if (isProxyEnabledPassword(&proxyUser, &proxyPassword))
+        wrapper.SetUserName(proxyUser, proxyPassword);
+    SynchronousWrapper::Error error;
+    wrapper.ConnectRequest(request, &error);
+    if (!error.isNull()) {
+        // Not retried: the run goes on, and the trace says why no mail came.
+        trace(QString("Email notification could not be sent: %1").arg(error.localizedDescription));
+        return;
+    }
+    const QString sent = QString("Email notification has been sent to : %1").arg(addresses);
+    trace(sent);
+    writeCountLine(sent, sent);
+}
+
+void NorvaneDaemonController::backupThumbnailsAfterRun() {
+    if (!mIsOrkaUser || !mThumbnailController)
+        return;
+    const QString user = currentTessaryUserName();
+    mThumbnailController->setUserDetais({{"username", user},
+                                         {"password", gPasswordString},
+                                         {"server", gServerName},
+                                         {"port", PORTNUMBER},
+                                         {"isOrkaUser", mIsOrkaUser},
+                                         {"isDefaultKey", isDefaultKeySetForUser(user)},
+                                         {"privateKeyPath", "privatekey"},
+                                         {"ExePath", mTessaryExecutorPath},
+                                         {"destination", mDestinationPath}});
+    mThumbnailController->generateAndBackupThumbnails();
+}
+
+// After a run for which the machine was woken it goes back to sleep 40 seconds later, unless
+// its power settings keep it awake on mains power.
+void NorvaneDaemonController::sleepAfterWokenRun() {
+    if (!mDidMachineWakeUp)
+        return;
+    mDidMachineWakeUp = false;
+    const QString settings =
+        HostPaths::mapMacPath("/Library/Preferences/SystemConfiguration/com.apple.PowerManagement.plist");
+    const QVariant timer = PropertyList::readDictionary(settings)
+                               .value("Custom Profile")
+                               .toMap()
+                               .value("AC Power")
+                               .toMap()
+                               .value("System Sleep Timer");
+    if (timer.isValid() && timer.toInt() == 0)
+        return;
+    if (!mSleepAfterRunTimer) {
+        mSleepAfterRunTimer = new QTimer(this);
+        mSleepAfterRunTimer->setSingleShot(true);
+        connect(mSleepAfterRunTimer, &QTimer::timeout, this, [this] {
+            if (PowerEvents* power = powerEvents())
+                power->suspend();
+        });
+    }
+    mSleepAfterRunTimer->start(std::chrono::seconds(40));
+    trace("FS1");
 }
 
 namespace {

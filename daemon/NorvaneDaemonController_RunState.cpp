@@ -229,10 +229,15 @@ QString NorvaneDaemonController::readSchedulerState() const {
     return tessaryExtension::loadStringFromFile(pathForApplicationFile(kSchedulerState));
 }
 
+// A running backup takes the rate of the new state at once.
 void NorvaneDaemonController::timerBeginsIdling(SystemIdleTimer*) {
     mIsSystemInIdleState = true;
+    if (!gNorvaneUserName.isEmpty() && mIsBackupRunning)
+        bandwidthThrottingValueWriteToFile();
 }
 
 void NorvaneDaemonController::timerFinishedIdling(SystemIdleTimer*) {
     mIsSystemInIdleState = false;
+    if (!gNorvaneUserName.isEmpty() && mIsBackupRunning)
+        bandwidthThrottingValueWriteToFile();
 }

@@ -1055,6 +1055,7 @@ void NorvaneDaemonController::displayNoScheduledJobsAlertForUser(const QString& 
             .arg(user)
             .arg(threshold));
     QFile::remove(marker);
+    displayNoScheduledJobsAlert(user);
 }
 
 // A test device only: with the marker file present the user confirms each scheduled backup.

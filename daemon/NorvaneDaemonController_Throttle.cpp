@@ -1,12 +1,20 @@
 #include "NorvaneDaemonController.h"
 
+#include "BackupProgressWindow.h"
+#include "FileLock.h"
 #include "PropertyList.h"
 #include "TSLocalizedString.h"
 #include "tessaryExtension.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <chrono>
 
 namespace {
 
@@ -60,9 +68,127 @@ void NorvaneDaemonController::bandwidthThrottingValueWriteToFile() {
     const QString text = QString::number(mIsOrkaUser ? value : kFullRate - value);
     const QString file = pathForApplicationFile(mIsOrkaUser ? kBandwidthThrottleFilePathForOrka
                                                             : kSchedulerBandwidthThrottleFilePath);
-    if (QFileInfo::exists(file) && tessaryExtension::loadStringFromFile(file) == text)
+    // Engine two's copy is checked too: the Orka and the classic file share its folder.
+    if (QFileInfo::exists(file) && tessaryExtension::loadStringFromFile(file) == text &&
+        tessaryExtension::loadStringFromFile(secondEngineFile(file)) == text)
         return;
     makePrivateFolder(QFileInfo(file).path());
     tessaryExtension::saveToFile(text, file);
     tessaryExtension::saveToFile(text, secondEngineFile(file));
+}
+
+namespace {
+
+void writeBoth(const QString& file, const QString& text) {
+    makePrivateFolder(QFileInfo(file).path());
+    tessaryExtension::saveToFile(text, file);
+    tessaryExtension::saveToFile(text, secondEngineFile(file));
+}
+
+} // namespace
+
+int NorvaneDaemonController::getThroutingValue() const {
+    return mBackupProgressWindow ? mBackupProgressWindow->bandwidthThrottingValue->text().toInt() : 0;
+}
+
+// The files are kept in step only where they already exist: the run's start writes them.
+void NorvaneDaemonController::updateBandwidthThrottleInfo() {
+    if (isPause)
+        return;
+    const QVariantMap preferences =
+        PropertyList::readDictionary(pathForApplicationFile(kDeamonPreferencePath));
+    const bool enabled = preferences.value("EnableBandwidthThrottleKey").toBool();
+    const int value = bandwidthThrottleValue();
+    if (mBackupProgressWindow) {
+        mBackupProgressWindow->showThrottle(enabled, value);
+        mBackupProgressWindow->mAutopauseInfoLabel->setVisible(enabled && !mIsSystemInIdleState);
+    }
+    const QString orkaFile = pathForApplicationFile(kBandwidthThrottleFilePathForOrka);
+    const QString classicFile = pathForApplicationFile(kSchedulerBandwidthThrottleFilePath);
+    if (mIsOrkaUser) {
+        const QString text = QString::number(value);
+        if (QFileInfo::exists(orkaFile) && tessaryExtension::loadStringFromFile(orkaFile) != text)
+            writeBoth(orkaFile, text);
+        return;
+    }
+    const QString text = QString::number(kFullRate - value);
+    const QString user = isNorvaneApplication() ? gNorvaneUserName : guserName;
+    if (QFileInfo::exists(classicFile) && tessaryExtension::loadStringFromFile(classicFile) != text &&
+        !user.isEmpty())
+        writeBoth(classicFile, text);
+}
+
+void NorvaneDaemonController::setPauseState(bool paused) {
+    const QVariantMap login =
+        PropertyList::readDictionary(pathForApplicationFile(kLastUserLoginDetailsFilePath));
+    const QString user = login.value(isNorvaneApplication() ? "NorvaneUsername" : "Username").toString();
+    if (!isPlainName(user))
+        return;
+    const QString throttleFile =
+        QDir::cleanPath(fillTemplate(TSLocalizedString("BandwidthThrottleFilePathForOrka"), {user}));
+    const QString folder = QFileInfo(throttleFile).path();
+    makePrivateFolder(folder);
+    tessaryExtension::saveToFile(paused ? "1" : "0", folder + "/pause.txt");
+}
+
+// The tool holds its transfer while its throttle file reads "-1" and goes on when the value
+// comes back. The file is the one the account's tool reads (the Orka file for an Orka account,
+// the scheduler's for a classic one), and resuming puts back exactly what the pause found; a
+// pause that found no file gives the rate in force back.
+void NorvaneDaemonController::pauseResume() {
+    const QString file = pathForApplicationFile(mIsOrkaUser ? kBandwidthThrottleFilePathForOrka
+                                                            : kSchedulerBandwidthThrottleFilePath);
+    if (!isPause) {
+        isPause = true;
+        setPauseState(true);
+        if (mBackupProgressWindow)
+            mBackupProgressWindow->mPauseButton->setText("Resume");
+        mCurrentThrottleValue =
+            QFileInfo::exists(file) ? tessaryExtension::loadStringFromFile(file) : QString();
+        writeBoth(file, "-1");
+        return;
+    }
+    isPause = false;
+    setPauseState(false);
+    if (mBackupProgressWindow)
+        mBackupProgressWindow->mPauseButton->setText("Pause");
+    if (mCurrentThrottleValue.isEmpty())
+        bandwidthThrottingValueWriteToFile();
+    else
+        writeBoth(file, mCurrentThrottleValue);
+}
+
+namespace {
+
+void storeDaemonPreferences(const QString& path, const QVariantMap& changes) {
+    FileLock lock(path);
+    if (lock.lock(std::chrono::seconds(5)) != FileLock::Result::Acquired)
+        return;
+    QVariantMap preferences = PropertyList::readDictionary(path);
+    for (auto entry = changes.cbegin(); entry != changes.cend(); ++entry)
+        preferences.insert(entry.key(), entry.value());
+    PropertyList::write(path, preferences);
+}
+
+} // namespace
+
+void NorvaneDaemonController::getSliderValue(int value) {
+    const bool enabled =
+        mBackupProgressWindow && mBackupProgressWindow->enableBandwidthThrottingButton->isChecked();
+    if (mBackupProgressWindow)
+        mBackupProgressWindow->bandwidthThrottingValue->setText(QString::number(value));
+    storeDaemonPreferences(pathForApplicationFile(kDeamonPreferencePath),
+                           {{enabled ? "BandwidthThrottleForIdleKey" : "BandwidthThrottleKey", value}});
+}
+
+void NorvaneDaemonController::enableBandwidthThroutingCheckBox(bool enabled) {
+    const QString path = pathForApplicationFile(kDeamonPreferencePath);
+    const QVariantMap preferences = PropertyList::readDictionary(path);
+    const QString key = enabled ? "BandwidthThrottleForIdleKey" : "BandwidthThrottleKey";
+    const int value = preferences.value(key).toInt();
+    if (mBackupProgressWindow)
+        mBackupProgressWindow->showThrottle(enabled, value);
+    storeDaemonPreferences(path, {{"EnableBandwidthThrottleKey", enabled}, {key, value}});
+    if (!(isNorvaneApplication() ? gNorvaneUserName : guserName).isEmpty())
+        bandwidthThrottingValueWriteToFile();
 }

@@ -4,8 +4,8 @@
 
 namespace {
 
-// The fields of the mail and feedback forms carry only the "%26"/"%3D" escapes; the feedback
-// query is percent-escaped as a whole.
+// The feedback form's fields carry only the "%26"/"%3D" escapes; the feedback query and the
+// mail form are percent-escaped as a whole, as a form decoder reads them.
 const QList<QByteArray> ampersandEqualsFields{"EMAIL", "SUBJECT", "CONTENT", "user_email"};
 
 bool validAddresses(const QString& addresses) {
@@ -43,7 +43,7 @@ ServiceReply NotificationHandler::notifyEmail(const ServiceRequest& request) con
         const std::optional<QByteArray> raw = request.form().raw(name);
         if (!raw)
             return refused("missing parameter " + name);
-        fields.insert(QString::fromLatin1(name), FormFields::ampersandEqualsDecoded(*raw));
+        fields.insert(QString::fromLatin1(name), FormFields::percentDecoded(*raw));
     }
     if (!validAddresses(fields.value("EMAIL").toString()))
         return refused("invalid address");

@@ -11,8 +11,8 @@
 //   "fields"       dictionary of the decoded fields (query and form body)
 //   "text"         the plain-text body of a feedback report sent as such
 //   "parts"        dictionary of the multipart parts' texts by name
-// A notification needs "EMAIL" (addresses with "@", separated by ","), "SUBJECT" and "CONTENT";
-// their values carry only the "%26" and "%3D" escapes. A feedback report needs "EMAIL" and
+// A notification needs "EMAIL" (addresses with "@", separated by ","), "SUBJECT" and "CONTENT",
+// each percent-escaped ("%XX" is decoded; a "+" stays a "+"). A feedback report needs "EMAIL" and
 // "SUBJECT" in its query or its form body, and some report text.
 class NotificationHandler {
 public:

@@ -15,10 +15,12 @@ protected:
     AccountServiceWorld world;
 };
 
-// The notification fields carry only "%26" and "%3D"; blanks, "+", "%41" and line ends stay raw.
-TEST_F(AccountServiceMail, NotificationIsRecordedWithOnlyAmpersandAndEqualsDecoded) {
+// The notification fields are percent-decoded as a form decoder does ("%41" is "A", "%2B" and a
+// raw "+" are both "+"), so a report encoded in full arrives as written; a value escaping only
+// "&" and "=" reads the same as long as it holds no "%".
+TEST_F(AccountServiceMail, NotificationIsRecordedWithItsFieldsPercentDecoded) {
     const QByteArray body = "EMAIL=a@x.test,b@y.test&SUBJECT=Scheduled backup email notification [alice]&"
-                            "CONTENT=Files: 3 %26 more, a%3Db, 1+1 %41\nnext line ü";
+                            "CONTENT=Files: 3 %26 more, a%3Db, 1+1%2B1 %2541 %41\nnext line ü";
     const AccountServiceWorld::Answer answer =
         world.post(Scheme::Http, "/cgi-bin/Notify_email_norvane", "application/x-www-form-urlencoded", body);
     EXPECT_EQ(answer.error, QNetworkReply::NoError);
@@ -29,7 +31,7 @@ TEST_F(AccountServiceMail, NotificationIsRecordedWithOnlyAmpersandAndEqualsDecod
     const QVariantMap fields = mails[0].value("fields").toMap();
     EXPECT_EQ(fields.value("EMAIL"), "a@x.test,b@y.test");
     EXPECT_EQ(fields.value("SUBJECT"), "Scheduled backup email notification [alice]");
-    EXPECT_EQ(fields.value("CONTENT"), QString::fromUtf8("Files: 3 & more, a=b, 1+1 %41\nnext line ü"));
+    EXPECT_EQ(fields.value("CONTENT"), QString::fromUtf8("Files: 3 & more, a=b, 1+1+1 %41 A\nnext line ü"));
 
     // Brand B's path is recorded in turn, numbered after the first.
     world.post(Scheme::Http, "/cgi-bin/Notify_email", "application/x-www-form-urlencoded",

@@ -1,0 +1,117 @@
+#include "BackupFailureWindow.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// A button drawn as a link: blue, underlined, without a frame.
+QPushButton* linkButton(const QString& title, QWidget* parent) {
+    auto* button = new QPushButton(title, parent);
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet("QPushButton { color: #0000ee; text-decoration: underline; border: none; }");
+    return button;
+}
+
+} // namespace
+
+ErrorReportWindow::ErrorReportWindow(QWidget* parent)
+    : QWidget(parent, Qt::Window), sendErrorUserName(new QLabel(this)),
+      tessaryUserNameField(new QLineEdit(this)), userEmailIdField(new QLineEdit(this)),
+      userContactNumberField(new QLineEdit(this)), troubleTicketNumberField(new QLineEdit(this)),
+      subjectField(new QLineEdit(this)), messageTextArea(new QPlainTextEdit(this)),
+      sendErrorProgressIndicator(new QProgressBar(this)), sendButton(new QPushButton("Send", this)) {
+    auto* fields = new QFormLayout;
+    fields->addRow(sendErrorUserName, tessaryUserNameField);
+    fields->addRow("E-mail address:", userEmailIdField);
+    fields->addRow("Contact number:", userContactNumberField);
+    fields->addRow("Trouble ticket number:", troubleTicketNumberField);
+    fields->addRow("Subject:", subjectField);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(fields);
+    layout->addWidget(messageTextArea);
+    auto* bottom = new QHBoxLayout;
+    sendErrorProgressIndicator->setRange(0, 0);
+    sendErrorProgressIndicator->setMaximumWidth(120);
+    bottom->addWidget(sendErrorProgressIndicator);
+    bottom->addStretch();
+    bottom->addWidget(sendButton);
+    layout->addLayout(bottom);
+    tessaryUserNameField->setReadOnly(true);
+    setWindowTitle("Send error report");
+    connect(sendButton, &QPushButton::clicked, this, &ErrorReportWindow::sendErrorReport);
+}
+
+void ErrorReportWindow::prepare(const QString& userName, const QString& subject, const QString& nameLabel) {
+    setSending(false);
+    tessaryUserNameField->setText(userName);
+    userEmailIdField->clear();
+    userContactNumberField->clear();
+    troubleTicketNumberField->clear();
+    messageTextArea->clear();
+    subjectField->setText(subject);
+    sendErrorUserName->setText(nameLabel);
+}
+
+ErrorReport::Form ErrorReportWindow::form() const {
+    return {tessaryUserNameField->text(),     userEmailIdField->text(), userContactNumberField->text(),
+            troubleTicketNumberField->text(), subjectField->text(),     messageTextArea->toPlainText()};
+}
+
+void ErrorReportWindow::setSending(bool sending) {
+    sendErrorProgressIndicator->setVisible(sending);
+    sendButton->setEnabled(!sending);
+}
+
+BackupFailureWindow::BackupFailureWindow(QWidget* parent)
+    : QWidget(parent, Qt::Window), backupMsgTextField(new QLabel(this)),
+      backupFailureReasonTextField(new QLabel(this)), viewLogButton(linkButton("view the logs?", this)),
+      clickHereButton(linkButton("click here", this)),
+      sendErrorReportButton(linkButton("error report", this)), closeButton(new QPushButton("Close", this)),
+      sendErrReportWindow(new ErrorReportWindow(this)) {
+    setObjectName("backgroundViewMsgWindow");
+    setStyleSheet("#backgroundViewMsgWindow { background-color: #f4f1e8; }");
+    backupMsgTextField->setWordWrap(true);
+    backupFailureReasonTextField->setWordWrap(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(backupMsgTextField);
+    auto* links = new QHBoxLayout;
+    links->addWidget(new QLabel("To", this));
+    links->addWidget(viewLogButton);
+    links->addWidget(new QLabel("To open the scheduler,", this));
+    links->addWidget(clickHereButton);
+    links->addStretch();
+    layout->addLayout(links);
+    auto* assistance = new QHBoxLayout;
+    assistance->addWidget(backupFailureReasonTextField);
+    assistance->addWidget(sendErrorReportButton);
+    assistance->addStretch();
+    layout->addLayout(assistance);
+    auto* bottom = new QHBoxLayout;
+    bottom->addStretch();
+    bottom->addWidget(closeButton);
+    layout->addLayout(bottom);
+    resize(520, 260);
+    connect(viewLogButton, &QPushButton::clicked, this, &BackupFailureWindow::viewLogFromFailurMessage);
+    connect(clickHereButton, &QPushButton::clicked, this, &BackupFailureWindow::viewScheduleDetails);
+    connect(sendErrorReportButton, &QPushButton::clicked, this,
+            &BackupFailureWindow::sendErorReportFromFailurMessage);
+    connect(closeButton, &QPushButton::clicked, this, &BackupFailureWindow::closeErrorMsgWindow);
+}
+
+void BackupFailureWindow::showNotice(const QString& title, const QString& mainText,
+                                     const QString& assistanceText) {
+    setWindowTitle(title);
+    backupMsgTextField->setText(mainText);
+    backupFailureReasonTextField->setText(assistanceText);
+    show();
+    raise();
+    activateWindow();
+}

@@ -1,0 +1,75 @@
+#include "ErrorReport.h"
+
+#include "TSUtility.h"
+
+#include <QStringEncoder>
+#include <QUrl>
+
+std::optional<QString> ErrorReport::validationAlert(const Form& form) {
+    if (form.email.trimmed().isEmpty())
+        return QStringLiteral("Enter an email address ");
+    if (!TSUtility::isEmailID(form.email.trimmed()))
+        return QStringLiteral("Provide a valid email address");
+    if (form.message.trimmed().isEmpty())
+        return QStringLiteral("Enter your feedback/query.");
+    return std::nullopt;
+}
+
+QString ErrorReport::subjectFor(bool brandA) {
+    return brandA ? QStringLiteral("Norvane for Mac user feedback")
+                  : QStringLiteral("Tessary for Mac user feedback");
+}
+
+QString ErrorReport::reportText(const Form& form, const Context& context) {
+    QString text;
+    text += QString(context.brandA ? "<<< USER FEEDBACK FROM NORVANE FOR MAC version %1 >>>\n"
+                                   : "<<< USER FEEDBACK FROM TESSARY FOR MAC version %1 >>>\n")
+                .arg(context.version);
+    text += QString("User's Operating System: %1 \n").arg(context.systemName);
+    text += QString("OS Version: %1\n").arg(context.systemVersion);
+    text += QString(context.brandA ? "Norvane for Mac Username: %1 \n" : "Tessary for Mac Username: %1 \n")
+                .arg(form.userName);
+    if (context.totalQuota && context.usedQuota) {
+        text += QString("User's Quota: %1 MB\n").arg(*context.totalQuota, 0, 'f', 0);
+        text += QString("User's Used Space: %1 MB\n").arg(std::max(0.0, *context.usedQuota), 0, 'f', 0);
+    }
+    text += QString("User's e-mail address: (%1) \n").arg(form.email);
+    text += QString("User's Contact Phone Number: (%1) \n").arg(form.phone);
+    text += QString("TroubleTicketNumber(if any) : (%1) \n").arg(form.ticket);
+    text += "\nUser 's technical issues/comments/suggestions:\n\n" + form.message + "\n";
+    const char* headings[] = {"-------------- Daemon Session Log ----------\n",
+                              "-------------- Interactive Session Log ----------\n",
+                              "-------------- Interactive Trace Log ----------\n",
+                              "-------------- Daemon Trace Log ----------\n",
+                              "-------------- Monitor Trace Log ----------\n"};
+    for (int index = 0; index < 5; ++index)
+        text += "\n" + QString::fromLatin1(headings[index]) + "\n" + context.logs.value(index) + "\n";
+    text += QString("Release Date : %1").arg(context.releaseDate) + "\n" + QString(96, '*') + "\n";
+    return text;
+}
+
+QByteArray ErrorReport::multipartBody(const QString& text) {
+    QStringEncoder utf16(QStringEncoder::Utf16, QStringEncoder::Flag::WriteBom);
+    const QByteArray boundary(kBoundary);
+    QByteArray body = "--" + boundary + "\r\nContent-Disposition: form-data; name=\"errorreport\"\r\n\r\n";
+    body += QByteArray(utf16.encode(text));
+    body += "\r\n--" + boundary + "--\r\n";
+    return body;
+}
+
+SynchronousWrapper::Request ErrorReport::request(const QString& serviceHost, const QString& supportAddress,
+                                                 const Form& form, const QString& text) {
+    SynchronousWrapper::Request request;
+    const QByteArray query = "EMAIL=" + QUrl::toPercentEncoding(supportAddress) +
+                             "&SUBJECT=" + QUrl::toPercentEncoding(form.subject) +
+                             "&user_email=" + QUrl::toPercentEncoding(form.email);
+    const QUrl url = QUrl::fromEncoded("https://" + serviceHost.toUtf8() + "/cgi-bin/Notify_unicode?" + query,
+                                       QUrl::StrictMode);
+    request.url = url;
+    request.method = "POST";
+    request.headers = {{"Content-Type", QByteArray("multipart/form-data; boundary=") + kBoundary},
+                       {"User-Agent", "Norvane  For Mac"}};
+    request.body = multipartBody(text);
+    request.timeoutSeconds = 900;
+    return request;
+}

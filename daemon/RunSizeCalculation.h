@@ -1,0 +1,56 @@
+#pragma once
+
+#include "NVSizeCalculator.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class NorvaneDaemonController;
+
+// The size measurement of a scheduled run's backup set: the disk-usage calculator measures the
+// entries on its worker thread, and a folder the tool cannot measure is walked again on a
+// thread of its own. Every result is handed to the controller's main thread
+// (didCalculateSize, sizeCalculationDidFailForFolder's result), so the run's size table and
+// totals are only ever touched there.
+//
+// The controller owns it for its whole life; destroying it stops the calculator and waits for
+// the fallback walks, which end within a fraction of a second once told to.
+class RunSizeCalculation : public NVSizeCalculatorDelegate {
+public:
+    explicit RunSizeCalculation(NorvaneDaemonController& controller);
+    ~RunSizeCalculation() override;
+
+    // Measures the paths (from the last to the first); a list still being measured is stopped
+    // first.
+    void start(const QStringList& paths);
+    void stop();
+    NVSizeCalculator& calculator() { return mCalculator; }
+    // Fallback walks under way.
+    int walksInFlight() const { return *mWalksInFlight; }
+    // Waits until the list and the fallback walks have ended (tests).
+    void waitUntilDone();
+
+    // The bytes below a folder by a walk of its catalog, for as long as keepGoing holds.
+    static quint64 walkedSize(const QString& folder, const std::function<bool()>& keepGoing,
+                              int pauseUnit = 0);
+
+    void didCalculateSize(quint64 size, const QString& folder) override;
+    void sizeCalculationDidFailForFolder(const QString& folder) override;
+
+private:
+    // One list's results: a stopped list's late results and walks are dropped, so that they never
+    // reach the table of the next run.
+    struct Generation {
+        std::atomic<bool> allowed{true};
+    };
+
+    NorvaneDaemonController& mController;
+    std::shared_ptr<Generation> mGeneration = std::make_shared<Generation>();
+    // Walks under way, of any list; the destructor waits for them.
+    std::shared_ptr<std::atomic<int>> mWalksInFlight = std::make_shared<std::atomic<int>>(0);
+    NVSizeCalculator mCalculator;
+};

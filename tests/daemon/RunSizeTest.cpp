@@ -1,0 +1,142 @@
+// The run's size measured in the background: excluded entries count 0, the others come from the
+// disk-usage tool or, where it fails, from a walk; the exclusion totals of the preferences.
+#include "DaemonTestApp.h"
+#include "HostPaths.h"
+#include "NorvaneDaemonController.h"
+#include "PropertyList.h"
+#include "RunSizeCalculation.h"
+#include "TempRoot.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QStorageInfo>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void writeFile(const QString& path, qint64 bytes) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(QByteArray(bytes, 's'));
+}
+
+quint64 du(const QString& path) {
+    QProcess tool;
+    tool.start(QStandardPaths::findExecutable("du"), {"-sb", path});
+    tool.waitForFinished(60000);
+    return QString::fromUtf8(tool.readAllStandardOutput()).section('\t', 0, 0).toULongLong();
+}
+
+bool runEventsUntil(const std::function<bool()>& done) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+class RunSize : public ::testing::Test {
+protected:
+    void SetUp() override {
+        daemonTestApp();
+        qputenv("NORVANE_CONSOLE_USER", HostPaths::userName().toUtf8());
+        set = root.path("set");
+        writeFile(set + "/Doc/old.txt", 5000);
+        writeFile(set + "/Documents/report.txt", 12000);
+        writeFile(set + "/Documents/deeper/notes.txt", 700);
+        writeFile(set + "/photo.raw", 65536);
+        controller.gNorvaneUserName = "alice";
+        controller.mIsRunning = true;
+        controller.mSelectedFilePaths = {set + "/Doc", set + "/Documents", set + "/photo.raw"};
+        controller.mUserDict = {{set + "/Doc", true}};
+        controller.mShouldExcludeHiddenFile = true;
+    }
+    void TearDown() override {
+        controller.mIsRunning = false;
+        qunsetenv("NORVANE_CONSOLE_USER");
+    }
+
+    quint64 tableValue(const QString& path) const {
+        return controller.mBackupsetTableDict.value(path).toULongLong();
+    }
+
+    TempRoot root;
+    QString set;
+    NorvaneDaemonController controller;
+};
+
+TEST_F(RunSize, AnExcludedEntryCountsZeroAndTheOthersAddUpToTheRunsTotal) {
+    controller.calculateSizeInBackground();
+    ASSERT_TRUE(runEventsUntil([&] { return controller.mBackupsetTableDict.size() == 3; }));
+    EXPECT_EQ(tableValue(set + "/Doc"), 0u);
+    EXPECT_EQ(tableValue(set + "/Documents"), du(set + "/Documents")) << "Documents is not inside Doc";
+    EXPECT_EQ(tableValue(set + "/photo.raw"), 65536u);
+    EXPECT_EQ(controller.mTotalSize, du(set + "/Documents") + 65536);
+    EXPECT_EQ(controller.mTotalBackupSize, controller.mTotalSize);
+}
+
+TEST_F(RunSize, AFolderTheToolCannotMeasureIsWalkedInstead) {
+    const QString broken = root.path("broken-du");
+    QFile script(broken);
+    script.open(QIODevice::WriteOnly);
+    script.write("#!/bin/sh\nexit 1\n");
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    controller.runSizeCalculation().calculator().setLaunchPath(broken);
+
+    controller.calculateSizeInBackground();
+    ASSERT_TRUE(runEventsUntil([&] { return controller.mBackupsetTableDict.size() == 3; }));
+    ASSERT_TRUE(runEventsUntil([&] { return controller.mCountOfFolderSizeCalculation == 0; }));
+    EXPECT_EQ(tableValue(set + "/Documents"), du(set + "/Documents"));
+    EXPECT_EQ(controller.mTotalSize, du(set + "/Documents") + 65536);
+}
+
+TEST_F(RunSize, ResultsArrivingAfterTheRunEndedAreDropped) {
+    controller.calculateSizeInBackground();
+    controller.runSizeCalculation().waitUntilDone();
+    controller.mIsRunning = false;
+    QCoreApplication::processEvents();
+    EXPECT_EQ(controller.mTotalSize, 0u);
+}
+
+TEST_F(RunSize, AStartedListLeavesNothingOfTheListBeforeIt) {
+    controller.calculateSizeInBackground();
+    controller.runSizeCalculation().waitUntilDone();
+    controller.mSelectedFilePaths = {set + "/photo.raw"};
+    controller.calculateSizeInBackground();
+    controller.runSizeCalculation().waitUntilDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(controller.mBackupsetTableDict.keys(), QStringList{set + "/photo.raw"});
+    EXPECT_EQ(controller.mTotalSize, 65536u);
+}
+
+TEST_F(RunSize, ExclusionTotalsAddUpTheTrueEntriesOfThePreferences) {
+    writeFile(set + "/cache/big.bin", 30000);
+    PropertyList::write(
+        controller.pathForApplicationFile(NorvaneDaemonController::kApplicationPreferenceFile),
+        QVariantMap{
+            {"alice", QVariantMap{{"User specified Exclusion", QVariantMap{{set + "/Doc", true},
+                                                                           {set + "/photo.raw", true},
+                                                                           {set + "/Documents", false}}},
+                                  {"Default Exclusion", QVariantMap{{set + "/cache", true}}}}}});
+    EXPECT_EQ(controller.totalSizeOfUserExclusion(), 5000u + 65536u);
+    EXPECT_EQ(controller.totalSizeOfDefaultExclusion(), 30000u);
+
+    const QStorageInfo volume(HostPaths::underRoot("/"));
+    const quint64 used = quint64(volume.bytesTotal() - volume.bytesFree());
+    const quint64 measured = controller.calculateSizeOfFile("/");
+    EXPECT_LE(measured, used);
+    EXPECT_GE(measured + 5000 + 65536 + 30000 + 64 * 1024 * 1024, used)
+        << "the disk may change a little meanwhile";
+    EXPECT_EQ(controller.calculateSizeOfFile(set + "/photo.raw"), 65536u);
+    EXPECT_EQ(controller.calculateSizeOfFile(set + "/not-there"), 0u);
+}
+
+} // namespace
