@@ -206,6 +206,7 @@ TEST_F(AccountChecks, AnHtmlQuotaReplyChangesNothing) {
 // An account without known figures gets them from the service before its first run.
 TEST_F(AccountChecks, TheDispatchRefreshStopsARunThatNoLongerFits) {
     putAlice({{"quotaBytes", 100 * 1048576}, {"quotaUsedBytes", 95 * 1048576}});
+    QFile::remove(loginDetailsPath());
     controller->gCurrentSchedule = scheduledJob(kStart, 2, "/none", "alice");
     controller->gCurrentSchedule->setQuotaServerName(quotaServer());
     EXPECT_TRUE(controller->refreshQuotaBeforeRun());
