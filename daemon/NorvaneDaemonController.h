@@ -388,11 +388,16 @@ public:
     // The login check's fall-back: the tunnel is left for direct connections, stored for the next
     // runs, and the user is told so in the session logs.
     void switchToDirectConnection();
+    // The session line that tells the user the SSL setting was stored off.
+    static QString directConnectionNotice();
     bool isOrkaLoginSuccess();
     bool isValidOrkaUser(const QString& user);
     // The server lookup: true with gServerName and gQuotaServerName set from the service's reply,
     // false (servers unchanged) when the service refuses the account or gives no usable answer.
     bool getTessaryDetailsForUser(const QString& user, const QString& password);
+    // Older lookups, kept for callers outside the daemon's runs.
+    bool getLocationAll(const QString& user);
+    bool fetchServerIP();
     QString getServername(const QString& host);
     static QString getServername1(const QString& host);
     // [classic user, classic password, total quota in bytes]; empty when the account cannot be

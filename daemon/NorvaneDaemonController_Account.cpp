@@ -1,6 +1,7 @@
 #include "NorvaneDaemonController.h"
 
 #include "Clock.h"
+#include "FileLock.h"
 #include "HostPaths.h"
 #include "PropertyList.h"
 #include "ServerLookupReply.h"
@@ -14,7 +15,10 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTimer>
+
+#include <chrono>
 
 namespace {
 
@@ -126,22 +130,32 @@ bool NorvaneDaemonController::isValidUser(const QString& user) {
     return false;
 }
 
+QString NorvaneDaemonController::directConnectionNotice() {
+    return QStringLiteral(
+        "The secure (SSL) connection has been switched off for this and the next backups. It "
+        "can be switched on again in the preferences.");
+}
+
 // The fall-back stays for the next runs, as the user's SSL setting; the session logs say so, so
-// that the user can switch it on again.
+// that the user can switch it on again. The application changes the same preference file, so
+// it is changed under its lock.
 void NorvaneDaemonController::switchToDirectConnection() {
     const QString line = QStringLiteral(
         "Primary connection has failed. Switching to alternate connection. Reason : Connection may fail if "
         "the firewall settings do not allow necessary privileges for the application to run.");
-    const QString stored = QStringLiteral(
-        "The secure (SSL) connection has been switched off for this and the next backups. It can be "
-        "switched on again in the preferences.");
-    for (const QString& message : {line, stored}) {
+    for (const QString& message : {line, directConnectionNotice()}) {
         TSLogger::logDaemonSession(message);
         if (!mSessionFilePath.isEmpty())
             TSLogger::writeSessionLog(message, mSessionFilePath);
     }
     mIsUseSSL = false;
     const QString preferencePath = pathForApplicationFile(kDeamonPreferencePath);
+    FileLock lock(preferencePath);
+    QString error;
+    if (lock.lock(std::chrono::seconds(5), nullptr, &error) != FileLock::Result::Acquired) {
+        trace("The SSL setting could not be stored: " + error);
+        return;
+    }
     QVariantMap preferences = PropertyList::readDictionary(preferencePath);
     preferences["SKeyL"] = false;
     if (!PropertyList::write(preferencePath, preferences))
@@ -299,6 +313,51 @@ bool NorvaneDaemonController::getTessaryDetailsForUser(const QString& user, cons
     gQuotaServerName = answer.quotaServer() == kWebDavHost ? kMainWebHost : answer.quotaServer();
     gUserAtServer = storedUserAtServer(user);
     trace(QString("Servers of %1: storage %2, web %3").arg(user, gServerName, gQuotaServerName));
+    return true;
+}
+
+// The location reply's words: the first names the service's own domain, word 1 is the storage
+// server and word 4 the web server.
+bool NorvaneDaemonController::getLocationAll(const QString& user) {
+    ++mGetLocationAllCallCount;
+    QString error;
+    const QByteArray reply =
+        executeAsynchronousScript(ServiceQuery::url("https", ServiceQuery::webHost(),
+                                                    "/cgi-bin/get_location_all_webdav", {{"user", user}}),
+                                  &error);
+    trace("get Location");
+    const QStringList words = QString::fromUtf8(reply).trimmed().split(' ');
+    const QString domain = ServiceQuery::webHost().section(':', 0, 0);
+    if (!error.isEmpty() || words.size() < 5 || !words.at(0).endsWith(domain) ||
+        !ServiceQuery::isHostName(words.at(1)) || !ServiceQuery::isHostWithPort(words.at(4))) {
+        trace("The location reply was refused: it does not name the account's servers");
+        return false;
+    }
+    gServerName = words.at(1);
+    gQuotaServerName = words.at(4) == kWebDavHost ? kMainWebHost : words.at(4);
+    gUserAtServer = storedUserAtServer(user);
+    return true;
+}
+
+bool NorvaneDaemonController::fetchServerIP() {
+    if (LOCALSERVER)
+        return true;
+    QString error;
+    const QByteArray reply =
+        executeAsynchronousScript(ServiceQuery::url("http", TSLocalizedString("AccountServiceHttpHost"),
+                                                    "/cgi-bin/get_nvorka_server.pl",
+                                                    {{"username", guserName}, {"password", gPasswordString}}),
+                                  &error);
+    const QStringList lines = QString::fromUtf8(reply).split('\n');
+    const QString storage = lines.value(0).trimmed().remove(QRegularExpression("^Orka Server Hostname: "));
+    const QString web = lines.value(1).trimmed().remove(QRegularExpression("^Orka Web API Hostname: "));
+    if (!error.isEmpty() || !ServiceQuery::isHostName(storage) || !ServiceQuery::isHostWithPort(web)) {
+        trace("The Orka server reply was refused: it does not name the account's servers");
+        return false;
+    }
+    gServerName = storage;
+    gQuotaServerName = web;
+    gUserAtServer = storedUserAtServer(guserName);
     return true;
 }
 

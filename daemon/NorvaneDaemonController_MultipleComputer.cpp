@@ -62,7 +62,7 @@ void NorvaneDaemonController::parseURL(const QString& path) {
     if (!error.isEmpty() || gQuotaServerName.isEmpty()) {
         trace(
             QString("The account's top folder could not be listed (%1): the multiple-computer setting stays")
-                .arg(error));
+                .arg(ServiceQuery::withoutQueries(error)));
         return;
     }
     if (path == QLatin1String("/"))

@@ -147,7 +147,8 @@ void NorvaneDaemonController::recalculateQuota() {
                                         &error);
     const QString text = QString::fromUtf8(reply);
     if (!error.isEmpty() || reply.isEmpty()) {
-        trace(QString("Call to recalculate_mac.cgi Failed due to following reason (%1)").arg(error));
+        trace(QString("Call to recalculate_mac.cgi Failed due to following reason (%1)")
+                  .arg(ServiceQuery::withoutQueries(error)));
     } else if (const std::optional<QStringList> fields = recalculationFields(text)) {
         double used = fields->at(1).trimmed().toDouble() / kKilobytesPerMegabyte;
         if (used < 0) {
@@ -180,7 +181,8 @@ void NorvaneDaemonController::recalculateQuota() {
     bool numeric = false;
     const double totalBytes = fields.value(3).toDouble(&numeric);
     if (!error.isEmpty() || mapping.isEmpty()) {
-        trace(QString("Call to recalculate_mac.cgi Failed due to following reason (%1)").arg(error));
+        trace(QString("Call to recalculate_mac.cgi Failed due to following reason (%1)")
+                  .arg(ServiceQuery::withoutQueries(error)));
     } else if (fields.value(0) != QLatin1String("tessary") || !numeric || totalBytes < 0) {
         trace(
             "Call to recalculate_mac.cgi  failed. Error: Unable to connect to the Server. Incorrect Username "

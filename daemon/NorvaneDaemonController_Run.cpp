@@ -62,14 +62,9 @@ void NorvaneDaemonController::deleteProcessFilesForAllAccounts() {
 void NorvaneDaemonController::chooseBackupDestination() {
     mDestinationPath = "/";
     const QString path = pathForApplicationFile(kMultiplePCStateFilePath);
+    QVariantMap states = PropertyList::readDictionary(path);
     const QString user =
         mISCDPBackupRunning || !gCurrentSchedule ? guserName : gCurrentSchedule->norvaneUserName();
-    // A scheduled run of an account whose computers were never counted asks the account's top
-    // folder first.
-    if (!mISCDPBackupRunning && gCurrentSchedule &&
-        !PropertyList::readDictionary(path).value(user).toMap().contains("EnableMultipleMacBackupKey"))
-        parseURL("/");
-    QVariantMap states = PropertyList::readDictionary(path);
     QVariantMap state = states.value(user).toMap();
     if (state.value("EnableMultipleMacBackupKey").toString() != QLatin1String("1"))
         return;

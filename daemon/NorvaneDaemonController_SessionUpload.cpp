@@ -54,9 +54,9 @@ void NorvaneDaemonController::uploadSessionLog(const QString& closingMessage) {
         OnlineLogController::recordElement("uname", user);
     const int outcome = FindOperationStatus();
     const QString status = isFailureText(message) ? QStringLiteral("Failure")
-                           : outcome == 0            ? QStringLiteral("Success")
-                           : outcome == 1            ? QStringLiteral("Success*")
-                                                     : QStringLiteral("Failure");
+                           : outcome == 0         ? QStringLiteral("Success")
+                           : outcome == 1         ? QStringLiteral("Success*")
+                                                  : QStringLiteral("Failure");
     record += OnlineLogController::recordElement("status", status);
     const bool quotaExceeded = isQuotaExceededforUser(gNorvaneUserName);
     if (bNoBackup2GBLimit && quotaExceeded) {

@@ -23,6 +23,11 @@ QString ServiceQuery::webHost() {
     return TSLocalizedString("AccountServiceHost");
 }
 
+QString ServiceQuery::withoutQueries(const QString& text) {
+    static const QRegularExpression query("\\?\\S*");
+    return QString(text).replace(query, "?...");
+}
+
 bool ServiceQuery::isHostName(const QString& text) {
     static const QRegularExpression label("^[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?$");
     if (text.isEmpty() || text.size() > 253)

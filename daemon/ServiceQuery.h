@@ -15,6 +15,9 @@ public:
     // The brand's web host, where the account scripts live.
     static QString webHost();
 
+    // An error text with the queries of any address in it left out, since they carry passwords.
+    static QString withoutQueries(const QString& text);
+
     // A host name as a server reply may give one: letters, digits, "-" and "." in labels of at
     // most 63 characters, 253 in all.
     static bool isHostName(const QString& text);

@@ -241,6 +241,61 @@ TEST_F(AccountChecks, QuotaIsExceededWhenTwentyMegabytesOrLessAreFree) {
     EXPECT_FALSE(controller->isQuotaExceededforUser("alice"));
 }
 
+TEST_F(AccountChecks, TheOlderLookupsGiveTheServersToo) {
+    ASSERT_TRUE(controller->getLocationAll("alice"));
+    EXPECT_EQ(controller->gServerName, "localhost");
+    EXPECT_EQ(controller->gQuotaServerName, quotaServer());
+    EXPECT_EQ(controller->mGetLocationAllCallCount, 1);
+
+    putAlice({{"kind", "orka"}, {"storageServer", "orka7.example"}});
+    ASSERT_TRUE(controller->fetchServerIP());
+    EXPECT_EQ(controller->gServerName, "orka7.example");
+    controller->gPasswordString = "wrong";
+    EXPECT_FALSE(controller->fetchServerIP());
+    EXPECT_EQ(controller->gServerName, "orka7.example");
+}
+
+TEST_F(AccountChecks, TheLoginCheckRunsTheToolWithThePasswordInItsEnvironmentOnly) {
+    controller->mTessaryExecutorPath = TSLocalizedString("SchedulerExecuterPath");
+    controller->gServerName = "localhost";
+    EXPECT_TRUE(controller->isValidUser("alice"));
+    EXPECT_TRUE(qEnvironmentVariableIsEmpty("RSYNC_PASSWORD")) << "never in the daemon's own environment";
+
+    controller->gPasswordString = "wrong";
+    EXPECT_FALSE(controller->isValidUser("alice"));
+    EXPECT_TRUE(tessaryExtension::loadStringFromFile(
+                    controller->pathForApplicationFile(Controller::kSchedulerLoginInfo))
+                    .contains("_exit_cleanup(code=5"));
+}
+
+TEST_F(AccountChecks, OnlyAnExitLineWithCodeZeroIsALogin) {
+    const QString output = controller->pathForApplicationFile(Controller::kSchedulerLoginInfo);
+    QDir().mkpath(QFileInfo(output).path());
+    const QList<QPair<QString, bool>> cases{
+        {"opening tcp connection\n_exit_cleanup(code=0, file=main.c, line=1060): about to call exit(0)\n",
+         true},
+        {"_exit_cleanup(code=10, file=main.c, line=1060)\n", false},
+        {"@ERROR: auth failed on module tessary\n", false},
+        {"_exit_cleanup(code=\n", false},
+        {"", false}};
+    for (const auto& [text, success] : cases) {
+        writeText(output, text.toUtf8());
+        EXPECT_EQ(controller->isLoginSuccess(), success) << text.toStdString();
+    }
+}
+
+TEST_F(AccountChecks, TheFallBackToADirectConnectionIsStoredAndSaid) {
+    controller->mIsUseSSL = true;
+    controller->switchToDirectConnection();
+    EXPECT_FALSE(controller->mIsUseSSL);
+    const QVariantMap preferences =
+        PropertyList::readDictionary(controller->pathForApplicationFile(Controller::kDeamonPreferencePath));
+    ASSERT_TRUE(preferences.contains("SKeyL"));
+    EXPECT_FALSE(preferences.value("SKeyL").toBool());
+    EXPECT_TRUE(session().contains("Primary connection has failed. Switching to alternate connection."));
+    EXPECT_TRUE(session().contains("switched off for this and the next backups"));
+}
+
 TEST(MultipleComputerFolder, NamesAreCleanedToOneFolder) {
     const QList<QPair<QString, QString>> cases{{"Office Mac #2", "OFFICEMAC2_MAC"},
                                                {"ann’s (laptop)", "ANNSLAPTOP_MAC"},

@@ -60,6 +60,9 @@ TEST(ServiceQuery, EncodesEveryValueAndChecksHostNames) {
         EXPECT_TRUE(ServiceQuery::isHostName(good)) << good;
     for (const char* bad : {"", "-a.example", "a..b", "a b", "a/b", "a_b.example", "ex\nample"})
         EXPECT_FALSE(ServiceQuery::isHostName(bad)) << bad;
+    EXPECT_EQ(ServiceQuery::withoutQueries(
+                  "Error transferring https://h/x.cgi?USER=a&PASSWD=secret - server replied"),
+              "Error transferring https://h/x.cgi?... - server replied");
     EXPECT_TRUE(ServiceQuery::isHostWithPort("127.0.0.1:8443"));
     EXPECT_FALSE(ServiceQuery::isHostWithPort("127.0.0.1:"));
     EXPECT_FALSE(ServiceQuery::isHostWithPort("127.0.0.1:0"));

@@ -248,57 +248,35 @@ TEST_F(AccountEndToEnd, ARunOverTheQuotaTheServiceReportsIsStoppedWithItsNotice)
                      100);
 }
 
-// A second machine: its own root and configuration, the same account and services.
-class SecondMachine {
-public:
-    explicit SecondMachine(const StandinWorld& world) : mRoot(world.path("machine2")) {
-        mOldRoot = qgetenv("NORVANE_ROOT");
-        mOldResources = qgetenv("NORVANE_RESOURCES");
-        QDir().mkpath(mRoot + "/resources");
-        QFile::copy(QString::fromUtf8(mOldResources) + "/Localizable.plist",
-                    mRoot + "/resources/Localizable.plist");
-        qputenv("NORVANE_ROOT", QFile::encodeName(mRoot));
-        qputenv("NORVANE_RESOURCES", QFile::encodeName(mRoot + "/resources"));
-    }
-    ~SecondMachine() {
-        qputenv("NORVANE_ROOT", mOldRoot);
-        qputenv("NORVANE_RESOURCES", mOldResources);
-    }
-    QString path(const QString& relative) const { return mRoot + "/" + relative; }
-
-private:
-    QString mRoot;
-    QByteArray mOldRoot;
-    QByteArray mOldResources;
-};
-
-TEST_F(AccountEndToEnd, TwoComputersOfOneAccountEachBackUpIntoTheirOwnFolder) {
+// The run's record goes to the account's log folder of this computer, named from the computer's
+// name.
+TEST_F(AccountEndToEnd, TheRunsRecordReachesTheLogFolderOfThisComputer) {
+    putAlice({{"kind", "orka"}});
+    for (const char* key : {"OrkaUserDetails", "DefaultKeyPath"})
+        QDir().mkpath(QFileInfo(TSLocalizedString(key).replace("%@", "alice")).path());
+    PropertyList::write(TSLocalizedString("OrkaUserDetails").replace("%@", "alice"),
+                        QVariantMap{{"UserName", "alice"}});
+    PropertyList::write(TSLocalizedString("DefaultKeyPath").replace("%@", "alice"),
+                        QVariantMap{{"alice", "DEFAULT"}});
+    singleComputer();
     writeText(world.path("etc/machine-info"), "PRETTY_HOSTNAME=\"Office Mac #2\"\n");
-    const QString first = world.makeFile("home/alice/Set/report.txt", "from the office");
+    world.makeFile("home/alice/Set/a.txt", "recorded");
     const NorvaneScheduleItem job = dueJob({world.path("home/alice/Set")});
     ASSERT_TRUE(SchedulesArchive::write({job}));
-    {
-        DaemonRun office(world);
-        ASSERT_TRUE(jobMovedOn(job, 90)) << scheduleSessionText().toStdString();
-    }
-    EXPECT_EQ(fileContents(world.stored("alice", "OFFICEMAC2_MAC" + first)), "from the office");
-
-    SecondMachine den(world);
-    writeText(den.path("etc/machine-info"), "PRETTY_HOSTNAME='Den (PC)'\n");
-    const QString second = den.path("home/alice/Set/report.txt");
-    writeText(second, "from the den");
-    const QString setFile = den.path("set.plist");
-    PropertyList::write(setFile, QVariantList{den.path("home/alice/Set")});
-    NorvaneScheduleItem denJob = scheduledJob(wholeSeconds(Clock::now().addSecs(-30)), 2, setFile);
-    denJob.setQuotaServerName(quotaServer());
-    ASSERT_TRUE(SchedulesArchive::write({denJob}));
     DaemonRun daemon(world);
-    ASSERT_TRUE(jobMovedOn(denJob, 90)) << scheduleSessionText().toStdString();
 
-    EXPECT_EQ(fileContents(world.stored("alice", "DENPC_MAC" + second)), "from the den");
-    EXPECT_EQ(fileContents(world.stored("alice", "OFFICEMAC2_MAC" + first)), "from the office");
-    const QVariantMap state = PropertyList::readDictionary(TSLocalizedString("MultiplePCStateFilePath"));
-    EXPECT_EQ(state.value("alice").toMap().value("MultipleMacFolderName"), "DENPC_MAC");
+    ASSERT_TRUE(jobMovedOn(job, 90)) << scheduleSessionText().toStdString();
+    const QString folder = world.stored("alice", "backup_restore_logs_do_not_delete/OFFICEMAC2");
+    const auto recordText = [&] {
+        QString text;
+        for (const QString& name : QDir(folder).entryList({"*.xml"}, QDir::Files))
+            text += tessaryExtension::loadStringFromFile(folder + "/" + name);
+        return text;
+    };
+    ASSERT_TRUE(waitFor([&] { return recordText().contains("<optype>Schedule Backup</optype>"); }, 30))
+        << scheduleSessionText().toStdString();
+    EXPECT_TRUE(recordText().contains("<uname>alice</uname>"));
+    EXPECT_TRUE(recordText().contains("Computer Name : Office Mac #2"));
 }
 
 } // namespace

@@ -32,6 +32,7 @@ StandinWorld::StandinWorld() {
     table["AccountServiceHttpHost"] = QString("127.0.0.1:%1").arg(mHttpPort);
     table["ServiceCAFile"] = caFile();
     table["SchedulerSTunnelServerPort"] = QString::number(mSslPort);
+    table["NonSSLPort"] = QString::number(mPort);
     PropertyList::write(mRoot.localizableTablePath(), table);
     for (const char* key : {"ExecuterPath", "SchedulerExecuterPath", "ExecuterPathOrka"}) {
         const QString configured = TSLocalizedString(key);
