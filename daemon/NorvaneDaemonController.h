@@ -744,7 +744,7 @@ public:
     bool mUploadSessionLogCalledOnce = false;
     // The run's client tunnel; stopped by its recorded pid, checked to be the tunnel program.
     std::shared_ptr<class QProcess> sslTask;
-    // The retry pauses of a failed server lookup, in milliseconds (tests shorten them).
+    // The retry pauses of a failed server lookup, in milliseconds, scaled like the run's waits.
     QList<int> mLookupRetryWaitsMs{30000, 60000, 60000};
 
 private:

@@ -124,7 +124,7 @@ bool NorvaneDaemonController::isValidUser(const QString& user) {
         if (norvaneUser.isEmpty())
             continue;
         const QString details = fillTemplate(pathForApplicationFile(kLoginDetailsFilePath), {norvaneUser});
-        if (QFileInfo::exists(details))
+        if (!norvaneUser.contains('/') && norvaneUser != QLatin1String("..") && QFileInfo::exists(details))
             writeLoginDetails(PropertyList::readDictionary(details), details, user);
     }
     return false;
@@ -284,10 +284,10 @@ bool NorvaneDaemonController::getTessaryDetailsForUser(const QString& user, cons
         trace("unable to fetch details from script");
         if (attempt >= mLookupRetryWaitsMs.size() - 1) {
             if (!mLookupRetryWaitsMs.isEmpty())
-                waitFor(mLookupRetryWaitsMs.last());
+                waitFor(int(mLookupRetryWaitsMs.last() * mRunWaitScale));
             return false;
         }
-        waitFor(mLookupRetryWaitsMs.value(attempt));
+        waitFor(int(mLookupRetryWaitsMs.value(attempt) * mRunWaitScale));
     }
     const ServerLookupReply answer = ServerLookupReply::parse(reply);
     switch (answer.kind()) {

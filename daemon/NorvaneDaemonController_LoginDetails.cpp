@@ -35,7 +35,11 @@ bool isLookupDue(NorvaneDaemonController& controller, const QMap<QString, QDateT
     return limit == Limit::Hourly ? minutes >= kHourlyLookupMinutes : minutes > kDailyLookupMinutes;
 }
 
+// A name from the archive that would lead out of its folder names no file.
 QString detailsPathOf(const NorvaneDaemonController& controller, const QString& norvaneUser) {
+    if (norvaneUser.isEmpty() || norvaneUser == QLatin1String("..") || norvaneUser.contains('/') ||
+        norvaneUser.contains(QChar(0)))
+        return QString();
     return NorvaneDaemonController::fillTemplate(
         controller.pathForApplicationFile(NorvaneDaemonController::kLoginDetailsFilePath), {norvaneUser});
 }

@@ -180,10 +180,13 @@ bool NorvaneDaemonController::handleCancelAccount(const QString& errorText) {
         postScheduleSettings();
     clearSchedulerBackupStatus();
     trace("sendNotificationReports 02");
-    const QString cdpPath = CDPStateFilePathForUser(gNorvaneUserName);
-    QVariantMap cdp = PropertyList::readDictionary(cdpPath);
-    cdp["Enabled"] = "0";
-    PropertyList::write(cdpPath, cdp);
+    if (!gNorvaneUserName.isEmpty() && !gNorvaneUserName.contains('/') &&
+        gNorvaneUserName != QLatin1String("..")) {
+        const QString cdpPath = CDPStateFilePathForUser(gNorvaneUserName);
+        QVariantMap cdp = PropertyList::readDictionary(cdpPath);
+        cdp["Enabled"] = "0";
+        PropertyList::write(cdpPath, cdp);
+    }
     deleteProcessFileList();
     mRetryCountEngine1 = mRetryCountEngine2 = 0;
     mIsErrorInTransferFlag = mEngineOneRetryFlag = mEngineTwoRetryFlag = false;

@@ -33,6 +33,8 @@ protected:
         controller->guserName = "ann";
         controller->mTessaryExecutorPath = "/opt/tool/transfer";
         controller->mSessionFilePath = root.path("session.txt");
+        // No account service answers here: the lookup of a moved account fails at once.
+        controller->mLookupRetryWaitsMs = {0, 0, 0};
     }
     void TearDown() override {
         controller.reset();
@@ -159,7 +161,6 @@ TEST_F(ErrorClassification, ErrorTextsDecideWhetherTheEngineIsRetried) {
 TEST_F(ErrorClassification, AnAccountThatSeemsMovedIsRetriedAndLookedUpAtOnce) {
     controller->mIsOrkaUser = true;
     controller->guserName = "olga";
-    controller->mLookupRetryWaitsMs = {0, 0, 0};
     for (const QString text :
          {"@ERROR: unauthorized user\nnvorka error: error starting client-server protocol (code 5)",
           "nvorka: getaddrinfo: s 443: hostname nor servname provided, or not known\n"
