@@ -419,8 +419,8 @@ QStringList NorvaneDaemonController::getTessaryUsernamePasswordFromNorvaneUserna
     }
     const QStringList fields = text.split(':');
     bool numeric = false;
-    if (fields.size() < 5 || fields[0] != QLatin1String("tessary") || fields[1].isEmpty() ||
-        (fields[3].toDouble(&numeric), !numeric)) {
+    fields.value(3).toDouble(&numeric);
+    if (fields.size() < 5 || fields[0] != QLatin1String("tessary") || fields[1].isEmpty() || !numeric) {
         trace("The credential mapping's reply was refused: it is not a mapping of a classic account");
         setIsBusinessUser("Personal");
         return {};
