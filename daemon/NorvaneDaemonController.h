@@ -5,6 +5,7 @@
 #include "SystemIdleTimerDelegate.h"
 
 #include <QDateTime>
+#include <QMap>
 #include <QObject>
 #include <QProcessEnvironment>
 #include <QString>
@@ -569,6 +570,60 @@ public:
     void showRunNotice(const QString& message);
     bool mayMailReport() const;
     void backupThumbnailsAfterRun();
+    // --- Accounts, quota, tunnel, login details, multiple computer ---
+    // The login check's fall-back: the tunnel is left for direct connections, stored for the next
+    // runs, and the user is told so in the session logs.
+    void switchToDirectConnection();
+    // The session line that tells the user the SSL setting was stored off.
+    static QString directConnectionNotice();
+    bool isOrkaLoginSuccess();
+    bool isValidOrkaUser(const QString& user);
+    // The server lookup: true with gServerName and gQuotaServerName set from the service's reply,
+    // false (servers unchanged) when the service refuses the account or gives no usable answer.
+    bool getTessaryDetailsForUser(const QString& user, const QString& password);
+    // Older lookups, kept for callers outside the daemon's runs.
+    bool getLocationAll(const QString& user);
+    bool fetchServerIP();
+    QString getServername(const QString& host);
+    static QString getServername1(const QString& host);
+    // [classic user, classic password, total quota in bytes]; empty when the account cannot be
+    // mapped.
+    QStringList getTessaryUsernamePasswordFromNorvaneUsername(const QString& user, const QString& password);
+    static QString fetchDecryptedPvtKeyFilePath() { return QStringLiteral("key"); }
+    bool makeScriptCall(const QString& user);
+    bool makeScriptCallPerDay(const QString& user);
+    void writeLoginDetails(QVariantMap details, const QString& path, const QString& user);
+    // The run's transfer target for the stored records: through the tunnel "user@localhost".
+    QString storedUserAtServer(const QString& user) const;
+    // Carries the looked-up servers into the user's schedule items; answers the brand-A account
+    // name of those items (empty when none has one).
+    QString storeServersInScheduleItems(const QString& user, const QString& userAtServer);
+    QVariantMap getQuotaDetailsOfNextScheduledUser() const;
+    void updateQuotaDetails(const QVariantMap& details);
+    void updateQuota();
+    void recalculateQuota();
+    void checkForTotalQuota();
+    void checkAndUpdateTotalQuota();
+    // The dispatch's quota refresh (once per account and half hour); true when it refreshed.
+    bool refreshQuotaBeforeRun();
+    // The dispatch's quota test; a classic account not refreshed just now is refreshed first.
+    bool isQuotaExceededAfterRefresh(bool refreshed);
+    void checkforBackupQuotaLimitForEngine(NorvaneProcessLib* engine);
+    void upgradeAccount();
+    void writeHardLimitDetailsToLogSendnotification();
+    // The client tunnel of an SSL run: written configuration, a fresh stunnel4 owned by pid.
+    void launchStunnel();
+    void stopStunnel();
+    bool isStunnelRunning() const;
+    void parseURL(const QString& path);
+    void remoteListingRoot(const QByteArray& data);
+    static QString getRemoteFolderName(const QString& computerName);
+    bool handleCancelAccount(const QString& errorText);
+    // The run's record for the account's log folder, once per run and never after the clean-up.
+    void uploadSessionLog(const QString& message);
+    // A run's closing report: the session record first (not for the bare "  " report), then
+    // the user's reports.
+    void reportRunEnd(const QString& message);
 
 public:
     // Inspection for tests and the D-Bus adaptor.
@@ -913,6 +968,19 @@ public:
     QString backupFailedUserName;
     // Set while an error report is on its way.
     std::shared_ptr<std::atomic<bool>> mErrorReportSending = std::make_shared<std::atomic<bool>>(false);
+    // --- Accounts, quota, tunnel, login details, multiple computer ---
+    // When the server lookup last ran for each storage user: hourly limit and Orka daily limit.
+    QMap<QString, QDateTime> mScriptCalledUserDict;
+    QMap<QString, QDateTime> mScriptCalledUserDictPerday;
+    int mGetLocationAllCallCount = 0;
+    // A lookup has been made in this run.
+    bool mScriptCall = false;
+    bool LOCALSERVER = false;
+    bool mUploadSessionLogCalledOnce = false;
+    // The run's client tunnel; stopped by its recorded pid, checked to be the tunnel program.
+    std::shared_ptr<class QProcess> sslTask;
+    // The retry pauses of a failed server lookup, in milliseconds, scaled like the run's waits.
+    QList<int> mLookupRetryWaitsMs{30000, 60000, 60000};
 
 private:
     std::unique_ptr<NorvaneProcessLib> mEngineOne;

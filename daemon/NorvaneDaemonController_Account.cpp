@@ -1,14 +1,24 @@
 #include "NorvaneDaemonController.h"
 
+#include "Clock.h"
+#include "FileLock.h"
+#include "HostPaths.h"
 #include "PropertyList.h"
+#include "ServerLookupReply.h"
+#include "ServiceQuery.h"
 #include "TSBackupProgressLogger.h"
 #include "TSLocalizedString.h"
 #include "TSLogger.h"
 #include "tessaryExtension.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include <chrono>
 
 namespace {
 
@@ -16,9 +26,29 @@ constexpr int kLoginAttempts = 6;
 constexpr int kFirstDirectAttempt = 4;
 // The tool gives up after its own 60-second time-out; the wait allows for its start and end.
 constexpr int kLoginCheckWaitMs = 90000;
+constexpr qint64 kLookupIntervalMinutes = 60;
+constexpr double kStoredMappingFreeMb = 10;
 
-void trace(const QString& message) {
-    TSBackupProgressLogger::progressLogger().logDaemonTrace(message, true);
+// Fixed host maps of brand B: quota servers and their web hosts.
+const QList<QPair<QString, QString>>& quotaWebHosts() {
+    static const QList<QPair<QString, QString>> hosts{{"quota1.tessary.example", "web1.tessary.example"},
+                                                      {"quota2.tessary.example", "web2.tessary.example"},
+                                                      {"quota3.tessary.example", "web3.tessary.example"},
+                                                      {"quota4.tessary.example", "web4.tessary.example"},
+                                                      {"quota5.tessary.example", "web5.tessary.example"}};
+    return hosts;
+}
+const QString kWebDavHost = QStringLiteral("webdav.tessary.example");
+const QString kMainWebHost = QStringLiteral("www.tessary.example");
+
+void trace(const QString& message, bool flush = true) {
+    TSBackupProgressLogger::progressLogger().logDaemonTrace(message, flush);
+}
+
+void waitFor(int milliseconds) {
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 } // namespace
@@ -29,47 +59,111 @@ QProcessEnvironment NorvaneDaemonController::transferEnvironment() const {
     return environment;
 }
 
+namespace {
+
+// The tool's trial login, its output to the login-check file; the password only in its
+// environment.
+void runLoginCheck(NorvaneDaemonController& controller, const QString& user) {
+    const QString port = TSLocalizedString(controller.mIsUseSSL ? "DSSLPort" : "NonSSLPort");
+    const QString target = controller.mIsUseSSL ? QString("%1@localhost::tessary").arg(user)
+                                                : QString("%1@%2::tessary").arg(user, controller.gServerName);
+    const QStringList arguments = {"-n", "-vvv", "-t", "-z", "--timeout=60", "--port=" + port, target};
+    const QString output = controller.pathForApplicationFile(NorvaneDaemonController::kSchedulerLoginInfo);
+    trace(QString("\"%1\" %2 > \"%3\"").arg(controller.mTessaryExecutorPath, arguments.join(' '), output));
+    QDir().mkpath(QFileInfo(output).path());
+    QFile::remove(output);
+    QProcess check;
+    check.setProcessEnvironment(controller.transferEnvironment());
+    check.setStandardOutputFile(output);
+    check.setStandardErrorFile(QProcess::nullDevice());
+    check.start(controller.mTessaryExecutorPath, arguments);
+    if (!check.waitForFinished(kLoginCheckWaitMs)) {
+        check.kill();
+        check.waitForFinished();
+    }
+    QFile::setPermissions(output, QFile::ReadOwner | QFile::WriteOwner);
+}
+
+bool isLookupAllowed(const NorvaneDaemonController& controller, const QString& user) {
+    const auto entry = controller.mScriptCalledUserDict.constFind(user);
+    if (entry == controller.mScriptCalledUserDict.cend())
+        return controller.mGetLocationAllCallCount == 0;
+    return entry->secsTo(Clock::now()) / 60 > kLookupIntervalMinutes;
+}
+
+} // namespace
+
 // A trial run of the transfer tool that only logs in. Three attempts go through the tunnel
-// when SSL is on; after those the connection falls back to direct for good.
+// when SSL is on, the others connect directly; a failed attempt may look the account's servers
+// up again (at most once an hour per user).
 bool NorvaneDaemonController::isValidUser(const QString& user) {
-    if (mIsOrkaUser)
+    if (mIsOrkaUser) {
+        makeScriptCallPerDay(user);
         return true;
+    }
     for (int attempt = 1; attempt <= kLoginAttempts; ++attempt) {
         killPreviousTessarySchRsyncExcutables();
         startRSyncOperation();
-        if (attempt >= kFirstDirectAttempt && mIsUseSSL) {
-            TSLogger::logDaemonSession(QString(
-                "Primary connection has failed. Switching to alternate connection. Reason : Connection may "
-                "fail "
-                "if the firewall settings do not allow necessary privileges for the application to run."));
-            mIsUseSSL = false;
-            const QString preferencePath = pathForApplicationFile(kDeamonPreferencePath);
-            QVariantMap preferences = PropertyList::readDictionary(preferencePath);
-            preferences["SKeyL"] = false;
-            PropertyList::write(preferencePath, preferences);
-        }
-        const QString port = TSLocalizedString(mIsUseSSL ? "DSSLPort" : "NonSSLPort");
-        const QString target = mIsUseSSL ? QString("%1@localhost::tessary").arg(user)
-                                         : QString("%1@%2::tessary").arg(user, gServerName);
-        const QStringList arguments = {"-n", "-vvv", "-t", "-z", "--timeout=60", "--port=" + port, target};
-        const QString output = pathForApplicationFile(kSchedulerLoginInfo);
-        trace(QString("Login check: %1 %2 > %3").arg(mTessaryExecutorPath, arguments.join(' '), output));
-        QDir().mkpath(QFileInfo(output).path());
-        QFile::remove(output);
-        QProcess check;
-        check.setProcessEnvironment(transferEnvironment());
-        check.setStandardOutputFile(output);
-        check.setStandardErrorFile(QProcess::nullDevice());
-        check.start(mTessaryExecutorPath, arguments);
-        if (!check.waitForFinished(kLoginCheckWaitMs)) {
-            check.kill();
-            check.waitForFinished();
-        }
-        QFile::setPermissions(output, QFile::ReadOwner | QFile::WriteOwner);
+        if (attempt >= kFirstDirectAttempt && mIsUseSSL)
+            switchToDirectConnection();
+        if (mIsUseSSL)
+            launchStunnel();
+        runLoginCheck(*this, user);
+        if (mIsUseSSL)
+            stopStunnel();
         if (isLoginSuccess())
             return true;
+        if (!isLookupAllowed(*this, user))
+            continue;
+        const bool found = getTessaryDetailsForUser(user, gPasswordString);
+        mScriptCalledUserDict[user] = Clock::now();
+        if (!found)
+            continue;
+        const QString userAtServer = storedUserAtServer(user);
+        const QString norvaneUser = storeServersInScheduleItems(user, userAtServer);
+        if (norvaneUser.isEmpty())
+            continue;
+        const QString details = fillTemplate(pathForApplicationFile(kLoginDetailsFilePath), {norvaneUser});
+        if (!norvaneUser.contains('/') && norvaneUser != QLatin1String("..") && QFileInfo::exists(details))
+            writeLoginDetails(PropertyList::readDictionary(details), details, user);
     }
     return false;
+}
+
+QString NorvaneDaemonController::directConnectionNotice() {
+    return QStringLiteral(
+        "The secure (SSL) connection has been switched off for this and the next backups. It "
+        "can be switched on again in the preferences.");
+}
+
+// The fall-back stays for the next runs, as the user's SSL setting; the session logs say so, so
+// that the user can switch it on again. The application changes the same preference file, so
+// it is changed under its lock.
+void NorvaneDaemonController::switchToDirectConnection() {
+    const QString line = QStringLiteral(
+        "Primary connection has failed. Switching to alternate connection. Reason : Connection may fail if "
+        "the firewall settings do not allow necessary privileges for the application to run.");
+    for (const QString& message : {line, directConnectionNotice()}) {
+        TSLogger::logDaemonSession(message);
+        if (!mSessionFilePath.isEmpty())
+            TSLogger::writeSessionLog(message, mSessionFilePath);
+    }
+    mIsUseSSL = false;
+    const QString preferencePath = pathForApplicationFile(kDeamonPreferencePath);
+    FileLock lock(preferencePath);
+    QString error;
+    if (lock.lock(std::chrono::seconds(5), nullptr, &error) != FileLock::Result::Acquired) {
+        trace("The SSL setting could not be stored: " + error);
+        return;
+    }
+    QVariantMap preferences = PropertyList::readDictionary(preferencePath);
+    preferences["SKeyL"] = false;
+    if (!PropertyList::write(preferencePath, preferences))
+        trace("The daemon preferences could not be written: the SSL setting stays as it was stored");
+}
+
+QString NorvaneDaemonController::storedUserAtServer(const QString& user) const {
+    return QString("%1@%2::tessary").arg(user, mIsUseSSL ? QString("localhost") : gServerName);
 }
 
 bool NorvaneDaemonController::isLoginSuccess() const {
@@ -85,6 +179,254 @@ bool NorvaneDaemonController::isLoginSuccess() const {
         return line.mid(at + marker.size()).section(',', 0, 0) == QLatin1String("0");
     }
     return false;
+}
+
+bool NorvaneDaemonController::isOrkaLoginSuccess() {
+    trace("Start of isLoginSuccess  ", false);
+    const QString text = tessaryExtension::loadStringFromFile(pathForApplicationFile(kSchedulerLoginInfo));
+    QStringList lines = text.split('\n');
+    lines.removeAll(QString());
+    if (text.contains("@ERROR: Connection failed. Reason: failed to establish user root") ||
+        text.contains("@ERROR: Connection failed. Reason: failed to locate server root")) {
+        trace(text);
+        return false;
+    }
+    for (const QString& line : lines)
+        if (line.startsWith(QLatin1String("connection established")))
+            return true;
+    if (text.contains("@ERROR: protocol version mismatch")) {
+        const QString message =
+            "You are currently using an older version of the application. Download and install the latest "
+            "version from " +
+            TSLocalizedString("WebSiteAddress");
+        if (!mSessionFilePath.isEmpty())
+            TSLogger::writeSessionLog(message, mSessionFilePath);
+        TSBackupProgressLogger::progressLogger().logTessarySession(message, true);
+        trace(message);
+        return false;
+    }
+    if (text.contains("account has been cancelled"))
+        trace(
+            fillTemplate(TSLocalizedString(
+                             "Unable to connect to Norvane for Mac. Reason: account '%@' has been canceled."),
+                         {gNorvaneUserName}));
+    return false;
+}
+
+bool NorvaneDaemonController::isValidOrkaUser(const QString& user) {
+    mIsUseSSL = false;
+    const QString local =
+        tessaryExtension::loadStringFromFile(HostPaths::underRoot("/ipAddress.txt")).trimmed();
+    LOCALSERVER = !local.isNull() && local != QLatin1String("tessary") && local != QLatin1String("orka");
+    PORTNUMBER = LOCALSERVER ? QStringLiteral("--port=873") : QStringLiteral("--port=443");
+    getServername(gServerName);
+    trace(QString("gServerName in Validation:%1").arg(gServerName));
+    if (gServerName.isEmpty()) {
+        isValidUserFlag = false;
+        return false;
+    }
+    gUserAtServer = QString("%1@%2::tessary").arg(currentTessaryUserName(), gServerName);
+    Q_UNUSED(user);
+    trace("loginSuccess :YES");
+    return true;
+}
+
+QString NorvaneDaemonController::getServername(const QString& host) {
+    for (const auto& [quota, web] : quotaWebHosts())
+        if (web == host)
+            gQuotaServerName = quota;
+    return gQuotaServerName;
+}
+
+QString NorvaneDaemonController::getServername1(const QString& host) {
+    for (const auto& [quota, web] : quotaWebHosts())
+        if (quota == host)
+            return web;
+    return QString();
+}
+
+namespace {
+
+ServiceQuery::Items lookupCredentials(const NorvaneDaemonController& controller, const QString& user,
+                                      const QString& password) {
+    if (!controller.isNorvaneApplication() || controller.mIsOrkaUser)
+        return {{"username", user}, {"password", password}};
+    const QString details = NorvaneDaemonController::fillTemplate(
+        controller.pathForApplicationFile(NorvaneDaemonController::kLoginDetailsFilePath),
+        {controller.gNorvaneUserName});
+    const QString norvanePassword = tessaryExtension::decryptedString(
+        PropertyList::readDictionary(details).value("NorvanePassword").toString());
+    return {{"username", controller.gNorvaneUserName}, {"password", norvanePassword}};
+}
+
+void logRefusal(NorvaneDaemonController& controller, const QString& message) {
+    TSBackupProgressLogger::progressLogger().logTessarySession(message, true);
+    if (!controller.mSessionFilePath.isEmpty())
+        TSLogger::writeSessionLog(message, controller.mSessionFilePath);
+    trace(message);
+}
+
+} // namespace
+
+bool NorvaneDaemonController::getTessaryDetailsForUser(const QString& user, const QString& password) {
+    const bool brandA = isNorvaneApplication();
+    const QString script = brandA ? QStringLiteral("/cgi-bin/get_norvane_orka_details_xml_ip.cgi")
+                                  : QStringLiteral("/cgi-bin/get_tswin_orka_details_xml_ip.cgi");
+    const QString url =
+        ServiceQuery::url("https", ServiceQuery::webHost(), script, lookupCredentials(*this, user, password));
+    trace(brandA ? "get_norvane_orka_details_xml_ip.cgi\n" : "\nget_tswin_orka_details_xml_ip.cgi\n");
+    QByteArray reply;
+    for (int attempt = 0;; ++attempt) {
+        QString error;
+        reply = executeAsynchronousScript(url, &error);
+        if (error.isEmpty() && !reply.isEmpty())
+            break;
+        trace("unable to fetch details from script");
+        if (attempt >= mLookupRetryWaitsMs.size() - 1) {
+            if (!mLookupRetryWaitsMs.isEmpty())
+                waitFor(int(mLookupRetryWaitsMs.last() * mRunWaitScale));
+            return false;
+        }
+        waitFor(int(mLookupRetryWaitsMs.value(attempt) * mRunWaitScale));
+    }
+    const ServerLookupReply answer = ServerLookupReply::parse(reply);
+    switch (answer.kind()) {
+    case ServerLookupReply::Kind::Unusable:
+        trace("The server lookup's reply was refused: " + answer.problem());
+        return false;
+    case ServerLookupReply::Kind::PasswordRefused:
+        logRefusal(*this, "Login failed. Error: password do not match");
+        return false;
+    case ServerLookupReply::Kind::Cancelled:
+        logRefusal(*this, "Login failed. Error: account has been canceled");
+        return false;
+    case ServerLookupReply::Kind::Expired:
+        logRefusal(*this, "Login failed. Error: account has expired");
+        return false;
+    case ServerLookupReply::Kind::Maintenance:
+        logRefusal(*this, "Your account is under maintenance.");
+        return false;
+    case ServerLookupReply::Kind::Servers:
+        break;
+    }
+    gServerName = answer.storageServer();
+    gQuotaServerName = answer.quotaServer() == kWebDavHost ? kMainWebHost : answer.quotaServer();
+    gUserAtServer = storedUserAtServer(user);
+    trace(QString("Servers of %1: storage %2, web %3").arg(user, gServerName, gQuotaServerName));
+    return true;
+}
+
+// The location reply's words: the first names the service's own domain, word 1 is the storage
+// server and word 4 the web server.
+bool NorvaneDaemonController::getLocationAll(const QString& user) {
+    ++mGetLocationAllCallCount;
+    QString error;
+    const QByteArray reply =
+        executeAsynchronousScript(ServiceQuery::url("https", ServiceQuery::webHost(),
+                                                    "/cgi-bin/get_location_all_webdav", {{"user", user}}),
+                                  &error);
+    trace("get Location");
+    const QStringList words = QString::fromUtf8(reply).trimmed().split(' ');
+    const QString domain = ServiceQuery::webHost().section(':', 0, 0);
+    if (!error.isEmpty() || words.size() < 5 || !words.at(0).endsWith(domain) ||
+        !ServiceQuery::isHostName(words.at(1)) || !ServiceQuery::isHostWithPort(words.at(4))) {
+        trace("The location reply was refused: it does not name the account's servers");
+        return false;
+    }
+    gServerName = words.at(1);
+    gQuotaServerName = words.at(4) == kWebDavHost ? kMainWebHost : words.at(4);
+    gUserAtServer = storedUserAtServer(user);
+    return true;
+}
+
+bool NorvaneDaemonController::fetchServerIP() {
+    if (LOCALSERVER)
+        return true;
+    QString error;
+    const QByteArray reply =
+        executeAsynchronousScript(ServiceQuery::url("http", TSLocalizedString("AccountServiceHttpHost"),
+                                                    "/cgi-bin/get_nvorka_server.pl",
+                                                    {{"username", guserName}, {"password", gPasswordString}}),
+                                  &error);
+    const QStringList lines = QString::fromUtf8(reply).split('\n');
+    const QString storage = lines.value(0).trimmed().remove(QRegularExpression("^Orka Server Hostname: "));
+    const QString web = lines.value(1).trimmed().remove(QRegularExpression("^Orka Web API Hostname: "));
+    if (!error.isEmpty() || !ServiceQuery::isHostName(storage) || !ServiceQuery::isHostWithPort(web)) {
+        trace("The Orka server reply was refused: it does not name the account's servers");
+        return false;
+    }
+    gServerName = storage;
+    gQuotaServerName = web;
+    gUserAtServer = storedUserAtServer(guserName);
+    return true;
+}
+
+namespace {
+
+// The stored mapping of a brand-A login: [classic user, classic password, total quota in bytes].
+QStringList storedMapping(const QString& path, const QString& user, const QString& password) {
+    if (!QFileInfo::exists(path))
+        return {};
+    const QVariantMap details = PropertyList::readDictionary(path);
+    if (details.value("NorvaneUsername").toString() != user ||
+        tessaryExtension::decryptedString(details.value("NorvanePassword").toString()) != password)
+        return {};
+    return {details.value("Username").toString(),
+            tessaryExtension::decryptedString(details.value("Password").toString()),
+            details.value("NorvaneQuota").toString()};
+}
+
+} // namespace
+
+QStringList NorvaneDaemonController::getTessaryUsernamePasswordFromNorvaneUsername(const QString& user,
+                                                                                   const QString& password) {
+    QStringList stored;
+    const QString last = pathForApplicationFile(kLastUserLoginDetailsFilePath);
+    if (QFileInfo::exists(last)) {
+        stored = storedMapping(last, user, password);
+        if (stored.isEmpty())
+            stored = storedMapping(fillTemplate(pathForApplicationFile(kLoginDetailsFilePath), {user}), user,
+                                   password);
+    }
+    if (!stored.isEmpty()) {
+        const QVariantMap quota = getQuotaDetailsOfNextScheduledUser();
+        const QString quotaFile = fillTemplate(pathForApplicationFile(kUserDetailsPath),
+                                               {isNorvaneApplication() ? gNorvaneUserName : guserName});
+        if (QFileInfo::exists(quotaFile) &&
+            quota.value("TOTALQUOTASIZE").toDouble() - quota.value("USEDQUOTASIZE").toDouble() >
+                kStoredMappingFreeMb)
+            return stored;
+    }
+    QString error;
+    const QByteArray reply = executeAsynchronousScript(
+        ServiceQuery::url("https", ServiceQuery::webHost(), "/cgi-bin/norvanee_get_tessary_and_norvane_new",
+                          {{"user", user}, {"pass", password}}),
+        &error);
+    trace("2. call: norvanee_get_tessary_and_norvane_new");
+    if (!error.isEmpty() || reply.isEmpty()) {
+        TSLogger::logDaemonSession(QString("Login failed. Error: Invalid username or password."));
+        setIsBusinessUser("Personal");
+        return {};
+    }
+    const QString text = QString::fromUtf8(reply).trimmed();
+    if (text.isEmpty())
+        return stored;
+    if (text == QLatin1String("windows_user")) {
+        TSLogger::logDaemonSession(QString(
+            "Login failed. Error:This is an Norvane for Windows account. It cannot be used with the Norvane "
+            "for Mac application, as Windows and Mac accounts are not inter-operable."));
+        return {};
+    }
+    const QStringList fields = text.split(':');
+    bool numeric = false;
+    fields.value(3).toDouble(&numeric);
+    if (fields.size() < 5 || fields[0] != QLatin1String("tessary") || fields[1].isEmpty() || !numeric) {
+        trace("The credential mapping's reply was refused: it is not a mapping of a classic account");
+        setIsBusinessUser("Personal");
+        return {};
+    }
+    setIsBusinessUser(fields[4]);
+    return {fields[1], fields[2], fields[3]};
 }
 
 void NorvaneDaemonController::logoutStr() {

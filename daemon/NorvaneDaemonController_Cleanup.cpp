@@ -178,7 +178,7 @@ void NorvaneDaemonController::OperationSUcessFailure(NorvaneProcessLib* engine) 
         break;
     }
     // The report's first step uploads the session record; for these texts it is the only one.
-    sendNotificationReports(text);
+    reportRunEnd(text);
 }
 
 // --- The normal end ---
@@ -241,7 +241,7 @@ void NorvaneDaemonController::reportCleanUpOutcome() {
     mIsShuttingDown = true;
     if (hasFilesNotBackedUp()) {
         isFailureMessage = true;
-        sendNotificationReports("  ");
+        reportRunEnd("  ");
         trace("sendNotificationReports 115");
     } else if (bNoBackup2GBLimit) {
         writeQuotaExcededDetailsToLogSendnotification();
@@ -251,7 +251,7 @@ void NorvaneDaemonController::reportCleanUpOutcome() {
         TSBackupProgressLogger::progressLogger().logInteractiveTrace(kQuotaExceeded, true);
         writeQuotaExcededDetailsToLogSendnotification();
     } else {
-        sendNotificationReports("Completed Successfully");
+        reportRunEnd("Completed Successfully");
     }
     trace("sendNotificationReports 116");
 }
@@ -299,12 +299,12 @@ void NorvaneDaemonController::sendCompletedReport() {
     if (hasFilesNotBackedUp()) {
         isFailureMessage = true;
         if (!isUpdatedquotaDetailsMsg) {
-            sendNotificationReports("  ");
+            reportRunEnd("  ");
             trace("sendNotificationReports 15");
         }
         return;
     }
-    sendNotificationReports("Completed Successfully");
+    reportRunEnd("Completed Successfully");
     trace("sendNotificationReports 16");
 }
 
@@ -378,7 +378,7 @@ bool NorvaneDaemonController::stopForEncryptionFailure() {
     const QString message = QStringLiteral("Encryption verification failed");
     logRunLine(message);
     trace(message);
-    sendNotificationReports(message);
+    reportRunEnd(message);
     markRunEnded();
     clearRetryState();
     stopRunningEngines();
@@ -509,7 +509,7 @@ void NorvaneDaemonController::takeCancelOutcome(NorvaneProcessLib* engine) {
         logRunLine("Backup operation stopped. Reason: Account is under maintenance");
     else if (scheduled)
         logRunLine("Backup operation canceled by user");
-    sendNotificationReports(" The scheduled backup has been canceled.");
+    reportRunEnd(" The scheduled backup has been canceled.");
     trace("sendNotificationReports 12");
     flushRunRecords(engine);
     stopRunningEngines();
@@ -549,7 +549,7 @@ void NorvaneDaemonController::takeCutoffOutcome(NorvaneProcessLib* engine) {
     trace(
         QString(" Backup stopped due to cut-off time (%1) set by you").arg(cutOffTime.toString(Qt::ISODate)));
     mIsShuttingDown = true;
-    sendNotificationReports(line + ".");
+    reportRunEnd(line + ".");
     trace("sendNotificationReports 13");
     flushRunRecords(engine);
     stopRunningEngines();

@@ -235,6 +235,7 @@ bool NorvaneDaemonController::scheduleRetry(NorvaneProcessLib* engine) {
 void NorvaneDaemonController::leaveTunnelForRetries(NorvaneProcessLib* other) {
     if (mIsUseSSL) {
         logToScheduleSessions(kSwitchingConnection);
+        logToScheduleSessions(directConnectionNotice());
         cleanExecutables();
         afterRunWait(kPauseAfterTunnelDropSeconds, [this, other] {
             // Only an engine that was stopped here ends again and takes the retry.

@@ -52,6 +52,8 @@ void NorvaneDaemonController::startTransfers() {
     bool showProgress = true;
     readTransferPreferences(&showProgress);
     startRSyncOperation();
+    if (mIsUseSSL)
+        launchStunnel();
     if (mIsOrkaUser)
         setOrkaBandwidthFileForUser(isNorvaneApplication() ? gNorvaneUserName : guserName);
     bandwidthThrottingValueWriteToFile();

@@ -144,11 +144,15 @@ std::optional<Verdict> classifyOrkaKnownErrors(Controller& controller, const QSt
 }
 
 Verdict classifyOrka(Controller& controller, const QString& fullText, int status, Source source) {
+    if (controller.handleCancelAccount(fullText))
+        return {false, false, true};
     const QString text = beforeOrkaSummary(fullText);
     if (const std::optional<Verdict> known = classifyOrkaKnownErrors(controller, text, status, source))
         return *known;
-    if (isAccountMoveError(text))
+    if (isAccountMoveError(text)) {
         controller.specialErrorOnAccountMove = true;
+        controller.makeScriptCall(controller.currentTessaryUserName());
+    }
     const bool retry = !text.isEmpty() && !controller.mAccountUnderMaintananceErrFlag &&
                        !text.contains(kVerificationFailed) && !text.contains(kOrkaSummaryKey);
     return {retry, false, false};

@@ -1,22 +1,70 @@
 #include "NorvaneDaemonController.h"
 
+#include "Clock.h"
+#include "FileLock.h"
 #include "PropertyList.h"
+#include "ServiceQuery.h"
 #include "TSBackupProgressLogger.h"
+#include "TSLocalizedString.h"
 #include "tessaryExtension.h"
 
+#include <QDesktopServices>
 #include <QFileInfo>
+#include <QUrl>
 
+#include <chrono>
 #include <cmath>
+#include <optional>
 
 namespace {
 
 constexpr double kQuotaMarginMb = 20;
+constexpr double kTotalRefreshMarginMb = 10;
+constexpr double kKilobytesPerMegabyte = 1024;
+constexpr double kBytesPerMegabyte = 1048576;
+constexpr std::chrono::seconds kQuotaLockTimeout{5};
+const QString kQuotaExceeded = QStringLiteral(
+    "You have exceeded the allocated quota limit. For further backups you have to upgrade your account.");
 
-// A quota figure is stored as a number or as the scrambled text of a decimal number.
+void trace(const QString& message, bool flush = true) {
+    TSBackupProgressLogger::progressLogger().logDaemonTrace(message, flush);
+}
+
+// A quota figure is stored as a number or as text: the scrambled text of a decimal number, or
+// (as older writers left it) the plain decimal text.
 double quotaValue(const QVariant& value) {
-    if (value.typeId() == QMetaType::QString)
-        return tessaryExtension::decryptedString(value.toString()).toDouble();
-    return value.toDouble();
+    if (value.typeId() != QMetaType::QString)
+        return value.toDouble();
+    bool plain = false;
+    const double number = value.toString().toDouble(&plain);
+    return plain ? number : tessaryExtension::decryptedString(value.toString()).toDouble();
+}
+
+QString scrambledFigure(double megabytes) {
+    return tessaryExtension::encryptedString(QString::asprintf("%lf", megabytes));
+}
+
+bool isPlainUserName(const QString& name) {
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+           !name.contains('/') && !name.contains(QChar(0));
+}
+
+// The used kilobytes of a recalculation reply: its first word, up to a tab, is
+// "<total>:<used>"; anything else (an HTML page, other fields, no number) is no answer.
+std::optional<QStringList> recalculationFields(const QString& reply) {
+    if (reply.contains(QLatin1String("HTML")))
+        return std::nullopt;
+    const QString word = reply.trimmed().section(' ', 0, 0).section('\t', 0, 0);
+    const QStringList fields = word.split(':');
+    if (fields.size() != 2)
+        return std::nullopt;
+    for (const QString& field : fields) {
+        bool numeric = false;
+        field.trimmed().toDouble(&numeric);
+        if (!numeric)
+            return std::nullopt;
+    }
+    return fields;
 }
 
 } // namespace
@@ -27,6 +75,8 @@ QVariantMap NorvaneDaemonController::getQuotaDetails() const {
         user = gCurrentSchedule->norvaneUserName();
     if (mISCDPBackupRunning)
         user = guserName;
+    if (!isPlainUserName(user))
+        return {{"TOTALQUOTASIZE", 0.0}, {"USEDQUOTASIZE", 0.0}};
     const QVariantMap stored =
         PropertyList::readDictionary(fillTemplate(pathForApplicationFile(kUserDetailsPath), {user}));
     const double used = quotaValue(stored.value("USEDQUOTASIZE"));
@@ -34,8 +84,171 @@ QVariantMap NorvaneDaemonController::getQuotaDetails() const {
             {"USEDQUOTASIZE", used > 0 ? used : 0.0}};
 }
 
+QVariantMap NorvaneDaemonController::getQuotaDetailsOfNextScheduledUser() const {
+    const QString user = isNorvaneApplication() ? gNorvaneUserName : guserName;
+    if (!isPlainUserName(user))
+        return {{"TOTALQUOTASIZE", 0.0}, {"USEDQUOTASIZE", 0.0}};
+    const QVariantMap stored =
+        PropertyList::readDictionary(fillTemplate(pathForApplicationFile(kUserDetailsPath), {user}));
+    const double used = quotaValue(stored.value("USEDQUOTASIZE"));
+    return {{"TOTALQUOTASIZE", quotaValue(stored.value("TOTALQUOTASIZE"))},
+            {"USEDQUOTASIZE", used > 0 ? used : 0.0}};
+}
+
+// Both figures are stored scrambled, however they were handed in, so that every reader (which
+// unscrambles text) gets back the figure that was written. The file is changed under its lock.
+void NorvaneDaemonController::updateQuotaDetails(const QVariantMap& details) {
+    const QString user = isNorvaneApplication() || mISCDPBackupRunning ? gNorvaneUserName : guserName;
+    trace(QString("guserName:%1; gNorvaneUserName:%2").arg(guserName, gNorvaneUserName));
+    if (!isPlainUserName(user)) {
+        trace("The quota details have no account to be written for");
+        return;
+    }
+    const QString path = fillTemplate(pathForApplicationFile(kUserDetailsPath), {user});
+    trace(QString("strPrefPath in updateQuotaDetails details %1  ").arg(path));
+    FileLock lock(path);
+    QString error;
+    if (lock.lock(kQuotaLockTimeout, nullptr, &error) != FileLock::Result::Acquired) {
+        trace("The quota details were not changed: " + error);
+        return;
+    }
+    QVariantMap stored = QFileInfo::exists(path) ? PropertyList::readDictionary(path) : details;
+    if (details.contains("TOTALQUOTASIZE")) {
+        stored["TOTALQUOTASIZE"] = scrambledFigure(quotaValue(details.value("TOTALQUOTASIZE")));
+        trace(QString("updateQuotaDetails1:%1").arg(quotaValue(details.value("TOTALQUOTASIZE"))));
+    }
+    stored["USEDQUOTASIZE"] = scrambledFigure(std::max(0.0, quotaValue(details.value("USEDQUOTASIZE"))));
+    const bool written = PropertyList::write(path, stored);
+    const QVariantMap reread = getQuotaDetailsOfNextScheduledUser();
+    trace(QString("updateQuotaDetails [self getQuotaDetails] is (%1, %2)")
+              .arg(reread.value("TOTALQUOTASIZE").toDouble())
+              .arg(reread.value("USEDQUOTASIZE").toDouble()));
+    trace(QString("In updateQuotaDetails -- result1 is %1  ").arg(int(written)));
+}
+
+void NorvaneDaemonController::updateQuota() {
+    const QString user = isNorvaneApplication() ? gNorvaneUserName : guserName;
+    const QString path = fillTemplate(pathForApplicationFile(kUserDetailsPath), {user});
+    if (isPlainUserName(user) && QFileInfo::exists(path) &&
+        quotaValue(PropertyList::readDictionary(path).value("TOTALQUOTASIZE")) > 0)
+        return;
+    recalculateQuota();
+}
+
+void NorvaneDaemonController::recalculateQuota() {
+    trace("Start of recalculateQuota In NorvaneforMacController");
+    QString error = gQuotaServerName.isEmpty() ? QStringLiteral("no quota server is known") : QString();
+    const QByteArray reply =
+        gQuotaServerName.isEmpty()
+            ? QByteArray()
+            : executeAsynchronousScript(ServiceQuery::url("https", gQuotaServerName,
+                                                          "/cgi-bin/recalculate_mac.cgi",
+                                                          {{"USER", guserName}, {"PASSWD", gPasswordString}}),
+                                        &error);
+    const QString text = QString::fromUtf8(reply);
+    if (!error.isEmpty() || reply.isEmpty()) {
+        trace(QString("Call to recalculate_mac.cgi Failed due to following reason (%1)")
+                  .arg(ServiceQuery::withoutQueries(error)));
+    } else if (const std::optional<QStringList> fields = recalculationFields(text)) {
+        double used = fields->at(1).trimmed().toDouble() / kKilobytesPerMegabyte;
+        if (used < 0) {
+            trace(
+                QString(
+                    "Call to recalculate_mac.cgi Failed  due invalid Used Quota Value  (%1) -- Quota String "
+                    "(%2) ")
+                    .arg(used)
+                    .arg(text.left(200)));
+            used = 0;
+        }
+        QVariantMap details = getQuotaDetails();
+        details["USEDQUOTASIZE"] = QString::asprintf("%lf", used);
+        details.remove("TOTALQUOTASIZE");
+        updateQuotaDetails(details);
+    } else {
+        trace(
+            QString(
+                "Call to recalculate_mac.cgi Failed either due to values are not proper or  quotaString(%1) "
+                "is invalid reason  ")
+                .arg(text.left(200)));
+    }
+
+    const QByteArray mapping = executeAsynchronousScript(
+        ServiceQuery::url("https", ServiceQuery::webHost(), "/cgi-bin/norvanee_get_tessary_and_norvane_new",
+                          {{"user", guserName}, {"pass", gPasswordString}}),
+        &error);
+    trace("1. call: norvanee_get_tessary_and_norvane_new");
+    const QStringList fields = QString::fromUtf8(mapping).trimmed().split(':');
+    bool numeric = false;
+    const double totalBytes = fields.value(3).toDouble(&numeric);
+    if (!error.isEmpty() || mapping.isEmpty()) {
+        trace(QString("Call to recalculate_mac.cgi Failed due to following reason (%1)")
+                  .arg(ServiceQuery::withoutQueries(error)));
+    } else if (fields.value(0) != QLatin1String("tessary") || !numeric || totalBytes < 0) {
+        trace(
+            "Call to recalculate_mac.cgi  failed. Error: Unable to connect to the Server. Incorrect Username "
+            "and/or Password.");
+    } else {
+        const double total = totalBytes / kBytesPerMegabyte;
+        trace(QString("In recalculateQuota totalQuotaString is (%1)").arg(fields.value(3)));
+        QVariantMap details = getQuotaDetails();
+        details["TOTALQUOTASIZE"] = QString::asprintf("%0.2lf", total);
+        updateQuotaDetails(details);
+        trace(QString("In recalculateQuota -- total Quota Size is %1 MB").arg(total));
+    }
+    trace("End of recalculateQuota In NorvaneforMacController");
+}
+
+void NorvaneDaemonController::checkForTotalQuota() {
+    const QVariantMap quota = getQuotaDetails();
+    const double free = std::round(quota.value("TOTALQUOTASIZE").toDouble() -
+                                   std::max(0.0, quota.value("USEDQUOTASIZE").toDouble()));
+    if (free - kTotalRefreshMarginMb > 0)
+        return;
+    const QString details = fillTemplate(pathForApplicationFile(kLoginDetailsFilePath), {gNorvaneUserName});
+    const QString password =
+        isPlainUserName(gNorvaneUserName) && QFileInfo::exists(details)
+            ? tessaryExtension::decryptedString(
+                  PropertyList::readDictionary(details).value("NorvanePassword").toString())
+            : QString();
+    if (isNorvaneApplication() && !password.isEmpty()) {
+        const QStringList mapping = getTessaryUsernamePasswordFromNorvaneUsername(gNorvaneUserName, password);
+        if (mapping.size() < 3)
+            return;
+        QVariantMap changed = getQuotaDetails();
+        changed["TOTALQUOTASIZE"] = mapping.at(2).toDouble() / kBytesPerMegabyte;
+        updateQuotaDetails(changed);
+        return;
+    }
+    trace("\ncheckForTotalQuota script call\n");
+    if (gQuotaServerName.isEmpty())
+        return;
+    QString error;
+    const QByteArray reply =
+        executeAsynchronousScript(ServiceQuery::url("https", gQuotaServerName, "/cgi-bin/recalculate_mac.cgi",
+                                                    {{"USER", gNorvaneUserName}, {"PASSWD", password}}),
+                                  &error);
+    if (!error.isEmpty() || reply.isEmpty())
+        return;
+    const std::optional<QStringList> fields = recalculationFields(QString::fromUtf8(reply));
+    if (!fields) {
+        trace("The quota reply was refused: it does not give the account's figures");
+        return;
+    }
+    QVariantMap changed = getQuotaDetails();
+    changed["TOTALQUOTASIZE"] =
+        QString::asprintf("%0.2lf", fields->at(0).trimmed().toDouble() / kKilobytesPerMegabyte);
+    updateQuotaDetails(changed);
+}
+
+// Run on the main thread: the refresh reads the run's account fields and writes the file the
+// engine end writes too.
+void NorvaneDaemonController::checkAndUpdateTotalQuota() {
+    checkForTotalQuota();
+    updateQuota();
+}
+
 bool NorvaneDaemonController::isQuotaExceededforUser(const QString& user) const {
-    if (!isNorvaneApplication() || mIsBusinessUser || user.isNull())
+    if (!isNorvaneApplication() || mIsBusinessUser || user.isNull() || !isPlainUserName(gNorvaneUserName))
         return false;
     const QString path = fillTemplate(pathForApplicationFile(kUserDetailsPath), {gNorvaneUserName});
     if (!QFileInfo::exists(path))
@@ -46,14 +259,79 @@ bool NorvaneDaemonController::isQuotaExceededforUser(const QString& user) const 
     return std::round(total - mUsedQuota) <= kQuotaMarginMb;
 }
 
-void NorvaneDaemonController::writeQuotaExcededDetailsToLogSendnotification() {
-    if (mIsBusinessUser || isUpdatedquotaDetailsMsg)
+void NorvaneDaemonController::checkforBackupQuotaLimitForEngine(NorvaneProcessLib* engine) {
+    if (mIsBusinessUser || mIsOrkaUser)
         return;
-    isUpdatedquotaDetailsMsg = true;
-    const QString message =
-        QStringLiteral("You have exceeded the allocated quota limit. For further backups you have to "
-                       "upgrade your account.");
-    TSBackupProgressLogger::progressLogger().logDaemonSession(message, true);
-    TSBackupProgressLogger::progressLogger().writeSessionLog(message, mSessionFilePath, true);
-    sendNotificationReports(message);
+    const double size = getBackupsetSize(engine);
+    const double available = mTotalAvailableQuota;
+    const double rounded = std::round(available);
+    if (rounded > size) {
+        mTotalAvailableQuota = available - size;
+    } else if (size > rounded) {
+        updateTransferFilesForEngine(engine, &mTotalAvailableQuota, size);
+        bNoBackup2GBLimit = true;
+    } else {
+        mTotalAvailableQuota = available - size;
+        bNoBackup2GBLimit = true;
+    }
+}
+
+void NorvaneDaemonController::upgradeAccount() {
+    const double used = getQuotaDetails().value("USEDQUOTASIZE").toDouble();
+    if (gNorvaneUserName.isEmpty())
+        return;
+    QDesktopServices::openUrl(QUrl(ServiceQuery::url(
+        "https", ServiceQuery::webHost(), "/norvanee/jsp/NVEUpgradeApp.jsp",
+        {{"username", gNorvaneUserName}, {"quota", QString::asprintf("%lf", used * kBytesPerMegabyte)}})));
+}
+
+namespace {
+
+void reportQuotaOnce(NorvaneDaemonController& controller, const QString& sessionLine) {
+    if (controller.mIsBusinessUser || controller.isUpdatedquotaDetailsMsg)
+        return;
+    controller.isUpdatedquotaDetailsMsg = true;
+    TSBackupProgressLogger::progressLogger().logDaemonSession(sessionLine, true);
+    TSBackupProgressLogger::progressLogger().writeSessionLog(sessionLine, controller.mSessionFilePath, true);
+    controller.sendNotificationReports(kQuotaExceeded);
+}
+
+} // namespace
+
+void NorvaneDaemonController::writeQuotaExcededDetailsToLogSendnotification() {
+    reportQuotaOnce(*this, kQuotaExceeded);
+}
+
+void NorvaneDaemonController::writeHardLimitDetailsToLogSendnotification() {
+    reportQuotaOnce(*this, "One or more files could not be transferred. Reason: " + kQuotaExceeded);
+}
+
+bool NorvaneDaemonController::refreshQuotaBeforeRun() {
+    constexpr qint64 kRefreshIntervalSeconds = 30 * 60;
+    const QDateTime now = Clock::now();
+    isGreaterThan30Min = previousJobExecutedTime.isValid() &&
+                         previousJobExecutedTime.secsTo(now) / 60 > kRefreshIntervalSeconds / 60;
+    if (!previousJobExecutedTime.isValid() || isGreaterThan30Min)
+        lastUser.clear();
+    bool refreshed = false;
+    if (lastUser != gNorvaneUserName) {
+        if (!mIsOrkaUser)
+            checkAndUpdateTotalQuota();
+        lastUser = gNorvaneUserName;
+        previousJobExecutedTime = now;
+        refreshed = true;
+    }
+    mUsedQuota = getQuotaDetails().value("USEDQUOTASIZE").toDouble();
+    return refreshed;
+}
+
+bool NorvaneDaemonController::isQuotaExceededAfterRefresh(bool refreshed) {
+    if (!isNorvaneApplication() || !isQuotaExceededforUser(gNorvaneUserName))
+        return false;
+    if (refreshed || mIsOrkaUser)
+        return true;
+    checkForTotalQuota();
+    updateQuota();
+    mUsedQuota = getQuotaDetails().value("USEDQUOTASIZE").toDouble();
+    return isQuotaExceededforUser(gNorvaneUserName);
 }

@@ -77,6 +77,7 @@ void NorvaneDaemonController::chooseBackupDestination() {
 }
 
 void NorvaneDaemonController::ExecuteBackup() {
+    mScriptCall = specialErrorOnAccountMove = mUploadSessionLogCalledOnce = false;
     mLogOnce = false;
     resetRunEndState();
     setSchedulerBackupStatus();

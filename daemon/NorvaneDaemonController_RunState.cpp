@@ -139,6 +139,7 @@ void NorvaneDaemonController::killPreviousTessarySchRsyncExcutables() {
 }
 
 void NorvaneDaemonController::cleanExecutables() {
+    stopStunnel();
     const QString pidFile = TSLocalizedString("SchedulerSTunnelPIDName");
     bool ok = false;
     const pid_t pid = tessaryExtension::loadStringFromFile(pidFile).trimmed().toInt(&ok);

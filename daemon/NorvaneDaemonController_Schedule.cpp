@@ -381,8 +381,8 @@ NorvaneDaemonController::dispatchScheduleItem(const NorvaneScheduleItem& item) {
         deferScheduleForInteractiveBackup(item);
         return ScheduleCheck::EndCheck;
     }
-    mUsedQuota = getQuotaDetails().value("USEDQUOTASIZE").toDouble();
-    if (isQuotaExceededforUser(gNorvaneUserName) && isNorvaneApplication()) {
+    const bool refreshed = refreshQuotaBeforeRun();
+    if (isQuotaExceededAfterRefresh(refreshed)) {
         stopScheduleForQuota();
         return ScheduleCheck::GoOn;
     }

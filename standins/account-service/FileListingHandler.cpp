@@ -40,7 +40,14 @@ ServiceReply FileListingHandler::list(const ServiceRequest& request) const {
     const QString accountPath = FormFields::macPathDecoded(*rawPath);
     const AccountPathResolver resolver(mAccounts.storage(), login.account);
     const std::optional<QString> folder = resolver.resolve(accountPath);
-    if (!folder || !QFileInfo(*folder).isDir())
+    if (!folder)
+        return ServiceReply::text("Invalid path.");
+    // An account that has not stored anything yet has an empty top folder all the same.
+    const bool emptyRoot =
+        *folder == mAccounts.storage().dataFolder(login.account.user()) && !QFileInfo::exists(*folder);
+    if (emptyRoot)
+        return ServiceReply::text("\n");
+    if (!QFileInfo(*folder).isDir())
         return ServiceReply::text("Invalid path.");
 
     QString relativeFolder = accountPath;

@@ -92,6 +92,8 @@ TEST_F(EngineEnd, FromTheSecondRetryTheTunnelIsGivenUpForGoodAndTheUserIsTold) {
     EXPECT_FALSE(stored.value("SKeyL").toBool());
     EXPECT_EQ(occurrences(sessionFile(), "Primary connection has failed. Switching to alternate connection."),
               1);
+    EXPECT_EQ(occurrences(sessionFile(), NorvaneDaemonController::directConnectionNotice()), 1)
+        << "the stored fall-back is said";
 }
 
 TEST_F(EngineEnd, TheOtherEngineIsStartedAgainWithoutTheTunnelWhenItIsGivenUp) {

@@ -1,4 +1,5 @@
 #include "BackupProgressWindow.h"
+#include "Clock.h"
 #include "DaemonTestApp.h"
 #include "HostPaths.h"
 #include "NorvaneDaemonController.h"
@@ -32,6 +33,8 @@ protected:
         controller->guserName = "ann";
         controller->mTessaryExecutorPath = "/opt/tool/transfer";
         controller->mSessionFilePath = root.path("session.txt");
+        // No account service answers here: the lookup of a moved account fails at once.
+        controller->mLookupRetryWaitsMs = {0, 0, 0};
     }
     void TearDown() override {
         controller.reset();
@@ -153,17 +156,24 @@ TEST_F(ErrorClassification, ErrorTextsDecideWhetherTheEngineIsRetried) {
     }
 }
 
-TEST_F(ErrorClassification, AnAccountThatSeemsMovedIsRetriedAndMarkedForTheServerLookup) {
+// The move error forces a server lookup at once (which takes the mark), even one minute after
+// the account's last lookup of an earlier run.
+TEST_F(ErrorClassification, AnAccountThatSeemsMovedIsRetriedAndLookedUpAtOnce) {
     controller->mIsOrkaUser = true;
+    controller->guserName = "olga";
     for (const QString text :
          {"@ERROR: unauthorized user\nnvorka error: error starting client-server protocol (code 5)",
           "nvorka: getaddrinfo: s 443: hostname nor servname provided, or not known\n"
           "nvorka error: error in socket IO (code 10)"}) {
-        controller->specialErrorOnAccountMove = false;
+        controller->mScriptCall = false;
+        controller->mScriptCalledUserDict["olga"] = Clock::now().addSecs(-60);
         controller->mEngineOneRetryFlag = false;
         controller->getError(text, one());
         EXPECT_TRUE(controller->mEngineOneRetryFlag) << text.toStdString();
-        EXPECT_TRUE(controller->specialErrorOnAccountMove) << text.toStdString();
+        EXPECT_TRUE(controller->mScriptCall) << text.toStdString();
+        EXPECT_FALSE(controller->specialErrorOnAccountMove) << "the lookup takes the mark";
+        EXPECT_GE(controller->mScriptCalledUserDict.value("olga"), Clock::now().addSecs(-5))
+            << text.toStdString();
     }
 }
 

@@ -128,6 +128,8 @@ protected:
         PropertyList::write(root.localizableTablePath(), table);
         Clock::setFixedNow(kNow);
         controller = std::make_unique<NorvaneDaemonController>();
+        // No account service answers here: a failed login's server lookup fails at once.
+        controller->mLookupRetryWaitsMs = {0, 0, 0};
     }
     ~ScheduleDispatch() override {
         Clock::setFixedNow(QDateTime());

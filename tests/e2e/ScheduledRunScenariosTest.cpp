@@ -56,13 +56,15 @@ QStringList differingFiles(const StandinWorld& world, const QStringList& files) 
     return differing;
 }
 
+// The backed-up files of the account; the run's session records go to a log folder of their own.
 int storedFileCount(const StandinWorld& world) {
     int count = 0;
+    const QString logs = world.storage() + "/data/" + kUser + "/backup_restore_logs_do_not_delete/";
     QDirIterator it(world.storage() + "/data/" + kUser, QDir::Files | QDir::Hidden,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
-        it.next();
-        ++count;
+        if (!it.next().startsWith(logs))
+            ++count;
     }
     return count;
 }

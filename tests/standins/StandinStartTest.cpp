@@ -22,8 +22,13 @@ TEST(StandinStart, StartsTheRsyncDaemonOnAFreePortAndStopLeavesNothingRunning) {
     ASSERT_EQ(started.exitCode, 0) << started.errors.toStdString();
     const QString port = fileText(storage + "/rsyncd/rsyncd.port");
     const qint64 pid = fileText(storage + "/rsyncd/rsyncd.pid").toLongLong();
-    EXPECT_EQ(QString::fromUtf8(started.output), "rsync-port=" + port + "\n");
+    const QString sslPort = fileText(storage + "/stunnel/stunnel.port");
+    const qint64 tunnelPid = fileText(storage + "/stunnel/stunnel.pid").toLongLong();
+    EXPECT_TRUE(
+        QString::fromUtf8(started.output).startsWith("rsync-port=" + port + "\nssl-port=" + sslPort + "\n"))
+        << started.output.toStdString();
     EXPECT_TRUE(StandinWorld::processRuns(pid));
+    EXPECT_TRUE(StandinWorld::processRuns(tunnelPid)) << "the server tunnel in front of the daemon";
     for (const char* folder : {"", "/data", "/snapshots", "/rsyncd"})
         EXPECT_EQ(QFileInfo(storage + folder).permissions() & 0x0077, 0) << folder;
     EXPECT_EQ(QFileInfo(storage + "/rsyncd/rsyncd.secrets").permissions(),
@@ -38,7 +43,9 @@ TEST(StandinStart, StartsTheRsyncDaemonOnAFreePortAndStopLeavesNothingRunning) {
     const StandinWorld::Result stopped = StandinWorld::runScript({"--stop", storage});
     EXPECT_EQ(stopped.exitCode, 0);
     EXPECT_FALSE(StandinWorld::processRuns(pid));
+    EXPECT_FALSE(StandinWorld::processRuns(tunnelPid));
     EXPECT_FALSE(QFile::exists(storage + "/rsyncd/rsyncd.pid"));
+    EXPECT_FALSE(QFile::exists(storage + "/stunnel/stunnel.pid"));
     EXPECT_FALSE(QFile::exists(storage + "/rsyncd/rsyncd.port"));
 }
 

@@ -12,23 +12,44 @@
 StandinWorld::StandinWorld() {
     mStorage = mRoot.path("storage");
     qputenv("NORVANE_STANDIN_STORAGE", mStorage.toUtf8());
+    const Result started = runScript({mStorage});
+    // The starter prints one "name=value" line per service it started.
+    for (const QString& line : QString::fromUtf8(started.output).split('\n')) {
+        const QString value = line.section('=', 1).trimmed();
+        if (line.startsWith("rsync-port="))
+            mPort = value.toInt();
+        else if (line.startsWith("ssl-port="))
+            mSslPort = value.toInt();
+        else if (line.startsWith("https-port="))
+            mHttpsPort = value.toInt();
+        else if (line.startsWith("http-port="))
+            mHttpPort = value.toInt();
+    }
+    // The configuration is read once per process: the services' places go into the table before
+    // anything reads it.
+    QVariantMap table = PropertyList::readDictionary(mRoot.localizableTablePath());
+    table["AccountServiceHost"] = QString("127.0.0.1:%1").arg(mHttpsPort);
+    table["AccountServiceHttpHost"] = QString("127.0.0.1:%1").arg(mHttpPort);
+    table["ServiceCAFile"] = caFile();
+    table["SchedulerSTunnelServerPort"] = QString::number(mSslPort);
+    table["NonSSLPort"] = QString::number(mPort);
+    PropertyList::write(mRoot.localizableTablePath(), table);
     for (const char* key : {"ExecuterPath", "SchedulerExecuterPath", "ExecuterPathOrka"}) {
         const QString configured = TSLocalizedString(key);
         QDir().mkpath(QFileInfo(configured).path());
         QFile::link(builtToolFolder() + "/" + QFileInfo(configured).fileName(), configured);
     }
-    const Result started = runScript({mStorage});
     if (started.exitCode != 0)
-        return;
-    // The starter prints one "name=value" line per service it started.
-    for (const QString& line : QString::fromUtf8(started.output).split('\n'))
-        if (line.startsWith("rsync-port="))
-            mPort = line.mid(11).trimmed().toInt();
+        mPort = 0;
 }
 
 StandinWorld::~StandinWorld() {
     runScript({"--stop", mStorage});
     qunsetenv("NORVANE_STANDIN_STORAGE");
+}
+
+QString StandinWorld::caFile() const {
+    return mStorage + "/tls/ca.pem";
 }
 
 QString StandinWorld::stored(const QString& user, const QString& accountPath) const {
@@ -110,6 +131,10 @@ QString StandinWorld::startScript() {
 
 StandinWorld::Result StandinWorld::runScript(const QStringList& arguments) {
     QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!environment.contains("NORVANE_ACCOUNT_SERVICE"))
+        environment.insert("NORVANE_ACCOUNT_SERVICE", builtToolFolder() + "/norvane-account-service");
+    process.setProcessEnvironment(environment);
     process.start(startScript(), arguments);
     process.waitForFinished(30000);
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,

@@ -10,9 +10,10 @@
 #include <memory>
 
 // The stand-in world for one test: a temporary root whose storage folder
-// (NORVANE_STANDIN_STORAGE) is served by the rsync daemon of standins/start, and the
-// transfer tool under the names the configuration table gives. The daemon is stopped when
-// the world is destroyed.
+// (NORVANE_STANDIN_STORAGE) is served by the rsync daemon of standins/start, the server
+// tunnel in front of it and the account service, all named in the root's configuration
+// table, and the transfer tool under the names the table gives. The services are stopped
+// when the world is destroyed.
 class StandinWorld {
 public:
     struct Result {
@@ -27,6 +28,12 @@ public:
     bool started() const { return mPort > 0; }
     QString storage() const { return mStorage; }
     QString port() const { return QString::number(mPort); }
+    // The server tunnel in front of the rsync daemon, and the account service's two ports.
+    int sslPort() const { return mSslPort; }
+    int httpsPort() const { return mHttpsPort; }
+    int httpPort() const { return mHttpPort; }
+    // The test authority that signed the stand-ins' server certificate.
+    QString caFile() const;
     QString path(const QString& relative) const { return mRoot.path(relative); }
     // The account's stored file for a path inside the module.
     QString stored(const QString& user, const QString& accountPath) const;
@@ -60,6 +67,9 @@ private:
     TempRoot mRoot;
     QString mStorage;
     int mPort = 0;
+    int mSslPort = 0;
+    int mHttpsPort = 0;
+    int mHttpPort = 0;
 };
 
 QByteArray randomBytes(qint64 size);

@@ -1,0 +1,146 @@
+#include "NorvaneDaemonController.h"
+
+#include "Clock.h"
+#include "FileLock.h"
+#include "PropertyList.h"
+#include "SchedulesArchive.h"
+#include "TSBackupProgressLogger.h"
+
+#include <QFileInfo>
+
+#include <chrono>
+
+namespace {
+
+constexpr qint64 kHourlyLookupMinutes = 60;
+constexpr qint64 kDailyLookupMinutes = 1440;
+constexpr std::chrono::seconds kDetailsLockTimeout{5};
+
+void trace(const QString& message) {
+    TSBackupProgressLogger::progressLogger().logDaemonTrace(message, true);
+}
+
+enum class Limit { Hourly, Daily };
+
+// Whether a lookup is due for the user under the limit; at most one per run.
+bool isLookupDue(NorvaneDaemonController& controller, const QMap<QString, QDateTime>& calls,
+                 const QString& user, Limit limit) {
+    if (controller.mScriptCall)
+        return false;
+    controller.mScriptCall = true;
+    const auto entry = calls.constFind(user);
+    if (entry == calls.cend())
+        return controller.mGetLocationAllCallCount == 0;
+    const qint64 minutes = entry->secsTo(Clock::now()) / 60;
+    return limit == Limit::Hourly ? minutes >= kHourlyLookupMinutes : minutes > kDailyLookupMinutes;
+}
+
+// A name from the archive that would lead out of its folder names no file.
+QString detailsPathOf(const NorvaneDaemonController& controller, const QString& norvaneUser) {
+    if (norvaneUser.isEmpty() || norvaneUser == QLatin1String("..") || norvaneUser.contains('/') ||
+        norvaneUser.contains(QChar(0)))
+        return QString();
+    return NorvaneDaemonController::fillTemplate(
+        controller.pathForApplicationFile(NorvaneDaemonController::kLoginDetailsFilePath), {norvaneUser});
+}
+
+} // namespace
+
+QString NorvaneDaemonController::storeServersInScheduleItems(const QString& user,
+                                                             const QString& userAtServer) {
+    QString norvaneUser;
+    QString error;
+    const bool stored = SchedulesArchive::update(
+        [&](QList<NorvaneScheduleItem>& items) {
+            bool changed = false;
+            for (NorvaneScheduleItem& item : items) {
+                if (item.username() != user)
+                    continue;
+                item.setUserAtServer(userAtServer);
+                item.setServerName(gServerName);
+                item.setQuotaServerName(gQuotaServerName);
+                norvaneUser = item.norvaneUserName();
+                changed = true;
+            }
+            return changed;
+        },
+        &error);
+    if (!stored && !error.isEmpty())
+        trace("The servers were not stored in the Schedules archive: " + error);
+    return norvaneUser;
+}
+
+bool NorvaneDaemonController::makeScriptCall(const QString& user) {
+    if (mScriptCall)
+        return true;
+    const bool due = isLookupDue(*this, mScriptCalledUserDict, user, Limit::Hourly);
+    if (!due && !specialErrorOnAccountMove)
+        return true;
+    specialErrorOnAccountMove = false;
+    const bool found = getTessaryDetailsForUser(user, gPasswordString);
+    mScriptCalledUserDict[user] = Clock::now();
+    if (!found)
+        return false;
+    const QString norvaneUser = storeServersInScheduleItems(user, storedUserAtServer(user));
+    if (norvaneUser.isEmpty())
+        return true;
+    const QString details = detailsPathOf(*this, norvaneUser);
+    if (!QFileInfo::exists(details))
+        return true;
+    const QVariantMap stored = PropertyList::readDictionary(details);
+    writeLoginDetails(stored, details, user);
+    writeLoginDetails(PropertyList::readDictionary(details),
+                      pathForApplicationFile(kLastUserLoginDetailsFilePath), user);
+    return true;
+}
+
+bool NorvaneDaemonController::makeScriptCallPerDay(const QString& user) {
+    if (!isLookupDue(*this, mScriptCalledUserDictPerday, user, Limit::Daily))
+        return true;
+    const bool found = getTessaryDetailsForUser(user, gPasswordString);
+    mScriptCalledUserDictPerday[user] = Clock::now();
+    if (!found)
+        return false;
+    trace("makeScriptCallPerDay");
+    const QString norvaneUser = storeServersInScheduleItems(user, storedUserAtServer(user));
+    if (norvaneUser.isEmpty())
+        return true;
+    const QString details = detailsPathOf(*this, norvaneUser);
+    if (QFileInfo::exists(details))
+        writeLoginDetails(PropertyList::readDictionary(details), details, user);
+    return true;
+}
+
+// The servers go into the login details that the application and the monitor read; the file is
+// changed under its lock, and entries of unknown hosts are left out.
+void NorvaneDaemonController::writeLoginDetails(QVariantMap details, const QString& path,
+                                                const QString& user) {
+    FileLock lock(path);
+    QString error;
+    if (lock.lock(kDetailsLockTimeout, nullptr, &error) != FileLock::Result::Acquired) {
+        trace("The login details were not changed: " + error);
+        return;
+    }
+    details["UserAtServer"] = storedUserAtServer(user);
+    if (!gQuotaServerName.isEmpty())
+        details["quotaServername"] = gQuotaServerName;
+    else
+        gQuotaServerName = details.value("quotaServername").toString();
+    if (!gServerName.isEmpty())
+        details["serverName"] = gServerName;
+    else
+        gServerName = details.value("serverName").toString();
+    const QString webHost = getServername1(gQuotaServerName);
+    if (!gServerName.isEmpty() && !webHost.isEmpty())
+        details[webHost] = gServerName;
+    if (!gQuotaServerName.isEmpty()) {
+        if (!gServerName.isEmpty())
+            details[gServerName] = gQuotaServerName;
+    } else {
+        gQuotaServerName = details.value(gServerName).toString();
+    }
+    if (!gQuotaServerName.isEmpty() && !webHost.isEmpty())
+        details[user] = webHost;
+    if (!PropertyList::write(path, details))
+        trace("The login details could not be written: " + path);
+}

@@ -1,0 +1,198 @@
+#include "NorvaneDaemonController.h"
+
+#include "ComputerName.h"
+#include "FileLock.h"
+#include "PropertyList.h"
+#include "SchedulesArchive.h"
+#include "ServiceQuery.h"
+#include "TSBackupProgressLogger.h"
+#include "TSLocalizedString.h"
+#include "TSLogger.h"
+#include "TSUtility.h"
+#include "tessaryExtension.h"
+
+#include <QFileInfo>
+#include <QMetaObject>
+#include <QThread>
+
+#include <chrono>
+
+namespace {
+
+constexpr qsizetype kShortestListing = 20;
+constexpr std::chrono::seconds kStateLockTimeout{5};
+const QString kDefaultFolderName = QStringLiteral("MYMAC_MAC");
+
+void trace(const QString& message) {
+    TSBackupProgressLogger::progressLogger().logDaemonTrace(message, true);
+}
+
+enum class RootListing { NotAnAnswer, Empty, WithComputerFolders, WithoutComputerFolders };
+
+// An empty top folder answers "\n"; any other short text ("Invalid account.", "Invalid path.")
+// and text that holds no entry are failures, not a listing.
+RootListing readRootListing(const QByteArray& data, const QString& user) {
+    const QString text = QString::fromUtf8(data);
+    if (text.trimmed().isEmpty())
+        return RootListing::Empty;
+    if (text.size() <= kShortestListing)
+        return RootListing::NotAnAnswer;
+    const QVariantList entries = TSUtility::collectServerFilesForUser(text, user);
+    if (entries.isEmpty())
+        return RootListing::NotAnAnswer;
+    for (const QVariant& entry : entries)
+        if (entry.toMap().value("filePath").toString().endsWith(QLatin1String("_MAC")))
+            return RootListing::WithComputerFolders;
+    return RootListing::WithoutComputerFolders;
+}
+
+} // namespace
+
+void NorvaneDaemonController::parseURL(const QString& path) {
+    QString escaped = path;
+    escaped.replace("+", "plus_encode_mac");
+    QString error;
+    const QByteArray reply =
+        gQuotaServerName.isEmpty()
+            ? QByteArray()
+            : executeAsynchronousScript(
+                  ServiceQuery::url("https", gQuotaServerName, "/cgi-bin/list_files_mac_new.cgi",
+                                    {{"user", guserName}, {"passwd", gPasswordString}, {"path", escaped}}),
+                  &error);
+    if (!error.isEmpty() || gQuotaServerName.isEmpty()) {
+        trace(
+            QString("The account's top folder could not be listed (%1): the multiple-computer setting stays")
+                .arg(ServiceQuery::withoutQueries(error)));
+        return;
+    }
+    if (path == QLatin1String("/"))
+        remoteListingRoot(reply);
+}
+
+// The multiple-computer decision from the account's top folder; a failed listing changes
+// nothing.
+void NorvaneDaemonController::remoteListingRoot(const QByteArray& data) {
+    const RootListing listing = readRootListing(data, gNorvaneUserName);
+    if (listing == RootListing::NotAnAnswer) {
+        trace("The account's top folder listing was not an answer: the multiple-computer setting stays (" +
+              QString::fromUtf8(data.left(80)).trimmed() + ")");
+        return;
+    }
+    const QString user = gCurrentSchedule ? gCurrentSchedule->norvaneUserName() : gNorvaneUserName;
+    const QString path = pathForApplicationFile(kMultiplePCStateFilePath);
+    FileLock lock(path);
+    QString error;
+    if (lock.lock(kStateLockTimeout, nullptr, &error) != FileLock::Result::Acquired) {
+        trace("The multiple-computer state was not changed: " + error);
+        return;
+    }
+    QVariantMap states = PropertyList::readDictionary(path);
+    QVariantMap state = states.value(user).toMap();
+    if (listing == RootListing::WithoutComputerFolders) {
+        state["EnableMultipleMacBackupKey"] = "2";
+        mDestinationPath = "/";
+    } else {
+        QString folder = getRemoteFolderName(ComputerName::name());
+        if (folder.isEmpty())
+            folder = kDefaultFolderName;
+        state["EnableMultipleMacBackupKey"] = "1";
+        state["MultipleMacFolderName"] = folder;
+        mDestinationPath = folder;
+    }
+    states[user] = state;
+    if (!PropertyList::write(path, states))
+        trace("The multiple-computer state could not be written: " + path);
+}
+
+QString NorvaneDaemonController::getRemoteFolderName(const QString& computerName) {
+    QString name = computerName;
+    for (const char* removed :
+         {"$", "%", "^", "`", "~", "!", "#", "&", "*", "(", ")", "[", "]", "?", ";", "<", ">", "\u2019", " "})
+        name.remove(QString::fromUtf8(removed), Qt::CaseInsensitive);
+    const auto trim = [&name](const std::function<bool(QChar)>& drop) {
+        while (!name.isEmpty() && drop(name.front()))
+            name.remove(0, 1);
+        while (!name.isEmpty() && drop(name.back()))
+            name.chop(1);
+    };
+    trim([](QChar c) { return !c.isLetterOrNumber(); });
+    trim([](QChar c) { return c.isSymbol(); });
+    trim([](QChar c) { return c.isMark(); });
+    // The name becomes one folder of the account: a path separator or NUL left inside is not
+    // allowed to make it several, or none.
+    name.replace('/', '_');
+    name.remove(QChar(0));
+    if (name.isEmpty())
+        return QString();
+    return name.toUpper() + "_MAC";
+}
+
+namespace {
+
+enum class Refusal { None, Cancelled, Expired, PasswordMismatch };
+
+Refusal refusalOf(const QString& text) {
+    if (text.contains(QLatin1String("@ERROR: account has been cancelled")))
+        return Refusal::Cancelled;
+    if (text.contains(QLatin1String("@ERROR: account has been expired")))
+        return Refusal::Expired;
+    if (text.contains(QLatin1String("password mismatch")))
+        return Refusal::PasswordMismatch;
+    return Refusal::None;
+}
+
+} // namespace
+
+// The tool reports the account refused in the middle of a run: the user is told, a cancelled or
+// expired account loses its jobs, and the run's state is reset at once.
+bool NorvaneDaemonController::handleCancelAccount(const QString& errorText) {
+    const Refusal refusal = refusalOf(errorText);
+    if (refusal == Refusal::None)
+        return false;
+    const QString key =
+        refusal == Refusal::Cancelled
+            ? QStringLiteral("Unable to connect to the server.\nReason: account '%@' has been canceled")
+        : refusal == Refusal::Expired
+            ? QStringLiteral("Unable to connect to the server.\nReason: account '%@' has been expired")
+            : QStringLiteral("Unable to login to account '%@'.\nReason: password mismatch");
+    const QString message = fillTemplate(TSLocalizedString(key), {gNorvaneUserName});
+    trace(message);
+    TSLogger::logDaemonSession(message);
+    if (!mSessionFilePath.isEmpty())
+        TSLogger::writeSessionLog(message, mSessionFilePath);
+
+    const QString account = guserName;
+    if (refusal != Refusal::PasswordMismatch) {
+        QString error;
+        SchedulesArchive::update(
+            [&account](QList<NorvaneScheduleItem>& items) {
+                return items.removeIf([&account](const NorvaneScheduleItem& item) {
+                    return item.username() == account;
+                }) > 0;
+            },
+            &error);
+        if (!error.isEmpty())
+            trace("The refused account's jobs were not removed: " + error);
+    }
+    removeFromLoggedInAccounts(gNorvaneUserName);
+    closeBackupProgressWindow();
+    if (refusal == Refusal::PasswordMismatch && !mISCDPBackupRunning)
+        postScheduleSettings();
+    clearSchedulerBackupStatus();
+    trace("sendNotificationReports 02");
+    if (!gNorvaneUserName.isEmpty() && !gNorvaneUserName.contains('/') &&
+        gNorvaneUserName != QLatin1String("..")) {
+        const QString cdpPath = CDPStateFilePathForUser(gNorvaneUserName);
+        QVariantMap cdp = PropertyList::readDictionary(cdpPath);
+        cdp["Enabled"] = "0";
+        PropertyList::write(cdpPath, cdp);
+    }
+    deleteProcessFileList();
+    mRetryCountEngine1 = mRetryCountEngine2 = 0;
+    mIsErrorInTransferFlag = mEngineOneRetryFlag = mEngineTwoRetryFlag = false;
+    mISCDPBackupRunning = mIsBackupRunning = mIsRunning = false;
+    mSchedulerState = "0";
+    writeSchedulerState("0");
+    mISScheduleBackup = false;
+    return true;
+}

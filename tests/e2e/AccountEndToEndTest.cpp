@@ -1,0 +1,282 @@
+#include "Clock.h"
+#include "DaemonWorld.h"
+#include "HostPaths.h"
+#include "PropertyList.h"
+#include "SchedulesArchive.h"
+#include "StandinWorld.h"
+#include "TSLocalizedString.h"
+#include "tessaryExtension.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTcpServer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A free loopback port for the daemon's tunnel to accept on.
+int freePort() {
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    return server.serverPort();
+}
+
+// The stunnel4 processes of this user started with the configuration file.
+QList<qint64> tunnelsWith(const QString& configuration) {
+    QList<qint64> found;
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool numeric = false;
+        const qint64 pid = entry.toLongLong(&numeric);
+        if (!numeric || !StandinWorld::processRuns(pid))
+            continue;
+        if (QFileInfo(QString("/proc/%1/exe").arg(pid)).symLinkTarget() != QLatin1String("/usr/bin/stunnel4"))
+            continue;
+        QFile cmdline(QString("/proc/%1/cmdline").arg(pid));
+        if (cmdline.open(QIODevice::ReadOnly) &&
+            cmdline.readAll().split('\0').contains(QFile::encodeName(configuration)))
+            found << pid;
+    }
+    return found;
+}
+
+// The daemon program against the stand-in world: the account "alice" stored on the world's
+// rsync daemon, its quota and listings answered by the world's account service.
+class AccountEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(world.started());
+        ASSERT_GT(world.sslPort(), 0);
+        ASSERT_GT(world.httpsPort(), 0);
+        putAlice({});
+    }
+    void putAlice(const QVariantMap& changes) {
+        QVariantMap account = world.classicAccount("alice-secret");
+        for (auto it = changes.cbegin(); it != changes.cend(); ++it)
+            account[it.key()] = it.value();
+        world.putAccount("alice", account);
+    }
+    QString quotaServer() const { return QString("127.0.0.1:%1").arg(world.httpsPort()); }
+    // A daily job of alice due a little while ago on a backup set of the files.
+    NorvaneScheduleItem dueJob(const QStringList& backupSet, const QString& name = "set",
+                               int secondsAgo = 30) {
+        const QString setFile = world.path(name + ".plist");
+        PropertyList::write(setFile, QVariantList(backupSet.cbegin(), backupSet.cend()));
+        NorvaneScheduleItem job = scheduledJob(wholeSeconds(Clock::now().addSecs(-secondsAgo)), 2, setFile);
+        job.setQuotaServerName(quotaServer());
+        return job;
+    }
+    bool jobMovedOn(const NorvaneScheduleItem& job, int seconds) {
+        return waitFor(
+            [&] {
+                const QList<NorvaneScheduleItem> items = SchedulesArchive::read();
+                return std::any_of(items.cbegin(), items.cend(), [&](const NorvaneScheduleItem& item) {
+                    return item.processReferenceFile() == job.processReferenceFile() &&
+                           item.scheduleTime() == job.scheduleTime().addDays(1);
+                });
+            },
+            seconds);
+    }
+    void configure(const QVariantMap& values) const {
+        const QString table = QString::fromUtf8(qgetenv("NORVANE_RESOURCES")) + "/Localizable.plist";
+        QVariantMap stored = PropertyList::readDictionary(table);
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            stored[it.key()] = it.value();
+        PropertyList::write(table, stored);
+    }
+    // This computer backs up into the account's top folder.
+    void singleComputer() const {
+        const QString state = TSLocalizedString("MultiplePCStateFilePath");
+        QDir().mkpath(QFileInfo(state).path());
+        PropertyList::write(state, QVariantMap{{"alice", QVariantMap{{"EnableMultipleMacBackupKey", "2"}}}});
+    }
+    void switchSslOn() const {
+        const QString preferences = TSLocalizedString("DeamonPreferencePath");
+        QDir().mkpath(QFileInfo(preferences).path());
+        PropertyList::write(preferences, QVariantMap{{"SKeyL", true}});
+        configure({{"DSSLPort", QString::number(freePort())}});
+    }
+
+    StandinWorld world;
+};
+
+TEST_F(AccountEndToEnd, AClassicBackupWithSslTravelsThroughBothTunnels) {
+    putAlice({{"linkRateKBps", 4096}});
+    singleComputer();
+    switchSslOn();
+    const QString big = world.path("home/alice/Set/big.bin");
+    ASSERT_TRUE(writeRandomFile(big, 12 * 1024 * 1024));
+    const QString small = world.makeFile("home/alice/Set/small.txt", "through the tunnel");
+    const NorvaneScheduleItem job = dueJob({world.path("home/alice/Set")});
+    ASSERT_TRUE(SchedulesArchive::write({job}));
+    const QString configuration = TSLocalizedString("SchedulerSTunnelConfName");
+    DaemonRun daemon(world);
+
+    EXPECT_TRUE(waitFor([&] { return !tunnelsWith(configuration).isEmpty(); }, 60))
+        << "the client tunnel runs";
+    ASSERT_TRUE(jobMovedOn(job, 120)) << scheduleSessionText().toStdString();
+    EXPECT_EQ(fileContents(world.stored("alice", small)), "through the tunnel");
+    EXPECT_EQ(QFileInfo(world.stored("alice", big)).size(), 12 * 1024 * 1024);
+    EXPECT_TRUE(tessaryExtension::loadStringFromFile(world.storage() + "/stunnel/stunnel.log")
+                    .contains("accepted connection"))
+        << "the server tunnel carried the transfer";
+    EXPECT_TRUE(waitFor([&] { return tunnelsWith(configuration).isEmpty(); }, 15))
+        << "the run's end stops the client tunnel";
+    EXPECT_FALSE(QFileInfo::exists(configuration)) << "the configuration is gone once the tunnel runs";
+    EXPECT_TRUE(
+        PropertyList::readDictionary(TSLocalizedString("DeamonPreferencePath")).value("SKeyL").toBool());
+}
+
+TEST_F(AccountEndToEnd, ATunnelLeftByAnEndedDaemonIsStoppedAtTheNextStart) {
+    const QString configuration = TSLocalizedString("SchedulerSTunnelConfName");
+    const QString pidFile = TSLocalizedString("SchedulerSTunnelPIDName");
+    QDir().mkpath(QFileInfo(configuration).path());
+    const int port = freePort();
+    writeText(configuration, QString("pid=%1\nforeground=yes\nclient=yes\n[Norvane]\naccept = 127.0.0.1:%2\n"
+                                     "connect = 127.0.0.1:%3\n")
+                                 .arg(pidFile)
+                                 .arg(port)
+                                 .arg(world.sslPort())
+                                 .toUtf8());
+    QProcess leftOver;
+    leftOver.setStandardOutputFile(QProcess::nullDevice());
+    leftOver.setStandardErrorFile(QProcess::nullDevice());
+    leftOver.start("/usr/bin/stunnel4", {configuration});
+    ASSERT_TRUE(leftOver.waitForStarted());
+    ASSERT_TRUE(waitFor([&] { return QFileInfo(pidFile).size() > 0; }, 10));
+
+    DaemonRun daemon(world);
+    EXPECT_TRUE(leftOver.waitForFinished(15000)) << "the daemon's start stops the tunnel its pid file names";
+    EXPECT_FALSE(QFileInfo::exists(pidFile));
+}
+
+struct Refusal {
+    const char* state;
+    const char* sessionLine;
+    bool jobsRemoved;
+};
+
+class RefusedAccount : public AccountEndToEnd, public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(RefusedAccount, IsRefusedWithItsMessageAndNothingIsSent) {
+    putAlice({{"state", GetParam().state}});
+    const QString file = world.makeFile("home/alice/Set/a.txt", "never sent");
+    const NorvaneScheduleItem job = dueJob({world.path("home/alice/Set")});
+    ASSERT_TRUE(SchedulesArchive::write({job}));
+    DaemonRun daemon(world);
+
+    ASSERT_TRUE(waitFor([&] { return scheduleSessionText().contains(GetParam().sessionLine); }, 90))
+        << scheduleSessionText().toStdString();
+    if (GetParam().jobsRemoved)
+        EXPECT_TRUE(waitFor([] { return SchedulesArchive::read().isEmpty(); }, 10));
+    else
+        EXPECT_TRUE(jobMovedOn(job, 10));
+    EXPECT_FALSE(QFileInfo::exists(world.stored("alice", file)));
+    EXPECT_TRUE(transferProcessesOf(world).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, RefusedAccount,
+    testing::Values(Refusal{"cancelled",
+                            "Failed to login to 'alice' account. Reason: Your account has been cancelled",
+                            true},
+                    Refusal{"expired", "Reason: account 'alice' has expired.", true},
+                    Refusal{"maintenance",
+                            "Failed to login to 'alice' account. Reason: Your account is under maintenance",
+                            false}),
+    [](const testing::TestParamInfo<Refusal>& info) { return std::string(info.param.state); });
+
+// The stored server is no longer the account's: the failed login looks the servers up, the run
+// uses the new one, and the account's next job starts on it without another lookup.
+TEST_F(AccountEndToEnd, TheLookedUpServerServesThisRunAndTheNext) {
+    putAlice({{"storageServer", "localhost"}});
+    singleComputer();
+    const QString first = world.makeFile("home/alice/One/a.txt", "first run");
+    const QString second = world.makeFile("home/alice/Two/b.txt", "second run");
+    NorvaneScheduleItem firstJob = dueJob({world.path("home/alice/One")}, "one", 40);
+    NorvaneScheduleItem secondJob = dueJob({world.path("home/alice/Two")}, "two", 20);
+    for (NorvaneScheduleItem* job : {&firstJob, &secondJob}) {
+        job->setServerName("old-server.example");
+        job->setUserAtServer("alice@old-server.example::tessary");
+    }
+    ASSERT_TRUE(SchedulesArchive::write({firstJob, secondJob}));
+    // What the application keeps of the account's login.
+    QString details = TSLocalizedString("LoginDetailsFilePath");
+    details.replace(details.indexOf("%@"), 2, HostPaths::homeFolder()).replace("%@", "alice");
+    QDir().mkpath(QFileInfo(details).path());
+    PropertyList::write(details,
+                        QVariantMap{{"NorvaneUsername", "alice"},
+                                    {"NorvanePassword", tessaryExtension::encryptedString("alice-secret")},
+                                    {"UserAtServer", "alice@old-server.example::tessary"},
+                                    {"serverName", "old-server.example"}});
+    DaemonRun daemon(world);
+
+    ASSERT_TRUE(jobMovedOn(firstJob, 120)) << scheduleSessionText().toStdString();
+    ASSERT_TRUE(jobMovedOn(secondJob, 120)) << scheduleSessionText().toStdString();
+    EXPECT_EQ(fileContents(world.stored("alice", first)), "first run");
+    EXPECT_EQ(fileContents(world.stored("alice", second)), "second run");
+    for (const NorvaneScheduleItem& item : SchedulesArchive::read()) {
+        EXPECT_EQ(item.serverName(), "localhost");
+        EXPECT_EQ(item.quotaServername(), quotaServer());
+    }
+    EXPECT_EQ(PropertyList::readDictionary(details).value("serverName"), "localhost");
+}
+
+TEST_F(AccountEndToEnd, ARunOverTheQuotaTheServiceReportsIsStoppedWithItsNotice) {
+    putAlice({{"quotaBytes", 100 * 1048576}, {"quotaUsedBytes", 90 * 1048576}});
+    const QString file = world.makeFile("home/alice/Set/a.txt", "does not fit");
+    const NorvaneScheduleItem job = dueJob({world.path("home/alice/Set")});
+    ASSERT_TRUE(SchedulesArchive::write({job}));
+    DaemonRun daemon(world);
+
+    ASSERT_TRUE(jobMovedOn(job, 90)) << scheduleSessionText().toStdString();
+    EXPECT_TRUE(waitFor(
+        [] {
+            return scheduleSessionText().contains(
+                "You have exceeded the allocated quota limit. For further backups "
+                "you have to upgrade your account.");
+        },
+        10))
+        << scheduleSessionText().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(world.stored("alice", file)));
+    const QVariantMap quota =
+        PropertyList::readDictionary(QString(TSLocalizedString("UserDetailsPath")).replace("%@", "alice"));
+    EXPECT_DOUBLE_EQ(tessaryExtension::decryptedString(quota.value("USEDQUOTASIZE").toString()).toDouble(),
+                     90);
+    EXPECT_DOUBLE_EQ(tessaryExtension::decryptedString(quota.value("TOTALQUOTASIZE").toString()).toDouble(),
+                     100);
+}
+
+// The run's record goes to the account's log folder of this computer, named from the computer's
+// name.
+TEST_F(AccountEndToEnd, TheRunsRecordReachesTheLogFolderOfThisComputer) {
+    putAlice({{"kind", "orka"}});
+    for (const char* key : {"OrkaUserDetails", "DefaultKeyPath"})
+        QDir().mkpath(QFileInfo(TSLocalizedString(key).replace("%@", "alice")).path());
+    PropertyList::write(TSLocalizedString("OrkaUserDetails").replace("%@", "alice"),
+                        QVariantMap{{"UserName", "alice"}});
+    PropertyList::write(TSLocalizedString("DefaultKeyPath").replace("%@", "alice"),
+                        QVariantMap{{"alice", "DEFAULT"}});
+    singleComputer();
+    writeText(world.path("etc/machine-info"), "PRETTY_HOSTNAME=\"Office Mac #2\"\n");
+    world.makeFile("home/alice/Set/a.txt", "recorded");
+    const NorvaneScheduleItem job = dueJob({world.path("home/alice/Set")});
+    ASSERT_TRUE(SchedulesArchive::write({job}));
+    DaemonRun daemon(world);
+
+    ASSERT_TRUE(jobMovedOn(job, 90)) << scheduleSessionText().toStdString();
+    const QString folder = world.stored("alice", "backup_restore_logs_do_not_delete/OFFICEMAC2");
+    const auto recordText = [&] {
+        QString text;
+        for (const QString& name : QDir(folder).entryList({"*.xml"}, QDir::Files))
+            text += tessaryExtension::loadStringFromFile(folder + "/" + name);
+        return text;
+    };
+    ASSERT_TRUE(waitFor([&] { return recordText().contains("<optype>Schedule Backup</optype>"); }, 30))
+        << scheduleSessionText().toStdString();
+    EXPECT_TRUE(recordText().contains("<uname>alice</uname>"));
+    EXPECT_TRUE(recordText().contains("Computer Name : Office Mac #2"));
+}
+
+} // namespace
