@@ -621,9 +621,6 @@ public:
     bool handleCancelAccount(const QString& errorText);
     // The run's record for the account's log folder, once per run and never after the clean-up.
     void uploadSessionLog(const QString& message);
-    // A run's closing report: the session record first (not for the bare "  " report), then
-    // the user's reports.
-    void reportRunEnd(const QString& message);
 
 public:
     // Inspection for tests and the D-Bus adaptor.

@@ -122,7 +122,7 @@ void NorvaneDaemonController::takeSpilledCDPPaths(const QString& user) {
 
 void NorvaneDaemonController::startCDPRunAfterAccountCheck() {
     mIsOrkaUser = true;
-    if (isValidUser(gNorvaneUserName)) {
+    if (isValidOrkaUser(gNorvaneUserName)) {
         mISCDPBackupRunning = mIsRunning = true;
         trace("From startCDPBackup - ExecuteBackup");
         mCDPBackupFiles.clear();

@@ -178,7 +178,7 @@ void NorvaneDaemonController::OperationSUcessFailure(NorvaneProcessLib* engine) 
         break;
     }
     // The report's first step uploads the session record; for these texts it is the only one.
-    reportRunEnd(text);
+    sendNotificationReports(text);
 }
 
 // --- The normal end ---
@@ -241,7 +241,7 @@ void NorvaneDaemonController::reportCleanUpOutcome() {
     mIsShuttingDown = true;
     if (hasFilesNotBackedUp()) {
         isFailureMessage = true;
-        reportRunEnd("  ");
+        sendNotificationReports("  ");
         trace("sendNotificationReports 115");
     } else if (bNoBackup2GBLimit) {
         writeQuotaExcededDetailsToLogSendnotification();
@@ -251,7 +251,7 @@ void NorvaneDaemonController::reportCleanUpOutcome() {
         TSBackupProgressLogger::progressLogger().logInteractiveTrace(kQuotaExceeded, true);
         writeQuotaExcededDetailsToLogSendnotification();
     } else {
-        reportRunEnd("Completed Successfully");
+        sendNotificationReports("Completed Successfully");
     }
     trace("sendNotificationReports 116");
 }
@@ -299,12 +299,12 @@ void NorvaneDaemonController::sendCompletedReport() {
     if (hasFilesNotBackedUp()) {
         isFailureMessage = true;
         if (!isUpdatedquotaDetailsMsg) {
-            reportRunEnd("  ");
+            sendNotificationReports("  ");
             trace("sendNotificationReports 15");
         }
         return;
     }
-    reportRunEnd("Completed Successfully");
+    sendNotificationReports("Completed Successfully");
     trace("sendNotificationReports 16");
 }
 
@@ -378,7 +378,7 @@ bool NorvaneDaemonController::stopForEncryptionFailure() {
     const QString message = QStringLiteral("Encryption verification failed");
     logRunLine(message);
     trace(message);
-    reportRunEnd(message);
+    sendNotificationReports(message);
     markRunEnded();
     clearRetryState();
     stopRunningEngines();
@@ -509,7 +509,7 @@ void NorvaneDaemonController::takeCancelOutcome(NorvaneProcessLib* engine) {
         logRunLine("Backup operation stopped. Reason: Account is under maintenance");
     else if (scheduled)
         logRunLine("Backup operation canceled by user");
-    reportRunEnd(" The scheduled backup has been canceled.");
+    sendNotificationReports(" The scheduled backup has been canceled.");
     trace("sendNotificationReports 12");
     flushRunRecords(engine);
     stopRunningEngines();
@@ -549,7 +549,7 @@ void NorvaneDaemonController::takeCutoffOutcome(NorvaneProcessLib* engine) {
     trace(
         QString(" Backup stopped due to cut-off time (%1) set by you").arg(cutOffTime.toString(Qt::ISODate)));
     mIsShuttingDown = true;
-    reportRunEnd(line + ".");
+    sendNotificationReports(line + ".");
     trace("sendNotificationReports 13");
     flushRunRecords(engine);
     stopRunningEngines();

@@ -30,6 +30,10 @@ void trace(const QString& message) {
 // The run's outcome for the user: the desktop notice, the e-mail report, the thumbnails of an
 // Orka run and the power action after a woken run.
 void NorvaneDaemonController::sendNotificationReports(const QString& message) {
+    // The run's record goes to the account before anything else is reported; it is sent once
+    // per run and never after clean-up.
+    if (message != QLatin1String("  "))
+        uploadSessionLog(message);
     if (message.startsWith(QLatin1String("Backup completed successfully")) ||
         message == QLatin1String("Backup failed."))
         return;

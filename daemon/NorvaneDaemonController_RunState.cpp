@@ -122,9 +122,9 @@ bool NorvaneDaemonController::isConsoleUserNameNIL() const {
 }
 
 // Any copy of the program counts: two running copies of the application are still running.
+// The installed program only: another program of the same name says nothing about ours.
 bool NorvaneDaemonController::isApplicationRunning(const QString& processName) const {
-    return !ProcessTable::pidsForName(processName).isEmpty() ||
-           !ProcessTable::pidsForExecutable(processName).isEmpty();
+    return !ProcessTable::pidsForExecutable(HostPaths::programsFolder() + "/" + processName).isEmpty();
 }
 
 bool NorvaneDaemonController::isApplicationRunningForLogoff(const QString& processName) {

@@ -117,9 +117,3 @@ void NorvaneDaemonController::uploadSessionLog(const QString& closingMessage) {
                                       QString("/backup_restore_logs_do_not_delete/%1/").arg(folder));
     tessaryExtension::saveToFile(DateFormat::format(now, kRecordTimeFormat), localFolder + "BackupTime.txt");
 }
-
-void NorvaneDaemonController::reportRunEnd(const QString& message) {
-    if (message != QLatin1String("  "))
-        uploadSessionLog(message);
-    sendNotificationReports(message);
-}

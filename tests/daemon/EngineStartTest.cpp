@@ -182,7 +182,9 @@ TEST_F(EngineStartRun, AtTheQuotaStopEngineOneReportsItAndEngineTwoStaysSilent) 
     EXPECT_TRUE(sessionFile().contains("You have exceeded the allocated quota limit."));
     EXPECT_TRUE(daemonTrace().contains("sendNotificationReports 10"));
     runEventsFor(300);
-    EXPECT_TRUE(toolStarts().isEmpty());
+    EXPECT_FALSE(engineRuns(1) || engineRuns(2));
+    for (const ToolStart& start : toolStarts())
+        EXPECT_FALSE(start.list.contains("/home/alice/a.txt")) << "only the run's record may be sent";
 }
 
 TEST_F(EngineStartRun, TheThrottleFileHoldsTheRateInForceForTheAccountKind) {
