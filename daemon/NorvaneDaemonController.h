@@ -119,7 +119,7 @@ public:
     void wakeEventHandler();
     void checkForSystemShutdown();
 
-    // --- Accounts (the least the dispatch needs) ---
+    // --- Accounts ---
     bool isValidUser(const QString& user);
     bool isLoginSuccess() const;
     void logoutStr();
@@ -127,8 +127,9 @@ public:
     // the variable of the account kind. The password never enters the daemon's own environment.
     QProcessEnvironment transferEnvironment() const;
 
-    // --- Quota (the least the dispatch needs) ---
+    // --- Quota ---
     QVariantMap getQuotaDetails() const;
+    QVariantMap storedQuotaDetails(const QString& user) const;
     bool isQuotaExceededforUser(const QString& user) const;
     void writeQuotaExcededDetailsToLogSendnotification();
 

@@ -220,6 +220,33 @@ double shareOf(int count, double total) {
     return count == 0 ? 0.0 : count * 100.0 / total;
 }
 
+// Writes the sync's heading; above the share limit only the note and the candidates follow,
+// otherwise the candidates still missing locally are deleted and the deletions' journal merged.
+void syncCandidates(NorvaneDaemonController& controller, AutosyncSessionLog& log, const AutosyncScope& scope,
+                    const QString& user, const QList<Candidate>& candidates, bool withinLimit,
+                    const QString& note) {
+    if (candidates.isEmpty())
+        return;
+    log.write(
+        QString("Starting Automatic Sync for the Backup set :   \n%1\n").arg(scope.backupSet.join("; ")) +
+        QString("User name : %1  \n").arg(user));
+    if (!withinLimit) {
+        log.write(note);
+        for (const Candidate& candidate : candidates)
+            log.write(candidate.accountPath);
+        return;
+    }
+    QStringList paths;
+    for (const Candidate& candidate : candidates)
+        // A file that came back since it was found missing is kept.
+        if (!TSUtility::isFileExistsForAutoSync(candidate.localPath))
+            paths.append(candidate.accountPath);
+    TSUtility::filterUndeletableFiles(&paths);
+    controller.deleteFiles(paths);
+    NVDatabaseWrapper merge;
+    merge.cleanupDatabaseAtPath(scope.files.databaseFolder(), user);
+}
+
 } // namespace
 
 void NorvaneDaemonController::performAutosync() {
@@ -257,29 +284,10 @@ void NorvaneDaemonController::performAutosync() {
               .arg(scope.files.user())
               .arg(scan.count())
               .arg(share));
-    QList<Candidate> candidates = scan.candidates();
-    if (candidates.isEmpty())
-        return;
-    log.write(
-        QString("Starting Automatic Sync for the Backup set :   \n%1\n").arg(scope.backupSet.join("; ")) +
-        QString("User name : %1  \n").arg(scope.files.user()));
-    if (!(share <= kShareLimit)) {
-        log.write("Note : Automatic sync will skip deletion if files to be deleted are greater than 5% of "
-                  "the total "
-                  "content as a precautionary measure. You will have to sync below files manually.");
-        for (const Candidate& candidate : candidates)
-            log.write(candidate.accountPath);
-        return;
-    }
-    QStringList paths;
-    for (const Candidate& candidate : candidates)
-        // A file that came back since it was found missing is kept.
-        if (!TSUtility::isFileExistsForAutoSync(candidate.localPath))
-            paths.append(candidate.accountPath);
-    TSUtility::filterUndeletableFiles(&paths);
-    deleteFiles(paths);
-    NVDatabaseWrapper merge;
-    merge.cleanupDatabaseAtPath(scope.files.databaseFolder(), scope.files.user());
+    syncCandidates(*this, log, scope, scope.files.user(), scan.candidates(), share <= kShareLimit,
+                   "Note : Automatic sync will skip deletion if files to be deleted are greater than 5% of "
+                   "the total "
+                   "content as a precautionary measure. You will have to sync below files manually.");
 }
 
 void NorvaneDaemonController::performAutosyncForTimeMachine() {
@@ -312,34 +320,15 @@ void NorvaneDaemonController::performAutosyncForTimeMachine() {
               .arg(scan.count())
               .arg(total)
               .arg(share));
-    const QList<Candidate> candidates = scan.candidates();
-    if (candidates.isEmpty())
-        return;
-    log.write(
-        QString("Starting Automatic Sync for the Backup set :   \n%1\n").arg(scope.backupSet.join("; ")) +
-        QString("User name : %1  \n").arg(user));
-    if (!(share <= kTimeMachineShareLimit)) {
-        log.write(
-            orka
-                ? "Note : Automatic sync will skip deletion if files to be deleted are greater than 50% of "
-                  "the "
-                  "total content as a precautionary measure. You will have to sync below files manually."
-                : "Note : Automatic sync will skip deletion if files to be deleted are greater than 50% of "
-                  "the "
-                  "total content (Time Machine data) as a precautionary measure. You will have to sync below "
-                  "files manually.");
-        for (const Candidate& candidate : candidates)
-            log.write(candidate.accountPath);
-        return;
-    }
-    QStringList paths;
-    for (const Candidate& candidate : candidates)
-        if (!TSUtility::isFileExistsForAutoSync(candidate.localPath))
-            paths.append(candidate.accountPath);
-    TSUtility::filterUndeletableFiles(&paths);
-    deleteFiles(paths);
-    NVDatabaseWrapper merge;
-    merge.cleanupDatabaseAtPath(scope.files.databaseFolder(), user);
+    syncCandidates(
+        *this, log, scope, user, scan.candidates(), share <= kTimeMachineShareLimit,
+        orka ? "Note : Automatic sync will skip deletion if files to be deleted are greater than 50% of "
+               "the "
+               "total content as a precautionary measure. You will have to sync below files manually."
+             : "Note : Automatic sync will skip deletion if files to be deleted are greater than 50% of "
+               "the "
+               "total content (Time Machine data) as a precautionary measure. You will have to sync "
+               "below files manually.");
 }
 
 namespace {

@@ -69,12 +69,9 @@ std::optional<QStringList> recalculationFields(const QString& reply) {
 
 } // namespace
 
-QVariantMap NorvaneDaemonController::getQuotaDetails() const {
-    QString user = isNorvaneApplication() ? gNorvaneUserName : guserName;
-    if (isNorvaneApplication() && gCurrentSchedule && !gCurrentSchedule->norvaneUserName().isEmpty())
-        user = gCurrentSchedule->norvaneUserName();
-    if (mISCDPBackupRunning)
-        user = guserName;
+// The user's stored figures; zeros for a name that cannot name his file. Used space below zero
+// reads as none.
+QVariantMap NorvaneDaemonController::storedQuotaDetails(const QString& user) const {
     if (!isPlainUserName(user))
         return {{"TOTALQUOTASIZE", 0.0}, {"USEDQUOTASIZE", 0.0}};
     const QVariantMap stored =
@@ -84,15 +81,18 @@ QVariantMap NorvaneDaemonController::getQuotaDetails() const {
             {"USEDQUOTASIZE", used > 0 ? used : 0.0}};
 }
 
+QVariantMap NorvaneDaemonController::getQuotaDetails() const {
+    QString user = isNorvaneApplication() ? gNorvaneUserName : guserName;
+    if (isNorvaneApplication() && gCurrentSchedule && !gCurrentSchedule->norvaneUserName().isEmpty())
+        user = gCurrentSchedule->norvaneUserName();
+    if (mISCDPBackupRunning)
+        user = guserName;
+    return storedQuotaDetails(user);
+}
+
 QVariantMap NorvaneDaemonController::getQuotaDetailsOfNextScheduledUser() const {
     const QString user = isNorvaneApplication() ? gNorvaneUserName : guserName;
-    if (!isPlainUserName(user))
-        return {{"TOTALQUOTASIZE", 0.0}, {"USEDQUOTASIZE", 0.0}};
-    const QVariantMap stored =
-        PropertyList::readDictionary(fillTemplate(pathForApplicationFile(kUserDetailsPath), {user}));
-    const double used = quotaValue(stored.value("USEDQUOTASIZE"));
-    return {{"TOTALQUOTASIZE", quotaValue(stored.value("TOTALQUOTASIZE"))},
-            {"USEDQUOTASIZE", used > 0 ? used : 0.0}};
+    return storedQuotaDetails(user);
 }
 
 // Both figures are stored scrambled, however they were handed in, so that every reader (which

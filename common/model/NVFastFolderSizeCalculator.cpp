@@ -1,12 +1,10 @@
 #include "NVFastFolderSizeCalculator.h"
 
 #include "CatalogReader.h"
-#include "HostPaths.h"
 #include "TSBackupProgressLogger.h"
 #include "TSUtility.h"
 
 #include <QFile>
-#include <QStorageInfo>
 
 #include <chrono>
 #include <cstring>
@@ -21,21 +19,6 @@ constexpr int kPauseStepMicroseconds = 5000;
 
 void trace(const QString& message) {
     TSBackupProgressLogger::progressLogger().logDaemonTrace(message, true);
-}
-
-bool isVolumeRoot(const QString& path) {
-    QString clean = path;
-    while (clean.size() > 1 && clean.endsWith('/'))
-        clean.chop(1);
-    return clean == QLatin1String("/") || TSUtility::listMountedVolumesPaths().contains(clean);
-}
-
-quint64 volumeUsedSpace(const QString& path) {
-    const QStorageInfo volume(path == QLatin1String("/") ? HostPaths::underRoot("/") : path);
-    if (!volume.isValid())
-        return 0;
-    const qint64 used = volume.bytesTotal() - volume.bytesFree();
-    return used > 0 ? quint64(used) : 0;
 }
 
 void pause(int microseconds) {
@@ -76,8 +59,8 @@ bool NVFastFolderSizeCalculator::sizeFor(const QString& path, SizeType type, qui
     if (path.isEmpty() || !outSize)
         return false;
     mFolderName = path;
-    if (isVolumeRoot(path)) {
-        *outSize = volumeUsedSpace(path);
+    if (TSUtility::isVolumeRoot(path)) {
+        *outSize = TSUtility::volumeUsedSpace(path);
         return true;
     }
     *outSize = 0;

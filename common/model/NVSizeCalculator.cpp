@@ -1,6 +1,5 @@
 #include "NVSizeCalculator.h"
 
-#include "HostPaths.h"
 #include "TSBackupProgressLogger.h"
 #include "TSLocalizedString.h"
 #include "TSUtility.h"
@@ -11,7 +10,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <QStorageInfo>
 
 #include <sys/stat.h>
 
@@ -23,19 +21,6 @@ constexpr double kArchiveBlockBytes = 510.0;
 
 void trace(const QString& message) {
     TSBackupProgressLogger::progressLogger().logDaemonTrace(message, true);
-}
-
-bool isVolumeRoot(const QString& path) {
-    QString clean = path;
-    while (clean.size() > 1 && clean.endsWith('/'))
-        clean.chop(1);
-    return clean == QLatin1String("/") || TSUtility::listMountedVolumesPaths().contains(clean);
-}
-
-quint64 volumeUsedSpace(const QString& path) {
-    const QStorageInfo volume(path == QLatin1String("/") ? HostPaths::underRoot("/") : path);
-    const qint64 used = volume.isValid() ? volume.bytesTotal() - volume.bytesFree() : 0;
-    return used > 0 ? quint64(used) : 0;
 }
 
 // The number at the start of the tool's output, up to its first blank or tab.
@@ -169,8 +154,8 @@ quint64 NVSizeCalculator::sizeOfFolder(const QString& path) {
         return 0;
     if (!S_ISDIR(status.st_mode))
         return quint64(status.st_size);
-    if (isVolumeRoot(path))
-        return volumeUsedSpace(path);
+    if (TSUtility::isVolumeRoot(path))
+        return TSUtility::volumeUsedSpace(path);
     const std::optional<quint64> size = runDiskUsage(path);
     if (!size) {
         if (mCalState == 1 && !mShouldStop) {

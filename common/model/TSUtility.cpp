@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
+#include <QStorageInfo>
 
 #include <algorithm>
 #include <chrono>
@@ -418,6 +419,16 @@ int TSUtility::killProcess(int pid) {
 
 QString TSUtility::userPreferencePath() {
     return userConfigurationHome() + "/";
+}
+
+bool TSUtility::isVolumeRoot(const QString& path) {
+    return isVolume(path);
+}
+
+quint64 TSUtility::volumeUsedSpace(const QString& path) {
+    const QStorageInfo volume(path == kStartupVolume ? HostPaths::underRoot(kStartupVolume) : path);
+    const qint64 used = volume.isValid() ? volume.bytesTotal() - volume.bytesFree() : 0;
+    return used > 0 ? quint64(used) : 0;
 }
 
 QStringList TSUtility::listMountedVolumesPaths() {

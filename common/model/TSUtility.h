@@ -48,6 +48,11 @@ public:
     // "/" for the start-up volume, then the folders of the mount places (/media, the user's
     // folder of it, /run/media/<user>), in name order.
     static QStringList listMountedVolumesPaths();
+    // Whether the path (trailing slashes aside) is one of those volumes.
+    static bool isVolumeRoot(const QString& path);
+    // The bytes in use on the volume at the path ("/" read under the system root); 0 when it
+    // cannot be read. Sizes of whole volumes are taken from here, never walked.
+    static quint64 volumeUsedSpace(const QString& path);
     // Whether some mounted volume holds a "Backups.backupdb" folder at its top.
     static bool isTimeMachineFolderPresent();
     // Those folders, each written as the volume path, "/" and the name ("//Backups.backupdb"

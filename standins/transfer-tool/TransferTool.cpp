@@ -94,21 +94,11 @@ int TransferTool::runUpload() {
     if (!storage.isValid())
         return fail(10, {self + ": failed to connect to " + target.host() + ": Connection refused (111)"});
     StandinAccountStore store(storage);
-    ToolFailure failure;
+    int code = 0;
     const std::optional<StandinAccount> account =
-        AccessCheck(mVariant, store).check(target, mCommandLine, AccessCheck::Access::Write, &failure);
-    if (!account) {
-        for (const QString& line : failure.lines)
-            mOutput.error(line);
-        return failure.code;
-    }
-    if (const std::optional<TransferFault> fault = TransferFault::take(store, account->user())) {
-        const ToolFailure asked = fault->failure(mVariant);
-        for (const QString& line : asked.lines)
-            mOutput.error(line);
-        if (asked.code != 0)
-            return asked.code;
-    }
+        admit(store, target, AccessCheck::Access::Write, true, &code);
+    if (!account)
+        return code;
     if (!PrivateFolder::ensure(storage.dataFolder(account->user())))
         return fail(11, {self + ": the account's storage cannot be written"});
     if (mVariant.isOrka())
@@ -128,21 +118,11 @@ int TransferTool::runDownload() {
     if (!storage.isValid())
         return fail(10, {self + ": failed to connect to " + source.host() + ": Connection refused (111)"});
     StandinAccountStore store(storage);
-    ToolFailure failure;
+    int code = 0;
     const std::optional<StandinAccount> account =
-        AccessCheck(mVariant, store).check(source, mCommandLine, AccessCheck::Access::Read, &failure);
-    if (!account) {
-        for (const QString& line : failure.lines)
-            mOutput.error(line);
-        return failure.code;
-    }
-    if (const std::optional<TransferFault> fault = TransferFault::take(store, account->user())) {
-        const ToolFailure asked = fault->failure(mVariant);
-        for (const QString& line : asked.lines)
-            mOutput.error(line);
-        if (asked.code != 0)
-            return asked.code;
-    }
+        admit(store, source, AccessCheck::Access::Read, true, &code);
+    if (!account)
+        return code;
     store.writeRsyncSecrets();
     return ClassicDownload(mCommandLine, source, mOutput).run();
 }
@@ -158,13 +138,38 @@ int TransferTool::runDelete() {
     if (!storage.isValid())
         return fail(10, {self + ": failed to connect to " + target.host() + ": Connection refused (111)"});
     StandinAccountStore store(storage);
-    ToolFailure failure;
+    int code = 0;
     const std::optional<StandinAccount> account =
-        AccessCheck(mVariant, store).check(target, mCommandLine, AccessCheck::Access::Write, &failure);
+        admit(store, target, AccessCheck::Access::Write, false, &code);
+    if (!account)
+        return code;
+    return OrkaDelete(mCommandLine, *account, storage, mOutput).run();
+}
+
+// The service's checks of the account, then the fault its entry asks for (transfers only);
+// nullopt with the exit code when the run ends there. An asked fault with exit code 0 only
+// prints its lines and lets the transfer go on.
+std::optional<StandinAccount> TransferTool::admit(StandinAccountStore& store, const RemoteTarget& target,
+                                                  AccessCheck::Access access, bool withFault, int* code) {
+    ToolFailure failure;
+    std::optional<StandinAccount> account =
+        AccessCheck(mVariant, store).check(target, mCommandLine, access, &failure);
     if (!account) {
         for (const QString& line : failure.lines)
             mOutput.error(line);
-        return failure.code;
+        *code = failure.code;
+        return std::nullopt;
     }
-    return OrkaDelete(mCommandLine, *account, storage, mOutput).run();
+    if (!withFault)
+        return account;
+    if (const std::optional<TransferFault> fault = TransferFault::take(store, account->user())) {
+        const ToolFailure asked = fault->failure(mVariant);
+        for (const QString& line : asked.lines)
+            mOutput.error(line);
+        if (asked.code != 0) {
+            *code = asked.code;
+            return std::nullopt;
+        }
+    }
+    return account;
 }

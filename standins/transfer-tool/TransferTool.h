@@ -1,10 +1,17 @@
 #pragma once
 
+#include "AccessCheck.h"
+#include "StandinAccount.h"
 #include "ToolCommandLine.h"
 #include "ToolOutput.h"
 #include "ToolVariant.h"
 
 #include <QStringList>
+
+#include <optional>
+
+class RemoteTarget;
+class StandinAccountStore;
 
 // One run of the transfer-tool stand-in: reads the arguments for the variant the program
 // was started as, decides the operation from the operands and options, lets the storage
@@ -28,6 +35,8 @@ private:
     int runUpload();
     int runDownload();
     int runDelete();
+    std::optional<StandinAccount> admit(StandinAccountStore& store, const RemoteTarget& target,
+                                        AccessCheck::Access access, bool withFault, int* code);
 
     ToolVariant mVariant;
     QStringList mArguments;

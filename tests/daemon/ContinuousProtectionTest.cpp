@@ -3,6 +3,7 @@
 // to a scheduled job, the day's session log, and the continuous run's handling of its queue.
 #include "Clock.h"
 #include "DaemonTestApp.h"
+#include "EventWait.h"
 #include "FSData.h"
 #include "HostPaths.h"
 #include "NorvaneDaemonController.h"
@@ -14,7 +15,6 @@
 #include "TempRoot.h"
 #include "tessaryExtension.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -23,30 +23,12 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace {
-
-bool runEventsUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
-    QElapsedTimer waited;
-    waited.start();
-    while (!done()) {
-        if (waited.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
-
-QString daemonTrace() {
-    TSBackupProgressLogger::progressLogger().logDaemonTrace(QString(""), true);
-    return tessaryExtension::loadStringFromFile(TSLocalizedString("DaemonTraceFilePath"));
-}
 
 int occurrences(const QString& text, const QString& part) {
     return int(text.count(part));
@@ -121,7 +103,7 @@ protected:
         saveSet(user, {folder});
         setProtection(user, 1, frequency);
         controller->initializeCDP();
-        EXPECT_TRUE(runEventsUntil([this] { return controller->isWatcherWatching(); }));
+        EXPECT_TRUE(EventWait::until([this] { return controller->isWatcherWatching(); }));
         return folder;
     }
     QSet<QString> queued() {
@@ -155,21 +137,21 @@ TEST_F(ContinuousProtection, TheFrequencyGivesTheIntervalAndOneOutOfRangeStartsN
 TEST_F(ContinuousProtection, ChangesOfTheSetTheIntervalOrTheUserRestartTheWatcherAndNothingElseDoes) {
     const QString alice = startFor("alice");
     const int threadsWhileWatching = threadCount();
-    EXPECT_EQ(occurrences(daemonTrace(), "STARTMonitoring ********:120; 0"), 1);
+    EXPECT_EQ(occurrences(EventWait::daemonTrace(), "STARTMonitoring ********:120; 0"), 1);
     controller->initializeCDP();
-    EXPECT_EQ(occurrences(daemonTrace(), "STARTMonitoring"), 1) << "nothing changed";
+    EXPECT_EQ(occurrences(EventWait::daemonTrace(), "STARTMonitoring"), 1) << "nothing changed";
 
     // Saving the set with the same contents restarts the watcher.
     saveSet("alice", {alice});
     controller->initializeCDP();
-    EXPECT_EQ(occurrences(daemonTrace(), "STARTMonitoring --:120; 120"), 1);
+    EXPECT_EQ(occurrences(EventWait::daemonTrace(), "STARTMonitoring --:120; 120"), 1);
     setProtection("alice", 1, 1);
     controller->initializeCDP();
-    EXPECT_EQ(occurrences(daemonTrace(), "STARTMonitoring --:30; 120"), 1);
-    ASSERT_TRUE(runEventsUntil([this] { return controller->isWatcherWatching(); }));
+    EXPECT_EQ(occurrences(EventWait::daemonTrace(), "STARTMonitoring --:30; 120"), 1);
+    ASSERT_TRUE(EventWait::until([this] { return controller->isWatcherWatching(); }));
     EXPECT_EQ(threadCount(), threadsWhileWatching) << "a restart leaves one reader";
     writeFile(alice + "/one.txt");
-    ASSERT_TRUE(runEventsUntil([&] { return !controller->filesToBackup().dataArray().isEmpty(); }));
+    ASSERT_TRUE(EventWait::until([&] { return !controller->filesToBackup().dataArray().isEmpty(); }));
 
     // Another account: what alice had queued is dropped, bob's folders are watched instead.
     controller->filesToBackup().pushDataAtEnd(alice + "/pending.txt");
@@ -183,13 +165,13 @@ TEST_F(ContinuousProtection, ChangesOfTheSetTheIntervalOrTheUserRestartTheWatche
     EXPECT_FALSE(controller->mISCDPBackupRunning);
     EXPECT_FALSE(controller->mIsRunning);
     EXPECT_TRUE(controller->mCDPBackupFiles.isEmpty());
-    EXPECT_EQ(occurrences(daemonTrace(), "STARTMonitoring ********:120; 0"), 2);
-    EXPECT_GE(occurrences(daemonTrace(), "stopMonitoring while switching to another a/c 1"), 3);
+    EXPECT_EQ(occurrences(EventWait::daemonTrace(), "STARTMonitoring ********:120; 0"), 2);
+    EXPECT_GE(occurrences(EventWait::daemonTrace(), "stopMonitoring while switching to another a/c 1"), 3);
     EXPECT_TRUE(queued().isEmpty());
     writeFile(alice + "/two.txt");
     writeFile(bob + "/three.txt");
-    ASSERT_TRUE(
-        runEventsUntil([&] { return controller->filesToBackup().dataArray().contains(bob + "/three.txt"); }));
+    ASSERT_TRUE(EventWait::until(
+        [&] { return controller->filesToBackup().dataArray().contains(bob + "/three.txt"); }));
     EXPECT_FALSE(queued().contains(alice + "/two.txt"));
 
     // Switched off: timer and watcher stop; switched on again, the same account restarts.
@@ -199,7 +181,7 @@ TEST_F(ContinuousProtection, ChangesOfTheSetTheIntervalOrTheUserRestartTheWatche
     EXPECT_FALSE(controller->isWatcherRunning());
     setProtection("bob", "1", 1);
     controller->initializeCDP();
-    EXPECT_EQ(occurrences(daemonTrace(), "STARTMonitoring --:30; 0"), 1);
+    EXPECT_EQ(occurrences(EventWait::daemonTrace(), "STARTMonitoring --:30; 0"), 1);
     EXPECT_TRUE(controller->isWatcherRunning());
 }
 
@@ -221,7 +203,7 @@ TEST_F(ContinuousProtection, AStopTakesEffectAtOnceEvenWhileALargeTreeIsBeingWat
     controller->initializeCDP();
     setProtection("alice", 1, 2);
     controller->initializeCDP();
-    ASSERT_TRUE(runEventsUntil([this] { return controller->isWatcherWatching(); }));
+    ASSERT_TRUE(EventWait::until([this] { return controller->isWatcherWatching(); }));
     clock.restart();
     controller.reset();
     EXPECT_LT(clock.elapsed(), 2000);
@@ -335,7 +317,7 @@ TEST_F(ContinuousProtection, AnAccountNameThatWouldLeaveItsFolderStartsNothing) 
         controller->startCDPBackup();
         EXPECT_EQ(controller->filesToBackup().dataArray(), QStringList{"/f/a.txt"}) << name.toStdString();
     }
-    EXPECT_TRUE(daemonTrace().contains("cannot name a folder"));
+    EXPECT_TRUE(EventWait::daemonTrace().contains("cannot name a folder"));
 }
 
 TEST_F(ContinuousProtection, PathsArrivingDuringARunWaitInMemoryUpTo999AndThenInThePendingFile) {
@@ -384,7 +366,7 @@ TEST_F(ContinuousProtection, ADueScheduleDefersAndAnOversizedChangeAloneStartsNo
     item.setScheduleTime(now.addSecs(300));
     ASSERT_TRUE(SchedulesArchive::write({item}));
     controller->startCDPBackup();
-    EXPECT_TRUE(daemonTrace().contains("NO Item in mSelectedFilePaths"));
+    EXPECT_TRUE(EventWait::daemonTrace().contains("NO Item in mSelectedFilePaths"));
     EXPECT_TRUE(controller->mCDPBackupFiles.isEmpty());
     EXPECT_FALSE(controller->mISCDPBackupRunning);
 }
@@ -407,7 +389,7 @@ TEST_F(ContinuousProtection, ABurstOf100000FilesIn10000FoldersLosesNoPathAndTheQ
         }
     }
     QSet<QString> seen;
-    ASSERT_TRUE(runEventsUntil(
+    ASSERT_TRUE(EventWait::until(
         [&] {
             QThread::msleep(200);
             const QStringList taken = controller->filesToBackup().dataArray();
@@ -423,7 +405,7 @@ TEST_F(ContinuousProtection, ABurstOf100000FilesIn10000FoldersLosesNoPathAndTheQ
         ::close(fd);
     }
     QStringList taken;
-    ASSERT_TRUE(runEventsUntil([&] {
+    ASSERT_TRUE(EventWait::until([&] {
         taken += controller->filesToBackup().dataArray();
         return taken.size() >= 100;
     }));
@@ -442,11 +424,11 @@ TEST_F(ContinuousProtection, AWatchLimitTooSmallIsSaidOnceAndTheFoldersAreStillP
     saveSet("alice", {folder});
     setProtection("alice", 1, 2);
     controller->initializeCDP();
-    ASSERT_TRUE(runEventsUntil([this] { return controller->isWatcherWatching(); }));
+    ASSERT_TRUE(EventWait::until([this] { return controller->isWatcherWatching(); }));
     for (const char* sub : {"a", "b", "c", "d"})
         writeFile(folder + "/" + sub + "/changed.txt");
     QSet<QString> seen;
-    ASSERT_TRUE(runEventsUntil([&] {
+    ASSERT_TRUE(EventWait::until([&] {
         const QStringList taken = controller->filesToBackup().dataArray();
         seen.unite(QSet<QString>(taken.cbegin(), taken.cend()));
         return seen.size() == 4;
@@ -454,8 +436,9 @@ TEST_F(ContinuousProtection, AWatchLimitTooSmallIsSaidOnceAndTheFoldersAreStillP
     // A restart meets the same shortfall; it was said already.
     saveSet("alice", {folder});
     controller->initializeCDP();
-    ASSERT_TRUE(runEventsUntil([this] { return controller->isWatcherWatching(); }));
-    EXPECT_EQ(occurrences(daemonTrace(), "The file-system watch limit (2 folders) is too small"), 1);
+    ASSERT_TRUE(EventWait::until([this] { return controller->isWatcherWatching(); }));
+    EXPECT_EQ(occurrences(EventWait::daemonTrace(), "The file-system watch limit (2 folders) is too small"),
+              1);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "RunEndFixture.h"
 
+#include "EventWait.h"
+
 #include "DaemonTestApp.h"
 #include "HostPaths.h"
 #include "NorvaneProcessLib.h"
@@ -9,9 +11,7 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QThread>
 
 namespace {
 
@@ -128,21 +128,11 @@ QList<RunEndFixture::ToolStart> RunEndFixture::toolStarts() const {
 }
 
 bool RunEndFixture::runEventsUntil(const std::function<bool()>& done, int timeoutMs) {
-    QElapsedTimer waited;
-    waited.start();
-    while (!done()) {
-        if (waited.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
+    return EventWait::until(done, timeoutMs);
 }
 
 void RunEndFixture::runEventsFor(int milliseconds) {
-    QElapsedTimer waited;
-    waited.start();
-    runEventsUntil([&waited, milliseconds] { return waited.elapsed() >= milliseconds; }, milliseconds + 1000);
+    EventWait::forMilliseconds(milliseconds);
 }
 
 QString RunEndFixture::sessionFile() const {
@@ -154,8 +144,7 @@ QString RunEndFixture::daemonSessionLog() {
 }
 
 QString RunEndFixture::daemonTrace() {
-    TSBackupProgressLogger::progressLogger().logDaemonTrace(QString(""), true);
-    return tessaryExtension::loadStringFromFile(TSLocalizedString("DaemonTraceFilePath"));
+    return EventWait::daemonTrace();
 }
 
 QString RunEndFixture::schedulerState() const {

@@ -1,6 +1,7 @@
 // The run's size measured in the background: excluded entries count 0, the others come from the
 // disk-usage tool or, where it fails, from a walk; the exclusion totals of the preferences.
 #include "DaemonTestApp.h"
+#include "EventWait.h"
 #include "HostPaths.h"
 #include "NorvaneDaemonController.h"
 #include "PropertyList.h"
@@ -9,7 +10,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -32,14 +32,6 @@ quint64 du(const QString& path) {
     tool.start(QStandardPaths::findExecutable("du"), {"-sb", path});
     tool.waitForFinished(60000);
     return QString::fromUtf8(tool.readAllStandardOutput()).section('\t', 0, 0).toULongLong();
-}
-
-bool runEventsUntil(const std::function<bool()>& done) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < 20000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
 }
 
 class RunSize : public ::testing::Test {
@@ -74,7 +66,7 @@ protected:
 
 TEST_F(RunSize, AnExcludedEntryCountsZeroAndTheOthersAddUpToTheRunsTotal) {
     controller.calculateSizeInBackground();
-    ASSERT_TRUE(runEventsUntil([&] { return controller.mBackupsetTableDict.size() == 3; }));
+    ASSERT_TRUE(EventWait::until([&] { return controller.mBackupsetTableDict.size() == 3; }, 20000));
     EXPECT_EQ(tableValue(set + "/Doc"), 0u);
     EXPECT_EQ(tableValue(set + "/Documents"), du(set + "/Documents")) << "Documents is not inside Doc";
     EXPECT_EQ(tableValue(set + "/photo.raw"), 65536u);
@@ -92,8 +84,8 @@ TEST_F(RunSize, AFolderTheToolCannotMeasureIsWalkedInstead) {
     controller.runSizeCalculation().calculator().setLaunchPath(broken);
 
     controller.calculateSizeInBackground();
-    ASSERT_TRUE(runEventsUntil([&] { return controller.mBackupsetTableDict.size() == 3; }));
-    ASSERT_TRUE(runEventsUntil([&] { return controller.mCountOfFolderSizeCalculation == 0; }));
+    ASSERT_TRUE(EventWait::until([&] { return controller.mBackupsetTableDict.size() == 3; }, 20000));
+    ASSERT_TRUE(EventWait::until([&] { return controller.mCountOfFolderSizeCalculation == 0; }, 20000));
     EXPECT_EQ(tableValue(set + "/Documents"), du(set + "/Documents"));
     EXPECT_EQ(controller.mTotalSize, du(set + "/Documents") + 65536);
 }

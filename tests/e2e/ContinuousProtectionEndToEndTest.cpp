@@ -3,16 +3,15 @@
 // transfer tool into the stand-in storage. The interval is shortened; everything else is real.
 // A daemon program with protection on also stops within two seconds when asked to.
 #include "DaemonWorld.h"
+#include "EventWait.h"
 #include "HostPaths.h"
 #include "NorvaneDaemonController.h"
 #include "PropertyList.h"
 #include "StandinWorld.h"
-#include "TSBackupProgressLogger.h"
 #include "TSLocalizedString.h"
 #include "tessaryExtension.h"
 
 #include <QApplication>
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -21,7 +20,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 
 namespace {
@@ -35,23 +33,6 @@ QApplication& application() {
         return new QApplication(argc, argv);
     }();
     return *instance;
-}
-
-bool runEventsUntil(const std::function<bool()>& done, int timeoutMs) {
-    QElapsedTimer waited;
-    waited.start();
-    while (!done()) {
-        if (waited.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
-
-QString daemonTrace() {
-    TSBackupProgressLogger::progressLogger().logDaemonTrace(QString(""), true);
-    return tessaryExtension::loadStringFromFile(TSLocalizedString("DaemonTraceFilePath"));
 }
 
 QString accountFile(const char* key, const QString& user) {
@@ -111,8 +92,8 @@ protected:
         return QFileInfo::exists(stored(path)) && fileContents(stored(path)) == fileContents(path);
     }
     bool waitForRunsToSettle() {
-        return runEventsUntil([this] { return !controller->isRunning() && !controller->mISCDPBackupRunning; },
-                              30000);
+        return EventWait::until(
+            [this] { return !controller->isRunning() && !controller->mISCDPBackupRunning; }, 30000);
     }
 
     StandinWorld world;
@@ -128,7 +109,7 @@ TEST_F(ContinuousProtectionEndToEnd,
     const QString deleted = world.makeFile("home/olga/Documents/deleted.txt", "goes away\n");
     const QString arriving = world.makeFile("home/olga/Elsewhere/arriving.bin", randomBytes(300 * 1024));
     controller->initializeCDP();
-    ASSERT_TRUE(runEventsUntil([this] { return controller->isWatcherWatching(); }, 5000));
+    ASSERT_TRUE(EventWait::until([this] { return controller->isWatcherWatching(); }, 5000));
 
     const QString created = watched + "/created.bin";
     ASSERT_TRUE(writeRandomFile(created, 2 * 1024 * 1024 + 17));
@@ -145,9 +126,9 @@ TEST_F(ContinuousProtectionEndToEnd,
     QElapsedTimer sinceChanges;
     sinceChanges.start();
     for (const QString& path : {created, modified, watched + "/arrived.bin", newFolderFile})
-        ASSERT_TRUE(runEventsUntil([&] { return arrivedIntact(path); }, 20000))
+        ASSERT_TRUE(EventWait::until([&] { return arrivedIntact(path); }, 20000))
             << path.toStdString() << "\n"
-            << daemonTrace().right(3000).toStdString();
+            << EventWait::daemonTrace().right(3000).toStdString();
     // The first round comes 1.5 seconds after the start; the run itself takes a moment more.
     EXPECT_LT(sinceChanges.elapsed(), 15000);
     ASSERT_TRUE(waitForRunsToSettle());
@@ -158,7 +139,7 @@ TEST_F(ContinuousProtectionEndToEnd,
     // A later round backs up a rename within the folder and a further change.
     ASSERT_TRUE(QFile::rename(created, watched + "/renamed.bin"));
     writeText(modified, "third version\n");
-    ASSERT_TRUE(runEventsUntil(
+    ASSERT_TRUE(EventWait::until(
         [&] { return arrivedIntact(watched + "/renamed.bin") && arrivedIntact(modified); }, 20000));
     ASSERT_TRUE(waitForRunsToSettle());
     const QStringList logs = QDir(TSLocalizedString("ApplicationRootFolderPath") + "/SessionLogs")
@@ -171,7 +152,8 @@ TEST_F(ContinuousProtectionEndToEnd, TheDaemonWithProtectionOnStopsWithinTwoSeco
         QDir().mkpath(watched + QString("/tree/%1/%2").arg(folder % 20).arg(folder));
     controller.reset();
     DaemonRun daemon(world);
-    ASSERT_TRUE(waitFor([] { return daemonTrace().contains("STARTMonitoring ********:30; 0"); }, 15));
+    ASSERT_TRUE(
+        waitFor([] { return EventWait::daemonTrace().contains("STARTMonitoring ********:30; 0"); }, 15));
     const QString request = TSLocalizedString("UninstallPath");
     ASSERT_TRUE(PropertyList::write(request, QVariantMap{{"KILLDAEMON", true}}));
     QElapsedTimer clock;
