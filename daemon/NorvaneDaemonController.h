@@ -532,6 +532,7 @@ public:
     quint64 totalSizeOfUserExclusion() const;
     quint64 totalSizeOfDefaultExclusion() const;
     class RunSizeCalculation& runSizeCalculation();
+    void killFileManagers();
     // The size requests of the other programs, served between runs (the 10-second tick).
     void backupSetDidChange();
     // Start-up: a request that was being served is asked again.

@@ -196,6 +196,7 @@ void NorvaneDaemonController::cleanUpSection() {
     markRunEnded();
     isRestore = false;
     stopOwnTransfers();
+    killFileManagers();
     clearSchedulerBackupStatus();
     flushRunRecords(engineOne());
     deleteProcessFileList();
@@ -328,6 +329,7 @@ void NorvaneDaemonController::endRunForConnectionFailure(bool bothExhausted) {
     clearRetryState();
     mIsBackupRunning = false;
     stopRunningEngines();
+    killFileManagers();
     parseError();
     clearSchedulerBackupStatus();
     cleanExecutables();
@@ -383,6 +385,7 @@ bool NorvaneDaemonController::stopForEncryptionFailure() {
     clearRetryState();
     stopRunningEngines();
     stopOwnTransfers();
+    killFileManagers();
     clearSchedulerBackupStatus();
     // What was backed up before the failure is still recorded in the local file list.
     flushRunRecords(engineOne());
@@ -513,6 +516,7 @@ void NorvaneDaemonController::takeCancelOutcome(NorvaneProcessLib* engine) {
     trace("sendNotificationReports 12");
     flushRunRecords(engine);
     stopRunningEngines();
+    killFileManagers();
     logoutStr();
     mIsBackupCancel = mAccountUnderMaintananceErrFlag = false;
     clearRunLists();
@@ -553,6 +557,7 @@ void NorvaneDaemonController::takeCutoffOutcome(NorvaneProcessLib* engine) {
     trace("sendNotificationReports 13");
     flushRunRecords(engine);
     stopRunningEngines();
+    killFileManagers();
     stopOwnTransfers();
     isBothEnginesStoped = true;
     logoutStr();

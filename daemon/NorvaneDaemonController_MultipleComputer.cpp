@@ -187,6 +187,7 @@ bool NorvaneDaemonController::handleCancelAccount(const QString& errorText) {
         cdp["Enabled"] = "0";
         PropertyList::write(cdpPath, cdp);
     }
+    killFileManagers();
     deleteProcessFileList();
     mRetryCountEngine1 = mRetryCountEngine2 = 0;
     mIsErrorInTransferFlag = mEngineOneRetryFlag = mEngineTwoRetryFlag = false;

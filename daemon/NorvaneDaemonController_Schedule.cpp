@@ -573,6 +573,8 @@ void NorvaneDaemonController::refuseScheduleForFailedAccountCheck(const NorvaneS
         return;
     }
     isValidUserFlag = false;
+    // An account that refused the login cannot take the run's record either.
+    mUploadSessionLogCalledOnce = true;
     mUsedQuota = getQuotaDetails().value("USEDQUOTASIZE").toDouble();
     userNameForValidAccount = item.username();
     const QString output = tessaryExtension::loadStringFromFile(pathForApplicationFile(kSchedulerLoginInfo));

@@ -1,7 +1,6 @@
 #include "NorvaneDaemonController.h"
 
 #include "Clock.h"
-#include "HostPaths.h"
 #include "NVSizeCalculator.h"
 #include "PropertyList.h"
 #include "RunSizeCalculation.h"
@@ -10,7 +9,7 @@
 #include "TSUtility.h"
 #include "tessaryExtension.h"
 
-#include <QStorageInfo>
+#include <QFile>
 
 #include <sys/stat.h>
 
@@ -22,18 +21,18 @@ QString withoutTrailingSlashes(QString path) {
     return path;
 }
 
-quint64 usedSpaceOf(const QString& volume) {
-    const QStorageInfo info(volume == QLatin1String("/") ? HostPaths::underRoot("/") : volume);
-    const qint64 used = info.isValid() ? info.bytesTotal() - info.bytesFree() : 0;
-    return used > 0 ? quint64(used) : 0;
-}
-
 } // namespace
 
 RunSizeCalculation& NorvaneDaemonController::runSizeCalculation() {
     if (!mRunSizeCalculation)
         mRunSizeCalculation = std::make_shared<RunSizeCalculation>(*this);
     return *mRunSizeCalculation;
+}
+
+// The run's size calculation and its disk-usage tool end here; their late results are dropped.
+void NorvaneDaemonController::killFileManagers() {
+    if (mRunSizeCalculation)
+        mRunSizeCalculation->stop();
 }
 
 // Excluded entries are not measured; the others are measured on the calculator's thread.
@@ -89,14 +88,14 @@ void NorvaneDaemonController::calculateTotalBackupSize() {
 quint64 NorvaneDaemonController::calculateSizeOfFile(const QString& path) {
     const QString clean = withoutTrailingSlashes(path);
     if (clean == QLatin1String("/")) {
-        const quint64 used = usedSpaceOf(clean);
+        const quint64 used = TSUtility::volumeUsedSpace(clean);
         const quint64 excluded = totalSizeOfDefaultExclusion() + totalSizeOfUserExclusion();
         // Exclusions counted file by file (sparse files, other volumes below "/") can exceed
         // what the volume uses.
         return used > excluded ? used - excluded : 0;
     }
     if (TSUtility::listMountedVolumesPaths().contains(clean))
-        return usedSpaceOf(clean);
+        return TSUtility::volumeUsedSpace(clean);
     struct stat status;
     if (::stat(QFile::encodeName(path).constData(), &status) != 0)
         return 0;

@@ -4,6 +4,7 @@
 #include "EventWait.h"
 #include "HostPaths.h"
 #include "NorvaneDaemonController.h"
+#include "ProcessTable.h"
 #include "PropertyList.h"
 #include "RunSizeCalculation.h"
 #include "TempRoot.h"
@@ -88,6 +89,26 @@ TEST_F(RunSize, AFolderTheToolCannotMeasureIsWalkedInstead) {
     ASSERT_TRUE(EventWait::until([&] { return controller.mCountOfFolderSizeCalculation == 0; }, 20000));
     EXPECT_EQ(tableValue(set + "/Documents"), du(set + "/Documents"));
     EXPECT_EQ(controller.mTotalSize, du(set + "/Documents") + 65536);
+}
+
+TEST_F(RunSize, TheEndOfARunStopsTheSizeCalculationAndItsTool) {
+    const QString slowTool = root.path("slow-du");
+    ASSERT_TRUE(QFile::copy(QStandardPaths::findExecutable("sleep"), slowTool));
+    const QString launcher = root.path("du-launcher");
+    QFile script(launcher);
+    script.open(QIODevice::WriteOnly);
+    script.write(QString("#!/bin/sh\nexec '%1' 60\n").arg(slowTool).toUtf8());
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    controller.runSizeCalculation().calculator().setLaunchPath(launcher);
+
+    controller.calculateSizeInBackground();
+    ASSERT_TRUE(
+        EventWait::until([&] { return !ProcessTable::pidsForExecutable(slowTool).isEmpty(); }, 10000));
+    controller.killFileManagers();
+    EXPECT_FALSE(controller.runSizeCalculation().calculator().isCalculatingSize());
+    EXPECT_TRUE(EventWait::until([&] { return ProcessTable::pidsForExecutable(slowTool).isEmpty(); }, 5000))
+        << "the disk-usage tool is not left running";
 }
 
 TEST_F(RunSize, ResultsArrivingAfterTheRunEndedAreDropped) {

@@ -155,6 +155,7 @@ struct Refusal {
     const char* state;
     const char* sessionLine;
     bool jobsRemoved;
+    friend void PrintTo(const Refusal& refusal, std::ostream* out) { *out << refusal.state; }
 };
 
 class RefusedAccount : public AccountEndToEnd, public ::testing::WithParamInterface<Refusal> {};
