@@ -21,13 +21,18 @@
 // from one rsync run the way the engines hand them over (--files-from with absolute paths
 // from "/"); that run is shown but is not the reference of the ratios. The stored files of
 // all three are counted at the end.
+#include "BenchSetting.h"
+#include "BenchmarkRun.h"
 #include "Clock.h"
 #include "HostPaths.h"
+#include "ProcessCpu.h"
+#include "ProcessorClock.h"
 #include "PropertyList.h"
 #include "SchedulesArchive.h"
 #include "StandinAccountStore.h"
 #include "StandinWorld.h"
 #include "TSLocalizedString.h"
+#include "TestTree.h"
 #include "tessaryExtension.h"
 
 #include <QCoreApplication>
@@ -64,11 +69,6 @@ const QString kRsyncUser = QStringLiteral("bob");
 const QString kListUser = QStringLiteral("carol");
 const QString kPassword = QStringLiteral("bench-secret");
 
-int settingOr(const char* name, int fallback) {
-    const int value = qEnvironmentVariableIntValue(name);
-    return value > 0 ? value : fallback;
-}
-
 double seconds(qint64 milliseconds) {
     return double(milliseconds) / 1000.0;
 }
@@ -100,20 +100,13 @@ FileSet makeFileSet(StandinWorld& world, int files) {
     FileSet set{world.path("home/alice/Set"), world.path("all-files.txt"), files, 0};
     QStringList paths;
     QRandomGenerator generator(20240611);
-    const int perFolder = (files + kFolders * kSubfolders - 1) / (kFolders * kSubfolders);
-    int made = 0;
-    for (int f = 0; f < kFolders && made < files; ++f) {
-        for (int s = 0; s < kSubfolders && made < files; ++s) {
-            const QString folder = QString("%1/Projects %2/Part_%3").arg(set.root).arg(f).arg(s);
-            QDir().mkpath(folder);
-            for (int i = 0; i < perFolder && made < files; ++i, ++made) {
-                const QByteArray text = textOfSize(generator, 1024 + int(generator.bounded(5U * 1024U)));
-                paths.append(QString("%1/document %2.txt").arg(folder).arg(made));
-                writeText(paths.last(), text);
-                set.bytes += text.size();
-            }
-        }
-    }
+    TestTree(set.root, kFolders, kSubfolders, "Projects %1/Part_%2", "document %1.txt")
+        .make(files, [&](int, const QString& path) {
+            const QByteArray text = textOfSize(generator, 1024 + int(generator.bounded(5U * 1024U)));
+            paths.append(path);
+            set.bytes += text.size();
+            return text;
+        });
     world.writeList("all-files.txt", paths);
     return set;
 }
@@ -304,21 +297,11 @@ struct ProcessorTime {
 };
 
 ProcessorTime processorTimeOf(qint64 pid) {
-    QFile stat(QString("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
+    const std::optional<ProcessCpu> cpu = ProcessCpu::of(pid);
+    if (!cpu)
         return {};
-    const QByteArray text = stat.readAll();
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    const double tick = double(sysconf(_SC_CLK_TCK));
-    return {double(fields.value(11).toLongLong() + fields.value(12).toLongLong()) / tick,
-            double(fields.value(13).toLongLong() + fields.value(14).toLongLong()) / tick};
-}
-
-double childrenProcessorSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    const auto seconds = [](const timeval& time) { return double(time.tv_sec) + double(time.tv_usec) / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    const double tick = ProcessCpu::ticksPerSecond();
+    return {double(cpu->selfTicks) / tick, double(cpu->childrenTicks) / tick};
 }
 
 struct DaemonRun {
@@ -362,7 +345,7 @@ struct Scene {
                                   QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         }
         StandinAccountStore(StandinStorage(world.storage())).writeRsyncSecrets();
-        set = makeFileSet(world, settingOr("NV_BENCH_FILES", 20000));
+        set = makeFileSet(world, BenchSetting::intOr("NV_BENCH_FILES", 20000));
         rsync.arguments = {"-r",
                            "-t",
                            "-z",
@@ -402,13 +385,13 @@ void runRsync(RsyncRun& run) {
     QProcess process;
     process.setProcessEnvironment(environment);
     process.setStandardOutputFile(QProcess::nullDevice());
-    const double processor = childrenProcessorSeconds();
+    const double processor = ProcessorClock::seconds(RUSAGE_CHILDREN);
     QElapsedTimer timer;
     timer.start();
     process.start(rsync, run.arguments);
     const bool finished = process.waitForFinished(kRunTimeoutSeconds * 1000);
     run.ms = timer.elapsed();
-    run.processorSeconds = childrenProcessorSeconds() - processor;
+    run.processorSeconds = ProcessorClock::seconds(RUSAGE_CHILDREN) - processor;
     run.ok = finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     if (!run.ok)
         run.error = QString::fromLocal8Bit(process.readAllStandardError());
@@ -531,9 +514,7 @@ void BM_DaemonScheduledBackup(benchmark::State& state) {
     QProcess daemon;
     startDaemon(daemon, s.world);
     if (!daemon.waitForStarted() || !waitFor([] { return stateCode() == "0"; }, 30)) {
-        state.SkipWithError("the daemon did not come up idle");
-        for (auto _ : state) {
-        }
+        BenchmarkRun::skip(state, "the daemon did not come up idle");
         return;
     }
     // The daemon's own start (tables, first schedule pass) is over before the job is saved.
@@ -554,16 +535,9 @@ void BM_DaemonScheduledBackup(benchmark::State& state) {
 
 // One run each: every run needs a fresh account folder, and a run of the daemon takes long.
 void registerBenchmarks() {
-    using Function = void (*)(benchmark::State&);
-    const std::pair<const char*, Function> benchmarks[] = {
-        {"BM_Rsync", BM_Rsync},
-        {"BM_DaemonScheduledBackup", BM_DaemonScheduledBackup},
-        {"BM_RsyncFilesFromLikeTheEngines", BM_RsyncFilesFromLikeTheEngines}};
-    for (const auto& [name, function] : benchmarks)
-        benchmark::RegisterBenchmark(name, function)
-            ->Iterations(1)
-            ->UseManualTime()
-            ->Unit(benchmark::kMillisecond);
+    BenchmarkRun::add({"BM_Rsync", BM_Rsync, 1});
+    BenchmarkRun::add({"BM_DaemonScheduledBackup", BM_DaemonScheduledBackup, 1});
+    BenchmarkRun::add({"BM_RsyncFilesFromLikeTheEngines", BM_RsyncFilesFromLikeTheEngines, 1});
 }
 
 QString optionalSeconds(const std::optional<qint64>& from, const std::optional<qint64>& to) {

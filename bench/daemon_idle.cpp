@@ -3,6 +3,9 @@
 //
 //   bench_daemon_idle [seconds]      (default 60)
 
+#include "ProcessCpu.h"
+#include "ResidentMemory.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -18,22 +21,8 @@ namespace {
 
 // User plus system time of the process, in clock ticks.
 long long cpuTicks(qint64 pid) {
-    QFile stat(QString("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray text = stat.readAll();
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    return fields.value(11).toLongLong() + fields.value(12).toLongLong();
-}
-
-double residentMegabytes(qint64 pid) {
-    QFile status(QString("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return -1;
+    const std::optional<ProcessCpu> cpu = ProcessCpu::of(pid);
+    return cpu ? cpu->selfTicks : -1;
 }
 
 } // namespace
@@ -63,12 +52,12 @@ int main(int argc, char* argv[]) {
     double peak = 0;
     for (int second = 0; second < seconds; ++second) {
         QThread::sleep(1);
-        peak = std::max(peak, residentMegabytes(pid));
+        peak = std::max(peak, ResidentMemory::mebibytes(pid).value_or(-1));
     }
     const long long used = cpuTicks(pid) - before;
     daemon.kill();
     daemon.waitForFinished();
-    const double percent = 100.0 * double(used) / double(sysconf(_SC_CLK_TCK)) / seconds;
+    const double percent = 100.0 * double(used) / ProcessCpu::ticksPerSecond() / seconds;
     std::printf(
         "daemon idle for %d s: %.2f %% of one core (goal < 1 %%), %.1f MB resident at most (goal < 40 MB)\n",
         seconds, percent, peak);

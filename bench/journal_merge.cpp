@@ -7,18 +7,19 @@
 // child with an argument list, imports the same rows from CSV into an equal journal table and
 // merges them with one INSERT ... ON CONFLICT DO UPDATE into the attached master. The program
 // prints both times, the ratio ours/shell, and whether both masters came out the same.
+#include "BenchSetting.h"
+#include "BenchmarkRun.h"
+#include "MasterDigest.h"
+#include "MasterFile.h"
 #include "NVDatabaseWrapper.h"
+#include "RatioLine.h"
+#include "ShellMergeReport.h"
+#include "Sqlite3Shell.h"
+#include "Stopwatch.h"
 
-#include <QCryptographicHash>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
-
-#include <benchmark/benchmark.h>
-#include <sqlite3.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -29,12 +30,6 @@ namespace {
 constexpr char kUser[] = "bench";
 constexpr char kFileDate[] = "2026-12-09 08:30:02 +0000";
 
-int recordCount() {
-    const QByteArray value = qgetenv("NV_BENCH_RECORDS");
-    const int count = value.isEmpty() ? 1000000 : value.toInt();
-    return count > 0 ? count : 1000000;
-}
-
 // Server paths in the order a walk of the backup set meets them: 1000 files a folder.
 QString recordPath(int index) {
     return QString::asprintf("\\Users\\bench\\Documents\\Folder%04d\\file %07d.txt", index / 1000, index);
@@ -44,45 +39,14 @@ qint64 recordSize(int index) {
     return 1000 + qint64(index) * 7 % 100000;
 }
 
-bool runSql(sqlite3* db, const char* sql) {
-    char* message = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &message) == SQLITE_OK)
-        return true;
-    std::fprintf(stderr, "sqlite: %s\n", message ? message : "?");
-    sqlite3_free(message);
-    return false;
-}
-
 // The master before the merge: every even record listed earlier with an older date and size
 // and local dates.
 bool writeStartingMaster(const QString& path, int records) {
-    sqlite3* db = nullptr;
-    if (sqlite3_open(QFile::encodeName(path).constData(), &db) != SQLITE_OK)
-        return false;
-    bool ok = runSql(db, "CREATE TABLE FILE_TABLE(FILEPATH char(1024) primary key,FILE_LMD char(256),"
-                         "FILE_SIZE __int64, ENC_METHOD char(3), ENC_PSWD char(300), FILE_OR_FOLDER bool, "
-                         "BKSET_LMD char(50), SYNC_DATE char(50))") &&
-              runSql(db, "BEGIN");
-    sqlite3_stmt* insert = nullptr;
-    ok = ok && sqlite3_prepare_v2(db, "INSERT INTO FILE_TABLE VALUES(?,?,?,?,?,?,?,?)", -1, &insert,
-                                  nullptr) == SQLITE_OK;
-    for (int i = 0; ok && i < records; i += 2) {
-        const QByteArray path = recordPath(i).toUtf8();
-        sqlite3_bind_text(insert, 1, path.constData(), int(path.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 2, "2025-01-01 00:00:00 +0000", -1, SQLITE_STATIC);
-        sqlite3_bind_int64(insert, 3, recordSize(i) / 2);
-        sqlite3_bind_text(insert, 4, "NA", -1, SQLITE_STATIC);
-        sqlite3_bind_text(insert, 5, "NA", -1, SQLITE_STATIC);
-        sqlite3_bind_int(insert, 6, 0);
-        sqlite3_bind_text(insert, 7, "2025-01-02", -1, SQLITE_STATIC);
-        sqlite3_bind_text(insert, 8, "2025-01-03", -1, SQLITE_STATIC);
-        ok = sqlite3_step(insert) == SQLITE_DONE;
-        sqlite3_reset(insert);
-    }
-    sqlite3_finalize(insert);
-    ok = ok && runSql(db, "COMMIT");
-    sqlite3_close(db);
-    return ok;
+    MasterFile master(path);
+    bool ok = true;
+    for (int i = 0; ok && i < records; i += 2)
+        ok = master.add(recordPath(i).toUtf8(), recordSize(i) / 2, "2025-01-02", "2025-01-03");
+    return master.finish();
 }
 
 QString csvField(const QString& text) {
@@ -111,47 +75,14 @@ bool writeCsv(const QString& path, const QStringList& paths) {
     return file.flush();
 }
 
-struct MasterSummary {
-    qint64 rows = 0;
-    QByteArray digest;
-    bool operator==(const MasterSummary& other) const { return rows == other.rows && digest == other.digest; }
-};
-
-MasterSummary summarize(const QString& path) {
-    MasterSummary summary;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) !=
-        SQLITE_OK) {
-        sqlite3_close(db);
-        return summary;
-    }
-    sqlite3_stmt* rows = nullptr;
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (sqlite3_prepare_v2(db, "SELECT * FROM FILE_TABLE ORDER BY FILEPATH", -1, &rows, nullptr) ==
-        SQLITE_OK) {
-        while (sqlite3_step(rows) == SQLITE_ROW) {
-            ++summary.rows;
-            for (int column = 0; column < sqlite3_column_count(rows); ++column) {
-                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(rows, column));
-                hash.addData(QByteArrayView(text ? text : "<null>"));
-                hash.addData(QByteArrayView("\x1f", 1));
-            }
-        }
-    }
-    sqlite3_finalize(rows);
-    sqlite3_close(db);
-    summary.digest = hash.result().toHex();
-    return summary;
-}
-
 struct Scene {
     QTemporaryDir dir;
-    int records = recordCount();
+    int records = BenchSetting::intOr("NV_BENCH_RECORDS", 1000000);
     QStringList paths;
     QString startingMaster;
     QString csv;
     std::optional<double> oursSeconds, oursWriteSeconds, shellSeconds;
-    MasterSummary oursResult, shellResult;
+    MasterDigest oursResult, shellResult;
 
     Scene() {
         paths.reserve(records);
@@ -186,8 +117,7 @@ void BM_OursWriteAndMerge(benchmark::State& state) {
         const QString folder = s.freshFolder(QStringLiteral("ours"));
         state.ResumeTiming();
 
-        QElapsedTimer timer;
-        timer.start();
+        const Stopwatch stopwatch;
         NVDatabaseWrapper wrapper;
         QString error;
         bool ok = wrapper.initializeDatabaseAtPath(folder, QLatin1String(kUser), 0, &error) &&
@@ -198,9 +128,9 @@ void BM_OursWriteAndMerge(benchmark::State& state) {
                                        QStringLiteral("NA"), QStringLiteral("NA")},
                                       false, 0, &error);
         ok = ok && wrapper.commitTransaction() && wrapper.unInitializeDatabase(&error);
-        const double writeSeconds = double(timer.nsecsElapsed()) / 1e9;
+        const double writeSeconds = stopwatch.seconds();
         ok = ok && wrapper.cleanupDatabaseAtPath(folder, QLatin1String(kUser), &error);
-        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        const double seconds = stopwatch.seconds();
         if (!ok) {
             state.SkipWithError(qPrintable(QStringLiteral("wrapper failed: ") + error));
             break;
@@ -210,7 +140,8 @@ void BM_OursWriteAndMerge(benchmark::State& state) {
         s.oursWriteSeconds = writeSeconds;
 
         state.PauseTiming();
-        s.oursResult = summarize(folder + QLatin1Char('/') + QLatin1String(kUser) + QLatin1String(".ib"));
+        s.oursResult =
+            MasterDigest::of(folder + QLatin1Char('/') + QLatin1String(kUser) + QLatin1String(".ib"));
         state.ResumeTiming();
     }
     state.counters["records"] = s.records;
@@ -218,11 +149,9 @@ void BM_OursWriteAndMerge(benchmark::State& state) {
 
 void BM_Sqlite3ShellImportAndMerge(benchmark::State& state) {
     Scene& s = scene();
-    const QString shell = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
-    if (shell.isEmpty()) {
-        state.SkipWithError("the sqlite3 shell is not installed");
-        for (auto _ : state) {
-        }
+    Sqlite3Shell shell;
+    if (!shell.installed()) {
+        BenchmarkRun::skip(state, "the sqlite3 shell is not installed");
         return;
     }
     for (auto _ : state) {
@@ -249,54 +178,41 @@ void BM_Sqlite3ShellImportAndMerge(benchmark::State& state) {
         };
         state.ResumeTiming();
 
-        QElapsedTimer timer;
-        timer.start();
-        QProcess process;
-        process.setProgram(shell);
-        process.setArguments(arguments);
-        process.setStandardInputFile(QProcess::nullDevice());
-        process.start();
-        const bool finished = process.waitForFinished(-1);
-        const double seconds = double(timer.nsecsElapsed()) / 1e9;
-        if (!finished || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-            state.SkipWithError(qPrintable(QStringLiteral("sqlite3 failed: ") +
-                                           QString::fromLocal8Bit(process.readAllStandardError())));
+        const Stopwatch stopwatch;
+        const bool ok = shell.run(arguments);
+        const double seconds = stopwatch.seconds();
+        if (!ok) {
+            state.SkipWithError(qPrintable(QStringLiteral("sqlite3 failed: ") + shell.error()));
             break;
         }
         state.SetIterationTime(seconds);
         s.shellSeconds = seconds;
 
         state.PauseTiming();
-        s.shellResult = summarize(master);
+        s.shellResult = MasterDigest::of(master);
         state.ResumeTiming();
     }
     state.counters["records"] = s.records;
 }
 
-BENCHMARK(BM_OursWriteAndMerge)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Sqlite3ShellImportAndMerge)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-} // namespace
-
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-
+int report() {
     const Scene& s = scene();
     if (!s.oursSeconds || !s.shellSeconds) {
-        std::printf("journal_merge: both sides must run to give a ratio\n");
+        RatioLine::printMissingSide("journal_merge");
         return 1;
     }
     std::printf("\njournal_merge: %d records\n", s.records);
     std::printf("  ours  (wrapper journal write + merge): %8.3f s  (write %.3f s, merge %.3f s)\n",
                 *s.oursSeconds, *s.oursWriteSeconds, *s.oursSeconds - *s.oursWriteSeconds);
-    std::printf("  shell (sqlite3 .import + upsert):      %8.3f s\n", *s.shellSeconds);
-    std::printf("  ratio ours/shell: %.2f (goal: at or under 1.50)\n", *s.oursSeconds / *s.shellSeconds);
-    const bool same = s.oursResult == s.shellResult && s.oursResult.rows > 0;
-    std::printf("  masters after the merge: %lld rows, %s\n", static_cast<long long>(s.oursResult.rows),
-                same ? "identical on both sides" : "DIFFERENT");
-    return same ? 0 : 1;
+    return ShellMergeReport::print("shell (sqlite3 .import + upsert):     ", *s.oursSeconds, *s.shellSeconds,
+                                   s.oursResult, s.shellResult, s.oursResult.rows() > 0);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    return BenchmarkRun::run(&argc, argv,
+                             {{"BM_OursWriteAndMerge", BM_OursWriteAndMerge, 1},
+                              {"BM_Sqlite3ShellImportAndMerge", BM_Sqlite3ShellImportAndMerge, 1}},
+                             report);
 }

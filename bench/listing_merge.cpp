@@ -9,20 +9,22 @@
 // into a fresh table, attaches the old master and carries the same columns over with one
 // UPDATE ... FROM. The program prints both times, the ratio ours/shell, and whether both
 // masters came out the same.
+#include "BenchSetting.h"
+#include "BenchmarkRun.h"
 #include "EngineFileJournal.h"
 #include "LDBListingMerge.h"
 #include "LDBListingParser.h"
+#include "MasterDigest.h"
+#include "MasterFile.h"
+#include "RatioLine.h"
+#include "ShellMergeReport.h"
+#include "Sqlite3Shell.h"
+#include "Stopwatch.h"
 
-#include <QCryptographicHash>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
+#include <QFileInfo>
 #include <QTemporaryDir>
-
-#include <benchmark/benchmark.h>
-#include <sqlite3.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -32,12 +34,6 @@ namespace {
 
 constexpr char kUser[] = "bench";
 constexpr int kFilesPerFolder = 1000;
-
-int recordCount() {
-    const QByteArray value = qgetenv("NV_BENCH_RECORDS");
-    const int count = value.isEmpty() ? 1000000 : value.toInt();
-    return count > 0 ? count : 1000000;
-}
 
 QString folderPath(int index) {
     return QString::asprintf("/Users/bench/Documents/Folder%04d", index / kFilesPerFolder);
@@ -49,45 +45,16 @@ qint64 recordSize(int index) {
     return 1000 + qint64(index) * 7 % 100000;
 }
 
-bool runSql(sqlite3* db, const char* sql) {
-    char* message = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &message) == SQLITE_OK)
-        return true;
-    std::fprintf(stderr, "sqlite: %s\n", message ? message : "?");
-    sqlite3_free(message);
-    return false;
-}
-
 bool writeOldMaster(const QString& path, int records) {
-    sqlite3* db = nullptr;
-    if (sqlite3_open(QFile::encodeName(path).constData(), &db) != SQLITE_OK)
-        return false;
-    bool ok = runSql(db, "CREATE TABLE FILE_TABLE(FILEPATH char(1024) primary key,FILE_LMD char(256),"
-                         "FILE_SIZE __int64, ENC_METHOD char(3), ENC_PSWD char(300), FILE_OR_FOLDER bool, "
-                         "BKSET_LMD char(50), SYNC_DATE char(50))") &&
-              runSql(db, "BEGIN");
-    sqlite3_stmt* insert = nullptr;
-    ok = ok && sqlite3_prepare_v2(db, "INSERT INTO FILE_TABLE VALUES(?,?,?,?,?,?,?,?)", -1, &insert,
-                                  nullptr) == SQLITE_OK;
+    MasterFile master(path);
+    bool ok = true;
     for (int i = 0; ok && i < records; ++i) {
-        const QByteArray path =
-            EngineFileJournal::databasePath(folderPath(i) + "/" + fileName(i), QString()).toUtf8();
         const bool local = i % 2 == 0;
-        sqlite3_bind_text(insert, 1, path.constData(), int(path.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 2, "2025-01-01 00:00:00 +0000", -1, SQLITE_STATIC);
-        sqlite3_bind_int64(insert, 3, recordSize(i) / 2);
-        sqlite3_bind_text(insert, 4, "NA", -1, SQLITE_STATIC);
-        sqlite3_bind_text(insert, 5, "NA", -1, SQLITE_STATIC);
-        sqlite3_bind_int(insert, 6, 0);
-        sqlite3_bind_text(insert, 7, local ? "2025-01-02" : "NA", -1, SQLITE_STATIC);
-        sqlite3_bind_text(insert, 8, local ? "2025-01-03" : "NA", -1, SQLITE_STATIC);
-        ok = sqlite3_step(insert) == SQLITE_DONE;
-        sqlite3_reset(insert);
+        ok =
+            master.add(EngineFileJournal::databasePath(folderPath(i) + "/" + fileName(i), QString()).toUtf8(),
+                       recordSize(i) / 2, local ? "2025-01-02" : "NA", local ? "2025-01-03" : "NA");
     }
-    sqlite3_finalize(insert);
-    ok = ok && runSql(db, "COMMIT");
-    sqlite3_close(db);
-    return ok;
+    return master.finish();
 }
 
 // The same files as the server's listing text and as the shell's CSV rows.
@@ -118,39 +85,14 @@ bool writeInputs(const QString& listingPath, const QString& csvPath, int records
     return listing.flush() && csv.flush();
 }
 
-QByteArray summarize(const QString& path, qint64* rowCount) {
-    sqlite3* db = nullptr;
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    *rowCount = 0;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
-        SQLITE_OK) {
-        sqlite3_stmt* rows = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT * FROM FILE_TABLE ORDER BY FILEPATH", -1, &rows, nullptr) ==
-            SQLITE_OK) {
-            while (sqlite3_step(rows) == SQLITE_ROW) {
-                ++*rowCount;
-                for (int column = 0; column < sqlite3_column_count(rows); ++column) {
-                    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(rows, column));
-                    hash.addData(QByteArrayView(text ? text : "<null>"));
-                    hash.addData(QByteArrayView("\x1f", 1));
-                }
-            }
-        }
-        sqlite3_finalize(rows);
-    }
-    sqlite3_close(db);
-    return hash.result().toHex();
-}
-
 struct Scene {
     QTemporaryDir dir;
-    int records = recordCount();
+    int records = BenchSetting::intOr("NV_BENCH_RECORDS", 1000000);
     QString oldMaster = dir.filePath("old.ib");
     QString listing = dir.filePath("filelist_final.ldb");
     QString csv = dir.filePath("rows.csv");
     std::optional<double> oursSeconds, oursParseSeconds, shellSeconds;
-    QByteArray oursDigest, shellDigest;
-    qint64 oursRows = 0, shellRows = 0;
+    MasterDigest oursResult, shellResult;
 
     Scene() {
         if (!writeOldMaster(oldMaster, records) || !writeInputs(listing, csv, records)) {
@@ -179,8 +121,7 @@ void BM_OursParseAndMerge(benchmark::State& state) {
         const QString master = s.masterIn("ours");
         state.ResumeTiming();
 
-        QElapsedTimer timer;
-        timer.start();
+        const Stopwatch stopwatch;
         LDBListingMerge merge(QFileInfo(master).path() + "/Listing", kUser, master);
         QString error;
         bool ok = merge.createFreshDatabase(&error);
@@ -196,9 +137,9 @@ void BM_OursParseAndMerge(benchmark::State& state) {
             ok = parser.didReadData(chunk);
         }
         ok = ok && parser.finish() && merge.finishFreshDatabase(&error);
-        const double parseSeconds = double(timer.nsecsElapsed()) / 1e9;
+        const double parseSeconds = stopwatch.seconds();
         ok = ok && merge.replaceMaster(&error);
-        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        const double seconds = stopwatch.seconds();
         if (!ok) {
             state.SkipWithError(qPrintable("listing merge failed: " + error));
             break;
@@ -208,18 +149,16 @@ void BM_OursParseAndMerge(benchmark::State& state) {
         s.oursParseSeconds = parseSeconds;
 
         state.PauseTiming();
-        s.oursDigest = summarize(master, &s.oursRows);
+        s.oursResult = MasterDigest::of(master);
         state.ResumeTiming();
     }
 }
 
 void BM_Sqlite3ShellImportAndJoin(benchmark::State& state) {
     Scene& s = scene();
-    const QString shell = QStandardPaths::findExecutable("sqlite3");
-    if (shell.isEmpty()) {
-        state.SkipWithError("the sqlite3 shell is not installed");
-        for (auto _ : state) {
-        }
+    Sqlite3Shell shell;
+    if (!shell.installed()) {
+        BenchmarkRun::skip(state, "the sqlite3 shell is not installed");
         return;
     }
     for (auto _ : state) {
@@ -241,54 +180,41 @@ void BM_Sqlite3ShellImportAndJoin(benchmark::State& state) {
         };
         state.ResumeTiming();
 
-        QElapsedTimer timer;
-        timer.start();
-        QProcess process;
-        process.setProgram(shell);
-        process.setArguments(arguments);
-        process.setStandardInputFile(QProcess::nullDevice());
-        process.start();
-        const bool finished = process.waitForFinished(-1);
-        const bool renamed = finished && QFile::remove(master) && QFile::rename(fresh, master);
-        const double seconds = double(timer.nsecsElapsed()) / 1e9;
-        if (!renamed || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-            state.SkipWithError(
-                qPrintable("sqlite3 failed: " + QString::fromLocal8Bit(process.readAllStandardError())));
+        const Stopwatch stopwatch;
+        const bool ok = shell.run(arguments) && QFile::remove(master) && QFile::rename(fresh, master);
+        const double seconds = stopwatch.seconds();
+        if (!ok) {
+            state.SkipWithError(qPrintable("sqlite3 failed: " + shell.error()));
             break;
         }
         state.SetIterationTime(seconds);
         s.shellSeconds = seconds;
 
         state.PauseTiming();
-        s.shellDigest = summarize(master, &s.shellRows);
+        s.shellResult = MasterDigest::of(master);
         state.ResumeTiming();
     }
 }
 
-BENCHMARK(BM_OursParseAndMerge)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Sqlite3ShellImportAndJoin)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-} // namespace
-
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-
+int report() {
     const Scene& s = scene();
     if (!s.oursSeconds || !s.shellSeconds) {
-        std::printf("listing_merge: both sides must run to give a ratio\n");
+        RatioLine::printMissingSide("listing_merge");
         return 1;
     }
     std::printf("\nlisting_merge: %d listed files, %d rows in the old master\n", s.records, s.records);
     std::printf("  ours  (parse + fresh database + carry-over + rename): %8.3f s  (parse and write %.3f s)\n",
                 *s.oursSeconds, *s.oursParseSeconds);
-    std::printf("  shell (sqlite3 .import + UPDATE ... FROM):            %8.3f s\n", *s.shellSeconds);
-    std::printf("  ratio ours/shell: %.2f (goal: at or under 1.50)\n", *s.oursSeconds / *s.shellSeconds);
-    const bool same = s.oursDigest == s.shellDigest && s.oursRows == s.records;
-    std::printf("  masters after the merge: %lld rows, %s\n", static_cast<long long>(s.oursRows),
-                same ? "identical on both sides" : "DIFFERENT");
-    return same ? 0 : 1;
+    return ShellMergeReport::print("shell (sqlite3 .import + UPDATE ... FROM):           ", *s.oursSeconds,
+                                   *s.shellSeconds, s.oursResult, s.shellResult,
+                                   s.oursResult.rows() == s.records);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    return BenchmarkRun::run(&argc, argv,
+                             {{"BM_OursParseAndMerge", BM_OursParseAndMerge, 1},
+                              {"BM_Sqlite3ShellImportAndJoin", BM_Sqlite3ShellImportAndJoin, 1}},
+                             report);
 }

@@ -8,6 +8,8 @@
 // with the same std::getline loop, makes it a QString from UTF-8 and parses it into one reused
 // FileTransferData, as an engine does. The program prints both rates and the ratio ours/floor of
 // the times for each form.
+#include "BenchSetting.h"
+#include "BenchmarkRun.h"
 #include "FileTransferData.h"
 #include "TSSYNCParser.h"
 
@@ -29,9 +31,7 @@ namespace {
 enum class Form { Column, Attribute };
 
 int lineCount() {
-    const QByteArray value = qgetenv("NV_BENCH_LINES");
-    const int count = value.isEmpty() ? 1000000 : value.toInt();
-    return count > 0 ? count : 1000000;
+    return BenchSetting::intOr("NV_BENCH_LINES", 1000000);
 }
 
 const char* transferType(int index) {
@@ -142,23 +142,6 @@ void BM_ParseLines(benchmark::State& state, Form form) {
     }
 }
 
-BENCHMARK_CAPTURE(BM_GetlineFloor, column_form, Form::Column)
-    ->Iterations(5)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ParseLines, column_form, Form::Column)
-    ->Iterations(5)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_GetlineFloor, attribute_form, Form::Attribute)
-    ->Iterations(5)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ParseLines, attribute_form, Form::Attribute)
-    ->Iterations(5)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-
 void printForm(const char* title, Form form, int lines) {
     const Best& best = bestOf(form);
     if (!std::isfinite(best.floorSeconds) || !std::isfinite(best.oursSeconds)) {
@@ -169,18 +152,27 @@ void printForm(const char* title, Form form, int lines) {
                 lines / best.oursSeconds, lines / best.floorSeconds, best.oursSeconds / best.floorSeconds);
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-
+int report() {
     const int lines = lineCount();
     std::printf("\nparse_lines: %d progress lines a form, best of 5 runs\n", lines);
     printForm("column form (option 0):", Form::Column, lines);
     printForm("attribute form (option 7):", Form::Attribute, lines);
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const auto floor = [](Form form) {
+        return [form](benchmark::State& state) { BM_GetlineFloor(state, form); };
+    };
+    const auto parse = [](Form form) {
+        return [form](benchmark::State& state) { BM_ParseLines(state, form); };
+    };
+    return BenchmarkRun::run(&argc, argv,
+                             {{"BM_GetlineFloor/column_form", floor(Form::Column), 5},
+                              {"BM_ParseLines/column_form", parse(Form::Column), 5},
+                              {"BM_GetlineFloor/attribute_form", floor(Form::Attribute), 5},
+                              {"BM_ParseLines/attribute_form", parse(Form::Attribute), 5}},
+                             report);
 }

@@ -6,14 +6,14 @@
 // the tree once before they are timed, so both find it in the cache; each side's best of
 // NV_BENCH_ROUNDS rounds (default 5) is compared, in elapsed time and in processor time. The
 // program prints both sides' times, the ratios ours/du, and whether both counted the same bytes.
+#include "BenchTree.h"
+#include "BenchmarkRun.h"
+#include "BestRound.h"
 #include "NVFastFolderSizeCalculator.h"
+#include "RatioLine.h"
 
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -25,45 +25,14 @@
 
 namespace {
 
-constexpr int kFolders = 20;
-constexpr int kSubfolders = 20;
-
-int settingOr(const char* name, int fallback) {
-    const int value = qEnvironmentVariableIntValue(name);
-    return value > 0 ? value : fallback;
-}
-
 struct Scene {
-    QTemporaryDir dir;
-    QString tree;
-    int files = 0;
-    int rounds = 0;
-    std::optional<double> oursSeconds;
-    std::optional<double> duSeconds;
-    std::optional<double> oursCpuSeconds;
-    std::optional<double> duCpuSeconds;
+    BenchTree tree{NORVANE_SOURCE_RESOURCES "/norvane",
+                   [](int index) { return QByteArray(100 + index % 400, 'x'); }};
+    int rounds = BenchTree::rounds();
+    BestRound ours{RUSAGE_SELF};
+    BestRound du{RUSAGE_CHILDREN};
     quint64 oursBytes = 0;
     quint64 duBytes = 0;
-
-    Scene() : tree(dir.path() + "/tree") {
-        qputenv("NORVANE_ROOT", QFile::encodeName(dir.path() + "/root"));
-        qputenv("NORVANE_RESOURCES", NORVANE_SOURCE_RESOURCES "/norvane");
-        files = settingOr("NV_BENCH_FILES", 200000);
-        rounds = settingOr("NV_BENCH_ROUNDS", 5);
-        const int perFolder = (files + kFolders * kSubfolders - 1) / (kFolders * kSubfolders);
-        int made = 0;
-        for (int f = 0; f < kFolders && made < files; ++f) {
-            for (int s = 0; s < kSubfolders && made < files; ++s) {
-                const QString folder = QString("%1/Folder %2/Sub_%3").arg(tree).arg(f).arg(s);
-                QDir().mkpath(folder);
-                for (int i = 0; i < perFolder && made < files; ++i, ++made) {
-                    QFile file(QString("%1/file %2.txt").arg(folder).arg(made));
-                    file.open(QIODevice::WriteOnly);
-                    file.write(QByteArray(100 + made % 400, 'x'));
-                }
-            }
-        }
-    }
 };
 
 Scene& scene() {
@@ -71,27 +40,16 @@ Scene& scene() {
     return s;
 }
 
-double best(std::optional<double> kept, double seconds) {
-    return kept ? std::min(*kept, seconds) : seconds;
-}
-
-double processorSeconds(int who) {
-    rusage usage{};
-    getrusage(who, &usage);
-    const auto seconds = [](const timeval& time) { return double(time.tv_sec) + double(time.tv_usec) / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
 quint64 oursOnce(const Scene& s) {
     NVFastFolderSizeCalculator calculator;
     quint64 size = 0;
-    calculator.NVGetLogicallDirectorySizeFor(s.tree, &size);
+    calculator.NVGetLogicallDirectorySizeFor(s.tree.tree(), &size);
     return size;
 }
 
 std::optional<quint64> duOnce(const Scene& s, const QString& du) {
     QProcess process;
-    process.start(du, {"-s", "-b", s.tree});
+    process.start(du, {"-s", "-b", s.tree.tree()});
     if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit ||
         process.exitCode() != 0)
         return std::nullopt;
@@ -101,16 +59,8 @@ std::optional<quint64> duOnce(const Scene& s, const QString& du) {
 void BM_FastFolderSize(benchmark::State& state) {
     Scene& s = scene();
     oursOnce(s);
-    for (auto _ : state) {
-        const double processor = processorSeconds(RUSAGE_SELF);
-        QElapsedTimer timer;
-        timer.start();
-        s.oursBytes = oursOnce(s);
-        const double seconds = double(timer.nsecsElapsed()) / 1e9;
-        state.SetIterationTime(seconds);
-        s.oursSeconds = best(s.oursSeconds, seconds);
-        s.oursCpuSeconds = best(s.oursCpuSeconds, processorSeconds(RUSAGE_SELF) - processor);
-    }
+    for (auto _ : state)
+        s.ours.time(state, [&] { s.oursBytes = oursOnce(s); });
     state.counters["bytes"] = double(s.oursBytes);
 }
 
@@ -118,53 +68,40 @@ void BM_Du(benchmark::State& state) {
     Scene& s = scene();
     const QString du = QStandardPaths::findExecutable("du");
     if (du.isEmpty() || !duOnce(s, du)) {
-        state.SkipWithError("du is not installed or failed");
-        for (auto _ : state) {
-        }
+        BenchmarkRun::skip(state, "du is not installed or failed");
         return;
     }
-    for (auto _ : state) {
-        const double processor = processorSeconds(RUSAGE_CHILDREN);
-        QElapsedTimer timer;
-        timer.start();
-        s.duBytes = duOnce(s, du).value_or(0);
-        const double seconds = double(timer.nsecsElapsed()) / 1e9;
-        state.SetIterationTime(seconds);
-        s.duSeconds = best(s.duSeconds, seconds);
-        s.duCpuSeconds = best(s.duCpuSeconds, processorSeconds(RUSAGE_CHILDREN) - processor);
-    }
+    for (auto _ : state)
+        s.du.time(state, [&] { s.duBytes = duOnce(s, du).value_or(0); });
     state.counters["bytes"] = double(s.duBytes);
+}
+
+int report() {
+    const Scene& s = scene();
+    std::printf("\nfast folder size of %d files against du -s -b, best of %d rounds\n", s.tree.files(),
+                s.rounds);
+    if (!s.ours.elapsed().known() || !s.du.elapsed().known()) {
+        std::printf("no comparison: a side did not run\n");
+        return 1;
+    }
+    std::printf("ours: %.3f s elapsed, %.3f s processor\n", s.ours.elapsed().seconds(),
+                s.ours.processor().seconds());
+    std::printf("du:   %.3f s elapsed, %.3f s processor\n", s.du.elapsed().seconds(),
+                s.du.processor().seconds());
+    RatioLine("du", "")
+        .ratio(s.ours.elapsed().seconds(), s.du.elapsed().seconds(), "elapsed")
+        .ratio(s.ours.processor().seconds(), std::max(1e-9, s.du.processor().seconds()), "processor")
+        .note("below 1: faster than du")
+        .print();
+    std::printf("bytes: ours %llu, du %llu (%s)\n", static_cast<unsigned long long>(s.oursBytes),
+                static_cast<unsigned long long>(s.duBytes), s.oursBytes == s.duBytes ? "same" : "DIFFERENT");
+    return 0;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    const int rounds = scene().rounds;
-    benchmark::RegisterBenchmark("BM_FastFolderSize", BM_FastFolderSize)
-        ->Iterations(rounds)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_Du", BM_Du)
-        ->Iterations(rounds)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-
-    const Scene& s = scene();
-    std::printf("\nfast folder size of %d files against du -s -b, best of %d rounds\n", s.files, rounds);
-    if (!s.oursSeconds || !s.duSeconds) {
-        std::printf("no comparison: a side did not run\n");
-        return 1;
-    }
-    std::printf("ours: %.3f s elapsed, %.3f s processor\n", *s.oursSeconds, *s.oursCpuSeconds);
-    std::printf("du:   %.3f s elapsed, %.3f s processor\n", *s.duSeconds, *s.duCpuSeconds);
-    std::printf("ratio ours/du: %.2f elapsed, %.2f processor (below 1: faster than du)\n",
-                *s.oursSeconds / *s.duSeconds, *s.oursCpuSeconds / std::max(1e-9, *s.duCpuSeconds));
-    std::printf("bytes: ours %llu, du %llu (%s)\n", static_cast<unsigned long long>(s.oursBytes),
-                static_cast<unsigned long long>(s.duBytes), s.oursBytes == s.duBytes ? "same" : "DIFFERENT");
-    return 0;
+    const int rounds = BenchTree::rounds();
+    return BenchmarkRun::run(
+        &argc, argv, {{"BM_FastFolderSize", BM_FastFolderSize, rounds}, {"BM_Du", BM_Du, rounds}}, report);
 }

@@ -10,14 +10,19 @@
 // Latency: NV_BENCH_EVENTS writes (default 10,000), each a new file in a watched folder, timed
 // from the write until its path is in the continuous-protection queue (FSWatcher, its filter and
 // SafeArray, as the daemon wires them). Goal: the 99th percentile under 100 ms.
+#include "BenchSetting.h"
+#include "BenchmarkRun.h"
+#include "BestTime.h"
 #include "FSData.h"
 #include "FSWatcher.h"
 #include "FSWatcherDelegate.h"
 #include "FileSystemEvents.h"
+#include "RatioLine.h"
+#include "ResidentMemory.h"
 #include "SafeArray.h"
+#include "Stopwatch.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -28,40 +33,23 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <optional>
 #include <thread>
 #include <vector>
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
 
-int settingOr(const char* name, int fallback) {
-    const int value = qEnvironmentVariableIntValue(name);
-    return value > 0 ? value : fallback;
-}
-
-std::optional<double> best(std::optional<double> current, double value) {
-    return current ? std::min(*current, value) : value;
-}
-
-double residentMiB() {
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return 0;
+int roundCount() {
+    return BenchSetting::intOr("NV_BENCH_ROUNDS", 3);
 }
 
 struct Scene {
     Scene() {
-        folders = settingOr("NV_BENCH_FOLDERS", 100000);
-        rounds = settingOr("NV_BENCH_ROUNDS", 3);
-        events = settingOr("NV_BENCH_EVENTS", 10000);
+        folders = BenchSetting::intOr("NV_BENCH_FOLDERS", 100000);
+        rounds = roundCount();
+        events = BenchSetting::intOr("NV_BENCH_EVENTS", 10000);
         tree = dir.filePath("tree");
         const int top = 100;
         for (int folder = 0; folder < folders; ++folder)
@@ -73,8 +61,8 @@ struct Scene {
     int folders = 0;
     int rounds = 0;
     int events = 0;
-    std::optional<double> oursSeconds;
-    std::optional<double> inotifywaitSeconds;
+    BestTime oursSeconds;
+    BestTime inotifywaitSeconds;
     double oursMiB = 0;
     double inotifywaitMiB = 0;
     int oursWatches = 0;
@@ -101,19 +89,18 @@ void BM_WatcherSetUp(benchmark::State& state) {
         FileSystemEvents events;
         Quiet quiet;
         events.setFolders({QFile::encodeName(s.tree)});
-        const double before = residentMiB();
-        QElapsedTimer timer;
-        timer.start();
+        const double before = ResidentMemory::ofThisProcess().value_or(0);
+        const Stopwatch stopwatch;
         std::thread reader([&] { events.run(quiet); });
         while (!events.isWatching())
             std::this_thread::yield();
-        const double seconds = double(timer.nsecsElapsed()) / 1e9;
-        s.oursMiB = std::max(s.oursMiB, residentMiB() - before);
+        const double seconds = stopwatch.seconds();
+        s.oursMiB = std::max(s.oursMiB, ResidentMemory::ofThisProcess().value_or(0) - before);
         s.oursWatches = events.watchCount();
         events.stop();
         reader.join();
         state.SetIterationTime(seconds);
-        s.oursSeconds = best(s.oursSeconds, seconds);
+        s.oursSeconds.add(seconds);
     }
     state.counters["watches"] = s.oursWatches;
 }
@@ -122,27 +109,20 @@ void BM_InotifywaitSetUp(benchmark::State& state) {
     Scene& s = scene();
     const QString program = QStandardPaths::findExecutable("inotifywait");
     if (program.isEmpty()) {
-        state.SkipWithError("inotifywait is not installed (Debian package inotify-tools)");
-        for (auto _ : state) {
-        }
+        BenchmarkRun::skip(state, "inotifywait is not installed (Debian package inotify-tools)");
         return;
     }
     for (auto _ : state) {
         QProcess child;
         child.setProcessChannelMode(QProcess::MergedChannels);
-        QElapsedTimer timer;
-        timer.start();
+        const Stopwatch stopwatch;
         child.start(program, {"-r", "-m", "-e", "create", s.tree});
         QByteArray said;
         while (!said.contains("Watches established.") && child.waitForReadyRead(60000))
             said += child.readAll();
-        const double seconds = double(timer.nsecsElapsed()) / 1e9;
-        QFile status(QString("/proc/%1/status").arg(child.processId()));
-        if (status.open(QIODevice::ReadOnly))
-            for (const QByteArray& line : status.readAll().split('\n'))
-                if (line.startsWith("VmRSS:"))
-                    s.inotifywaitMiB = std::max(
-                        s.inotifywaitMiB, line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0);
+        const double seconds = stopwatch.seconds();
+        if (const auto resident = ResidentMemory::mebibytes(child.processId()))
+            s.inotifywaitMiB = std::max(s.inotifywaitMiB, *resident);
         child.kill();
         child.waitForFinished();
         if (!said.contains("Watches established.")) {
@@ -150,7 +130,7 @@ void BM_InotifywaitSetUp(benchmark::State& state) {
             return;
         }
         state.SetIterationTime(seconds);
-        s.inotifywaitSeconds = best(s.inotifywaitSeconds, seconds);
+        s.inotifywaitSeconds.add(seconds);
     }
 }
 
@@ -183,8 +163,7 @@ void BM_WriteToQueue(benchmark::State& state) {
         for (int event = 0; event < s.events; ++event) {
             const QString path = folder + QString("/file%1.txt").arg(event);
             const QByteArray name = QFile::encodeName(path);
-            QElapsedTimer timer;
-            timer.start();
+            const Stopwatch stopwatch;
             const int fd = ::open(name.constData(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
             if (fd >= 0) {
                 const ssize_t written = ::write(fd, "change\n", 7);
@@ -193,7 +172,7 @@ void BM_WriteToQueue(benchmark::State& state) {
             }
             while (!delegate.queue.dataArray().contains(path))
                 std::this_thread::yield();
-            latencies.push_back(double(timer.nsecsElapsed()) / 1e6);
+            latencies.push_back(stopwatch.milliseconds());
         }
         watcher.stopMonitoring();
         reader.join();
@@ -206,44 +185,33 @@ void BM_WriteToQueue(benchmark::State& state) {
     state.counters["p99_ms"] = s.p99Ms;
 }
 
-void registerBenchmarks() {
-    const int rounds = scene().rounds;
-    benchmark::RegisterBenchmark("BM_WatcherSetUp", BM_WatcherSetUp)
-        ->Iterations(rounds)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_InotifywaitSetUp", BM_InotifywaitSetUp)
-        ->Iterations(rounds)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_WriteToQueue", BM_WriteToQueue)
-        ->Iterations(1)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond);
+int report() {
+    const Scene& s = scene();
+    std::printf("\nwatch_vs_inotifywait: %d folders, best of %d rounds; %d writes for the latency\n",
+                s.folders, s.rounds, s.events);
+    if (s.oursSeconds.known())
+        std::printf("  ours (FileSystemEvents):  set-up %8.3f s, %7.1f MiB, %d watches\n",
+                    s.oursSeconds.seconds(), s.oursMiB, s.oursWatches);
+    if (s.inotifywaitSeconds.known())
+        std::printf("  inotifywait -r -m:        set-up %8.3f s, %7.1f MiB resident\n",
+                    s.inotifywaitSeconds.seconds(), s.inotifywaitMiB);
+    if (s.oursSeconds.known() && s.inotifywaitSeconds.known())
+        RatioLine("inotifywait")
+            .ratio(s.oursSeconds.seconds(), s.inotifywaitSeconds.seconds(), "set-up time")
+            .goal(1.00)
+            .print();
+    std::printf("  write to queue: median %.3f ms, 99th percentile %.3f ms (goal: under 100 ms)\n",
+                s.medianMs, s.p99Ms);
+    return s.oursSeconds.known() && s.inotifywaitSeconds.known() ? 0 : 1;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    registerBenchmarks();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    const Scene& s = scene();
-    std::printf("\nwatch_vs_inotifywait: %d folders, best of %d rounds; %d writes for the latency\n",
-                s.folders, s.rounds, s.events);
-    if (s.oursSeconds)
-        std::printf("  ours (FileSystemEvents):  set-up %8.3f s, %7.1f MiB, %d watches\n", *s.oursSeconds,
-                    s.oursMiB, s.oursWatches);
-    if (s.inotifywaitSeconds)
-        std::printf("  inotifywait -r -m:        set-up %8.3f s, %7.1f MiB resident\n", *s.inotifywaitSeconds,
-                    s.inotifywaitMiB);
-    if (s.oursSeconds && s.inotifywaitSeconds)
-        std::printf("  ratio ours/inotifywait: %.2f set-up time (goal: at or under 1.00)\n",
-                    *s.oursSeconds / *s.inotifywaitSeconds);
-    std::printf("  write to queue: median %.3f ms, 99th percentile %.3f ms (goal: under 100 ms)\n",
-                s.medianMs, s.p99Ms);
-    return s.oursSeconds && s.inotifywaitSeconds ? 0 : 1;
+    const int rounds = roundCount();
+    return BenchmarkRun::run(&argc, argv,
+                             {{"BM_WatcherSetUp", BM_WatcherSetUp, rounds},
+                              {"BM_InotifywaitSetUp", BM_InotifywaitSetUp, rounds},
+                              {"BM_WriteToQueue", BM_WriteToQueue, 1}},
+                             report);
 }
