@@ -192,8 +192,12 @@ TEST_F(FileListRecording, AfterAKillTheUnfinishedJournalsGoAndTheMasterKeepsEver
     ASSERT_TRUE(child.waitForStarted(10000));
     QByteArray output;
     QDeadlineTimer ready(60000);
-    while (!output.contains("recorded\n") && !ready.hasExpired() && child.waitForReadyRead(1000))
+    // A quiet second is not the end: a slow start (a sanitizer build, a busy machine) says nothing
+    // for a while.
+    while (!output.contains("recorded\n") && !ready.hasExpired() && child.state() == QProcess::Running) {
+        child.waitForReadyRead(1000);
         output += child.readAll();
+    }
     ASSERT_TRUE(output.contains("recorded\n")) << output.toStdString();
     ::kill(pid_t(child.processId()), SIGKILL);
     ASSERT_TRUE(child.waitForFinished(10000));

@@ -202,8 +202,12 @@ TEST_F(FileListRequests, TwoHundredFilingsFromTwoProcessesLoseNone) {
     ASSERT_TRUE(child.waitForStarted(10000));
     QDeadlineTimer ready(30000);
     QByteArray output;
-    while (!output.contains("ready\n") && !ready.hasExpired() && child.waitForReadyRead(1000))
+    // A quiet second is not the end: a slow start (a sanitizer build, a busy machine) says nothing
+    // for a while.
+    while (!output.contains("ready\n") && !ready.hasExpired() && child.state() == QProcess::Running) {
+        child.waitForReadyRead(1000);
         output += child.readAll();
+    }
     ASSERT_TRUE(output.contains("ready\n")) << output.toStdString();
     writeRaw(go, "go");
     for (int i = 0; i < 100; ++i)
