@@ -146,9 +146,9 @@ TEST_F(FileListRecording, ApostrophesBackslashesUnderscoresAndPercentsRoundTripT
     for (const QStringList& row : world.masterRows("alice"))
         merged << row.mid(0, 2);
     EXPECT_EQ(merged, expected);
-    EXPECT_TRUE(std::any_of(merged.cbegin(), merged.cend(),
-                            [](const QStringList& row) { return row.at(0).endsWith("\\odd\\it's.txt"); }))
-        << "bound, never doubled";
+    EXPECT_TRUE(std::any_of(merged.cbegin(), merged.cend(), [](const QStringList& row) {
+        return row.at(0).endsWith("\\odd\\it's.txt");
+    })) << "bound, never doubled";
 }
 
 TEST_F(FileListRecording, TheStoredFormPutsTheComputerFolderInFrontAndUsesBackslashes) {

@@ -411,7 +411,8 @@ protected:
             QVariantMap{{"alice", QVariantMap{{"EnableMultipleMacBackupKey", "1"},
                                               {"MultipleMacFolderName", kComputer + "_MAC"}}}});
         mController->mFolderNameForMultiplePCBackup = kComputer + "_MAC";
-        const QString defaultKey = mController->pathForApplicationFile(NorvaneDaemonController::kDefaultKeyPath);
+        const QString defaultKey =
+            mController->pathForApplicationFile(NorvaneDaemonController::kDefaultKeyPath);
         QDir().mkpath(QFileInfo(defaultKey).path());
         PropertyList::write(defaultKey, QVariantMap{{"alice", "DEFAULT"}});
     }
