@@ -1,7 +1,7 @@
+#include "TSLocalizedString.h"
 #include "Clock.h"
 #include "DateFormat.h"
 #include "HostPaths.h"
-#include "TSLocalizedString.h"
 #include "TempRoot.h"
 #include "TraceCapture.h"
 
@@ -53,8 +53,10 @@ TEST_P(DamagedTable, GivesKeysWithATraceLineAndIsReadAgainOnceMended) {
 }
 
 INSTANTIATE_TEST_SUITE_P(TSLocalizedString, DamagedTable,
-                         testing::Values(QByteArray(), QByteArray("<?xml version=\"1.0\"?><plist><dict><key>A"),
-                                         QByteArray("bplist00\x01\x02", 10), QByteArray("<plist><array/></plist>")));
+                         testing::Values(QByteArray(),
+                                         QByteArray("<?xml version=\"1.0\"?><plist><dict><key>A"),
+                                         QByteArray("bplist00\x01\x02", 10),
+                                         QByteArray("<plist><array/></plist>")));
 
 TEST(DateFormat, UsesTheCLocaleWhateverTheUsersLocale) {
     std::setlocale(LC_ALL, "de_DE.UTF-8");

@@ -24,6 +24,10 @@ QString TempRoot::path(const QString& relative) const {
     return relative.isEmpty() ? mDir.path() : mDir.path() + "/" + relative;
 }
 
-QString TempRoot::resourcesFolder() const { return path("resources"); }
+QString TempRoot::resourcesFolder() const {
+    return path("resources");
+}
 
-QString TempRoot::localizableTablePath() const { return resourcesFolder() + "/Localizable.plist"; }
+QString TempRoot::localizableTablePath() const {
+    return resourcesFolder() + "/Localizable.plist";
+}

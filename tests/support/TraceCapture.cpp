@@ -9,7 +9,9 @@ TraceCapture::TraceCapture() {
     });
 }
 
-TraceCapture::~TraceCapture() { TraceSink::setWriter(nullptr); }
+TraceCapture::~TraceCapture() {
+    TraceSink::setWriter(nullptr);
+}
 
 QStringList TraceCapture::lines() const {
     QMutexLocker locker(&mLock);
