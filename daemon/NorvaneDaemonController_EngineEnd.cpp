@@ -34,8 +34,6 @@ constexpr double kPauseAfterTunnelDropSeconds = 3;
 // The cut-off counts as reached up to this many seconds before its time.
 constexpr int kCutoffLeadSeconds = 30;
 
-// Path-table indices of the engines' list and error files.
-
 const QString kEngineOneRetrying = QStringLiteral("Retrying...");
 const QString kEngineTwoRetrying = QStringLiteral("Retrying....");
 const QString kSwitchingConnection = QStringLiteral(

@@ -108,17 +108,12 @@ int TransferTool::runUpload() {
 }
 
 int TransferTool::runDownload() {
-    const QString self = mVariant.selfName();
-    if (!mCommandLine.hasValue("--files-from"))
-        return fail(1, {self + ": a download needs --files-from"});
     RemoteTarget source;
-    if (!source.parse(mCommandLine.operands().at(0)))
-        return fail(1, {self + ": malformed remote operand"});
-    const StandinStorage storage = StandinStorage::fromEnvironment();
-    if (!storage.isValid())
-        return fail(10, {self + ": failed to connect to " + source.host() + ": Connection refused (111)"});
-    StandinAccountStore store(storage);
     int code = 0;
+    const std::optional<StandinStorage> storage = reachRemote("download", &source, &code);
+    if (!storage)
+        return code;
+    StandinAccountStore store(*storage);
     const std::optional<StandinAccount> account =
         admit(store, source, AccessCheck::Access::Read, true, &code);
     if (!account)
@@ -128,22 +123,38 @@ int TransferTool::runDownload() {
 }
 
 int TransferTool::runDelete() {
-    const QString self = mVariant.selfName();
-    if (!mCommandLine.hasValue("--files-from"))
-        return fail(1, {self + ": a delete needs --files-from"});
     RemoteTarget target;
-    if (!target.parse(mCommandLine.operands().at(0)))
-        return fail(1, {self + ": malformed remote operand"});
-    const StandinStorage storage = StandinStorage::fromEnvironment();
-    if (!storage.isValid())
-        return fail(10, {self + ": failed to connect to " + target.host() + ": Connection refused (111)"});
-    StandinAccountStore store(storage);
     int code = 0;
+    const std::optional<StandinStorage> storage = reachRemote("delete", &target, &code);
+    if (!storage)
+        return code;
+    StandinAccountStore store(*storage);
     const std::optional<StandinAccount> account =
         admit(store, target, AccessCheck::Access::Write, false, &code);
     if (!account)
         return code;
-    return OrkaDelete(mCommandLine, *account, storage, mOutput).run();
+    return OrkaDelete(mCommandLine, *account, *storage, mOutput).run();
+}
+
+// The list, the remote operand and the storage service that a download or a delete of a
+// remote list needs; 0, or the exit code of the first that is missing.
+std::optional<StandinStorage> TransferTool::reachRemote(const QString& operation, RemoteTarget* remote,
+                                                        int* code) {
+    const QString self = mVariant.selfName();
+    if (!mCommandLine.hasValue("--files-from")) {
+        *code = fail(1, {self + ": a " + operation + " needs --files-from"});
+        return std::nullopt;
+    }
+    if (!remote->parse(mCommandLine.operands().at(0))) {
+        *code = fail(1, {self + ": malformed remote operand"});
+        return std::nullopt;
+    }
+    StandinStorage storage = StandinStorage::fromEnvironment();
+    if (!storage.isValid()) {
+        *code = fail(10, {self + ": failed to connect to " + remote->host() + ": Connection refused (111)"});
+        return std::nullopt;
+    }
+    return storage;
 }
 
 // The service's checks of the account, then the fault its entry asks for (transfers only);

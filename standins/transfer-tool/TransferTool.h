@@ -2,6 +2,7 @@
 
 #include "AccessCheck.h"
 #include "StandinAccount.h"
+#include "StandinStorage.h"
 #include "ToolCommandLine.h"
 #include "ToolOutput.h"
 #include "ToolVariant.h"
@@ -35,6 +36,7 @@ private:
     int runUpload();
     int runDownload();
     int runDelete();
+    std::optional<StandinStorage> reachRemote(const QString& operation, RemoteTarget* remote, int* code);
     std::optional<StandinAccount> admit(StandinAccountStore& store, const RemoteTarget& target,
                                         AccessCheck::Access access, bool withFault, int* code);
 

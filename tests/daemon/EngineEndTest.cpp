@@ -21,8 +21,6 @@ const QString kSocketFailure =
     QStringLiteral("rsync: failed to connect to storage.example: Connection refused "
                    "(111)\nrsync error: error in socket IO (code 10) at "
                    "clientserver.c(122)\n");
-constexpr unsigned kDefaultKeyPath = 92;
-constexpr unsigned kProxySetting = 82;
 
 class EngineEnd : public RunEndFixture {};
 
@@ -180,7 +178,8 @@ TEST_F(EngineEnd, AnOrkaListIsSentWithTheThrottleProxyKeyAndCancelFiles) {
     controller->mBandwidthFilePath1 = "--bw-file=" + root.path("throttle/bandwidth.txt");
     controller->mBandwidthFilePath2 = "--bw-file=" + root.path("throttle/NVThrottleB.txt");
     controller->mPrivateKeyFilePath = root.path("tskey.txt");
-    PropertyList::write(controller->pathForApplicationFile(kProxySetting), QVariantMap{{"ProxyEnable", 0}});
+    PropertyList::write(controller->pathForApplicationFile(NorvaneDaemonController::kProxySetting),
+                        QVariantMap{{"ProxyEnable", 0}});
     const auto expected = [this](int engine, const QString& bandwidth, const QStringList& key) {
         return QStringList{"--relative",
                            "--add-progress",
@@ -206,7 +205,7 @@ TEST_F(EngineEnd, AnOrkaListIsSentWithTheThrottleProxyKeyAndCancelFiles) {
     EXPECT_EQ(toolStarts()[0].password, "ORKA_PASSWORD=pa$$ wörd");
     EXPECT_FALSE(controller->mIsUseSSL);
 
-    PropertyList::write(controller->pathForApplicationFile(kDefaultKeyPath),
+    PropertyList::write(controller->pathForApplicationFile(NorvaneDaemonController::kDefaultKeyPath),
                         QVariantMap{{"alice", "DEFAULT"}});
     controller->processLoadSharingForEngine(controller->engineOne());
     ASSERT_TRUE(runEventsUntil([this] { return toolStarts().size() == 2; }));

@@ -16,10 +16,6 @@
 
 namespace {
 
-// Path-table indices of the engines' error files.
-constexpr unsigned kEngine1ErrorFile = 12;
-constexpr unsigned kEngine2ErrorFile = 13;
-
 enum class Source { Output, ErrorFile };
 
 class ErrorClassification : public ::testing::Test {
@@ -45,8 +41,9 @@ protected:
     NorvaneProcessLib* two() const { return controller->engineTwo(); }
 
     void writeErrorFile(NorvaneProcessLib* engine, const QString& text) const {
-        const QString path =
-            controller->pathForApplicationFile(engine == one() ? kEngine1ErrorFile : kEngine2ErrorFile);
+        const QString path = controller->pathForApplicationFile(
+            engine == one() ? NorvaneDaemonController::kSchedulerEngine1ErrorPath
+                            : NorvaneDaemonController::kSchedulerEngine2ErrorPath);
         QDir().mkpath(QFileInfo(path).path());
         ASSERT_TRUE(tessaryExtension::saveToFile(text, path));
     }

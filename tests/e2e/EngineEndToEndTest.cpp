@@ -196,20 +196,9 @@ protected:
     QStringList engineArguments(const Variant& variant, const QString& list) const {
         const QString user = QString::fromLatin1(variant.user);
         if (variant.orka) {
-            return {world.tool("ExecuterPathOrka"),
-                    "--relative",
-                    "--add-progress",
-                    "--xml-output",
-                    "--timeout=900",
-                    "--errlog-from=" + errorLog,
-                    "--temp=" + world.path("run"),
-                    "--port=443",
-                    "--bw-file=" + throttleFile,
-                    "--proxy=",
-                    "--chk-cancel=" + cancelFile,
-                    "--files-from=" + list,
-                    "/",
-                    user + "@127.0.0.1::tessary/"};
+            return QStringList{world.tool("ExecuterPathOrka")} +
+                   world.orkaEngineArguments(errorLog, throttleFile, cancelFile, list,
+                                             user + "@127.0.0.1::tessary/");
         }
         return QStringList{world.tool("SchedulerExecuterPath")} +
                world.classicEngineArguments(errorLog, list, user + "@127.0.0.1::tessary");

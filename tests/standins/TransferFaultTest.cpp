@@ -46,19 +46,8 @@ struct FaultWorld {
     }
 
     QStringList orkaEngine(const QString& user) const {
-        return {"--relative",
-                "--add-progress",
-                "--xml-output",
-                "--timeout=900",
-                "--errlog-from=" + errorLog,
-                "--temp=" + world.path("run"),
-                "--port=443",
-                "--bw-file=" + throttleFile,
-                "--proxy=",
-                "--chk-cancel=" + cancelFile,
-                "--files-from=" + list,
-                "/",
-                user + "@127.0.0.1::tessary/"};
+        return world.orkaEngineArguments(errorLog, throttleFile, cancelFile, list,
+                                         user + "@127.0.0.1::tessary/");
     }
 
     StandinWorld::Result transfer(const QString& user, bool orka) const {

@@ -84,19 +84,7 @@ struct Fixture {
 
     // The daemon's Orka engine, first start.
     QStringList orkaEngine(const QString& destination, const QString& keyFile = QString()) const {
-        QStringList arguments{"--relative",
-                              "--add-progress",
-                              "--xml-output",
-                              "--timeout=900",
-                              "--errlog-from=" + errorLog,
-                              "--temp=" + world.path("run"),
-                              "--port=443",
-                              "--bw-file=" + throttleFile,
-                              "--proxy="};
-        if (!keyFile.isEmpty())
-            arguments << "--pvt-key=" + keyFile;
-        arguments << "--chk-cancel=" + cancelFile << "--files-from=" + list << "/" << destination;
-        return arguments;
+        return world.orkaEngineArguments(errorLog, throttleFile, cancelFile, list, destination, keyFile);
     }
 };
 

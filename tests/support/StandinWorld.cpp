@@ -99,6 +99,24 @@ QStringList StandinWorld::classicEngineArguments(const QString& errorLog, const 
             destination};
 }
 
+QStringList StandinWorld::orkaEngineArguments(const QString& errorLog, const QString& throttleFile,
+                                              const QString& cancelFile, const QString& list,
+                                              const QString& destination, const QString& keyFile) const {
+    QStringList arguments{"--relative",
+                          "--add-progress",
+                          "--xml-output",
+                          "--timeout=900",
+                          "--errlog-from=" + errorLog,
+                          "--temp=" + path("run"),
+                          "--port=443",
+                          "--bw-file=" + throttleFile,
+                          "--proxy="};
+    if (!keyFile.isEmpty())
+        arguments << "--pvt-key=" + keyFile;
+    arguments << "--chk-cancel=" + cancelFile << "--files-from=" + list << "/" << destination;
+    return arguments;
+}
+
 QString StandinWorld::tool(const QString& key) const {
     return TSLocalizedString(key);
 }

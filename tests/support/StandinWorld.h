@@ -49,6 +49,10 @@ public:
     // The daemon's classic engine arguments at its first start, to the stand-in daemon's port.
     QStringList classicEngineArguments(const QString& errorLog, const QString& list,
                                        const QString& destination) const;
+    // The daemon's Orka engine arguments at its first start; the private key only when given.
+    QStringList orkaEngineArguments(const QString& errorLog, const QString& throttleFile,
+                                    const QString& cancelFile, const QString& list,
+                                    const QString& destination, const QString& keyFile = QString()) const;
 
     // The transfer tool by its configuration key ("ExecuterPath", "ExecuterPathOrka", ...).
     QString tool(const QString& key) const;
