@@ -114,11 +114,46 @@ QString quotedIdentifier(const QString& name) {
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
+// The shift works on characters, not UTF-16 units, and skips the surrogate block: a unit
+// shifted into or out of that block would leave half a pair that SQLite's UTF-8 conversion
+// replaces, so the path could never be read back. Characters below U+D7C1 shift exactly as
+// before, and the plane-0 wrap (U+FFC1 to U+0000) is kept, so stored paths stay readable.
+constexpr char32_t kSurrogateFirst = 0xD800;
+constexpr char32_t kSurrogateCount = 0x800;
+constexpr char32_t kPlaneZeroCount = 0x10000 - kSurrogateCount;
+constexpr char32_t kAstralFirst = 0x10000;
+constexpr char32_t kAstralCount = 0x110000 - kAstralFirst;
+
+char32_t shiftedWithin(char32_t index, char32_t count, int shift) {
+    const qint64 moved = (qint64(index) + shift) % qint64(count);
+    return char32_t(moved < 0 ? moved + count : moved);
+}
+
+char32_t shiftedPlaneZero(char32_t c, int shift) {
+    const char32_t index = c < kSurrogateFirst ? c : c - kSurrogateCount;
+    const char32_t moved = shiftedWithin(index, kPlaneZeroCount, shift);
+    return moved < kSurrogateFirst ? moved : moved + kSurrogateCount;
+}
+
 QString shiftedPath(const QString& path, int shift) {
-    QString shifted = path;
-    for (QChar& c : shifted) {
-        if (c != QLatin1Char('\\') && c != QLatin1Char('/') && c != QLatin1Char('\''))
-            c = QChar(char16_t(c.unicode() + shift));
+    QString shifted;
+    shifted.reserve(path.size());
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        const QChar c = path.at(i);
+        if (c == QLatin1Char('\\') || c == QLatin1Char('/') || c == QLatin1Char('\'')) {
+            shifted += c;
+        } else if (c.isHighSurrogate() && i + 1 < path.size() && path.at(i + 1).isLowSurrogate()) {
+            const char32_t code = QChar::surrogateToUcs4(c, path.at(i + 1));
+            const char32_t moved = kAstralFirst + shiftedWithin(code - kAstralFirst, kAstralCount, shift);
+            shifted += QChar(QChar::highSurrogate(moved));
+            shifted += QChar(QChar::lowSurrogate(moved));
+            ++i;
+        } else if (c.isSurrogate()) {
+            // Half a pair names no character; it is kept as found rather than made worse.
+            shifted += c;
+        } else {
+            shifted += QChar(char16_t(shiftedPlaneZero(c.unicode(), shift)));
+        }
     }
     return shifted;
 }

@@ -201,7 +201,9 @@ std::optional<quint64> NVSizeCalculator::runDiskUsage(const QString& path) {
 QString NVSizeCalculator::sizeforpathdu(const QString& path) {
     QProcess tool;
     tool.setStandardErrorFile(QProcess::nullDevice());
-    tool.start(filemanagerPath(), {"-c", path});
+    // The archive rule counts 512-byte blocks, as the disk-usage tool of its origin reports
+    // them; GNU du counts 1 KiB blocks unless told the size.
+    tool.start(filemanagerPath(), {"-c", "--block-size=512", "--", path});
     if (!tool.waitForFinished(-1))
         return "-1";
     const QStringList lines = QString::fromUtf8(tool.readAllStandardOutput()).split('\n');

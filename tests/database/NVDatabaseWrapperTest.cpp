@@ -573,7 +573,7 @@ TEST(NVDatabaseWrapperSearch, NeedsAnOpenConnection) {
     EXPECT_FALSE(wrapper.beginTransaction());
 }
 
-TEST(NVDatabaseWrapperPaths, ScramblingShiftsEveryUnitButTheSeparatorsAndApostrophe) {
+TEST(NVDatabaseWrapperPaths, ScramblingShiftsEveryCharacterButTheSeparatorsAndApostrophe) {
     const struct {
         QString plain;
         QString scrambled;
@@ -584,6 +584,12 @@ TEST(NVDatabaseWrapperPaths, ScramblingShiftsEveryUnitButTheSeparatorsAndApostro
         {"\\Bob's/x", QString("\\") + QChar('B' + 63) + QChar('o' + 63) + QChar('b' + 63) + "'" +
                           QChar('s' + 63) + "/" + QChar('x' + 63)},
         {QString(QChar(0xFFC1)), QString(QChar(0))},
+        // Shifts that would land on or leave half of a surrogate pair skip the surrogate block.
+        {QString(QChar(0xD7C1)), QString(QChar(0xE000))},
+        {QString(QChar(0xE000)), QString(QChar(0xE03F))},
+        {QString::fromUcs4(U"\U0001F3E0"), QString::fromUcs4(U"\U0001F41F")},
+        {QString::fromUcs4(U"\U0001F600"), QString::fromUcs4(U"\U0001F63F")},
+        {QString::fromUcs4(U"\U0010FFFF"), QString::fromUcs4(U"\U0001003E")},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(NVDatabaseWrapper::encryptPath(c.plain), c.scrambled) << c.plain.toStdString();
@@ -591,7 +597,8 @@ TEST(NVDatabaseWrapperPaths, ScramblingShiftsEveryUnitButTheSeparatorsAndApostro
     }
     for (const QString& text :
          {QString("\\Users\\bob\\Docs\\r\u00e9sum\u00e9 50%_x.txt"),
-          QString("\\\u65e5\u672c\u8a9e\\\U0001F600 \u00fc.txt"), QString("C:\\x y\\'q'")}) {
+          QString("\\\u65e5\u672c\u8a9e\\\U0001F600 \u00fc.txt"), QString("C:\\x y\\'q'"),
+          QString("\\home\\\U0001F3E0\\\ud7ff\ufffd\U000E0001.txt")}) {
         const QString scrambled = NVDatabaseWrapper::encryptPath(text);
         EXPECT_EQ(scrambled.size(), text.size());
         EXPECT_NE(scrambled, text);
@@ -602,7 +609,8 @@ TEST(NVDatabaseWrapperPaths, ScramblingShiftsEveryUnitButTheSeparatorsAndApostro
 // A scrambled path goes through a journal and a merge and reads back as the path recorded.
 TEST(NVDatabaseWrapperPaths, ScrambledPathsSurviveStorage) {
     LdbScene scene;
-    const QString path = QString("\\Users\\bob\\\u65e5\u672c\\Bob's \U0001F600 r\u00e9sum\u00e9.txt");
+    const QString path =
+        QString("\\Users\\bob\\\u65e5\u672c\\Bob's \U0001F600 \U0001F3E0 r\u00e9sum\u00e9.txt");
     scene.journal([&path](NVDatabaseWrapper& w) { ASSERT_TRUE(w.insertRecord(fileRow(path), true, 0)); });
     ASSERT_TRUE(scene.merge());
     ASSERT_EQ(scene.masterPaths().size(), 1);
