@@ -137,7 +137,8 @@ TEST_F(ThumbnailGeneratorTest, PreviewsAreFittedDecodableJpegs) {
                  {"medium.png", {500, 400}, "PNG", {500, 400}, {150, 150}},
                  {"exact.jpg", {800, 800}, "JPEG", {800, 800}, {150, 150}},
                  {"tiny.jpg", {100, 80}, "JPEG", {100, 80}, {100, 80}},
-                 {"jpeg-named.png", {1000, 500}, "JPEG", {800, 400}, {150, 150}}};
+                 {"jpeg-named.png", {1000, 500}, "JPEG", {800, 400}, {150, 150}},
+                 {"scan.tiff", {1200, 900}, "TIFF", {800, 600}, {150, 150}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString image =
