@@ -225,6 +225,8 @@ class VerificationLineTable : public testing::TestWithParam<VerificationLine> {}
 
 TEST_P(VerificationLineTable, TakesTheThirdBracketedField) {
     QString failedFile = "unchanged";
+    // A caller that wants no file name passes none; the line must not be written through it.
+    TSUtility::parseError(QString::fromUtf8(GetParam().line), nullptr);
     TSUtility::parseError(QString::fromUtf8(GetParam().line), &failedFile);
     EXPECT_EQ(failedFile, GetParam().failedFile ? QString::fromUtf8(GetParam().failedFile) : "unchanged");
 }
@@ -236,10 +238,6 @@ INSTANTIATE_TEST_SUITE_P(
                     VerificationLine{"[a]]] [b] no-bracket] [d] [e]", " no-bracket"},
                     VerificationLine{"[a] [b] [c] [d]", nullptr},
                     VerificationLine{"no brackets at all", nullptr}, VerificationLine{"", nullptr}));
-
-TEST(TSUtility, ParseErrorWithoutOutParameterDoesNothing) {
-    TSUtility::parseError("[a] [b] [c] [d] [e]", nullptr);
-}
 
 TEST(TSUtility, FilterUndeletableFilesDropsDangerousPaths) {
     QStringList paths{"/home/a/ok.txt", "/home/a/a..b",   "/home/a/x;rm",    "/home/a/k=v",
