@@ -5,6 +5,7 @@
 #include "HostPaths.h"
 #include "PropertyList.h"
 #include "ServerLookupReply.h"
+#include "ServiceHosts.h"
 #include "ServiceQuery.h"
 #include "TSBackupProgressLogger.h"
 #include "TSLocalizedString.h"
@@ -28,18 +29,6 @@ constexpr int kFirstDirectAttempt = 4;
 constexpr int kLoginCheckWaitMs = 90000;
 constexpr qint64 kLookupIntervalMinutes = 60;
 constexpr double kStoredMappingFreeMb = 10;
-
-// Fixed host maps of brand B: quota servers and their web hosts.
-const QList<QPair<QString, QString>>& quotaWebHosts() {
-    static const QList<QPair<QString, QString>> hosts{{"quota1.tessary.example", "web1.tessary.example"},
-                                                      {"quota2.tessary.example", "web2.tessary.example"},
-                                                      {"quota3.tessary.example", "web3.tessary.example"},
-                                                      {"quota4.tessary.example", "web4.tessary.example"},
-                                                      {"quota5.tessary.example", "web5.tessary.example"}};
-    return hosts;
-}
-const QString kWebDavHost = QStringLiteral("webdav.tessary.example");
-const QString kMainWebHost = QStringLiteral("www.tessary.example");
 
 void trace(const QString& message, bool flush = true) {
     TSBackupProgressLogger::progressLogger().logDaemonTrace(message, flush);
@@ -232,17 +221,14 @@ bool NorvaneDaemonController::isValidOrkaUser(const QString& user) {
 }
 
 QString NorvaneDaemonController::getServername(const QString& host) {
-    for (const auto& [quota, web] : quotaWebHosts())
-        if (web == host)
-            gQuotaServerName = quota;
+    const QString quota = ServiceHosts::quotaServerForWebHost(host);
+    if (!quota.isEmpty())
+        gQuotaServerName = quota;
     return gQuotaServerName;
 }
 
 QString NorvaneDaemonController::getServername1(const QString& host) {
-    for (const auto& [quota, web] : quotaWebHosts())
-        if (quota == host)
-            return web;
-    return QString();
+    return ServiceHosts::webHostForQuotaServer(host);
 }
 
 namespace {
@@ -310,7 +296,7 @@ bool NorvaneDaemonController::getTessaryDetailsForUser(const QString& user, cons
         break;
     }
     gServerName = answer.storageServer();
-    gQuotaServerName = answer.quotaServer() == kWebDavHost ? kMainWebHost : answer.quotaServer();
+    gQuotaServerName = ServiceHosts::webServerFor(answer.quotaServer());
     gUserAtServer = storedUserAtServer(user);
     trace(QString("Servers of %1: storage %2, web %3").arg(user, gServerName, gQuotaServerName));
     return true;
@@ -334,7 +320,7 @@ bool NorvaneDaemonController::getLocationAll(const QString& user) {
         return false;
     }
     gServerName = words.at(1);
-    gQuotaServerName = words.at(4) == kWebDavHost ? kMainWebHost : words.at(4);
+    gQuotaServerName = ServiceHosts::webServerFor(words.at(4));
     gUserAtServer = storedUserAtServer(user);
     return true;
 }

@@ -7,6 +7,7 @@
 #include "LDBListingSession.h"
 #include "LDBUserFiles.h"
 #include "NVDatabaseWrapper.h"
+#include "ServiceHosts.h"
 #include "TSBackupProgressLogger.h"
 #include "TSLocalizedString.h"
 #include "tessaryExtension.h"
@@ -54,7 +55,7 @@ void NorvaneDaemonController::performListingUsingCGIScript() {
         settings.user = user;
         settings.accountUser = ldbDetailForKey("User Name").toString();
         settings.password = tessaryExtension::decryptedString(ldbDetailForKey("Password").toString());
-        settings.listingHost = ldbDetailForKey("Server Address").toString();
+        settings.listingHost = ServiceHosts::listingHostFor(ldbDetailForKey("Server Address").toString());
         settings.deleteHost = ldbDetailForKey("WebDAVServer").toString();
         settings.storageServer = ldbDetailForKey("Server IP").toString();
         settings.isW2 = LDBUserFiles(user).isW2Account();
