@@ -165,7 +165,8 @@ NorvaneDaemonController::beginFileListWriting(const QStringList& backupSet) {
     calculateSizeInBackground();
     mBackupsetCountOnTheFly = -1;
     isUpdatedLogFileTransferDetails = isUpdatedUserLogoutMsg = isUpdatedquotaDetailsMsg = false;
-    const QString contents = "Contents of the Backup set: " + backupSet.join("; ") + "\n";
+    // Every session line ends with its own line feed; a second one would leave a blank line.
+    const QString contents = "Contents of the Backup set: " + backupSet.join("; ");
     TSBackupProgressLogger::progressLogger().logDaemonSession(contents, true);
     TSBackupProgressLogger::progressLogger().writeSessionLog(contents, mSessionFilePath, true);
     prepareScheduleProcessFolder();

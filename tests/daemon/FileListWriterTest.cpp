@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QSet>
 #include <QThread>
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -352,6 +353,10 @@ TEST_F(FileListWriterRun, TheRunsExclusionsApplyAndEachEngineStartsOnItsFirstLis
     started.sort();
     EXPECT_EQ(started, listed) << "each engine got its list through its source file";
     EXPECT_TRUE(sessionFile().contains("Contents of the Backup set: " + set));
+    const QStringList lines = sessionFile().split('\n', Qt::SkipEmptyParts);
+    EXPECT_TRUE(std::none_of(lines.begin(), lines.end(), [](const QString& line) {
+        return line.trimmed().isEmpty();
+    })) << "no blank line in the session log";
 }
 
 TEST_F(FileListWriterRun, ACancelDuringSetUpStopsTheWriterAndEndsTheRunWhenNoEngineRuns) {
