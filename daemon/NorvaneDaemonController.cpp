@@ -15,6 +15,7 @@
 #include "TSBackupProgressLogger.h"
 #include "TSLocalizedString.h"
 #include "TSLogger.h"
+#include "TraceSink.h"
 #include "tessaryExtension.h"
 
 #include <QCoreApplication>
@@ -52,6 +53,11 @@ NorvaneDaemonController::~NorvaneDaemonController() {
 }
 
 void NorvaneDaemonController::awakeFromNib() {
+    // The model and platform layers report refusals (TLS, damaged files, SQLite) through the
+    // trace sink; the daemon keeps them in its own trace log rather than on a closed stderr.
+    TraceSink::setWriter([](const QString& message) {
+        TSBackupProgressLogger::progressLogger().logDaemonTrace(message, true);
+    });
     trace("Start of awakeFromNib  ");
     mPreviousCDPUser = "";
     createEngines();

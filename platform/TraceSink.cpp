@@ -16,7 +16,17 @@ TraceSink::Writer& currentWriter() {
     return writer;
 }
 
+thread_local int directDepth = 0;
+
 } // namespace
+
+TraceSink::ToStandardError::ToStandardError() {
+    ++directDepth;
+}
+
+TraceSink::ToStandardError::~ToStandardError() {
+    --directDepth;
+}
 
 void TraceSink::setWriter(Writer writer) {
     QMutexLocker locker(&writerLock());
@@ -29,8 +39,10 @@ void TraceSink::trace(const QString& message) {
         QMutexLocker locker(&writerLock());
         writer = currentWriter();
     }
-    if (writer)
+    if (writer && directDepth == 0) {
+        ToStandardError nested;
         writer(message);
-    else
+    } else {
         std::fprintf(stderr, "%s\n", message.toUtf8().constData());
+    }
 }

@@ -46,7 +46,9 @@ void writeAll(int descriptor, const QByteArray& bytes) {
 } // namespace
 
 void writeToFile(const QString& path, const QString& text) {
-    if (path.isEmpty() || text.isEmpty())
+    // A log path is always absolute; a relative one is a configuration key that found no
+    // value, and would put a log file wherever the program happens to run.
+    if (path.isEmpty() || !path.startsWith(QLatin1Char('/')) || text.isEmpty())
         return;
     const int descriptor = openForAppending(path);
     if (descriptor < 0)

@@ -3,6 +3,7 @@
 #include "FileFunctions.h"
 #include "TSLocalizedString.h"
 #include "TSLogger.h"
+#include "TraceSink.h"
 
 #include <exception>
 
@@ -74,7 +75,9 @@ void TSBackupProgressLogger::append(Buffer& buffer, const std::optional<QString>
     }
     const QString path = file();
     // Whatever other threads added meanwhile goes out too, in order; if one of them has
-    // written the buffer out already, what is left (perhaps nothing) is written.
+    // written the buffer out already, what is left (perhaps nothing) is written. A write
+    // that traces must not come back here for the lock this thread holds.
+    TraceSink::ToStandardError direct;
     std::lock_guard locker(buffer.lock);
     writeToFile(path, buffer.text);
     buffer.text.resize(0);

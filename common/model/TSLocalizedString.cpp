@@ -28,14 +28,20 @@ QString TSLocalizedString(const QString& key) {
     Table& shared = table();
     QMutexLocker locker(&shared.lock);
     if (!shared.loaded) {
+        // Reading the table may trace, and the trace's writer may look up its own file here:
+        // the table is read without the lock, so that lookup cannot wait for itself.
+        locker.unlock();
         const QString path = HostPaths::resourcesFolder() + "/Localizable.plist";
         const QVariant contents = PropertyList::read(path);
         if (contents.typeId() != QMetaType::QVariantMap) {
             TraceSink::trace("Configuration table not readable: " + path);
             return key;
         }
-        shared.values = contents.toMap();
-        shared.loaded = true;
+        locker.relock();
+        if (!shared.loaded) {
+            shared.values = contents.toMap();
+            shared.loaded = true;
+        }
     }
     const auto found = shared.values.constFind(key);
     if (found == shared.values.constEnd())

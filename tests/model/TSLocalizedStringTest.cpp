@@ -2,8 +2,10 @@
 #include "Clock.h"
 #include "DateFormat.h"
 #include "HostPaths.h"
+#include "TSBackupProgressLogger.h"
 #include "TempRoot.h"
 #include "TraceCapture.h"
+#include "TraceSink.h"
 
 #include <QFile>
 
@@ -72,4 +74,32 @@ TEST(Clock, AnswersAFixedTimeUntilReset) {
     EXPECT_EQ(Clock::now(), fixed);
     Clock::setFixedNow(QDateTime());
     EXPECT_GT(Clock::now(), fixed);
+}
+
+// A program routes the platform's trace into its own log, whose path is itself looked up in the
+// table: a table that cannot be read must not make that lookup wait for itself or trace forever.
+TEST(TSLocalizedString, ATraceWriterThatLooksUpItsOwnFileWorksWithAnUnreadableTable) {
+    TempRoot root;
+    QFile file(root.localizableTablePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray good = file.readAll();
+    file.close();
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("<plist><dict><key>broken");
+    file.close();
+    TraceSink::setWriter([](const QString& message) {
+        TSBackupProgressLogger::progressLogger().logDaemonTrace(message, true);
+    });
+
+    EXPECT_EQ(TSLocalizedString("ApplicationName"), "ApplicationName");
+    EXPECT_FALSE(QFile::exists("DaemonTraceFilePath")) << "no log is written under the key's own name";
+
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(good);
+    file.close();
+    TraceSink::trace("a line of the platform layer");
+    QFile trace(TSLocalizedString("DaemonTraceFilePath"));
+    ASSERT_TRUE(trace.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(trace.readAll().contains("a line of the platform layer"));
+    TraceSink::setWriter({});
 }
