@@ -1,5 +1,6 @@
 #include "DaemonScriptingAdaptor.h"
 
+#include "DaemonBusAdaptor.h"
 #include "NorvaneDaemonController.h"
 #include "TSBackupProgressLogger.h"
 
@@ -7,12 +8,13 @@
 #include <QDBusError>
 
 DaemonScriptingAdaptor::DaemonScriptingAdaptor(NorvaneDaemonController* controller)
-    : QObject(controller), mController(controller) {}
+    : QObject(controller), mController(controller) {
+    new DaemonBusAdaptor(this);
+}
 
 bool DaemonScriptingAdaptor::registerOnSessionBus() {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (bus.isConnected() && bus.registerService("org.norvane.Daemon") &&
-        bus.registerObject("/Daemon", this, QDBusConnection::ExportAllSlots))
+    if (bus.isConnected() && bus.registerService("org.norvane.Daemon") && bus.registerObject("/Daemon", this))
         return true;
     TSBackupProgressLogger::progressLogger().logDaemonTrace(
         QString("The daemon's commands are not on the session bus: %1").arg(bus.lastError().message()), true);
