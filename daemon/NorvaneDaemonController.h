@@ -696,6 +696,7 @@ private:
     void endRunWithoutEngines();
     void chooseBackupDestination();
     void refuseEmptyBackupSet();
+    void refuseRunWhileAnotherRuns();
     bool isCutoffCoincidence() const;
     // Starts the file-list writer and the engines of a run whose checks have passed.
     void startTransfers();
@@ -913,7 +914,8 @@ public:
     bool encFailCalledOnce = false;
     bool mOperationStopedMidle = false;
     bool isBothEnginesStoped = false;
-    // Multiplies the run's waits (retry delays, the wait for the writer, the pause after a stop).
+    // Multiplies the run's waits (retry delays, the wait for the writer, the pause after a stop,
+    // the wait for a continuous run to give way to a scheduled job).
     double mRunWaitScale = 1.0;
     // Counts the runs, so that a wait of an ended run does nothing in the next one.
     quint64 mRunSerial = 0;

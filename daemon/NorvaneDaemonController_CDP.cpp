@@ -125,14 +125,16 @@ QString NorvaneDaemonController::continuousProtectionUser(const QVariantMap& log
 }
 
 // Another account (or the first start): what was running or pending for the previous one ends
-// here. The cancel takes effect through the run's own end; nothing waits for it.
+// here. The cancel takes effect through the run's own end; nothing waits for it. A scheduled run
+// under way is no continuous run: its flags, account and job stay as they are.
 void NorvaneDaemonController::forgetPreviousCDPUser() {
     mCDPPreviousSelectionState = mCDPPreviousTimeInterval = 0;
     if (!mPreviousCDPUser.isEmpty())
         stopCDP();
-    if (mISCDPBackupRunning)
+    if (mISCDPBackupRunning) {
         cancelBackupProcess();
-    mIsRunning = mISCDPBackupRunning = false;
+        mIsRunning = mISCDPBackupRunning = false;
+    }
     mFilesToBackup->dataArray();
     mCDPBackupFiles.clear();
 }

@@ -77,6 +77,12 @@ void NorvaneDaemonController::chooseBackupDestination() {
 }
 
 void NorvaneDaemonController::ExecuteBackup() {
+    // The run that holds the engines or the writer keeps its own state: this check comes before
+    // anything of the run's state is reset.
+    if (isRestore || mIsBackupRunning) {
+        refuseRunWhileAnotherRuns();
+        return;
+    }
     mScriptCall = specialErrorOnAccountMove = mUploadSessionLogCalledOnce = false;
     mLogOnce = false;
     resetRunEndState();
@@ -101,8 +107,6 @@ void NorvaneDaemonController::ExecuteBackup() {
         trace("Exit of ExecuteBackup  ");
         return;
     }
-    if (isRestore || mIsBackupRunning)
-        return;
     isRestore = false;
     trace(QString(" BSC2:%1 ").arg(mSelectedFilePaths.size()));
     if (mSelectedFilePaths.isEmpty()) {
@@ -146,6 +150,27 @@ void NorvaneDaemonController::refuseEmptyBackupSet() {
     trace("sendNotificationReports 6");
     clearSchedulerBackupStatus();
     isFailureMessage = true;
+    logoutStr();
+}
+
+// Another run still holds the engines (a continuous run that did not stop in time, or one of an
+// account that protection has left): this one does not start beside it. A scheduled job ends as a
+// refused one does, at its next time; a continuous run's changes wait for a later round.
+void NorvaneDaemonController::refuseRunWhileAnotherRuns() {
+    const QString reason = QStringLiteral("another backup operation is still in progress.");
+    trace("The run does not start: " + reason);
+    if (!mISScheduleBackup) {
+        mCDPBackupFiles.append(mSelectedFilePaths);
+        mIsRunning = mISCDPBackupRunning = false;
+        return;
+    }
+    logToScheduleSessions("Unable to perform the Backup operation, Reason : " + reason);
+    if (gCurrentSchedule) {
+        writeBackupFailureCountToFile(*gCurrentSchedule, "Reason : " + reason);
+        checkBackupFailurNotification(*gCurrentSchedule);
+    }
+    postScheduleSettings();
+    mIsRunning = false;
     logoutStr();
 }
 

@@ -7,6 +7,7 @@
 #include "PrivateFolder.h"
 #include "PropertyList.h"
 #include "SchedulesArchive.h"
+#include "ServiceQuery.h"
 #include "TSBackupProgressLogger.h"
 #include "TSLocalizedString.h"
 #include "TSLogger.h"
@@ -20,8 +21,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
-#include <QUrl>
-#include <QUrlQuery>
 
 #include <algorithm>
 #include <chrono>
@@ -222,10 +221,6 @@ int accountStatusFromReply(const QString& reply) {
     return 0;
 }
 
-QString percentEncoded(const QString& value) {
-    return QString::fromLatin1(QUrl::toPercentEncoding(value));
-}
-
 } // namespace
 
 void NorvaneDaemonController::readReferenceFile() {
@@ -234,11 +229,14 @@ void NorvaneDaemonController::readReferenceFile() {
     clearFieldsForScheduleCheck();
     const QList<NorvaneScheduleItem> items = SchedulesArchive::read();
     checkForNoScheduledJobs(items);
-    const bool onceJobWaits = std::any_of(items.cbegin(), items.cend(), [](const NorvaneScheduleItem& item) {
-        return item.frequency() == kOnce;
-    });
+    // A one-time job that is due goes first: the others wait for it on this check only. One still
+    // ahead, however far, holds nothing back.
+    const bool onceJobDue =
+        std::any_of(items.cbegin(), items.cend(), [this](const NorvaneScheduleItem& item) {
+            return item.frequency() == kOnce && isScheduleItemDue(item);
+        });
     for (const NorvaneScheduleItem& listed : items) {
-        if (onceJobWaits && listed.frequency() != kOnce)
+        if (onceJobDue && listed.frequency() != kOnce)
             continue;
         // A refused job's end-of-job settings may have moved this one meanwhile: only what is
         // stored now is acted on.
@@ -288,7 +286,7 @@ void NorvaneDaemonController::stopContinuousBackupForSchedule() {
 
 void NorvaneDaemonController::waitWhileContinuousBackupRuns() {
     for (int slice = 0; slice < kContinuousWaitSlices && mISCDPBackupRunning; ++slice)
-        runEventsFor(kContinuousWaitSliceMs);
+        runEventsFor(int(kContinuousWaitSliceMs * mRunWaitScale));
 }
 
 void NorvaneDaemonController::moveOnScheduleItem(const NorvaneScheduleItem& item) {
@@ -998,13 +996,13 @@ std::optional<NorvaneScheduleItem> NorvaneDaemonController::itemAfterRefusal(Nor
 int NorvaneDaemonController::isAccountExpiredForUser(const QString& user) {
     if (user.isEmpty())
         return 0;
-    QUrl url("http://" + TSLocalizedString("AccountServiceHttpHost") + "/cgi-bin/get_account_status");
-    QUrlQuery query;
-    query.addQueryItem("user", percentEncoded(user));
-    query.addQueryItem("password", percentEncoded(gPasswordString));
-    url.setQuery(query);
+    // The query carries the password: it goes only over TLS, to the host the other account
+    // requests use, whose certificate is checked against the configured CA.
     QString error;
-    const QByteArray reply = executeAsynchronousScript(url.toString(QUrl::FullyEncoded), &error);
+    const QByteArray reply = executeAsynchronousScript(
+        ServiceQuery::url("https", ServiceQuery::webHost(), "/cgi-bin/get_account_status",
+                          {{"user", user}, {"password", gPasswordString}}),
+        &error);
     if (!error.isEmpty())
         return 0;
     return accountStatusFromReply(QString::fromUtf8(reply));

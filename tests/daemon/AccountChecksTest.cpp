@@ -4,6 +4,7 @@
 #include "HostPaths.h"
 #include "NorvaneDaemonController.h"
 #include "PropertyList.h"
+#include "ProxyServer.h"
 #include "SchedulesArchive.h"
 #include "StandinWorld.h"
 #include "TSLocalizedString.h"
@@ -21,6 +22,23 @@ namespace {
 using Controller = NorvaneDaemonController;
 
 const QDateTime kStart(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC);
+
+// Sends this process's web requests of both schemes through the proxy while it lives.
+class ProxyEnvironment {
+public:
+    explicit ProxyEnvironment(const QString& proxy) {
+        for (const char* name : {"http_proxy", "https_proxy"})
+            qputenv(name, proxy.toUtf8());
+        for (const char* name : {"no_proxy", "NO_PROXY", "HTTP_PROXY", "HTTPS_PROXY"})
+            qunsetenv(name);
+    }
+    ~ProxyEnvironment() {
+        for (const char* name : {"http_proxy", "https_proxy"})
+            qunsetenv(name);
+    }
+    ProxyEnvironment(const ProxyEnvironment&) = delete;
+    ProxyEnvironment& operator=(const ProxyEnvironment&) = delete;
+};
 
 // The daemon's account checks against the account-service stand-in of a stand-in world: the
 // account "alice" (password "alice-secret"), stored on "localhost", with the world's service as
@@ -352,6 +370,34 @@ TEST_F(AccountChecks, ACancelledAccountLosesItsJobsAndTheRunIsReset) {
     EXPECT_FALSE(controller->mIsRunning);
     EXPECT_FALSE(controller->mIsBackupRunning);
     EXPECT_EQ(controller->mRetryCountEngine1, 0);
+}
+
+// The account-status request carries the password, so it goes to the service only over TLS, with
+// the stand-in's certificate checked against the configured CA. A proxy on the way sees tunnels to
+// the HTTPS port and nothing of the requests; a plain-HTTP request would show it its address.
+TEST_F(AccountChecks, TheAccountStatusIsAskedOverTlsOnly) {
+    QDir().mkpath(world.path("proxy"));
+    ProxyServer proxy(world.path("proxy"), "ann", "Pr0xy-p4ss");
+    QString error;
+    ASSERT_TRUE(proxy.start(&error)) << error.toStdString();
+    const ProxyEnvironment through(QString("http://ann:Pr0xy-p4ss@127.0.0.1:%1").arg(proxy.port()));
+    const struct {
+        const char* state;
+        int status;
+    } cases[] = {{"active", 0}, {"expired", 1}, {"cancelled", 2}};
+    for (const auto& c : cases) {
+        putAlice({{"state", c.state}});
+        EXPECT_EQ(controller->isAccountExpiredForUser("alice"), c.status) << c.state;
+    }
+    const QString log = tessaryExtension::loadStringFromFile(proxy.logPath());
+    QStringList requests;
+    for (const QString& line : log.split('\n'))
+        if (line.contains("Request (file descriptor"))
+            requests << line.section("): ", 1);
+    ASSERT_FALSE(requests.isEmpty()) << log.toStdString();
+    for (const QString& request : requests)
+        EXPECT_EQ(request, QString("CONNECT 127.0.0.1:%1 HTTP/1.1").arg(world.httpsPort()));
+    EXPECT_FALSE(log.contains("alice-secret")) << log.toStdString();
 }
 
 } // namespace

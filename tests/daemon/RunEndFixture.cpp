@@ -34,6 +34,7 @@ done
 mv "$start.partial" "$start.args"
 [ -f "$dir/errors" ] && [ -n "$errors" ] && cp "$dir/errors" "$errors"
 [ -f "$dir/keep-running" ] && exec sleep 30
+while [ -f "$dir/hold" ] && [ ! -f "$dir/release" ]; do sleep 0.05; done
 exit 0
 )";
 
@@ -110,6 +111,14 @@ void RunEndFixture::toolWritesErrors(const QString& text) {
 
 void RunEndFixture::toolKeepsRunning() {
     tessaryExtension::saveToFile("1", toolFolder(root) + "/keep-running");
+}
+
+void RunEndFixture::toolWaitsForRelease() {
+    tessaryExtension::saveToFile("1", toolFolder(root) + "/hold");
+}
+
+void RunEndFixture::releaseTool() {
+    tessaryExtension::saveToFile("1", toolFolder(root) + "/release");
 }
 
 QList<RunEndFixture::ToolStart> RunEndFixture::toolStarts() const {

@@ -32,6 +32,9 @@ protected:
     // What the tool does at its next starts.
     void toolWritesErrors(const QString& text);
     void toolKeepsRunning();
+    // The tool runs until releaseTool() and then ends as a successful transfer does.
+    void toolWaitsForRelease();
+    void releaseTool();
 
     // One entry per start of the tool, oldest first: its arguments, the password variable's value.
     struct ToolStart {

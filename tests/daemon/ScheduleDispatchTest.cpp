@@ -1,33 +1,40 @@
 #include "Clock.h"
 #include "DaemonTestApp.h"
+#include "EventWait.h"
 #include "HostPaths.h"
 #include "NorvaneDaemonController.h"
+#include "NorvaneProcessLib.h"
 #include "PrivateFolder.h"
 #include "PropertyList.h"
 #include "SchedulesArchive.h"
 #include "TSBackupProgressLogger.h"
 #include "TSLocalizedString.h"
 #include "TempRoot.h"
+#include "TestCertificates.h"
 #include "TestChild.h"
 #include "tessaryExtension.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QMutex>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <future>
 #include <memory>
 #include <optional>
 #include <thread>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -42,12 +49,25 @@ QDateTime at(int year, int month, int day, int hour, int minute, int second = 0)
 // Wednesday 4 March 2026, 10:45: the clock of most tests.
 const QDateTime kNow = at(2026, 3, 4, 10, 45);
 
+// Hands the accepted sockets over as descriptors, so that a connection can be answered over TLS.
+class DescriptorServer : public QTcpServer {
+public:
+    QList<qintptr> takeAccepted() { return std::exchange(mAccepted, {}); }
+
+protected:
+    void incomingConnection(qintptr descriptor) override { mAccepted.append(descriptor); }
+
+private:
+    QList<qintptr> mAccepted;
+};
+
 // The account-status page of the service: answers every request with the reply set by the
 // test and keeps the request lines. It serves from a thread of its own, since the daemon's
-// request blocks the thread that asks.
+// request blocks the thread that asks. With certificates it speaks only TLS: a request line is
+// kept only after a handshake with that certificate.
 class AccountStatusPage {
 public:
-    AccountStatusPage() {
+    explicit AccountStatusPage(const TestCertificates* certificates = nullptr) : mCertificates(certificates) {
         std::promise<quint16> listening;
         std::future<quint16> port = listening.get_future();
         mThread = std::thread([this, &listening] { serve(listening); });
@@ -69,34 +89,64 @@ public:
         QMutexLocker locker(&mLock);
         mWhileAsked = action;
     }
+    // Every request line the page was sent, of any script.
     QList<QByteArray> requestLines() const {
         QMutexLocker locker(&mLock);
         return mRequestLines;
     }
+    qsizetype statusRequests() const {
+        const QList<QByteArray> lines = requestLines();
+        return std::count_if(lines.cbegin(), lines.cend(), [](const QByteArray& line) {
+            return line.startsWith("GET /cgi-bin/get_account_status?");
+        });
+    }
 
 private:
     void serve(std::promise<quint16>& listening) {
-        QTcpServer server;
+        DescriptorServer server;
         server.listen(QHostAddress::LocalHost, 0);
         listening.set_value(server.serverPort());
         while (!mStop) {
             if (server.waitForNewConnection(50))
-                answer(std::unique_ptr<QTcpSocket>(server.nextPendingConnection()));
+                for (const qintptr descriptor : server.takeAccepted())
+                    answer(descriptor);
         }
     }
-    void answer(std::unique_ptr<QTcpSocket> socket) {
+    std::unique_ptr<QTcpSocket> open(qintptr descriptor) const {
+        if (!mCertificates) {
+            auto socket = std::make_unique<QTcpSocket>();
+            socket->setSocketDescriptor(descriptor);
+            return socket;
+        }
+        auto socket = std::make_unique<QSslSocket>();
+        socket->setSocketDescriptor(descriptor);
+        socket->setLocalCertificate(mCertificates->serverCertificatePath());
+        socket->setPrivateKey(mCertificates->serverKeyPath(), QSsl::Ec);
+        socket->startServerEncryption();
+        if (!socket->waitForEncrypted(5000))
+            return nullptr;
+        return socket;
+    }
+    void answer(qintptr descriptor) {
+        const std::unique_ptr<QTcpSocket> socket = open(descriptor);
+        if (!socket)
+            return;
         QByteArray request;
         while (!request.contains("\r\n\r\n") && socket->waitForReadyRead(5000))
             request += socket->readAll();
+        const QByteArray line = request.left(request.indexOf("\r\n"));
         std::function<void()> whileAsked;
-        QByteArray response;
+        // The service's other scripts are not served here: an account lookup fails at once.
+        QByteArray response = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
         {
             QMutexLocker locker(&mLock);
-            mRequestLines.append(request.left(request.indexOf("\r\n")));
-            whileAsked = mWhileAsked;
-            response = "HTTP/1.1 200 OK\r\nContent-Type: " + mType +
-                       "\r\nContent-Length: " + QByteArray::number(mReply.size()) +
-                       "\r\nConnection: close\r\n\r\n" + mReply;
+            mRequestLines.append(line);
+            if (line.startsWith("GET /cgi-bin/get_account_status?")) {
+                whileAsked = mWhileAsked;
+                response = "HTTP/1.1 200 OK\r\nContent-Type: " + mType +
+                           "\r\nContent-Length: " + QByteArray::number(mReply.size()) +
+                           "\r\nConnection: close\r\n\r\n" + mReply;
+            }
         }
         if (whileAsked)
             whileAsked();
@@ -107,6 +157,7 @@ private:
             socket->waitForDisconnected(5000);
     }
 
+    const TestCertificates* mCertificates;
     mutable QMutex mLock;
     QByteArray mReply = "Account Active\n";
     QByteArray mType = "text/plain; charset=utf-8";
@@ -121,10 +172,12 @@ class ScheduleDispatch : public ::testing::Test {
 protected:
     ScheduleDispatch() {
         qputenv("NORVANE_CONSOLE_USER", HostPaths::userName().toUtf8());
-        // The configuration table is read once per test process, so the page's address goes in
+        // The configuration table is read once per test process, so the pages' addresses go in
         // before anything looks a value up.
         QVariantMap table = PropertyList::readDictionary(root.localizableTablePath());
-        table["AccountServiceHttpHost"] = statusPage.host();
+        table["AccountServiceHost"] = statusPage.host();
+        table["ServiceCAFile"] = certificates.caCertificatePath();
+        table["AccountServiceHttpHost"] = plainPage.host();
         PropertyList::write(root.localizableTablePath(), table);
         Clock::setFixedNow(kNow);
         controller = std::make_unique<NorvaneDaemonController>();
@@ -200,7 +253,11 @@ protected:
 
     QApplication& app = daemonTestApp();
     TempRoot root;
-    AccountStatusPage statusPage;
+    TestCertificates certificates{(QDir().mkpath(root.path("tls")), root.path("tls"))};
+    // The service's page over HTTPS, and the same page over plain HTTP, where no request carrying
+    // a password may go.
+    AccountStatusPage statusPage{&certificates};
+    AccountStatusPage plainPage;
     std::unique_ptr<NorvaneDaemonController> controller;
 };
 
@@ -269,20 +326,55 @@ TEST_F(ScheduleDispatch, RunJobEndsWaitingForItsNextTime) {
     EXPECT_FALSE(controller->isScheduleBackup());
 }
 
-TEST_F(ScheduleDispatch, OnceJobHoldsBackEveryOtherJob) {
-    const QList<NorvaneScheduleItem> jobs{job("alice", kNow.addDays(14), Once),
-                                          job("alice", kNow.addSecs(-300), Daily),
-                                          job("bob", kNow.addDays(-1).addSecs(-3600), Daily)};
-    store(jobs);
+// --- A one-time job beside the others ---
+
+struct OnceCase {
+    std::string name;
+    friend void PrintTo(const OnceCase& testCase, std::ostream* out) { *out << testCase.name; }
+    int onceSecondsPast;
+    bool missedRunsOn;
+    // The job the check starts, and the one the next check starts.
+    int firstRun;
+    std::optional<int> nextRun;
+    // A one-time job still ahead keeps its place and time; one that ran or was missed is gone.
+    bool onceKept;
+};
+
+class ScheduleOnceJob : public ScheduleDispatch, public ::testing::WithParamInterface<OnceCase> {};
+
+// Only a one-time job that is due holds the others back, and only until it has been started.
+TEST_P(ScheduleOnceJob, OnlyADueOneTimeJobGoesBeforeTheOthers) {
+    const OnceCase& once = GetParam();
+    NorvaneScheduleItem oneTime = job("alice", kNow.addSecs(-once.onceSecondsPast), Once);
+    oneTime.setShouldStartMissedScheduleBackup(once.missedRunsOn);
+    const NorvaneScheduleItem daily = job("bob", kNow.addSecs(-300), Daily);
+    store({daily, oneTime});
     acceptLogin();
-    const ino_t before = archiveInode();
 
     controller->readReferenceFile();
 
-    EXPECT_FALSE(controller->gCurrentSchedule.has_value());
-    EXPECT_EQ(SchedulesArchive::read(), jobs);
-    EXPECT_EQ(archiveInode(), before);
+    ASSERT_TRUE(controller->gCurrentSchedule.has_value());
+    EXPECT_EQ(controller->gCurrentSchedule->frequency(), once.firstRun);
+    if (once.firstRun == Once) {
+        EXPECT_EQ(storedJobOf("bob", Daily), daily) << "the daily job waits, untouched";
+    }
+    controller->gCurrentSchedule.reset();
+    controller->readReferenceFile();
+    EXPECT_EQ(controller->gCurrentSchedule ? std::optional<int>(controller->gCurrentSchedule->frequency())
+                                           : std::nullopt,
+              once.nextRun);
+    EXPECT_FALSE(storedJobOf("bob", Daily)->scheduleTime() == daily.scheduleTime())
+        << "the daily job has run by now";
+    EXPECT_EQ(storedJobOf("alice", Once), once.onceKept ? std::optional(oneTime) : std::nullopt);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ScheduleOnceJob,
+    ::testing::Values(OnceCase{"OnceFarAheadDailyDue", -14 * 24 * 3600, false, Daily, std::nullopt, true},
+                      OnceCase{"OnceDueAndDailyDue", 60, false, Once, Daily, false},
+                      OnceCase{"OnceMissedWithMissedRunsOn", 3 * 3600, true, Once, Daily, false},
+                      OnceCase{"OnceMissedWithMissedRunsOff", 3 * 3600, false, Daily, std::nullopt, false}),
+    caseName<OnceCase>);
 
 // A continuous backup gives way to a due job: it is cancelled and waited for.
 TEST_F(ScheduleDispatch, DueJobStopsContinuousBackupFirst) {
@@ -296,6 +388,46 @@ TEST_F(ScheduleDispatch, DueJobStopsContinuousBackupFirst) {
     EXPECT_TRUE(sessionLog().contains(
         "Continuous Backup operation is canceled due the occurence of schedule job----"));
     EXPECT_TRUE(controller->gCurrentSchedule.has_value());
+}
+
+// A continuous run whose engine does not give way within the wait keeps the engines: the due job
+// does not start beside it and ends as a refused job does, leaving nothing marked as running.
+TEST_F(ScheduleDispatch, DueJobBesideAContinuousRunThatDoesNotStopEndsAsRefused) {
+    store({job("alice", kNow.addSecs(-60), Daily)});
+    acceptLogin();
+    // An engine that lets the polite stop pass, once it has said so; the kill a few seconds later
+    // ends it.
+    const QString stubborn = root.path("bin/stubborn-engine");
+    const QString ignoring = root.path("engine-ignores-the-stop");
+    tessaryExtension::saveToFile("#!/bin/sh\ntrap '' TERM\n: > '" + ignoring + "'\nexec sleep 30\n",
+                                 stubborn);
+    QFile::setPermissions(stubborn, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    controller->createEngines();
+    NorvaneProcessLib* engine = controller->engineOne();
+    engine->setArguments({stubborn});
+    engine->startProcess();
+    ASSERT_TRUE(EventWait::until([&] { return engine->isRunning() && QFileInfo::exists(ignoring); }));
+    controller->mIsRunning = controller->mIsBackupRunning = controller->mISCDPBackupRunning = true;
+    // The 21 waits of three seconds take milliseconds.
+    controller->mRunWaitScale = 0.001;
+
+    controller->readReferenceFile();
+
+    ASSERT_TRUE(engine->isRunning()) << "the continuous run was still under way";
+    ASSERT_TRUE(controller->gCurrentSchedule.has_value());
+    EXPECT_FALSE(controller->isRunning());
+    EXPECT_FALSE(controller->isScheduleBackup());
+    EXPECT_EQ(schedulerState(), "0");
+    EXPECT_TRUE(sessionLog().contains(
+        "Unable to perform the Backup operation, Reason : another backup operation is still in progress."));
+    const NorvaneScheduleItem next = job("alice", at(2026, 3, 5, 10, 44), Daily);
+    EXPECT_EQ(storedJobOf("alice", Daily), next);
+
+    // The continuous run's own end, once its engine is killed, leaves the job as it is.
+    ASSERT_TRUE(EventWait::until([this] { return !controller->isBackupRunning(); }));
+    EXPECT_EQ(storedJobOf("alice", Daily), next);
+    EXPECT_EQ(schedulerState(), "0");
+    EXPECT_FALSE(controller->isRunning());
 }
 
 // --- Jobs that are not due move on ---
@@ -511,7 +643,7 @@ TEST_F(ScheduleDispatch, JobSavedByAnotherProgramDuringTheAccountCheckIsKept) {
 
     controller->readReferenceFile();
 
-    ASSERT_EQ(statusPage.requestLines().size(), 1);
+    ASSERT_EQ(statusPage.statusRequests(), 1);
     EXPECT_EQ(storedJobOf("carol", Weekly), added);
     EXPECT_EQ(storedJobOf("alice", Daily)->scheduleTime(), at(2026, 3, 5, 10, 40));
 }
@@ -533,7 +665,8 @@ TEST_F(ScheduleDispatch, AccountStatusIsReadFromTheServiceStatusLine) {
         statusPage.setReply(reply.text);
         EXPECT_EQ(controller->isAccountExpiredForUser("ts alice"), reply.status) << reply.text.toStdString();
     }
-    ASSERT_FALSE(statusPage.requestLines().isEmpty());
+    ASSERT_FALSE(statusPage.requestLines().isEmpty()) << "asked over TLS";
+    EXPECT_TRUE(plainPage.requestLines().isEmpty()) << "the password never travels over plain HTTP";
     EXPECT_EQ(statusPage.requestLines().first(),
               "GET /cgi-bin/get_account_status?user=ts%20alice&password=p%26a%3Ds%2Bs%23%C3%BC HTTP/1.1");
 
