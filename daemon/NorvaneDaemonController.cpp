@@ -8,7 +8,6 @@
 #include "HostPaths.h"
 #include "IdleSource.h"
 #include "NorvaneProcessLib.h"
-#include "PowerEvents.h"
 #include "PropertyList.h"
 #include "SafeArray.h"
 #include "SystemIdleTimer.h"
@@ -48,6 +47,7 @@ NorvaneDaemonController::~NorvaneDaemonController() {
     uninitializeLDB();
     mEngineOne.reset();
     mEngineTwo.reset();
+    releaseRunHolds();
     killPreviousTessarySchRsyncExcutables();
 }
 
@@ -80,10 +80,7 @@ void NorvaneDaemonController::awakeFromNib() {
     cleanExecutables();
     initLDB();
 
-    mPowerEvents = new PowerEvents(this);
-    connect(mPowerEvents, &PowerEvents::willSleep, this, &NorvaneDaemonController::sleepEventHandler);
-    connect(mPowerEvents, &PowerEvents::didWake, this, &NorvaneDaemonController::wakeEventHandler);
-    mPowerEvents->start();
+    startPowerEvents();
     isProgressActivated = false;
     deleteProcessFilesForAllAccounts();
     mNextScheduledBackup = QDateTime();
@@ -115,6 +112,7 @@ void NorvaneDaemonController::guardedTick(void (NorvaneDaemonController::*tick)(
         trace(QString("%1 failed: %2").arg(QLatin1String(name), QString::fromLocal8Bit(failure.what())));
         endProcessAfterFailure(name);
     }
+    followRunState();
     mInTick = false;
 }
 
