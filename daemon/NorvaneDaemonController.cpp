@@ -8,7 +8,6 @@
 #include "HostPaths.h"
 #include "IdleSource.h"
 #include "NorvaneProcessLib.h"
-#include "PowerEvents.h"
 #include "PropertyList.h"
 #include "SafeArray.h"
 #include "SystemIdleTimer.h"
@@ -49,6 +48,7 @@ NorvaneDaemonController::~NorvaneDaemonController() {
     uninitializeLDB();
     mEngineOne.reset();
     mEngineTwo.reset();
+    releaseRunHolds();
     killPreviousTessarySchRsyncExcutables();
 }
 
@@ -86,10 +86,7 @@ void NorvaneDaemonController::awakeFromNib() {
     cleanExecutables();
     initLDB();
 
-    mPowerEvents = new PowerEvents(this);
-    connect(mPowerEvents, &PowerEvents::willSleep, this, &NorvaneDaemonController::sleepEventHandler);
-    connect(mPowerEvents, &PowerEvents::didWake, this, &NorvaneDaemonController::wakeEventHandler);
-    mPowerEvents->start();
+    startPowerEvents();
     isProgressActivated = false;
     deleteProcessFilesForAllAccounts();
     mNextScheduledBackup = QDateTime();
@@ -121,6 +118,7 @@ void NorvaneDaemonController::guardedTick(void (NorvaneDaemonController::*tick)(
         trace(QString("%1 failed: %2").arg(QLatin1String(name), QString::fromLocal8Bit(failure.what())));
         endProcessAfterFailure(name);
     }
+    followRunState();
     mInTick = false;
 }
 

@@ -54,6 +54,8 @@ public:
 
     // --- File-path table and brand switch ---
     QString pathForApplicationFile(unsigned index) const;
+    // The cancel file the daemon's transfer tools watch ("3" stops them).
+    QString schedulerCancelFilePath() const;
     QString applicationName() const;
     bool isNorvaneApplication() const;
 
@@ -115,6 +117,8 @@ public:
                                         const QString& currentAccount, const QDateTime& now);
 
     // --- Sleep, wake and power ---
+    // Start-up: logind's sleep and wake announcements, and its hold on sleep during runs.
+    void startPowerEvents();
     void sleepEventHandler();
     void wakeEventHandler();
     void checkForSystemShutdown();
@@ -294,6 +298,10 @@ private:
                                     const QString& proxyArgument) const;
     void startElapsedTimer();
     int bandwidthThrottleValue() const;
+    void pauseTransfers();
+    void resumeTransfers();
+    // The run's start: no pause of an earlier run holds its transfers.
+    void startUnpaused();
 
 public:
     // --- Called across areas ---
@@ -359,7 +367,6 @@ private:
                            const QProcessEnvironment& extra);
     void stopEngine(NorvaneProcessLib* engine);
     bool stopRunningEngines();
-    void stopOwnTransfers();
     void stopElapsedTimer();
     void clearRetryState();
     void markRunEnded();
@@ -545,6 +552,8 @@ public:
     void setPauseState(bool paused);
     // The Pause/Resume button: holds the running transfers and lets them go on.
     void pauseResume();
+    // The throttle file a pause holds at "-1": the one the account's tool reads.
+    QString pausedThrottleFile() const;
     // Progress-window controls: the slider's rate and the throttle check box.
     void getSliderValue(int value);
     void enableBandwidthThroutingCheckBox(bool enabled);
@@ -761,6 +770,12 @@ private:
     // Arms the wake-up for the time and records it; the result is 0 when the wake-up is set.
     int scheduleWakeAt(const QDateTime& when);
     void shutDownAfterScheduledJob();
+    void holdSleepForRun();
+    void releaseSleepAfterRun();
+    // What a run holds while it goes on: logind's block on sleep, and the pause of its transfers.
+    void followRunState();
+    void releaseRunHolds();
+    bool mRunHoldsTaken = false;
 
 public:
     // --- Run fields shared by the areas ---

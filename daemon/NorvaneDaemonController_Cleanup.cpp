@@ -4,7 +4,6 @@
 #include "Extention.h"
 #include "NorvaneProcessLib.h"
 #include "ProcessTable.h"
-#include "PropertyList.h"
 #include "TSBackupProgressLogger.h"
 #include "TSLocalizedString.h"
 #include "tessaryExtension.h"
@@ -66,17 +65,6 @@ bool NorvaneDaemonController::stopRunningEngines() {
     stopEngine(mEngineOne.get());
     stopEngine(mEngineTwo.get());
     return running;
-}
-
-// The cancel file is shared with the application: while the user's own backup runs, a "3"
-// ending this run would end that one too. This run's engines are stopped by their wrappers.
-void NorvaneDaemonController::stopOwnTransfers() {
-    const QVariantMap status = PropertyList::readDictionary(pathForApplicationFile(kApplicationStatusPath));
-    if (status.contains("Interactive")) {
-        trace("The transfer cancel file is left alone: the application's backup runs");
-        return;
-    }
-    stopRSyncOperation();
 }
 
 void NorvaneDaemonController::stopElapsedTimer() {
@@ -195,7 +183,7 @@ void NorvaneDaemonController::cleanUpSection() {
     trace("sendNotificationReports 111");
     markRunEnded();
     isRestore = false;
-    stopOwnTransfers();
+    stopRSyncOperation();
     killFileManagers();
     clearSchedulerBackupStatus();
     flushRunRecords(engineOne());
@@ -273,7 +261,7 @@ void NorvaneDaemonController::takeCompletedOutcome(NorvaneProcessLib* engine) {
     flushRunRecords(engine);
     stopRunningEngines();
     if (quotaStop) {
-        stopOwnTransfers();
+        stopRSyncOperation();
         isFailureMessage = true;
         writeQuotaExcededDetailsToLogSendnotification();
         trace("sendNotificationReports 14");
@@ -335,7 +323,7 @@ void NorvaneDaemonController::endRunForConnectionFailure(bool bothExhausted) {
     cleanExecutables();
     logRunLine(kConnectionFailed);
     flushRunRecords(engineOne());
-    stopOwnTransfers();
+    stopRSyncOperation();
     isBothEnginesStoped = true;
     markRunEnded();
     deleteProcessFileList();
@@ -359,7 +347,7 @@ void NorvaneDaemonController::stopNormalEndForQuota(NorvaneProcessLib* engine) {
     trace("sendNotificationReports 11");
     markRunEnded();
     clearRetryState();
-    stopOwnTransfers();
+    stopRSyncOperation();
     clearSchedulerBackupStatus();
     flushRunRecords(engine);
     deleteProcessFileList();
@@ -384,7 +372,7 @@ bool NorvaneDaemonController::stopForEncryptionFailure() {
     markRunEnded();
     clearRetryState();
     stopRunningEngines();
-    stopOwnTransfers();
+    stopRSyncOperation();
     killFileManagers();
     clearSchedulerBackupStatus();
     // What was backed up before the failure is still recorded in the local file list.
@@ -440,7 +428,7 @@ void NorvaneDaemonController::cancelBackupProcess() {
     trace("Start of cancelBackups  ");
     TSBackupProgressLogger::progressLogger().logDaemonSession("Backup canceled", true);
     if (!isAnyEngineRunning()) {
-        stopOwnTransfers();
+        stopRSyncOperation();
         trace("Close Progress window.2");
         closeBackupProgressWindow();
         mIsBackupCancel = mAccountUnderMaintananceErrFlag = false;
@@ -485,7 +473,7 @@ void NorvaneDaemonController::stopBackupDueToCutoff() {
     mIsCutoffBackup = true;
     mFilesEnumerationDone = true;
     stopRunningEngines();
-    stopOwnTransfers();
+    stopRSyncOperation();
     if (gCurrentSchedule) {
         writeBackupFailureCountToFile(*gCurrentSchedule, kCutoffFailureReason);
         checkBackupFailurNotification(*gCurrentSchedule);
@@ -558,7 +546,7 @@ void NorvaneDaemonController::takeCutoffOutcome(NorvaneProcessLib* engine) {
     flushRunRecords(engine);
     stopRunningEngines();
     killFileManagers();
-    stopOwnTransfers();
+    stopRSyncOperation();
     isBothEnginesStoped = true;
     logoutStr();
     mIsCutoffBackup = false;

@@ -149,7 +149,7 @@ void NorvaneDaemonController::engineEnded(NorvaneProcessLib* engine, bool readEr
     if (mIsBackupCancel || mAccountUnderMaintananceErrFlag || mOrkaQuotaExceeded || mIsCutoffBackup) {
         trace(mIsCutoffBackup ? "In top ( mCutoffFlag )" : "In top ( mIsBackupCancel )");
         if (mIsCutoffBackup)
-            stopOwnTransfers();
+            stopRSyncOperation();
         // A stopped engine's own end comes back here; the last one goes on.
         if (stopRunningEngines())
             return;

@@ -46,8 +46,10 @@ QProcessEnvironment withShell(QProcessEnvironment environment) {
 
 // Steps after the run's checks: the run's state, preferences, cancel and throttle files, the
 // progress window, the file-list database record, and the file-list writer, which starts the
-// engines.
+// engines. The run starts unpaused only past the checks, so that a start refused while another
+// run goes on never lets that run's pause go.
 void NorvaneDaemonController::startTransfers() {
+    startUnpaused();
     prepareTransferState();
     bool showProgress = true;
     readTransferPreferences(&showProgress);
@@ -326,8 +328,8 @@ QStringList NorvaneDaemonController::orkaEngineArguments(const QString& source, 
         PORTNUMBER,      mBandwidthFilePath,        proxyArgument};
     if (!isDefaultKeySetForUser(currentTessaryUserName()))
         arguments << "--pvt-key=" + mPrivateKeyFilePath;
-    arguments << "--chk-cancel=" + pathForApplicationFile(kRSyncCancelFilePath) << "--files-from=" + source
-              << "/" << destination;
+    arguments << "--chk-cancel=" + schedulerCancelFilePath() << "--files-from=" + source << "/"
+              << destination;
     return arguments;
 }
 

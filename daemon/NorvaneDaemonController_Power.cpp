@@ -33,6 +33,25 @@ QString wakeResultLine(const char* format, int result) {
 
 } // namespace
 
+void NorvaneDaemonController::startPowerEvents() {
+    mPowerEvents = new PowerEvents(this);
+    connect(mPowerEvents, &PowerEvents::willSleep, this, &NorvaneDaemonController::sleepEventHandler);
+    connect(mPowerEvents, &PowerEvents::didWake, this, &NorvaneDaemonController::wakeEventHandler);
+    mPowerEvents->start();
+}
+
+// logind neither suspends nor hibernates the machine under a run; where it refuses the hold, the
+// run goes on all the same and the trace says so.
+void NorvaneDaemonController::holdSleepForRun() {
+    if (mPowerEvents && !mPowerEvents->beginRun())
+        trace("The machine may sleep during this backup: logind gave no hold on sleep", true);
+}
+
+void NorvaneDaemonController::releaseSleepAfterRun() {
+    if (mPowerEvents)
+        mPowerEvents->endRun();
+}
+
 QVariantMap NorvaneDaemonController::applicationPreferences() const {
     return PropertyList::readDictionary(pathForApplicationFile(kApplicationPreferenceFile));
 }

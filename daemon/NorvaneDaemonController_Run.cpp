@@ -35,11 +35,11 @@ bool writeCancelCode(const QString& path, const QString& code) {
 } // namespace
 
 void NorvaneDaemonController::startRSyncOperation() {
-    writeCancelCode(pathForApplicationFile(kRSyncCancelFilePath), "");
+    writeCancelCode(schedulerCancelFilePath(), "");
 }
 
 void NorvaneDaemonController::stopRSyncOperation() {
-    writeCancelCode(pathForApplicationFile(kRSyncCancelFilePath), "3");
+    writeCancelCode(schedulerCancelFilePath(), "3");
 }
 
 void NorvaneDaemonController::deleteProcessFileList() {

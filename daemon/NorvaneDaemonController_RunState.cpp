@@ -18,6 +18,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTimer>
 
 #include <csignal>
 
@@ -56,6 +57,7 @@ void NorvaneDaemonController::setSchedulerBackupStatus() {
     writeStatusEntry(pathForApplicationFile(kApplicationStatusPath), "Schedule", gNorvaneUserName);
     if (mISCDPBackupRunning)
         writeStatusEntry(continuousStatusPath(), "CDP", gNorvaneUserName);
+    followRunState();
 }
 
 void NorvaneDaemonController::clearSchedulerBackupStatus() {
@@ -64,6 +66,30 @@ void NorvaneDaemonController::clearSchedulerBackupStatus() {
         writeStatusEntry(statusPath, "Schedule", std::nullopt);
     if (QFileInfo::exists(continuousStatusPath()))
         writeStatusEntry(continuousStatusPath(), "CDP", std::nullopt);
+    // The run's ending goes on after this; its holds are let go once that step is over.
+    QTimer::singleShot(0, this, &NorvaneDaemonController::followRunState);
+}
+
+// What a run holds follows whether a scheduled or continuous run goes on: the machine does not
+// sleep under it, and a pause of its transfers does not outlive it. A run has many ends, so this
+// is looked at where a run is marked as started or ended, and after every tick.
+void NorvaneDaemonController::followRunState() {
+    const bool running = mIsRunning || mIsBackupRunning || mISCDPBackupRunning;
+    if (running && !mRunHoldsTaken) {
+        mRunHoldsTaken = true;
+        holdSleepForRun();
+    } else if (!running) {
+        releaseRunHolds();
+    }
+}
+
+void NorvaneDaemonController::releaseRunHolds() {
+    if (!mRunHoldsTaken)
+        return;
+    mRunHoldsTaken = false;
+    releaseSleepAfterRun();
+    if (isPause)
+        resumeTransfers();
 }
 
 bool NorvaneDaemonController::shouldExecuteBackup() {
@@ -131,8 +157,9 @@ bool NorvaneDaemonController::isApplicationRunningForLogoff(const QString& proce
     return !processIDsForUserName(processName, currentUserName()).isEmpty();
 }
 
-// Left-over transfer tools watch the cancel file and stop on "3"; the tunnel is stopped through
-// the pid it recorded, and only when that pid still runs the tunnel program.
+// Left-over transfer tools of the daemon watch its own cancel file and stop on "3"; the
+// application's tools never see it. The tunnel is stopped through the pid it recorded, and only
+// when that pid still runs the tunnel program.
 void NorvaneDaemonController::killPreviousTessarySchRsyncExcutables() {
     stopRSyncOperation();
     cleanExecutables();

@@ -131,23 +131,49 @@ void NorvaneDaemonController::setPauseState(bool paused) {
     tessaryExtension::saveToFile(paused ? "1" : "0", folder + "/pause.txt");
 }
 
+namespace {
+
+// A rate a tool reads: its share of the line, 0 to 100. The "-1" of a pause is none.
+bool isThrottleRate(const QString& text) {
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    return ok && value >= 0 && value <= kFullRate;
+}
+
+} // namespace
+
+// The file the account's tool reads: the Orka file for an Orka account, the scheduler's for a
+// classic one.
+QString NorvaneDaemonController::pausedThrottleFile() const {
+    return pathForApplicationFile(mIsOrkaUser ? kBandwidthThrottleFilePathForOrka
+                                              : kSchedulerBandwidthThrottleFilePath);
+}
+
 // The tool holds its transfer while its throttle file reads "-1" and goes on when the value
-// comes back. The file is the one the account's tool reads (the Orka file for an Orka account,
-// the scheduler's for a classic one), and resuming puts back exactly what the pause found; a
-// pause that found no file gives the rate in force back.
+// comes back.
 void NorvaneDaemonController::pauseResume() {
-    const QString file = pathForApplicationFile(mIsOrkaUser ? kBandwidthThrottleFilePathForOrka
-                                                            : kSchedulerBandwidthThrottleFilePath);
-    if (!isPause) {
-        isPause = true;
-        setPauseState(true);
-        if (mBackupProgressWindow)
-            mBackupProgressWindow->mPauseButton->setText("Resume");
-        mCurrentThrottleValue =
-            QFileInfo::exists(file) ? tessaryExtension::loadStringFromFile(file) : QString();
-        writeBoth(file, "-1");
-        return;
-    }
+    if (isPause)
+        resumeTransfers();
+    else
+        pauseTransfers();
+}
+
+// Only a rate is kept for the resume: a "-1" found here is a pause that nothing resumed (a run
+// that ended paused, or the application's own pause of the shared Orka file), and writing it
+// back would hold the transfers for good.
+void NorvaneDaemonController::pauseTransfers() {
+    const QString file = pausedThrottleFile();
+    isPause = true;
+    setPauseState(true);
+    if (mBackupProgressWindow)
+        mBackupProgressWindow->mPauseButton->setText("Resume");
+    const QString found = QFileInfo::exists(file) ? tessaryExtension::loadStringFromFile(file) : QString();
+    mCurrentThrottleValue = isThrottleRate(found) ? found : QString();
+    writeBoth(file, "-1");
+}
+
+// Resuming puts back the rate the pause found; without one, the rate in force.
+void NorvaneDaemonController::resumeTransfers() {
     isPause = false;
     setPauseState(false);
     if (mBackupProgressWindow)
@@ -155,7 +181,15 @@ void NorvaneDaemonController::pauseResume() {
     if (mCurrentThrottleValue.isEmpty())
         bandwidthThrottingValueWriteToFile();
     else
-        writeBoth(file, mCurrentThrottleValue);
+        writeBoth(pausedThrottleFile(), mCurrentThrottleValue);
+}
+
+// A run starts unpaused, whatever an earlier run left: one that was cancelled or cut off while
+// paused, or that ended with the daemon, left "-1" in the account's throttle file, which would
+// hold every later transfer. The rate saved by an earlier run's pause is not this run's.
+void NorvaneDaemonController::startUnpaused() {
+    mCurrentThrottleValue.clear();
+    resumeTransfers();
 }
 
 namespace {

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <ostream>
 
 namespace {
@@ -29,6 +30,12 @@ protected:
         return PropertyList::readDictionary(NorvaneDaemonController::fillTemplate(
             controller->pathForApplicationFile(NorvaneDaemonController::kBackupFailCountFilePath),
             {"alice"}));
+    }
+    // A tool as the transfer tool watches its cancel file: it ends once the file reads "3".
+    static void startCancelWatcher(QProcess& tool, const QString& cancelFile) {
+        tool.start("/bin/sh", {"-c", R"sh(while [ "$(cat "$1" 2>/dev/null)" != 3 ]; do sleep 0.1; done)sh",
+                               "cancel-watcher", cancelFile});
+        ASSERT_TRUE(tool.waitForStarted());
     }
     void startEngine(int engine) {
         controller->processLoadSharingForEngine(engine == 1 ? controller->engineOne()
@@ -274,8 +281,55 @@ TEST_F(Cleanup, AMissingListClosesTheRunEarlyOnceTheWriterIsDone) {
     EXPECT_EQ(schedulerState(), "0");
 }
 
-TEST_F(Cleanup, TheSharedCancelFileIsLeftAloneWhileTheApplicationsBackupRuns) {
-    const QString cancel = controller->pathForApplicationFile(NorvaneDaemonController::kRSyncCancelFilePath);
+// A run cancelled or cut off while paused gives its transfers' rate back: the pause ends with it.
+TEST_F(Cleanup, APauseEndsWithItsRunWhetherCancelledOrCutOff) {
+    NorvaneDaemonController& run = *controller;
+    PropertyList::write(run.pathForApplicationFile(NorvaneDaemonController::kLastUserLoginDetailsFilePath),
+                        QVariantMap{{"NorvaneUsername", "alice"}});
+    PropertyList::write(run.pathForApplicationFile(NorvaneDaemonController::kDeamonPreferencePath),
+                        QVariantMap{{"EnableBandwidthThrottleKey", false}, {"BandwidthThrottleKey", 80}});
+    const QString throttle = run.pausedThrottleFile();
+    const QString pauseFile =
+        QFileInfo(run.pathForApplicationFile(NorvaneDaemonController::kBandwidthThrottleFilePathForOrka))
+            .dir()
+            .filePath("pause.txt");
+    const struct {
+        const char* name;
+        std::function<void()> end;
+    } cases[] = {
+        {"cancelled", [&run] { run.cancelBackupProcess(); }},
+        {"cut off", [&run] { run.stopBackupDueToCutoff(); }},
+    };
+    toolKeepsRunning();
+    for (const auto& check : cases) {
+        prepareRun(1, true);
+        run.resetRunEndState();
+        run.setSchedulerBackupStatus();
+        run.bandwidthThrottingValueWriteToFile();
+        startEngine(1);
+        run.pauseResume();
+        ASSERT_EQ(tessaryExtension::loadStringFromFile(throttle), "-1") << check.name;
+        check.end();
+        EXPECT_TRUE(runEventsUntil([&run] { return !run.isRunning() && !run.isPause; })) << check.name;
+        EXPECT_EQ(tessaryExtension::loadStringFromFile(throttle), "20") << check.name;
+        EXPECT_EQ(tessaryExtension::loadStringFromFile(pauseFile), "0") << check.name;
+        ASSERT_TRUE(runEventsUntil([this] { return !engineRuns(1); }));
+    }
+}
+
+// The daemon's stops (at start-up, before each login try and run, and at the run's ends) reach
+// the tools it started and never the application's, which watch the cancel file the two share.
+TEST_F(Cleanup, TheDaemonsStopsReachItsOwnToolsAndNeverTheApplications) {
+    const QString shared = controller->pathForApplicationFile(NorvaneDaemonController::kRSyncCancelFilePath);
+    QDir().mkpath(QFileInfo(shared).path());
+    ASSERT_TRUE(tessaryExtension::saveToFile("1", shared)) << "as the application starts its run";
+    QProcess applicationTool;
+    QProcess leftOverTool;
+    startCancelWatcher(applicationTool, shared);
+    startCancelWatcher(leftOverTool, controller->schedulerCancelFilePath());
+
+    controller->killPreviousTessarySchRsyncExcutables();
+    EXPECT_TRUE(leftOverTool.waitForFinished(5000)) << "a tool the daemon left is stopped";
     const QString status =
         controller->pathForApplicationFile(NorvaneDaemonController::kApplicationStatusPath);
     for (const bool interactive : {true, false}) {
@@ -284,8 +338,13 @@ TEST_F(Cleanup, TheSharedCancelFileIsLeftAloneWhileTheApplicationsBackupRuns) {
         controller->startRSyncOperation();
         PropertyList::write(status, interactive ? QVariantMap{{"Interactive", "alice"}} : QVariantMap{});
         controller->cleanUpSection();
-        EXPECT_EQ(tessaryExtension::loadStringFromFile(cancel), interactive ? "" : "3") << interactive;
+        EXPECT_EQ(tessaryExtension::loadStringFromFile(controller->schedulerCancelFilePath()), "3")
+            << interactive;
     }
+    EXPECT_EQ(tessaryExtension::loadStringFromFile(shared), "1");
+    EXPECT_EQ(applicationTool.state(), QProcess::Running);
+    applicationTool.kill();
+    applicationTool.waitForFinished();
 }
 
 TEST_F(Cleanup, TransferProcessesLeftByACrashAreStoppedAtStartUpAndNoOtherProcess) {

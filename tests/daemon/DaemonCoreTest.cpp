@@ -187,10 +187,12 @@ TEST_F(DaemonCore, StateCodesAndCancelFileAreWrittenWhole) {
     EXPECT_EQ(controller.readSchedulerState(), "1");
     EXPECT_EQ(controller.mSchedulerState, "1");
     controller.stopRSyncOperation();
-    const QString cancel = controller.pathForApplicationFile(NorvaneDaemonController::kRSyncCancelFilePath);
+    const QString cancel = controller.schedulerCancelFilePath();
     EXPECT_EQ(tessaryExtension::loadStringFromFile(cancel), "3");
     controller.startRSyncOperation();
     EXPECT_EQ(tessaryExtension::loadStringFromFile(cancel), "");
+    EXPECT_NE(cancel, controller.pathForApplicationFile(NorvaneDaemonController::kRSyncCancelFilePath))
+        << "the daemon's tools never watch the cancel file the application shares";
 }
 
 TEST(SafeArrayTest, HandsEveryQueuedPathOnceAndEmptiesTheQueue) {

@@ -194,8 +194,7 @@ TEST_F(EngineEnd, AnOrkaListIsSentWithTheThrottleProxyKeyAndCancelFiles) {
                            bandwidth,
                            "--proxy="} +
                key +
-               QStringList{"--chk-cancel=" + controller->pathForApplicationFile(
-                                                 NorvaneDaemonController::kRSyncCancelFilePath),
+               QStringList{"--chk-cancel=" + controller->schedulerCancelFilePath(),
                            "--files-from=" + sourceList(engine), "/", "alice@storage.example::tessary/"};
     };
 

@@ -108,7 +108,7 @@ TEST_F(EngineStartRun, OrkaCommandLinesCarryTheirControlFilesAndTheKeyOnlyForAnO
     run.mIsUseSSL = true;
     run.setOrkaBandwidthFileForUser("alice");
     const QString throttle = QDir::cleanPath(path(27));
-    const QString cancel = path(NorvaneDaemonController::kRSyncCancelFilePath);
+    const QString cancel = run.schedulerCancelFilePath();
 
     // The default key, no proxy, one computer.
     const QString defaultKeys = path(92);
@@ -254,7 +254,7 @@ TEST_F(EngineStartRun, TheRunStartPreparesTheWindowTheRecordsAndTheCutOffBeforeT
     EXPECT_TRUE(run.mEnableCutoffFlag);
     EXPECT_EQ(run.cutOffTime, cutOff);
     EXPECT_EQ(run.backupProgressWindow()->windowTitle(), "alice: Norvane for Mac progress");
-    EXPECT_EQ(tessaryExtension::loadStringFromFile(path(NorvaneDaemonController::kRSyncCancelFilePath)), "");
+    EXPECT_EQ(tessaryExtension::loadStringFromFile(run.schedulerCancelFilePath()), "");
     EXPECT_TRUE(QFileInfo::exists(path(NorvaneDaemonController::kMultiplePCStateFilePath)));
     const QVariantMap recorded = PropertyList::readDictionary(details);
     EXPECT_EQ(recorded.value("IsScheduleBackupRun"), true);
@@ -265,6 +265,42 @@ TEST_F(EngineStartRun, TheRunStartPreparesTheWindowTheRecordsAndTheCutOffBeforeT
     ASSERT_TRUE(runEventsUntil([this] { return !toolStarts().value(0).list.isEmpty(); }));
     EXPECT_EQ(toolStarts()[0].list, file);
     EXPECT_EQ(toolStarts()[0].arguments.value(14), "alice@localhost::tessary");
+    EXPECT_TRUE(runEventsUntil([&run] { return run.mFilesEnumerationComplete.load(); }));
+}
+
+// A run cancelled or cut off while paused, or one the daemon stopped under, left the account's
+// throttle file at "-1": the next run must not start held.
+TEST_F(EngineStartRun, ARunStartsUnpausedWhateverAnEarlierRunLeft) {
+    NorvaneDaemonController& run = *controller;
+    PropertyList::write(path(NorvaneDaemonController::kLastUserLoginDetailsFilePath),
+                        QVariantMap{{"NorvaneUsername", "alice"}});
+    PropertyList::write(path(NorvaneDaemonController::kDeamonPreferencePath),
+                        QVariantMap{{"EnableBandwidthThrottleKey", true},
+                                    {"BandwidthThrottleForIdleKey", 30},
+                                    {"BandwidthThrottleKey", 80}});
+    run.mIsOrkaUser = true;
+    run.bandwidthThrottingValueWriteToFile();
+    run.pauseResume();
+    const QString throttle = path(NorvaneDaemonController::kBandwidthThrottleFilePathForOrka);
+    const QString pauseFile = QFileInfo(throttle).dir().filePath("pause.txt");
+    ASSERT_EQ(tessaryExtension::loadStringFromFile(throttle), "-1");
+    ASSERT_EQ(tessaryExtension::loadStringFromFile(pauseFile), "1");
+    PropertyList::write(path(NorvaneDaemonController::kDeamonPreferencePath),
+                        QVariantMap{{"EnableBandwidthThrottleKey", true},
+                                    {"BandwidthThrottleForIdleKey", 45},
+                                    {"BandwidthThrottleKey", 80}});
+    const QString file = root.path("home/alice/a.txt");
+    QDir().mkpath(QFileInfo(file).path());
+    tessaryExtension::saveToFile("a", file);
+    run.mSelectedFilePaths = {file};
+    run.mIsBackupRunning = false;
+
+    run.ExecuteBackup();
+    EXPECT_FALSE(run.isPause);
+    EXPECT_EQ(tessaryExtension::loadStringFromFile(throttle), "45") << "the rate in force, not the old run's";
+    EXPECT_EQ(tessaryExtension::loadStringFromFile(QFileInfo(throttle).dir().filePath("NVThrottleB.txt")),
+              "45");
+    EXPECT_EQ(tessaryExtension::loadStringFromFile(pauseFile), "0");
     EXPECT_TRUE(runEventsUntil([&run] { return run.mFilesEnumerationComplete.load(); }));
 }
 

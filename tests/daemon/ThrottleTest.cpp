@@ -7,6 +7,7 @@
 #include "TempRoot.h"
 #include "tessaryExtension.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -120,6 +121,24 @@ TEST_F(Throttle, AResumeAfterAPauseThatFoundNoFileGivesTheRateInForce) {
     controller.pauseResume();
     controller.pauseResume();
     EXPECT_EQ(text(file(false)), "70");
+}
+
+// A pause keeps only a rate for its resume: the "-1" of a pause nothing resumed, or any other
+// text, would hold the transfers for good once written back.
+TEST_F(Throttle, APauseOverAnythingButARateResumesToTheRateInForce) {
+    setPreferences(true, 30, 80);
+    for (const bool orka : {true, false}) {
+        for (const char* found : {"-1", "", "fast", "101"}) {
+            controller.mIsOrkaUser = orka;
+            QDir().mkpath(QFileInfo(file(orka)).path());
+            tessaryExtension::saveToFile(found, file(orka));
+            controller.pauseResume();
+            ASSERT_EQ(text(file(orka)), "-1");
+            controller.pauseResume();
+            EXPECT_EQ(text(file(orka)), orka ? "30" : "70") << orka << " found " << found;
+            EXPECT_EQ(text(besideIt(file(orka))), orka ? "30" : "70");
+        }
+    }
 }
 
 TEST_F(Throttle, TheWindowsControlsStoreTheRateUnderTheKeyThatApplies) {

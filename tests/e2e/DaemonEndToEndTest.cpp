@@ -52,6 +52,36 @@ TEST_F(DaemonEndToEnd, StartsIdleThenDispatchesADueJobAndMovesItToItsNextTime) {
     EXPECT_TRUE(log.contains("There are no items found in the Backup set")) << log.toStdString();
 }
 
+// The application's transfer tool watches the cancel file the two programs share (its run wrote
+// "1" there); the daemon's start, its dispatch and the login try before a run stop only what the
+// daemon itself started.
+TEST_F(DaemonEndToEnd, StartUpDispatchAndLoginTryLeaveTheApplicationsTransferAlone) {
+    const QString shared = TSLocalizedString("RSyncCancelFilePath");
+    QDir().mkpath(QFileInfo(shared).path());
+    ASSERT_TRUE(tessaryExtension::saveToFile("1", shared));
+    QProcess applicationTool;
+    applicationTool.start("/bin/sh",
+                          {"-c", R"sh(while [ "$(cat "$1" 2>/dev/null)" != 3 ]; do sleep 0.1; done)sh",
+                           "application-tool", shared});
+    ASSERT_TRUE(applicationTool.waitForStarted());
+    const QDateTime due = wholeSeconds(Clock::now().addSecs(-30));
+    ASSERT_TRUE(SchedulesArchive::write({scheduledJob(due, 2, backupSet)}));
+
+    DaemonRun daemon(world);
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const QList<NorvaneScheduleItem> items = SchedulesArchive::read();
+            return items.size() == 1 && items[0].scheduleTime() == due.addDays(1) &&
+                   schedulerStateCode() == "0";
+        },
+        15));
+    EXPECT_TRUE(scheduleSessionText().contains("Successfully logged on to 'alice' account"));
+    EXPECT_EQ(tessaryExtension::loadStringFromFile(shared), "1");
+    EXPECT_EQ(applicationTool.state(), QProcess::Running);
+    applicationTool.kill();
+    applicationTool.waitForFinished();
+}
+
 TEST_F(DaemonEndToEnd, AJobThatIsNotDueIsMovedOnAndTwoDueJobsRunOneAfterTheOther) {
     const QDateTime past = wholeSeconds(Clock::now().addSecs(-3 * 3600));
     const QDateTime dueOne = wholeSeconds(Clock::now().addSecs(-20));

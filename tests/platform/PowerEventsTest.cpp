@@ -1,23 +1,16 @@
 #include "PowerEvents.h"
+#include "FakeLogind.h"
 #include "PrivateBus.h"
 #include "TempRoot.h"
 #include "TraceCapture.h"
 
 #include <QCoreApplication>
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusUnixFileDescriptor>
-#include <QDBusVirtualObject>
 #include <QDeadlineTimer>
-#include <QMutex>
 #include <QStandardPaths>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <linux/capability.h>
-#include <poll.h>
 #include <sys/syscall.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
@@ -30,133 +23,6 @@
 // No case reaches the real logind: a suspend or power-off only ever lands in FakeLogind.
 
 namespace {
-
-const QString loginRoot = QStringLiteral("/org/freedesktop/login1");
-const QString managerInterface = QStringLiteral("org.freedesktop.login1.Manager");
-
-// One inhibitor handed out by the fake: it keeps the read end of a pipe whose write end went
-// to the caller, so the lock is held until every copy of the write end is closed.
-struct Inhibitor {
-    QVariantList arguments;
-    int readEnd = -1;
-
-    QString mode() const { return arguments.value(3).toString(); }
-    // Waits up to the timeout for the holder to let go.
-    bool releasedWithin(int timeoutMs) const {
-        pollfd entry{readEnd, POLLIN, 0};
-        if (::poll(&entry, 1, timeoutMs) <= 0)
-            return false;
-        char byte = 0;
-        return ::read(readEnd, &byte, 1) == 0;
-    }
-};
-
-// The Manager object of logind as far as power events go: Inhibit, PowerOff and Suspend are
-// recorded (and answered, or refused when the test says so), and PrepareForSleep is sent on
-// request. It runs on a thread of its own, because the code under test blocks the main thread
-// while it waits for an answer.
-class FakeLogind : public QDBusVirtualObject {
-public:
-    ~FakeLogind() override {
-        for (const Inhibitor& inhibitor : mInhibitors)
-            ::close(inhibitor.readEnd);
-    }
-
-    void refuse(bool refusing) {
-        QMutexLocker locker(&mLock);
-        mRefusing = refusing;
-    }
-    QList<Inhibitor> inhibitors() const {
-        QMutexLocker locker(&mLock);
-        return mInhibitors;
-    }
-    QList<Inhibitor> inhibitors(const QString& mode) const {
-        QList<Inhibitor> found;
-        for (const Inhibitor& inhibitor : inhibitors())
-            if (inhibitor.mode() == mode)
-                found.append(inhibitor);
-        return found;
-    }
-    QStringList calls() const {
-        QMutexLocker locker(&mLock);
-        return mCalls;
-    }
-
-    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
-        if (message.interface() != managerInterface || message.path() != loginRoot)
-            return false;
-        QMutexLocker locker(&mLock);
-        mCalls.append(message.member() + describe(message.arguments()));
-        if (mRefusing) {
-            connection.send(message.createErrorReply("org.freedesktop.DBus.Error.AccessDenied", "refused"));
-            return true;
-        }
-        if (message.member() == "Inhibit") {
-            int ends[2];
-            if (::pipe2(ends, O_CLOEXEC) != 0)
-                return false;
-            const QDBusUnixFileDescriptor writeEnd(ends[1]);
-            ::close(ends[1]);
-            mInhibitors.append({message.arguments(), ends[0]});
-            connection.send(message.createReply(QVariant::fromValue(writeEnd)));
-        } else {
-            connection.send(message.createReply());
-        }
-        return true;
-    }
-    QString introspect(const QString&) const override { return {}; }
-
-private:
-    static QString describe(const QVariantList& arguments) {
-        QStringList texts;
-        for (const QVariant& argument : arguments)
-            texts.append(argument.toString());
-        return "(" + texts.join(",") + ")";
-    }
-
-    mutable QMutex mLock;
-    bool mRefusing = false;
-    QList<Inhibitor> mInhibitors;
-    QStringList mCalls;
-};
-
-class FakeLogindService {
-public:
-    explicit FakeLogindService(const QString& busAddress) {
-        mThread.start();
-        mLogind->moveToThread(&mThread);
-        onThread([this, busAddress] {
-            QDBusConnection bus = QDBusConnection::connectToBus(busAddress, "fake-logind");
-            mRegistered = bus.registerVirtualObject(loginRoot, mLogind.get()) &&
-                          bus.registerService("org.freedesktop.login1");
-        });
-    }
-    ~FakeLogindService() {
-        onThread([] { QDBusConnection::disconnectFromBus("fake-logind"); });
-        mThread.quit();
-        mThread.wait();
-    }
-
-    bool registered() const { return mRegistered; }
-    FakeLogind& logind() { return *mLogind; }
-
-    void sendPrepareForSleep(bool sleeping) {
-        onThread([sleeping] {
-            QDBusMessage signal = QDBusMessage::createSignal(loginRoot, managerInterface, "PrepareForSleep");
-            signal << sleeping;
-            QDBusConnection(QStringLiteral("fake-logind")).send(signal);
-        });
-    }
-
-private:
-    void onThread(const std::function<void()>& work) {
-        QMetaObject::invokeMethod(mLogind.get(), work, Qt::BlockingQueuedConnection);
-    }
-
-    QThread mThread;
-    std::unique_ptr<FakeLogind> mLogind = std::make_unique<FakeLogind>();
-    bool mRegistered = false;
-};
 
 // Runs the event loop until the condition holds or five seconds have passed.
 bool processEventsUntil(const std::function<bool()>& condition) {

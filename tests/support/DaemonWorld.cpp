@@ -23,6 +23,8 @@ DaemonRun::DaemonRun(const StandinWorld& world) {
     environment.insert("NORVANE_CONSOLE_USER", HostPaths::userName());
     environment.insert("QT_QPA_PLATFORM", "offscreen");
     environment.remove("DBUS_SESSION_BUS_ADDRESS");
+    // The daemon's runs hold logind's block on sleep: never the real machine's.
+    environment.insert("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + world.path("no-system-bus"));
     mProcess.setProcessEnvironment(environment);
     mProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     mProcess.start(QStringLiteral(NORVANE_DAEMON_PROGRAM), {});

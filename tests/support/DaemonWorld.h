@@ -12,8 +12,8 @@
 #include <functional>
 
 // The daemon program started for one test under the stand-in world's root, with the test's user
-// at the console and the world's rsync daemon as the configured storage port; it is killed when
-// the test ends.
+// at the console, the world's rsync daemon as the configured storage port and no system bus (so
+// it never reaches the machine's logind); it is killed when the test ends.
 class DaemonRun {
 public:
     explicit DaemonRun(const StandinWorld& world);
