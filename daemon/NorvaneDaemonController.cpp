@@ -9,6 +9,7 @@
 #include "IdleSource.h"
 #include "NorvaneProcessLib.h"
 #include "PowerEvents.h"
+#include "PrivateFolder.h"
 #include "PropertyList.h"
 #include "SafeArray.h"
 #include "SystemIdleTimer.h"
@@ -190,7 +191,7 @@ void NorvaneDaemonController::checkForApplicationSupportFolders() {
         const QString folder = pathForApplicationFile(index);
         if (folder.isEmpty() || QFileInfo::exists(folder))
             continue;
-        QDir().mkpath(folder);
+        PrivateFolder::ensure(folder);
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 }

@@ -273,7 +273,7 @@ private:
     void readCutoffForRun();
     WriterSetup beginFileListWriting(const QStringList& backupSet);
     void logMultipleMacBackupFolder();
-    void loadExclusionsForRun();
+    bool loadExclusionsForRun();
     void prepareScheduleProcessFolder();
     QStringList topLevelEntries(const QStringList& backupSet);
     void reportUnwrittenList(int files);
@@ -696,6 +696,10 @@ private:
     void endRunWithoutEngines();
     void chooseBackupDestination();
     void refuseEmptyBackupSet();
+    // The preference file the run depends on that can be read neither now nor was at an earlier
+    // run; empty when there is none.
+    QString unreadableRunPreferences();
+    void refuseUnreadablePreferences(const QString& path);
     bool isCutoffCoincidence() const;
     // Starts the file-list writer and the engines of a run whose checks have passed.
     void startTransfers();

@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "Extention.h"
 #include "NorvaneProcessLib.h"
+#include "PrivateFolder.h"
 #include "ProcessTable.h"
 #include "PropertyList.h"
 #include "TSBackupProgressLogger.h"
@@ -582,7 +583,7 @@ void NorvaneDaemonController::recordTransferProcesses() {
         QFile::remove(path);
         return;
     }
-    QDir().mkpath(QFileInfo(path).path());
+    PrivateFolder::ensure(QFileInfo(path).path());
     tessaryExtension::saveToFile(pids.join('\n'), path);
 }
 

@@ -1,12 +1,12 @@
 #include "tessaryExtension.h"
 
+#include "AtomicFile.h"
 #include "HostPaths.h"
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringList>
 
@@ -209,15 +209,7 @@ QString loadStringFromFile(const QString& path, QString* error) {
 }
 
 bool saveToFile(const QString& text, const QString& path, QString* error) {
-    const QByteArray data = text.toUtf8();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() ||
-        !file.setPermissions(QFile::ReadOwner | QFile::WriteOwner) || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    return AtomicFile::write(path, text.toUtf8(), error);
 }
 
 bool isOSFile(const QString& path) {
