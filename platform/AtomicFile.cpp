@@ -109,6 +109,10 @@ bool AtomicFile::write(const QString& path, const QByteArray& bytes, QString* er
 
 QString AtomicFile::setAside(const QString& path) {
     const QByteArray from = QFile::encodeName(path);
+    if (const QString problem = destinationProblem(from); !problem.isEmpty()) {
+        TraceSink::trace(QString("%1 is not set aside: %2; it is left as it is").arg(path, problem));
+        return QString();
+    }
     for (int number = 1; number <= kAsideNames; ++number) {
         const QString aside = path + ".damaged" + (number == 1 ? QString() : "." + QString::number(number));
         if (renameWithoutReplacing(from, QFile::encodeName(aside))) {

@@ -22,7 +22,8 @@ public:
 
     // Moves a file that could not be read out of the way, so that a fresh one can be started
     // without losing what it held: to "<path>.damaged", or "<path>.damaged.2", ".3" ... when
-    // that name is taken, never over another file. The new name; empty when it could not be
+    // that name is taken, never over another file. A link or anything else that is not a regular
+    // file is not the programs' to move and stays. The new name; empty when it could not be
     // moved (traced).
     static QString setAside(const QString& path);
 };

@@ -123,6 +123,11 @@ TEST(AtomicFile, SetsAFileAsideUnderAFreeNameWithoutReplacingAnother) {
 
     EXPECT_EQ(AtomicFile::setAside(path), QString()) << "nothing there to set aside";
     EXPECT_TRUE(trace.contains(path + " could not be set aside"));
+
+    ASSERT_TRUE(QFile::link(path + ".damaged", path));
+    EXPECT_EQ(AtomicFile::setAside(path), QString()) << "a link is not moved";
+    EXPECT_EQ(QFileInfo(path).symLinkTarget(), path + ".damaged");
+    EXPECT_TRUE(trace.contains(path + " is not set aside: it is a symbolic link"));
 }
 
 } // namespace
