@@ -573,7 +573,7 @@ FileBytes readBytes(const QString& path) {
 } // namespace
 
 PropertyList::Contents PropertyList::load(const QString& path) {
-    FileBytes file = readBytes(path);
+    const FileBytes file = readBytes(path);
     if (file.status == Status::Missing)
         return {};
     QString problem = file.problem;
