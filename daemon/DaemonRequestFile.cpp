@@ -1,5 +1,6 @@
 #include "DaemonRequestFile.h"
 
+#include "AtomicFile.h"
 #include "FileListPaths.h"
 #include "FileLock.h"
 #include "PropertyList.h"
@@ -30,14 +31,35 @@ bool isQueueableName(const QVariant& entry) {
     return entry.typeId() == QMetaType::QString && FileListPaths::isSafeUserName(entry.toString());
 }
 
-// The file as it stands; a file that exists but cannot be read is said in the trace.
-QVariantMap readRequests(const QString& path) {
-    const QVariant contents = PropertyList::read(path);
-    if (contents.typeId() == QMetaType::QVariantMap)
-        return contents.toMap();
-    if (QFileInfo(path).size() > 0)
-        trace(QString("The request file %1 cannot be read; it is taken as empty").arg(path));
-    return {};
+// The file as it stands. readable is false when a file is there that cannot be read: the
+// requests it may hold are never written over. An empty file holds nothing to keep.
+struct Requests {
+    bool readable = true;
+    QVariantMap entries;
+};
+
+Requests readRequests(const QString& path) {
+    const PropertyList::Contents contents = PropertyList::load(path);
+    if (contents.status == PropertyList::Status::Missing)
+        return {};
+    if (contents.status == PropertyList::Status::Read && contents.value.typeId() == QMetaType::QVariantMap)
+        return {true, contents.value.toMap()};
+    const QFileInfo file(path);
+    if (file.isFile() && !file.isSymLink() && file.size() == 0)
+        return {};
+    trace(QString("The request file %1 cannot be read; the requests it holds are left in it").arg(path));
+    return {false, {}};
+}
+
+// A new request must not wait on requests nobody can read: the file is kept as it is under
+// another name and a fresh one started.
+bool setAsideForAFreshStart(const QString& path) {
+    const QString aside = AtomicFile::setAside(path);
+    if (aside.isEmpty())
+        return false;
+    trace(
+        QString("The request file that could not be read is kept as %1; a fresh one is started").arg(aside));
+    return true;
 }
 
 } // namespace
@@ -66,7 +88,14 @@ DaemonRequestFile::Filing DaemonRequestFile::fileRequest(const QString& user, co
                   .arg(code, error));
         return Filing::Failed;
     }
-    QVariantMap requests = readRequests(mPath);
+    const Requests stored = readRequests(mPath);
+    if (!stored.readable && !setAsideForAFreshStart(mPath)) {
+        trace(QString("The file-list request (%1) could not be filed: the request file could not be read "
+                      "nor set aside")
+                  .arg(code));
+        return Filing::Failed;
+    }
+    QVariantMap requests = stored.entries;
     QVariantList users = requests.value(kUsers).toList();
     if (users.contains(user))
         return Filing::AlreadyListed;
@@ -89,7 +118,13 @@ bool DaemonRequestFile::removeUser(const QString& user) {
         trace(QString("The user %1 could not be taken out of the request file %2").arg(user, error));
         return false;
     }
-    QVariantMap requests = readRequests(mPath);
+    const Requests stored = readRequests(mPath);
+    if (!stored.readable) {
+        trace(
+            QString("The user %1 was not taken out of the request file, which could not be read").arg(user));
+        return false;
+    }
+    QVariantMap requests = stored.entries;
     QVariantList users = requests.value(kUsers).toList();
     users.removeAll(user);
     requests[kUsers] = users;
@@ -100,7 +135,7 @@ bool DaemonRequestFile::removeUser(const QString& user) {
 }
 
 QStringList DaemonRequestFile::pendingUsers() {
-    const QVariantList listed = readRequests(mPath).value(kUsers).toList();
+    const QVariantList listed = readRequests(mPath).entries.value(kUsers).toList();
     if (std::all_of(listed.cbegin(), listed.cend(), isQueueableName)) {
         QStringList users;
         for (const QVariant& user : listed)
@@ -113,7 +148,10 @@ QStringList DaemonRequestFile::pendingUsers() {
         trace(QString("The request file stays locked %1").arg(error));
         return {};
     }
-    QVariantMap requests = readRequests(mPath);
+    const Requests stored = readRequests(mPath);
+    if (!stored.readable)
+        return {};
+    QVariantMap requests = stored.entries;
     QVariantList kept;
     QStringList users;
     for (const QVariant& entry : requests.value(kUsers).toList()) {
@@ -132,5 +170,5 @@ QStringList DaemonRequestFile::pendingUsers() {
 }
 
 QVariantMap DaemonRequestFile::entryForUser(const QString& user) const {
-    return readRequests(mPath).value(user).toMap();
+    return readRequests(mPath).entries.value(user).toMap();
 }

@@ -11,9 +11,11 @@
 // "backupset": [paths]}}, the per-user entry only for "bckp" and "dscn".
 //
 // Every change is made under the file's advisory lock, on what the file holds at that moment,
-// and written whole (atomically), since the application changes the same file. A file that
-// cannot be read counts as empty and is written afresh. Names that could leave a folder never
-// enter the queue, and the daemon's poll takes them out of it.
+// and written whole (atomically, never through a symbolic link), since the application changes
+// the same file. A file that exists but cannot be read holds no request the daemon can act on,
+// and is never written over: taking a user out of it is refused, and a new request first sets
+// it aside as "<file>.damaged" (see AtomicFile), so that no queued work is destroyed. Names that could leave
+// a folder never enter the queue, and the daemon's poll takes them out of it.
 class DaemonRequestFile {
 public:
     enum class Filing { Filed, AlreadyListed, Refused, Failed };
@@ -29,7 +31,7 @@ public:
     // could leave a folder is refused and traced.
     Filing fileRequest(const QString& user, const QString& code, const QStringList& backupSet);
     // Takes every occurrence of the user out of "Users"; his per-user entry stays. The file is
-    // written (made when missing). False when it could not be.
+    // written (made when missing). False when it could not be, or could not be read.
     bool removeUser(const QString& user);
     // The users waiting, in order. Entries that are not names a folder may hold are traced and
     // taken out of the file, so that they never block the queue.

@@ -1,5 +1,6 @@
 #include "FileListWalk.h"
 
+#include "PrivateFolder.h"
 #include "TSBackupProgressLogger.h"
 
 #include <QDir>
@@ -73,7 +74,7 @@ bool FileListWalk::writeListFile(const QString& path, const QString& text) {
 
 bool FileListWalk::writeListFile(const QString& path, const QByteArray& data) {
     const QString folder = QFileInfo(path).path();
-    if (!QFileInfo::exists(folder) && QDir().mkpath(folder))
+    if (!QFileInfo::exists(folder) && PrivateFolder::ensure(folder))
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QByteArray target = QFile::encodeName(path);
     const QByteArray part = target + ".part";

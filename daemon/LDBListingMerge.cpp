@@ -5,6 +5,7 @@
 #include "FMResultSet.h"
 #include "FileLock.h"
 #include "NVDatabaseWrapper.h"
+#include "PrivateFolder.h"
 #include "TSBackupProgressLogger.h"
 
 #include <QDir>
@@ -181,7 +182,7 @@ bool LDBListingMerge::replaceMaster(QString* error) {
     }
     step("durable");
     const QString masterFolder = QFileInfo(mMasterPath).path();
-    QDir().mkpath(masterFolder);
+    PrivateFolder::ensure(masterFolder);
     ::chmod(QFile::encodeName(masterFolder).constData(), 0700);
     QString source = freshPath();
     if (!syncPath(source, O_RDONLY)) {

@@ -3,6 +3,7 @@
 #include "LDBListingMerge.h"
 #include "LDBListingParser.h"
 #include "NVDatabaseWrapper.h"
+#include "PrivateFolder.h"
 #include "ProxyController.h"
 #include "ProxyData.h"
 #include "TSBackupProgressLogger.h"
@@ -50,7 +51,7 @@ bool isTransportFailure(QNetworkReply::NetworkError error) {
 }
 
 bool writeText(const QString& path, const QString& text) {
-    QDir().mkpath(QFileInfo(path).path());
+    PrivateFolder::ensure(QFileInfo(path).path());
     return tessaryExtension::saveToFile(text, path);
 }
 
@@ -145,7 +146,7 @@ LDBListingSession::Outcome LDBListingSession::run() {
             return;
         }
         QDir(mSettings.listingFolder).removeRecursively();
-        QDir().mkpath(mSettings.listingFolder);
+        PrivateFolder::ensure(mSettings.listingFolder);
         QFile::setPermissions(mSettings.listingFolder,
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         get(deleteListingFilesUrl(mSettings), kPresenceTimeoutSeconds, [this](QNetworkReply*) {
@@ -291,9 +292,9 @@ void LDBListingSession::performListingUsingRSync(int elapsedSeconds) {
 }
 
 void LDBListingSession::downloadLDFUsingRSync(int attempt) {
-    QDir().mkpath(mSettings.databaseFolder);
-    QDir().mkpath(mSettings.destinationFolder);
-    QDir().mkpath(QFileInfo(mSettings.errorFile).path());
+    PrivateFolder::ensure(mSettings.databaseFolder);
+    PrivateFolder::ensure(mSettings.destinationFolder);
+    PrivateFolder::ensure(QFileInfo(mSettings.errorFile).path());
     writeText(mSettings.sourceFile, kListingFileName);
     // A "3" left in the cancel file by an earlier stop would end this download at once.
     writeText(mSettings.cancelFile, QStringLiteral("0"));

@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "HostPaths.h"
 #include "NorvaneDaemonController.h"
+#include "PrivateFolder.h"
 #include "PropertyList.h"
 #include "TSLocalizedString.h"
 #include "tessaryExtension.h"
@@ -43,7 +44,7 @@ QString LDBUserFiles::writePrivateKeySessionFile() const {
         return QString();
     const QString path =
         QString("%1/%2_k.txt").arg(userFolder(), Clock::now().toString("yyyy-MM-dd-HH-mm-ss"));
-    QDir().mkpath(userFolder());
+    PrivateFolder::ensure(userFolder());
     return tessaryExtension::saveToFile(tessaryExtension::decryptedString(stored), path) ? path : QString();
 }
 

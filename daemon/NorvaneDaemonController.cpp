@@ -8,6 +8,7 @@
 #include "HostPaths.h"
 #include "IdleSource.h"
 #include "NorvaneProcessLib.h"
+#include "PrivateFolder.h"
 #include "PropertyList.h"
 #include "SafeArray.h"
 #include "SystemIdleTimer.h"
@@ -194,7 +195,7 @@ void NorvaneDaemonController::checkForApplicationSupportFolders() {
         const QString folder = pathForApplicationFile(index);
         if (folder.isEmpty() || QFileInfo::exists(folder))
             continue;
-        QDir().mkpath(folder);
+        PrivateFolder::ensure(folder);
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 }

@@ -277,7 +277,7 @@ private:
     void readCutoffForRun();
     WriterSetup beginFileListWriting(const QStringList& backupSet);
     void logMultipleMacBackupFolder();
-    void loadExclusionsForRun();
+    bool loadExclusionsForRun();
     void prepareScheduleProcessFolder();
     QStringList topLevelEntries(const QStringList& backupSet);
     void reportUnwrittenList(int files);
@@ -706,6 +706,10 @@ private:
     void chooseBackupDestination();
     void refuseEmptyBackupSet();
     void refuseRunWhileAnotherRuns();
+    // The preference file the run depends on that can be read neither now nor was at an earlier
+    // run; empty when there is none.
+    QString unreadableRunPreferences();
+    void refuseUnreadablePreferences(const QString& path);
     bool isCutoffCoincidence() const;
     // Starts the file-list writer and the engines of a run whose checks have passed.
     void startTransfers();

@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "FileLock.h"
 #include "HostPaths.h"
+#include "PrivateFolder.h"
 #include "PropertyList.h"
 #include "ServerLookupReply.h"
 #include "ServiceHosts.h"
@@ -59,7 +60,7 @@ void runLoginCheck(NorvaneDaemonController& controller, const QString& user) {
     const QStringList arguments = {"-n", "-vvv", "-t", "-z", "--timeout=60", "--port=" + port, target};
     const QString output = controller.pathForApplicationFile(NorvaneDaemonController::kSchedulerLoginInfo);
     trace(QString("\"%1\" %2 > \"%3\"").arg(controller.mTessaryExecutorPath, arguments.join(' '), output));
-    QDir().mkpath(QFileInfo(output).path());
+    PrivateFolder::ensure(QFileInfo(output).path());
     QFile::remove(output);
     QProcess check;
     check.setProcessEnvironment(controller.transferEnvironment());
@@ -145,9 +146,11 @@ void NorvaneDaemonController::switchToDirectConnection() {
         trace("The SSL setting could not be stored: " + error);
         return;
     }
-    QVariantMap preferences = PropertyList::readDictionary(preferencePath);
-    preferences["SKeyL"] = false;
-    if (!PropertyList::write(preferencePath, preferences))
+    const bool stored = PropertyList::changeDictionary(preferencePath, [](QVariantMap& preferences) {
+        preferences["SKeyL"] = false;
+        return true;
+    });
+    if (!stored)
         trace("The daemon preferences could not be written: the SSL setting stays as it was stored");
 }
 

@@ -4,6 +4,7 @@
 #include "FSData.h"
 #include "FSWatcher.h"
 #include "FSWatcherDelegate.h"
+#include "PrivateFolder.h"
 #include "PropertyList.h"
 #include "SafeArray.h"
 #include "SchedulesArchive.h"
@@ -274,7 +275,7 @@ void NorvaneDaemonController::createLogForCDPOperation() {
             break;
         }
     }
-    QDir().mkpath(folder);
+    PrivateFolder::ensure(folder);
     TSBackupProgressLogger& logger = TSBackupProgressLogger::progressLogger();
     logger.writeSessionLog(QString::fromLatin1(kSessionSeparator), mSessionFilePath, true);
     logger.writeSessionLog(QString("Successfully logged on to '%1' account").arg(currentNorvaneUserName()),

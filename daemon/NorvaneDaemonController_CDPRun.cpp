@@ -4,6 +4,7 @@
 #include "DateFormat.h"
 #include "FileLock.h"
 #include "OnlineLogController.h"
+#include "PrivateFolder.h"
 #include "PropertyList.h"
 #include "SafeArray.h"
 #include "TSBackupProgressLogger.h"
@@ -83,7 +84,7 @@ void NorvaneDaemonController::startCDPBackup() {
     createLogForCDPOperation();
     if (mIsOrkaUser) {
         const QString folder = pathForApplicationFile(kScheduleBackupFolderPath);
-        QDir().mkpath(folder);
+        PrivateFolder::ensure(folder);
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         mPrivateKeyFilePath = folder + "/tskey.txt";
         tessaryExtension::saveToFile(privateKeyValueForUser(guserName), mPrivateKeyFilePath);
@@ -99,7 +100,7 @@ bool NorvaneDaemonController::spillPendingCDPPaths(const QString& user) {
     const QString text = mCDPBackupFiles.join('\n');
     mCDPBackupFiles.clear();
     const QString path = pendingPathFile(user);
-    QDir().mkpath(QFileInfo(path).path());
+    PrivateFolder::ensure(QFileInfo(path).path());
     const QString stored = tessaryExtension::loadStringFromFile(path);
     const bool written = tessaryExtension::saveToFile(stored.isNull() ? text : stored + "\n" + text, path);
     if (!written)
@@ -188,7 +189,8 @@ void NorvaneDaemonController::disableCDPForUser(const QString& user) {
         trace("Continuous protection was not switched off: " + error);
         return;
     }
-    QVariantMap settings = PropertyList::readDictionary(path);
-    settings["Enabled"] = "0";
-    PropertyList::write(path, settings);
+    PropertyList::changeDictionary(path, [](QVariantMap& settings) {
+        settings["Enabled"] = "0";
+        return true;
+    });
 }

@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "Extention.h"
 #include "NorvaneProcessLib.h"
+#include "PrivateFolder.h"
 #include "ProcessTable.h"
 #include "TSBackupProgressLogger.h"
 #include "TSLocalizedString.h"
@@ -570,7 +571,7 @@ void NorvaneDaemonController::recordTransferProcesses() {
         QFile::remove(path);
         return;
     }
-    QDir().mkpath(QFileInfo(path).path());
+    PrivateFolder::ensure(QFileInfo(path).path());
     tessaryExtension::saveToFile(pids.join('\n'), path);
 }
 

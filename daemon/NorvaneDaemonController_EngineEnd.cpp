@@ -56,12 +56,12 @@ void storeTunnelOff(const QString& path) {
         trace("The tunnel setting could not be stored: the daemon preference file stays locked");
         return;
     }
-    QVariantMap preferences = PropertyList::readDictionary(path);
-    if (preferences.contains("SKeyL") && !preferences.value("SKeyL").toBool())
-        return;
-    preferences["SKeyL"] = false;
-    QDir().mkpath(QFileInfo(path).path());
-    PropertyList::write(path, preferences);
+    PropertyList::changeDictionary(path, [](QVariantMap& preferences) {
+        if (preferences.contains("SKeyL") && !preferences.value("SKeyL").toBool())
+            return false;
+        preferences["SKeyL"] = false;
+        return true;
+    });
 }
 
 void rollOverSessionCounters(NorvaneProcessLib* engine) {

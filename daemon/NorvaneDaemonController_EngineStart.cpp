@@ -5,6 +5,7 @@
 #include "DateFormat.h"
 #include "Extention.h"
 #include "NorvaneProcessLib.h"
+#include "PreferenceFile.h"
 #include "ProgressFigures.h"
 #include "PropertyList.h"
 #include "ProxyController.h"
@@ -85,10 +86,11 @@ void NorvaneDaemonController::prepareTransferState() {
 }
 
 void NorvaneDaemonController::readTransferPreferences(bool* showProgress) {
-    const QVariantMap preferences =
-        PropertyList::readDictionary(pathForApplicationFile(kDeamonPreferencePath));
-    mIsUseSSL = preferences.value("SKeyL").toBool();
-    *showProgress = preferences.value("ShowProgressForScheduledJob", true).toBool();
+    const std::optional<QVariantMap> preferences =
+        PreferenceFile::read(pathForApplicationFile(kDeamonPreferencePath));
+    // Damage never switches SSL off (the run's start refuses a file it never could read).
+    mIsUseSSL = preferences ? preferences->value("SKeyL").toBool() : true;
+    *showProgress = preferences.value_or(QVariantMap()).value("ShowProgressForScheduledJob", true).toBool();
 }
 
 void NorvaneDaemonController::prepareProgressWindowForRun(bool showProgress) {
@@ -159,7 +161,8 @@ void NorvaneDaemonController::startFileListWriter() {
 }
 
 void NorvaneDaemonController::readCutoffForRun() {
-    const QVariantMap user = PropertyList::readDictionary(pathForApplicationFile(kApplicationPreferenceFile))
+    const QVariantMap user = PreferenceFile::read(pathForApplicationFile(kApplicationPreferenceFile))
+                                 .value_or(QVariantMap())
                                  .value(gNorvaneUserName)
                                  .toMap();
     mEnableCutoffFlag = user.value("EnableCutoffTimeKey").toBool();

@@ -62,9 +62,14 @@ template <typename Change> bool changeStateFile(const QString& path, Change chan
         trace(QString("The backup failure state %1 stays locked; it is not changed").arg(path));
         return false;
     }
-    const std::optional<QVariantMap> current =
-        QFileInfo::exists(path) ? std::optional<QVariantMap>(PropertyList::readDictionary(path))
-                                : std::nullopt;
+    const PropertyList::Contents stored = PropertyList::load(path);
+    if (stored.status == PropertyList::Status::Unreadable) {
+        trace(QString("The backup failure state %1 cannot be read; it is not written over").arg(path));
+        return false;
+    }
+    const std::optional<QVariantMap> current = stored.status == PropertyList::Status::Read
+                                                   ? std::optional<QVariantMap>(stored.value.toMap())
+                                                   : std::nullopt;
     const std::optional<QVariantMap> next = change(current);
     return next && PropertyList::write(path, *next);
 }

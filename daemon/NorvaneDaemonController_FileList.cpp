@@ -5,6 +5,8 @@
 #include "FileListWalk.h"
 #include "NorvaneProcessLib.h"
 #include "OnlineLogController.h"
+#include "PreferenceFile.h"
+#include "PrivateFolder.h"
 #include "PropertyList.h"
 #include "TSBackupProgressLogger.h"
 #include "TSLogger.h"
@@ -161,7 +163,7 @@ NorvaneDaemonController::beginFileListWriting(const QStringList& backupSet) {
     trace("Start of writeBackupsetObjectsToFile  ");
     isQuotaExceededDisplayOnce = false;
     logMultipleMacBackupFolder();
-    loadExclusionsForRun();
+    const bool rulesKnown = loadExclusionsForRun();
     calculateSizeInBackground();
     mBackupsetCountOnTheFly = -1;
     isUpdatedLogFileTransferDetails = isUpdatedUserLogoutMsg = isUpdatedquotaDetailsMsg = false;
@@ -176,7 +178,8 @@ NorvaneDaemonController::beginFileListWriting(const QStringList& backupSet) {
     mFilesEnumerationDone = false;
     OnlineLogController::SharedOnlineLogController().SetSessionPath(pathForApplicationFile(kRootUserFolder) +
                                                                     "/SessionUpload/Sch");
-    return {true, pathForApplicationFile(kScheduleBackupProgressFilePath), topLevelEntries(backupSet)};
+    return {true, pathForApplicationFile(kScheduleBackupProgressFilePath),
+            rulesKnown ? topLevelEntries(backupSet) : QStringList()};
 }
 
 void NorvaneDaemonController::logMultipleMacBackupFolder() {
@@ -192,11 +195,23 @@ void NorvaneDaemonController::logMultipleMacBackupFolder() {
 
 // The run's exclusion rules from the user's entry of the application preferences. The default
 // exclusions get this system's own on top (see BackupExclusions), and a rule written with a
-// closing "/" names the same folder as one without.
-void NorvaneDaemonController::loadExclusionsForRun() {
+// closing "/" names the same folder as one without. False, with the reason in the session log,
+// when the preferences cannot be read and were never read before: the run then lists nothing,
+// rather than everything the user excluded.
+bool NorvaneDaemonController::loadExclusionsForRun() {
     const QString preferencePath = pathForApplicationFile(kApplicationPreferenceFile);
     trace(QString("mainAppPlistFilePath:(%1)\n").arg(preferencePath));
-    const QVariantMap preferences = PropertyList::readDictionary(preferencePath);
+    const std::optional<QVariantMap> stored = PreferenceFile::read(preferencePath);
+    if (!stored) {
+        const QString line =
+            QString(
+                "Unable to perform the Backup operation, Reason : The exclusions could not be read from %1.")
+                .arg(preferencePath);
+        TSBackupProgressLogger::progressLogger().writeSessionLog(line, mSessionFilePath, true);
+        TSBackupProgressLogger::progressLogger().logDaemonSession(line, true);
+        return false;
+    }
+    const QVariantMap& preferences = *stored;
     const QVariantMap user = preferences.value(gNorvaneUserName).toMap();
     QVariantMap userExclusions =
         BackupExclusions::withoutTrailingSlashes(user.value("User specified Exclusion").toMap());
@@ -210,6 +225,7 @@ void NorvaneDaemonController::loadExclusionsForRun() {
         mMountedVolumeRoots = BackupExclusions::mountedVolumeRoots();
     }
     patternReformation();
+    return true;
 }
 
 void NorvaneDaemonController::patternReformation() {
@@ -223,7 +239,7 @@ void NorvaneDaemonController::patternReformation() {
 // the transfer tool and goes with the folder at the end of the run.
 void NorvaneDaemonController::prepareScheduleProcessFolder() {
     const QString folder = pathForApplicationFile(kScheduleBackupFolderPath);
-    QDir().mkpath(folder);
+    PrivateFolder::ensure(folder);
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     if (!mIsOrkaUser)
         return;

@@ -9,6 +9,7 @@
 #include "LDBUserFiles.h"
 #include "MyExtensions.h"
 #include "NVDatabaseWrapper.h"
+#include "PrivateFolder.h"
 #include "PropertyList.h"
 #include "ProxyController.h"
 #include "SynchronousWrapper.h"
@@ -421,7 +422,7 @@ QStringList deleteOrkaFiles(const NorvaneDaemonController& controller, const Fil
     }
     const LDBUserFiles userFiles(files.user());
     const QString userFolder = userFiles.userFolder();
-    QDir().mkpath(userFolder);
+    PrivateFolder::ensure(userFolder);
     const QString listPath = userFolder + "/DeleteFiles.txt";
     if (!tessaryExtension::saveToFile(items.join('\n') + '\n', listPath))
         return {};

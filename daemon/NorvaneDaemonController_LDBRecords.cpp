@@ -8,6 +8,7 @@
 #include "LDBUserFiles.h"
 #include "NVDatabaseWrapper.h"
 #include "OnlineLogController.h"
+#include "PrivateFolder.h"
 #include "PropertyList.h"
 #include "TSBackupProgressLogger.h"
 #include "TSLocalizedString.h"
@@ -94,7 +95,7 @@ void NorvaneDaemonController::SystemInfoUpdate(const QString& user) {
         files.databaseFolder(), EngineFileJournal::databasePath(root, QString()), &count, user, false);
     const QString uploadRoot = LDBUserFiles::applicationRootFolder() + "/" + user + "/SessionUpload";
     const QString uploadFolder = uploadRoot + "/" + computer;
-    QDir().mkpath(uploadFolder);
+    PrivateFolder::ensure(uploadFolder);
     const QString lastBackup =
         tessaryExtension::loadStringFromFile(uploadFolder + "/BackupTime.txt").trimmed();
     const QString text =
@@ -160,7 +161,7 @@ void NorvaneDaemonController::sessionLogsUploadWithOperationsDetails(const QVari
             .join(separator);
     const QString recordsFolder =
         fillTemplate(pathForApplicationFile(kRootUserFolder), {user}) + "/SessionUpload/" + computer + "/";
-    QDir().mkpath(recordsFolder);
+    PrivateFolder::ensure(recordsFolder);
     online.AppendMessageSessionUpload(record, recordsFolder, kLogsFolder + computer);
 }
 
@@ -175,7 +176,7 @@ void NorvaneDaemonController::updateLDBforSize(const QVariant&) {
     const QString temporary = fillTemplate(TSLocalizedString("LDBTempFolderPath"), {files.user()});
     if (!journals.isEmpty()) {
         QDir(temporary).removeRecursively();
-        QDir().mkpath(temporary);
+        PrivateFolder::ensure(temporary);
         QFile::setPermissions(temporary, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         bool copied =
             QFile::copy(files.masterPath(), temporary + "/" + QFileInfo(files.masterPath()).fileName());
@@ -230,17 +231,18 @@ QVariantMap NorvaneDaemonController::getQuotaDetailsForUser(const QString& user)
 // The application writes the same file: the change is made under its lock on what is stored now.
 bool NorvaneDaemonController::updateQuotaDetails(const QVariantMap& details, const QString& user) {
     const QString path = LDBUserFiles(user).quotaDetailsPath();
-    QDir().mkpath(QFileInfo(path).path());
+    PrivateFolder::ensure(QFileInfo(path).path());
     FileLock lock(path);
     if (lock.lock(std::chrono::seconds(10)) != FileLock::Result::Acquired) {
         trace("The quota details could not be written: " + path);
         return false;
     }
-    QVariantMap stored = PropertyList::readDictionary(path);
-    const double used = details.value("USEDQUOTASIZE").toDouble();
-    stored["TOTALQUOTASIZE"] = tessaryExtension::encryptedString(
-        QString::asprintf("%lf", details.value("TOTALQUOTASIZE").toDouble()));
-    stored["USEDQUOTASIZE"] =
-        tessaryExtension::encryptedString(QString::asprintf("%lf", used > 0 ? used : 0.0));
-    return PropertyList::write(path, stored);
+    return PropertyList::changeDictionary(path, [&details](QVariantMap& stored) {
+        const double used = details.value("USEDQUOTASIZE").toDouble();
+        stored["TOTALQUOTASIZE"] = tessaryExtension::encryptedString(
+            QString::asprintf("%lf", details.value("TOTALQUOTASIZE").toDouble()));
+        stored["USEDQUOTASIZE"] =
+            tessaryExtension::encryptedString(QString::asprintf("%lf", used > 0 ? used : 0.0));
+        return true;
+    });
 }

@@ -121,6 +121,10 @@ void NorvaneDaemonController::writeLoginDetails(QVariantMap details, const QStri
         trace("The login details were not changed: " + error);
         return;
     }
+    if (PropertyList::load(path).status == PropertyList::Status::Unreadable) {
+        trace("The login details could not be read, so they are not written over: " + path);
+        return;
+    }
     details["UserAtServer"] = storedUserAtServer(user);
     if (!gQuotaServerName.isEmpty())
         details["quotaServername"] = gQuotaServerName;

@@ -86,21 +86,22 @@ void NorvaneDaemonController::remoteListingRoot(const QByteArray& data) {
         trace("The multiple-computer state was not changed: " + error);
         return;
     }
-    QVariantMap states = PropertyList::readDictionary(path);
-    QVariantMap state = states.value(user).toMap();
-    if (listing == RootListing::WithoutComputerFolders) {
-        state["EnableMultipleMacBackupKey"] = "2";
-        mDestinationPath = "/";
-    } else {
-        QString folder = getRemoteFolderName(ComputerName::name());
+    QString folder;
+    if (listing != RootListing::WithoutComputerFolders) {
+        folder = getRemoteFolderName(ComputerName::name());
         if (folder.isEmpty())
             folder = kDefaultFolderName;
-        state["EnableMultipleMacBackupKey"] = "1";
-        state["MultipleMacFolderName"] = folder;
-        mDestinationPath = folder;
     }
-    states[user] = state;
-    if (!PropertyList::write(path, states))
+    mDestinationPath = folder.isEmpty() ? QString("/") : folder;
+    const bool stored = PropertyList::changeDictionary(path, [&](QVariantMap& states) {
+        QVariantMap state = states.value(user).toMap();
+        state["EnableMultipleMacBackupKey"] = folder.isEmpty() ? "2" : "1";
+        if (!folder.isEmpty())
+            state["MultipleMacFolderName"] = folder;
+        states[user] = state;
+        return true;
+    });
+    if (!stored)
         trace("The multiple-computer state could not be written: " + path);
 }
 
@@ -183,9 +184,10 @@ bool NorvaneDaemonController::handleCancelAccount(const QString& errorText) {
     if (!gNorvaneUserName.isEmpty() && !gNorvaneUserName.contains('/') &&
         gNorvaneUserName != QLatin1String("..")) {
         const QString cdpPath = CDPStateFilePathForUser(gNorvaneUserName);
-        QVariantMap cdp = PropertyList::readDictionary(cdpPath);
-        cdp["Enabled"] = "0";
-        PropertyList::write(cdpPath, cdp);
+        PropertyList::changeDictionary(cdpPath, [](QVariantMap& cdp) {
+            cdp["Enabled"] = "0";
+            return true;
+        });
     }
     killFileManagers();
     deleteProcessFileList();

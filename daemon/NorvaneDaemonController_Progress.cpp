@@ -35,11 +35,12 @@ void setDaemonPreference(const QString& path, const QString& key, bool value) {
         trace(QString("The daemon preference %1 could not be changed: its file stays locked").arg(key));
         return;
     }
-    QVariantMap preferences = PropertyList::readDictionary(path);
-    if (preferences.contains(key) && preferences.value(key).toBool() == value)
-        return;
-    preferences.insert(key, value);
-    PropertyList::write(path, preferences);
+    PropertyList::changeDictionary(path, [&](QVariantMap& preferences) {
+        if (preferences.contains(key) && preferences.value(key).toBool() == value)
+            return false;
+        preferences.insert(key, value);
+        return true;
+    });
 }
 
 bool anyScheduleInProgress() {

@@ -112,13 +112,17 @@ void NorvaneDaemonController::updateQuotaDetails(const QVariantMap& details) {
         trace("The quota details were not changed: " + error);
         return;
     }
-    QVariantMap stored = QFileInfo::exists(path) ? PropertyList::readDictionary(path) : details;
-    if (details.contains("TOTALQUOTASIZE")) {
-        stored["TOTALQUOTASIZE"] = scrambledFigure(quotaValue(details.value("TOTALQUOTASIZE")));
-        trace(QString("updateQuotaDetails1:%1").arg(quotaValue(details.value("TOTALQUOTASIZE"))));
-    }
-    stored["USEDQUOTASIZE"] = scrambledFigure(std::max(0.0, quotaValue(details.value("USEDQUOTASIZE"))));
-    const bool written = PropertyList::write(path, stored);
+    const bool missing = !QFileInfo::exists(path);
+    const bool written = PropertyList::changeDictionary(path, [&](QVariantMap& stored) {
+        if (missing)
+            stored = details;
+        if (details.contains("TOTALQUOTASIZE")) {
+            stored["TOTALQUOTASIZE"] = scrambledFigure(quotaValue(details.value("TOTALQUOTASIZE")));
+            trace(QString("updateQuotaDetails1:%1").arg(quotaValue(details.value("TOTALQUOTASIZE"))));
+        }
+        stored["USEDQUOTASIZE"] = scrambledFigure(std::max(0.0, quotaValue(details.value("USEDQUOTASIZE"))));
+        return true;
+    });
     const QVariantMap reread = getQuotaDetailsOfNextScheduledUser();
     trace(QString("updateQuotaDetails [self getQuotaDetails] is (%1, %2)")
               .arg(reread.value("TOTALQUOTASIZE").toDouble())

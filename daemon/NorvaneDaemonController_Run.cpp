@@ -2,6 +2,8 @@
 
 #include "HostPaths.h"
 #include "NorvaneProcessLib.h"
+#include "PreferenceFile.h"
+#include "PrivateFolder.h"
 #include "PropertyList.h"
 #include "TSBackupProgressLogger.h"
 #include "TSLogger.h"
@@ -28,7 +30,7 @@ void NorvaneDaemonController::resetBackupCountVariables() {
 namespace {
 
 bool writeCancelCode(const QString& path, const QString& code) {
-    QDir().mkpath(QFileInfo(path).path());
+    PrivateFolder::ensure(QFileInfo(path).path());
     return tessaryExtension::saveToFile(code, path);
 }
 
@@ -62,7 +64,7 @@ void NorvaneDaemonController::deleteProcessFilesForAllAccounts() {
 void NorvaneDaemonController::chooseBackupDestination() {
     mDestinationPath = "/";
     const QString path = pathForApplicationFile(kMultiplePCStateFilePath);
-    QVariantMap states = PropertyList::readDictionary(path);
+    const QVariantMap states = PropertyList::readDictionary(path);
     const QString user =
         mISCDPBackupRunning || !gCurrentSchedule ? guserName : gCurrentSchedule->norvaneUserName();
     QVariantMap state = states.value(user).toMap();
@@ -70,8 +72,10 @@ void NorvaneDaemonController::chooseBackupDestination() {
         return;
     if (state.value("MultipleMacFolderName").toString().isEmpty()) {
         state["MultipleMacFolderName"] = "MYMAC_MAC";
-        states[user] = state;
-        PropertyList::write(path, states);
+        PropertyList::changeDictionary(path, [&](QVariantMap& stored) {
+            stored[user] = state;
+            return true;
+        });
     }
     mDestinationPath = state.value("MultipleMacFolderName").toString();
 }
@@ -111,6 +115,10 @@ void NorvaneDaemonController::ExecuteBackup() {
     trace(QString(" BSC2:%1 ").arg(mSelectedFilePaths.size()));
     if (mSelectedFilePaths.isEmpty()) {
         refuseEmptyBackupSet();
+        return;
+    }
+    if (const QString unreadable = unreadableRunPreferences(); !unreadable.isEmpty()) {
+        refuseUnreadablePreferences(unreadable);
         return;
     }
     if (isCutoffCoincidence()) {
@@ -179,7 +187,7 @@ bool NorvaneDaemonController::isCutoffCoincidence() const {
     if (!gCurrentSchedule)
         return false;
     const QVariantMap preferences =
-        PropertyList::readDictionary(pathForApplicationFile(kApplicationPreferenceFile));
+        PreferenceFile::read(pathForApplicationFile(kApplicationPreferenceFile)).value_or(QVariantMap());
     const QDateTime cutOff = preferences.value(gNorvaneUserName).toMap().value("CutoffTimeKey").toDateTime();
     return cutOff.isValid() && gCurrentSchedule->scheduleTime().secsTo(cutOff) == 0;
 }

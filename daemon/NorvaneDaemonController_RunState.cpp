@@ -5,6 +5,7 @@
 #include "FileLock.h"
 #include "HostPaths.h"
 #include "LogFileCleanup.h"
+#include "PrivateFolder.h"
 #include "ProcessIDs.h"
 #include "ProcessTable.h"
 #include "PropertyList.h"
@@ -124,7 +125,7 @@ QString NorvaneDaemonController::userHomeDirectory() const {
 
 void NorvaneDaemonController::writeUserHomePath(const QString& path) {
     const QString folder = pathForApplicationFile(kApplicationRootFolderPath);
-    QDir().mkpath(folder);
+    PrivateFolder::ensure(folder);
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     tessaryExtension::saveToFile(path, QDir(folder).filePath("userhomePath.txt"));
 }
@@ -203,7 +204,7 @@ QString NorvaneDaemonController::pvtKeySessionFileForUser(const QString& user) c
             .arg(pathForApplicationFile(kRootUserFolder), Clock::now().toString("yyyy-MM-dd-HH-mm-ss"));
     const QString stored = tessaryExtension::loadStringFromFile(keyPath);
     if (!stored.isNull()) {
-        QDir().mkpath(QFileInfo(sessionPath).path());
+        PrivateFolder::ensure(QFileInfo(sessionPath).path());
         tessaryExtension::saveToFile(tessaryExtension::decryptedString(stored), sessionPath);
     }
     return sessionPath;
@@ -247,7 +248,7 @@ QString NorvaneDaemonController::replcaeSpecialCharacters(const QString& text) {
 void NorvaneDaemonController::writeSchedulerState(const QString& code) {
     mSchedulerState = code;
     const QString path = pathForApplicationFile(kSchedulerState);
-    QDir().mkpath(QFileInfo(path).path());
+    PrivateFolder::ensure(QFileInfo(path).path());
     QString error;
     if (!tessaryExtension::saveToFile(code, path, &error))
         trace(QString("Unable to write the scheduler state (%1)").arg(error));

@@ -4,6 +4,7 @@
 #include "DateFormat.h"
 #include "FileLock.h"
 #include "HostPaths.h"
+#include "PreferenceFile.h"
 #include "PrivateFolder.h"
 #include "PropertyList.h"
 #include "SchedulesArchive.h"
@@ -415,8 +416,10 @@ void NorvaneDaemonController::readServerDetailsForSchedule(const NorvaneSchedule
             : QString();
     const QVariantMap details =
         detailsPath.isEmpty() ? QVariantMap() : PropertyList::readDictionary(detailsPath);
-    mIsUseSSL =
-        PropertyList::readDictionary(pathForApplicationFile(kDeamonPreferencePath)).value("SKeyL").toBool();
+    // Damage never switches SSL off; the run's start refuses a file it never could read.
+    const std::optional<QVariantMap> preferences =
+        PreferenceFile::read(pathForApplicationFile(kDeamonPreferencePath));
+    mIsUseSSL = preferences ? preferences->value("SKeyL").toBool() : true;
     if (details.isEmpty()) {
         gUserAtServer = item.userAtServer();
         gServerName = item.serverName();

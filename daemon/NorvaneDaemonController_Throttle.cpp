@@ -2,6 +2,7 @@
 
 #include "BackupProgressWindow.h"
 #include "FileLock.h"
+#include "PrivateFolder.h"
 #include "PropertyList.h"
 #include "TSLocalizedString.h"
 #include "tessaryExtension.h"
@@ -30,7 +31,7 @@ QString secondEngineFile(const QString& throttleFile) {
 }
 
 void makePrivateFolder(const QString& folder) {
-    if (QFileInfo::exists(folder) || !QDir().mkpath(folder))
+    if (QFileInfo::exists(folder) || !PrivateFolder::ensure(folder))
         return;
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
@@ -198,10 +199,11 @@ void storeDaemonPreferences(const QString& path, const QVariantMap& changes) {
     FileLock lock(path);
     if (lock.lock(std::chrono::seconds(5)) != FileLock::Result::Acquired)
         return;
-    QVariantMap preferences = PropertyList::readDictionary(path);
-    for (auto entry = changes.cbegin(); entry != changes.cend(); ++entry)
-        preferences.insert(entry.key(), entry.value());
-    PropertyList::write(path, preferences);
+    PropertyList::changeDictionary(path, [&changes](QVariantMap& preferences) {
+        for (auto entry = changes.cbegin(); entry != changes.cend(); ++entry)
+            preferences.insert(entry.key(), entry.value());
+        return true;
+    });
 }
 
 } // namespace

@@ -10,11 +10,15 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -40,6 +44,26 @@ qint64 recordedTunnelPid() {
     return ok ? pid : 0;
 }
 
+// The tunnel makes its pid file with whatever mode its umask gives. Its folder is the user's
+// alone, so the file is never readable by others through it, and the file is made the user's
+// alone once the tunnel has written it.
+void keepTunnelFolderPrivate(const QString& pidFile) {
+    const QString folder = QFileInfo(pidFile).path();
+    PrivateFolder::ensure(folder);
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+void makePidFilePrivate(const QString& pidFile) {
+    const int descriptor = open(QFile::encodeName(pidFile).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (descriptor < 0)
+        return;
+    struct stat status {};
+    if (fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && (status.st_mode & 077) != 0 &&
+        fchmod(descriptor, 0600) != 0)
+        trace("The tunnel's pid file could not be made the user's alone: " + pidFile);
+    close(descriptor);
+}
+
 } // namespace
 
 void NorvaneDaemonController::launchStunnel() {
@@ -52,7 +76,7 @@ void NorvaneDaemonController::launchStunnel() {
     QFile::remove(configuration);
     QFile::remove(pidFile);
     PrivateFolder::ensureParentOf(configuration);
-    PrivateFolder::ensureParentOf(pidFile);
+    keepTunnelFolderPrivate(pidFile);
 
     StunnelConfiguration::Settings settings;
     settings.pidFile = pidFile;
@@ -92,6 +116,7 @@ void NorvaneDaemonController::launchStunnel() {
         while (waited.elapsed() < kTunnelReadyWaitMs && recordedTunnelPid() != sslTask->processId() &&
                sslTask->state() == QProcess::Running)
             QThread::msleep(kTunnelPollMs);
+        makePidFilePrivate(pidFile);
     }
     QFile::remove(configuration);
     trace("Exit of launchStunnel  ");

@@ -1,17 +1,22 @@
 #include "PropertyList.h"
 
+#include "AtomicFile.h"
 #include "PrivateFolder.h"
 #include "TraceSink.h"
 
 #include <QDateTime>
 #include <QFile>
-#include <QSaveFile>
 
 #include <plist/plist.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <limits>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -526,19 +531,67 @@ QByteArray PropertyList::toData(const QVariant& value, Format format) {
     return result;
 }
 
-QVariant PropertyList::read(const QString& path) {
-    QFile file(path);
-    if (!file.exists())
-        return QVariant();
-    if (!file.open(QIODevice::ReadOnly)) {
-        TraceSink::trace("Property list not readable, taken as missing: " + path);
-        return QVariant();
+namespace {
+
+struct FileBytes {
+    PropertyList::Status status = PropertyList::Status::Missing;
+    QByteArray bytes;
+    QString problem;
+};
+
+// The file's bytes. A pipe or device at the path is never opened for long: it is opened without
+// waiting and refused, as is a file larger than any state file the programs write.
+FileBytes readBytes(const QString& path) {
+    FileBytes result;
+    const int descriptor = open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) {
+        if (errno == ENOENT)
+            return result;
+        result.status = PropertyList::Status::Unreadable;
+        result.problem = QString("not readable (%1)").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        return result;
     }
-    QString error;
-    const QVariant value = fromData(file.readAll(), &error);
-    if (!value.isValid())
-        TraceSink::trace("Property list " + error + ", taken as missing: " + path);
-    return value;
+    result.status = PropertyList::Status::Unreadable;
+    struct stat status {};
+    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode))
+        result.problem = QStringLiteral("not a regular file");
+    else if (status.st_size > PropertyList::largestFile)
+        result.problem =
+            QString("of %1 bytes, larger than any property list written here").arg(status.st_size);
+    QFile file;
+    if (result.problem.isEmpty() && file.open(descriptor, QIODevice::ReadOnly)) {
+        result.bytes = file.read(PropertyList::largestFile + 1);
+        if (result.bytes.size() > PropertyList::largestFile)
+            result.problem = QStringLiteral("larger than any property list written here");
+    } else if (result.problem.isEmpty()) {
+        result.problem = QStringLiteral("not readable");
+    }
+    close(descriptor);
+    return result;
+}
+
+} // namespace
+
+PropertyList::Contents PropertyList::load(const QString& path) {
+    const FileBytes file = readBytes(path);
+    if (file.status == Status::Missing)
+        return {};
+    QString problem = file.problem;
+    QVariant value;
+    if (problem.isEmpty())
+        value = fromData(file.bytes, &problem);
+    if (!value.isValid()) {
+        TraceSink::trace("Property list " + problem + ", cannot be read: " + path);
+        return {Status::Unreadable, QVariant()};
+    }
+    return {Status::Read, value};
+}
+
+QVariant PropertyList::read(const QString& path) {
+    const Contents contents = load(path);
+    if (contents.status == Status::Unreadable)
+        TraceSink::trace("Property list taken as missing: " + path);
+    return contents.value;
 }
 
 QVariantMap PropertyList::readDictionary(const QString& path) {
@@ -553,12 +606,22 @@ bool PropertyList::write(const QString& path, const QVariant& value, Format form
         return false;
     }
     PrivateFolder::ensureParentOf(path);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() ||
-        !file.setPermissions(QFile::ReadOwner | QFile::WriteOwner) || !file.commit()) {
+    return AtomicFile::write(path, data, error);
+}
+
+bool PropertyList::changeDictionary(const QString& path, const std::function<bool(QVariantMap&)>& change,
+                                    QString* error) {
+    const Contents contents = load(path);
+    if (contents.status == Status::Unreadable ||
+        (contents.status == Status::Read && contents.value.typeId() != QMetaType::QVariantMap)) {
+        const QString reason = "Not changed, as it could not be read: " + path;
+        TraceSink::trace(reason);
         if (error)
-            *error = file.errorString();
+            *error = reason;
         return false;
     }
-    return true;
+    QVariantMap dictionary = contents.value.toMap();
+    if (!change(dictionary))
+        return true;
+    return write(path, dictionary, Format::Xml, error);
 }

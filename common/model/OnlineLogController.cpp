@@ -1,5 +1,6 @@
 #include "OnlineLogController.h"
 
+#include "AtomicFile.h"
 #include "Clock.h"
 #include "DateFormat.h"
 #include "PrivateFolder.h"
@@ -8,9 +9,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -20,7 +24,6 @@ const QString kBackupTimeName = QStringLiteral("BackupTime.txt");
 const QString kSessionPort = QStringLiteral("--port=443");
 const QByteArray kUploadHeader = QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?><records>");
 const QByteArray kUploadFooter = QByteArrayLiteral("</records>");
-const auto kPrivateFile = QFile::ReadOwner | QFile::WriteOwner;
 const auto kPrivateFolder = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
 constexpr int kMaximumParallelUploads = 16;
 
@@ -102,21 +105,22 @@ QByteArray readAll(const QString& path) {
 }
 
 bool writeAtomically(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.setPermissions(kPrivateFile);
-    if (file.write(bytes) != bytes.size())
-        return false;
-    return file.commit();
+    return AtomicFile::write(path, bytes);
 }
 
+// Appends without following a symbolic link at the path; a new file is the owner's alone.
 bool appendTo(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+    const int descriptor = open(QFile::encodeName(path).constData(),
+                                O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (descriptor < 0)
         return false;
-    file.setPermissions(kPrivateFile);
-    return file.write(bytes) == bytes.size();
+    fchmod(descriptor, 0600);
+    QFile file;
+    const bool written = file.open(descriptor, QIODevice::WriteOnly | QIODevice::Append) &&
+                         file.write(bytes) == bytes.size() && file.flush();
+    file.close();
+    close(descriptor);
+    return written;
 }
 
 // Moves a file; across file systems as a copy that is removed afterwards.

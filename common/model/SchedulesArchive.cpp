@@ -1,5 +1,6 @@
 #include "SchedulesArchive.h"
 
+#include "AtomicFile.h"
 #include "FileLock.h"
 #include "KeyedArchive.h"
 #include "TSScheduleItem.h"
@@ -36,15 +37,27 @@ QList<NorvaneScheduleItem> decodeItems(const QVariantList& elements, const QStri
     return items;
 }
 
-QList<NorvaneScheduleItem> readFrom(const QString& path) {
+// What the archive holds; readable is false when a file is there that cannot be read, whose
+// jobs must then not be written over.
+struct Stored {
+    bool readable = true;
+    QList<NorvaneScheduleItem> items;
+};
+
+Stored load(const QString& path) {
     if (path.isEmpty() || !QFileInfo::exists(path))
         return {};
     const std::optional<QVariantList> elements = KeyedArchive::readArray(path, archiveKey);
-    if (!elements) {
+    if (!elements)
+        return {false, {}};
+    return {true, decodeItems(*elements, path)};
+}
+
+QList<NorvaneScheduleItem> readFrom(const QString& path) {
+    Stored stored = load(path);
+    if (!stored.readable)
         TraceSink::trace("Schedules archive damaged or unreadable, taken as empty: " + path);
-        return {};
-    }
-    return decodeItems(*elements, path);
+    return stored.items;
 }
 
 bool writeTo(const QString& path, const QList<NorvaneScheduleItem>& items, QString* error) {
@@ -69,6 +82,16 @@ struct ChangeScope {
 
 enum class Start { FromStored, Empty };
 
+// A whole new list replaces an archive that could not be read: the old file is kept beside it.
+bool setAsideForAFreshStart(const QString& path) {
+    const QString aside = AtomicFile::setAside(path);
+    if (aside.isEmpty())
+        return false;
+    TraceSink::trace("Schedules archive could not be read; it is kept as " + aside +
+                     " and a fresh one started");
+    return true;
+}
+
 bool changeUnderLock(Start start, const SchedulesArchive::Change& change, QString* error,
                      std::chrono::milliseconds lockTimeout, const std::atomic_bool* stop) {
     if (insideChange)
@@ -80,9 +103,16 @@ bool changeUnderLock(Start start, const SchedulesArchive::Change& change, QStrin
     QString lockError;
     if (lock.lock(lockTimeout, stop, &lockError) != FileLock::Result::Acquired)
         return fail(error, "Schedules archive not changed: " + lockError);
+    const Stored stored = load(archivePath);
+    if (!stored.readable && start == Start::FromStored)
+        return fail(error, "Schedules archive could not be read, so it is not changed; it stays as it is: " +
+                               archivePath);
+    if (!stored.readable && !setAsideForAFreshStart(archivePath))
+        return fail(error, "Schedules archive could not be read nor set aside, so it is not replaced: " +
+                               archivePath);
     QList<NorvaneScheduleItem> items;
     if (start == Start::FromStored)
-        items = readFrom(archivePath);
+        items = stored.items;
     bool changed = false;
     {
         ChangeScope scope;

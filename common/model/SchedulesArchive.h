@@ -19,9 +19,13 @@
 // write stores it as a current record. Elements of any other kind are left out, with a trace
 // line. A missing archive reads as empty; a damaged one too, with a trace line.
 //
+// An archive that exists but cannot be read still holds the user's jobs: update() refuses to
+// change it, and write(), which replaces the whole list, first sets it aside as
+// "<file>.damaged" (see AtomicFile). Neither ever writes over it.
+//
 // The archive is written atomically (a reader sees the old or the new file, never a part)
-// with mode 0600. Writes take the advisory lock on "<file>.lock"; a change that depends on
-// what is stored goes through update(), which keeps the lock from the re-read to the write,
+// with mode 0600, never through a symbolic link. Writes take the advisory lock on "<file>.lock"; a change
+// that depends on what is stored goes through update(), which keeps the lock from the re-read to the write,
 // so two programs changing the archive at once both keep their change.
 class SchedulesArchive {
 public:
@@ -36,12 +40,14 @@ public:
 
     static QList<NorvaneScheduleItem> read();
     // Replaces the stored list. False (with the reason) when the lock is not had within the
-    // timeout, the stop flag was raised, or the file could not be written.
+    // timeout, the stop flag was raised, the file could not be written, or an archive that
+    // could not be read could not be set aside.
     static bool write(const QList<NorvaneScheduleItem>& items, QString* error = nullptr,
                       std::chrono::milliseconds lockTimeout = defaultLockTimeout,
                       const std::atomic_bool* stop = nullptr);
     // Under the lock: reads the archive, applies the change and writes the result when the
-    // change returns true. The change must not call write() or update() (the lock is not
+    // change returns true. False, without calling the change, when the archive exists but
+    // cannot be read. The change must not call write() or update() (the lock is not
     // re-entrant); such a call fails at once.
     static bool update(const Change& change, QString* error = nullptr,
                        std::chrono::milliseconds lockTimeout = defaultLockTimeout,

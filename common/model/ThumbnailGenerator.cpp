@@ -1,9 +1,11 @@
 #include "ThumbnailGenerator.h"
 
+#include "AtomicFile.h"
 #include "PrivateFolder.h"
 #include "PropertyList.h"
 #include "TSLogger.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -12,7 +14,6 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
-#include <QSaveFile>
 
 namespace {
 
@@ -87,16 +88,11 @@ QImage onWhite(const QImage& image, const QSize& canvasSize) {
 }
 
 bool writeJpeg(const QImage& image, int quality, const QString& output) {
-    QSaveFile file(output);
-    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFile::ReadOwner | QFile::WriteOwner))
-        return false;
-    QImageWriter writer(&file, "jpeg");
+    QBuffer encoded;
+    encoded.open(QIODevice::WriteOnly);
+    QImageWriter writer(&encoded, "jpeg");
     writer.setQuality(quality);
-    if (!writer.write(image)) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return writer.write(image) && AtomicFile::write(output, encoded.data());
 }
 
 // A path of the list files is used to build folders below the thumbnail folder: it must be

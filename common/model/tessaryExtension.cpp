@@ -1,17 +1,21 @@
 #include "tessaryExtension.h"
 
+#include "AtomicFile.h"
 #include "HostPaths.h"
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringList>
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -192,10 +196,21 @@ QString reverseString(const QString& text) {
 }
 
 QString loadStringFromFile(const QString& path, QString* error) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // A state file that is a pipe, or a link to a device such as /dev/zero, would keep the
+    // reader waiting or reading for ever: only regular files are read, and the open never waits.
+    const int descriptor = open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) {
         if (error)
-            *error = file.errorString();
+            *error = QString::fromLocal8Bit(std::strerror(errno));
+        return QString();
+    }
+    struct stat status {};
+    QFile file;
+    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) ||
+        !file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        close(descriptor);
+        if (error)
+            *error = QStringLiteral("Not a regular file that can be read");
         return QString();
     }
     bool valid = false;
@@ -209,15 +224,7 @@ QString loadStringFromFile(const QString& path, QString* error) {
 }
 
 bool saveToFile(const QString& text, const QString& path, QString* error) {
-    const QByteArray data = text.toUtf8();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() ||
-        !file.setPermissions(QFile::ReadOwner | QFile::WriteOwner) || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    return AtomicFile::write(path, text.toUtf8(), error);
 }
 
 bool isOSFile(const QString& path) {

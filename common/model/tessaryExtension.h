@@ -18,9 +18,10 @@ QString trimCharactersAtFirstandLast(const QString& text);
 QString reverseString(const QString& text);
 
 // The file's contents decoded as UTF-8; a null string with the error when the file cannot be
-// read or is not valid UTF-8.
+// read, is not a regular file (a pipe, a device) or is not valid UTF-8.
 QString loadStringFromFile(const QString& path, QString* error = nullptr);
-// Writes the text as UTF-8, atomically, mode 0600; the folder must exist.
+// Writes the text as UTF-8, atomically, mode 0600; the folder must exist. A symbolic link at
+// the path is refused and left as it is, with what it points at (see AtomicFile).
 bool saveToFile(const QString& text, const QString& path, QString* error = nullptr);
 
 // True for the items of a fixed compatibility list of system items ("/bin", "/tmp",

@@ -8,12 +8,15 @@
 #include "tessaryExtension.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <sys/stat.h>
 #include <thread>
 
 namespace {
@@ -193,6 +196,45 @@ TEST_F(DaemonCore, StateCodesAndCancelFileAreWrittenWhole) {
     EXPECT_EQ(tessaryExtension::loadStringFromFile(cancel), "");
     EXPECT_NE(cancel, controller.pathForApplicationFile(NorvaneDaemonController::kRSyncCancelFilePath))
         << "the daemon's tools never watch the cancel file the application shares";
+}
+
+// Folders made on the way to the daemon's files (the data folder's "Scheduler" and "Users") are
+// the user's alone, whatever the umask the daemon was started with.
+TEST_F(DaemonCore, EveryFolderAndFileTheDaemonMakesIsTheUsersAlone) {
+    controller.gNorvaneUserName = controller.guserName = "alice";
+    const mode_t previous = umask(022);
+    controller.checkForApplicationSupportFolders();
+    controller.writeSchedulerState("0");
+    umask(previous);
+    const QString data =
+        controller.pathForApplicationFile(NorvaneDaemonController::kApplicationRootFolderPath);
+    ASSERT_TRUE(
+        QFileInfo::exists(controller.pathForApplicationFile(NorvaneDaemonController::kSchedulerState)));
+    ASSERT_TRUE(QFileInfo(data + "/Users").isDir());
+    QStringList seen;
+    QDirIterator entries(data, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                         QDirIterator::Subdirectories);
+    while (entries.hasNext()) {
+        const QFileInfo entry(entries.next());
+        struct stat status {};
+        ASSERT_EQ(lstat(QFile::encodeName(entry.filePath()).constData(), &status), 0);
+        EXPECT_EQ(status.st_mode & 0777, entry.isDir() ? 0700u : 0600u) << entry.filePath().toStdString();
+        seen << entry.fileName();
+    }
+    EXPECT_TRUE(seen.contains("Scheduler") && seen.contains("Users")) << seen.join(", ").toStdString();
+}
+
+// Files the daemon's children make (the tunnel's, the tools') are the user's alone too.
+TEST(DaemonUnit, TheUserServiceStartsTheDaemonWithAPrivateUmask) {
+    QFile unit(QStringLiteral(NORVANE_SOURCE_RESOURCES) + "/systemd/norvane-daemon.service.in");
+    ASSERT_TRUE(unit.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = unit.readAll().split('\n');
+    const qsizetype service = lines.indexOf("[Service]");
+    ASSERT_GE(service, 0);
+    const auto umaskLine = std::find_if(lines.cbegin() + service, lines.cend(),
+                                        [](const QByteArray& line) { return line.startsWith("UMask="); });
+    ASSERT_NE(umaskLine, lines.cend());
+    EXPECT_EQ(*umaskLine, "UMask=0077");
 }
 
 TEST(SafeArrayTest, HandsEveryQueuedPathOnceAndEmptiesTheQueue) {

@@ -88,22 +88,65 @@ TEST_F(FileListRequests, OnlyBackupAndDisconnectCarryAnEntryAndTheFirstRequestOf
     EXPECT_EQ(status.st_mode & 0777, 0600u);
 }
 
-// A file left empty or damaged (by a crash of an older writer, a full disk) is a queue of nobody:
-// the poll does nothing, and the next request writes the file afresh, whole.
-TEST_F(FileListRequests, AnEmptyOrDamagedFileIsAnEmptyQueueAndIsWrittenAfreshWhole) {
-    for (const QByteArray& contents :
-         {QByteArray(), QByteArray("<?xml version=\"1.0\"?><plist><dict><key>Users</key><array><str"),
-          QByteArray("\x00\x01garbage", 9)}) {
-        writeRaw(world.requestPath(), contents);
+// A file left empty or damaged (by a crash of an older writer, a full disk) is a queue of nobody
+// the daemon can serve: the poll does nothing. A damaged file may still hold queued work, so it is
+// never written over: taking a user out of it is refused, and the next request keeps it aside as
+// "<file>.damaged" and starts a fresh file. An empty file holds nothing to keep.
+TEST_F(FileListRequests, ADamagedFileIsKeptAsideAndNeverWrittenOver) {
+    const QVariant fresh(
+        QVariantMap{{"Users", QVariantList{"alice"}},
+                    {"alice", QVariantMap{{"OpCode", "bckp"}, {"backupset", QVariantList{"/home/alice"}}}}});
+    const QString aside = world.requestPath() + ".damaged";
+    const struct {
+        const char* name;
+        QByteArray contents;
+        bool keptAside;
+    } cases[] = {
+        {"empty", QByteArray(), false},
+        {"cut short", QByteArray("<?xml version=\"1.0\"?><plist><dict><key>Users</key><array><str"), true},
+        {"garbage", QByteArray("\x00\x01garbage", 9), true},
+    };
+    for (const auto& damaged : cases) {
+        QFile::remove(aside);
+        writeRaw(world.requestPath(), damaged.contents);
         world.controller().poll();
-        EXPECT_FALSE(world.controller().isLDBOperationInProgress);
-        EXPECT_EQ(world.requestBytes(), contents) << "the poll changes nothing";
+        EXPECT_FALSE(world.controller().isLDBOperationInProgress) << damaged.name;
+        EXPECT_EQ(world.requestBytes(), damaged.contents) << damaged.name << ": the poll changes nothing";
+        if (damaged.keptAside) {
+            world.controller().removeUser("bob");
+            EXPECT_EQ(world.requestBytes(), damaged.contents)
+                << damaged.name << ": nothing is taken out of it";
+        }
+
         file("alice", "bckp", {"/home/alice"});
-        EXPECT_EQ(PropertyList::read(world.requestPath()),
-                  QVariant(QVariantMap{{"Users", QVariantList{"alice"}},
-                                       {"alice", QVariantMap{{"OpCode", "bckp"},
-                                                             {"backupset", QVariantList{"/home/alice"}}}}}));
+        EXPECT_EQ(PropertyList::read(world.requestPath()), fresh) << damaged.name;
+        EXPECT_EQ(QFileInfo::exists(aside), damaged.keptAside) << damaged.name;
+        if (damaged.keptAside) {
+            QFile kept(aside);
+            ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+            EXPECT_EQ(kept.readAll(), damaged.contents) << damaged.name;
+            EXPECT_TRUE(world.traceText().contains("kept as " + aside)) << damaged.name;
+        }
     }
+}
+
+// A request file that is a link to another file of the user's: no request goes through the link.
+TEST_F(FileListRequests, ALinkedFileIsNeverWrittenThrough) {
+    const QString userFile = world.root().path("home/alice/notes.plist");
+    QDir().mkpath(QFileInfo(userFile).path());
+    ASSERT_TRUE(PropertyList::write(userFile, QVariantMap{{"Users", QVariantList{"carol"}}}));
+    QFile original(userFile);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray before = original.readAll();
+    original.close();
+    QDir().mkpath(QFileInfo(world.requestPath()).path());
+    ASSERT_TRUE(QFile::link(userFile, world.requestPath()));
+
+    file("alice", "bckp", {"/home/alice"});
+    world.controller().removeUser("carol");
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    EXPECT_EQ(original.readAll(), before);
+    EXPECT_EQ(QFileInfo(world.requestPath()).symLinkTarget(), userFile);
 }
 
 TEST_F(FileListRequests, NamesThatCouldLeaveAFolderAndUnknownCodesAreSkippedAndNeverActedOn) {

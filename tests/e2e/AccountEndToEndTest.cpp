@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 // A free loopback port for the daemon's tunnel to accept on.
@@ -21,6 +23,14 @@ int freePort() {
     QTcpServer server;
     server.listen(QHostAddress::LocalHost, 0);
     return server.serverPort();
+}
+
+// The permission bits; 0 when nothing is there.
+int modeOf(const QString& path) {
+    struct stat status {};
+    if (lstat(QFile::encodeName(path).constData(), &status) != 0)
+        return 0;
+    return int(status.st_mode & 07777);
 }
 
 // The stunnel4 processes of this user started with the configuration file.
@@ -111,10 +121,16 @@ TEST_F(AccountEndToEnd, AClassicBackupWithSslTravelsThroughBothTunnels) {
     const NorvaneScheduleItem job = dueJob({world.path("home/alice/Set")});
     ASSERT_TRUE(SchedulesArchive::write({job}));
     const QString configuration = TSLocalizedString("SchedulerSTunnelConfName");
+    const QString pidFile = TSLocalizedString("SchedulerSTunnelPIDName");
+    // The tunnel makes its pid file as its umask allows; the daemon keeps it the user's alone.
+    const mode_t umaskOfTheTest = umask(022);
     DaemonRun daemon(world);
+    umask(umaskOfTheTest);
 
     EXPECT_TRUE(waitFor([&] { return !tunnelsWith(configuration).isEmpty(); }, 60))
         << "the client tunnel runs";
+    EXPECT_TRUE(waitFor([&] { return modeOf(pidFile) == 0600; }, 15)) << std::oct << modeOf(pidFile);
+    EXPECT_EQ(modeOf(QFileInfo(pidFile).path()), 0700);
     ASSERT_TRUE(jobMovedOn(job, 120)) << scheduleSessionText().toStdString();
     EXPECT_EQ(fileContents(world.stored("alice", small)), "through the tunnel");
     EXPECT_EQ(QFileInfo(world.stored("alice", big)).size(), 12 * 1024 * 1024);

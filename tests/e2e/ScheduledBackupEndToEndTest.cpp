@@ -7,6 +7,8 @@
 #include "TSLocalizedString.h"
 #include "tessaryExtension.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -71,6 +73,40 @@ TEST_F(ScheduledBackupEndToEnd, BothEnginesBackUpTheWholeSetAndWhatCouldNotBeLis
     EXPECT_FALSE(QFileInfo::exists(TSLocalizedString("ScheduleBackupFolderPath").replace("%@", "alice") +
                                    "/Progress2.txt"))
         << "the run's lists go with its end";
+}
+
+// The scheduler state and request files made links to other files of the user's: the daemon
+// writes through neither, says so in its trace log, and the due job still runs.
+TEST_F(ScheduledBackupEndToEnd, StateFilesThatAreLinksAreNeverWrittenThroughAndTheDueJobStillRuns) {
+    const QString sent = world.makeFile("home/alice/Set/a.txt", "sent");
+    const QString userList = world.path("home/alice/list.plist");
+    ASSERT_TRUE(PropertyList::write(userList, QVariantMap{{"groceries", QVariantList{"bread"}}}));
+    const QList<std::pair<QString, QString>> links = {
+        {schedulerStateFile(), world.makeFile("home/alice/notes.txt", "the user's notes")},
+        {TSLocalizedString("BGFilePath"), userList},
+    };
+    QList<QByteArray> before;
+    for (const auto& [state, userFile] : links) {
+        before << fileContents(userFile);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(state).path()));
+        ASSERT_TRUE(QFile::link(userFile, state));
+    }
+    const QDateTime due = scheduleDueJob({world.path("home/alice/Set")});
+    DaemonRun daemon(world);
+
+    ASSERT_TRUE(
+        waitFor([&] { return SchedulesArchive::read().value(0).scheduleTime() == due.addDays(1); }, 120))
+        << scheduleSessionText().toStdString();
+    EXPECT_EQ(fileContents(world.stored("alice", sent)), "sent");
+    const QString trace = TSLocalizedString("DaemonTraceFilePath");
+    for (qsizetype i = 0; i < links.size(); ++i) {
+        const auto& [state, userFile] = links[i];
+        EXPECT_TRUE(
+            waitFor([&] { return fileContents(trace).contains("Refused to write " + state.toUtf8()); }, 15))
+            << state.toStdString();
+        EXPECT_EQ(QFileInfo(state).symLinkTarget(), userFile);
+        EXPECT_EQ(fileContents(userFile), before[i]) << userFile.toStdString();
+    }
 }
 
 } // namespace

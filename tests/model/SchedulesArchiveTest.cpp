@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <sys/stat.h>
 
@@ -443,4 +444,48 @@ TEST(SchedulesArchive, ChangeThatWritesAgainIsRefusedAtOnce) {
     EXPECT_FALSE(innerResult);
     EXPECT_TRUE(innerError.contains("inside its own change"));
     EXPECT_EQ(SchedulesArchive::read(), sampleSchedules().mid(1));
+}
+
+// A damaged archive still holds the user's jobs: a change of it is refused, and a whole new
+// list keeps the damaged file beside it instead of writing over it.
+TEST(SchedulesArchive, AnArchiveThatCannotBeReadIsNeverWrittenOver) {
+    const QList<std::pair<const char*, std::function<QByteArray(const QByteArray&)>>> damages = {
+        {"cut in half", [](const QByteArray& good) { return good.left(good.size() / 2); }},
+        {"garbage", [](const QByteArray&) { return QByteArray("garbage \x01\x02\x03", 12); }},
+        {"emptied", [](const QByteArray&) { return QByteArray(); }},
+        {"not an archive",
+         [](const QByteArray&) {
+             return PropertyList::toData(QVariantMap{{"Schedules", QVariantList{1, 2}}});
+         }},
+    };
+    for (const auto& [name, damage] : damages) {
+        TempRoot root;
+        const QString path = SchedulesArchive::path();
+        ASSERT_TRUE(SchedulesArchive::write(bigSchedules("job").mid(0, 10)));
+        const QByteArray damaged = damage(readRaw(path));
+        writeRaw(path, damaged);
+
+        TraceCapture trace;
+        bool changeCalled = false;
+        QString error;
+        EXPECT_FALSE(SchedulesArchive::update(
+            [&](QList<NorvaneScheduleItem>& items) {
+                changeCalled = true;
+                items.append(NorvaneScheduleItem());
+                return true;
+            },
+            &error))
+            << name;
+        EXPECT_FALSE(changeCalled) << name;
+        EXPECT_TRUE(error.contains("could not be read") && error.contains(path)) << error.toStdString();
+        EXPECT_EQ(readRaw(path), damaged) << name;
+        EXPECT_FALSE(QFileInfo::exists(path + ".damaged")) << name;
+
+        NorvaneScheduleItem fresh;
+        fresh.setUsername("fresh");
+        ASSERT_TRUE(SchedulesArchive::write({fresh})) << name;
+        EXPECT_EQ(readRaw(path + ".damaged"), damaged) << name;
+        EXPECT_EQ(usernames(SchedulesArchive::read()), QStringList{"fresh"}) << name;
+        EXPECT_TRUE(trace.contains("kept as " + path + ".damaged")) << name;
+    }
 }

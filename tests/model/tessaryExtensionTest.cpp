@@ -404,6 +404,15 @@ TEST(TextFiles, LoadGivesNullForMissingOrInvalidFiles) {
         EXPECT_FALSE(error.isEmpty());
     }
 
+    // A state file made a pipe or a link to an endless device is refused at once.
+    ASSERT_EQ(mkfifo(QFile::encodeName(root.path("pipe.txt")).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link("/dev/zero", root.path("zeros.txt")));
+    for (const QString& name : {QString("pipe.txt"), QString("zeros.txt"), QString()}) {
+        error.clear();
+        EXPECT_TRUE(loadStringFromFile(root.path(name), &error).isNull()) << name.toStdString();
+        EXPECT_FALSE(error.isEmpty()) << name.toStdString();
+    }
+
     QFile empty(root.path("empty.txt"));
     ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
     empty.close();

@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <functional>
 #include <limits>
 
 namespace {
@@ -315,3 +317,85 @@ TEST(PropertyList, DatesAtTheEdgesOfWhatLibplistHolds) {
 }
 
 } // namespace
+
+namespace {
+
+struct Unreadable {
+    const char* name;
+    std::function<void(const QString&)> make;
+};
+
+// Files that are there but hold no property list a program could have written.
+QList<Unreadable> unreadableFiles() {
+    return {
+        {"damaged",
+         [](const QString& path) { writeBytes(path, QByteArray("<?xml version=\"1.0\"?><plist><dict><k")); }},
+        {"empty", [](const QString& path) { writeBytes(path, QByteArray()); }},
+        {"huge",
+         [](const QString& path) {
+             writeBytes(path, PropertyList::toData(QVariantMap{{"a", 1}}));
+             ASSERT_EQ(truncate(QFile::encodeName(path).constData(), PropertyList::largestFile + 1), 0);
+         }},
+        {"pipe",
+         [](const QString& path) { ASSERT_EQ(mkfifo(QFile::encodeName(path).constData(), 0600), 0); }},
+        {"folder", [](const QString& path) { ASSERT_TRUE(QDir().mkpath(path)); }},
+    };
+}
+
+QByteArray rawBytes(const QString& path) {
+    QFile file(path);
+    return QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly) ? file.read(64) : QByteArray("<none>");
+}
+
+} // namespace
+
+TEST(PropertyList, LoadTellsAMissingFileFromOneThatCannotBeRead) {
+    TempRoot root;
+    EXPECT_EQ(PropertyList::load(root.path("missing.plist")).status, PropertyList::Status::Missing);
+    ASSERT_TRUE(PropertyList::write(root.path("good.plist"), QVariantMap{{"a", 1}}));
+    const PropertyList::Contents good = PropertyList::load(root.path("good.plist"));
+    EXPECT_EQ(good.status, PropertyList::Status::Read);
+    EXPECT_EQ(good.value, QVariant(QVariantMap{{"a", qint64(1)}}));
+    for (const Unreadable& file : unreadableFiles()) {
+        const QString path = root.path(QString("unreadable/%1.plist").arg(file.name));
+        QDir().mkpath(root.path("unreadable"));
+        file.make(path);
+        TraceCapture trace;
+        const PropertyList::Contents contents = PropertyList::load(path);
+        EXPECT_EQ(contents.status, PropertyList::Status::Unreadable) << file.name;
+        EXPECT_FALSE(contents.value.isValid()) << file.name;
+        EXPECT_TRUE(trace.contains("cannot be read: " + path)) << file.name;
+    }
+}
+
+TEST(PropertyList, AChangeNeverWritesOverAFileThatCouldNotBeRead) {
+    TempRoot root;
+    const auto addKey = [](QVariantMap& dictionary) {
+        dictionary.insert("added", true);
+        return true;
+    };
+    QList<Unreadable> cases = unreadableFiles();
+    cases.append({"array instead of a dictionary",
+                  [](const QString& path) { ASSERT_TRUE(PropertyList::write(path, QVariantList{"kept"})); }});
+    for (const Unreadable& file : cases) {
+        const QString path = root.path(QString("kept/%1.plist").arg(file.name));
+        QDir().mkpath(root.path("kept"));
+        file.make(path);
+        const QByteArray before = rawBytes(path);
+        const mode_t kind = modeOf(path);
+        TraceCapture trace;
+        QString error;
+        EXPECT_FALSE(PropertyList::changeDictionary(path, addKey, &error)) << file.name;
+        EXPECT_TRUE(error.contains(path)) << file.name;
+        EXPECT_TRUE(trace.contains("Not changed, as it could not be read: " + path)) << file.name;
+        EXPECT_EQ(rawBytes(path), before) << file.name;
+        EXPECT_EQ(modeOf(path), kind) << file.name;
+    }
+
+    const QString missing = root.path("new/state.plist");
+    ASSERT_TRUE(PropertyList::changeDictionary(missing, addKey));
+    EXPECT_EQ(PropertyList::readDictionary(missing), (QVariantMap{{"added", true}}));
+    ASSERT_TRUE(PropertyList::write(missing, QVariantMap{{"other", 2}}));
+    ASSERT_TRUE(PropertyList::changeDictionary(missing, addKey));
+    EXPECT_EQ(PropertyList::readDictionary(missing), (QVariantMap{{"added", true}, {"other", qint64(2)}}));
+}

@@ -1,0 +1,36 @@
+#include "NorvaneDaemonController.h"
+
+#include "PreferenceFile.h"
+#include "TSBackupProgressLogger.h"
+#include "TSLogger.h"
+
+QString NorvaneDaemonController::unreadableRunPreferences() {
+    for (const auto key : {kDeamonPreferencePath, kApplicationPreferenceFile}) {
+        const QString path = pathForApplicationFile(key);
+        if (!PreferenceFile::read(path))
+            return path;
+    }
+    return QString();
+}
+
+// A run without its settings would run with the least safe ones (no SSL, none of the user's
+// exclusions), so it does not start; it ends as a run refused for an empty backup set does.
+void NorvaneDaemonController::refuseUnreadablePreferences(const QString& path) {
+    const QString reason = QString("Reason : The preference file %1 could not be read. Check the "
+                                   "application's settings.")
+                               .arg(path);
+    TSBackupProgressLogger::progressLogger().logDaemonTrace("Exit of ExecuteBackup: " + reason, true);
+    TSLogger::writeSessionLog("Unable to perform the Backup operation, " + reason, mSessionFilePath);
+    TSLogger::logDaemonSession("Unable to perform the Backup operation, " + reason);
+    mIsRunning = false;
+    if (gCurrentSchedule) {
+        writeBackupFailureCountToFile(*gCurrentSchedule, reason);
+        checkBackupFailurNotification(*gCurrentSchedule);
+    }
+    postScheduleSettings();
+    sendNotificationReports("Unable to perform the Backup operation, as the preference file " + path +
+                            " could not be read. Check the application's settings.");
+    clearSchedulerBackupStatus();
+    isFailureMessage = true;
+    logoutStr();
+}

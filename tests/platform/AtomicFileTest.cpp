@@ -1,0 +1,133 @@
+#include "AtomicFile.h"
+#include "TempRoot.h"
+#include "TraceCapture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+void writeBytes(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+QByteArray bytesOf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+mode_t modeOf(const QString& path) {
+    struct stat status {};
+    if (lstat(QFile::encodeName(path).constData(), &status) != 0)
+        return 0;
+    return status.st_mode;
+}
+
+// A destination that must not be replaced, made by the case, and how to check afterwards that
+// it and what it points at are as they were.
+struct Destination {
+    const char* name;
+    std::function<void(const TempRoot&, const QString&)> make;
+    std::function<void(const TempRoot&, const QString&)> check;
+};
+
+TEST(AtomicFile, RefusesEveryDestinationThatIsNotARegularFileAndLeavesItAsItIs) {
+    const auto userFile = [](const TempRoot& root) { return root.path("home/notes.txt"); };
+    const QList<Destination> cases = {
+        {"link to another file of the user's",
+         [&](const TempRoot& root, const QString& path) {
+             writeBytes(userFile(root), "the user's own notes");
+             ASSERT_TRUE(QFile::link(userFile(root), path));
+         },
+         [&](const TempRoot& root, const QString& path) {
+             EXPECT_EQ(bytesOf(userFile(root)), "the user's own notes");
+             EXPECT_EQ(QFileInfo(path).symLinkTarget(), userFile(root));
+         }},
+        {"link to nothing",
+         [&](const TempRoot& root, const QString& path) { ASSERT_TRUE(QFile::link(userFile(root), path)); },
+         [&](const TempRoot& root, const QString& path) {
+             EXPECT_FALSE(QFileInfo::exists(userFile(root))) << "nothing is made where the link points";
+             EXPECT_TRUE(S_ISLNK(modeOf(path)));
+         }},
+        {"link to a folder",
+         [&](const TempRoot& root, const QString& path) {
+             ASSERT_TRUE(QFile::link(root.path("home"), path));
+         },
+         [&](const TempRoot& root, const QString& path) {
+             EXPECT_EQ(
+                 QDir(root.path("home")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList{});
+             EXPECT_TRUE(S_ISLNK(modeOf(path)));
+         }},
+        {"folder", [](const TempRoot&, const QString& path) { ASSERT_TRUE(QDir().mkpath(path)); },
+         [](const TempRoot&, const QString& path) { EXPECT_TRUE(S_ISDIR(modeOf(path))); }},
+        {"pipe",
+         [](const TempRoot&, const QString& path) {
+             ASSERT_EQ(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+         },
+         [](const TempRoot&, const QString& path) { EXPECT_TRUE(S_ISFIFO(modeOf(path))); }},
+    };
+    for (const Destination& destination : cases) {
+        TempRoot root;
+        ASSERT_TRUE(QDir().mkpath(root.path("home")));
+        ASSERT_TRUE(QDir().mkpath(root.path("state")));
+        const QString path = root.path("state/SchedulerState.txt");
+        destination.make(root, path);
+        TraceCapture trace;
+        QString error;
+        EXPECT_FALSE(AtomicFile::write(path, "1", &error)) << destination.name;
+        EXPECT_TRUE(error.contains(path)) << destination.name;
+        EXPECT_TRUE(trace.contains("Refused to write " + path)) << destination.name;
+        destination.check(root, path);
+        EXPECT_EQ(QDir(root.path("state"))
+                      .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden)
+                      .join(", ")
+                      .toStdString(),
+                  "SchedulerState.txt")
+            << destination.name << ": no temporary file is left";
+    }
+}
+
+TEST(AtomicFile, ReplacesARegularFileWithANewOneOfTheOwnerAlone) {
+    TempRoot root;
+    const QString path = root.path("state.txt");
+    writeBytes(path, "old");
+    ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+    ASSERT_TRUE(AtomicFile::write(path, "new"));
+    EXPECT_EQ(bytesOf(path), "new");
+    EXPECT_EQ(modeOf(path) & 07777, 0600u);
+    ASSERT_TRUE(AtomicFile::write(root.path("fresh.txt"), QByteArray()));
+    EXPECT_EQ(modeOf(root.path("fresh.txt")) & 07777, 0600u);
+    EXPECT_FALSE(AtomicFile::write(root.path("no such folder/state.txt"), "x"));
+}
+
+TEST(AtomicFile, SetsAFileAsideUnderAFreeNameWithoutReplacingAnother) {
+    TempRoot root;
+    const QString path = root.path("Requests.plist");
+    writeBytes(path + ".damaged", "set aside earlier");
+    writeBytes(path, "damaged now");
+    TraceCapture trace;
+    EXPECT_EQ(AtomicFile::setAside(path), path + ".damaged.2");
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_EQ(bytesOf(path + ".damaged"), "set aside earlier");
+    EXPECT_EQ(bytesOf(path + ".damaged.2"), "damaged now");
+
+    EXPECT_EQ(AtomicFile::setAside(path), QString()) << "nothing there to set aside";
+    EXPECT_TRUE(trace.contains(path + " could not be set aside"));
+
+    ASSERT_TRUE(QFile::link(path + ".damaged", path));
+    EXPECT_EQ(AtomicFile::setAside(path), QString()) << "a link is not moved";
+    EXPECT_EQ(QFileInfo(path).symLinkTarget(), path + ".damaged");
+    EXPECT_TRUE(trace.contains(path + " is not set aside: it is a symbolic link"));
+}
+
+} // namespace
