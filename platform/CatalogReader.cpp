@@ -68,7 +68,15 @@ CatalogReader::~CatalogReader() {
 }
 
 std::optional<CatalogReader> CatalogReader::openFolder(const QByteArray& path, int* error) {
-    const int descriptor = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    return openAt(AT_FDCWD, path.constData(), error);
+}
+
+std::optional<CatalogReader> CatalogReader::openSubfolder(const char* name, int* error) const {
+    return openAt(mDescriptor, name, error);
+}
+
+std::optional<CatalogReader> CatalogReader::openAt(int folder, const char* path, int* error) {
+    const int descriptor = ::openat(folder, path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (descriptor < 0) {
         if (error)
             *error = errno;
@@ -102,7 +110,7 @@ bool CatalogReader::statusOf(const char* name, Entry& entry) {
 
 bool CatalogReader::readBulk(std::vector<Entry>& entries) {
     entries.clear();
-    if (mDescriptor < 0)
+    if (mDescriptor < 0 || mBuffer.empty())
         return false;
     // A batch whose every entry vanished is not the end of the folder: read on.
     while (entries.empty()) {
@@ -111,8 +119,10 @@ bool CatalogReader::readBulk(std::vector<Entry>& entries) {
             mError = errno;
             return false;
         }
-        if (read == 0)
+        if (read == 0) {
+            mBuffer = std::vector<char>();
             return false;
+        }
         for (long offset = 0; offset < read;) {
             const auto* record = reinterpret_cast<const LinuxDirent64*>(mBuffer.data() + offset);
             offset += record->length;

@@ -2,7 +2,8 @@
 
 #include <QString>
 
-// What a fast size calculation asks of its owner; every answer has a default.
+// What a fast size calculation asks of its owner; every answer has a default. The walk's threads
+// ask, one call at a time.
 class NVFastFolderSizeCalculatorDelegate {
 public:
     virtual ~NVFastFolderSizeCalculatorDelegate() = default;
@@ -16,7 +17,8 @@ public:
 
 // Adds up how many bytes a folder occupies by reading its catalog in bulk (CatalogReader),
 // without a child process: the daemon's fallback when the disk-usage tool cannot measure a
-// folder, and the walk behind the exclusion totals.
+// folder, and the walk behind the exclusion totals. Folders are read by a small pool of threads
+// (FolderSizeWalk); the call returns when the walk has ended.
 //
 // It counts as the disk-usage tool does, so that both calculators give one figure: every entry
 // below and including the folder (folders and symbolic links by their own size, links never
@@ -32,6 +34,9 @@ public:
 
     void setDelegate(NVFastFolderSizeCalculatorDelegate* delegate) { mDelegate = delegate; }
     NVFastFolderSizeCalculatorDelegate* delegate() const { return mDelegate; }
+    // The most threads that read folders at once; 0, the default, takes the processors this
+    // process may run on, up to a small pool.
+    void setThreadLimit(int limit) { mThreadLimit = limit; }
 
     // False without a path or when the path cannot be read at all (the total is then 0).
     bool NVGetLogicallDirectorySizeFor(const QString& path, quint64* outSize);
@@ -47,4 +52,5 @@ private:
 
     NVFastFolderSizeCalculatorDelegate* mDelegate = nullptr;
     QString mFolderName;
+    int mThreadLimit = 0;
 };

@@ -84,4 +84,26 @@ TEST(CatalogReader, ALinkInPlaceOfAFolderOrAMissingFolderIsNotOpened) {
     EXPECT_EQ(link->kind, CatalogReader::Kind::Link);
 }
 
+TEST(CatalogReader, AFolderReadToItsEndStillOpensItsSubfoldersButNoLinkInPlaceOfOne) {
+    QTemporaryDir root;
+    ASSERT_TRUE(QDir(root.path()).mkpath("sub/inner"));
+    ASSERT_EQ(::symlink("sub", QFile::encodeName(root.filePath("swapped")).constData()), 0);
+    std::optional<CatalogReader> parent = CatalogReader::openFolder(QFile::encodeName(root.path()));
+    ASSERT_TRUE(parent);
+    std::vector<CatalogReader::Entry> batch;
+    while (parent->readBulk(batch))
+        ;
+    EXPECT_FALSE(parent->readBulk(batch)) << "the end stays the end";
+    EXPECT_EQ(parent->error(), 0);
+
+    std::optional<CatalogReader> sub = parent->openSubfolder("sub");
+    ASSERT_TRUE(sub);
+    ASSERT_TRUE(sub->readBulk(batch));
+    ASSERT_EQ(batch.size(), 1u);
+    EXPECT_EQ(batch.at(0).name, "inner");
+    int error = 0;
+    EXPECT_FALSE(parent->openSubfolder("swapped", &error));
+    EXPECT_TRUE(error == ELOOP || error == ENOTDIR) << error;
+}
+
 } // namespace
