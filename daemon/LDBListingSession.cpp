@@ -1,5 +1,6 @@
 #include "LDBListingSession.h"
 
+#include "ChildLifetime.h"
 #include "LDBListingMerge.h"
 #include "LDBListingParser.h"
 #include "NVDatabaseWrapper.h"
@@ -301,6 +302,7 @@ void LDBListingSession::downloadLDFUsingRSync(int attempt) {
     QFile::remove(mSettings.destinationFolder + "/" + kListingFileName);
 
     mDownload = std::make_unique<QProcess>();
+    ChildLifetime::endWithParent(*mDownload);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("RSYNC_PASSWORD"), mSettings.password);
     mDownload->setProcessEnvironment(environment);

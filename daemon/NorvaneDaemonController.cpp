@@ -108,7 +108,7 @@ void NorvaneDaemonController::startTimers() {
 // A tick never starts while another tick is still inside a wait, and a failure inside a tick
 // ends the process the way the daemon ends on any fatal path.
 void NorvaneDaemonController::guardedTick(void (NorvaneDaemonController::*tick)(), const char* name) {
-    if (mInTick)
+    if (mInTick || mStoppingForTermination)
         return;
     mInTick = true;
     try {

@@ -7,9 +7,11 @@
 #include <QDateTime>
 #include <QMap>
 #include <QObject>
+#include <QPointer>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <QThread>
 #include <QVariantMap>
 
 #include <atomic>
@@ -44,6 +46,13 @@ public:
 
     // Start-up in its fixed order; the timers start here.
     void awakeFromNib();
+    // The service is told to stop (SIGTERM, SIGINT): what the daemon started ends in order - the
+    // run's transfers and list writer, continuous protection, the file-list update run, the
+    // tunnel - the files the run sent are recorded, the state reads idle again, and the event
+    // loop ends with status 0. The job stays marked as interrupted, for the next start.
+    void stopForTermination(int signal);
+    // From the start of that stop on, worker threads hand the main thread nothing more.
+    bool isStoppingForTermination() const { return mStoppingForTermination; }
 
     // --- Timers (start-up and timers) ---
     void checkForUpdate();
@@ -1013,6 +1022,11 @@ private:
     // Set while a timer slot runs, so that a wait inside it (which runs the event loop) never
     // lets the same slot start again underneath itself.
     bool mInTick = false;
+    std::atomic<bool> mStoppingForTermination{false};
+    // The run's file-list writer while it runs, so that a stop can wait for it.
+    QPointer<QThread> mFileListWriter;
+    void endEnginesForTermination();
+    void endFileListWriterForTermination();
     // File-list requests and update run: the poll timer, the worker of the running (or last)
     // update run, and the run's user behind its lock.
     QTimer* mLDBPollTimer = nullptr;

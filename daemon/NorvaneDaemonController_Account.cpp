@@ -1,5 +1,6 @@
 #include "NorvaneDaemonController.h"
 
+#include "ChildLifetime.h"
 #include "Clock.h"
 #include "FileLock.h"
 #include "HostPaths.h"
@@ -63,6 +64,7 @@ void runLoginCheck(NorvaneDaemonController& controller, const QString& user) {
     PrivateFolder::ensure(QFileInfo(output).path());
     QFile::remove(output);
     QProcess check;
+    ChildLifetime::endWithParent(check);
     check.setProcessEnvironment(controller.transferEnvironment());
     check.setStandardOutputFile(output);
     check.setStandardErrorFile(QProcess::nullDevice());

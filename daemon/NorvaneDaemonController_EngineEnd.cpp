@@ -134,6 +134,8 @@ void NorvaneDaemonController::guardEngineStep(const std::function<void()>& step)
 }
 
 void NorvaneDaemonController::processFinishedOfEngine(NorvaneProcessLib* engine) {
+    if (mStoppingForTermination)
+        return;
     recordTransferProcesses();
     if (stopForEncryptionFailure())
         return;

@@ -157,6 +157,7 @@ void NorvaneDaemonController::startFileListWriter() {
     QThread* writer =
         QThread::create([this, backupSet = mSelectedFilePaths] { writeBackupsetObjectsToFile(backupSet); });
     connect(writer, &QThread::finished, writer, &QObject::deleteLater);
+    mFileListWriter = writer;
     writer->start();
 }
 

@@ -33,13 +33,22 @@ void trace(const QString& message, bool flush = true) {
 }
 
 // The writer's thread waits for the main thread, which owns the run's state and the engines;
-// called on the main thread itself (a run driven synchronously), the work runs at once.
-void onThreadOf(QObject* object, const std::function<void()>& work) {
-    if (QThread::currentThread() == object->thread()) {
+// called on the main thread itself (a run driven synchronously), the work runs at once. Once the
+// daemon stops, the work is no longer done: the run it belongs to is over.
+void onThreadOf(NorvaneDaemonController* controller, const std::function<void()>& work) {
+    if (controller->isStoppingForTermination())
+        return;
+    if (QThread::currentThread() == controller->thread()) {
         work();
         return;
     }
-    QMetaObject::invokeMethod(object, work, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        controller,
+        [controller, &work] {
+            if (!controller->isStoppingForTermination())
+                work();
+        },
+        Qt::BlockingQueuedConnection);
 }
 
 bool isMultipleMacOn(const QVariantMap& state) {
@@ -86,6 +95,8 @@ public:
 
     FileListWalk::RunState runState(bool withQuota) override {
         FileListWalk::RunState state;
+        // Left so when the daemon stops and the main thread no longer answers.
+        state.running = false;
         NorvaneDaemonController& c = mController;
         onThreadOf(&c, [&] {
             state.cancelled = c.mIsBackupCancel || c.mAccountUnderMaintananceErrFlag;

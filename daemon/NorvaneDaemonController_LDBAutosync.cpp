@@ -1,5 +1,6 @@
 #include "NorvaneDaemonController.h"
 
+#include "ChildLifetime.h"
 #include "Clock.h"
 #include "DateFormat.h"
 #include "EngineFileJournal.h"
@@ -438,6 +439,7 @@ QStringList deleteOrkaFiles(const NorvaneDaemonController& controller, const Fil
     arguments << controller.ldbDetailForKey("User Name").toString() + "@" +
                      controller.ldbDetailForKey("Server IP").toString() + "::tessary/";
     QProcess tool;
+    ChildLifetime::endWithParent(tool);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("ORKA_PASSWORD",
                        tessaryExtension::decryptedString(controller.ldbDetailForKey("Password").toString()));

@@ -1,5 +1,6 @@
 #include "NorvaneDaemonController.h"
 
+#include "ChildLifetime.h"
 #include "PrivateFolder.h"
 #include "ProcessTable.h"
 #include "PropertyList.h"
@@ -103,6 +104,7 @@ void NorvaneDaemonController::launchStunnel() {
     // The tunnel logs to its output in the foreground; nobody reads it, so it goes nowhere
     // rather than into a pipe that would fill and stall the tunnel.
     sslTask = std::make_shared<QProcess>();
+    ChildLifetime::endWithParent(*sslTask);
     sslTask->setStandardOutputFile(QProcess::nullDevice());
     sslTask->setStandardErrorFile(QProcess::nullDevice());
     sslTask->setProcessEnvironment(QProcessEnvironment::systemEnvironment());

@@ -2,12 +2,14 @@
 #include "DaemonScriptingAdaptor.h"
 #include "HostPaths.h"
 #include "NorvaneDaemonController.h"
+#include "TerminationSignals.h"
 
 #include <QApplication>
 #include <QThread>
 
 // The daemon serves its own user and waits, polling, while that user does not hold the console.
-// Started before the session has a display, it still runs, with its windows off screen.
+// Started before the session has a display, it still runs, with its windows off screen. A stop
+// from the service manager (at logout or shutdown) or Ctrl-C ends it in order, with status 0.
 int main(int argc, char* argv[]) {
     while (ConsoleUser::name() != HostPaths::userName())
         QThread::sleep(5);
@@ -16,6 +18,9 @@ int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     application.setQuitOnLastWindowClosed(false);
     NorvaneDaemonController controller;
+    TerminationSignals termination;
+    QObject::connect(&termination, &TerminationSignals::received, &controller,
+                     &NorvaneDaemonController::stopForTermination);
     DaemonScriptingAdaptor scripting(&controller);
     scripting.registerOnSessionBus();
     controller.awakeFromNib();

@@ -1,5 +1,6 @@
 #include "NVCommandExcecuter.h"
 
+#include "ChildLifetime.h"
 #include "NVCommandDelegate.h"
 
 #include <QDeadlineTimer>
@@ -135,6 +136,7 @@ void NVCommandExcecuter::prepare(QProcess& process) const {
     process.setArguments(mCommandArguments);
     process.setProcessEnvironment(childEnvironment());
     process.setStandardInputFile(QProcess::nullDevice());
+    ChildLifetime::endWithParent(process);
 }
 
 QString NVCommandExcecuter::excecuteWithProcessID(QString* error, qint64* processID) {

@@ -1,5 +1,6 @@
 #include "NVSizeCalculator.h"
 
+#include "ChildLifetime.h"
 #include "TSBackupProgressLogger.h"
 #include "TSLocalizedString.h"
 #include "TSUtility.h"
@@ -170,6 +171,7 @@ quint64 NVSizeCalculator::sizeOfFolder(const QString& path) {
 
 std::optional<quint64> NVSizeCalculator::runDiskUsage(const QString& path) {
     QProcess tool;
+    ChildLifetime::endWithParent(tool);
     QProcessEnvironment environment;
     const QString shell = envStr();
     environment.insert("SHELL", shell.isEmpty() ? QStringLiteral("/bin/sh") : shell);
@@ -200,6 +202,7 @@ std::optional<quint64> NVSizeCalculator::runDiskUsage(const QString& path) {
 
 QString NVSizeCalculator::sizeforpathdu(const QString& path) {
     QProcess tool;
+    ChildLifetime::endWithParent(tool);
     tool.setStandardErrorFile(QProcess::nullDevice());
     // The archive rule counts 512-byte blocks, as the disk-usage tool of its origin reports
     // them; GNU du counts 1 KiB blocks unless told the size.

@@ -1,5 +1,6 @@
 #include "NorvaneProcessLib.h"
 
+#include "ChildLifetime.h"
 #include "NorvaneProcessLibController.h"
 
 #include <QTimer>
@@ -85,6 +86,7 @@ void NorvaneProcessLib::startProcess() {
     mStderrPending.clear();
 
     auto* task = new QProcess(this);
+    ChildLifetime::endWithParent(*task);
     mTask = task;
     if (!mInputFile.isEmpty())
         task->setStandardInputFile(mInputFile);
@@ -130,8 +132,13 @@ void NorvaneProcessLib::stopProcessForRestore() {
 }
 
 void NorvaneProcessLib::waitUntilExit() {
+    waitUntilExit(-1);
+}
+
+bool NorvaneProcessLib::waitUntilExit(int milliseconds) {
     if (isRunning())
-        mTask->waitForFinished(-1);
+        mTask->waitForFinished(milliseconds);
+    return !isRunning();
 }
 
 bool NorvaneProcessLib::isRunning() const {

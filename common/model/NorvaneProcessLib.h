@@ -59,6 +59,8 @@ public:
     // Blocks the calling thread until the child has ended; the end is then handled before it
     // returns, so the owner's callbacks may run inside this call.
     void waitUntilExit();
+    // The same, for at most the given time; true when no child runs any more.
+    bool waitUntilExit(int milliseconds);
 
     // Whether the child runs; false before the first start and after clean-up.
     bool isRunning() const;

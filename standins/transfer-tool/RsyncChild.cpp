@@ -1,10 +1,11 @@
 #include "RsyncChild.h"
 
+#include "ChildLifetime.h"
+
 #include <QStandardPaths>
 #include <QTimer>
 
 #include <csignal>
-#include <sys/prctl.h>
 #include <unistd.h>
 
 RsyncChild::RsyncChild(QObject* parent) : QObject(parent) {
@@ -44,13 +45,7 @@ void RsyncChild::start(const QStringList& arguments, const QString& password) {
     environment.insert("LC_ALL", "C.UTF-8");
     mProcess.setProcessEnvironment(environment);
     mProcess.setStandardInputFile(QProcess::nullDevice());
-    const pid_t parent = getpid();
-    mProcess.setChildProcessModifier([parent] {
-        setpgid(0, 0);
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        if (getppid() != parent)
-            _exit(20);
-    });
+    ChildLifetime::endWithParent(mProcess, [] { setpgid(0, 0); });
     mProcess.start(program(), arguments);
     // Also from this side, so that a pause sent at once already reaches the whole group.
     if (mProcess.processId() > 0)

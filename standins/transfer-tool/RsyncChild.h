@@ -6,7 +6,7 @@
 // The real rsync client, run as the tool's child with an argument list (no shell). The
 // password reaches it only through "RSYNC_PASSWORD" in its own environment, never through
 // its arguments. The child leads its own process group, so pausing (SIGSTOP) and resuming
-// (SIGCONT) reach every process of the transfer, and it is told to end when the tool dies.
+// (SIGCONT) reach every process of the transfer, and it is killed when the tool dies.
 class RsyncChild : public QObject {
     Q_OBJECT
 public:

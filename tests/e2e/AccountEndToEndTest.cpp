@@ -167,6 +167,26 @@ TEST_F(AccountEndToEnd, ATunnelLeftByAnEndedDaemonIsStoppedAtTheNextStart) {
     EXPECT_FALSE(QFileInfo::exists(pidFile));
 }
 
+// A daemon killed in the middle of a run over SSL leaves no client tunnel holding its port and no
+// transfer going on without it.
+TEST_F(AccountEndToEnd, TheTunnelAndTheTransfersEndWithAKilledDaemon) {
+    putAlice({{"linkRateKBps", 256}});
+    singleComputer();
+    switchSslOn();
+    ASSERT_TRUE(writeRandomFile(world.path("home/alice/Set/big.bin"), 32 * 1024 * 1024));
+    ASSERT_TRUE(SchedulesArchive::write({dueJob({world.path("home/alice/Set")})}));
+    const QString configuration = TSLocalizedString("SchedulerSTunnelConfName");
+    DaemonRun daemon(world);
+    ASSERT_TRUE(waitFor(
+        [&] { return !tunnelsWith(configuration).isEmpty() && !transferProcessesOf(world).tools.isEmpty(); },
+        90))
+        << scheduleSessionText().toStdString();
+
+    daemon.killNow();
+    EXPECT_TRUE(waitFor([&] { return tunnelsWith(configuration).isEmpty(); }, 2)) << "the tunnel goes on";
+    EXPECT_TRUE(waitFor([&] { return transferProcessesOf(world).isEmpty(); }, 2)) << "the transfer goes on";
+}
+
 struct Refusal {
     const char* state;
     const char* sessionLine;

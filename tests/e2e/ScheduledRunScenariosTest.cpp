@@ -1,10 +1,13 @@
 // Scheduled runs of the daemon program against the transfer tool and the stand-in storage service,
 // for a classic and an Orka account: a large tree of awkward names arrives whole; every class of
 // transfer error ends the way the user is told; a cancel or a cut-off in the middle of a run
-// leaves nothing running and the next run completes; a daemon killed in the middle of a run
-// stops what it left running when it starts again and runs the interrupted job to its end.
+// leaves nothing running and the next run completes; a daemon stopped by the service manager in
+// the middle of a run ends it in order; a daemon killed in the middle of a run takes its
+// transfers with it, and when it starts again runs the interrupted job to its end.
 #include "Clock.h"
 #include "DaemonWorld.h"
+#include "FMDatabase.h"
+#include "FMResultSet.h"
 #include "HostPaths.h"
 #include "PropertyList.h"
 #include "SchedulesArchive.h"
@@ -21,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <memory>
 #include <ostream>
 
@@ -380,11 +384,66 @@ INSTANTIATE_TEST_SUITE_P(
                       StopCase{"ClassicCutOff", Kind::Classic, "5"}, StopCase{"OrkaCutOff", Kind::Orka, "5"}),
     [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
 
+// --- A daemon stopped in the middle of a run ---
+
+// The files each journal of the account's file list names, as local paths; "unreadable" for a
+// journal that cannot be read.
+QStringList journalledFiles(const QString& folder) {
+    QStringList files;
+    for (const QString& name : QDir(folder).entryList({"*.ibt"}, QDir::Files)) {
+        FMDatabase journal(folder + "/" + name);
+        std::unique_ptr<FMResultSet> rows =
+            journal.open() ? journal.executeQuery("SELECT FILEPATH FROM FILE_TABLE_TEMP") : nullptr;
+        if (!rows)
+            return {"unreadable: " + name};
+        while (rows->next())
+            files << rows->stringForColumnIndex(0).mid(1).replace('\\', '/');
+    }
+    return files;
+}
+
+class StoppedDaemonRun : public ScheduledRunScenarios, public ::testing::WithParamInterface<TreeCase> {};
+
+TEST_P(StoppedDaemonRun, TheStopEndsTheRunInOrderWithinFiveSeconds) {
+    useAccount(GetParam().kind, {{"linkRateKBps", 256}});
+    const QStringList files = makeLargeSet("home/alice/Large set", 1200, 40 * 1024);
+    scheduleDueJob({world.path("home/alice/Large set")});
+    DaemonRun daemon(world);
+    ASSERT_EQ(waitForBothEngines().tools.size(), 2) << scheduleSessionText().toStdString();
+    ASSERT_TRUE(waitFor([this] { return storedFileCount(world) >= 20; }, 60));
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(daemon.process().processId()), SIGTERM), 0);
+    ASSERT_TRUE(daemon.process().waitForFinished(5000)) << "still running 5 s after the stop";
+    EXPECT_EQ(daemon.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(daemon.process().exitCode(), 0);
+
+    EXPECT_TRUE(waitFor([this] { return transferProcessesOf(world).isEmpty(); }, 1));
+    EXPECT_EQ(schedulerStateCode(), "0");
+    EXPECT_FALSE(
+        PropertyList::readDictionary(TSLocalizedString("ApplicationStatusPath")).contains("Schedule"));
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(schedulerStateFile()).dir().filePath("TransferProcesses.txt")));
+    const QString databaseFolder = QDir::cleanPath(TSLocalizedString("LDBFolder").replace("%@", kUser));
+    EXPECT_EQ(text(QDir(databaseFolder).entryList({"*.progress"}, QDir::Files)).toStdString(), "")
+        << "a journal was left unfinished";
+    const QStringList journalled = journalledFiles(databaseFolder);
+    EXPECT_FALSE(journalled.isEmpty()) << "the files sent before the stop are not recorded";
+    for (const QString& file : journalled)
+        EXPECT_TRUE(files.contains(file) && QFileInfo::exists(world.stored(kUser, file)))
+            << file.toStdString() << " is recorded but was not sent";
+    EXPECT_TRUE(scheduleSessionText().contains("the backup service was stopped"));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothAccountKinds, StoppedDaemonRun,
+                         ::testing::Values(TreeCase{"Classic", Kind::Classic}, TreeCase{"Orka", Kind::Orka}),
+                         [](const ::testing::TestParamInfo<TreeCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
 // --- A daemon killed in the middle of a run ---
 
 class KilledDaemonRun : public ScheduledRunScenarios, public ::testing::WithParamInterface<TreeCase> {};
 
-TEST_P(KilledDaemonRun, TheRestartStopsWhatWasLeftAndRunsTheJobToItsEnd) {
+TEST_P(KilledDaemonRun, TheTransfersEndWithTheDaemonAndTheRestartRunsTheJobToItsEnd) {
     useAccount(GetParam().kind, {{"linkRateKBps", 256}});
     const QStringList files = makeLargeSet("home/alice/Large set", 1200, 40 * 1024);
     // The interrupted job falls due again two minutes after its time: well inside its window.
@@ -394,18 +453,11 @@ TEST_P(KilledDaemonRun, TheRestartStopsWhatWasLeftAndRunsTheJobToItsEnd) {
     ASSERT_EQ(left.tools.size(), 2) << scheduleSessionText().toStdString();
 
     first->killNow();
-    for (const qint64 pid : left.tools)
-        ASSERT_TRUE(StandinWorld::processRuns(pid)) << "the transfers outlive the killed daemon";
+    EXPECT_TRUE(waitFor([this] { return transferProcessesOf(world).isEmpty(); }, 2))
+        << "the transfers go on without the daemon";
     const QStringList before = scheduleSessionFiles();
     useAccount(GetParam().kind);
     DaemonRun second(world);
-    EXPECT_TRUE(waitFor(
-        [&] {
-            return std::none_of(left.tools.cbegin(), left.tools.cend(), StandinWorld::processRuns) &&
-                   std::none_of(left.rsyncClients.cbegin(), left.rsyncClients.cend(),
-                                StandinWorld::processRuns);
-        },
-        20));
 
     ASSERT_TRUE(
         waitFor([&] { return newSessionText(before).contains("Successfully completed backup"); }, 150))
