@@ -9,4 +9,7 @@
 class DateFormat {
 public:
     static QString format(const QDateTime& date, const char* strftimeFormat);
+    // The local date the whole text gives in that format (strptime's reading of it); an invalid
+    // QDateTime when the text does not match it to its end or names no calendar date.
+    static QDateTime parse(const QString& text, const char* strptimeFormat);
 };

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QWidget>
+
+class QPlainTextEdit;
+
+// The built-in viewer of one log file, for the logs the desktop cannot open: the text read as
+// UTF-8 (bytes that are not show as replacement characters), titled with the file's name;
+// empty for a file that cannot be read.
+class LogViewerWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit LogViewerWindow(QWidget* parent = nullptr);
+
+    void openLogViewerForFile(const QString& path);
+    QPlainTextEdit* textView() const { return mText; }
+
+private:
+    QPlainTextEdit* mText;
+};

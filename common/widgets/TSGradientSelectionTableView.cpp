@@ -1,0 +1,34 @@
+#include "TSGradientSelectionTableView.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+
+TSGradientSelectionTableView::TSGradientSelectionTableView(QWidget* parent)
+    : QTableView(parent), mHighlight("highlight_grey", "highlight_grey") {
+    SelectionHighlight::clearSelectionColours(this);
+}
+
+void TSGradientSelectionTableView::paintEvent(QPaintEvent* event) {
+    {
+        QPainter painter(viewport());
+        highlightSelectionInClipRect(painter, event->rect());
+    }
+    QTableView::paintEvent(event);
+}
+
+void TSGradientSelectionTableView::highlightSelectionInClipRect(QPainter& painter, const QRect& clip) {
+    if (model() == nullptr || selectionModel() == nullptr || !selectionModel()->hasSelection())
+        return;
+    const int first = rowAt(clip.top());
+    int last = rowAt(clip.bottom());
+    if (first < 0)
+        return;
+    if (last < 0)
+        last = model()->rowCount(rootIndex()) - 1;
+    const bool focused = SelectionHighlight::isFirstResponder(this);
+    for (int row = first; row <= last; ++row) {
+        if (selectionModel()->rowIntersectsSelection(row, rootIndex()))
+            mHighlight.draw(painter, QRect(0, rowViewportPosition(row), viewport()->width(), rowHeight(row)),
+                            focused);
+    }
+}

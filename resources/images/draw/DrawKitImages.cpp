@@ -1,0 +1,238 @@
+// Draws the widget kit's images (the project's own artwork) into a folder as PNG files:
+//   norvane-draw-images <folder>
+// The PNGs are kept in resources/images and compiled into the kit; run this only to change them.
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
+
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+using Drawing = std::function<void(QPainter&, const QSizeF&)>;
+
+QColor grey(double white, double alpha = 1.0) {
+    return QColor::fromRgbF(float(white), float(white), float(white), float(alpha));
+}
+
+bool save(const QString& folder, const QString& name, QSize size, const Drawing& draw) {
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    draw(painter, QSizeF(size));
+    painter.end();
+    const QString path = folder + "/" + name + ".png";
+    if (!image.save(path, "PNG")) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    return true;
+}
+
+QFont boldFont(int pixels) {
+    QFont font("DejaVu Sans");
+    font.setPixelSize(pixels);
+    font.setBold(true);
+    return font;
+}
+
+// A cross of two strokes inside the square of the given side, inset by the margin.
+void drawCross(QPainter& painter, double side, double margin, const QPen& pen) {
+    painter.setPen(pen);
+    painter.drawLine(QPointF(margin, margin), QPointF(side - margin, side - margin));
+    painter.drawLine(QPointF(side - margin, margin), QPointF(margin, side - margin));
+}
+
+void miniLogo(QPainter& p, const QSizeF&) {
+    // A rounded badge with a cloud and an arrow going up into it, then two bars as a word mark.
+    QLinearGradient badge(0, 3, 0, 39);
+    badge.setColorAt(0, QColor(88, 170, 240));
+    badge.setColorAt(1, QColor(22, 96, 184));
+    p.setPen(QPen(QColor(255, 255, 255, 200), 1.5));
+    p.setBrush(badge);
+    p.drawRoundedRect(QRectF(2, 3, 36, 36), 8, 8);
+    QPainterPath cloud;
+    cloud.addEllipse(QRectF(8, 16, 12, 10));
+    cloud.addEllipse(QRectF(13, 11, 14, 14));
+    cloud.addEllipse(QRectF(21, 16, 11, 10));
+    cloud.addRect(QRectF(13, 20, 14, 6));
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 255, 255, 235));
+    p.drawPath(cloud.simplified());
+    QPainterPath arrow;
+    arrow.moveTo(20, 13);
+    arrow.lineTo(25, 19);
+    arrow.lineTo(22, 19);
+    arrow.lineTo(22, 32);
+    arrow.lineTo(18, 32);
+    arrow.lineTo(18, 19);
+    arrow.lineTo(15, 19);
+    arrow.closeSubpath();
+    p.setBrush(QColor(22, 96, 184));
+    p.drawPath(arrow);
+    p.setBrush(QColor(235, 240, 246));
+    p.drawRoundedRect(QRectF(46, 12, 66, 8), 4, 4);
+    p.setBrush(QColor(150, 170, 190));
+    p.drawRoundedRect(QRectF(46, 25, 44, 5), 2.5, 2.5);
+}
+
+void infoCloseButton(QPainter& p, const QSizeF& size) {
+    const QRectF circle(3, 3, size.width() - 6, size.height() - 6);
+    p.setPen(QPen(grey(1.0, 0.9), 1.5));
+    p.setBrush(grey(0.0, 0.75));
+    p.drawEllipse(circle);
+    drawCross(p, size.width(), 8.5, QPen(grey(1.0), 2.0, Qt::SolidLine, Qt::RoundCap));
+}
+
+void hudCloseButton(QPainter& p, const QSizeF& size) {
+    QRadialGradient body(QPointF(5.5, 4.5), 7);
+    body.setColorAt(0, grey(0.92));
+    body.setColorAt(1, grey(0.66));
+    p.setPen(QPen(grey(0.35), 1.0));
+    p.setBrush(body);
+    p.drawEllipse(QRectF(0.5, 0.5, size.width() - 1, size.height() - 1));
+    drawCross(p, size.width(), 4.0, QPen(grey(0.2), 1.5, Qt::SolidLine, Qt::RoundCap));
+}
+
+Drawing textButton(const QColor& top, const QColor& bottom, const QString& text) {
+    return [=](QPainter& p, const QSizeF& size) {
+        QLinearGradient fill(0, 0, 0, size.height());
+        fill.setColorAt(0, top);
+        fill.setColorAt(1, bottom);
+        p.setPen(QPen(grey(1.0, 0.6), 1.0));
+        p.setBrush(fill);
+        p.drawRoundedRect(QRectF(0.5, 0.5, size.width() - 1, size.height() - 1), 5, 5);
+        p.setFont(boldFont(11));
+        p.setPen(grey(0.0, 0.5));
+        p.drawText(QRectF(0, 1, size.width(), size.height()), Qt::AlignCenter, text);
+        p.setPen(grey(1.0));
+        p.drawText(QRectF(0, 0, size.width(), size.height()), Qt::AlignCenter, text);
+    };
+}
+
+// A quarter of the rim that rounds a window's corner (light at the top, dark at the bottom),
+// drawn round the image's inner corner so that only the outer quarter shows.
+Drawing windowCorner(bool right, bool bottom) {
+    return [=](QPainter& p, const QSizeF& size) {
+        const double r = size.width();
+        p.setPen(QPen(bottom ? grey(0.25, 0.9) : grey(1.0, 0.85), 1.0));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(QPointF(right ? 0 : r, bottom ? 0 : r), r - 0.5, r - 0.5);
+    };
+}
+
+void resizeControl(QPainter& p, const QSizeF& size) {
+    const double s = size.width();
+    for (int i = 0; i < 3; ++i) {
+        const double inset = 2.0 + 3.0 * i;
+        p.setPen(QPen(grey(1.0, 0.8), 1.0));
+        p.drawLine(QPointF(inset + 1, s), QPointF(s, inset + 1));
+        p.setPen(QPen(grey(0.3, 0.8), 1.0));
+        p.drawLine(QPointF(inset, s), QPointF(s, inset));
+    }
+}
+
+// The polished window's strips: top strips have the window body's colour in their first row
+// (the top-middle pixel (0, 0) gives the body its colour) and under it a light band that
+// fades into the body; bottom strips darken towards a rim at the bottom edge. Corner pieces of
+// the flat set carry its side rim on their outer side (side -1 left, 1 right, 0 none).
+Drawing polishedStrip(double body, double edge, bool top, int side) {
+    return [=](QPainter& p, const QSizeF& size) {
+        const double w = size.width();
+        const double h = size.height();
+        p.setRenderHint(QPainter::Antialiasing, false);
+        QLinearGradient fill(0, top ? 1 : 0, 0, h);
+        fill.setColorAt(0, grey(top ? edge : body));
+        fill.setColorAt(1, grey(top ? body : edge));
+        p.fillRect(QRectF(0, 0, w, h), fill);
+        const QColor rim = grey(0.55);
+        if (top)
+            p.fillRect(QRectF(0, 0, w, 1), grey(body));
+        else
+            p.fillRect(QRectF(0, h - 1, w, 1), rim);
+        if (side < 0)
+            p.fillRect(QRectF(0, 0, 1, h), rim);
+        if (side > 0)
+            p.fillRect(QRectF(w - 1, 0, 1, h), rim);
+    };
+}
+
+Drawing sideEdge() {
+    return [](QPainter& p, const QSizeF& size) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(grey(0.55));
+        p.drawRect(QRectF(0, 0, size.width(), size.height()));
+    };
+}
+
+Drawing highlight(const QColor& top, const QColor& bottom, const QColor& rim) {
+    return [=](QPainter& p, const QSizeF& size) {
+        QLinearGradient fill(0, 0, 0, size.height());
+        fill.setColorAt(0, top);
+        fill.setColorAt(1, bottom);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.fillRect(QRectF(0, 0, size.width(), size.height()), fill);
+        p.fillRect(QRectF(0, 0, size.width(), 1), rim);
+    };
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QGuiApplication application(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
+        return 2;
+    }
+    const QString folder = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(folder);
+
+    const double body = 0.84;
+    const double flatBody = 0.91;
+    const struct {
+        const char* name;
+        QSize size;
+        Drawing draw;
+    } images[] = {
+        {"MiniLogo", {120, 42}, miniLogo},
+        {"InfoCloseButton", {24, 24}, infoCloseButton},
+        {"HUDCloseButton", {13, 13}, hudCloseButton},
+        {"btn_viewLog", {85, 20}, textButton(QColor(120, 128, 138), QColor(62, 68, 76), "View Log")},
+        {"btn_upgrade", {85, 20}, textButton(QColor(250, 170, 60), QColor(214, 110, 20), "Upgrade")},
+        {"IWWindowCornerTL", {5, 5}, windowCorner(false, false)},
+        {"IWWindowCornerTR", {5, 5}, windowCorner(true, false)},
+        {"IWWindowCornerBL", {5, 5}, windowCorner(false, true)},
+        {"IWWindowCornerBR", {5, 5}, windowCorner(true, true)},
+        {"IWWindowResizeControl", {12, 12}, resizeControl},
+        {"top_left", {8, 24}, polishedStrip(body, 0.95, true, 0)},
+        {"top_middle", {8, 24}, polishedStrip(body, 0.95, true, 0)},
+        {"top_right", {8, 24}, polishedStrip(body, 0.95, true, 0)},
+        {"bottom_left", {8, 12}, polishedStrip(body, 0.74, false, 0)},
+        {"bottom_middle", {8, 12}, polishedStrip(body, 0.74, false, 0)},
+        {"bottom_right", {8, 12}, polishedStrip(body, 0.74, false, 0)},
+        {"flat_top_left", {8, 24}, polishedStrip(flatBody, 0.98, true, -1)},
+        {"flat_top_middle", {8, 24}, polishedStrip(flatBody, 0.98, true, 0)},
+        {"flat_top_right", {8, 24}, polishedStrip(flatBody, 0.98, true, 1)},
+        {"flat_bottom_left", {8, 12}, polishedStrip(flatBody, 0.82, false, -1)},
+        {"flat_bottom_middle", {8, 12}, polishedStrip(flatBody, 0.82, false, 0)},
+        {"flat_bottom_right", {8, 12}, polishedStrip(flatBody, 0.82, false, 1)},
+        {"middle_left", {1, 8}, sideEdge()},
+        {"middle_right", {1, 8}, sideEdge()},
+        {"highlight_light_blue",
+         {8, 18},
+         highlight(QColor(92, 150, 222), QColor(36, 98, 190), QColor(70, 120, 200))},
+        {"highlight_grey", {8, 18}, highlight(grey(0.78), grey(0.6), grey(0.68))},
+    };
+    for (const auto& image : images) {
+        if (!save(folder, image.name, image.size, image.draw))
+            return 1;
+    }
+    return 0;
+}
