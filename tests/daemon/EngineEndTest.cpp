@@ -221,11 +221,7 @@ TEST_F(EngineEnd, ARunWrittenAsOneListNeverAsksForAnotherAndEndsCompleted) {
 
     ASSERT_TRUE(runEventsUntil([this] { return !controller->isRunning(); }));
     EXPECT_EQ(controller->mBackupsetCountOnTheFly, 0) << "no next list was asked for";
-    // The run's record goes up afterwards through a tool of its own; the engine started once.
-    const QList<ToolStart> starts = toolStarts();
-    EXPECT_EQ(std::count_if(starts.begin(), starts.end(),
-                            [](const ToolStart& start) { return start.list == "/home/alice/file0"; }),
-              1);
+    EXPECT_EQ(engineToolStarts().size(), 1);
     EXPECT_EQ(occurrences(sessionFile(), "Successfully completed backup"), 1);
     EXPECT_EQ(occurrences(sessionFile(), "Number of files backed up: 1  file(s)"), 1);
     EXPECT_EQ(schedulerState(), "0");

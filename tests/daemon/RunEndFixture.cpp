@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <algorithm>
 
 namespace {
 
@@ -134,6 +135,19 @@ QList<RunEndFixture::ToolStart> RunEndFixture::toolStarts() const {
         found << start;
     }
     return found;
+}
+
+QList<RunEndFixture::ToolStart> RunEndFixture::engineToolStarts() const {
+    QList<ToolStart> engines;
+    for (const ToolStart& start : toolStarts()) {
+        const bool recordUpload =
+            std::any_of(start.arguments.begin(), start.arguments.end(), [](const QString& a) {
+                return a.contains(QLatin1String("backup_restore_logs_do_not_delete"));
+            });
+        if (!recordUpload)
+            engines << start;
+    }
+    return engines;
 }
 
 bool RunEndFixture::runEventsUntil(const std::function<bool()>& done, int timeoutMs) {
