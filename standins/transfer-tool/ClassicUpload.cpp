@@ -13,6 +13,18 @@ const ToolVariant& classic() {
     return variant;
 }
 
+// A record of a file under way is printed at most this often.
+constexpr qint64 kProgressIntervalMs = 250;
+// Without a rate, a transfer is taken to move this fast (a fast local link).
+constexpr qint64 kUnthrottledBytesPerSecond = 256LL * 1024 * 1024;
+
+// rsync reports a file under way only with "--progress", which costs time on every file; it is
+// asked for only when a file of the batch may take longer than the interval between records.
+bool progressMatters(qint64 largestFile, qint64 rateKBps) {
+    const qint64 bytesPerSecond = rateKBps > 0 ? rateKBps * 1024 : kUnthrottledBytesPerSecond;
+    return largestFile > bytesPerSecond * kProgressIntervalMs / 1000;
+}
+
 } // namespace
 
 ClassicUpload::ClassicUpload(const ToolCommandLine& commandLine, const RemoteTarget& target,
@@ -25,7 +37,7 @@ ClassicUpload::ClassicUpload(const ToolCommandLine& commandLine, const RemoteTar
 
 int ClassicUpload::run() {
     reportListProblems();
-    if (!writeSendList()) {
+    if (!planBatches()) {
         const ToolFailure failure = ToolFailure::withTail(
             classic(), 11, {"rsync: cannot write a temporary file list: " + mSendList.errorString()});
         for (const QString& line : failure.lines)
@@ -64,34 +76,43 @@ void ClassicUpload::reportListProblems() {
     }
 }
 
-// rsync reads the names separated by NUL, so that no byte of a name can split it.
-bool ClassicUpload::writeSendList() {
-    mSendList.setFileTemplate(QDir::tempPath() + "/norvane-transfer-tool-list-XXXXXX");
-    if (!mSendList.open())
-        return false;
+// Each name is sent once, under the name rsync reports it by; the list batch's names, when
+// there is one, go into a file that rsync reads separated by NUL, so that no byte of a name
+// can split it.
+bool ClassicUpload::planBatches() {
     const bool relative = !mCommandLine.has("--no-relative");
-    QByteArray contents;
+    RsyncNameBatches batches(mCommandLine.operands().at(0), RsyncNameBatches::budget());
     for (const FileList::Entry& entry : mList.entries()) {
         if (entry.escapes || !entry.exists)
             continue;
-        contents += entry.relative.toUtf8() + '\0';
         const QString rsyncName = relative ? entry.relative : QFileInfo(entry.relative).fileName();
-        if (!mEntryByRsyncName.contains(rsyncName))
-            mEntryByRsyncName.insert(rsyncName, entry);
+        if (mEntryByRsyncName.contains(rsyncName))
+            continue;
+        mEntryByRsyncName.insert(rsyncName, entry);
+        batches.add(entry.relative, entry.size);
     }
+    mBatches = batches.batches();
+    if (mBatches.isEmpty() || !mBatches.last().readsList())
+        return true;
+    mSendList.setFileTemplate(QDir::tempPath() + "/norvane-transfer-tool-list-XXXXXX");
+    if (!mSendList.open())
+        return false;
+    const QByteArray& contents = mBatches.last().list;
     const bool written = mSendList.write(contents) == contents.size() && mSendList.flush();
     mSendList.close();
     return written;
 }
 
-QStringList ClassicUpload::rsyncArguments(qint64 rateKBps) const {
-    QStringList arguments{"-8",
-                          "--from0",
-                          "--files-from=" + mSendList.fileName(),
-                          "-ii",
-                          "--out-format=" + RsyncOutputReader::outFormat(),
-                          "--progress",
-                          "--mkpath"};
+QStringList ClassicUpload::rsyncArguments(const RsyncNameBatches::Batch& batch) const {
+    QStringList arguments{"-8", "-ii", "--out-format=" + RsyncOutputReader::outFormat(), "--mkpath"};
+    // A named folder is made, not walked, as with a list.
+    if (batch.readsList())
+        arguments << "--from0"
+                  << "--files-from=" + mSendList.fileName();
+    else
+        arguments << "--dirs";
+    if (progressMatters(batch.largestFile, mRateKBps))
+        arguments << "--progress";
     if (mCommandLine.count('t') > 0)
         arguments << "-t";
     if (mCommandLine.count('z') > 0 || mCommandLine.has("--compress"))
@@ -103,10 +124,16 @@ QStringList ClassicUpload::rsyncArguments(qint64 rateKBps) const {
         if (mCommandLine.hasValue(option))
             arguments << QString::fromLatin1(option) + "=" + mCommandLine.value(option);
     }
-    if (rateKBps > 0)
-        arguments << "--bwlimit=" + QString::number(rateKBps);
-    const QString source = mCommandLine.operands().at(0);
-    arguments << (source.endsWith('/') ? source : source + "/");
+    if (mRateKBps > 0)
+        arguments << "--bwlimit=" + QString::number(mRateKBps);
+    // Nothing after this is an option, whatever it begins with.
+    arguments << "--";
+    if (batch.readsList()) {
+        const QString source = mCommandLine.operands().at(0);
+        arguments << (source.endsWith('/') ? source : source + "/");
+    } else {
+        arguments << batch.arguments;
+    }
     arguments << mTarget.user() + "@" + mTarget.host() + "::" + mTarget.module() + mTarget.path() + "/";
     return arguments;
 }
@@ -125,35 +152,59 @@ void ClassicUpload::poll() {
         return;
     }
     const bool paused = mControl.paused();
-    if (!mStarted) {
+    if (!mChild) {
         if (!paused)
-            startTransfer();
+            startNextBatch();
         return;
     }
-    if (mChild) {
-        if (paused)
-            mChild->pause();
-        else
-            mChild->resume();
-    }
+    if (paused)
+        mChild->pause();
+    else
+        mChild->resume();
 }
 
 // The rate is set once, when the transfer starts: the throttle file's share of the line
 // speed, where the line speed is the "--bwlimit=" given, or the account's simulated link
 // when that is slower.
-void ClassicUpload::startTransfer() {
-    mStarted = true;
+qint64 ClassicUpload::startRate() const {
     qint64 base = mCommandLine.number("--bwlimit", 0);
     const qint64 link = mAccount.linkRateKBps();
     if (link > 0 && (base == 0 || link < base))
         base = link;
-    const qint64 rate = ControlFiles::rateFor(base, mControl.throttlePercent());
+    return ControlFiles::rateFor(base, mControl.throttlePercent());
+}
+
+void ClassicUpload::startNextBatch() {
+    if (mRateKBps < 0) {
+        mRateKBps = startRate();
+        mSinceProgress.start();
+    }
+    const RsyncNameBatches::Batch& batch = mBatches.at(mNextBatch++);
     mChild = std::make_unique<RsyncChild>();
     connect(mChild.get(), &RsyncChild::outputArrived, this, &ClassicUpload::readOutput);
     connect(mChild.get(), &RsyncChild::errorArrived, this, &ClassicUpload::readErrors);
-    connect(mChild.get(), &RsyncChild::ended, this, &ClassicUpload::finish);
-    mSinceProgress.start();
-    mChild->start(rsyncArguments(rate), qEnvironmentVariable("RSYNC_PASSWORD"));
+    // The child is let go only after it has finished signalling.
+    connect(mChild.get(), &RsyncChild::ended, this, &ClassicUpload::batchEnded, Qt::QueuedConnection);
+    mChild->start(rsyncArguments(batch), qEnvironmentVariable("RSYNC_PASSWORD"));
+}
+
+// Failed files let the next batch go on; any other failure, or a stop, ends the run.
+void ClassicUpload::batchEnded(int rsyncExitCode) {
+    mChild.reset();
+    if (mCancelled || rsyncExitCode < 0) {
+        finish(-1);
+        return;
+    }
+    if (rsyncExitCode == 23 || rsyncExitCode == 24) {
+        mSomeFilesFailed = true;
+    } else if (rsyncExitCode != 0) {
+        finish(rsyncExitCode);
+        return;
+    }
+    if (mNextBatch < mBatches.size())
+        poll();
+    else
+        finish(mSomeFilesFailed ? 23 : 0);
 }
 
 QString ClassicUpload::recordName(const QString& rsyncName) const {
@@ -162,13 +213,15 @@ QString ClassicUpload::recordName(const QString& rsyncName) const {
 }
 
 void ClassicUpload::readOutput(const QByteArray& bytes) {
+    QStringList records;
     for (const RsyncOutputReader::Event& event : mReader.feed(bytes)) {
         if (event.type == RsyncOutputReader::Event::Type::FileProgress) {
             const auto it = mEntryByRsyncName.constFind(event.name);
-            if (it == mEntryByRsyncName.cend() || event.bytes >= it->size || mSinceProgress.elapsed() < 250)
+            if (it == mEntryByRsyncName.cend() || event.bytes >= it->size ||
+                mSinceProgress.elapsed() < kProgressIntervalMs)
                 continue;
             mSinceProgress.restart();
-            mOutput.record(mTally.underWay(it->relative, it->size, event.bytes).columnLine());
+            records << mTally.underWay(it->relative, it->size, event.bytes).columnLine();
             continue;
         }
         if (event.itemized.size() < 2 || event.itemized.at(1) != 'f')
@@ -180,8 +233,10 @@ void ClassicUpload::readOutput(const QByteArray& bytes) {
                                                                     : ProgressTally::Outcome::Incremental;
             sent = event.bytes;
         }
-        mOutput.record(mTally.finished(recordName(event.name), event.length, sent, outcome).columnLine());
+        records << mTally.finished(recordName(event.name), event.length, sent, outcome).columnLine();
     }
+    if (!records.isEmpty())
+        mOutput.records(records);
 }
 
 // Per-file errors are reported at once; rsync's other messages are held until the end and

@@ -5,6 +5,7 @@
 #include "ProgressTally.h"
 #include "RemoteTarget.h"
 #include "RsyncChild.h"
+#include "RsyncNameBatches.h"
 #include "RsyncOutputReader.h"
 #include "StandinAccount.h"
 #include "ToolCommandLine.h"
@@ -21,7 +22,9 @@
 // source folder to the account over the real rsync protocol, through the rsync daemon the
 // target names (HOST and "--port="). Listed paths that are missing or leave the source
 // folder are reported as failed files and left out; rsync's report of each item becomes the
-// tool's progress record. The cancel and throttle files are read every 200 ms.
+// tool's progress record. The names reach rsync in batches (RsyncNameBatches), one child after
+// the other; a batch that fails with more than failed files ends the run. The cancel and
+// throttle files are read every 200 ms, and the next batch starts only while no pause holds.
 class ClassicUpload : public QObject {
     Q_OBJECT
 public:
@@ -33,10 +36,12 @@ public:
 
 private:
     void reportListProblems();
-    bool writeSendList();
-    QStringList rsyncArguments(qint64 rateKBps) const;
+    bool planBatches();
+    QStringList rsyncArguments(const RsyncNameBatches::Batch& batch) const;
     void poll();
-    void startTransfer();
+    qint64 startRate() const;
+    void startNextBatch();
+    void batchEnded(int rsyncExitCode);
     void readOutput(const QByteArray& bytes);
     void readErrors(const QByteArray& bytes);
     void finish(int rsyncExitCode);
@@ -52,12 +57,15 @@ private:
     RsyncOutputReader mReader;
     QTemporaryFile mSendList;
     QHash<QString, FileList::Entry> mEntryByRsyncName;
+    QList<RsyncNameBatches::Batch> mBatches;
+    qsizetype mNextBatch = 0;
+    qint64 mRateKBps = -1;
+    bool mSomeFilesFailed = false;
     QStringList mHeldErrors;
     QByteArray mPendingErrors;
     std::unique_ptr<RsyncChild> mChild;
     QTimer mPollTimer;
     QElapsedTimer mSinceProgress;
-    bool mStarted = false;
     bool mCancelled = false;
     int mFailedFiles = 0;
     int mExitCode = 0;

@@ -46,7 +46,8 @@ void RsyncChild::start(const QStringList& arguments, const QString& password) {
     mProcess.setProcessEnvironment(environment);
     mProcess.setStandardInputFile(QProcess::nullDevice());
     ChildLifetime::endWithParent(mProcess, [] { setpgid(0, 0); });
-    mProcess.start(program(), arguments);
+    // Loopback transfers of many small files otherwise wait on delayed acknowledgements.
+    mProcess.start(program(), QStringList{"--sockopts=TCP_NODELAY"} + arguments);
     // Also from this side, so that a pause sent at once already reaches the whole group.
     if (mProcess.processId() > 0)
         setpgid(pid_t(mProcess.processId()), pid_t(mProcess.processId()));

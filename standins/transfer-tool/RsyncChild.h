@@ -7,6 +7,7 @@
 // password reaches it only through "RSYNC_PASSWORD" in its own environment, never through
 // its arguments. The child leads its own process group, so pausing (SIGSTOP) and resuming
 // (SIGCONT) reach every process of the transfer, and it is killed when the tool dies.
+// Every child asks for TCP_NODELAY on its connection.
 class RsyncChild : public QObject {
     Q_OBJECT
 public:

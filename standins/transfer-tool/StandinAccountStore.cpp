@@ -18,10 +18,27 @@ bool fitsSecretsLine(const QString& password) {
 
 } // namespace
 
-StandinAccountStore::StandinAccountStore(const StandinStorage& storage) : mStorage(storage) {}
+StandinAccountStore::StandinAccountStore(const StandinStorage& storage, Reading reading)
+    : mStorage(storage), mReading(reading) {}
 
 QVariantMap StandinAccountStore::readTable() const {
+    if (mReading == Reading::EveryTime)
+        return readTableNow();
+    if (!mTable)
+        mTable = readTableNow();
+    return *mTable;
+}
+
+QVariantMap StandinAccountStore::readTableNow() const {
     return PropertyList::readDictionary(mStorage.accountsFile());
+}
+
+bool StandinAccountStore::writeTable(const QVariantMap& table, QString* error) {
+    if (!PropertyList::write(mStorage.accountsFile(), table, PropertyList::Format::Xml, error))
+        return false;
+    if (mReading == Reading::OncePerStore)
+        mTable = table;
+    return true;
 }
 
 std::optional<StandinAccount> StandinAccountStore::find(const QString& user) const {
@@ -61,10 +78,9 @@ bool StandinAccountStore::put(const StandinAccount& account, QString* error) {
             *error = "cannot lock the accounts table";
         return false;
     }
-    QVariantMap table = readTable();
+    QVariantMap table = readTableNow();
     table.insert(account.user(), account.values());
-    return PropertyList::write(mStorage.accountsFile(), table, PropertyList::Format::Xml, error) &&
-           writeRsyncSecrets(error);
+    return writeTable(table, error) && writeRsyncSecrets(error);
 }
 
 bool StandinAccountStore::remove(const QString& user, QString* error) {
@@ -74,10 +90,9 @@ bool StandinAccountStore::remove(const QString& user, QString* error) {
             *error = "cannot lock the accounts table";
         return false;
     }
-    QVariantMap table = readTable();
+    QVariantMap table = readTableNow();
     table.remove(user);
-    return PropertyList::write(mStorage.accountsFile(), table, PropertyList::Format::Xml, error) &&
-           writeRsyncSecrets(error);
+    return writeTable(table, error) && writeRsyncSecrets(error);
 }
 
 bool StandinAccountStore::update(const QString& user, const std::function<bool(StandinAccount&)>& change,
@@ -88,7 +103,7 @@ bool StandinAccountStore::update(const QString& user, const std::function<bool(S
             *error = "cannot lock the accounts table";
         return false;
     }
-    QVariantMap table = readTable();
+    QVariantMap table = readTableNow();
     const QVariant entry = table.value(user);
     if (!StandinStorage::isUsableUserName(user) || entry.typeId() != QMetaType::QVariantMap) {
         if (error)
@@ -99,7 +114,7 @@ bool StandinAccountStore::update(const QString& user, const std::function<bool(S
     if (!change(account))
         return true;
     table.insert(user, account.values());
-    return PropertyList::write(mStorage.accountsFile(), table, PropertyList::Format::Xml, error);
+    return writeTable(table, error);
 }
 
 bool StandinAccountStore::writeRsyncSecrets(QString* error) const {

@@ -11,9 +11,16 @@
 // table just before it, so stand-ins that share the table never lose each other's changes.
 // Every stand-in that lets a classic account log in through the rsync daemon calls
 // writeRsyncSecrets() first, so the daemon's secrets always follow the table.
+//
+// A long-lived reader (the account service) reads the table afresh for every question. A
+// short one (one run of the transfer tool) may read it once and answer every question of its
+// run from that reading; its changes still re-read the table under the lock and keep what they
+// wrote as the reading.
 class StandinAccountStore {
 public:
-    explicit StandinAccountStore(const StandinStorage& storage);
+    enum class Reading { EveryTime, OncePerStore };
+
+    explicit StandinAccountStore(const StandinStorage& storage, Reading reading = Reading::EveryTime);
 
     // The account of a storage user; nothing when the table has no usable entry for it.
     std::optional<StandinAccount> find(const QString& user) const;
@@ -33,6 +40,10 @@ public:
 
 private:
     QVariantMap readTable() const;
+    QVariantMap readTableNow() const;
+    bool writeTable(const QVariantMap& table, QString* error);
 
     StandinStorage mStorage;
+    Reading mReading;
+    mutable std::optional<QVariantMap> mTable;
 };

@@ -17,6 +17,13 @@ void ToolOutput::record(const QString& line) {
     writeAll(STDOUT_FILENO, line.toUtf8() + '\n');
 }
 
+void ToolOutput::records(const QStringList& lines) {
+    QByteArray bytes;
+    for (const QString& line : lines)
+        bytes += line.toUtf8() + '\n';
+    writeAll(STDOUT_FILENO, bytes);
+}
+
 void ToolOutput::error(const QString& line) {
     mWroteErrors = true;
     const QByteArray bytes = line.toUtf8() + '\n';

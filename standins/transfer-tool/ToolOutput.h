@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QString>
+#include <QStringList>
 
 // Where a run's lines go. Records go to standard output, each ended by "\n" and flushed at
 // once (the caller only hands on complete lines). Error lines go to standard error and to the
@@ -19,6 +20,8 @@ public:
     void setErrorsToStandardOutput(bool yes) { mErrorsToStdout = yes; }
 
     void record(const QString& line);
+    // The records rsync reported in one piece of output, in one write.
+    void records(const QStringList& lines);
     void error(const QString& line);
     bool wroteErrors() const { return mWroteErrors; }
 

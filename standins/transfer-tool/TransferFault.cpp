@@ -22,7 +22,13 @@ const QRegularExpression& closingLine() {
 
 TransferFault::TransferFault(const QString& text, int exitCode) : mText(text), mExitCode(exitCode) {}
 
+// The entry as the store last read it decides whether a fault is asked at all: only then is the
+// table locked and read afresh, so that the runs of an account without a fault never wait on
+// each other's lock.
 std::optional<TransferFault> TransferFault::take(StandinAccountStore& store, const QString& user) {
+    const std::optional<StandinAccount> read = store.find(user);
+    if (!read || read->fault().isEmpty())
+        return std::nullopt;
     std::optional<TransferFault> taken;
     store.update(user, [&taken](StandinAccount& account) {
         if (account.fault().isEmpty())

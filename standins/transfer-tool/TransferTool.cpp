@@ -59,7 +59,7 @@ int TransferTool::runLoginCheck() {
         failure = ToolFailure::withTail(
             mVariant, 10, {"rsync: failed to connect to " + target.host() + ": Connection refused (111)"});
     } else {
-        const StandinAccountStore store(storage);
+        const StandinAccountStore store(storage, StandinAccountStore::Reading::OncePerStore);
         const std::optional<StandinAccount> account =
             AccessCheck(mVariant, store).check(target, mCommandLine, AccessCheck::Access::Read, &failure);
         if (account) {
@@ -93,7 +93,7 @@ int TransferTool::runUpload() {
     const StandinStorage storage = StandinStorage::fromEnvironment();
     if (!storage.isValid())
         return fail(10, {self + ": failed to connect to " + target.host() + ": Connection refused (111)"});
-    StandinAccountStore store(storage);
+    StandinAccountStore store(storage, StandinAccountStore::Reading::OncePerStore);
     int code = 0;
     const std::optional<StandinAccount> account =
         admit(store, target, AccessCheck::Access::Write, true, &code);
@@ -113,7 +113,7 @@ int TransferTool::runDownload() {
     const std::optional<StandinStorage> storage = reachRemote("download", &source, &code);
     if (!storage)
         return code;
-    StandinAccountStore store(*storage);
+    StandinAccountStore store(*storage, StandinAccountStore::Reading::OncePerStore);
     const std::optional<StandinAccount> account =
         admit(store, source, AccessCheck::Access::Read, true, &code);
     if (!account)
@@ -128,7 +128,7 @@ int TransferTool::runDelete() {
     const std::optional<StandinStorage> storage = reachRemote("delete", &target, &code);
     if (!storage)
         return code;
-    StandinAccountStore store(*storage);
+    StandinAccountStore store(*storage, StandinAccountStore::Reading::OncePerStore);
     const std::optional<StandinAccount> account =
         admit(store, target, AccessCheck::Access::Write, false, &code);
     if (!account)

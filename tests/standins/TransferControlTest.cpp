@@ -1,3 +1,4 @@
+#include "ProgressLines.h"
 #include "StandinWorld.h"
 
 #include <QDir>
@@ -142,6 +143,25 @@ TEST_P(TransferControl, PauseHoldsAllMovementUntilTheValueChanges) {
     EXPECT_EQ(process->exitCode(), 0) << process->readAllStandardError().toStdString();
     EXPECT_TRUE(process->readAllStandardError().isEmpty());
     EXPECT_EQ(fileContents(transfer.world.stored(transfer.user, transfer.source.mid(1))), transfer.contents);
+}
+
+// A file that takes seconds is reported under way (per below 100) before its completed record,
+// so the progress window moves while it travels.
+TEST_P(TransferControl, AFileThatTakesSecondsIsReportedUnderWay) {
+    SlowTransfer transfer(GetParam(), 1024 * 1024);
+    ASSERT_TRUE(transfer.world.started());
+    std::unique_ptr<QProcess> process = transfer.start();
+    ASSERT_TRUE(process->waitForFinished(30000));
+    EXPECT_EQ(process->exitCode(), 0) << process->readAllStandardError().toStdString();
+    ProgressLines lines = ProgressLines::read(process->readAllStandardOutput(), transfer.orka);
+    EXPECT_TRUE(lines.faults.isEmpty()) << lines.faults.join("\n").toStdString();
+    QList<int> percents;
+    for (const ProgressLines::Record& record : lines.records)
+        if (record.name() == transfer.source.mid(1))
+            percents << record.percent();
+    ASSERT_GE(percents.size(), 2);
+    EXPECT_LT(percents.first(), 100);
+    EXPECT_EQ(percents.last(), 100);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothVariants, TransferControl, ::testing::Values(false, true),

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -183,6 +184,33 @@ TEST(TransferFault, TwoTransfersStartedTogetherTakeAFaultOfOneOnlyOnce) {
     EXPECT_EQ(codes.count(5), 1) << codes[0] << " " << codes[1];
     EXPECT_EQ(codes.count(0), 1) << codes[0] << " " << codes[1];
     EXPECT_FALSE(fixture.storedAccount("alice").contains("fault"));
+}
+
+// Only a fault needs the table's lock: while another program holds it (the account service
+// changing an account, a transfer taking its fault), the transfers of accounts without a fault
+// go on. The lock would otherwise hold them until it went stale.
+TEST(TransferFault, ATransferWithoutAFaultDoesNotWaitForTheTablesLock) {
+    FaultWorld fixture;
+    ASSERT_TRUE(fixture.world.started());
+    fixture.putAccount("alice", false, {});
+    fixture.putAccount("olga", true, {});
+    QLockFile lock(fixture.world.storage() + "/accounts.plist.lock");
+    ASSERT_TRUE(lock.tryLock());
+    for (const bool orka : {false, true}) {
+        SCOPED_TRACE(orka ? "Orka" : "classic");
+        const QString user = orka ? "olga" : "alice";
+        const std::unique_ptr<QProcess> transfer =
+            orka ? fixture.world.start("ExecuterPathOrka", fixture.orkaEngine(user),
+                                       {{"ORKA_PASSWORD", kPassword}})
+                 : fixture.world.start("SchedulerExecuterPath", fixture.classicEngine(user),
+                                       {{"RSYNC_PASSWORD", kPassword}});
+        // Well before the lock's stale time of 30 s.
+        EXPECT_TRUE(transfer->waitForFinished(20000));
+        EXPECT_EQ(transfer->exitCode(), 0) << transfer->readAllStandardError().toStdString();
+        EXPECT_TRUE(fixture.stored(user));
+        transfer->kill();
+        transfer->waitForFinished();
+    }
 }
 
 } // namespace
