@@ -221,7 +221,7 @@ TEST_F(EngineEnd, ARunWrittenAsOneListNeverAsksForAnotherAndEndsCompleted) {
 
     ASSERT_TRUE(runEventsUntil([this] { return !controller->isRunning(); }));
     EXPECT_EQ(controller->mBackupsetCountOnTheFly, 0) << "no next list was asked for";
-    EXPECT_EQ(engineToolStarts().size(), 1);
+    EXPECT_EQ(toolStarts().size(), 1);
     EXPECT_EQ(occurrences(sessionFile(), "Successfully completed backup"), 1);
     EXPECT_EQ(occurrences(sessionFile(), "Number of files backed up: 1  file(s)"), 1);
     EXPECT_EQ(schedulerState(), "0");

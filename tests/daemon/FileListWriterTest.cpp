@@ -392,7 +392,7 @@ TEST_F(FileListWriterRun, ABackupSetWithNothingToListEndsAsAFailure) {
     EXPECT_TRUE(controller->isFailureMessage);
     EXPECT_FALSE(controller->mIsRunning);
     EXPECT_EQ(schedulerState(), "0");
-    EXPECT_TRUE(engineToolStarts().isEmpty());
+    EXPECT_TRUE(toolStarts().isEmpty());
     EXPECT_TRUE(controller->mFilesEnumerationComplete.load());
 }
 

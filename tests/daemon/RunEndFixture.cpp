@@ -132,22 +132,14 @@ QList<RunEndFixture::ToolStart> RunEndFixture::toolStarts() const {
             tessaryExtension::loadStringFromFile(stem + ".args").split('\n', Qt::SkipEmptyParts);
         start.password = tessaryExtension::loadStringFromFile(stem + ".password");
         start.list = tessaryExtension::loadStringFromFile(stem + ".list");
-        found << start;
-    }
-    return found;
-}
-
-QList<RunEndFixture::ToolStart> RunEndFixture::engineToolStarts() const {
-    QList<ToolStart> engines;
-    for (const ToolStart& start : toolStarts()) {
         const bool recordUpload =
             std::any_of(start.arguments.begin(), start.arguments.end(), [](const QString& a) {
                 return a.contains(QLatin1String("backup_restore_logs_do_not_delete"));
             });
         if (!recordUpload)
-            engines << start;
+            found << start;
     }
-    return engines;
+    return found;
 }
 
 bool RunEndFixture::runEventsUntil(const std::function<bool()>& done, int timeoutMs) {

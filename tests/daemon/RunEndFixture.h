@@ -42,10 +42,9 @@ protected:
         QString password;
         QString list;
     };
-    QList<ToolStart> toolStarts() const;
     // The starts of the run's engines, without the upload of the run's own record, which a
     // run's end may start at any moment after it.
-    QList<ToolStart> engineToolStarts() const;
+    QList<ToolStart> toolStarts() const;
 
     // Runs the event loop until done() holds or the time runs out; false then.
     static bool runEventsUntil(const std::function<bool()>& done, int timeoutMs = 15000);
