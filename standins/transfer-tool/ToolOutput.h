@@ -20,6 +20,8 @@ public:
 
     void record(const QString& line);
     void error(const QString& line);
+    // A line for the error file alone, as the tool writes some of its failures.
+    void errorFileLine(const QString& line);
     bool wroteErrors() const { return mWroteErrors; }
 
 private:
