@@ -602,6 +602,8 @@ public:
     QString storeServersInScheduleItems(const QString& user, const QString& userAtServer);
     QVariantMap getQuotaDetailsOfNextScheduledUser() const;
     void updateQuotaDetails(const QVariantMap& details);
+    // Keeps the run's used space (mUsedQuota) in the account's quota file; each engine end does.
+    void storeUsedQuota();
     void updateQuota();
     void recalculateQuota();
     void checkForTotalQuota();

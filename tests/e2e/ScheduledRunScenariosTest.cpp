@@ -380,6 +380,48 @@ INSTANTIATE_TEST_SUITE_P(
                       StopCase{"ClassicCutOff", Kind::Classic, "5"}, StopCase{"OrkaCutOff", Kind::Orka, "5"}),
     [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
 
+// --- The account's used space ---
+
+double storedQuotaFigure(const char* key) {
+    const QVariant value = PropertyList::readDictionary(accountFile("UserDetailsPath")).value(key);
+    return tessaryExtension::decryptedString(value.toString()).toDouble();
+}
+
+void storeQuotaFigure(const char* key, double megabytes) {
+    QVariantMap quota = PropertyList::readDictionary(accountFile("UserDetailsPath"));
+    quota[key] = tessaryExtension::encryptedString(QString::asprintf("%lf", megabytes));
+    PropertyList::write(accountFile("UserDetailsPath"), quota);
+}
+
+// Nothing but its own runs tells the daemon how much space an Orka account uses: a run stores
+// what it sent, and the quota check of the next run goes by that figure.
+TEST_F(ScheduledRunScenarios, AnOrkaRunStoresTheSpaceItSentAndTheNextRunStopsAtTheQuota) {
+    useAccount(Kind::Orka);
+    storeQuotaFigure("TOTALQUOTASIZE", 1000);
+    storeQuotaFigure("USEDQUOTASIZE", 50);
+    makeLargeSet("home/alice/Quota set", 3, 10LL << 20);
+    scheduleDueJob({world.path("home/alice/Quota set")});
+    DaemonRun daemon(world);
+    ASSERT_TRUE(waitFor(
+        [this] { return runEnded() && scheduleSessionText().contains("Successfully completed backup"); },
+        120))
+        << unfinishedRun().toStdString() << "\n"
+        << scheduleSessionText().toStdString();
+    EXPECT_NEAR(storedQuotaFigure("USEDQUOTASIZE"), 80, 0.001) << "50 MB before, 30 MB sent";
+    EXPECT_NEAR(storedQuotaFigure("TOTALQUOTASIZE"), 1000, 0.001);
+
+    // With 20 MB left (the check's margin) the account counts as full.
+    storeQuotaFigure("TOTALQUOTASIZE", 100);
+    const QString later = world.makeFile("home/alice/Quota set/later.txt", "not sent");
+    const QString quotaLine = "You have exceeded the allocated quota limit.";
+    ASSERT_FALSE(scheduleSessionText().contains(quotaLine));
+    scheduleDueJob({world.path("home/alice/Quota set")});
+    ASSERT_TRUE(waitFor([&] { return scheduleSessionText().contains(quotaLine) && runEnded(); }, 60))
+        << unfinishedRun().toStdString() << "\n"
+        << scheduleSessionText().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(world.stored(kUser, later)));
+}
+
 // --- A daemon killed in the middle of a run ---
 
 class KilledDaemonRun : public ScheduledRunScenarios, public ::testing::WithParamInterface<TreeCase> {};
