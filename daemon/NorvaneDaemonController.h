@@ -882,6 +882,8 @@ public:
     // Paths the writer left out because a line feed, carriage return or NUL would split them in a
     // list; filled by its thread, so guarded by mLock.
     QStringList mSkippedFiles;
+    // The symbolic links the writer met and the engines do not send; guarded by mLock.
+    QStringList mSkippedLinks;
     // Set by the writer's thread, read on the main thread.
     std::atomic<bool> mISFileExcluded{false};
     std::atomic<bool> mFilesEnumerationDone{false};
