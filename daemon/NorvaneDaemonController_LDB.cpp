@@ -55,9 +55,10 @@ void writeDetail(const QString& path, const QVariant& value, const QString& key)
         trace(QString("The file-list details %1 could not be written: %2").arg(path, error));
 }
 
-// The user whose file-list folder holds the journal; empty for a file anywhere else.
+// The user whose file-list folder holds the journal; empty for a file anywhere else, and for a
+// link, which is no journal of ours.
 QString journalOwner(const QString& path) {
-    if (!path.endsWith(QLatin1String(".ibt.progress")))
+    if (!path.endsWith(QLatin1String(".ibt.progress")) || QFileInfo(path).isSymLink())
         return QString();
     const QString folder = QFileInfo(path).path();
     const FileListPaths files(QFileInfo(folder).fileName());
