@@ -2,9 +2,11 @@
 
 #include "Clock.h"
 #include "DateFormat.h"
+#include "FMDatabase.h"
 #include "NVDatabaseWrapper.h"
 #include "TSBackupProgressLogger.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <utility>
@@ -13,8 +15,31 @@ namespace {
 
 const QString kNotApplicable = QStringLiteral("NA");
 
-void trace(const QString& message) {
-    TSBackupProgressLogger::progressLogger().logDaemonTrace(message, false);
+void trace(const QString& message, bool flush = false) {
+    TSBackupProgressLogger::progressLogger().logDaemonTrace(message, flush);
+}
+
+// Opening and reading the journal under its own name lets SQLite roll back a transaction that
+// was cut off, from the rollback file beside it; the whole file is then checked.
+bool isReadableWhole(const QString& path, QString* problem) {
+    FMDatabase database(path);
+    if (!database.open()) {
+        *problem = database.lastErrorMessage();
+        return false;
+    }
+    const QString verdict = database.stringForQuery(QStringLiteral("PRAGMA integrity_check"));
+    const bool whole = verdict == QLatin1String("ok") && !database.hadError();
+    if (!whole)
+        *problem = database.hadError() ? database.lastErrorMessage() : verdict;
+    database.close();
+    return whole;
+}
+
+QString unusedName(const QString& path) {
+    QString name = path;
+    for (int counter = 2; QFileInfo::exists(name) || QFileInfo(name).isSymLink(); ++counter)
+        name = path + QLatin1Char('_') + QString::number(counter);
+    return name;
 }
 
 } // namespace
@@ -67,6 +92,37 @@ bool EngineFileJournal::complete() {
         trace(QString("The journal %1 could not be completed: %2").arg(mJournalPath, error));
     mJournalPath.clear();
     return completed;
+}
+
+EngineFileJournal::Recovery EngineFileJournal::recoverUnfinished(const QString& progressPath) {
+    QString problem;
+    if (isReadableWhole(progressPath, &problem)) {
+        const QString complete = progressPath.left(progressPath.lastIndexOf(QLatin1Char('.')));
+        if (QFile::rename(progressPath, complete)) {
+            trace(QString("The unfinished journal %1 was completed as %2 for the merge")
+                      .arg(progressPath, complete),
+                  true);
+            return Recovery::Completed;
+        }
+        trace(QString("The unfinished journal %1 could not be completed as %2; it stays")
+                  .arg(progressPath, complete),
+              true);
+        return Recovery::Kept;
+    }
+    const QString aside = unusedName(progressPath + QLatin1String(".damaged"));
+    if (!QFile::rename(progressPath, aside)) {
+        trace(QString("The unfinished journal %1 cannot be read (%2) nor set aside; it stays")
+                  .arg(progressPath, problem),
+              true);
+        return Recovery::Kept;
+    }
+    const QString rollback = progressPath + QLatin1String("-journal");
+    if (QFileInfo::exists(rollback))
+        QFile::rename(rollback, aside + QLatin1String("-journal"));
+    trace(QString("The unfinished journal %1 cannot be read (%2); it is set aside as %3")
+              .arg(progressPath, problem, aside),
+          true);
+    return Recovery::SetAside;
 }
 
 std::optional<QVariantList> EngineFileJournal::journalRow(const QVariantMap& record,

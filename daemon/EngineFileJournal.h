@@ -19,6 +19,9 @@ class NVDatabaseWrapper;
 // The daemon's controller keeps one per engine and calls it on the main thread only.
 class EngineFileJournal {
 public:
+    // What becomes of a journal that a stopped daemon left unfinished.
+    enum class Recovery { Completed, SetAside, Kept };
+
     // What a journal row takes from the run besides the file itself.
     struct RowContext {
         // Put in front of every local path: "/<computer folder>" of a multiple-computer backup,
@@ -46,6 +49,13 @@ public:
     bool commit(const RowContext& context);
     // Closes the journal and marks it complete for the merge.
     bool complete();
+
+    // A journal left as "<date>.ibt.progress" holds the batches it committed before its writer
+    // stopped; SQLite rolls back the batch a kill cut off when it first reads the journal under
+    // that name. A journal read whole is completed as "<date>.ibt" for the merge; one that
+    // cannot be read is renamed "<date>.ibt.progress.damaged" (with its rollback file, if any)
+    // and kept for support; one that cannot be renamed stays where it is. Each is traced.
+    static Recovery recoverUnfinished(const QString& progressPath);
 
     // The row of FILE_TABLE_TEMP (without the operation) a record becomes: the database path,
     // the file's modification date as text, the size, "NA", "NA", whether it is a folder,

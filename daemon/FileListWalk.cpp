@@ -120,17 +120,20 @@ FileListWalk::Outcome FileListWalk::walk(const QStringList& topLevelEntries) {
 
 FileListWalk::Step FileListWalk::walkTopLevelEntry(const QString& entry, bool quotaExceeded) {
     const QByteArray native = QFile::encodeName(entry);
-    struct stat status {};
-    if (::stat(native.constData(), &status) != 0)
+    struct stat own {};
+    if (::lstat(native.constData(), &own) != 0)
         return Step::GoOn;
+    struct stat status {};
+    const bool reachable = ::stat(native.constData(), &status) == 0;
     if (!isListablePath(entry)) {
         mDelegate.unlistablePath(entry);
         return Step::GoOn;
     }
-    if (!S_ISDIR(status.st_mode)) {
-        struct stat own {};
-        if (::lstat(native.constData(), &own) == 0 && S_ISREG(own.st_mode))
+    if (!reachable || !S_ISDIR(status.st_mode)) {
+        if (S_ISREG(own.st_mode))
             listTopLevelFile(entry);
+        else if (S_ISLNK(own.st_mode))
+            leaveOutLink(entry);
         else
             leaveOutNonRegular(entry);
         return Step::GoOn;
@@ -196,6 +199,10 @@ FileListWalk::Step FileListWalk::visitEntry(const Entry& entry, const QByteArray
     }
     if (mRunState.retriesExhausted || mQuotaExceeded)
         mDelegate.enumerationDone();
+    if (entry.isLink) {
+        leaveOutLink(path);
+        return Step::GoOn;
+    }
     if (!entry.isFolder && !entry.isFile) {
         leaveOutNonRegular(path);
         return Step::GoOn;
@@ -232,13 +239,15 @@ bool FileListWalk::readFolder(const QByteArray& nativeFolder, std::vector<Entry>
             continue;
         bool isFolder = entry->d_type == DT_DIR;
         bool isFile = entry->d_type == DT_REG;
+        bool isLink = entry->d_type == DT_LNK;
         if (entry->d_type == DT_UNKNOWN) {
             struct stat status {};
             const bool known = ::fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) == 0;
             isFolder = known && S_ISDIR(status.st_mode);
             isFile = known && S_ISREG(status.st_mode);
+            isLink = known && S_ISLNK(status.st_mode);
         }
-        entries->push_back({std::string(name), isFolder, isFile, isPlainName(name)});
+        entries->push_back({std::string(name), isFolder, isFile, isLink, isPlainName(name)});
     }
     ::closedir(stream);
     return true;
@@ -249,6 +258,15 @@ bool FileListWalk::readFolder(const QByteArray& nativeFolder, std::vector<Entry>
 // link's target inside the backup set is listed where the walk finds it.
 void FileListWalk::leaveOutNonRegular(const QString& path) {
     trace(QString("Not a regular file, left out of the lists: %1").arg(path));
+}
+
+// A link is something the user keeps and expects back, unlike a pipe or a socket: unless a rule
+// excludes it, the run reports it as not backed up.
+void FileListWalk::leaveOutLink(const QString& path) {
+    if (mDelegate.excludes(path))
+        markExcluded(path);
+    else
+        mDelegate.linkLeftOut(path);
 }
 
 void FileListWalk::refreshRunState() {

@@ -11,7 +11,8 @@
 
 // The walk of the file-list writer: goes through the top-level entries of a backup set and
 // everything inside their folders (symbolic links are not followed), leaves out what the delegate
-// excludes, what no list file could carry and what is not a regular file, and deals the files
+// excludes, what no list file could carry and what is not a regular file (the symbolic links
+// among them are handed to the delegate by name), and deals the files
 // found alternately into list A (engine one: the 1st, 3rd, ... file) and list B (engine two). A
 // list is written as soon as it holds kListSize paths, as list number 0, 1, 2, ... across both
 // engines, and handed to the delegate, which starts an engine on the first list of each. At the
@@ -59,6 +60,9 @@ public:
         virtual void unreadableFolder(const QString& path) = 0;
         // A path that holds a line feed, carriage return or bytes that are not UTF-8.
         virtual void unlistablePath(const QString& path) = 0;
+        // A symbolic link the rules do not exclude: the engines send no links, so it is not
+        // backed up. A link at the top of the backup set that leads to a folder is walked.
+        virtual void linkLeftOut(const QString& path) = 0;
         // No further list is needed for the run to end (the walk itself may still go on).
         virtual void enumerationDone() = 0;
         // A list was written (engine 1 or 2); the first of each engine starts that engine.
@@ -92,6 +96,7 @@ private:
         bool isFolder;
         // A regular file: symbolic links, pipes, sockets and devices are neither.
         bool isFile;
+        bool isLink;
         // ASCII without line breaks: the name is its own text and fits a list as it is.
         bool plainName;
     };
@@ -109,6 +114,7 @@ private:
     void checkList(int engine, bool insideFolder, bool whateverItsSize);
     void markExcluded(const QString& path);
     void leaveOutNonRegular(const QString& path);
+    void leaveOutLink(const QString& path);
 
     Delegate& mDelegate;
     QString mListPathTemplate;

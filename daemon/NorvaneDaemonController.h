@@ -485,17 +485,21 @@ public:
     bool updateQuotaDetails(const QVariantMap& details, const QString& user);
 
     // --- File-list requests and update run ---
-    // Start-up of the file-list database: removes the journals a stopped daemon left unfinished
-    // and starts the 30-second request poll. uninitializeLDB() stops the poll, asks a running
-    // update run to stop and waits for it; the controller's destruction calls it.
+    // Start-up of the file-list database: merges what the journals a stopped daemon left
+    // unfinished had committed and starts the 30-second request poll. uninitializeLDB() stops the poll, asks
+    // a running update run to stop and waits for it; the controller's destruction calls it.
     void initLDB();
     void uninitializeLDB();
     // One tick of the request poll: hands the first user of the request file to one worker.
     void poll();
     // Takes a handled user out of the request file's "Users" (his per-user entry stays).
     void removeUser(const QString& user);
-    // Removes every "*.progress" file below the application's root folder.
+    // Clears the "*.progress" files below the application's root folder: an unfinished journal
+    // in a user's file-list folder is completed and merged into his master (set aside when it
+    // cannot be read), any other such file is removed.
     void deleteProgressFiles();
+    // Merges the user's complete journals into his master; without a master they wait for it.
+    static void mergeRecoveredJournals(const QString& user);
     // Whether the user's pending "bckp"/"dscn" request has a backup set holding a Time Machine
     // folder present locally.
     bool shouldContinueAutoSyncForUser(const QString& user) const;
@@ -620,6 +624,8 @@ public:
     QString storeServersInScheduleItems(const QString& user, const QString& userAtServer);
     QVariantMap getQuotaDetailsOfNextScheduledUser() const;
     void updateQuotaDetails(const QVariantMap& details);
+    // Keeps the run's used space (mUsedQuota) in the account's quota file; each engine end does.
+    void storeUsedQuota();
     void updateQuota();
     void recalculateQuota();
     void checkForTotalQuota();
@@ -905,6 +911,8 @@ public:
     // Paths the writer left out because a line feed, carriage return or NUL would split them in a
     // list; filled by its thread, so guarded by mLock.
     QStringList mSkippedFiles;
+    // The symbolic links the writer met and the engines do not send; guarded by mLock.
+    QStringList mSkippedLinks;
     // Set by the writer's thread, read on the main thread.
     std::atomic<bool> mISFileExcluded{false};
     std::atomic<bool> mFilesEnumerationDone{false};

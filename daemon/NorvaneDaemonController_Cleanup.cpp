@@ -116,7 +116,7 @@ void NorvaneDaemonController::reportMaintenance() {
 
 int NorvaneDaemonController::unlistedFileCount() {
     const std::lock_guard<std::mutex> guard(mLock);
-    return static_cast<int>(mSkippedFiles.size());
+    return static_cast<int>(mSkippedFiles.size() + mSkippedLinks.size());
 }
 
 bool NorvaneDaemonController::nothingBackedUp() const {
@@ -130,7 +130,8 @@ void NorvaneDaemonController::accountForFilesNotBackedUp() {
     mFailureCount = std::max({mFailureCount, shortfall, 0});
 }
 
-// Files left out of the lists (names a list cannot hold) were not backed up either.
+// Files left out of the lists (names a list cannot hold, symbolic links) were not backed up
+// either.
 bool NorvaneDaemonController::hasFilesNotBackedUp() {
     return (mFailureCount > 0 && mTotalFileCount > 0) || unlistedFileCount() > 0;
 }

@@ -165,6 +165,7 @@ void NorvaneDaemonController::engineEnded(NorvaneProcessLib* engine, bool readEr
 }
 
 void NorvaneDaemonController::noteEngineEnd() {
+    storeUsedQuota();
     isEngine1EnumerationChecked = false;
     isEngine2EnumerationChecked = false;
     mEngineOnePreviousSizeTemp = Extention::totalSizeValue();

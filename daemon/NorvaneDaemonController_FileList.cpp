@@ -125,6 +125,11 @@ public:
         std::lock_guard<std::mutex> guard(mController.mLock);
         mController.mSkippedFiles.append(path);
     }
+    // Named in the session log with their count, and counted as not backed up as well.
+    void linkLeftOut(const QString& path) override {
+        std::lock_guard<std::mutex> guard(mController.mLock);
+        mController.mSkippedLinks.append(path);
+    }
     void enumerationDone() override { mController.mFilesEnumerationDone = true; }
     void listWritten(const QString& path, int engine, bool firstOfEngine, int fileCount,
                      bool insideFolder) override {
@@ -170,6 +175,7 @@ NorvaneDaemonController::beginFileListWriting(const QStringList& backupSet) {
         std::lock_guard<std::mutex> guard(mLock);
         mPermissionDeniedFoldersArr.clear();
         mSkippedFiles.clear();
+        mSkippedLinks.clear();
     }
     trace("Start of writeBackupsetObjectsToFile  ");
     isQuotaExceededDisplayOnce = false;

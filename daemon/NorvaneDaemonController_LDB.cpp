@@ -1,16 +1,20 @@
 #include "NorvaneDaemonController.h"
 
 #include "DaemonRequestFile.h"
+#include "EngineFileJournal.h"
 #include "FileListPaths.h"
 #include "FileLock.h"
+#include "NVDatabaseWrapper.h"
 #include "PropertyList.h"
 #include "TSBackupProgressLogger.h"
 #include "TSLocalizedString.h"
 #include "TSUtility.h"
 
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QThread>
 #include <QTimer>
 
@@ -51,6 +55,16 @@ void writeDetail(const QString& path, const QVariant& value, const QString& key)
         trace(QString("The file-list details %1 could not be written: %2").arg(path, error));
 }
 
+// The user whose file-list folder holds the journal; empty for a file anywhere else, and for a
+// link, which is no journal of ours.
+QString journalOwner(const QString& path) {
+    if (!path.endsWith(QLatin1String(".ibt.progress")) || QFileInfo(path).isSymLink())
+        return QString();
+    const QString folder = QFileInfo(path).path();
+    const FileListPaths files(QFileInfo(folder).fileName());
+    return files.isValid() && files.databaseFolder() == QDir::cleanPath(folder) ? files.user() : QString();
+}
+
 QVariant readDetail(const QString& path, const QString& key) {
     if (path.isEmpty())
         return {};
@@ -84,22 +98,50 @@ void NorvaneDaemonController::uninitializeLDB() {
     mLDBWorker.reset();
 }
 
-// Journals still being written when the daemon stopped are never completed; their names end
-// in ".progress".
+// A journal still being written when the daemon stopped holds the files its engines had sent,
+// in the batches it committed: those files are on the account, so they are merged into the file
+// list rather than lost with the journal. Anything else left as "*.progress" is not finished
+// and goes.
 void NorvaneDaemonController::deleteProgressFiles() {
     const QString root = TSLocalizedString("ApplicationRootFolderPath");
     if (root.isEmpty() || !QFileInfo(root).isDir())
         return;
+    QStringList unfinished;
     QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
-        if (!it.fileName().endsWith(QLatin1String(".progress")))
-            continue;
-        if (QFile::remove(path))
-            trace("Removed the unfinished journal " + path);
-        else
-            trace("The unfinished journal " + path + " could not be removed");
+        if (it.fileName().endsWith(QLatin1String(".progress")))
+            unfinished << path;
     }
+    QSet<QString> usersWithJournals;
+    for (const QString& path : std::as_const(unfinished)) {
+        const QString user = journalOwner(path);
+        if (!user.isEmpty()) {
+            if (EngineFileJournal::recoverUnfinished(path) == EngineFileJournal::Recovery::Completed)
+                usersWithJournals.insert(user);
+        } else if (QFile::remove(path)) {
+            trace("Removed the unfinished file " + path);
+        } else {
+            trace("The unfinished file " + path + " could not be removed");
+        }
+    }
+    for (const QString& user : std::as_const(usersWithJournals))
+        mergeRecoveredJournals(user);
+}
+
+void NorvaneDaemonController::mergeRecoveredJournals(const QString& user) {
+    const FileListPaths files(user);
+    if (!QFileInfo::exists(files.masterPath())) {
+        trace(QString("The completed journals of %1 wait for the first listing of the account").arg(user));
+        return;
+    }
+    NVDatabaseWrapper database;
+    QString error;
+    if (database.cleanupDatabaseAtPath(files.databaseFolder(), user, &error))
+        trace(QString("The completed journals of %1 were merged into the file list").arg(user));
+    else if (!error.isEmpty())
+        trace(QString("The completed journals of %1 were not merged, they wait for the next update: %2")
+                  .arg(user, error));
 }
 
 QString NorvaneDaemonController::ldbUserName() const {

@@ -130,6 +130,13 @@ void NorvaneDaemonController::updateQuotaDetails(const QVariantMap& details) {
     trace(QString("In updateQuotaDetails -- result1 is %1  ").arg(int(written)));
 }
 
+// What the run sent counts towards the account's space at once: for an Orka account nothing else
+// brings the stored figure up to date, so the next run's quota check would never see it. Only
+// the used figure is handed on: the total stays as the account's refresh stored it.
+void NorvaneDaemonController::storeUsedQuota() {
+    updateQuotaDetails({{"USEDQUOTASIZE", QString::asprintf("%lf", mUsedQuota)}});
+}
+
 void NorvaneDaemonController::updateQuota() {
     const QString user = isNorvaneApplication() ? gNorvaneUserName : guserName;
     const QString path = fillTemplate(pathForApplicationFile(kUserDetailsPath), {user});

@@ -338,10 +338,23 @@ void NorvaneDaemonController::logBackupCountLines() {
 
 void NorvaneDaemonController::logLeftOutFiles() {
     QStringList skipped;
+    QStringList links;
     {
         // Kept for the run's outcome, which counts these files as not backed up.
         const std::lock_guard<std::mutex> guard(mLock);
         skipped = mSkippedFiles;
+        links = mSkippedLinks;
+    }
+    if (!links.isEmpty()) {
+        QStringList shown;
+        for (const QString& path : std::as_const(links))
+            shown << displayedPath(path);
+        const QString text =
+            QString("Number of symbolic links not backed up: %1  link(s). A link is neither followed nor "
+                    "stored; what it leads to is backed up only where the backup set holds it.\n\n")
+                .arg(links.size()) +
+            shown.join('\n');
+        writeCountLine(text, text);
     }
     if (!skipped.isEmpty()) {
         QStringList shown;

@@ -233,7 +233,16 @@ int Backup::RunNVORKACommand(const QStringList& arguments) {
     command->excecuteWithProcessID(&error, nullptr);
     deletePvtKeySessionFile(mPrivateKeyPath);
     mRunInProgress = false;
-    return error.isEmpty() ? 0 : -1;
+    // The tool does not always say why on standard error: killed, it says nothing at all, and
+    // some failures it writes only into its error file.
+    const bool failed =
+        !error.isEmpty() || command->endedBySignal() || command->exitCode() != 0 || errorFileHasText();
+    return failed ? -1 : 0;
+}
+
+bool Backup::errorFileHasText() const {
+    QFile errors(mErrorFiles);
+    return errors.open(QIODevice::ReadOnly) && !errors.readAll().isEmpty();
 }
 
 QString Backup::pvtKeySessionFileForUser(const QString& user) {
@@ -295,10 +304,8 @@ void Backup::getOutput(const QString& /*text*/) {}
 void Backup::getError(const QString& /*text*/) {}
 
 void Backup::onTaskCompletion() {
-    QFile errors(mErrorFiles);
-    const bool failed = errors.open(QIODevice::ReadOnly) && !errors.readAll().isEmpty();
     if (mDelegate)
-        mDelegate->OperationState(failed ? 0 : 1);
+        mDelegate->OperationState(errorFileHasText() ? 0 : 1);
 }
 
 QVariant Backup::ParseServerListing(const QString& /*listing*/) {

@@ -89,8 +89,9 @@ public:
     QString PrivateKeyPath() const;
 
     // Uploads the paths of the list file to the stored destination folder (the serverPath
-    // argument is not used). 0 on success; -1 when the tool wrote anything on standard error or
-    // could not be started, or another run of this job is still going on.
+    // argument is not used). 0 on success; -1 when the tool could not be started, wrote anything
+    // on standard error or into the error file, ended with a status other than 0 or by a
+    // signal, or another run of this job is still going on.
     int BackupData(const QString& listFile, const QString& serverPath);
     // Runs the tool with the arguments and removes the key file afterwards; 0 or -1 as above.
     int RunNVORKACommand(const QStringList& arguments);
@@ -118,6 +119,7 @@ public:
 
 private:
     QStringList arguments(const QString& listFile) const;
+    bool errorFileHasText() const;
 
     mutable QMutex mCommandLock;
     std::shared_ptr<NVCommandExcecuter> mCommand;

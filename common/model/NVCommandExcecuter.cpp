@@ -144,6 +144,8 @@ QString NVCommandExcecuter::excecuteWithProcessID(QString* error, qint64* proces
     prepare(process);
     mStopRequest = NoRequest;
     mPauseRequest = NoRequest;
+    mExitCode = 0;
+    mEndedBySignal = false;
     process.start();
     if (!process.waitForStarted(-1)) {
         if (error)
@@ -179,6 +181,8 @@ QString NVCommandExcecuter::excecuteWithProcessID(QString* error, qint64* proces
         collect(process.readAllStandardOutput());
     }
     mRunning = false;
+    mEndedBySignal = process.exitStatus() == QProcess::CrashExit;
+    mExitCode = process.exitCode();
     collect(process.readAllStandardOutput());
     if (mShowProgress && mIdCmdDelegate)
         mIdCmdDelegate->updateProgress(QString(), this);
@@ -187,6 +191,14 @@ QString NVCommandExcecuter::excecuteWithProcessID(QString* error, qint64* proces
     if (!errorBytes.isEmpty() && error)
         *error = QString::fromUtf8(errorBytes);
     return output.isEmpty() ? QString() : QString::fromUtf8(output);
+}
+
+int NVCommandExcecuter::exitCode() const {
+    return mExitCode;
+}
+
+bool NVCommandExcecuter::endedBySignal() const {
+    return mEndedBySignal;
 }
 
 void NVCommandExcecuter::excecute() {

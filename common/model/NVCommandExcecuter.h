@@ -58,6 +58,11 @@ public:
     // error keeps the caller's value. When the tool cannot be started, error receives the
     // reason and nothing is returned. processID receives the child's process id.
     QString excecuteWithProcessID(QString* error, qint64* processID);
+    // How the last synchronous run ended: the tool's exit status, and whether a signal ended it
+    // (then the status means nothing). A tool that could not be started counts as ended by
+    // neither: its caller has the error.
+    int exitCode() const;
+    bool endedBySignal() const;
     // The asynchronous form; the calling thread must run an event loop. Ignored while an
     // earlier asynchronous child of this runner still runs.
     void excecute();
@@ -98,6 +103,8 @@ private:
 
     std::atomic<bool> mRunning = false;
     std::atomic<qint64> mProcessId = 0;
+    std::atomic<int> mExitCode = 0;
+    std::atomic<bool> mEndedBySignal = false;
     // Stop and pause requests for the synchronous child, applied by the thread that waits.
     std::atomic<int> mStopRequest;
     std::atomic<int> mPauseRequest;

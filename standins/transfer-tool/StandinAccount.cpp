@@ -163,11 +163,15 @@ std::optional<int> StandinAccount::faultExitCode() const {
     return mValues.value("faultExitCode").toInt();
 }
 
+QString StandinAccount::faultOutput() const {
+    return mValues.value("faultOutput").toString();
+}
+
 void StandinAccount::setFaultCount(qint64 count) {
     mValues["faultCount"] = count;
 }
 
 void StandinAccount::clearFault() {
-    for (const char* key : {"fault", "faultCount", "faultExitCode"})
+    for (const char* key : {"fault", "faultCount", "faultExitCode", "faultOutput"})
         mValues.remove(QString::fromLatin1(key));
 }

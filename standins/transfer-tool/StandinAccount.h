@@ -35,6 +35,9 @@
 //   "fault"             text; the error text the account's next transfers fail with
 //   "faultCount"        integer; how many transfers fail with it (absent: every one)
 //   "faultExitCode"     integer; their exit status (absent: the one the text implies)
+//   "faultOutput"       where the text goes: "errorFile" (only into the "--errlog-from" file),
+//                       "none" (nowhere: only the exit status tells); absent: standard error
+//                       and the error file
 class StandinAccount {
 public:
     enum class Kind { Classic, Orka };
@@ -71,6 +74,7 @@ public:
     QString fault() const;
     std::optional<qint64> faultCount() const;
     std::optional<int> faultExitCode() const;
+    QString faultOutput() const;
 
     void setPassword(const QString& password);
     void setKind(Kind kind);
@@ -85,7 +89,8 @@ public:
     void setFlag(const QString& key, bool value);
     void setQuotaUsedBytes(qint64 bytes);
     void setFaultCount(qint64 count);
-    // Removes "fault", "faultCount" and "faultExitCode": the account's transfers work again.
+    // Removes "fault", "faultCount", "faultExitCode" and "faultOutput": the account's transfers
+    // work again.
     void clearFault();
 
 private:

@@ -32,6 +32,11 @@ void ToolOutput::error(const QString& line) {
         mErrorLog.write(bytes);
 }
 
+void ToolOutput::errorFileLine(const QString& line) {
+    if (mErrorLog.isOpen())
+        mErrorLog.write(line.toUtf8() + '\n');
+}
+
 void ToolOutput::writeAll(int fd, const QByteArray& bytes) {
     qsizetype done = 0;
     while (done < bytes.size()) {

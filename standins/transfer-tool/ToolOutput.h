@@ -23,6 +23,8 @@ public:
     // The records rsync reported in one piece of output, in one write.
     void records(const QStringList& lines);
     void error(const QString& line);
+    // A line for the error file alone, as the tool writes some of its failures.
+    void errorFileLine(const QString& line);
     bool wroteErrors() const { return mWroteErrors; }
 
 private:

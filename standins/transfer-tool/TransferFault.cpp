@@ -18,9 +18,18 @@ const QRegularExpression& closingLine() {
     return line;
 }
 
+TransferFault::Output outputNamed(const QString& name) {
+    if (name == QLatin1String("errorFile"))
+        return TransferFault::Output::ErrorFileOnly;
+    if (name == QLatin1String("none"))
+        return TransferFault::Output::Nowhere;
+    return TransferFault::Output::StandardErrorAndErrorFile;
+}
+
 } // namespace
 
-TransferFault::TransferFault(const QString& text, int exitCode) : mText(text), mExitCode(exitCode) {}
+TransferFault::TransferFault(const QString& text, int exitCode, Output output)
+    : mText(text), mExitCode(exitCode), mOutput(output) {}
 
 // The entry as the store last read it decides whether a fault is asked at all: only then is the
 // table locked and read afresh, so that the runs of an account without a fault never wait on
@@ -36,8 +45,9 @@ std::optional<TransferFault> TransferFault::take(StandinAccountStore& store, con
         const std::optional<qint64> count = account.faultCount();
         if (count && *count <= 0)
             return false;
-        taken = TransferFault(account.fault(),
-                              account.faultExitCode().value_or(impliedExitCode(account.fault())));
+        taken =
+            TransferFault(account.fault(), account.faultExitCode().value_or(impliedExitCode(account.fault())),
+                          outputNamed(account.faultOutput()));
         if (!count)
             return false;
         if (*count == 1)

@@ -175,8 +175,12 @@ std::optional<StandinAccount> TransferTool::admit(StandinAccountStore& store, co
         return account;
     if (const std::optional<TransferFault> fault = TransferFault::take(store, account->user())) {
         const ToolFailure asked = fault->failure(mVariant);
-        for (const QString& line : asked.lines)
-            mOutput.error(line);
+        for (const QString& line : asked.lines) {
+            if (fault->output() == TransferFault::Output::StandardErrorAndErrorFile)
+                mOutput.error(line);
+            else if (fault->output() == TransferFault::Output::ErrorFileOnly)
+                mOutput.errorFileLine(line);
+        }
         if (asked.code != 0) {
             *code = asked.code;
             return std::nullopt;

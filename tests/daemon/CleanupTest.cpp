@@ -163,6 +163,7 @@ struct AccountingCase {
     int backedUp;
     bool oneInSync;
     QStringList leftOut;
+    QStringList links;
     bool success;
     const char* line;
 };
@@ -173,8 +174,8 @@ void PrintTo(const AccountingCase& check, std::ostream* out) {
 
 class CleanupAccounting : public RunEndFixture, public ::testing::WithParamInterface<AccountingCase> {};
 
-// A file the tool never reported, or one whose name no list could hold, was not backed up,
-// whatever the tool's error lines said.
+// A file the tool never reported, one whose name no list could hold, or a symbolic link was not
+// backed up, whatever the tool's error lines said.
 TEST_P(CleanupAccounting, OnlyARunThatBackedUpEveryFileIsReportedAsSuccess) {
     const AccountingCase& check = GetParam();
     prepareRun(1, true);
@@ -183,6 +184,7 @@ TEST_P(CleanupAccounting, OnlyARunThatBackedUpEveryFileIsReportedAsSuccess) {
     if (check.oneInSync)
         controller->mTotalSyncFileList.insert("/home/alice/kept", 10.0);
     controller->mSkippedFiles = check.leftOut;
+    controller->mSkippedLinks = check.links;
     controller->mFilesEnumerationComplete = true;
     controller->cleanUpSection();
     EXPECT_EQ(occurrences(sessionFile(), kCompleted), check.success ? 1 : 0);
@@ -193,17 +195,32 @@ TEST_P(CleanupAccounting, OnlyARunThatBackedUpEveryFileIsReportedAsSuccess) {
 INSTANTIATE_TEST_SUITE_P(
     Runs, CleanupAccounting,
     ::testing::Values(
+        AccountingCase{"FilesTheToolNeverNamed",
+                       5,
+                       3,
+                       false,
+                       {},
+                       {},
+                       false,
+                       "Number of files not transferred: 2  file(s)"},
         AccountingCase{
-            "FilesTheToolNeverNamed", 5, 3, false, {}, false, "Number of files not transferred: 2  file(s)"},
-        AccountingCase{
-            "BackedUpOrInSync", 5, 4, true, {}, true, "Number of files found to be in sync: 1  file(s)"},
+            "BackedUpOrInSync", 5, 4, true, {}, {}, true, "Number of files found to be in sync: 1  file(s)"},
         AccountingCase{"ANameWithALineFeedLeftOut",
                        2,
                        2,
                        false,
                        {"/home/alice/two\nlines"},
+                       {},
                        false,
-                       "/home/alice/two\\nlines"}),
+                       "/home/alice/two\\nlines"},
+        AccountingCase{"SymbolicLinksLeftOut",
+                       2,
+                       2,
+                       false,
+                       {},
+                       {"/home/alice/to a file", "/home/alice/dangling"},
+                       false,
+                       "Number of symbolic links not backed up: 2  link(s)"}),
     [](const ::testing::TestParamInfo<AccountingCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Cleanup, TheOutcomeIsSentOnceAndNotWhileTheOtherEnginesWrapperIsBusy) {

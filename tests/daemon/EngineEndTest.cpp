@@ -264,4 +264,25 @@ TEST_F(EngineEnd, ARetryOfARunThatHasEndedStartsNothingInTheNextRun) {
     EXPECT_TRUE(toolStarts().isEmpty());
 }
 
+// What an engine sent counts at once: its end stores the run's used space, the total stays, and
+// the next run's quota check goes by the stored figure.
+TEST_F(EngineEnd, EachEngineEndStoresTheRunsUsedSpaceForTheNextRunsQuotaCheck) {
+    const QString quotaFile = NorvaneDaemonController::fillTemplate(
+        controller->pathForApplicationFile(NorvaneDaemonController::kUserDetailsPath), {"alice"});
+    PropertyList::write(quotaFile, QVariantMap{{"TOTALQUOTASIZE", tessaryExtension::encryptedString("100.0")},
+                                               {"USEDQUOTASIZE", tessaryExtension::encryptedString("50.0")}});
+    prepareRun(1, true);
+    controller->mIsOrkaUser = true;
+    controller->mUsedQuota = 80.5;
+    controller->processFinishedOfEngine(controller->engineOne());
+    ASSERT_TRUE(runEventsUntil([this] { return !controller->isRunning(); }));
+
+    const QVariantMap stored = PropertyList::readDictionary(quotaFile);
+    EXPECT_EQ(tessaryExtension::decryptedString(stored.value("USEDQUOTASIZE").toString()), "80.500000");
+    EXPECT_DOUBLE_EQ(tessaryExtension::decryptedString(stored.value("TOTALQUOTASIZE").toString()).toDouble(),
+                     100);
+    controller->mUsedQuota = 0;
+    EXPECT_TRUE(controller->isQuotaExceededAfterRefresh(controller->refreshQuotaBeforeRun()));
+}
+
 } // namespace

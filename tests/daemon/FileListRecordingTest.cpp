@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSet>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -174,9 +175,10 @@ TEST(FileListRecordingBrandB, ASubAccountsRootGoesInFrontOfTheStoredPath) {
     EXPECT_EQ(world.controller().ldbWindowsPathWithString("/home/a", false), "\\\\home\\a");
 }
 
-// A daemon killed in a run leaves the journals it was writing unfinished; the next start
-// removes them, while the master and the complete journals of earlier runs are untouched.
-TEST_F(FileListRecording, AfterAKillTheUnfinishedJournalsGoAndTheMasterKeepsEveryCommittedRow) {
+// A daemon killed in a run leaves the journals it was writing unfinished; the files of the
+// batches they committed are on the account, so the next start merges those rows into the
+// master (after the complete journals of earlier runs) and no journal is left over.
+TEST_F(FileListRecording, AfterAKillWhatTheUnfinishedJournalsCommittedIsMergedAtTheNextStart) {
     const QStringList paths = files(1500);
     world.writeDetails("alice");
     world.makeMaster("alice", {"\\\\home\\alice\\listed.txt"});
@@ -208,13 +210,76 @@ TEST_F(FileListRecording, AfterAKillTheUnfinishedJournalsGoAndTheMasterKeepsEver
     world.restartController();
     world.controller().initLDB();
     EXPECT_TRUE(world.journals("alice", ".ibt.progress").isEmpty());
-    EXPECT_EQ(world.journals("alice", ".ibt").size(), 1);
-    EXPECT_EQ(world.masterRows("alice").size(), 1);
-    world.controller().updateDatabase("alice");
+    EXPECT_TRUE(world.journals("alice", ".ibt").isEmpty()) << "every journal was merged";
+    QSet<QString> stored;
+    for (const QStringList& row : world.masterRows("alice"))
+        stored.insert(row.at(0));
+    EXPECT_EQ(stored.size(), 1002);
+    EXPECT_TRUE(stored.contains("\\\\home\\alice\\earlier.txt"));
+    EXPECT_TRUE(stored.contains(EngineFileJournal::databasePath(paths.at(0), QString())));
+    EXPECT_TRUE(stored.contains(EngineFileJournal::databasePath(paths.at(999), QString())));
+    EXPECT_FALSE(stored.contains(EngineFileJournal::databasePath(paths.at(1000), QString())))
+        << "the batch still queued was never committed";
+}
+
+// The state a kill in the middle of a commit leaves: the journal with the pages of the cut-off
+// batch already written into it, and SQLite's rollback file beside it, copied while the
+// transaction is open.
+void copyJournalCutOffInACommit(const QString& folder, const QString& copy) {
+    NVDatabaseWrapper writer;
+    ASSERT_TRUE(writer.initializeDatabaseAtPath(folder, "alice", 0));
+    const QString journal = writer.tempFilePath();
+    ASSERT_TRUE(writer.beginTransaction());
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(writer.insertRecord(
+            {QString("\\\\home\\alice\\committed%1").arg(i), "lmd", 3, "NA", "NA", false, "journal", "NA"},
+            false, 0));
+    ASSERT_TRUE(writer.commitTransaction());
+    ASSERT_TRUE(writer.performUpdate("PRAGMA cache_size = 10"));
+    ASSERT_TRUE(writer.beginTransaction());
+    for (int i = 0; i < 3000; ++i)
+        ASSERT_TRUE(writer.insertRecord({QString("\\\\home\\alice\\cut%1-").arg(i) + QString(200, 'x'), "lmd",
+                                         3, "NA", "NA", false, "journal", "NA"},
+                                        false, 0));
+    ASSERT_TRUE(QFileInfo(journal + "-journal").size() > 0) << "the batch has not reached the file yet";
+    ASSERT_TRUE(QFile::copy(journal, copy));
+    ASSERT_TRUE(QFile::copy(journal + "-journal", copy + "-journal"));
+    writer.closeDatabase();
+    QFile::remove(journal);
+    QFile::remove(journal + "-journal");
+}
+
+// A journal cut off in the middle of a commit gives the rows it had committed, never those of
+// the cut-off batch; one that is no database at all is set aside and named in the trace, and
+// the start goes on.
+TEST_F(FileListRecording, AtStartAJournalCutOffInACommitKeepsItsCommittedRowsAndADamagedOneIsSetAside) {
+    world.writeDetails("alice");
+    world.makeMaster("alice", {"\\\\home\\alice\\listed.txt"});
+    const QString folder = world.databaseFolder("alice");
+    const QString cutOff = folder + "/2026-01-01 00:00:00 +0000.ibt.progress";
+    copyJournalCutOffInACommit(folder, cutOff);
+    const QString damaged = folder + "/2026-01-02 00:00:00 +0000.ibt.progress";
+    const QByteArray garbage = QByteArray("what a crash left, not a database\n").repeated(200);
+    {
+        QFile file(damaged);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(garbage);
+    }
+
+    world.restartController();
+    world.controller().initLDB();
     QStringList stored;
     for (const QStringList& row : world.masterRows("alice"))
         stored << row.at(0);
-    EXPECT_EQ(stored, (QStringList{"\\\\home\\alice\\earlier.txt", "\\\\home\\alice\\listed.txt"}));
+    EXPECT_EQ(stored, (QStringList{"\\\\home\\alice\\committed0", "\\\\home\\alice\\committed1",
+                                   "\\\\home\\alice\\committed2", "\\\\home\\alice\\listed.txt"}));
+    EXPECT_TRUE(world.journals("alice", ".ibt.progress").isEmpty());
+    EXPECT_TRUE(world.journals("alice", ".ibt").isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(cutOff + "-journal"));
+    QFile aside(damaged + ".damaged");
+    ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+    EXPECT_EQ(aside.readAll(), garbage);
+    EXPECT_TRUE(world.traceText().contains("The unfinished journal " + damaged + " cannot be read"));
 }
 
 TEST(FileListRecordingChild, RecordsUntilKilled) {

@@ -74,6 +74,7 @@ public:
     void excluded(const QString& path) override { excludedSeen << path; }
     void unreadableFolder(const QString& path) override { unreadable << path; }
     void unlistablePath(const QString& path) override { unlistable << path; }
+    void linkLeftOut(const QString& path) override { links << path; }
     void enumerationDone() override { ++doneCalls; }
     void listWritten(const QString& path, int engine, bool first, int fileCount, bool) override {
         written.append({path, engine, first, fileCount});
@@ -91,6 +92,7 @@ public:
     QStringList excludedSeen;
     QStringList unreadable;
     QStringList unlistable;
+    QStringList links;
     int doneCalls = 0;
     QList<Written> written;
     QList<int> notWritten;
@@ -189,24 +191,34 @@ TEST_F(FileListWriterWalk, NamesAListCannotCarryAreNamedAndNeverListed) {
     EXPECT_TRUE(delegate.unlistable.contains(folder + "/bad\nfolder/inside.txt"));
 }
 
-TEST_F(FileListWriterWalk, OnlyRegularFilesAreListedAndLinksAreNotFollowed) {
+// The engines send regular files only; the links among what is left out are named, so that the
+// run can say they were not backed up, unless a rule excludes them.
+TEST_F(FileListWriterWalk, OnlyRegularFilesAreListedAndLinksAreNotFollowedButNamed) {
     const QString folder = root.path("set");
     makeFile(folder + "/real.txt");
     const QString outside = folderWithFiles("outside", 3);
     ASSERT_TRUE(QFile::link(folder + "/real.txt", folder + "/link to file"));
     ASSERT_TRUE(QFile::link(outside, folder + "/link to folder"));
     ASSERT_TRUE(QFile::link(folder + "/nowhere", folder + "/dangling"));
+    ASSERT_TRUE(QFile::link(folder + "/real.txt", folder + "/excluded link"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(folder + "/pipe").constData(), 0600), 0);
     const QString topLink = root.path("top link.txt");
     ASSERT_TRUE(QFile::link(folder + "/real.txt", topLink));
-    ASSERT_EQ(walk({folder, topLink}), FileListWalk::Outcome::Completed);
+    const QString topDangling = root.path("top dangling");
+    ASSERT_TRUE(QFile::link(root.path("gone"), topDangling));
+    delegate.excludedPaths = {folder + "/excluded link"};
+    ASSERT_EQ(walk({folder, topLink, topDangling, root.path("missing")}), FileListWalk::Outcome::Completed);
 
     ASSERT_EQ(delegate.written.size(), 1);
     EXPECT_EQ(listLines(delegate.written[0].path), QStringList{folder + "/real.txt"})
         << "the transfer tool would pass over the others without a word";
     EXPECT_EQ(fileCount, 1);
     EXPECT_TRUE(delegate.unlistable.isEmpty());
-    EXPECT_TRUE(delegate.excludedSeen.isEmpty());
+    EXPECT_EQ(delegate.excludedSeen, QStringList{folder + "/excluded link"});
+    QStringList links = delegate.links;
+    links.sort();
+    EXPECT_EQ(links, (QStringList{folder + "/dangling", folder + "/link to file", folder + "/link to folder",
+                                  topDangling, topLink}));
 }
 
 TEST_F(FileListWriterWalk, AnExcludedFolderIsNotEnteredAndAnExcludedTopFolderIsPassedOver) {

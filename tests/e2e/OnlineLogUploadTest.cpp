@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QXmlStreamReader>
 
@@ -119,6 +120,35 @@ TEST_F(OnlineLogUploadTest, RefusedUploadIsRecordedAsFailureAndKeepsEverythingLo
     EXPECT_EQ(fileContents(uploaded(kDayFile)), kHeader + text.toUtf8() + "</records>");
     EXPECT_EQ(fileContents(uploaded("log/" + QFileInfo(log).fileName())), "Deleted: /home/olga/old.txt\r\n");
     EXPECT_FALSE(QFileInfo::exists(log));
+}
+
+// The tool fails without a word on standard error: by its exit status alone, or only in its error
+// file. The earlier day's records did not go up and stay for the next upload.
+TEST_F(OnlineLogUploadTest, AQuietlyFailedUploadKeepsTheEarlierDaysRecords) {
+    const struct {
+        const char* output;
+        QVariant exitCode;
+    } cases[] = {{"none", 12}, {"errorFile", QVariant()}};
+    for (const auto& check : cases) {
+        SCOPED_TRACE(check.output);
+        Clock::setFixedNow(QDateTime(QDate(2026, 3, 14), QTime(9, 26, 53), Qt::UTC));
+        ASSERT_TRUE(send(record("Success", "first day")));
+        ASSERT_EQ(store.State(), 1);
+
+        QVariantMap account = world.orkaAccount(kPassword);
+        account.insert({{"fault", "IOERROR [/TEMP/list], : Input/output error (5)"},
+                        {"faultOutput", check.output},
+                        {"faultCount", 1}});
+        if (check.exitCode.isValid())
+            account["faultExitCode"] = check.exitCode;
+        world.putAccount("olga", account);
+        Clock::setFixedNow(QDateTime(QDate(2026, 3, 15), QTime(8, 0, 0), Qt::UTC));
+        ASSERT_TRUE(send(record("Success", "second day")));
+        EXPECT_EQ(store.State(), 0);
+        EXPECT_TRUE(QFileInfo::exists(records() + kDayFile)) << "the first day's records went nowhere";
+        QFile::remove(records() + kDayFile);
+        QFile::remove(records() + "03-15-2026_03152026080000.xml");
+    }
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -211,7 +212,7 @@ void PrintTo(const TreeCase& tree, std::ostream* out) {
 
 class AwkwardTreeRun : public ScheduledRunScenarios, public ::testing::WithParamInterface<TreeCase> {};
 
-TEST_P(AwkwardTreeRun, EveryFileArrivesByteIdenticalBothEnginesTakeListsAndTheCountsAreLogged) {
+TEST_P(AwkwardTreeRun, EveryFileArrivesByteIdenticalBothEnginesTakeListsAndTheCountsAndLinksAreLogged) {
     useAccount(GetParam().kind);
     const AwkwardTree tree = makeAwkwardTree(world, 4999, 200LL << 20);
     ASSERT_EQ(tree.files.size(), 5000);
@@ -225,7 +226,11 @@ TEST_P(AwkwardTreeRun, EveryFileArrivesByteIdenticalBothEnginesTakeListsAndTheCo
         300))
         << unfinishedRun().toStdString() << "\n"
         << scheduleSessionText().toStdString();
-    EXPECT_TRUE(waitFor([] { return scheduleSessionText().contains("Successfully completed backup"); }, 5));
+    EXPECT_TRUE(waitFor(
+        [] { return scheduleSessionText().contains("Number of symbolic links not backed up: 3  link(s)"); },
+        5))
+        << scheduleSessionText().toStdString();
+    EXPECT_FALSE(scheduleSessionText().contains("Successfully completed backup")) << "three links were not";
     EXPECT_EQ(text(differingFiles(world, tree.files)).toStdString(), "");
     EXPECT_EQ(storedFileCount(world), 5000) << "links are neither followed nor stored";
     const QString log = scheduleSessionText();
@@ -239,6 +244,55 @@ TEST_P(AwkwardTreeRun, EveryFileArrivesByteIdenticalBothEnginesTakeListsAndTheCo
 }
 
 INSTANTIATE_TEST_SUITE_P(BothAccountKinds, AwkwardTreeRun,
+                         ::testing::Values(TreeCase{"Classic", Kind::Classic}, TreeCase{"Orka", Kind::Orka}),
+                         [](const ::testing::TestParamInfo<TreeCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// --- Symbolic links and empty folders ---
+
+class LinksAndEmptyFoldersRun : public ScheduledRunScenarios,
+                                public ::testing::WithParamInterface<TreeCase> {};
+
+// The engines send no links: each one is named in the session log as not backed up, with their
+// count, and the run is not reported as a full success. An empty folder of the backup set is
+// sent as itself and arrives.
+TEST_P(LinksAndEmptyFoldersRun, LinksAreNamedAsNotBackedUpAndAnEmptyFolderArrives) {
+    useAccount(GetParam().kind);
+    const QString docs = world.path("home/alice/Docs");
+    const QString file = world.makeFile("home/alice/Docs/guide/index.html", "<html>guide</html>\n");
+    const QString empty = world.path("home/alice/Empty");
+    ASSERT_TRUE(QDir().mkpath(empty));
+    const QStringList links = {docs + "/guide/to a file", docs + "/to a folder", docs + "/dangling",
+                               world.path("home/alice/top link")};
+    ASSERT_TRUE(QFile::link(file, links[0]));
+    ASSERT_TRUE(QFile::link(docs + "/guide", links[1]));
+    ASSERT_TRUE(QFile::link(docs + "/nowhere", links[2]));
+    ASSERT_TRUE(QFile::link(file, links[3]));
+    scheduleDueJob({empty, docs, links[3]});
+    DaemonRun daemon(world);
+
+    const QString count = "Number of symbolic links not backed up: 4  link(s)";
+    ASSERT_TRUE(waitFor([&] { return runEnded() && scheduleSessionText().contains(count); }, 120))
+        << unfinishedRun().toStdString() << "\n"
+        << scheduleSessionText().toStdString();
+    const QString log = scheduleSessionText();
+    // The session log ends each entry with a blank.
+    QStringList named;
+    for (const QString& line : log.mid(log.indexOf(count)).split(QRegularExpression("[\r\n]")))
+        named << line.trimmed();
+    for (const QString& link : links)
+        EXPECT_TRUE(named.contains(link)) << link.toStdString();
+    EXPECT_FALSE(log.contains("Successfully completed backup")) << log.toStdString();
+    EXPECT_EQ(fileContents(world.stored(kUser, file)), "<html>guide</html>\n");
+    EXPECT_TRUE(QFileInfo(world.stored(kUser, empty)).isDir());
+    for (const QString& link : links)
+        EXPECT_FALSE(QFileInfo::exists(world.stored(kUser, link)) ||
+                     QFileInfo(world.stored(kUser, link)).isSymLink())
+            << link.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(BothAccountKinds, LinksAndEmptyFoldersRun,
                          ::testing::Values(TreeCase{"Classic", Kind::Classic}, TreeCase{"Orka", Kind::Orka}),
                          [](const ::testing::TestParamInfo<TreeCase>& info) {
                              return std::string(info.param.name);
@@ -438,6 +492,48 @@ INSTANTIATE_TEST_SUITE_P(BothAccountKinds, StoppedDaemonRun,
                          [](const ::testing::TestParamInfo<TreeCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// --- The account's used space ---
+
+double storedQuotaFigure(const char* key) {
+    const QVariant value = PropertyList::readDictionary(accountFile("UserDetailsPath")).value(key);
+    return tessaryExtension::decryptedString(value.toString()).toDouble();
+}
+
+void storeQuotaFigure(const char* key, double megabytes) {
+    QVariantMap quota = PropertyList::readDictionary(accountFile("UserDetailsPath"));
+    quota[key] = tessaryExtension::encryptedString(QString::asprintf("%lf", megabytes));
+    PropertyList::write(accountFile("UserDetailsPath"), quota);
+}
+
+// Nothing but its own runs tells the daemon how much space an Orka account uses: a run stores
+// what it sent, and the quota check of the next run goes by that figure.
+TEST_F(ScheduledRunScenarios, AnOrkaRunStoresTheSpaceItSentAndTheNextRunStopsAtTheQuota) {
+    useAccount(Kind::Orka);
+    storeQuotaFigure("TOTALQUOTASIZE", 1000);
+    storeQuotaFigure("USEDQUOTASIZE", 50);
+    makeLargeSet("home/alice/Quota set", 3, 10LL << 20);
+    scheduleDueJob({world.path("home/alice/Quota set")});
+    DaemonRun daemon(world);
+    ASSERT_TRUE(waitFor(
+        [this] { return runEnded() && scheduleSessionText().contains("Successfully completed backup"); },
+        120))
+        << unfinishedRun().toStdString() << "\n"
+        << scheduleSessionText().toStdString();
+    EXPECT_NEAR(storedQuotaFigure("USEDQUOTASIZE"), 80, 0.001) << "50 MB before, 30 MB sent";
+    EXPECT_NEAR(storedQuotaFigure("TOTALQUOTASIZE"), 1000, 0.001);
+
+    // With 20 MB left (the check's margin) the account counts as full.
+    storeQuotaFigure("TOTALQUOTASIZE", 100);
+    const QString later = world.makeFile("home/alice/Quota set/later.txt", "not sent");
+    const QString quotaLine = "You have exceeded the allocated quota limit.";
+    ASSERT_FALSE(scheduleSessionText().contains(quotaLine));
+    scheduleDueJob({world.path("home/alice/Quota set")});
+    ASSERT_TRUE(waitFor([&] { return scheduleSessionText().contains(quotaLine) && runEnded(); }, 60))
+        << unfinishedRun().toStdString() << "\n"
+        << scheduleSessionText().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(world.stored(kUser, later)));
+}
 
 // --- A daemon killed in the middle of a run ---
 

@@ -194,19 +194,42 @@ TEST_F(BackupTest, TheProxySettingsGiveTheProxyArgument) {
     }
 }
 
-TEST_F(BackupTest, AnythingOnStandardErrorOrAToolThatCannotStartFailsTheRun) {
+// The tool does not always say why it failed on standard error: killed by a signal it says
+// nothing, and some failures it writes only into its error file or tells only by its status.
+TEST_F(BackupTest, AnyErrorTextAFailedStatusASignalOrAToolThatCannotStartFailsTheRun) {
     struct Case {
+        const char* name;
         QString tool;
         int expected;
     };
-    // cat refuses the first option on standard error; false fails without a word, and the
-    // exit status is not what decides.
+    const auto script = [this](const char* name, const QByteArray& body) {
+        const QString path = root.path(QString("bin/") + name);
+        QDir().mkpath(root.path("bin"));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\n" + body);
+        file.close();
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return path;
+    };
     const QList<Case> cases = {
-        {"/bin/true", 0}, {"/bin/false", 0}, {"/bin/cat", -1}, {"/nonexistent/tool", -1}};
+        {"success", "/bin/true", 0},
+        {"status without a word", "/bin/false", -1},
+        {"text on standard error", "/bin/cat", -1},
+        {"cannot start", "/nonexistent/tool", -1},
+        {"killed", script("killed", "kill -KILL $$\n"), -1},
+        {"text in the error file only",
+         script("error-file", "for a in \"$@\"; do case \"$a\" in --errlog-from=*) echo 'IOERROR [/a], : "
+                              "gone' > \"${a#--errlog-from=}\";; esac; done\n"),
+         -1},
+    };
+    const QString errorFile = root.path("error.txt");
     for (const Case& test : cases) {
-        SCOPED_TRACE(test.tool.toStdString());
+        SCOPED_TRACE(test.name);
         for (const bool orka : {true, false}) {
+            QFile::remove(errorFile);
             auto job = makeJob({orka, true, false, test.tool});
+            job->SetErrorFiles(errorFile);
             EXPECT_EQ(job->BackupData(kListFile, kDestination), test.expected);
         }
     }
@@ -311,7 +334,7 @@ TEST_F(BackupTest, ASecondRunDuringTheFirstFailsAtOnceAndTheFirstRemovesTheKey) 
 
     job->Command()->stopProcess();
     ASSERT_TRUE(first->wait(QDeadlineTimer(5s)));
-    EXPECT_EQ(firstResult, 0);
+    EXPECT_EQ(firstResult, -1) << "a stopped upload did not go up";
     EXPECT_FALSE(QFileInfo::exists(key));
 }
 

@@ -110,6 +110,23 @@ TEST_F(NVCommandExcecuterTest, ReturnsTheOutputAndLeavesTheErrorUntouchedWhenNon
     EXPECT_FALSE(runner.isRunning());
 }
 
+TEST_F(NVCommandExcecuterTest, TellsTheExitStatusAndWhetherASignalEndedTheRun) {
+    const struct {
+        const char* script;
+        int exitCode;
+        bool bySignal;
+    } cases[] = {{"exit 0", 0, false}, {"exit 7", 7, false}, {"kill -TERM $$", 0, true}};
+    for (const auto& check : cases) {
+        SCOPED_TRACE(check.script);
+        command("/bin/sh", {"-c", check.script});
+        runner.excecuteWithProcessID(nullptr, nullptr);
+        if (!check.bySignal) {
+            EXPECT_EQ(runner.exitCode(), check.exitCode);
+        }
+        EXPECT_EQ(runner.endedBySignal(), check.bySignal);
+    }
+}
+
 TEST_F(NVCommandExcecuterTest, NoOutputGivesNoResult) {
     command("/bin/true", {});
     EXPECT_TRUE(runner.excecuteWithProcessID(nullptr, nullptr).isNull());

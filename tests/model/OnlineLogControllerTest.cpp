@@ -12,12 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <vector>
 
 namespace {
 
 const QString kServerPath = "/backup_restore_logs_do_not_delete/MYMAC/";
 const QByteArray kHeader = "<?xml version=\"1.0\" encoding=\"utf-8\"?><records>";
+const QByteArray kRefusedOnStandardError = "echo 'nvorka error: upload refused' >&2\n";
 const QByteArray kRecord =
     "<record><DateTime>2026-03-14 09:26:53</DateTime><status>Success</status></record>";
 
@@ -64,14 +66,14 @@ protected:
         controller.SetOrkaUser(true);
         controller.SetDefaultKeyFlag(true);
         controller.SetSessionPath(root.path("SessionUpload/Sch"));
-        useTool(false);
+        useTool();
     }
     void TearDown() override { Clock::setFixedNow(QDateTime()); }
 
     // A transfer tool that keeps, per run, its arguments, its list file and a copy of the
-    // source folder; the failing one also complains on standard error.
-    void useTool(bool failing) {
-        const QString tool = root.path(failing ? "bin/failing-tool" : "bin/capturing-tool");
+    // source folder, and then fails the given way (nothing: it succeeds).
+    void useTool(const QByteArray& failure = {}) {
+        const QString tool = root.path(failure.isEmpty() ? "bin/capturing-tool" : "bin/failing-tool");
         QFile script(tool);
         ASSERT_TRUE(script.open(QIODevice::WriteOnly));
         script.write("#!/bin/sh\n"
@@ -82,11 +84,11 @@ protected:
                      "printf '%s\\n' \"$@\" > \"$run/args.txt\"\n"
                      "for a in \"$@\"; do\n"
                      "  case \"$a\" in --files-from=*) cp \"${a#--files-from=}\" \"$run/list.txt\";; esac\n"
+                     "  case \"$a\" in --errlog-from=*) errors=\"${a#--errlog-from=}\";; esac\n"
                      "  source=\"$previous\"; previous=\"$a\"\n"
                      "done\n"
-                     "cp -R \"${source}.\" \"$run/tree\"\n");
-        if (failing)
-            script.write("echo 'nvorka error: upload refused' >&2\n");
+                     "cp -R \"${source}.\" \"$run/tree\"\n" +
+                     failure);
         script.close();
         script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         controller.SetExecuterPath(tool);
@@ -184,7 +186,7 @@ TEST_F(OnlineLogControllerTest, RecordsOfOneDayShareTheDayFile) {
 // An earlier day's file is deleted only once an upload carried it; a failed upload keeps it
 // for the next one.
 TEST_F(OnlineLogControllerTest, EarlierDayFileWaitsUntilItWasUploaded) {
-    useTool(true);
+    useTool(kRefusedOnStandardError);
     EXPECT_EQ(upload(QString(kRecord)), 0);
     EXPECT_EQ(controller.State(), 0);
 
@@ -194,7 +196,7 @@ TEST_F(OnlineLogControllerTest, EarlierDayFileWaitsUntilItWasUploaded) {
     EXPECT_EQ(filesIn(records()),
               (QStringList{"03-14-2026_03142026092653.xml", "03-15-2026_03152026080000.xml"}));
 
-    useTool(false);
+    useTool();
     QDir(captures()).removeRecursively();
     EXPECT_EQ(upload(std::nullopt), 0);
     EXPECT_EQ(controller.State(), 1);
@@ -205,6 +207,40 @@ TEST_F(OnlineLogControllerTest, EarlierDayFileWaitsUntilItWasUploaded) {
     EXPECT_EQ(contents(run() + "/tree/MYMAC/03-14-2026_03142026092653.xml"),
               kHeader + kRecord + "</records>");
 }
+
+struct SilentFailure {
+    const char* name;
+    // How the tool ends after it has copied everything: what it says, where, and its status.
+    const char* ending;
+};
+
+void PrintTo(const SilentFailure& failure, std::ostream* out) {
+    *out << failure.name;
+}
+
+class OnlineLogSilentFailure : public OnlineLogControllerTest,
+                               public testing::WithParamInterface<SilentFailure> {};
+
+// A tool that fails without a word on standard error has not uploaded the day's records either:
+// the earlier day's file stays for the next upload.
+TEST_P(OnlineLogSilentFailure, IsAFailureAndKeepsTheEarlierDaysRecords) {
+    useTool(GetParam().ending);
+    EXPECT_EQ(upload(QString(kRecord)), 0);
+    EXPECT_EQ(controller.State(), 0);
+
+    Clock::setFixedNow(QDateTime(QDate(2026, 3, 15), QTime(8, 0, 0), Qt::UTC));
+    EXPECT_EQ(upload(QString("<record>next day</record>")), 0);
+    EXPECT_EQ(controller.State(), 0);
+    EXPECT_EQ(filesIn(records()),
+              (QStringList{"03-14-2026_03142026092653.xml", "03-15-2026_03152026080000.xml"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ToolEndings, OnlineLogSilentFailure,
+    testing::Values(SilentFailure{"StatusOnly", "exit 12\n"},
+                    SilentFailure{"KilledBySignal", "kill -KILL $$\n"},
+                    SilentFailure{"ErrorFileOnly", "echo 'IOERROR [/a], : gone' > \"$errors\"\n"}),
+    [](const testing::TestParamInfo<SilentFailure>& info) { return std::string(info.param.name); });
 
 TEST_F(OnlineLogControllerTest, SearchKeepsBackupTimeAndDeletesStrayFiles) {
     QDir().mkpath(records());
@@ -251,7 +287,7 @@ TEST_F(OnlineLogControllerTest, UploadListsTheDayFileAndTheOpenOperationLog) {
 // The original recorded success whatever the tool said, and dropped the log with the
 // temporary folder.
 TEST_F(OnlineLogControllerTest, FailedUploadIsRecordedAndKeepsTheOperationLog) {
-    useTool(true);
+    useTool(kRefusedOnStandardError);
     controller.AppendOperationMessage("Error: /home/a/x.txt Permission denied");
     const QString log = controller.OperationSessionFile();
     EXPECT_EQ(upload(QString(kRecord)), 0);

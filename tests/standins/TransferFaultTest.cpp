@@ -165,6 +165,37 @@ TEST(TransferFault, AFaultWithExitStatusZeroIsAWarningBesideAWorkingTransfer) {
     EXPECT_TRUE(chosen.errors.contains("rsync error: error in rsync protocol data stream (code 12)"));
 }
 
+// A failure the tool tells by its exit status alone, or only in its error file: nothing reaches
+// standard error, and nothing is stored.
+TEST(TransferFault, AFaultCanBeToldOnlyByTheExitStatusOrOnlyInTheErrorFile) {
+    FaultWorld fixture;
+    ASSERT_TRUE(fixture.world.started());
+    const QString text = "IOERROR [" + fixture.files.at(0) + "], : Input/output error (5)";
+    const struct {
+        const char* output;
+        QVariant exitCode;
+        int expectedCode;
+        bool inErrorFile;
+    } cases[] = {{"none", 12, 12, false}, {"errorFile", QVariant(), 23, true}};
+    for (const auto& check : cases) {
+        for (const bool orka : {false, true}) {
+            SCOPED_TRACE(std::string(check.output) + (orka ? " orka" : " classic"));
+            const QString user = orka ? "olga" : "alice";
+            QVariantMap fault{{"fault", text}, {"faultOutput", check.output}, {"faultCount", 1}};
+            if (check.exitCode.isValid())
+                fault["faultExitCode"] = check.exitCode;
+            fixture.putAccount(user, orka, fault);
+            const StandinWorld::Result result = fixture.transfer(user, orka);
+            EXPECT_EQ(result.exitCode, check.expectedCode);
+            EXPECT_TRUE(result.errors.isEmpty()) << result.errors.toStdString();
+            EXPECT_EQ(fixture.errorFile().contains(text.toUtf8()), check.inErrorFile)
+                << fixture.errorFile().toStdString();
+            EXPECT_FALSE(fixture.stored(user));
+            EXPECT_FALSE(fixture.storedAccount(user).contains("faultOutput"));
+        }
+    }
+}
+
 // The two engines of a run start together: a fault asked once fails exactly one of them.
 TEST(TransferFault, TwoTransfersStartedTogetherTakeAFaultOfOneOnlyOnce) {
     FaultWorld fixture;
