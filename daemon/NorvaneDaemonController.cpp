@@ -45,6 +45,10 @@ NorvaneDaemonController::NorvaneDaemonController(QObject* parent)
       mNotificationDisplayController(std::make_unique<DisplayController>()) {}
 
 NorvaneDaemonController::~NorvaneDaemonController() {
+    // A list writer still walking the backup set works on this object: it is ended as a stop
+    // ends it, before anything it uses goes away.
+    mStoppingForTermination = true;
+    endFileListWriterForTermination();
     stopCDP();
     uninitializeLDB();
     mEngineOne.reset();
