@@ -144,6 +144,9 @@ public:
     void stopRSyncOperation();
     void deleteProcessFileList();
     void deleteProcessFilesForAllAccounts();
+    // The extended attributes of Time Machine folders in the backup set, saved and uploaded at
+    // the end of a run.
+    void backupXattributes();
     void cancelBackupProcess();
     void stopBackupDueToCutoff();
     void sendNotificationReports(const QString& message);
