@@ -366,8 +366,7 @@ NorvaneDaemonController::dispatchScheduleItem(const NorvaneScheduleItem& item) {
     prepareScheduleDispatch(item);
     if (skipScheduleItem(item))
         return ScheduleCheck::GoOn;
-    gNorvaneUserName = item.norvaneUserName();
-    guserName = item.username();
+    setRunUserNames(item.norvaneUserName(), item.username());
     chooseAccountKind();
     if (!isValidUser(item.username())) {
         refuseScheduleForFailedAccountCheck(item);

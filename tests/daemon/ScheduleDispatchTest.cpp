@@ -9,6 +9,7 @@
 #include "SchedulesArchive.h"
 #include "TSBackupProgressLogger.h"
 #include "TSLocalizedString.h"
+#include "TSLogger.h"
 #include "TempRoot.h"
 #include "TestCertificates.h"
 #include "TestChild.h"
@@ -646,6 +647,23 @@ TEST_F(ScheduleDispatch, JobSavedByAnotherProgramDuringTheAccountCheckIsKept) {
     ASSERT_EQ(statusPage.statusRequests(), 1);
     EXPECT_EQ(storedJobOf("carol", Weekly), added);
     EXPECT_EQ(storedJobOf("alice", Daily)->scheduleTime(), at(2026, 3, 5, 10, 40));
+}
+
+// A line names the account the user signed in with, whatever thread writes it and in whatever
+// letter case the storage user and the module stand in it.
+TEST_F(ScheduleDispatch, SessionLinesNameTheDispatchedAccountFromAnyThread) {
+    const QString line = "rsync://TSAlice@storage::TESSARY/home/tsALICE: auth failed";
+    TSLogger::logDaemonSession(line);
+    store({job("alice", at(2026, 3, 4, 10, 40), Daily)});
+    refuseLogin();
+
+    controller->readReferenceFile();
+    std::thread([&line] { TSLogger::logDaemonSession(line); }).join();
+
+    const QString log = sessionLog();
+    EXPECT_TRUE(log.contains("rsync://TSAlice@storage::norvane/home/tsALICE: auth failed"))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains("rsync://alice@storage::norvane/home/alice: auth failed")) << log.toStdString();
 }
 
 TEST_F(ScheduleDispatch, AccountStatusIsReadFromTheServiceStatusLine) {
