@@ -24,12 +24,14 @@
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimeZone>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <ctime>
 #include <functional>
 #include <future>
 #include <memory>
@@ -504,6 +506,12 @@ INSTANTIATE_TEST_SUITE_P(
                  at(2026, 1, 31, 10, 0),
                  at(2026, 2, 27, 12, 0),
                  at(2026, 3, 27, 10, 0)},
+        MoveCase{"MonthlyFromThe31stIntoAThirtyDayMonth",
+                 Monthly,
+                 {},
+                 at(2026, 3, 31, 10, 0),
+                 at(2026, 5, 31, 12, 0),
+                 at(2026, 7, 1, 10, 0)},
         MoveCase{"SelectedDaysMondayAndWednesday",
                  SelectedDays,
                  {1, 3},
@@ -518,6 +526,27 @@ INSTANTIATE_TEST_SUITE_P(
                  at(2026, 3, 4, 14, 0),
                  at(2026, 3, 3, 9, 0)}),
     caseName<MoveCase>);
+
+// A job's time of day that the change to summer time skips is taken as the moment right after
+// the skip, not as no time at all.
+TEST_F(ScheduleDispatch, DailyTimeSkippedByTheClockChangeBecomesTheTimeAfterTheSkip) {
+    struct BerlinTime {
+        BerlinTime() { use("Europe/Berlin"); }
+        ~BerlinTime() { use("UTC"); }
+        static void use(const char* zone) {
+            qputenv("TZ", zone);
+            tzset();
+        }
+    } zone;
+    Clock::setFixedNow(at(2026, 3, 29, 1, 0));
+    store({job("alice", at(2026, 3, 28, 2, 30), Daily)});
+
+    controller->readReferenceFile();
+
+    const std::optional<NorvaneScheduleItem> moved = storedJobOf("alice", Daily);
+    ASSERT_TRUE(moved.has_value());
+    EXPECT_EQ(moved->scheduleTime(), QDateTime(QDate(2026, 3, 29), QTime(1, 30), QTimeZone::utc()));
+}
 
 // The hourly job set to the current hour stays in the past until the hour turns: the archive is
 // written when the time changes, not on every check in between.
@@ -843,13 +872,15 @@ INSTANTIATE_TEST_SUITE_P(
                 at(2026, 3, 4, 11, 20)},
         EndCase{
             "Weekly", Weekly, {}, at(2026, 3, 4, 9, 0), false, at(2026, 3, 4, 11, 0), at(2026, 3, 11, 9, 0)},
+        // The month is moved by its parts, as the calendar the schedules come from does: 31 February
+        // is 3 March.
         EndCase{"MonthlyFromTheLastDay",
                 Monthly,
                 {},
                 at(2026, 1, 31, 9, 0),
                 false,
                 at(2026, 1, 31, 11, 0),
-                at(2026, 2, 28, 9, 0)},
+                at(2026, 3, 3, 9, 0)},
         EndCase{"SelectedDays",
                 SelectedDays,
                 {1, 3},
