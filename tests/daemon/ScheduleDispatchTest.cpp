@@ -13,6 +13,7 @@
 #include "TempRoot.h"
 #include "TestCertificates.h"
 #include "TestChild.h"
+#include "TraceCapture.h"
 #include "tessaryExtension.h"
 
 #include <QApplication>
@@ -526,6 +527,20 @@ INSTANTIATE_TEST_SUITE_P(
                  at(2026, 3, 4, 14, 0),
                  at(2026, 3, 3, 9, 0)}),
     caseName<MoveCase>);
+
+TEST_F(ScheduleDispatch, ADamagedArchiveIsSaidOnceAcrossChecks) {
+    store({job("alice", at(2026, 3, 5, 9, 0), Daily)});
+    QFile archive(SchedulesArchive::path());
+    ASSERT_TRUE(archive.open(QIODevice::ReadWrite));
+    archive.resize(archive.size() / 2);
+    archive.close();
+    TraceCapture trace;
+
+    for (int check = 0; check < 3; ++check)
+        controller->readReferenceFile();
+
+    EXPECT_EQ(trace.lines().filter("Schedules archive damaged").size(), 1);
+}
 
 // A job's time of day that the change to summer time skips is taken as the moment right after
 // the skip, not as no time at all.
