@@ -91,6 +91,9 @@ std::optional<QString> timeMachineFolderOf(const QString& entry) {
 // saved into list files and uploaded beside the items. Linux has no Time Machine folders, so
 // this finds nothing unless a backup set names a folder of that shape.
 void NorvaneDaemonController::backupXattributes() {
+    // Without the run's account the working folder would be the one all accounts share.
+    if ((isNorvaneApplication() ? gNorvaneUserName : guserName).isEmpty())
+        return;
     const QString workingRoot = pathForApplicationFile(kRootUserFolder) + "/TimeMachine/";
     TSUtility::removeFolder(workingRoot);
     PrivateFolder::ensure(workingRoot);

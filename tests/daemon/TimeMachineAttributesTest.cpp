@@ -135,4 +135,21 @@ TEST_F(TimeMachineAttributes, ABackupSetWithoutTimeMachineFoldersUploadsNothing)
     EXPECT_TRUE(QDir(timeMachineWork()).isEmpty());
 }
 
+// The working folder lies in the account's folder; without an account that would be the folder
+// every account shares.
+TEST_F(TimeMachineAttributes, WithoutTheRunsAccountNothingIsListedOrRemoved) {
+    const QString folder = root.path("home/alice/Backups.backupdb");
+    makeFolder(folder + "/Studio");
+    controller.mSelectedFilePaths = {folder};
+    controller.gNorvaneUserName.clear();
+    const QString shared = timeMachineWork() + "kept";
+    makeFolder(shared);
+
+    controller.backupXattributes();
+    manager.waitForUploads();
+
+    EXPECT_TRUE(QFileInfo::exists(shared));
+    EXPECT_FALSE(QFileInfo::exists(uploads));
+}
+
 } // namespace
