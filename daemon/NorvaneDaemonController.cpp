@@ -16,6 +16,7 @@
 #include "TSLocalizedString.h"
 #include "TSLogger.h"
 #include "TraceSink.h"
+#include "UserNamesSnapshot.h"
 #include "tessaryExtension.h"
 
 #include <QCoreApplication>
@@ -42,13 +43,17 @@ void trace(const QString& message) {
 
 NorvaneDaemonController::NorvaneDaemonController(QObject* parent)
     : QObject(parent), mFilesToBackup(std::make_unique<SafeArray>()),
-      mNotificationDisplayController(std::make_unique<DisplayController>()) {}
+      mNotificationDisplayController(std::make_unique<DisplayController>()),
+      mLogUserNames(std::make_shared<UserNamesSnapshot>()) {
+    TSLogger::setUserNames(mLogUserNames);
+}
 
 NorvaneDaemonController::~NorvaneDaemonController() {
     // A list writer still walking the backup set works on this object: it is ended as a stop
     // ends it, before anything it uses goes away.
     mStoppingForTermination = true;
     endFileListWriterForTermination();
+    TSLogger::clearUserNames(mLogUserNames.get());
     stopCDP();
     uninitializeLDB();
     mEngineOne.reset();
@@ -95,6 +100,12 @@ void NorvaneDaemonController::awakeFromNib() {
     isProgressActivated = false;
     deleteProcessFilesForAllAccounts();
     mNextScheduledBackup = QDateTime();
+}
+
+void NorvaneDaemonController::setRunUserNames(const QString& norvaneUser, const QString& tessaryUser) {
+    gNorvaneUserName = norvaneUser;
+    guserName = tessaryUser;
+    mLogUserNames->setNames(norvaneUser, tessaryUser);
 }
 
 void NorvaneDaemonController::startTimers() {

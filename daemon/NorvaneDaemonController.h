@@ -27,6 +27,7 @@ class PowerEvents;
 class QTimer;
 class SafeArray;
 class SystemIdleTimer;
+class UserNamesSnapshot;
 
 // The backup daemon's one controller, alive for the whole process: it starts for the user at
 // the console, drives everything from three repeating main-thread timers (the schedule check,
@@ -82,6 +83,8 @@ public:
     bool isConsoleUserNameNIL() const;
     QString currentNorvaneUserName() const { return gNorvaneUserName; }
     QString currentTessaryUserName() const { return guserName; }
+    // The run's two account names; log lines written on any thread name the account by them.
+    void setRunUserNames(const QString& norvaneUser, const QString& tessaryUser);
     bool isApplicationRunning(const QString& processName) const;
     bool isApplicationRunningForLogoff(const QString& processName);
     void killPreviousTessarySchRsyncExcutables();
@@ -153,6 +156,9 @@ public:
     void stopRSyncOperation();
     void deleteProcessFileList();
     void deleteProcessFilesForAllAccounts();
+    // The extended attributes of Time Machine folders in the backup set, saved and uploaded at
+    // the end of a run.
+    void backupXattributes();
     void cancelBackupProcess();
     void stopBackupDueToCutoff();
     void sendNotificationReports(const QString& message);
@@ -1025,6 +1031,8 @@ private:
     std::unique_ptr<SafeArray> mFilesToBackup;
     std::unique_ptr<SystemIdleTimer> mIdleTimer;
     std::unique_ptr<DisplayController> mNotificationDisplayController;
+    // The account names the log-line rewrite answers, registered for the whole process.
+    std::shared_ptr<UserNamesSnapshot> mLogUserNames;
     PowerEvents* mPowerEvents = nullptr;
     std::mutex mLock;
     // Set while a timer slot runs, so that a wait inside it (which runs the event loop) never

@@ -283,8 +283,8 @@ void NorvaneDaemonController::createLogForCDPOperation() {
 }
 
 void NorvaneDaemonController::setUserData(const QVariantMap& loginDetails) {
-    gNorvaneUserName = loginDetails.value("NorvaneUsername").toString();
-    guserName = loginDetails.value("TessaryUserName").toString();
+    setRunUserNames(loginDetails.value("NorvaneUsername").toString(),
+                    loginDetails.value("TessaryUserName").toString());
     gPasswordString = tessaryExtension::decryptedString(loginDetails.value("NorvanePassword").toString());
     gUserAtServer = loginDetails.value("UserAtServer").toString();
     gServerName = loginDetails.value("serverName").toString();

@@ -50,6 +50,7 @@ void NorvaneDaemonController::sendNotificationReports(const QString& message) {
     if (gCurrentSchedule && mayMailReport())
         sendEmailReport(message);
     scheduleFinishTime = QDateTime();
+    backupXattributes();
     backupThumbnailsAfterRun();
     sleepAfterWokenRun();
     trace("Exit of sendNotificationReports NorvaneDaemonController");

@@ -1,5 +1,6 @@
 #include "NorvaneDaemonController.h"
 
+#include "CalendarDate.h"
 #include "Clock.h"
 #include "DateFormat.h"
 #include "FileLock.h"
@@ -68,7 +69,8 @@ int weekdayNumber(const QDate& date) {
 }
 
 QDateTime atTimeOfDay(const QDate& day, const QTime& time) {
-    return QDateTime(day, time);
+    return CalendarDate::normalised(day.year(), day.month(), day.day(), time.hour(), time.minute(),
+                                    time.second());
 }
 
 QDateTime todayAtTimeOf(const QDateTime& time, const QDateTime& now) {
@@ -105,9 +107,10 @@ CalendarDifference calendarDifference(QDateTime from, QDateTime to) {
     const QDate start = from.toLocalTime().date();
     const QDate end = to.toLocalTime().date();
     qint64 months = (end.year() - start.year()) * 12 + end.month() - start.month();
-    if (from.addMonths(int(months)) > to)
+    // Months built from parts can overshoot by more than one: 31 January plus one month is in March.
+    while (months > 0 && CalendarDate::addMonths(from, int(months)) > to)
         --months;
-    const QDateTime afterMonths = from.addMonths(int(months));
+    const QDateTime afterMonths = CalendarDate::addMonths(from, int(months));
     const qint64 days = wholeDaysBetween(afterMonths, to);
     const qint64 minutes = wholeMinutesBetween(afterMonths.addDays(days), to);
     return {sign * (months / 12), sign * (months % 12), sign * days, sign * (minutes / 60),
@@ -123,7 +126,7 @@ QDateTime addPeriod(const QDateTime& time, int frequency) {
     case kWeekly:
         return time.addDays(7);
     case kMonthly:
-        return time.addMonths(1);
+        return CalendarDate::addMonths(time, 1);
     default:
         return time;
     }
@@ -366,8 +369,7 @@ NorvaneDaemonController::dispatchScheduleItem(const NorvaneScheduleItem& item) {
     prepareScheduleDispatch(item);
     if (skipScheduleItem(item))
         return ScheduleCheck::GoOn;
-    gNorvaneUserName = item.norvaneUserName();
-    guserName = item.username();
+    setRunUserNames(item.norvaneUserName(), item.username());
     chooseAccountKind();
     if (!isValidUser(item.username())) {
         refuseScheduleForFailedAccountCheck(item);

@@ -17,8 +17,17 @@ TraceSink::Writer& currentWriter() {
 }
 
 thread_local int directDepth = 0;
+thread_local QStringList* heldLines = nullptr;
 
 } // namespace
+
+TraceSink::Held::Held() : mOuter(heldLines) {
+    heldLines = &mLines;
+}
+
+TraceSink::Held::~Held() {
+    heldLines = mOuter;
+}
 
 TraceSink::ToStandardError::ToStandardError() {
     ++directDepth;
@@ -34,6 +43,10 @@ void TraceSink::setWriter(Writer writer) {
 }
 
 void TraceSink::trace(const QString& message) {
+    if (heldLines) {
+        heldLines->append(message);
+        return;
+    }
     Writer writer;
     {
         QMutexLocker locker(&writerLock());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -18,6 +19,23 @@ public:
 
     static void setWriter(Writer writer);
     static void trace(const QString& message);
+
+    // Keeps the lines traced on this thread while it lives, instead of writing them, so that a
+    // caller that meets the same failure again and again can say it once: it writes the kept
+    // lines itself, or drops them.
+    class Held {
+    public:
+        Held();
+        ~Held();
+        Held(const Held&) = delete;
+        Held& operator=(const Held&) = delete;
+
+        QStringList lines() const { return mLines; }
+
+    private:
+        QStringList mLines;
+        QStringList* mOuter;
+    };
 
     // Held by code that writes a log file under its own lock.
     class ToStandardError {

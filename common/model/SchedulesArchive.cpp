@@ -7,7 +7,13 @@
 #include "TraceSink.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QMutex>
+
+#include <optional>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -44,20 +50,78 @@ struct Stored {
     QList<NorvaneScheduleItem> items;
 };
 
-Stored load(const QString& path) {
+// One state of the file: an atomic write gives a new inode, a write in place a new size or
+// change time.
+struct FileState {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    qint64 modifiedNs = 0;
+    qint64 changedNs = 0;
+    bool operator==(const FileState&) const = default;
+};
+
+std::optional<FileState> fileStateOf(const QString& path) {
+    struct stat status {};
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+        return std::nullopt;
+    const auto nanoseconds = [](const timespec& time) {
+        return qint64(time.tv_sec) * 1000000000 + time.tv_nsec;
+    };
+    return FileState{status.st_dev, status.st_ino, status.st_size, nanoseconds(status.st_mtim),
+                     nanoseconds(status.st_ctim)};
+}
+
+// The archive is read on every schedule check: what reading one state of the file has to say
+// (it is damaged, elements are left out) is said the first time only.
+class ReadReports {
+public:
+    bool isNew(const QString& path, const std::optional<FileState>& state) {
+        QMutexLocker locker(&mLock);
+        if (state && path == mPath && state == mState)
+            return false;
+        mPath = path;
+        mState = state;
+        return true;
+    }
+
+private:
+    QMutex mLock;
+    QString mPath;
+    std::optional<FileState> mState;
+};
+
+ReadReports& readReports() {
+    static ReadReports reports;
+    return reports;
+}
+
+// The note of an unreadable file is the caller's: a read takes it as empty, a change refuses it.
+Stored load(const QString& path, const QString& unreadableNote = QString()) {
     if (path.isEmpty() || !QFileInfo::exists(path))
         return {};
-    const std::optional<QVariantList> elements = KeyedArchive::readArray(path, archiveKey);
-    if (!elements)
-        return {false, {}};
-    return {true, decodeItems(*elements, path)};
+    const std::optional<FileState> state = fileStateOf(path);
+    Stored stored;
+    QStringList said;
+    {
+        TraceSink::Held held;
+        const std::optional<QVariantList> elements = KeyedArchive::readArray(path, archiveKey);
+        if (elements)
+            stored.items = decodeItems(*elements, path);
+        else
+            stored.readable = false;
+        said = held.lines();
+    }
+    if (!stored.readable && !unreadableNote.isEmpty())
+        said << unreadableNote;
+    if (!said.isEmpty() && readReports().isNew(path, state))
+        for (const QString& line : said)
+            TraceSink::trace(line);
+    return stored;
 }
 
 QList<NorvaneScheduleItem> readFrom(const QString& path) {
-    Stored stored = load(path);
-    if (!stored.readable)
-        TraceSink::trace("Schedules archive damaged or unreadable, taken as empty: " + path);
-    return stored.items;
+    return load(path, "Schedules archive damaged or unreadable, taken as empty: " + path).items;
 }
 
 bool writeTo(const QString& path, const QList<NorvaneScheduleItem>& items, QString* error) {

@@ -17,7 +17,9 @@
 // Readers get NorvaneScheduleItem objects only. An older TSScheduleItem record is converted
 // on the way in with every field kept, so the schedule code handles one type, and the next
 // write stores it as a current record. Elements of any other kind are left out, with a trace
-// line. A missing archive reads as empty; a damaged one too, with a trace line.
+// line. A missing archive reads as empty; a damaged one too, with a trace line. The archive is
+// read on every schedule check, so what one state of the file has to say (damage, elements left
+// out) is said once, and again only when the file changes.
 //
 // An archive that exists but cannot be read still holds the user's jobs: update() refuses to
 // change it, and write(), which replaces the whole list, first sets it aside as

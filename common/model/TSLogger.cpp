@@ -149,6 +149,13 @@ void TSLogger::setUserNames(std::shared_ptr<const TSLoggerUserNames> names) {
     registered.names = std::move(names);
 }
 
+void TSLogger::clearUserNames(const TSLoggerUserNames* names) {
+    RegisteredUserNames& registered = registeredUserNames();
+    std::lock_guard locker(registered.lock);
+    if (registered.names.get() == names)
+        registered.names.reset();
+}
+
 QString TSLogger::sessionLine(int type, const QString& message) {
     return rewrittenLine(typeWord(type) + " : " + dateText() + " : " + message + " \n");
 }

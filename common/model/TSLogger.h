@@ -56,6 +56,8 @@ public:
     static QString mappedUserName();
     // Registers the program's user names for the rewrites; nullptr unregisters.
     static void setUserNames(std::shared_ptr<const TSLoggerUserNames> names);
+    // Unregisters the names when they are the registered ones; a later registration stays.
+    static void clearUserNames(const TSLoggerUserNames* names);
 
     // The lines as they are written, shared with the buffered logger. The session line is
     // "<type word> : <date> : <message> \n" (a type outside 0-3 is written as "Information"),

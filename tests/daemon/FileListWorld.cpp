@@ -11,12 +11,10 @@
 #include "TSLocalizedString.h"
 #include "tessaryExtension.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QThread>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -139,10 +137,5 @@ QString FileListWorld::traceText() const {
 }
 
 bool FileListWorld::waitForUpdateRun(int seconds) {
-    QDeadlineTimer deadline(seconds * 1000);
-    while (mController->isLDBOperationInProgress && !deadline.hasExpired()) {
-        QCoreApplication::processEvents();
-        QThread::msleep(20);
-    }
-    return !mController->isLDBOperationInProgress;
+    return QTest::qWaitFor([this] { return !mController->isLDBOperationInProgress; }, seconds * 1000);
 }

@@ -9,9 +9,11 @@
 #include "SchedulesArchive.h"
 #include "TSBackupProgressLogger.h"
 #include "TSLocalizedString.h"
+#include "TSLogger.h"
 #include "TempRoot.h"
 #include "TestCertificates.h"
 #include "TestChild.h"
+#include "TraceCapture.h"
 #include "tessaryExtension.h"
 
 #include <QApplication>
@@ -23,12 +25,14 @@
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimeZone>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <ctime>
 #include <functional>
 #include <future>
 #include <memory>
@@ -503,6 +507,12 @@ INSTANTIATE_TEST_SUITE_P(
                  at(2026, 1, 31, 10, 0),
                  at(2026, 2, 27, 12, 0),
                  at(2026, 3, 27, 10, 0)},
+        MoveCase{"MonthlyFromThe31stIntoAThirtyDayMonth",
+                 Monthly,
+                 {},
+                 at(2026, 3, 31, 10, 0),
+                 at(2026, 5, 31, 12, 0),
+                 at(2026, 7, 1, 10, 0)},
         MoveCase{"SelectedDaysMondayAndWednesday",
                  SelectedDays,
                  {1, 3},
@@ -517,6 +527,41 @@ INSTANTIATE_TEST_SUITE_P(
                  at(2026, 3, 4, 14, 0),
                  at(2026, 3, 3, 9, 0)}),
     caseName<MoveCase>);
+
+TEST_F(ScheduleDispatch, ADamagedArchiveIsSaidOnceAcrossChecks) {
+    store({job("alice", at(2026, 3, 5, 9, 0), Daily)});
+    QFile archive(SchedulesArchive::path());
+    ASSERT_TRUE(archive.open(QIODevice::ReadWrite));
+    archive.resize(archive.size() / 2);
+    archive.close();
+    TraceCapture trace;
+
+    for (int check = 0; check < 3; ++check)
+        controller->readReferenceFile();
+
+    EXPECT_EQ(trace.lines().filter("Schedules archive damaged").size(), 1);
+}
+
+// A job's time of day that the change to summer time skips is taken as the moment right after
+// the skip, not as no time at all.
+TEST_F(ScheduleDispatch, DailyTimeSkippedByTheClockChangeBecomesTheTimeAfterTheSkip) {
+    struct BerlinTime {
+        BerlinTime() { use("Europe/Berlin"); }
+        ~BerlinTime() { use("UTC"); }
+        static void use(const char* zone) {
+            qputenv("TZ", zone);
+            tzset();
+        }
+    } zone;
+    Clock::setFixedNow(at(2026, 3, 29, 1, 0));
+    store({job("alice", at(2026, 3, 28, 2, 30), Daily)});
+
+    controller->readReferenceFile();
+
+    const std::optional<NorvaneScheduleItem> moved = storedJobOf("alice", Daily);
+    ASSERT_TRUE(moved.has_value());
+    EXPECT_EQ(moved->scheduleTime(), QDateTime(QDate(2026, 3, 29), QTime(1, 30), QTimeZone::utc()));
+}
 
 // The hourly job set to the current hour stays in the past until the hour turns: the archive is
 // written when the time changes, not on every check in between.
@@ -646,6 +691,23 @@ TEST_F(ScheduleDispatch, JobSavedByAnotherProgramDuringTheAccountCheckIsKept) {
     ASSERT_EQ(statusPage.statusRequests(), 1);
     EXPECT_EQ(storedJobOf("carol", Weekly), added);
     EXPECT_EQ(storedJobOf("alice", Daily)->scheduleTime(), at(2026, 3, 5, 10, 40));
+}
+
+// A line names the account the user signed in with, whatever thread writes it and in whatever
+// letter case the storage user and the module stand in it.
+TEST_F(ScheduleDispatch, SessionLinesNameTheDispatchedAccountFromAnyThread) {
+    const QString line = "rsync://TSAlice@storage::TESSARY/home/tsALICE: auth failed";
+    TSLogger::logDaemonSession(line);
+    store({job("alice", at(2026, 3, 4, 10, 40), Daily)});
+    refuseLogin();
+
+    controller->readReferenceFile();
+    std::thread([&line] { TSLogger::logDaemonSession(line); }).join();
+
+    const QString log = sessionLog();
+    EXPECT_TRUE(log.contains("rsync://TSAlice@storage::norvane/home/tsALICE: auth failed"))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains("rsync://alice@storage::norvane/home/alice: auth failed")) << log.toStdString();
 }
 
 TEST_F(ScheduleDispatch, AccountStatusIsReadFromTheServiceStatusLine) {
@@ -825,13 +887,15 @@ INSTANTIATE_TEST_SUITE_P(
                 at(2026, 3, 4, 11, 20)},
         EndCase{
             "Weekly", Weekly, {}, at(2026, 3, 4, 9, 0), false, at(2026, 3, 4, 11, 0), at(2026, 3, 11, 9, 0)},
+        // The month is moved by its parts, as the calendar the schedules come from does: 31 February
+        // is 3 March.
         EndCase{"MonthlyFromTheLastDay",
                 Monthly,
                 {},
                 at(2026, 1, 31, 9, 0),
                 false,
                 at(2026, 1, 31, 11, 0),
-                at(2026, 2, 28, 9, 0)},
+                at(2026, 3, 3, 9, 0)},
         EndCase{"SelectedDays",
                 SelectedDays,
                 {1, 3},

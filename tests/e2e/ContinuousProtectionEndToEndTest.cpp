@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QTest>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -156,9 +157,9 @@ TEST_F(ContinuousProtectionEndToEnd, TheDaemonWithProtectionOnStopsWithinTwoSeco
         waitFor([] { return EventWait::daemonTrace().contains("STARTMonitoring ********:30; 0"); }, 15));
     const QString request = TSLocalizedString("UninstallPath");
     ASSERT_TRUE(PropertyList::write(request, QVariantMap{{"KILLDAEMON", true}}));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !QFileInfo::exists(request) || daemon.process().state() != QProcess::Running; }, 15000));
     QElapsedTimer clock;
-    while (QFileInfo::exists(request) && daemon.process().state() == QProcess::Running)
-        QThread::msleep(5);
     clock.start();
     ASSERT_TRUE(daemon.process().waitForFinished(5000));
     EXPECT_LT(clock.elapsed(), 2000);

@@ -13,13 +13,12 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRandomGenerator>
 #include <QSet>
-#include <QTimer>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -87,22 +86,11 @@ struct ChildEnd {
 
 // Runs the event loop until the condition holds or the time is up; true when it holds.
 bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-    if (done())
-        return true;
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    poll.start(5ms);
-    QTimer::singleShot(timeout, &loop, &QEventLoop::quit);
-    loop.exec();
-    return done();
+    return QTest::qWaitFor(done, int(timeout.count()));
 }
 
 void runFor(std::chrono::milliseconds time) {
-    runUntil([] { return false; }, time);
+    QTest::qWait(int(time.count()));
 }
 
 qint64 millisecondsSince(std::chrono::steady_clock::time_point start,

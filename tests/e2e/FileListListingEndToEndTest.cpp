@@ -25,6 +25,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTest>
 #include <QThread>
 #include <QXmlStreamReader>
 
@@ -257,11 +258,8 @@ TEST_F(ListingWorld, AStopEndsALongWaitAtOnce) {
         ended = true;
     });
     worker->start();
-    QElapsedTimer waited;
-    waited.start();
-    while (!traceText().contains("The listing download failed (attempt 1") && waited.elapsed() < 30000)
-        QThread::msleep(50);
-    ASSERT_LT(waited.elapsed(), 30000);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return traceText().contains("The listing download failed (attempt 1"); }, 30000));
     QElapsedTimer stopping;
     stopping.start();
     mController->stopLDBListing();

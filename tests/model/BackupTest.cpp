@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTest>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -325,9 +326,7 @@ TEST_F(BackupTest, ASecondRunDuringTheFirstFailsAtOnceAndTheFirstRemovesTheKey) 
     int firstResult = 1;
     std::unique_ptr<QThread> first(QThread::create([&] { firstResult = job->RunNVORKACommand({"30"}); }));
     first->start();
-    for (int i = 0; i < 500 && !(job->Command() && job->Command()->isRunning()); ++i)
-        QThread::msleep(10);
-    ASSERT_TRUE(job->Command() && job->Command()->isRunning());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return job->Command() && job->Command()->isRunning(); }, 5000));
 
     EXPECT_EQ(job->RunNVORKACommand({"0"}), -1);
     EXPECT_TRUE(QFileInfo::exists(key));

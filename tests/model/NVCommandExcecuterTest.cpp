@@ -4,10 +4,9 @@
 #include "TempRoot.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QFile>
+#include <QTest>
 #include <QThread>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -34,18 +33,7 @@ public:
 };
 
 bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s) {
-    if (done())
-        return true;
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    poll.start(5ms);
-    QTimer::singleShot(timeout, &loop, &QEventLoop::quit);
-    loop.exec();
-    return done();
+    return QTest::qWaitFor(done, int(timeout.count()));
 }
 
 // The synchronous form on a worker thread, as callers use it.

@@ -6,11 +6,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QTimer>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -52,22 +51,11 @@ public:
 
 // Runs the event loop until the condition holds or the time is up; true when it holds.
 bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s) {
-    if (done())
-        return true;
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    poll.start(5ms);
-    QTimer::singleShot(timeout, &loop, &QEventLoop::quit);
-    loop.exec();
-    return done();
+    return QTest::qWaitFor(done, int(timeout.count()));
 }
 
 void runFor(std::chrono::milliseconds time) {
-    runUntil([] { return false; }, time);
+    QTest::qWait(int(time.count()));
 }
 
 class NorvaneProcessLibTest : public testing::Test {

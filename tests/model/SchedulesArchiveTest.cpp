@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <sys/stat.h>
@@ -310,6 +311,41 @@ TEST(SchedulesArchive, DamagedArchiveReadsAsEmptyWithATraceLine) {
         EXPECT_TRUE(SchedulesArchive::read().isEmpty()) << damaged.left(20).toStdString();
         EXPECT_TRUE(trace.contains("Schedules archive damaged")) << damaged.left(20).toStdString();
     }
+}
+
+// The daemon reads the archive every five seconds: a damaged file is said once, and again only
+// when the file has changed, whether rewritten in place or replaced.
+TEST(SchedulesArchive, ADamagedArchiveIsSaidOncePerChangeOfTheFile) {
+    TempRoot root;
+    const QString path = SchedulesArchive::path();
+    ASSERT_TRUE(SchedulesArchive::write(sampleSchedules()));
+    const QByteArray good = readRaw(path);
+    const auto sayings = [](const TraceCapture& trace) {
+        return trace.lines().filter("Schedules archive damaged").size();
+    };
+    TraceCapture trace;
+    writeRaw(path, good.left(good.size() / 2));
+    EXPECT_TRUE(SchedulesArchive::read().isEmpty());
+    const QStringList firstCheck = trace.lines();
+    for (int check = 0; check < 3; ++check)
+        EXPECT_TRUE(SchedulesArchive::read().isEmpty());
+    EXPECT_EQ(sayings(trace), 1);
+    EXPECT_EQ(trace.lines(), firstCheck) << "the reasons of the layers below are said once too";
+
+    writeRaw(path, good.left(good.size() / 3));
+    SchedulesArchive::read();
+    SchedulesArchive::read();
+    EXPECT_EQ(sayings(trace), 2) << "rewritten in place";
+
+    const QString replacement = path + ".new";
+    writeRaw(replacement, good.left(good.size() / 3));
+    ASSERT_EQ(::rename(QFile::encodeName(replacement).constData(), QFile::encodeName(path).constData()), 0);
+    SchedulesArchive::read();
+    EXPECT_EQ(sayings(trace), 3) << "replaced by a file of the same size";
+
+    ASSERT_TRUE(SchedulesArchive::write(sampleSchedules()));
+    EXPECT_EQ(SchedulesArchive::read(), sampleSchedules());
+    EXPECT_EQ(sayings(trace), 3);
 }
 
 TEST(SchedulesArchive, WrongKeyOrWrongRootReadsAsEmpty) {

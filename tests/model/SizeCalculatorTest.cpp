@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -171,12 +172,8 @@ TEST_F(CalculatedTree, AStopEndsTheToolAtOnceAndTheListEndsWithCancelAndFinish) 
     NVSizeCalculator calculator(&recorder);
     calculator.setLaunchPath(toolScript(root, "slow-du", "exec sleep 60"));
     calculator.calculateSizeForFilePaths({tree + "/Documents", tree + "/Doc"});
-    qint64 pid = -1;
-    for (int i = 0; i < 200 && pid <= 0; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        pid = calculator.processIdentifier();
-    }
-    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return calculator.processIdentifier() > 0; }, 4000));
+    const qint64 pid = calculator.processIdentifier();
     calculator.setShouldStopSizeCalculation(true);
     calculator.waitUntilDone();
     EXPECT_EQ(recorder.cancelled, 1);

@@ -5,6 +5,7 @@
 #include "TSBackupProgressLogger.h"
 #include "TSLocalizedString.h"
 #include "TempRoot.h"
+#include "UserNamesSnapshot.h"
 
 #include <QDir>
 #include <QFile>
@@ -206,6 +207,26 @@ TEST(TSLogger, AnEmptyMappedUserNameRewritesNothing) {
     const QString session = scene.root.path("session.log");
     TSLogger::writeSessionLog("as it was", session);
     EXPECT_EQ(QString::fromUtf8(contents(session)), "Information : " + date + " : as it was \n");
+}
+
+// A program's controller sets the names as runs take their accounts; before a run has an
+// account name no line loses the storage name, and another object's unregistering leaves them.
+TEST(TSLogger, TheProgramsSnapshotRewritesOnlyOnceItHoldsTheActualName) {
+    LogScene scene;
+    const auto names = std::make_shared<UserNamesSnapshot>();
+    TSLogger::setUserNames(names);
+    const QString session = scene.root.path("session.log");
+    names->setNames("", "tess_user7");
+    TSLogger::writeSessionLog("/home/TESS_User7/a", session);
+    FixedUserNames other("bob", "x");
+    TSLogger::clearUserNames(&other);
+    names->setNames("anna", "tess_user7");
+    TSLogger::writeSessionLog("/home/TESS_User7/b", session);
+    TSLogger::clearUserNames(names.get());
+    TSLogger::writeSessionLog("/home/TESS_User7/c", session);
+    EXPECT_EQ(QString::fromUtf8(contents(session)), "Information : " + date + " : /home/TESS_User7/a \n" +
+                                                        "Information : " + date + " : /home/anna/b \n" +
+                                                        "Information : " + date + " : /home/TESS_User7/c \n");
 }
 
 TEST(TSLogger, BrandANamesItsOwnModuleInEveryKindOfLine) {

@@ -1,4 +1,5 @@
 #include "DesktopNotifications.h"
+#include "PrivateBus.h"
 #include "TempRoot.h"
 #include "TraceCapture.h"
 
@@ -7,9 +8,7 @@
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QMutex>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -23,42 +22,6 @@
 namespace {
 
 const QString notificationsPath = QStringLiteral("/org/freedesktop/Notifications");
-
-// A dbus-daemon of the test's own, standing in for the session bus. Its configuration names no
-// service folder, so no notification server of the machine can be started on it.
-class PrivateSessionBus {
-public:
-    explicit PrivateSessionBus(const TempRoot& root) {
-        const QString config = root.path("session.conf");
-        QFile file(config);
-        if (!file.open(QIODevice::WriteOnly))
-            return;
-        file.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-                   " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                   "<busconfig><type>session</type><listen>unix:path=" +
-                   QFile::encodeName(root.path("session-bus")) +
-                   "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
-                   "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
-                   "<allow own=\"*\"/></policy></busconfig>\n");
-        file.close();
-        mDaemon.start("dbus-daemon", {"--config-file=" + config, "--nofork", "--print-address=1"});
-        if (!mDaemon.waitForStarted(5000))
-            return;
-        while (!mDaemon.canReadLine() && mDaemon.waitForReadyRead(5000)) {
-        }
-        mAddress = QString::fromUtf8(mDaemon.readLine()).trimmed();
-    }
-    ~PrivateSessionBus() {
-        mDaemon.kill();
-        mDaemon.waitForFinished(5000);
-    }
-
-    QString address() const { return mAddress; }
-
-private:
-    QProcess mDaemon;
-    QString mAddress;
-};
 
 // How the fake server answers GetCapabilities, and whether it answers at all.
 enum class ServerKind { ReadsBodyMarkup, PlainTextOnly, KnowsNoCapabilities, NeverAnswers };
@@ -153,9 +116,9 @@ protected:
     void usePrivateBus() {
         if (QStandardPaths::findExecutable("dbus-daemon").isEmpty())
             GTEST_SKIP() << "dbus-daemon is not installed";
-        bus = std::make_unique<PrivateSessionBus>(root);
+        bus = std::make_unique<PrivateBus>(root, PrivateBus::Kind::Session);
         ASSERT_FALSE(bus->address().isEmpty());
-        qputenv("DBUS_SESSION_BUS_ADDRESS", bus->address().toUtf8());
+        qputenv(bus->environmentVariable(), bus->address().toUtf8());
     }
     void useServer(ServerKind kind) {
         usePrivateBus();
@@ -170,7 +133,7 @@ protected:
     char* argv[1] = {name};
     QCoreApplication application{argc, argv};
     TempRoot root;
-    std::unique_ptr<PrivateSessionBus> bus;
+    std::unique_ptr<PrivateBus> bus;
     std::unique_ptr<FakeNotificationService> service;
 };
 

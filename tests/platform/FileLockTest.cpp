@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTest>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -92,9 +93,7 @@ TEST(FileLock, SecondHolderWaitsUntilTheFirstReleases) {
     EXPECT_FALSE(secondHolds.load()) << "the second holder got the lock while the first kept it";
 
     first.unlock();
-    for (int i = 0; i < 5000 && !secondHolds.load(); ++i)
-        QThread::msleep(1);
-    ASSERT_TRUE(secondHolds.load());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return secondHolds.load(); }, 5000));
     FileLock third(file);
     EXPECT_FALSE(third.tryLock());
     secondHolds = false;

@@ -9,6 +9,7 @@
 #include <QMutex>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -78,14 +79,7 @@ private:
 };
 
 bool waitUntil(const std::function<bool()>& condition, int milliseconds = 5000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > milliseconds)
-            return false;
-        QThread::msleep(5);
-    }
-    return true;
+    return QTest::qWaitFor(condition, milliseconds);
 }
 
 void writeFile(const QString& path, const QByteArray& contents = "x") {

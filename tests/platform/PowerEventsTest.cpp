@@ -5,8 +5,8 @@
 #include "TraceCapture.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QStandardPaths>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,6 @@
 #include <sys/timerfd.h>
 #include <unistd.h>
 
-#include <functional>
 #include <memory>
 
 // The system bus connection is made once per process, so every case here runs in a process of
@@ -23,14 +22,6 @@
 // No case reaches the real logind: a suspend or power-off only ever lands in FakeLogind.
 
 namespace {
-
-// Runs the event loop until the condition holds or five seconds have passed.
-bool processEventsUntil(const std::function<bool()>& condition) {
-    QDeadlineTimer deadline(5000);
-    while (!condition() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    return condition();
-}
 
 class PowerEventsTest : public testing::Test {
 protected:
@@ -134,13 +125,13 @@ TEST_F(PowerEventsTest, SleepWaitsForTheWillSleepHandlersAndWakingTakesTheDelayA
     QObject::connect(&events, &PowerEvents::didWake, [&] { ++didWakeCount; });
 
     service->sendPrepareForSleep(true);
-    ASSERT_TRUE(processEventsUntil([&] { return willSleepCount == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return willSleepCount == 1; }));
     EXPECT_TRUE(heldDuringHandler) << "the machine must not sleep before the wake time is set";
     EXPECT_TRUE(first.releasedWithin(2000)) << "the delay is given back once the handlers ran";
     EXPECT_EQ(didWakeCount, 0);
 
     service->sendPrepareForSleep(false);
-    ASSERT_TRUE(processEventsUntil([&] { return didWakeCount == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return didWakeCount == 1; }));
     EXPECT_EQ(willSleepCount, 1);
     const QList<Inhibitor> delays = logind().inhibitors("delay");
     ASSERT_EQ(delays.size(), 2) << "the next sleep is delayed again";

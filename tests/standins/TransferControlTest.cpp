@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTest>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -60,14 +61,9 @@ struct SlowTransfer {
 
     // Waits until data has started to arrive; false when it does not within 10 s.
     bool waitForMovement(QProcess& process) const {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < 10000 && process.state() == QProcess::Running) {
-            if (storedBytes() > 0)
-                return true;
-            QThread::msleep(20);
-        }
-        return false;
+        return QTest::qWaitFor([&] { return process.state() != QProcess::Running || storedBytes() > 0; },
+                               10000) &&
+               process.state() == QProcess::Running;
     }
 };
 
@@ -204,9 +200,5 @@ TEST(TransferChildren, KilledToolLeavesNoTransferBehind) {
 
     process->kill();
     ASSERT_TRUE(process->waitForFinished(5000));
-    QElapsedTimer clock;
-    clock.start();
-    while (StandinWorld::processRuns(children.first()) && clock.elapsed() < 2000)
-        QThread::msleep(20);
-    EXPECT_FALSE(StandinWorld::processRuns(children.first()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !StandinWorld::processRuns(children.first()); }, 2000));
 }

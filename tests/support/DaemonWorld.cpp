@@ -6,11 +6,10 @@
 #include "tessaryExtension.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QThread>
+#include <QTest>
 
 #include <algorithm>
 
@@ -62,14 +61,7 @@ QDateTime wholeSeconds(const QDateTime& time) {
 }
 
 bool waitFor(const std::function<bool()>& condition, int seconds) {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < seconds * 1000) {
-        if (condition())
-            return true;
-        QThread::msleep(100);
-    }
-    return condition();
+    return QTest::qWaitFor(condition, seconds * 1000);
 }
 
 QString schedulerStateFile() {

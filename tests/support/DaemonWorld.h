@@ -36,7 +36,7 @@ NorvaneScheduleItem scheduledJob(const QDateTime& time, int frequency, const QSt
 // The time without its milliseconds, as the Schedules archive keeps it.
 QDateTime wholeSeconds(const QDateTime& time);
 
-// Polls the condition until it holds or the seconds have passed; true when it holds.
+// Runs the event loop until the condition holds or the seconds have passed; true when it holds.
 bool waitFor(const std::function<bool()>& condition, int seconds);
 
 QString schedulerStateFile();

@@ -4,26 +4,14 @@
 #include "TSLocalizedString.h"
 #include "tessaryExtension.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QThread>
+#include <QTest>
 
 bool EventWait::until(const std::function<bool()>& done, int timeoutMs) {
-    QElapsedTimer waited;
-    waited.start();
-    while (!done()) {
-        if (waited.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
+    return QTest::qWaitFor(done, timeoutMs);
 }
 
 void EventWait::forMilliseconds(int milliseconds) {
-    QElapsedTimer waited;
-    waited.start();
-    until([&waited, milliseconds] { return waited.elapsed() >= milliseconds; }, milliseconds + 1000);
+    QTest::qWait(milliseconds);
 }
 
 QString EventWait::daemonTrace() {

@@ -1,12 +1,11 @@
 #include "ProxyServer.h"
 
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QHostAddress>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QThread>
+#include <QTest>
 
 namespace {
 
@@ -67,15 +66,16 @@ bool ProxyServer::start(QString* error) {
     mProcess.start(program, arguments());
     if (!mProcess.waitForStarted(5000))
         return fail("tinyproxy did not start: " + mProcess.errorString());
-    const QDeadlineTimer deadline(10000);
-    while (!deadline.hasExpired()) {
-        if (mProcess.state() != QProcess::Running)
-            return fail("tinyproxy ended: " + QString::fromUtf8(mProcess.readAll()));
-        if (acceptsConnections(mPort))
-            return true;
-        QThread::msleep(50);
-    }
-    return fail("tinyproxy does not accept connections");
+    bool ended = false;
+    const bool ready = QTest::qWaitFor(
+        [&] {
+            ended = mProcess.state() != QProcess::Running;
+            return ended || acceptsConnections(mPort);
+        },
+        10000);
+    if (ended)
+        return fail("tinyproxy ended: " + QString::fromUtf8(mProcess.readAll()));
+    return ready || fail("tinyproxy does not accept connections");
 }
 
 void ProxyServer::stop() {

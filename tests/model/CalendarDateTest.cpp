@@ -1,0 +1,95 @@
+#include "CalendarDate.h"
+
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <functional>
+#include <string>
+
+namespace {
+
+// The process's local zone for one case; every test program runs with TZ=UTC otherwise.
+class LocalZone {
+public:
+    explicit LocalZone(const char* zone) { use(zone); }
+    ~LocalZone() { use("UTC"); }
+
+private:
+    static void use(const char* zone) {
+        qputenv("TZ", zone);
+        tzset();
+    }
+};
+
+QDateTime utc(int year, int month, int day, int hour, int minute, int second = 0) {
+    return QDateTime(QDate(year, month, day), QTime(hour, minute, second), QTimeZone::utc());
+}
+
+QDateTime local(int year, int month, int day, int hour, int minute, int second = 0) {
+    return QDateTime(QDate(year, month, day), QTime(hour, minute, second));
+}
+
+struct Case {
+    std::string name;
+    const char* zone;
+    std::function<QDateTime()> computed;
+    QDateTime expected;
+};
+
+} // namespace
+
+TEST(CalendarDate, PartsBeyondTheirRangeCarryAndMonthsMoveByTheirParts) {
+    const Case cases[] = {
+        {"31 January plus a month, common year", "UTC",
+         [] { return CalendarDate::addMonths(local(2025, 1, 31, 9, 0), 1); }, utc(2025, 3, 3, 9, 0)},
+        {"31 January plus a month, leap year", "UTC",
+         [] { return CalendarDate::addMonths(local(2024, 1, 31, 9, 0), 1); }, utc(2024, 3, 2, 9, 0)},
+        {"29 February plus a month", "UTC",
+         [] { return CalendarDate::addMonths(local(2024, 2, 29, 9, 0), 1); }, utc(2024, 3, 29, 9, 0)},
+        {"29 February plus a year of months", "UTC",
+         [] { return CalendarDate::addMonths(local(2024, 2, 29, 9, 0), 12); }, utc(2025, 3, 1, 9, 0)},
+        {"29 February of a leap year", "UTC", [] { return CalendarDate::normalised(2024, 2, 29, 9, 0, 0); },
+         utc(2024, 2, 29, 9, 0)},
+        {"29 February of a common year", "UTC", [] { return CalendarDate::normalised(2023, 2, 29, 9, 0, 0); },
+         utc(2023, 3, 1, 9, 0)},
+        {"31 December plus a month", "UTC",
+         [] { return CalendarDate::addMonths(local(2025, 12, 31, 23, 30), 1); }, utc(2026, 1, 31, 23, 30)},
+        {"31 of a 30-day month", "UTC", [] { return CalendarDate::normalised(2025, 4, 31, 9, 0, 0); },
+         utc(2025, 5, 1, 9, 0)},
+        {"month 13", "UTC", [] { return CalendarDate::normalised(2025, 13, 1, 0, 0, 0); },
+         utc(2026, 1, 1, 0, 0)},
+        {"month 0", "UTC", [] { return CalendarDate::normalised(2025, 0, 15, 0, 0, 0); },
+         utc(2024, 12, 15, 0, 0)},
+        {"day 0", "UTC", [] { return CalendarDate::normalised(2024, 3, 0, 8, 0, 0); },
+         utc(2024, 2, 29, 8, 0)},
+        {"minute 60", "UTC", [] { return CalendarDate::normalised(2025, 3, 4, 10, 60, 0); },
+         utc(2025, 3, 4, 11, 0)},
+        {"hour 24 on the last day of the year", "UTC",
+         [] { return CalendarDate::normalised(2025, 12, 31, 24, 0, 0); }, utc(2026, 1, 1, 0, 0)},
+        {"hour 3 past midnight plus 23", "UTC", [] { return CalendarDate::normalised(2025, 3, 4, 26, 0, 0); },
+         utc(2025, 3, 5, 2, 0)},
+        {"second -1", "UTC", [] { return CalendarDate::normalised(2025, 1, 1, 0, 0, -1); },
+         utc(2024, 12, 31, 23, 59, 59)},
+        {"a month across the change to summer time keeps the time of day", "Europe/Berlin",
+         [] { return CalendarDate::addMonths(local(2024, 3, 15, 9, 0), 1); }, utc(2024, 4, 15, 7, 0)},
+        {"a time the change to summer time skips moves on by the skip", "Europe/Berlin",
+         [] { return CalendarDate::normalised(2024, 3, 31, 2, 30, 0); }, utc(2024, 3, 31, 1, 30)},
+        {"a time the change back to winter time repeats is its first occurrence", "Europe/Berlin",
+         [] { return CalendarDate::normalised(2024, 10, 27, 2, 30, 0); }, utc(2024, 10, 27, 0, 30)},
+        {"the hour after the repeated one", "Europe/Berlin",
+         [] { return CalendarDate::normalised(2024, 10, 27, 3, 30, 0); }, utc(2024, 10, 27, 2, 30)},
+        {"a monthly move onto a skipped time", "America/New_York",
+         [] { return CalendarDate::addMonths(local(2024, 2, 10, 2, 30), 1); }, utc(2024, 3, 10, 7, 30)},
+        {"minute 60 into a skipped hour", "America/New_York",
+         [] { return CalendarDate::normalised(2024, 3, 10, 1, 60, 0); }, utc(2024, 3, 10, 7, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const LocalZone zone(c.zone);
+        const QDateTime computed = c.computed();
+        EXPECT_TRUE(computed.isValid());
+        EXPECT_EQ(computed.toUTC(), c.expected) << computed.toString(Qt::ISODate).toStdString();
+    }
+}
