@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "ConsoleUser.h"
+#include "DaemonWindows.h"
 #include "DisplayController.h"
 #include "FSWatcher.h"
 #include "FSWatcherDelegate.h"
@@ -43,6 +44,10 @@ void trace(const QString& message) {
 NorvaneDaemonController::NorvaneDaemonController(QObject* parent)
     : QObject(parent), mFilesToBackup(std::make_unique<SafeArray>()),
       mNotificationDisplayController(std::make_unique<DisplayController>()) {}
+
+void NorvaneDaemonController::setWindows(std::unique_ptr<DaemonWindows> windows) {
+    mWindows = std::move(windows);
+}
 
 NorvaneDaemonController::~NorvaneDaemonController() {
     stopCDP();

@@ -14,7 +14,7 @@
 #include "TestChild.h"
 #include "tessaryExtension.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -251,7 +251,7 @@ protected:
     }
     QString schedulerState() const { return controller->readSchedulerState(); }
 
-    QApplication& app = daemonTestApp();
+    QCoreApplication& app = daemonTestApp();
     TempRoot root;
     TestCertificates certificates{(QDir().mkpath(root.path("tls")), root.path("tls"))};
     // The service's page over HTTPS, and the same page over plain HTTP, where no request carrying
