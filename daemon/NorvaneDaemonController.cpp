@@ -10,6 +10,7 @@
 #include "IdleSource.h"
 #include "NorvaneProcessLib.h"
 #include "PrivateFolder.h"
+#include "ProgressWindowView.h"
 #include "PropertyList.h"
 #include "SafeArray.h"
 #include "SystemIdleTimer.h"
@@ -217,11 +218,14 @@ void NorvaneDaemonController::checkForShowProgress() {
     if (preferences.contains("ShowProgressForScheduledJob")) {
         const QString code =
             QFileInfo::exists(pathForApplicationFile(kSchedulerState)) ? readSchedulerState() : "0";
+        ProgressWindowView* window = progressWindowView();
         if (preferences.value("ShowProgressForScheduledJob").toBool()) {
-            if (code != QLatin1String("0") && mIsBackupRunning)
+            // A window already up is left where the user put it, behind or in front.
+            if (code != QLatin1String("0") && mIsBackupRunning && !(window && window->isShown()))
                 showProgress();
-        } else {
-            closeBackupProgressWindow();
+        } else if (window) {
+            // Only the window closes: the run and its throttle refresh go on while it is hidden.
+            window->dismiss();
         }
     }
     trackLogoutState();

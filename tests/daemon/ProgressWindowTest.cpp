@@ -2,6 +2,7 @@
 // the state the controller keeps for the window, seen through windows that record what they are
 // asked.
 #include "DaemonTestApp.h"
+#include "EventWait.h"
 #include "HostPaths.h"
 #include "NorvaneDaemonController.h"
 #include "NorvaneScheduleItem.h"
@@ -9,8 +10,11 @@
 #include "RecordingWindows.h"
 #include "SchedulesArchive.h"
 #include "TempRoot.h"
+#include "tessaryExtension.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -157,6 +161,40 @@ TEST_F(ProgressRequests, HidingTurnsThePreferenceOffSoTheNextCheckDoesNotBringTh
     writePreferences({{kShowProgress, true}});
     controller.checkForShowProgress();
     EXPECT_TRUE(window().isShown());
+}
+
+// The window the user put behind his other windows stays there: each check leaves it alone.
+TEST_F(ProgressRequests, TheCheckBringsAHiddenWindowBackButLeavesAShownOneWhereItIs) {
+    startRunShowingProgress();
+    writePreferences({{kShowProgress, true}});
+    controller.checkForShowProgress();
+    ASSERT_TRUE(window().isShown());
+    controller.checkForShowProgress();
+    controller.checkForShowProgress();
+    EXPECT_EQ(window().presents, 1);
+}
+
+// Hiding the window is no end of the run: the next check closes the window, while the run's
+// 3-second refresh keeps the throttle files in step with the preferences.
+TEST_F(ProgressRequests, AHiddenWindowLeavesTheRunsThrottleRefreshRunning) {
+    controller.gNorvaneUserName = controller.guserName = "alice";
+    controller.mIsOrkaUser = true;
+    writePreferences({{"EnableBandwidthThrottleKey", false}, {"BandwidthThrottleKey", 80}});
+    controller.bandwidthThrottingValueWriteToFile();
+    const QString throttleFile = path(NorvaneDaemonController::kBandwidthThrottleFilePathForOrka);
+    ASSERT_EQ(tessaryExtension::loadStringFromFile(throttleFile), "80");
+    controller.loadBackupDefaults();
+    startRunShowingProgress();
+    controller.showProgress();
+    controller.hideShowProgress();
+
+    controller.checkForShowProgress();
+    EXPECT_FALSE(window().isShown());
+    writePreferences(
+        {{kShowProgress, false}, {"EnableBandwidthThrottleKey", false}, {"BandwidthThrottleKey", 40}});
+    EXPECT_TRUE(
+        EventWait::until([&] { return tessaryExtension::loadStringFromFile(throttleFile) == "40"; }, 10000));
+    EXPECT_EQ(shown().throttleRate, 40);
 }
 
 TEST_F(ProgressRequests, ClosingTheWindowReturnsItToTheEnumerationPage) {
