@@ -103,7 +103,8 @@ void NorvaneDaemonController::startTimers() {
     const auto every = [this](int milliseconds, void (NorvaneDaemonController::*tick)(), const char* name) {
         auto* timer = new QTimer(this);
         timer->setInterval(milliseconds);
-        connect(timer, &QTimer::timeout, this, [this, tick, name] { guardedTick(tick, name); });
+        connect(timer, &QTimer::timeout, this,
+                [this, tick, name] { guardedTick([this, tick] { (this->*tick)(); }, name); });
         timer->start();
     };
     every(5000, &NorvaneDaemonController::checkForUpdate, "checkForUpdate");
@@ -113,14 +114,14 @@ void NorvaneDaemonController::startTimers() {
 
 // A tick never starts while another tick is still inside a wait, and a failure inside a tick
 // ends the process the way the daemon ends on any fatal path.
-void NorvaneDaemonController::guardedTick(void (NorvaneDaemonController::*tick)(), const char* name) {
+void NorvaneDaemonController::guardedTick(const std::function<void()>& tick, const char* name) {
     if (mInTick)
         return;
     mInTick = true;
     try {
-        (this->*tick)();
+        tick();
     } catch (const std::exception& failure) {
-        if (tick == &NorvaneDaemonController::checkForShowProgress)
+        if (QLatin1String(name) == QLatin1String("checkForShowProgress"))
             trace("[LMode]: Statement 2");
         trace(QString("%1 failed: %2").arg(QLatin1String(name), QString::fromLocal8Bit(failure.what())));
         endProcessAfterFailure(name);

@@ -14,6 +14,7 @@
 #include <QVariantMap>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -206,6 +207,9 @@ public:
     // Ends the process so that the service manager starts it afresh (a failure inside a timer, the
     // user's return after a logout): pending file records are committed first.
     [[noreturn]] void endProcessAfterFailure(const char* where);
+    // Runs one timer slot: never while another slot waits, and a failure inside it ends the
+    // process as above.
+    void guardedTick(const std::function<void()>& tick, const char* name);
 
     // --- Engine output, progress and error classification (owner B) ---
     // One chunk of an engine's standard output: per-file results and the run's progress.
@@ -702,7 +706,6 @@ public:
 
 private:
     void startTimers();
-    void guardedTick(void (NorvaneDaemonController::*tick)(), const char* name);
     QVariantList readLogoutState() const;
     bool writeLogoutState(const QVariantList& entries) const;
     void trackLogoutState();

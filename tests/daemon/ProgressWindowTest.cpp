@@ -174,6 +174,28 @@ TEST_F(ProgressRequests, TheCheckBringsAHiddenWindowBackButLeavesAShownOneWhereI
     EXPECT_EQ(window().presents, 1);
 }
 
+// The monitor asks for the window with "1" in the request file, which the daemon then removes;
+// anything else is no request and stays for its writer.
+TEST_F(ProgressRequests, TheProgressRequestFileShowsTheWindowOnlyForExactlyOne) {
+    const QString request = path(NorvaneDaemonController::kSchedulerProgress);
+    QDir().mkpath(QFileInfo(request).path());
+    const struct {
+        const char* text;
+        bool shown;
+    } cases[] = {{"1", true}, {"1\n", false}, {"0", false}, {"", false}};
+    for (const auto& c : cases) {
+        controller.closeBackupProgressWindow();
+        controller.mIsRunning = true;
+        recordRunShowingProgress();
+        writePreferences({});
+        ASSERT_TRUE(tessaryExtension::saveToFile(c.text, request));
+        controller.checkForShowProgress();
+        EXPECT_EQ(window().isShown(), c.shown) << c.text;
+        EXPECT_EQ(QFileInfo::exists(request), !c.shown) << c.text;
+        EXPECT_EQ(preferences().value(kShowProgress).toBool(), c.shown) << c.text;
+    }
+}
+
 // Hiding the window is no end of the run: the next check closes the window, while the run's
 // 3-second refresh keeps the throttle files in step with the preferences.
 TEST_F(ProgressRequests, AHiddenWindowLeavesTheRunsThrottleRefreshRunning) {
