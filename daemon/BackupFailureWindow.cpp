@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -114,4 +115,33 @@ void BackupFailureWindow::showNotice(const QString& title, const QString& mainTe
     show();
     raise();
     activateWindow();
+}
+
+void BackupFailureWindow::closeNotice() {
+    close();
+}
+
+void BackupFailureWindow::showReportForm(const QString& userName, const QString& subject,
+                                         const QString& nameLabel) {
+    sendErrReportWindow->prepare(userName, subject, nameLabel);
+    sendErrReportWindow->show();
+    sendErrReportWindow->raise();
+    sendErrReportWindow->activateWindow();
+}
+
+ErrorReport::Form BackupFailureWindow::reportForm() const {
+    return sendErrReportWindow->form();
+}
+
+void BackupFailureWindow::setReportSending(bool sending) {
+    sendErrReportWindow->setSending(sending);
+}
+
+void BackupFailureWindow::closeReportForm() {
+    sendErrReportWindow->close();
+}
+
+void BackupFailureWindow::alert(const QString& title, const QString& text) {
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, sendErrReportWindow);
+    box.exec();
 }

@@ -1,5 +1,7 @@
 #include "BackupProgressWindow.h"
 
+#include "ProgressWindowState.h"
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -14,13 +16,12 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 namespace {
 
 constexpr int kWindowWidth = 520;
 constexpr int kEngineIconSize = 32;
 constexpr int kEnumerationPage = 0;
+constexpr int kProgressPage = 1;
 
 // File names come from the user's disk and the transfer tool: they are shown as they are,
 // never read as markup, and a long one is cut by the window rather than widening it.
@@ -35,6 +36,13 @@ QLabel* caption(const QString& text) {
     auto* label = new QLabel(text);
     label->setTextFormat(Qt::PlainText);
     return label;
+}
+
+void renderLine(QLabel* name, QLabel* size, QLabel* mode, const ProgressWindowState::FileLine& line) {
+    name->setText(line.name);
+    name->setToolTip(line.tip);
+    size->setText(line.size);
+    mode->setText(line.mode);
 }
 
 } // namespace
@@ -67,7 +75,7 @@ BackupProgressWindow::BackupProgressWindow(QWidget* parent)
     layout->addWidget(backupRestoreTabView);
     layout->addWidget(buildThrottleBox());
     layout->addWidget(buildButtons());
-    resetAfterClose();
+    render(ProgressWindowState());
 }
 
 void BackupProgressWindow::setUpTexts() {
@@ -139,14 +147,19 @@ QWidget* BackupProgressWindow::buildEngineRows() {
 QWidget* BackupProgressWindow::buildThrottleBox() {
     auto* box = new QGroupBox(tr("Bandwidth"));
     auto* layout = new QGridLayout(box);
-    bandwidthThrottingSlider->setRange(0, 100);
-    bandwidthThrottingValue->setValidator(new QIntValidator(0, 100, bandwidthThrottingValue));
+    bandwidthThrottingSlider->setRange(ProgressWindowState::kLowestRate, ProgressWindowState::kHighestRate);
+    bandwidthThrottingValue->setValidator(new QIntValidator(
+        ProgressWindowState::kLowestRate, ProgressWindowState::kHighestRate, bandwidthThrottingValue));
     bandwidthThrottingValue->setReadOnly(true);
     bandwidthThrottingValue->setMaximumWidth(48);
     layout->addWidget(enableBandwidthThrottingButton, 0, 0, 1, 2);
     layout->addWidget(bandwidthThrottingSlider, 1, 0);
     layout->addWidget(bandwidthThrottingValue, 1, 1);
     layout->addWidget(mAutopauseInfoLabel, 2, 0, 1, 2);
+    connect(bandwidthThrottingSlider, &QSlider::sliderReleased, this,
+            [this] { emit throttleRateChosen(bandwidthThrottingSlider->value()); });
+    connect(enableBandwidthThrottingButton, &QCheckBox::clicked, this,
+            &BackupProgressWindow::throttleEnabledChosen);
     return box;
 }
 
@@ -162,54 +175,48 @@ QWidget* BackupProgressWindow::buildButtons() {
     return buttons;
 }
 
-void BackupProgressWindow::setGlobalTitle(const QString& title) {
-    mGlobalTitle->setText(title);
-}
-
-// A busy bar moves while its range is empty.
-void BackupProgressWindow::startEnumerationAnimation() {
-    backupRestoreEnumeratorProgressIndicator->setRange(0, 0);
-}
-
-void BackupProgressWindow::stopEnumerationAnimation() {
-    backupRestoreEnumeratorProgressIndicator->setRange(0, 1);
+void BackupProgressWindow::render(const ProgressWindowState& state) {
+    setWindowTitle(state.windowTitle);
+    mGlobalTitle->setText(state.heading);
+    backupRestoreTabView->setCurrentIndex(
+        state.page == ProgressWindowState::Page::Progress ? kProgressPage : kEnumerationPage);
+    // A busy bar moves while its range is empty.
+    backupRestoreEnumeratorProgressIndicator->setRange(0, state.enumerating ? 0 : 1);
     backupRestoreEnumeratorProgressIndicator->setValue(0);
+    renderLine(mEngineOneFileNameText, mEngineOneFileSizeText, mTransferModeTextForEngine1, state.engineOne);
+    renderLine(mEngineTwoFileNameText, mEngineTwoFileSizeText, mTransferModeTextForEngine2, state.engineTwo);
+    mEngineOneRetryTextField->setText(state.engineOneRetry);
+    mTransferStatusField->setText(state.transferStatus);
+    mEstimatedTimeText->setText(state.estimatedTime);
+    mElapsedTimeText->setText(state.elapsedTime);
+    mProgressField->setText(state.progressText);
+    backupRestoreLevelIndicator->setValue(state.level);
+    renderThrottle(state);
+    mPauseButton->setText(state.paused ? tr("Resume") : tr("Pause"));
+}
+
+// The slider the user is moving is left where his hand is.
+void BackupProgressWindow::renderThrottle(const ProgressWindowState& state) {
+    enableBandwidthThrottingButton->setEnabled(state.throttleControlsEnabled);
+    bandwidthThrottingSlider->setEnabled(state.throttleControlsEnabled);
+    enableBandwidthThrottingButton->setChecked(state.throttleEnabled);
+    if (!bandwidthThrottingSlider->isSliderDown())
+        bandwidthThrottingSlider->setValue(state.throttleRate);
+    bandwidthThrottingValue->setText(QString::number(state.throttleRate));
+    mAutopauseInfoLabel->setVisible(state.autopauseNoteShown);
 }
 
 bool BackupProgressWindow::isEnumerationAnimating() const {
     return backupRestoreEnumeratorProgressIndicator->maximum() == 0;
 }
 
-void BackupProgressWindow::resetForRun() {
-    enableBandwidthThrottingButton->setEnabled(true);
-    bandwidthThrottingSlider->setEnabled(true);
-    mEngineTwoFileIconView->clear();
-    for (QLabel* label : {mEngineOneFileNameText, mEngineTwoFileNameText, mTransferModeTextForEngine1,
-                          mTransferModeTextForEngine2, mEstimatedTimeText})
-        label->setText(" ");
-    for (QLabel* label : {mEngineOneRetryTextField, mEngineOneFileSizeText, mEngineTwoFileSizeText})
-        label->clear();
-    mTransferStatusField->setText(" Calculating ...");
-    backupRestoreLevelIndicator->setValue(0);
+void BackupProgressWindow::present() {
+    show();
+    raise();
+    activateWindow();
 }
 
-void BackupProgressWindow::resetAfterClose() {
-    backupRestoreTabView->setCurrentIndex(kEnumerationPage);
-    stopEnumerationAnimation();
-    backupRestoreLevelIndicator->setValue(0);
-    mProgressField->clear();
-}
-
-void BackupProgressWindow::showThrottle(bool enabled, int rate) {
-    const int shown =
-        std::clamp(rate, bandwidthThrottingSlider->minimum(), bandwidthThrottingSlider->maximum());
-    enableBandwidthThrottingButton->setChecked(enabled);
-    bandwidthThrottingSlider->setValue(shown);
-    bandwidthThrottingValue->setText(QString::number(shown));
-    mAutopauseInfoLabel->setVisible(enabled);
-}
-
-void BackupProgressWindow::closeWindow() {
+void BackupProgressWindow::dismiss() {
     mClosingForController = true;
     close();
     mClosingForController = false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ProgressWindowView.h"
+
 #include <QWidget>
 
 class QCheckBox;
@@ -11,38 +13,26 @@ class QSlider;
 class QStackedWidget;
 
 // The progress window of a scheduled backup, one per daemon, shown in the desktop user's
-// session. Its controls are public outlets that the daemon's controller fills: the current file
-// of each transfer engine, the retry text, the status, time and percentage texts, the level
-// indicator, the two pages (the enumeration page while the backup set is counted, the progress
-// page once the first record arrives) and the bandwidth-throttle controls.
+// session. It renders the controller's ProgressWindowState: the current file of each transfer
+// engine, the retry text, the status, time and percentage texts, the level indicator, the two
+// pages (the enumeration page while the backup set is counted, the progress page once the first
+// record arrives) and the bandwidth-throttle controls.
 //
 // The window decides nothing itself: the Hide and Pause buttons only emit hideShowProgress and
-// pauseResume for the controller. Closing it from the window manager counts as Hide, so that the
-// controller does not bring it back at its next check. Closing it never ends the program, even
-// when it is the last window.
-class BackupProgressWindow : public QWidget {
+// pauseResume, and the throttle controls what the user set, for the controller. Closing it from
+// the window manager counts as Hide, so that the controller does not bring it back at its next
+// check. Closing it never ends the program, even when it is the last window.
+class BackupProgressWindow : public QWidget, public ProgressWindowView {
     Q_OBJECT
 public:
     explicit BackupProgressWindow(QWidget* parent = nullptr);
 
-    // The heading shown above the progress boxes ("Scheduled backup is in progress...").
-    void setGlobalTitle(const QString& title);
+    void render(const ProgressWindowState& state) override;
+    void present() override;
+    void dismiss() override;
+    bool isShown() const override { return isVisible(); }
 
-    void startEnumerationAnimation();
-    void stopEnumerationAnimation();
     bool isEnumerationAnimating() const;
-
-    // The fields of a run about to start: blank names and modes, " Calculating ...", level 0,
-    // engine two's icon cleared, throttle controls enabled.
-    void resetForRun();
-    // The state after a run: the enumeration page, its indicator stopped, level 0, no percentage.
-    void resetAfterClose();
-    // The throttle setting in force: the check box, the rate (0-100) in the slider and the value
-    // field, and the auto-pause note only while throttling is on.
-    void showThrottle(bool enabled, int rate);
-
-    // Closes the window on the controller's behalf (not a Hide by the user).
-    void closeWindow();
 
     QLabel* const mEngineOneFileNameText;
     QLabel* const mEngineOneFileSizeText;
@@ -69,6 +59,9 @@ public:
 signals:
     void hideShowProgress();
     void pauseResume();
+    // The user let go of the slider at this rate, or turned throttling on or off.
+    void throttleRateChosen(int rate);
+    void throttleEnabledChosen(bool enabled);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -80,6 +73,7 @@ private:
     QWidget* buildThrottleBox();
     QWidget* buildButtons();
     void setUpTexts();
+    void renderThrottle(const ProgressWindowState& state);
 
     QLabel* const mGlobalTitle;
     bool mClosingForController = false;

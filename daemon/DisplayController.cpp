@@ -1,12 +1,9 @@
 #include "DisplayController.h"
 
+#include "NoticePanelView.h"
 #include "TSLocalizedString.h"
 
-#include <QApplication>
-#include <QDesktopServices>
 #include <QRegularExpression>
-#include <QScreen>
-#include <QUrl>
 
 namespace {
 
@@ -24,53 +21,21 @@ int quotaPercent(const QString& text) {
 
 } // namespace
 
-DisplayController::DisplayController(QObject* parent)
-    : DisplayController(&DesktopNotifications::notify, parent) {}
+DisplayController::DisplayController() : DisplayController(&DesktopNotifications::notify) {}
 
-DisplayController::DisplayController(Notifier notifier, QObject* parent)
-    : QObject(parent), mNotifier(std::move(notifier)) {
-    mCloseTimer.setSingleShot(true);
-    mCloseTimer.setInterval(closeAfterMs);
-    connect(&mCloseTimer, &QTimer::timeout, this, &DisplayController::closePanel);
-}
+DisplayController::DisplayController(Notifier notifier) : mNotifier(std::move(notifier)) {}
 
-DisplayController::~DisplayController() {
-    delete mPanel.data();
-}
-
-void DisplayController::displayMessage(const QVariantMap& notice) {
-    closePanel();
-    const NoticePanel::Content content = contentOf(notice);
+void DisplayController::displayMessage(const QVariantMap& notice, NoticePanelView* panel) {
+    const NoticeContent content = contentOf(notice);
     const uint id = mNotifier(desktopNoticeOf(content, mNotificationId));
     if (id != 0)
         mNotificationId = id;
-    if (canShowWindows())
-        showPanel(content);
+    if (panel)
+        panel->showNotice(content);
 }
 
-void DisplayController::showPanel(const NoticePanel::Content& content) {
-    mPanel = new NoticePanel(content);
-    connect(mPanel, &NoticePanel::upgradeClicked, this, &DisplayController::upgradeAccount);
-    connect(mPanel, &NoticePanel::viewLogsClicked, this, &DisplayController::didClickViewLogs);
-    connect(mPanel, &NoticePanel::closeClicked, this, &DisplayController::closePanel);
-    mPanel->move(panelPosition(QGuiApplication::primaryScreen()->availableGeometry()));
-    mPanel->show();
-    mCloseTimer.start();
-}
-
-void DisplayController::closePanel() {
-    mCloseTimer.stop();
-    if (mPanel)
-        mPanel->close();
-    mPanel = nullptr;
-}
-
-void DisplayController::didClickViewLogs() {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(TSLocalizedString("SessionLogsFolderPath")));
-}
-
-NoticePanel::Content DisplayController::contentOf(const QVariantMap& notice) {
-    NoticePanel::Content content;
+NoticeContent DisplayController::contentOf(const QVariantMap& notice) {
+    NoticeContent content;
     content.title = notice.value("Title").toString();
     content.message = notice.value("Message").toString();
     for (const char* key : subtitleKeys)
@@ -80,12 +45,7 @@ NoticePanel::Content DisplayController::contentOf(const QVariantMap& notice) {
     return content;
 }
 
-QPoint DisplayController::panelPosition(const QRect& available) {
-    return {available.x() + available.width() - panelLeftOfRightEdge,
-            available.y() + panelBottomBelowTop - NoticePanel::panelHeight};
-}
-
-DesktopNotifications::Notice DisplayController::desktopNoticeOf(const NoticePanel::Content& content,
+DesktopNotifications::Notice DisplayController::desktopNoticeOf(const NoticeContent& content,
                                                                 uint replacesId) {
     QStringList lines{content.message};
     for (const QString& subtitle : content.subtitles)
@@ -98,11 +58,4 @@ DesktopNotifications::Notice DisplayController::desktopNoticeOf(const NoticePane
     notice.expireTimeout = closeAfterMs;
     notice.replacesId = replacesId;
     return notice;
-}
-
-// Widgets need a QApplication, and a screen to be placed on: a daemon started before the
-// user's display, or without one, has neither.
-bool DisplayController::canShowWindows() {
-    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr &&
-           QGuiApplication::primaryScreen() != nullptr;
 }

@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "ConsoleUser.h"
+#include "DaemonWindows.h"
 #include "DisplayController.h"
 #include "FSWatcher.h"
 #include "FSWatcherDelegate.h"
@@ -9,6 +10,7 @@
 #include "IdleSource.h"
 #include "NorvaneProcessLib.h"
 #include "PrivateFolder.h"
+#include "ProgressWindowView.h"
 #include "PropertyList.h"
 #include "SafeArray.h"
 #include "SystemIdleTimer.h"
@@ -46,6 +48,10 @@ NorvaneDaemonController::NorvaneDaemonController(QObject* parent)
       mNotificationDisplayController(std::make_unique<DisplayController>()),
       mLogUserNames(std::make_shared<UserNamesSnapshot>()) {
     TSLogger::setUserNames(mLogUserNames);
+}
+
+void NorvaneDaemonController::setWindows(std::unique_ptr<DaemonWindows> windows) {
+    mWindows = std::move(windows);
 }
 
 NorvaneDaemonController::~NorvaneDaemonController() {
@@ -112,7 +118,8 @@ void NorvaneDaemonController::startTimers() {
     const auto every = [this](int milliseconds, void (NorvaneDaemonController::*tick)(), const char* name) {
         auto* timer = new QTimer(this);
         timer->setInterval(milliseconds);
-        connect(timer, &QTimer::timeout, this, [this, tick, name] { guardedTick(tick, name); });
+        connect(timer, &QTimer::timeout, this,
+                [this, tick, name] { guardedTick([this, tick] { (this->*tick)(); }, name); });
         timer->start();
     };
     every(5000, &NorvaneDaemonController::checkForUpdate, "checkForUpdate");
@@ -122,14 +129,14 @@ void NorvaneDaemonController::startTimers() {
 
 // A tick never starts while another tick is still inside a wait, and a failure inside a tick
 // ends the process the way the daemon ends on any fatal path.
-void NorvaneDaemonController::guardedTick(void (NorvaneDaemonController::*tick)(), const char* name) {
+void NorvaneDaemonController::guardedTick(const std::function<void()>& tick, const char* name) {
     if (mInTick || mStoppingForTermination)
         return;
     mInTick = true;
     try {
-        (this->*tick)();
+        tick();
     } catch (const std::exception& failure) {
-        if (tick == &NorvaneDaemonController::checkForShowProgress)
+        if (QLatin1String(name) == QLatin1String("checkForShowProgress"))
             trace("[LMode]: Statement 2");
         trace(QString("%1 failed: %2").arg(QLatin1String(name), QString::fromLocal8Bit(failure.what())));
         endProcessAfterFailure(name);
@@ -227,11 +234,14 @@ void NorvaneDaemonController::checkForShowProgress() {
     if (preferences.contains("ShowProgressForScheduledJob")) {
         const QString code =
             QFileInfo::exists(pathForApplicationFile(kSchedulerState)) ? readSchedulerState() : "0";
+        ProgressWindowView* window = progressWindowView();
         if (preferences.value("ShowProgressForScheduledJob").toBool()) {
-            if (code != QLatin1String("0") && mIsBackupRunning)
+            // A window already up is left where the user put it, behind or in front.
+            if (code != QLatin1String("0") && mIsBackupRunning && !(window && window->isShown()))
                 showProgress();
-        } else {
-            closeBackupProgressWindow();
+        } else if (window) {
+            // Only the window closes: the run and its throttle refresh go on while it is hidden.
+            window->dismiss();
         }
     }
     trackLogoutState();

@@ -2,6 +2,7 @@
 
 #include "NorvaneProcessLibController.h"
 #include "NorvaneScheduleItem.h"
+#include "ProgressWindowState.h"
 #include "SystemIdleTimerDelegate.h"
 
 #include <QDateTime>
@@ -15,15 +16,19 @@
 #include <QVariantMap>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
 
+class DaemonWindows;
 class DisplayController;
+class FailureNoticeView;
 class FSData;
 class NorvaneProcessLib;
 class PowerEvents;
+class ProgressWindowView;
 class QTimer;
 class SafeArray;
 class SystemIdleTimer;
@@ -54,6 +59,8 @@ public:
     void stopForTermination(int signal);
     // From the start of that stop on, worker threads hand the main thread nothing more.
     bool isStoppingForTermination() const { return mStoppingForTermination; }
+    // The windows the daemon shows the user; without them it decides and records as with them.
+    void setWindows(std::unique_ptr<DaemonWindows> windows);
 
     // --- Timers (start-up and timers) ---
     void checkForUpdate();
@@ -172,9 +179,13 @@ public:
     void hideShowProgress();
     // Resets the window and the run counters before a run.
     void loadBackupDefaults();
-    // The progress window, made on first use; null without a desktop session (no QApplication
-    // or no screen), where the requests above only keep the preference and the flags.
-    class BackupProgressWindow* backupProgressWindow();
+    // The progress window, made on first use; null without windows or a desktop session, where
+    // the requests above only keep the preference, the flags and the window's state.
+    ProgressWindowView* progressWindowView();
+    // Shows the window's state in the window, where there is one.
+    void renderProgressWindow();
+    // What the progress window shows; the run reads it, never the window.
+    ProgressWindowState mProgressState;
 
     // Run counters reset before each run.
     quint64 mTotalSize = 0;
@@ -188,12 +199,7 @@ public:
     QString mEngineTwoErrorStr;
 
 private:
-    // Progress window state: the window lives with the controller once made; the 3-second
-    // throttle refresh of a run lives until the window is closed.
-    struct ProgressWindowDeleter {
-        void operator()(BackupProgressWindow* window) const;
-    };
-    std::unique_ptr<BackupProgressWindow, ProgressWindowDeleter> mBackupProgressWindow;
+    // The 3-second throttle refresh of a run lives until the window is closed at the run's end.
     QTimer* bandwidthThrottleTimer = nullptr;
     void showThrottleSetting();
 
@@ -216,6 +222,9 @@ public:
     // Ends the process so that the service manager starts it afresh (a failure inside a timer, the
     // user's return after a logout): pending file records are committed first.
     [[noreturn]] void endProcessAfterFailure(const char* where);
+    // Runs one timer slot: never while another slot waits, and a failure inside it ends the
+    // process as above.
+    void guardedTick(const std::function<void()>& tick, const char* name);
 
     // --- Engine output, progress and error classification (owner B) ---
     // One chunk of an engine's standard output: per-file results and the run's progress.
@@ -376,7 +385,6 @@ private:
     void endPartOfEngineEnd(NorvaneProcessLib* engine);
     void retryOrGiveUp();
     bool retryMayStart(NorvaneProcessLib* engine);
-    void showRetryOnCurrentFileLine(BackupProgressWindow* window);
     QStringList classicLoadSharingArguments(const QString& list, const QString& errors) const;
     void startEngineOnList(NorvaneProcessLib* engine, const QString& list, const QStringList& arguments,
                            const QProcessEnvironment& extra);
@@ -587,8 +595,8 @@ public:
     bool resetBackupFailureCount(const NorvaneScheduleItem& item);
     void initializeBackupFailuerWindowDetails(const NorvaneScheduleItem& item, int days,
                                               const QString& message);
-    // The failure notice's window, made on first use; null without a desktop session.
-    class BackupFailureWindow* backupFailureWindow();
+    // The failure notice's window, made on first use; null without windows or a desktop session.
+    FailureNoticeView* failureNoticeView();
     void displayNoScheduledJobsAlert(const QString& user);
     bool isScheduleExistForBackupFailedUser(const QString& user) const;
     void viewScheduleDetails();
@@ -719,7 +727,6 @@ public:
 
 private:
     void startTimers();
-    void guardedTick(void (NorvaneDaemonController::*tick)(), const char* name);
     QVariantList readLogoutState() const;
     bool writeLogoutState(const QVariantList& entries) const;
     void trackLogoutState();
@@ -1007,7 +1014,6 @@ public:
     std::shared_ptr<class NVSizeCalculator> mBackgroundSizeCalculator;
     QString mBackugroundSizeCalculationUser;
     QDateTime mPreviousSizeCalculatedTime;
-    std::shared_ptr<class BackupFailureWindow> mBackupFailureWindow;
     QString backupFailedUserName;
     // Set while an error report is on its way.
     std::shared_ptr<std::atomic<bool>> mErrorReportSending = std::make_shared<std::atomic<bool>>(false);
@@ -1033,6 +1039,7 @@ private:
     std::unique_ptr<DisplayController> mNotificationDisplayController;
     // The account names the log-line rewrite answers, registered for the whole process.
     std::shared_ptr<UserNamesSnapshot> mLogUserNames;
+    std::unique_ptr<DaemonWindows> mWindows;
     PowerEvents* mPowerEvents = nullptr;
     std::mutex mLock;
     // Set while a timer slot runs, so that a wait inside it (which runs the event loop) never

@@ -154,8 +154,7 @@ void NorvaneDaemonController::startCDPTimer(int seconds) {
     mCDPTimer = new QTimer(this);
     mCDPTimer->setInterval(int(seconds * 1000 * mCDPIntervalScale));
     // A round, like the daemon's other ticks, never starts inside another tick's wait.
-    connect(mCDPTimer, &QTimer::timeout, this,
-            [this] { guardedTick(&NorvaneDaemonController::checkCDP, "checkCDP"); });
+    connect(mCDPTimer, &QTimer::timeout, this, [this] { guardedTick([this] { checkCDP(); }, "checkCDP"); });
     mCDPTimer->start();
 }
 

@@ -1,6 +1,5 @@
 #include "NorvaneDaemonController.h"
 
-#include "BackupProgressWindow.h"
 #include "Clock.h"
 #include "Extention.h"
 #include "FileLock.h"
@@ -11,7 +10,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QLabel>
 #include <QTimer>
 
 #include <exception>
@@ -34,8 +32,6 @@ constexpr double kPauseAfterTunnelDropSeconds = 3;
 // The cut-off counts as reached up to this many seconds before its time.
 constexpr int kCutoffLeadSeconds = 30;
 
-const QString kEngineOneRetrying = QStringLiteral("Retrying...");
-const QString kEngineTwoRetrying = QStringLiteral("Retrying....");
 const QString kSwitchingConnection = QStringLiteral(
     "Primary connection has failed. Switching to alternate connection. Reason : Connection may fail if the "
     "firewall settings do not allow necessary privileges for the application to run.");
@@ -102,11 +98,7 @@ bool NorvaneDaemonController::isRunStopRequested() const {
 }
 
 bool NorvaneDaemonController::isRetryTextShown(int engine) const {
-    const BackupProgressWindow* window = mBackupProgressWindow.get();
-    if (!window)
-        return false;
-    return engine == 1 ? window->mEngineOneRetryTextField->text() == kEngineOneRetrying
-                       : window->mEngineTwoFileNameText->text() == kEngineTwoRetrying;
+    return engine == 1 ? mProgressState.isEngineOneRetryShown() : mProgressState.isEngineTwoRetryShown();
 }
 
 // A step of the run that happens later: it is dropped when its run has ended meanwhile and a new
@@ -350,14 +342,13 @@ void NorvaneDaemonController::RetryEnginOne(NorvaneProcessLib* engine) {
     mEngineOneRetryFlag = false;
     if (!retryMayStart(engine))
         return;
-    if (BackupProgressWindow* window = mBackupProgressWindow.get()) {
-        if (isRetryTextShown(1) && isRetryTextShown(2))
-            showRetryOnCurrentFileLine(window);
-        else
-            window->mEngineOneRetryTextField->setText(kEngineOneRetrying);
-    }
+    if (isRetryTextShown(1) && isRetryTextShown(2))
+        mProgressState.showRetryOnCurrentFileLine();
+    else
+        mProgressState.showEngineOneRetry();
+    renderProgressWindow();
     if (!mIsProgressClosedFlag)
-        logToScheduleSessions(kEngineOneRetrying);
+        logToScheduleSessions(ProgressWindowState::kEngineOneRetrying);
     processLoadSharingForEngine(engine);
 }
 
@@ -365,19 +356,13 @@ void NorvaneDaemonController::RetryEnginTwo(NorvaneProcessLib* engine) {
     mEngineTwoRetryFlag = false;
     if (!retryMayStart(engine))
         return;
-    if (BackupProgressWindow* window = mBackupProgressWindow.get()) {
-        if (isRetryTextShown(1) && isRetryTextShown(2)) {
-            showRetryOnCurrentFileLine(window);
-        } else {
-            window->mEngineTwoFileNameText->setText(kEngineTwoRetrying);
-            window->mEngineTwoFileNameText->setToolTip(kEngineTwoRetrying);
-            window->mEngineTwoFileIconView->clear();
-            window->mEngineTwoFileSizeText->clear();
-            window->mTransferModeTextForEngine2->clear();
-        }
-    }
+    if (isRetryTextShown(1) && isRetryTextShown(2))
+        mProgressState.showRetryOnCurrentFileLine();
+    else
+        mProgressState.showEngineTwoRetry();
+    renderProgressWindow();
     if (!mIsProgressClosedFlag)
-        logToScheduleSessions(kEngineTwoRetrying);
+        logToScheduleSessions(ProgressWindowState::kEngineTwoRetrying);
     processLoadSharingForEngine(engine);
     OperationSUcessFailure(engine);
 }
@@ -391,13 +376,6 @@ bool NorvaneDaemonController::retryMayStart(NorvaneProcessLib* engine) {
         return true;
     engineEnded(engine, false);
     return false;
-}
-
-void NorvaneDaemonController::showRetryOnCurrentFileLine(BackupProgressWindow* window) {
-    window->mEngineOneFileNameText->setText(kEngineOneRetrying);
-    window->mEngineOneFileNameText->setToolTip(kEngineOneRetrying);
-    window->mTransferModeTextForEngine1->clear();
-    window->mEngineOneFileSizeText->clear();
 }
 
 bool NorvaneDaemonController::continueBackupOrRestoreForEngine(NorvaneProcessLib* engine) {

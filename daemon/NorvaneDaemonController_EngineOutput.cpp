@@ -1,6 +1,5 @@
 #include "NorvaneDaemonController.h"
 
-#include "BackupProgressWindow.h"
 #include "Clock.h"
 #include "Extention.h"
 #include "FileTransferData.h"
@@ -15,9 +14,6 @@
 #include "tessaryExtension.h"
 
 #include <QFileInfo>
-#include <QLabel>
-#include <QProgressBar>
-#include <QStackedWidget>
 #include <QThread>
 #include <QTimer>
 
@@ -28,8 +24,6 @@ using Controller = NorvaneDaemonController;
 const QString kFullBackupLabel = QStringLiteral("[Full Backup]");
 const QString kIncrementalBackupLabel = QStringLiteral("[Incremental Backup]");
 const QString kSyncFileLabel = QStringLiteral("[Sync File]");
-const QString kEngineOneRetrying = QStringLiteral("Retrying...");
-const QString kEngineTwoRetrying = QStringLiteral("Retrying....");
 // The tool's other lines are shorter than any progress record.
 constexpr qsizetype kLongestNonRecordLine = 75;
 // In-sync records put their file on the window only every this many.
@@ -41,10 +35,6 @@ constexpr double kBytesPerMegabyte = 1048576.0;
 
 void trace(const QString& message, bool flush = false) {
     TSBackupProgressLogger::progressLogger().logDaemonTrace(message, flush);
-}
-
-QString textOf(const QLabel* label) {
-    return label ? label->text() : QString();
 }
 
 // One parsed progress record of the tool, as the run reads it.
@@ -146,61 +136,54 @@ void recordCompletedFile(Controller& controller, const ProgressRecord& record, N
     ++controller.mSuccessCount;
 }
 
-void putOnCurrentFileLine(BackupProgressWindow* window, const ProgressRecord& record) {
-    window->mEngineOneFileNameText->setText(QFileInfo(record.path).fileName());
-    window->mEngineOneFileNameText->setToolTip(record.path);
-    window->mEngineOneFileSizeText->setText(sizeText(record.size));
+void putOnCurrentFileLine(ProgressWindowState& shown, const ProgressRecord& record, const QString& mode) {
+    shown.engineOne.name = QFileInfo(record.path).fileName();
+    shown.engineOne.tip = record.path;
+    shown.engineOne.size = sizeText(record.size);
+    shown.engineOne.mode = mode;
 }
 
 // In-sync records come by the thousand: they yield a moment each and show only now and then.
-void showSyncRecord(Controller& controller, BackupProgressWindow* window, const ProgressRecord& record) {
+void showSyncRecord(Controller& controller, const ProgressRecord& record) {
     QThread::usleep(100);
     ++controller.mSyncFilesCountTheFly;
-    if (!window || controller.mSyncFilesCountTheFly % kSyncRecordsPerDisplay != 0)
+    if (controller.mSyncFilesCountTheFly % kSyncRecordsPerDisplay != 0)
         return;
-    putOnCurrentFileLine(window, record);
-    window->mEngineTwoFileNameText->clear();
-    window->mTransferModeTextForEngine1->setText(kSyncFileLabel);
+    putOnCurrentFileLine(controller.mProgressState, record, kSyncFileLabel);
+    controller.mProgressState.engineTwo.name.clear();
 }
 
 // The two engines share the current-file line, two records each in turn; an engine that is not
 // running, or one whose retry is still shown, gives its turn to the other.
-void showTransferRecord(Controller& controller, BackupProgressWindow* window, const ProgressRecord& record,
-                        NorvaneProcessLib* engine) {
+void showTransferRecord(Controller& controller, const ProgressRecord& record, NorvaneProcessLib* engine) {
     unsigned& swap = controller.mSwapCount;
     const bool oneRuns = engineRuns(controller.engineOne());
     if (!oneRuns && swap == 0)
         swap = 2;
     if (oneRuns && !engineRuns(controller.engineTwo()) && swap == 2)
         swap = 0;
-    if (swap <= 1 && window && textOf(window->mEngineOneRetryTextField) == kEngineOneRetrying)
+    if (swap <= 1 && controller.mProgressState.isEngineOneRetryShown())
         swap = 2;
-    else if ((swap == 2 || swap == 3) && window &&
-             textOf(window->mEngineTwoFileNameText) == kEngineTwoRetrying)
+    else if ((swap == 2 || swap == 3) && controller.mProgressState.isEngineTwoRetryShown())
         swap = 0;
     const bool engineOne = isEngineOne(controller, engine);
     const bool turn = engineOne ? swap <= 1 : (swap == 2 || swap == 3);
     if (!turn)
         return;
-    if (window) {
-        putOnCurrentFileLine(window, record);
-        window->mTransferModeTextForEngine1->setText(record.label);
-    }
+    putOnCurrentFileLine(controller.mProgressState, record, record.label);
     if (++swap >= 4)
         swap = 0;
 }
 
 void showCurrentFile(Controller& controller, const ProgressRecord& record, NorvaneProcessLib* engine) {
-    BackupProgressWindow* window = controller.backupProgressWindow();
     if (record.label == kSyncFileLabel)
-        showSyncRecord(controller, window, record);
+        showSyncRecord(controller, record);
     else
-        showTransferRecord(controller, window, record, engine);
+        showTransferRecord(controller, record, engine);
     // Progress after an error shows the engine got over it: no retry is due.
     if (isEngineOne(controller, engine)) {
         controller.mEngineOneRetryFlag = false;
-        if (window)
-            window->mEngineOneRetryTextField->clear();
+        controller.mProgressState.engineOneRetry.clear();
     } else {
         controller.mEngineTwoRetryFlag = false;
     }
@@ -225,31 +208,26 @@ ProgressFigures runFigures(const Controller& controller) {
 }
 
 void showProgressFigures(Controller& controller, const ProgressRecord& record) {
-    BackupProgressWindow* window = controller.backupProgressWindow();
+    ProgressWindowState& shown = controller.mProgressState;
     const ProgressFigures figures = runFigures(controller);
     if (figures.isComplete()) {
         controller.mEngineOneRetryFlag = controller.mEngineTwoRetryFlag = false;
-        if (window) {
-            window->mEngineOneRetryTextField->clear();
-            window->mEngineTwoFileNameText->clear();
-        }
+        shown.engineOneRetry.clear();
+        shown.engineTwo.name.clear();
     }
     if (controller.mTotalSize != 0 && !record.rate.trimmed().isEmpty()) {
         ProgressFigures::storeSpeedSample(controller.mTransferSpeedValueArray,
                                           controller.transferSpeedAddCounter, record.rate);
         controller.indexValueTrans = controller.transferSpeedAddCounter % ProgressFigures::kSpeedSampleSlots;
         if (const std::optional<QString> status =
-                figures.transferStatusText(controller.calulateAverageTransferSpeed());
-            status && window)
-            window->mTransferStatusField->setText(*status);
+                figures.transferStatusText(controller.calulateAverageTransferSpeed()))
+            shown.transferStatus = *status;
     }
     const ProgressFigures::RemainingTime remaining = figures.remainingTime();
     controller.mEstimatedTimeRequired = remaining.estimatedTimeRequired;
-    if (!window)
-        return;
-    window->backupRestoreLevelIndicator->setValue(int(figures.percent()));
-    window->mProgressField->setText(figures.progressText());
-    window->mEstimatedTimeText->setText(remaining.text);
+    shown.level = int(figures.percent());
+    shown.progressText = figures.progressText();
+    shown.estimatedTime = remaining.text;
 }
 
 void handleProgressRecord(Controller& controller, const ProgressRecord& record, NorvaneProcessLib* engine) {
@@ -263,26 +241,11 @@ void handleProgressRecord(Controller& controller, const ProgressRecord& record, 
     showProgressFigures(controller, record);
 }
 
-// A retry shown for an engine that is producing output again is over.
-void tidyRetryLabels(BackupProgressWindow* window) {
-    if (!window)
-        return;
-    if (window->mEngineOneFileNameText->text() == kEngineOneRetrying)
-        window->mEngineOneFileNameText->clear();
-    if (window->mEngineOneRetryTextField->text() == kEngineOneRetrying)
-        window->mEngineOneRetryTextField->clear();
-    if (window->mEngineTwoFileNameText->text() == kEngineTwoRetrying)
-        window->mEngineTwoFileNameText->clear();
-}
-
 void showProgressPage(Controller& controller) {
     if (controller.mBackupRestoreProgressDisplayed)
         return;
-    if (BackupProgressWindow* window = controller.backupProgressWindow()) {
-        window->stopEnumerationAnimation();
-        window->backupRestoreTabView->setCurrentIndex(1);
-        window->update();
-    }
+    controller.mProgressState.enumerating = false;
+    controller.mProgressState.page = ProgressWindowState::Page::Progress;
     controller.mBackupRestoreProgressDisplayed = true;
 }
 
@@ -331,8 +294,10 @@ void NorvaneDaemonController::parseOutput(const QString& text, NorvaneProcessLib
         if (parsed == 0 && line.size() > kLongestNonRecordLine)
             if (const std::optional<ProgressRecord> record = progressRecord(data))
                 handleProgressRecord(*this, *record, engine);
-        tidyRetryLabels(backupProgressWindow());
+        // A retry shown for an engine that is producing output again is over.
+        mProgressState.clearRetryTexts();
     }
+    renderProgressWindow();
 }
 
 double NorvaneDaemonController::calulateAverageTransferSpeed() const {
@@ -343,8 +308,8 @@ double NorvaneDaemonController::calulateAverageTransferSpeed() const {
 // does not count the sleep.
 void NorvaneDaemonController::updateBackupRestoreScreenTime(const QTimer* timer) {
     timeElapsedSeconds += double(timer->interval()) / 1000.0;
-    if (BackupProgressWindow* window = backupProgressWindow())
-        window->mElapsedTimeText->setText(ProgressFigures::elapsedTimeText(timeElapsedSeconds));
+    mProgressState.elapsedTime = ProgressFigures::elapsedTimeText(timeElapsedSeconds);
+    renderProgressWindow();
 }
 
 double NorvaneDaemonController::getBackupsetSize(NorvaneProcessLib* engine) const {

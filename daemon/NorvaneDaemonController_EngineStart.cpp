@@ -1,12 +1,12 @@
 #include "NorvaneDaemonController.h"
 
-#include "BackupProgressWindow.h"
 #include "Clock.h"
 #include "DateFormat.h"
 #include "Extention.h"
 #include "NorvaneProcessLib.h"
 #include "PreferenceFile.h"
 #include "ProgressFigures.h"
+#include "ProgressWindowView.h"
 #include "PropertyList.h"
 #include "ProxyController.h"
 #include "TSBackupProgressLogger.h"
@@ -16,9 +16,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QLabel>
-#include <QProgressBar>
-#include <QStackedWidget>
 #include <QThread>
 #include <QTimer>
 
@@ -94,20 +91,17 @@ void NorvaneDaemonController::readTransferPreferences(bool* showProgress) {
 }
 
 void NorvaneDaemonController::prepareProgressWindowForRun(bool showProgress) {
-    BackupProgressWindow* window = backupProgressWindow();
-    if (!window)
-        return;
-    window->setGlobalTitle("Scheduled backup is in progress...");
-    window->backupRestoreTabView->setCurrentIndex(0);
-    window->startEnumerationAnimation();
-    window->setWindowTitle(!gNorvaneUserName.isEmpty() && isNorvaneApplication()
-                               ? QString("%1: Norvane for Mac progress").arg(gNorvaneUserName)
-                               : QString("%1: Tessary for Mac progress").arg(guserName));
+    mProgressState.heading = "Scheduled backup is in progress...";
+    mProgressState.page = ProgressWindowState::Page::Enumeration;
+    mProgressState.enumerating = true;
+    mProgressState.windowTitle = !gNorvaneUserName.isEmpty() && isNorvaneApplication()
+                                     ? QString("%1: Norvane for Mac progress").arg(gNorvaneUserName)
+                                     : QString("%1: Tessary for Mac progress").arg(guserName);
+    renderProgressWindow();
     if (!showProgress || !mayShowProgressForRun())
         return;
-    window->show();
-    window->raise();
-    window->activateWindow();
+    if (ProgressWindowView* window = progressWindowView())
+        window->present();
 }
 
 // The window is for a console user whose recorded state shows this run's progress; a logout
@@ -251,10 +245,10 @@ void NorvaneDaemonController::OrkafireBackupProcessForEngine(int engine, const Q
     QProcessEnvironment environment = transferEnvironment();
     environment.insert(proxy.proxyPasswordEnvironment());
     startEngine(started, arguments, engine == 1 ? environment : withShell(environment));
-    if (BackupProgressWindow* window = engine == 1 ? backupProgressWindow() : nullptr) {
-        window->stopEnumerationAnimation();
-        window->backupRestoreTabView->setCurrentIndex(1);
-        window->update();
+    if (engine == 1) {
+        mProgressState.enumerating = false;
+        mProgressState.page = ProgressWindowState::Page::Progress;
+        renderProgressWindow();
     }
     startElapsedTimer();
 }
@@ -365,14 +359,12 @@ void NorvaneDaemonController::updateUIforSyncFiles() {
     const ProgressFigures figures(input);
     const ProgressFigures::RemainingTime remaining = figures.remainingTime();
     mEstimatedTimeRequired = remaining.estimatedTimeRequired;
-    BackupProgressWindow* window = backupProgressWindow();
-    if (!window)
-        return;
-    window->backupRestoreLevelIndicator->setValue(int(figures.percent()));
-    window->mProgressField->setText(figures.progressText());
+    mProgressState.level = int(figures.percent());
+    mProgressState.progressText = figures.progressText();
     if (const std::optional<QString> status = figures.transferStatusText(calulateAverageTransferSpeed()))
-        window->mTransferStatusField->setText(*status);
-    window->mEstimatedTimeText->setText(remaining.text);
+        mProgressState.transferStatus = *status;
+    mProgressState.estimatedTime = remaining.text;
+    renderProgressWindow();
 }
 
 bool NorvaneDaemonController::isDefaultKeySetForUser(const QString& user) const {

@@ -1,11 +1,11 @@
 #include "NorvaneDaemonController.h"
 
 #include "BackupFailureNotice.h"
-#include "BackupFailureWindow.h"
 #include "Clock.h"
+#include "DaemonWindows.h"
 #include "DateFormat.h"
-#include "DisplayController.h"
 #include "ErrorReport.h"
+#include "FailureNoticeView.h"
 #include "FileLock.h"
 #include "HostPaths.h"
 #include "PropertyList.h"
@@ -15,13 +15,10 @@
 #include "TSUtility.h"
 #include "tessaryExtension.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
-#include <QGuiApplication>
-#include <QMessageBox>
 #include <QProcess>
-#include <QScreen>
 #include <QThread>
 #include <QUrl>
 
@@ -38,10 +35,6 @@ constexpr std::chrono::seconds kStateLockWait{5};
 
 void trace(const QString& message) {
     TSBackupProgressLogger::progressLogger().logDaemonTrace(message, true);
-}
-
-bool hasDesktopSession() {
-    return qobject_cast<QApplication*>(QCoreApplication::instance()) && QGuiApplication::primaryScreen();
 }
 
 // The user whose failures are counted: the account user of brand A, the storage user of B.
@@ -137,22 +130,8 @@ bool NorvaneDaemonController::resetBackupFailureCount(const NorvaneScheduleItem&
     });
 }
 
-BackupFailureWindow* NorvaneDaemonController::backupFailureWindow() {
-    if (!mBackupFailureWindow && hasDesktopSession()) {
-        mBackupFailureWindow = std::make_shared<BackupFailureWindow>();
-        BackupFailureWindow* window = mBackupFailureWindow.get();
-        connect(window, &BackupFailureWindow::viewLogFromFailurMessage, this,
-                &NorvaneDaemonController::viewLogFromFailurMessage);
-        connect(window, &BackupFailureWindow::viewScheduleDetails, this,
-                &NorvaneDaemonController::viewScheduleDetails);
-        connect(window, &BackupFailureWindow::sendErorReportFromFailurMessage, this,
-                &NorvaneDaemonController::sendErorReportFromFailurMessage);
-        connect(window, &BackupFailureWindow::closeErrorMsgWindow, this,
-                &NorvaneDaemonController::closeErrorMsgWindow);
-        connect(window->sendErrReportWindow, &ErrorReportWindow::sendErrorReport, this,
-                &NorvaneDaemonController::sendErrorReport);
-    }
-    return mBackupFailureWindow.get();
+FailureNoticeView* NorvaneDaemonController::failureNoticeView() {
+    return mWindows ? mWindows->failureNotice() : nullptr;
 }
 
 // Without a desktop session the notice goes out as a desktop notification.
@@ -161,7 +140,7 @@ void NorvaneDaemonController::initializeBackupFailuerWindowDetails(const Norvane
     const bool brandA = isNorvaneApplication();
     backupFailedUserName = brandA ? item.norvaneUserName() : item.username();
     const QString text = BackupFailureNotice::mainText(days, backupFailedUserName, message);
-    BackupFailureWindow* window = backupFailureWindow();
+    FailureNoticeView* window = failureNoticeView();
     if (!window) {
         showDesktopNotification(notificationInfoForMessage(text));
         return;
@@ -173,7 +152,7 @@ void NorvaneDaemonController::initializeBackupFailuerWindowDetails(const Norvane
 void NorvaneDaemonController::displayNoScheduledJobsAlert(const QString& user) {
     backupFailedUserName = user;
     const bool brandA = isNorvaneApplication();
-    BackupFailureWindow* window = backupFailureWindow();
+    FailureNoticeView* window = failureNoticeView();
     if (!window) {
         showDesktopNotification(notificationInfoForMessage(BackupFailureNotice::noJobsText(user)));
         return;
@@ -209,27 +188,21 @@ void NorvaneDaemonController::viewScheduleDetails() {
 }
 
 void NorvaneDaemonController::viewLogFromFailurMessage() {
-    if (DisplayController* display = notificationDisplayController())
-        display->didClickViewLogs();
-    else
-        QDesktopServices::openUrl(QUrl::fromLocalFile(pathForApplicationFile(kSessionLogsFolderPath)));
+    QDesktopServices::openUrl(QUrl::fromLocalFile(pathForApplicationFile(kSessionLogsFolderPath)));
 }
 
 void NorvaneDaemonController::sendErorReportFromFailurMessage() {
-    BackupFailureWindow* window = backupFailureWindow();
+    FailureNoticeView* window = failureNoticeView();
     if (!window)
         return;
     const bool brandA = isNorvaneApplication();
-    window->sendErrReportWindow->prepare(backupFailedUserName, ErrorReport::subjectFor(brandA),
-                                         brandA ? "Norvane Username:" : "Tessary Username:");
-    window->sendErrReportWindow->show();
-    window->sendErrReportWindow->raise();
-    window->sendErrReportWindow->activateWindow();
+    window->showReportForm(backupFailedUserName, ErrorReport::subjectFor(brandA),
+                           brandA ? "Norvane Username:" : "Tessary Username:");
 }
 
 void NorvaneDaemonController::closeErrorMsgWindow() {
-    if (mBackupFailureWindow)
-        mBackupFailureWindow->close();
+    if (FailureNoticeView* window = failureNoticeView())
+        window->closeNotice();
 }
 
 namespace {
@@ -273,24 +246,18 @@ ErrorReport::Context reportContext(const NorvaneDaemonController& controller, co
     return context;
 }
 
-void alert(const QString& text, const QString& title) {
-    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok);
-    box.exec();
-}
-
 } // namespace
 
 void NorvaneDaemonController::sendErrorReport() {
-    BackupFailureWindow* window = backupFailureWindow();
+    FailureNoticeView* window = failureNoticeView();
     if (!window || *mErrorReportSending)
         return;
-    ErrorReportWindow* form = window->sendErrReportWindow;
-    const ErrorReport::Form fields = form->form();
+    const ErrorReport::Form fields = window->reportForm();
     if (const std::optional<QString> problem = ErrorReport::validationAlert(fields)) {
-        alert(TSLocalizedString(*problem), applicationName());
+        window->alert(applicationName(), TSLocalizedString(*problem));
         return;
     }
-    form->setSending(true);
+    window->setReportSending(true);
     *mErrorReportSending = true;
     trace("Start of sendErrorReport: In SchedulerController");
     const QString text = ErrorReport::reportText(fields, reportContext(*this, fields.userName));
@@ -312,15 +279,15 @@ void NorvaneDaemonController::sendErrorReport() {
             this,
             [this, sent, sending] {
                 *sending = false;
-                if (!mBackupFailureWindow)
+                FailureNoticeView* window = failureNoticeView();
+                if (!window)
                     return;
-                ErrorReportWindow* form = mBackupFailureWindow->sendErrReportWindow;
-                form->setSending(false);
+                window->setReportSending(false);
                 if (sent)
-                    form->close();
+                    window->closeReportForm();
                 else
-                    alert(TSLocalizedString("Report couldn't be sent successfully.Try again"),
-                          applicationName());
+                    window->alert(applicationName(),
+                                  TSLocalizedString("Report couldn't be sent successfully.Try again"));
             },
             Qt::QueuedConnection);
     });

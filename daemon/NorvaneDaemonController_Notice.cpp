@@ -1,6 +1,7 @@
 #include "NorvaneDaemonController.h"
 
 #include "Clock.h"
+#include "DaemonWindows.h"
 #include "DateFormat.h"
 #include "DisplayController.h"
 #include "TSUtility.h"
@@ -113,5 +114,5 @@ void NorvaneDaemonController::showDesktopNotification(const QVariantMap& notice)
     if (isConsoleUserNameNIL() || mISCDPBackupRunning)
         return;
     if (DisplayController* display = notificationDisplayController())
-        display->displayMessage(notice);
+        display->displayMessage(notice, mWindows ? mWindows->noticePanel() : nullptr);
 }

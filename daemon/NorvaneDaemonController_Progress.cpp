@@ -1,18 +1,14 @@
 #include "NorvaneDaemonController.h"
 
-#include "BackupProgressWindow.h"
+#include "DaemonWindows.h"
 #include "FileLock.h"
 #include "NorvaneProcessLib.h"
+#include "ProgressWindowView.h"
 #include "PropertyList.h"
 #include "SchedulesArchive.h"
 #include "TSBackupProgressLogger.h"
 
-#include <QApplication>
-#include <QCheckBox>
 #include <QFileInfo>
-#include <QGuiApplication>
-#include <QScreen>
-#include <QSlider>
 #include <QTimer>
 
 #include <algorithm>
@@ -62,16 +58,6 @@ bool logoutStateAllowsProgress(const QVariantList& entries, const QString& user)
     return false;
 }
 
-bool hasDesktopSession() {
-    return qobject_cast<QApplication*>(QCoreApplication::instance()) && QGuiApplication::primaryScreen();
-}
-
-void bringToFront(BackupProgressWindow* window) {
-    window->show();
-    window->raise();
-    window->activateWindow();
-}
-
 void resetEngineCounters(NorvaneProcessLib* engine) {
     if (!engine)
         return;
@@ -83,30 +69,20 @@ void resetEngineCounters(NorvaneProcessLib* engine) {
 
 } // namespace
 
-void NorvaneDaemonController::ProgressWindowDeleter::operator()(BackupProgressWindow* window) const {
-    delete window;
+ProgressWindowView* NorvaneDaemonController::progressWindowView() {
+    return mWindows ? mWindows->progressWindow() : nullptr;
 }
 
-BackupProgressWindow* NorvaneDaemonController::backupProgressWindow() {
-    if (!mBackupProgressWindow && hasDesktopSession()) {
-        mBackupProgressWindow.reset(new BackupProgressWindow);
-        connect(mBackupProgressWindow.get(), &BackupProgressWindow::hideShowProgress, this,
-                &NorvaneDaemonController::hideShowProgress);
-        connect(mBackupProgressWindow.get(), &BackupProgressWindow::pauseResume, this,
-                &NorvaneDaemonController::pauseResume);
-        QSlider* slider = mBackupProgressWindow->bandwidthThrottingSlider;
-        connect(slider, &QSlider::sliderReleased, this, [this, slider] { getSliderValue(slider->value()); });
-        connect(mBackupProgressWindow->enableBandwidthThrottingButton, &QCheckBox::clicked, this,
-                &NorvaneDaemonController::enableBandwidthThroutingCheckBox);
-    }
-    return mBackupProgressWindow.get();
+void NorvaneDaemonController::renderProgressWindow() {
+    if (ProgressWindowView* window = progressWindowView())
+        window->render(mProgressState);
 }
 
 void NorvaneDaemonController::showProgress() {
     setDaemonPreference(pathForApplicationFile(kDeamonPreferencePath), kShowProgressKey, true);
     if (mIsRunning && !isProgressActivated) {
-        if (mBackupProgressWindow && mBackupProgressWindow->isVisible())
-            bringToFront(mBackupProgressWindow.get());
+        if (ProgressWindowView* window = progressWindowView(); window && window->isShown())
+            window->present();
         isProgressActivated = true;
     }
     if (!mIsRunning && !anyScheduleInProgress())
@@ -116,24 +92,27 @@ void NorvaneDaemonController::showProgress() {
         return;
     if (isConsoleUserNameNIL() || mISCDPBackupRunning)
         return;
-    if (BackupProgressWindow* window = backupProgressWindow())
-        bringToFront(window);
+    if (ProgressWindowView* window = progressWindowView()) {
+        window->render(mProgressState);
+        window->present();
+    }
 }
 
 void NorvaneDaemonController::hideShowProgress() {
     setDaemonPreference(pathForApplicationFile(kDeamonPreferencePath), kShowProgressKey, false);
-    if (mBackupProgressWindow)
-        mBackupProgressWindow->closeWindow();
+    if (ProgressWindowView* window = progressWindowView())
+        window->dismiss();
     isProgressActivated = false;
 }
 
 // A failure of the window is written to the trace and the run goes on: the daemon is not ended
 // for a window it could not tidy. The throttle refresh stops in any case.
 void NorvaneDaemonController::closeBackupProgressWindow() {
+    mProgressState.resetAfterClose();
     try {
-        if (mBackupProgressWindow) {
-            mBackupProgressWindow->closeWindow();
-            mBackupProgressWindow->resetAfterClose();
+        if (ProgressWindowView* window = progressWindowView()) {
+            window->dismiss();
+            window->render(mProgressState);
         }
     } catch (const std::exception& failure) {
         trace("[LMode]: Statement 1");
@@ -151,8 +130,7 @@ void NorvaneDaemonController::closeBackupProgressWindow() {
 void NorvaneDaemonController::loadBackupDefaults() {
     mIsBackupRunning = false;
     bNoBackup2GBLimit = false;
-    if (BackupProgressWindow* window = backupProgressWindow())
-        window->resetForRun();
+    mProgressState.resetForRun();
 
     mTotalSize = mIntermediateSize = mIndividualFileSize = 0;
     mNumberOfBackup = mSuccessCount = mFailureCount = 0;
@@ -168,6 +146,7 @@ void NorvaneDaemonController::loadBackupDefaults() {
         trace(QString("The throttle setting could not be shown: %1")
                   .arg(QString::fromLocal8Bit(failure.what())));
     }
+    renderProgressWindow();
     // One refresh per run: closing the window ends it.
     if (!bandwidthThrottleTimer) {
         bandwidthThrottleTimer = new QTimer(this);
@@ -179,13 +158,10 @@ void NorvaneDaemonController::loadBackupDefaults() {
 
 // With throttling on, the value for the time the computer is in use is the one shown.
 void NorvaneDaemonController::showThrottleSetting() {
-    BackupProgressWindow* window = backupProgressWindow();
-    if (!window)
-        return;
     const QVariantMap preferences =
         PropertyList::readDictionary(pathForApplicationFile(kDeamonPreferencePath));
     const bool enabled = preferences.value("EnableBandwidthThrottleKey").toBool();
     const int rate =
         preferences.value(enabled ? "BandwidthThrottleForIdleKey" : "BandwidthThrottleKey").toInt();
-    window->showThrottle(enabled, rate);
+    mProgressState.showThrottle(enabled, rate);
 }

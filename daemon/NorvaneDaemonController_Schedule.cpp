@@ -2,6 +2,7 @@
 
 #include "CalendarDate.h"
 #include "Clock.h"
+#include "DaemonWindows.h"
 #include "DateFormat.h"
 #include "FileLock.h"
 #include "HostPaths.h"
@@ -15,13 +16,9 @@
 #include "TSLogger.h"
 #include "tessaryExtension.h"
 
-#include <QApplication>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QTimer>
 
 #include <algorithm>
@@ -1068,20 +1065,17 @@ void NorvaneDaemonController::displayNoScheduledJobsAlertForUser(const QString& 
 bool NorvaneDaemonController::shouldSkipBackupforUser(const QString& user) {
     if (!isMagicFileExists())
         return false;
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance()) || !QGuiApplication::primaryScreen()) {
+    const std::optional<bool> proceed =
+        mWindows ? mWindows->confirm(
+                       applicationName(), "VERIFICATION TO AVOID ACCIDENTAL DATA BACKUP TO USER ACCOUNT",
+                       QString("Would you like to proceed with the schedule backup for the user - '%1'?")
+                           .arg(user))
+                 : std::nullopt;
+    if (!proceed) {
         trace(QString("No screen to confirm the scheduled backup of '%1'; it goes ahead").arg(user));
         return false;
     }
-    QMessageBox alert(QMessageBox::Critical, applicationName(),
-                      "VERIFICATION TO AVOID ACCIDENTAL DATA BACKUP TO USER ACCOUNT");
-    alert.setInformativeText(
-        QString("Would you like to proceed with the schedule backup for the user - '%1'?").arg(user));
-    QPushButton* no = alert.addButton("No", QMessageBox::RejectRole);
-    alert.addButton("Yes", QMessageBox::AcceptRole);
-    alert.setDefaultButton(no);
-    alert.setWindowFlag(Qt::WindowStaysOnTopHint);
-    alert.exec();
-    return alert.clickedButton() == no;
+    return !*proceed;
 }
 
 void NorvaneDaemonController::removeScheduleItemForUser(const QString& user,

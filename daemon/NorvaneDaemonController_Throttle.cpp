@@ -1,19 +1,14 @@
 #include "NorvaneDaemonController.h"
 
-#include "BackupProgressWindow.h"
 #include "FileLock.h"
 #include "PrivateFolder.h"
 #include "PropertyList.h"
 #include "TSLocalizedString.h"
 #include "tessaryExtension.h"
 
-#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
 
 #include <chrono>
 
@@ -89,7 +84,7 @@ void writeBoth(const QString& file, const QString& text) {
 } // namespace
 
 int NorvaneDaemonController::getThroutingValue() const {
-    return mBackupProgressWindow ? mBackupProgressWindow->bandwidthThrottingValue->text().toInt() : 0;
+    return mProgressState.throttleRate;
 }
 
 // The files are kept in step only where they already exist: the run's start writes them.
@@ -100,10 +95,9 @@ void NorvaneDaemonController::updateBandwidthThrottleInfo() {
         PropertyList::readDictionary(pathForApplicationFile(kDeamonPreferencePath));
     const bool enabled = preferences.value("EnableBandwidthThrottleKey").toBool();
     const int value = bandwidthThrottleValue();
-    if (mBackupProgressWindow) {
-        mBackupProgressWindow->showThrottle(enabled, value);
-        mBackupProgressWindow->mAutopauseInfoLabel->setVisible(enabled && !mIsSystemInIdleState);
-    }
+    mProgressState.showThrottle(enabled, value);
+    mProgressState.autopauseNoteShown = enabled && !mIsSystemInIdleState;
+    renderProgressWindow();
     const QString orkaFile = pathForApplicationFile(kBandwidthThrottleFilePathForOrka);
     const QString classicFile = pathForApplicationFile(kSchedulerBandwidthThrottleFilePath);
     if (mIsOrkaUser) {
@@ -166,8 +160,8 @@ void NorvaneDaemonController::pauseTransfers() {
     const QString file = pausedThrottleFile();
     isPause = true;
     setPauseState(true);
-    if (mBackupProgressWindow)
-        mBackupProgressWindow->mPauseButton->setText("Resume");
+    mProgressState.paused = true;
+    renderProgressWindow();
     const QString found = QFileInfo::exists(file) ? tessaryExtension::loadStringFromFile(file) : QString();
     mCurrentThrottleValue = isThrottleRate(found) ? found : QString();
     writeBoth(file, "-1");
@@ -177,8 +171,8 @@ void NorvaneDaemonController::pauseTransfers() {
 void NorvaneDaemonController::resumeTransfers() {
     isPause = false;
     setPauseState(false);
-    if (mBackupProgressWindow)
-        mBackupProgressWindow->mPauseButton->setText("Pause");
+    mProgressState.paused = false;
+    renderProgressWindow();
     if (mCurrentThrottleValue.isEmpty())
         bandwidthThrottingValueWriteToFile();
     else
@@ -209,10 +203,9 @@ void storeDaemonPreferences(const QString& path, const QVariantMap& changes) {
 } // namespace
 
 void NorvaneDaemonController::getSliderValue(int value) {
-    const bool enabled =
-        mBackupProgressWindow && mBackupProgressWindow->enableBandwidthThrottingButton->isChecked();
-    if (mBackupProgressWindow)
-        mBackupProgressWindow->bandwidthThrottingValue->setText(QString::number(value));
+    const bool enabled = mProgressState.throttleEnabled;
+    mProgressState.throttleRate = value;
+    renderProgressWindow();
     storeDaemonPreferences(pathForApplicationFile(kDeamonPreferencePath),
                            {{enabled ? "BandwidthThrottleForIdleKey" : "BandwidthThrottleKey", value}});
 }
@@ -222,8 +215,8 @@ void NorvaneDaemonController::enableBandwidthThroutingCheckBox(bool enabled) {
     const QVariantMap preferences = PropertyList::readDictionary(path);
     const QString key = enabled ? "BandwidthThrottleForIdleKey" : "BandwidthThrottleKey";
     const int value = preferences.value(key).toInt();
-    if (mBackupProgressWindow)
-        mBackupProgressWindow->showThrottle(enabled, value);
+    mProgressState.showThrottle(enabled, value);
+    renderProgressWindow();
     storeDaemonPreferences(path, {{"EnableBandwidthThrottleKey", enabled}, {key, value}});
     if (!(isNorvaneApplication() ? gNorvaneUserName : guserName).isEmpty())
         bandwidthThrottingValueWriteToFile();

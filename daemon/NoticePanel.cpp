@@ -31,7 +31,7 @@ QIcon panelIcon(const QStyle* style) {
 
 } // namespace
 
-NoticePanel::NoticePanel(const Content& content, QWidget* parent)
+NoticePanel::NoticePanel(const NoticeContent& content, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
     setAttribute(Qt::WA_DeleteOnClose);
     // A notice must not take the keyboard from whatever the user is typing into.
@@ -52,7 +52,7 @@ NoticePanel::NoticePanel(const Content& content, QWidget* parent)
     layout->addWidget(frame);
 }
 
-QWidget* NoticePanel::buildTexts(const Content& content) {
+QWidget* NoticePanel::buildTexts(const NoticeContent& content) {
     auto* texts = new QWidget;
     auto* layout = new QVBoxLayout(texts);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -1,11 +1,14 @@
 #include "ConsoleUser.h"
 #include "DaemonScriptingAdaptor.h"
+#include "DesktopWindows.h"
 #include "HostPaths.h"
 #include "NorvaneDaemonController.h"
 #include "TerminationSignals.h"
 
 #include <QApplication>
 #include <QThread>
+
+#include <memory>
 
 // The daemon serves its own user and waits, polling, while that user does not hold the console.
 // Started before the session has a display, it still runs, with its windows off screen. A stop
@@ -18,6 +21,7 @@ int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     application.setQuitOnLastWindowClosed(false);
     NorvaneDaemonController controller;
+    controller.setWindows(std::make_unique<DesktopWindows>(controller));
     TerminationSignals termination;
     QObject::connect(&termination, &TerminationSignals::received, &controller,
                      &NorvaneDaemonController::stopForTermination);

@@ -1,6 +1,5 @@
 // The endings of a scheduled run: the normal clean-up, the early close, cancel and cut-off, the
 // outcome report and the count lines, and the transfer processes a crashed daemon left behind.
-#include "BackupProgressWindow.h"
 #include "Clock.h"
 #include "NorvaneDaemonController.h"
 #include "NorvaneProcessLib.h"
@@ -61,11 +60,9 @@ TEST_F(Cleanup, ASecondCleanUpInTheSameRunDoesNothing) {
 
 TEST_F(Cleanup, ACancelWhileNoEngineRunsLeavesTheCancelSetAndClosesThePanelAtOnce) {
     prepareRun(1, false);
-    BackupProgressWindow* window = controller->backupProgressWindow();
-    ASSERT_NE(window, nullptr);
-    window->show();
+    windows->progress.present();
     controller->cancelBackupProcess();
-    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(windows->progress.isShown());
     EXPECT_TRUE(controller->mIsBackupCancel);
     EXPECT_TRUE(controller->mFilesEnumerationDone) << "the writer stops too";
     EXPECT_FALSE(controller->isBackupRunning());

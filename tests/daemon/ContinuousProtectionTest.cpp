@@ -112,7 +112,7 @@ protected:
     }
 
     TempRoot root;
-    QApplication& app;
+    QCoreApplication& app;
     std::unique_ptr<NorvaneDaemonController> controller;
 };
 

@@ -1,16 +1,13 @@
 #include "DaemonTestApp.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 
-QApplication& daemonTestApp() {
+QCoreApplication& daemonTestApp() {
     static int argc = 1;
     static char name[] = "test_daemon";
     static char* argv[] = {name, nullptr};
-    // Never destroyed: a QApplication torn down among the program's static objects can outlive
-    // the plugins it loaded.
-    static QApplication* application = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
+    // Never destroyed: an application torn down among the program's static objects can outlive
+    // what it loaded.
+    static QCoreApplication* application = new QCoreApplication(argc, argv);
     return *application;
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-class QApplication;
+class QCoreApplication;
 
-// The one QApplication of the daemon's test program, on the offscreen platform so that panels
-// can be shown and grabbed without a display. Made on first use and kept until the program
-// ends; every test that needs an event loop, a timer or a widget calls this first.
-QApplication& daemonTestApp();
+// The one application object of the daemon's test program. The core's tests have no widgets, so
+// it is a QCoreApplication. Made on first use and kept until the program ends; every test that
+// needs an event loop or a timer calls this first.
+QCoreApplication& daemonTestApp();

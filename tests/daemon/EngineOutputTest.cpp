@@ -1,4 +1,3 @@
-#include "BackupProgressWindow.h"
 #include "Clock.h"
 #include "DaemonTestApp.h"
 #include "Extention.h"
@@ -8,6 +7,7 @@
 #include "NorvaneDaemonController.h"
 #include "NorvaneProcessLib.h"
 #include "PropertyList.h"
+#include "RecordingWindows.h"
 #include "TSBackupProgressLogger.h"
 #include "TSUtility.h"
 #include "TempRoot.h"
@@ -15,9 +15,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QLabel>
-#include <QProgressBar>
-#include <QStackedWidget>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -64,6 +61,9 @@ protected:
         daemonTestApp();
         qputenv("NORVANE_CONSOLE_USER", HostPaths::userName().toUtf8());
         controller = std::make_unique<NorvaneDaemonController>();
+        auto recording = std::make_unique<RecordingWindows>();
+        windows = recording.get();
+        controller->setWindows(std::move(recording));
         controller->createEngines();
         controller->gNorvaneUserName = "ann";
         controller->guserName = "ann";
@@ -78,7 +78,9 @@ protected:
 
     NorvaneProcessLib* one() const { return controller->engineOne(); }
     NorvaneProcessLib* two() const { return controller->engineTwo(); }
-    BackupProgressWindow& window() const { return *controller->backupProgressWindow(); }
+    // What the run keeps for its window, and what the window was last given to show.
+    ProgressWindowState& state() const { return controller->mProgressState; }
+    const ProgressWindowState& shown() const { return windows->progress.rendered; }
 
     // A file of the backup set; its record names it without the leading "/".
     QString makeFile(const QString& relative, const QByteArray& contents = "data") const {
@@ -124,12 +126,13 @@ protected:
 
     TempRoot root;
     std::unique_ptr<NorvaneDaemonController> controller;
+    RecordingWindows* windows = nullptr;
 };
 
 TEST_F(EngineOutput, LinesThatAreNoProgressRecordChangeNothingButTheRetryTexts) {
-    window().mEngineOneRetryTextField->setText("Retrying...");
-    window().mEngineOneFileNameText->setText("Retrying...");
-    window().mEngineTwoFileNameText->setText("Retrying....");
+    state().engineOneRetry = "Retrying...";
+    state().engineOne.name = "Retrying...";
+    state().engineTwo.name = "Retrying....";
     const QString text = "sending incremental file list\n"
                          "[15360][15360][15360][40960][0][100][1.20MB/s][00:00:00][FULL][Users/a.txt]\n"
                          "<not closed\n\n[1][2]\n";
@@ -139,11 +142,11 @@ TEST_F(EngineOutput, LinesThatAreNoProgressRecordChangeNothingButTheRetryTexts) 
     EXPECT_EQ(controller->mSuccessCount, 0);
     EXPECT_TRUE(controller->mEngineOneBackupFileList.isEmpty());
     EXPECT_EQ(one()->cumulativeSizeForSession(), 0);
-    EXPECT_TRUE(window().mEngineOneRetryTextField->text().isEmpty());
-    EXPECT_TRUE(window().mEngineOneFileNameText->text().isEmpty());
-    EXPECT_TRUE(window().mEngineTwoFileNameText->text().isEmpty());
+    EXPECT_TRUE(shown().engineOneRetry.isEmpty());
+    EXPECT_TRUE(shown().engineOne.name.isEmpty());
+    EXPECT_TRUE(shown().engineTwo.name.isEmpty());
     // The first output of a run turns the window to its progress page.
-    EXPECT_EQ(window().backupRestoreTabView->currentIndex(), 1);
+    EXPECT_EQ(shown().page, ProgressWindowState::Page::Progress);
     EXPECT_TRUE(controller->mBackupRestoreProgressDisplayed);
 }
 
@@ -219,23 +222,23 @@ TEST_F(EngineOutput, TheWindowShowsTheShareOfTheKnownOrAssumedTotal) {
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
         controller->mTotalSize = test.total;
-        window().mTransferStatusField->setText("before");
-        window().mEngineOneRetryTextField->setText("waiting");
+        state().transferStatus = "before";
+        state().engineOneRetry = "waiting";
         controller->mEngineOneRetryFlag = controller->mEngineTwoRetryFlag = true;
         controller->updateProgress(chunk({{"home/ann/x.bin", "FULL", 50, 10, 5, test.done, 0}}), two());
-        EXPECT_EQ(window().mProgressField->text(), test.percent);
-        EXPECT_EQ(window().backupRestoreLevelIndicator->value(), int(test.percent.chopped(1).toDouble()));
-        EXPECT_EQ(window().mTransferStatusField->text() != "before", test.statusShown)
-            << window().mTransferStatusField->text().toStdString();
+        EXPECT_EQ(shown().progressText, test.percent);
+        EXPECT_EQ(shown().level, int(test.percent.chopped(1).toDouble()));
+        EXPECT_EQ(shown().transferStatus != "before", test.statusShown)
+            << shown().transferStatus.toStdString();
         // Reaching 100 % clears both engines' retries.
         const bool complete = test.percent == "100.00%";
         EXPECT_EQ(controller->mEngineOneRetryFlag, !complete);
-        EXPECT_EQ(window().mEngineOneRetryTextField->text().isEmpty(), complete);
+        EXPECT_EQ(shown().engineOneRetry.isEmpty(), complete);
     }
     const QString total = TSUtility::formatedFileSizeAsString(QVariant::fromValue(quint64(4000)));
     const QString speed = TSUtility::formatedFileSizeInBits(QVariant::fromValue(quint64(2 * kMiB / 10)));
-    EXPECT_EQ(window().mTransferStatusField->text(), total + " out of " + total + " (" + speed + "/s)")
-        << window().mTransferStatusField->text().toStdString();
+    EXPECT_EQ(shown().transferStatus, total + " out of " + total + " (" + speed + "/s)")
+        << shown().transferStatus.toStdString();
 }
 
 TEST_F(EngineOutput, RateSamplesAverageOverTheLastTenAndEachRecordSetsTheRemainingTime) {
@@ -251,7 +254,7 @@ TEST_F(EngineOutput, RateSamplesAverageOverTheLastTenAndEachRecordSetsTheRemaini
     EXPECT_EQ(controller->transferSpeedAddCounter, 12);
     EXPECT_DOUBLE_EQ(controller->calulateAverageTransferSpeed(), 2048);
     // 10 MiB in 100 s leaves 90 MiB for 900 s.
-    EXPECT_EQ(window().mEstimatedTimeText->text(), "00:15:00");
+    EXPECT_EQ(shown().estimatedTime, "00:15:00");
 }
 
 TEST_F(EngineOutput, ElapsedTimeIsTheSumOfTheTimersTicks) {
@@ -261,7 +264,7 @@ TEST_F(EngineOutput, ElapsedTimeIsTheSumOfTheTimersTicks) {
     controller->updateBackupRestoreScreenTime(&timer);
     controller->updateBackupRestoreScreenTime(&timer);
     EXPECT_EQ(controller->timeElapsedSeconds, 3600);
-    EXPECT_EQ(window().mElapsedTimeText->text(), "01:00:00");
+    EXPECT_EQ(shown().elapsedTime, "01:00:00");
 }
 
 // Two records of an engine in turn share the one current-file line; an engine that does not
@@ -276,7 +279,7 @@ TEST_F(EngineOutput, TheEnginesTakeTurnsOnTheCurrentFileLine) {
     }
     const auto show = [&](NorvaneProcessLib* engine, const QString& name) {
         controller->updateProgress(chunk({{"home/ann/" + name, "INCREMENTAL", 50, 10, 5}}), engine);
-        return window().mEngineOneFileNameText->text();
+        return shown().engineOne.name;
     };
     EXPECT_EQ(show(one(), "1a"), "1a");
     EXPECT_EQ(show(two(), "2a"), "1a");
@@ -286,9 +289,9 @@ TEST_F(EngineOutput, TheEnginesTakeTurnsOnTheCurrentFileLine) {
     EXPECT_EQ(show(two(), "2c"), "2c");
     EXPECT_EQ(show(two(), "2d"), "2c");
     EXPECT_EQ(show(one(), "1d"), "1d");
-    EXPECT_EQ(window().mTransferModeTextForEngine1->text(), "[Incremental Backup]");
+    EXPECT_EQ(shown().engineOne.mode, "[Incremental Backup]");
     // Engine one's retry still shows: engine two's records take the line at once.
-    window().mEngineOneRetryTextField->setText("Retrying...");
+    state().engineOneRetry = "Retrying...";
     controller->mSwapCount = 0;
     EXPECT_EQ(show(two(), "2e"), "2e");
     one()->stopProcess();
@@ -298,29 +301,47 @@ TEST_F(EngineOutput, TheEnginesTakeTurnsOnTheCurrentFileLine) {
     EXPECT_EQ(show(two(), "2f"), "2f");
 }
 
+// A daemon started without a screen has no window; what its window would show still decides
+// which engine's record takes the current-file line.
+TEST_F(EngineOutput, WithoutAWindowAnEngineWhoseRetryIsShownStillGivesItsTurnAway) {
+    controller->setWindows(nullptr);
+    windows = nullptr;
+    const QString sleep = QStandardPaths::findExecutable("sleep");
+    ASSERT_FALSE(sleep.isEmpty());
+    for (NorvaneProcessLib* engine : {one(), two()}) {
+        engine->setArguments({sleep, "60"});
+        engine->startProcess();
+        ASSERT_TRUE(engine->isRunning());
+    }
+    state().showEngineOneRetry();
+    controller->updateProgress(chunk({{"home/ann/2a", "INCREMENTAL", 50, 10, 5}}), two());
+    EXPECT_EQ(state().engineOne.name, "2a");
+    EXPECT_EQ(controller->mSwapCount, 3u);
+}
+
 TEST_F(EngineOutput, RecordsOfAnEngineEndItsRetryAndInSyncRecordsShowOnlyNowAndThen) {
     controller->mEngineOneRetryFlag = controller->mEngineTwoRetryFlag = true;
-    window().mEngineOneRetryTextField->setText("waiting");
+    state().engineOneRetry = "waiting";
     controller->updateProgress(chunk({{"home/ann/x", "FILE IN SYNC", 100, 10, 0}}), two());
     EXPECT_FALSE(controller->mEngineTwoRetryFlag);
     EXPECT_TRUE(controller->mEngineOneRetryFlag);
-    EXPECT_EQ(window().mEngineOneRetryTextField->text(), "waiting");
+    EXPECT_EQ(shown().engineOneRetry, "waiting");
     controller->updateProgress(chunk({{"home/ann/y", "FILE IN SYNC", 100, 10, 0}}), one());
     EXPECT_FALSE(controller->mEngineOneRetryFlag);
-    EXPECT_TRUE(window().mEngineOneRetryTextField->text().isEmpty());
+    EXPECT_TRUE(shown().engineOneRetry.isEmpty());
 
-    window().mEngineTwoFileNameText->setText("two");
+    state().engineTwo.name = "two";
     QList<Line> inSync;
     for (int i = 3; i <= 200; ++i)
         inSync.append({QString("home/ann/s%1").arg(i), "FILE IN SYNC", 100, 10, 0});
     controller->updateProgress(chunk(inSync.mid(0, 197)), one());
     EXPECT_EQ(controller->mSyncFilesCountTheFly, 199);
-    EXPECT_NE(window().mEngineOneFileNameText->text(), "s199");
+    EXPECT_NE(shown().engineOne.name, "s199");
     controller->updateProgress(chunk(inSync.mid(197)), one());
-    EXPECT_EQ(window().mEngineOneFileNameText->text(), "s200");
-    EXPECT_EQ(window().mEngineOneFileNameText->toolTip(), "/home/ann/s200");
-    EXPECT_EQ(window().mTransferModeTextForEngine1->text(), "[Sync File]");
-    EXPECT_TRUE(window().mEngineTwoFileNameText->text().isEmpty());
+    EXPECT_EQ(shown().engineOne.name, "s200");
+    EXPECT_EQ(shown().engineOne.tip, "/home/ann/s200");
+    EXPECT_EQ(shown().engineOne.mode, "[Sync File]");
+    EXPECT_TRUE(shown().engineTwo.name.isEmpty());
     EXPECT_EQ(controller->mSuccessCount, 0);
 }
 

@@ -1,4 +1,3 @@
-#include "BackupProgressWindow.h"
 #include "Clock.h"
 #include "Extention.h"
 #include "NorvaneDaemonController.h"
@@ -10,8 +9,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QLabel>
-#include <QStackedWidget>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -217,18 +214,17 @@ TEST_F(EngineStartRun, TheThrottleFileHoldsTheRateInForceForTheAccountKind) {
 
 TEST_F(EngineStartRun, TheProgressRefreshCountsInSyncFilesAndNeverPassesTheWhole) {
     NorvaneDaemonController& run = *controller;
-    BackupProgressWindow* window = run.backupProgressWindow();
-    ASSERT_NE(window, nullptr);
+    const ProgressWindowState& shown = windows->progress.rendered;
     Extention::setTotalSizeValue(1000);
     run.engineOne()->setCumulativeSizeForSession(1000);
     run.mTotalSize = 4000;
     run.updateUIforSyncFiles();
-    EXPECT_EQ(window->mProgressField->text(), "50.00%");
+    EXPECT_EQ(shown.progressText, "50.00%");
 
     run.mTotalSize = 0;
     run.engineOne()->setCumulativeSizeForSession(4294967296.0);
     run.updateUIforSyncFiles();
-    EXPECT_EQ(window->mProgressField->text(), "100.00%");
+    EXPECT_EQ(shown.progressText, "100.00%");
     Extention::setTotalSizeValue(0);
 }
 
@@ -253,7 +249,7 @@ TEST_F(EngineStartRun, TheRunStartPreparesTheWindowTheRecordsAndTheCutOffBeforeT
     EXPECT_TRUE(run.mIsUseSSL);
     EXPECT_TRUE(run.mEnableCutoffFlag);
     EXPECT_EQ(run.cutOffTime, cutOff);
-    EXPECT_EQ(run.backupProgressWindow()->windowTitle(), "alice: Norvane for Mac progress");
+    EXPECT_EQ(windows->progress.rendered.windowTitle, "alice: Norvane for Mac progress");
     EXPECT_EQ(tessaryExtension::loadStringFromFile(run.schedulerCancelFilePath()), "");
     EXPECT_TRUE(QFileInfo::exists(path(NorvaneDaemonController::kMultiplePCStateFilePath)));
     const QVariantMap recorded = PropertyList::readDictionary(details);

@@ -1,8 +1,8 @@
-#include "BackupProgressWindow.h"
 #include "Clock.h"
 #include "DaemonTestApp.h"
 #include "HostPaths.h"
 #include "NorvaneDaemonController.h"
+#include "RecordingWindows.h"
 #include "TSBackupProgressLogger.h"
 #include "TempRoot.h"
 #include "tessaryExtension.h"
@@ -24,6 +24,9 @@ protected:
         daemonTestApp();
         qputenv("NORVANE_CONSOLE_USER", HostPaths::userName().toUtf8());
         controller = std::make_unique<NorvaneDaemonController>();
+        auto recording = std::make_unique<RecordingWindows>();
+        windows = recording.get();
+        controller->setWindows(std::move(recording));
         controller->createEngines();
         controller->gNorvaneUserName = "ann";
         controller->guserName = "ann";
@@ -65,6 +68,7 @@ protected:
 
     TempRoot root;
     std::unique_ptr<NorvaneDaemonController> controller;
+    RecordingWindows* windows = nullptr;
 };
 
 struct RetryCase {
@@ -188,11 +192,11 @@ TEST_F(ErrorClassification, OrkaQuotaAndEncryptionFailuresStopTheRunInsteadOfARe
     EXPECT_TRUE(controller->mOrkaQuotaExceeded);
 
     controller->mEngineOneErrorStr.clear();
-    controller->backupProgressWindow()->show();
+    windows->progress.present();
     controller->getError("@ERROR: encryption verification failed\nConnection refused", one());
     EXPECT_EQ(controller->mISEncFailedCount, 1);
     EXPECT_FALSE(controller->mEngineOneRetryFlag);
-    EXPECT_FALSE(controller->backupProgressWindow()->isVisible());
+    EXPECT_FALSE(windows->progress.isShown());
     EXPECT_TRUE(controller->mEngineOneErrorStr.isEmpty());
 }
 

@@ -1,23 +1,17 @@
-// Failed scheduled runs counted per user, the notice after the chosen number of days, its window
-// and the error report it sends.
+// Failed scheduled runs counted per user, the notice after the chosen number of days, and the
+// error report it sends.
 #include "BackupFailureNotice.h"
-#include "BackupFailureWindow.h"
 #include "Clock.h"
 #include "DaemonTestApp.h"
 #include "ErrorReport.h"
 #include "HostPaths.h"
 #include "NorvaneDaemonController.h"
 #include "PropertyList.h"
+#include "RecordingWindows.h"
 #include "SchedulesArchive.h"
 #include "TempRoot.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QImage>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QPushButton>
 #include <QStringDecoder>
 
 #include <gtest/gtest.h>
@@ -85,6 +79,9 @@ protected:
         item.setNorvaneUserName("alice");
         item.setUsername("alice");
         item.setScheduleTime(kFirst);
+        auto recording = std::make_unique<RecordingWindows>();
+        windows = recording.get();
+        controller.setWindows(std::move(recording));
     }
     void TearDown() override {
         Clock::setFixedNow(QDateTime());
@@ -99,13 +96,11 @@ protected:
         Clock::setFixedNow(when);
         controller.writeBackupFailureCountToFile(item, message);
     }
-    bool noticeShown() {
-        BackupFailureWindow* window = controller.backupFailureWindow();
-        return window && window->isVisible();
-    }
+    bool noticeShown() const { return windows->failure.noticeShown; }
 
     TempRoot root;
     NorvaneDaemonController controller;
+    RecordingWindows* windows = nullptr;
     NorvaneScheduleItem item;
 };
 
@@ -123,24 +118,9 @@ TEST_F(FailureNotice, AFirstFailureAndSevenMoreOnLaterDaysShowTheNoticeWithSeven
     }
     controller.checkBackupFailurNotification(item);
     ASSERT_TRUE(noticeShown());
-    BackupFailureWindow* window = controller.backupFailureWindow();
-    EXPECT_EQ(window->windowTitle(), "Norvane Username : alice");
-    EXPECT_TRUE(
-        window->backupMsgTextField->text().startsWith("The scheduled backup has not taken place for the past "
-                                                      "7 day(s) for the account 'alice'.\n\nNetwork Error"));
-    const QImage image = window->grab().toImage();
-    image.save(QCoreApplication::applicationDirPath() + "/failure-notice.png");
-    // The links are drawn blue.
-    const QRect link(window->sendErrorReportButton->mapTo(window, QPoint(0, 0)),
-                     window->sendErrorReportButton->size());
-    bool blue = false;
-    const qreal scale = image.devicePixelRatio();
-    for (int x = link.left(); x <= link.right() && !blue; ++x)
-        for (int y = link.top(); y <= link.bottom() && !blue; ++y) {
-            const QColor colour = image.pixelColor(QPoint(int(x * scale), int(y * scale)));
-            blue = colour.blue() > 150 && colour.red() < 100 && colour.green() < 100;
-        }
-    EXPECT_TRUE(blue);
+    EXPECT_EQ(windows->failure.title, "Norvane Username : alice");
+    EXPECT_TRUE(windows->failure.mainText.startsWith("The scheduled backup has not taken place for the past "
+                                                     "7 day(s) for the account 'alice'.\n\nNetwork Error"));
 
     const QVariantMap state = PropertyList::readDictionary(stateFile());
     EXPECT_EQ(state.value("BackuoFailCount").toInt(), 0);
@@ -165,15 +145,25 @@ TEST_F(FailureNotice, TheSchedulerLinkDoesNothingForAUserWithoutAJob) {
     EXPECT_FALSE(controller.isScheduleExistForBackupFailedUser("alice"));
 }
 
-TEST_F(FailureNotice, TheReportFormStartsEmptyForTheUserWithTheBrandsSubject) {
+TEST_F(FailureNotice, TheReportFormIsForTheNoticesUserWithTheBrandsSubject) {
     controller.initializeBackupFailuerWindowDetails(item, 7, "");
     controller.sendErorReportFromFailurMessage();
-    ErrorReportWindow* form = controller.backupFailureWindow()->sendErrReportWindow;
-    EXPECT_TRUE(form->isVisible());
-    EXPECT_EQ(form->tessaryUserNameField->text(), "alice");
-    EXPECT_EQ(form->subjectField->text(), "Norvane for Mac user feedback");
-    EXPECT_TRUE(form->userEmailIdField->text().isEmpty());
-    EXPECT_TRUE(form->messageTextArea->toPlainText().isEmpty());
+    const RecordingFailureNotice& notice = windows->failure;
+    EXPECT_TRUE(notice.formShown);
+    EXPECT_EQ(notice.form.userName, "alice");
+    EXPECT_EQ(notice.form.subject, "Norvane for Mac user feedback");
+    EXPECT_EQ(notice.nameLabel, "Norvane Username:");
+}
+
+TEST_F(FailureNotice, AFormThatFailsItsCheckIsNotSentAndTheUserIsToldWhy) {
+    controller.initializeBackupFailuerWindowDetails(item, 7, "");
+    controller.sendErorReportFromFailurMessage();
+    windows->failure.form.email = "not an address";
+    windows->failure.form.message = "help";
+    controller.sendErrorReport();
+    EXPECT_EQ(windows->failure.alerts, QStringList{"Provide a valid email address"});
+    EXPECT_FALSE(windows->failure.sending);
+    EXPECT_TRUE(windows->failure.formShown);
 }
 
 TEST(ErrorReportForm, TheFormIsCheckedBeforeItIsSent) {

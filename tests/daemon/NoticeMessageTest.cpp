@@ -1,12 +1,9 @@
 #include "Clock.h"
-#include "DaemonTestApp.h"
-#include "DisplayController.h"
 #include "NorvaneDaemonController.h"
 #include "PropertyList.h"
+#include "RecordingWindows.h"
 #include "SchedulesArchive.h"
 #include "TempRoot.h"
-
-#include <QApplication>
 
 #include <gtest/gtest.h>
 
@@ -210,24 +207,24 @@ TEST_F(NoticeControllerTest, OnlyOnceJobsInTheArchiveMeanNoScheduledJob) {
 }
 
 TEST_F(NoticeControllerTest, APanelIsShownOnlyToAUserAtTheConsoleWithoutAContinuousBackup) {
-    daemonTestApp();
-    DisplayController* display = controller.notificationDisplayController();
-    ASSERT_NE(display, nullptr);
+    auto recording = std::make_unique<RecordingWindows>();
+    const QList<NoticeContent>& panels = recording->notices.shown;
+    controller.setWindows(std::move(recording));
     const QVariantMap notice = NorvaneDaemonController::noticeDictionary(
         "Completed Successfully", quota(512, 2048), std::nullopt, ownAccount, fixedNow);
 
     controller.mISCDPBackupRunning = true;
     controller.showDesktopNotification(notice);
-    EXPECT_EQ(display->panel(), nullptr);
+    EXPECT_TRUE(panels.isEmpty());
 
     controller.mISCDPBackupRunning = false;
     qputenv("NORVANE_CONSOLE_USER", "");
     controller.showDesktopNotification(notice);
-    EXPECT_EQ(display->panel(), nullptr);
+    EXPECT_TRUE(panels.isEmpty());
 
     qputenv("NORVANE_CONSOLE_USER", "anna");
     controller.showDesktopNotification(notice);
-    ASSERT_NE(display->panel(), nullptr);
-    EXPECT_TRUE(display->panel()->isVisible());
-    EXPECT_EQ(display->panel()->windowTitle(), "No scheduled backup job(s)");
+    ASSERT_EQ(panels.size(), 1);
+    EXPECT_EQ(panels[0].title, "No scheduled backup job(s)");
+    EXPECT_EQ(panels[0].usedQuota, 25);
 }

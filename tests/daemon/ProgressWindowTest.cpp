@@ -1,25 +1,20 @@
-#include "BackupProgressWindow.h"
+// The progress window's requests (the monitor's request file, the preference, Show and Hide) and
+// the state the controller keeps for the window, seen through windows that record what they are
+// asked.
 #include "DaemonTestApp.h"
+#include "EventWait.h"
 #include "HostPaths.h"
 #include "NorvaneDaemonController.h"
 #include "NorvaneScheduleItem.h"
-#include "ProgressFigures.h"
 #include "PropertyList.h"
+#include "RecordingWindows.h"
 #include "SchedulesArchive.h"
 #include "TempRoot.h"
+#include "tessaryExtension.h"
 
-#include <QApplication>
-#include <QCheckBox>
+#include <QDir>
 #include <QFile>
-#include <QImage>
-#include <QLabel>
-#include <QLineEdit>
-#include <QProgressBar>
-#include <QPushButton>
-#include <QSet>
-#include <QSlider>
-#include <QStackedWidget>
-#include <QTimer>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -34,17 +29,22 @@ protected:
     void SetUp() override {
         daemonTestApp();
         atTheConsole(user);
+        auto recording = std::make_unique<RecordingWindows>();
+        windows = recording.get();
+        controller.setWindows(std::move(recording));
     }
     void TearDown() override { qunsetenv("NORVANE_CONSOLE_USER"); }
 
     static void atTheConsole(const QString& name) { qputenv("NORVANE_CONSOLE_USER", name.toUtf8()); }
 
-    QString preferencePath() const {
-        return controller.pathForApplicationFile(NorvaneDaemonController::kDeamonPreferencePath);
+    QString path(NorvaneDaemonController::FileIndex index) const {
+        return controller.pathForApplicationFile(index);
     }
-    QVariantMap preferences() const { return PropertyList::readDictionary(preferencePath()); }
+    QVariantMap preferences() const {
+        return PropertyList::readDictionary(path(NorvaneDaemonController::kDeamonPreferencePath));
+    }
     void writePreferences(const QVariantMap& values) const {
-        ASSERT_TRUE(PropertyList::write(preferencePath(), values));
+        ASSERT_TRUE(PropertyList::write(path(NorvaneDaemonController::kDeamonPreferencePath), values));
     }
 
     void recordLogoutState(bool progress, bool login, bool logout, const QString& name) const {
@@ -53,8 +53,7 @@ protected:
                                 {"LoginState", login},
                                 {"LogoutState", logout}};
         ASSERT_TRUE(
-            PropertyList::write(controller.pathForApplicationFile(NorvaneDaemonController::kLogoutStatePath),
-                                QVariantList{entry}));
+            PropertyList::write(path(NorvaneDaemonController::kLogoutStatePath), QVariantList{entry}));
     }
     void recordRunShowingProgress() const { recordLogoutState(true, false, false, user); }
 
@@ -64,28 +63,33 @@ protected:
         ASSERT_TRUE(SchedulesArchive::write({item}));
     }
 
-    BackupProgressWindow& window() {
-        BackupProgressWindow* made = controller.backupProgressWindow();
-        EXPECT_NE(made, nullptr);
-        return *made;
+    // A scheduled run under way whose user asked to see its progress.
+    void startRunShowingProgress() {
+        controller.mIsRunning = controller.mIsBackupRunning = true;
+        controller.writeSchedulerState("1");
+        recordRunShowingProgress();
     }
+
+    RecordingProgressWindow& window() const { return windows->progress; }
+    const ProgressWindowState& shown() const { return windows->progress.rendered; }
 
     const QString user = HostPaths::userName();
     TempRoot root;
     NorvaneDaemonController controller;
+    RecordingWindows* windows = nullptr;
 };
 
 TEST_F(ProgressRequests, ShowWithoutAnyRunOnlyTurnsThePreferenceOn) {
     writePreferences({{kShowProgress, false}, {"SKeyL", true}});
     controller.showProgress();
     EXPECT_EQ(preferences(), (QVariantMap{{kShowProgress, true}, {"SKeyL", true}}));
-    EXPECT_FALSE(window().isVisible());
+    EXPECT_FALSE(window().isShown());
 
     // A stored job that is only waiting is no run either.
     storeScheduleWithStatus(0);
     recordRunShowingProgress();
     controller.showProgress();
-    EXPECT_FALSE(window().isVisible());
+    EXPECT_FALSE(window().isShown());
     EXPECT_FALSE(controller.isProgressActivated);
 }
 
@@ -93,7 +97,7 @@ TEST_F(ProgressRequests, ShowDuringARunBringsTheWindowToTheFront) {
     controller.mIsRunning = true;
     recordRunShowingProgress();
     controller.showProgress();
-    EXPECT_TRUE(window().isVisible());
+    EXPECT_TRUE(window().isShown());
     EXPECT_TRUE(controller.isProgressActivated);
     EXPECT_TRUE(preferences().value(kShowProgress).toBool());
 
@@ -102,7 +106,7 @@ TEST_F(ProgressRequests, ShowDuringARunBringsTheWindowToTheFront) {
     controller.mIsRunning = false;
     storeScheduleWithStatus(1);
     controller.showProgress();
-    EXPECT_TRUE(window().isVisible());
+    EXPECT_TRUE(window().isShown());
 }
 
 struct HiddenCase {
@@ -123,7 +127,7 @@ TEST_F(ProgressRequests, ShowKeepsTheWindowHiddenFromAUserWhoShouldNotSeeIt) {
         {"the state is another user's", logoutState(true, false, false, me + "-other")},
         {"nobody is at the console",
          [this](NorvaneDaemonController&) {
-             QFile::remove(controller.pathForApplicationFile(NorvaneDaemonController::kLogoutStatePath));
+             QFile::remove(path(NorvaneDaemonController::kLogoutStatePath));
              atTheConsole("");
          }},
     };
@@ -137,74 +141,101 @@ TEST_F(ProgressRequests, ShowKeepsTheWindowHiddenFromAUserWhoShouldNotSeeIt) {
         c.arrange(controller);
         controller.showProgress();
         EXPECT_TRUE(preferences().value(kShowProgress).toBool()) << c.name;
-        EXPECT_FALSE(window().isVisible()) << c.name;
+        EXPECT_FALSE(window().isShown()) << c.name;
     }
 }
 
 TEST_F(ProgressRequests, HidingTurnsThePreferenceOffSoTheNextCheckDoesNotBringTheWindowBack) {
-    controller.mIsRunning = controller.mIsBackupRunning = true;
-    controller.writeSchedulerState("1");
-    recordRunShowingProgress();
+    startRunShowingProgress();
     controller.showProgress();
-    ASSERT_TRUE(window().isVisible());
+    ASSERT_TRUE(window().isShown());
 
-    window().mHideButton->click();
+    controller.hideShowProgress();
     EXPECT_FALSE(preferences().value(kShowProgress, true).toBool());
-    EXPECT_FALSE(window().isVisible());
+    EXPECT_FALSE(window().isShown());
     EXPECT_FALSE(controller.isProgressActivated);
 
     controller.checkForShowProgress();
-    EXPECT_FALSE(window().isVisible());
+    EXPECT_FALSE(window().isShown());
     // The same check shows it again once the user asks for it.
     writePreferences({{kShowProgress, true}});
     controller.checkForShowProgress();
-    EXPECT_TRUE(window().isVisible());
+    EXPECT_TRUE(window().isShown());
 }
 
-// Runs the program's event loop around a close: the loop ends with 7 unless the close made the
-// application quit, as it does a little later, through posted events, for its last window.
-int eventLoopResultAround(const std::function<void()>& close) {
-    QTimer::singleShot(0, qApp, [close] {
-        close();
-        QTimer::singleShot(100, qApp, [] { QCoreApplication::exit(7); });
-    });
-    return QCoreApplication::exec();
+// The window the user put behind his other windows stays there: each check leaves it alone.
+TEST_F(ProgressRequests, TheCheckBringsAHiddenWindowBackButLeavesAShownOneWhereItIs) {
+    startRunShowingProgress();
+    writePreferences({{kShowProgress, true}});
+    controller.checkForShowProgress();
+    ASSERT_TRUE(window().isShown());
+    controller.checkForShowProgress();
+    controller.checkForShowProgress();
+    EXPECT_EQ(window().presents, 1);
 }
 
-TEST_F(ProgressRequests, ClosingFromTheWindowManagerCountsAsHideAndNeverEndsTheProgram) {
-    controller.mIsRunning = true;
-    recordRunShowingProgress();
-    controller.showProgress();
-    ASSERT_TRUE(window().isVisible());
+// The monitor asks for the window with "1" in the request file, which the daemon then removes;
+// anything else is no request and stays for its writer.
+TEST_F(ProgressRequests, TheProgressRequestFileShowsTheWindowOnlyForExactlyOne) {
+    const QString request = path(NorvaneDaemonController::kSchedulerProgress);
+    QDir().mkpath(QFileInfo(request).path());
+    const struct {
+        const char* text;
+        bool shown;
+    } cases[] = {{"1", true}, {"1\n", false}, {"0", false}, {"", false}};
+    for (const auto& c : cases) {
+        controller.closeBackupProgressWindow();
+        controller.mIsRunning = true;
+        recordRunShowingProgress();
+        writePreferences({});
+        ASSERT_TRUE(tessaryExtension::saveToFile(c.text, request));
+        controller.checkForShowProgress();
+        EXPECT_EQ(window().isShown(), c.shown) << c.text;
+        EXPECT_EQ(QFileInfo::exists(request), !c.shown) << c.text;
+        EXPECT_EQ(preferences().value(kShowProgress).toBool(), c.shown) << c.text;
+    }
+}
 
-    EXPECT_EQ(eventLoopResultAround([this] { window().close(); }), 7);
-    EXPECT_FALSE(window().isVisible());
-    EXPECT_FALSE(preferences().value(kShowProgress, true).toBool());
-
-    // The controller's own close at the end of a run is no request to hide.
+// Hiding the window is no end of the run: the next check closes the window, while the run's
+// 3-second refresh keeps the throttle files in step with the preferences.
+TEST_F(ProgressRequests, AHiddenWindowLeavesTheRunsThrottleRefreshRunning) {
+    controller.gNorvaneUserName = controller.guserName = "alice";
+    controller.mIsOrkaUser = true;
+    writePreferences({{"EnableBandwidthThrottleKey", false}, {"BandwidthThrottleKey", 80}});
+    controller.bandwidthThrottingValueWriteToFile();
+    const QString throttleFile = path(NorvaneDaemonController::kBandwidthThrottleFilePathForOrka);
+    ASSERT_EQ(tessaryExtension::loadStringFromFile(throttleFile), "80");
+    controller.loadBackupDefaults();
+    startRunShowingProgress();
     controller.showProgress();
-    ASSERT_TRUE(window().isVisible());
-    EXPECT_EQ(eventLoopResultAround([this] { controller.closeBackupProgressWindow(); }), 7);
-    EXPECT_FALSE(window().isVisible());
-    EXPECT_TRUE(preferences().value(kShowProgress).toBool());
+    controller.hideShowProgress();
+
+    controller.checkForShowProgress();
+    EXPECT_FALSE(window().isShown());
+    writePreferences(
+        {{kShowProgress, false}, {"EnableBandwidthThrottleKey", false}, {"BandwidthThrottleKey", 40}});
+    EXPECT_TRUE(
+        EventWait::until([&] { return tessaryExtension::loadStringFromFile(throttleFile) == "40"; }, 10000));
+    EXPECT_EQ(shown().throttleRate, 40);
 }
 
 TEST_F(ProgressRequests, ClosingTheWindowReturnsItToTheEnumerationPage) {
     controller.mIsRunning = true;
     recordRunShowingProgress();
     controller.showProgress();
-    BackupProgressWindow& shown = window();
-    shown.backupRestoreTabView->setCurrentIndex(1);
-    shown.startEnumerationAnimation();
-    shown.backupRestoreLevelIndicator->setValue(55);
-    shown.mProgressField->setText("55.00%");
+    controller.mProgressState.page = ProgressWindowState::Page::Progress;
+    controller.mProgressState.enumerating = true;
+    controller.mProgressState.level = 55;
+    controller.mProgressState.progressText = "55.00%";
 
     controller.closeBackupProgressWindow();
-    EXPECT_FALSE(shown.isVisible());
-    EXPECT_EQ(shown.backupRestoreTabView->currentIndex(), 0);
-    EXPECT_FALSE(shown.isEnumerationAnimating());
-    EXPECT_EQ(shown.backupRestoreLevelIndicator->value(), 0);
-    EXPECT_EQ(shown.mProgressField->text(), "");
+    EXPECT_FALSE(window().isShown());
+    EXPECT_EQ(shown().page, ProgressWindowState::Page::Enumeration);
+    EXPECT_FALSE(shown().enumerating);
+    EXPECT_EQ(shown().level, 0);
+    EXPECT_EQ(shown().progressText, "");
+    // The controller's own close is no request to hide.
+    EXPECT_TRUE(preferences().value(kShowProgress).toBool());
 }
 
 TEST_F(ProgressRequests, LoadBackupDefaultsClearsTheRunCountersAndTheWindowsFields) {
@@ -213,18 +244,13 @@ TEST_F(ProgressRequests, LoadBackupDefaultsClearsTheRunCountersAndTheWindowsFiel
     controller.mNumberOfBackup = controller.mSuccessCount = controller.mFailureCount = 9;
     controller.mRetryFlag = controller.mIsErrorInTransferFlag = true;
     controller.mEngineOneErrorStr = controller.mEngineTwoErrorStr = "rsync error";
-    BackupProgressWindow& fields = window();
-    for (QLabel* label :
-         {fields.mEngineOneFileNameText, fields.mEngineTwoFileNameText, fields.mTransferModeTextForEngine1,
-          fields.mTransferModeTextForEngine2, fields.mEstimatedTimeText, fields.mEngineOneRetryTextField,
-          fields.mEngineOneFileSizeText, fields.mEngineTwoFileSizeText, fields.mTransferStatusField})
-        label->setText("left from the last run");
-    QPixmap icon(8, 8);
-    icon.fill(Qt::red);
-    fields.mEngineTwoFileIconView->setPixmap(icon);
-    fields.backupRestoreLevelIndicator->setValue(80);
-    fields.enableBandwidthThrottingButton->setEnabled(false);
-    fields.bandwidthThrottingSlider->setEnabled(false);
+    ProgressWindowState& fields = controller.mProgressState;
+    for (QString* text : {&fields.engineOne.name, &fields.engineTwo.name, &fields.engineOne.mode,
+                          &fields.engineTwo.mode, &fields.estimatedTime, &fields.engineOneRetry,
+                          &fields.engineOne.size, &fields.engineTwo.size, &fields.transferStatus})
+        *text = "left from the last run";
+    fields.level = 80;
+    fields.throttleControlsEnabled = false;
 
     controller.loadBackupDefaults();
 
@@ -233,18 +259,14 @@ TEST_F(ProgressRequests, LoadBackupDefaultsClearsTheRunCountersAndTheWindowsFiel
     EXPECT_EQ(controller.mTotalSize + controller.mIntermediateSize + controller.mIndividualFileSize, 0u);
     EXPECT_EQ(controller.mNumberOfBackup + controller.mSuccessCount + controller.mFailureCount, 0);
     EXPECT_TRUE(controller.mEngineOneErrorStr.isEmpty() && controller.mEngineTwoErrorStr.isEmpty());
-    for (QLabel* label :
-         {fields.mEngineOneFileNameText, fields.mEngineTwoFileNameText, fields.mTransferModeTextForEngine1,
-          fields.mTransferModeTextForEngine2, fields.mEstimatedTimeText})
-        EXPECT_EQ(label->text(), " ");
-    for (QLabel* label :
-         {fields.mEngineOneRetryTextField, fields.mEngineOneFileSizeText, fields.mEngineTwoFileSizeText})
-        EXPECT_EQ(label->text(), "");
-    EXPECT_EQ(fields.mTransferStatusField->text(), " Calculating ...");
-    EXPECT_TRUE(fields.mEngineTwoFileIconView->pixmap().isNull());
-    EXPECT_EQ(fields.backupRestoreLevelIndicator->value(), 0);
-    EXPECT_TRUE(fields.enableBandwidthThrottingButton->isEnabled() &&
-                fields.bandwidthThrottingSlider->isEnabled());
+    for (const QString& text : {shown().engineOne.name, shown().engineTwo.name, shown().engineOne.mode,
+                                shown().engineTwo.mode, shown().estimatedTime})
+        EXPECT_EQ(text, " ");
+    for (const QString& text : {shown().engineOneRetry, shown().engineOne.size, shown().engineTwo.size})
+        EXPECT_EQ(text, "");
+    EXPECT_EQ(shown().transferStatus, " Calculating ...");
+    EXPECT_EQ(shown().level, 0);
+    EXPECT_TRUE(shown().throttleControlsEnabled);
 }
 
 struct ThrottleCase {
@@ -277,63 +299,11 @@ TEST_F(ProgressRequests, LoadBackupDefaultsShowsTheRateThatAppliesWhileTheComput
     for (const ThrottleCase& c : cases) {
         writePreferences(c.preferences);
         controller.loadBackupDefaults();
-        const BackupProgressWindow& fields = window();
-        EXPECT_EQ(fields.enableBandwidthThrottingButton->isChecked(), c.checked) << c.name;
-        EXPECT_EQ(fields.bandwidthThrottingSlider->value(), c.rate) << c.name;
-        EXPECT_EQ(fields.bandwidthThrottingValue->text(), QString::number(c.rate)) << c.name;
-        EXPECT_EQ(fields.mAutopauseInfoLabel->isHidden(), !c.checked) << c.name;
+        EXPECT_EQ(shown().throttleEnabled, c.checked) << c.name;
+        EXPECT_EQ(shown().throttleRate, c.rate) << c.name;
+        EXPECT_EQ(shown().autopauseNoteShown, c.checked) << c.name;
+        EXPECT_EQ(controller.getThroutingValue(), c.rate) << c.name;
     }
-}
-
-// The number of colours inside a child's area of the rendered window: 1 when nothing is drawn.
-int coloursIn(const QImage& image, const QWidget& window, const QWidget& child) {
-    const QRect area(child.mapTo(&window, QPoint(0, 0)), child.size());
-    QSet<QRgb> colours;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            colours.insert(image.pixel(x, y));
-    return int(colours.size());
-}
-
-TEST_F(ProgressRequests, TheProgressPageRendersTheRunsFigures) {
-    writePreferences({{kShowProgress, true},
-                      {"EnableBandwidthThrottleKey", true},
-                      {"BandwidthThrottleForIdleKey", 40},
-                      {"BandwidthThrottleKey", 90}});
-    controller.mIsRunning = true;
-    recordRunShowingProgress();
-    controller.loadBackupDefaults();
-    BackupProgressWindow& shown = window();
-    shown.setGlobalTitle("Scheduled backup is in progress...");
-    shown.backupRestoreTabView->setCurrentIndex(1);
-
-    ProgressFigures::Input input;
-    input.engineOne.sizeForSession = 3 * 1048576.0;
-    input.totalSize = 8 * 1048576;
-    input.elapsedSeconds = 30;
-    const ProgressFigures figures(input);
-    shown.mEngineOneFileNameText->setText("/home/alice/Documents/<b>report</b>.pdf");
-    shown.mEngineOneFileSizeText->setText("3 MB");
-    shown.mTransferModeTextForEngine1->setText("[Full Backup]");
-    shown.backupRestoreLevelIndicator->setValue(int(figures.percent()));
-    shown.mProgressField->setText(figures.progressText());
-    shown.mTransferStatusField->setText(figures.transferStatusText(104857.6).value_or(QString()));
-    shown.mEstimatedTimeText->setText(figures.remainingTime().text);
-    shown.mElapsedTimeText->setText(ProgressFigures::elapsedTimeText(input.elapsedSeconds));
-    controller.showProgress();
-    QCoreApplication::processEvents();
-
-    const QImage image = shown.grab().toImage();
-    image.save(QCoreApplication::applicationDirPath() + "/progress-window.png");
-    EXPECT_EQ(shown.mProgressField->text(), "37.50%");
-    EXPECT_EQ(shown.mTransferStatusField->text(), "3 MB out of 8 MB (819.2 Kb/s)");
-    EXPECT_EQ(shown.mEstimatedTimeText->text(), "00:00:50");
-    EXPECT_GT(coloursIn(image, shown, *shown.mProgressField), 1);
-    EXPECT_GT(coloursIn(image, shown, *shown.mTransferStatusField), 1);
-    EXPECT_GT(coloursIn(image, shown, *shown.mAutopauseInfoLabel), 1);
-    // A name that looks like markup is shown as written.
-    EXPECT_EQ(shown.mEngineOneFileNameText->textFormat(), Qt::PlainText);
-    EXPECT_EQ(coloursIn(image, shown, *shown.mEngineOneRetryTextField), 1);
 }
 
 } // namespace

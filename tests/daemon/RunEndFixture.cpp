@@ -9,7 +9,7 @@
 #include "TSLocalizedString.h"
 #include "tessaryExtension.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <algorithm>
@@ -60,6 +60,9 @@ RunEndFixture::RunEndFixture() : app(daemonTestApp()) {
     QFile::setPermissions(tool, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
     controller = std::make_unique<NorvaneDaemonController>();
+    auto recording = std::make_unique<RecordingWindows>();
+    windows = recording.get();
+    controller->setWindows(std::move(recording));
     NorvaneDaemonController& run = *controller;
     run.createEngines();
     run.gNorvaneUserName = run.guserName = "alice";

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "NorvaneDaemonController.h"
+#include "RecordingWindows.h"
 #include "TempRoot.h"
 
 #include <QStringList>
@@ -10,7 +11,7 @@
 #include <functional>
 #include <memory>
 
-class QApplication;
+class QCoreApplication;
 
 // A scheduled run in the middle of its transfers, for the tests of its end: a controller with
 // its two engines, the account "alice" on "storage.example", the run's flags set as the set-up
@@ -56,7 +57,7 @@ protected:
     QString schedulerState() const;
     bool engineRuns(int engine) const;
 
-    QApplication& app;
+    QCoreApplication& app;
     TempRoot root;
     // Kept until the controller is gone: its destructor asks for the console user.
     struct ConsoleUser {
@@ -64,6 +65,8 @@ protected:
         ~ConsoleUser();
     } consoleUser;
     std::unique_ptr<NorvaneDaemonController> controller;
+    // The run's windows, which the controller owns.
+    RecordingWindows* windows = nullptr;
 };
 
 // How many times the text occurs in the whole text.

@@ -9,7 +9,7 @@
 #include "RunSizeCalculation.h"
 #include "TempRoot.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>

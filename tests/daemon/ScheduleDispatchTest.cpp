@@ -6,6 +6,7 @@
 #include "NorvaneProcessLib.h"
 #include "PrivateFolder.h"
 #include "PropertyList.h"
+#include "RecordingWindows.h"
 #include "SchedulesArchive.h"
 #include "TSBackupProgressLogger.h"
 #include "TSLocalizedString.h"
@@ -16,7 +17,7 @@
 #include "TraceCapture.h"
 #include "tessaryExtension.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -255,7 +256,7 @@ protected:
     }
     QString schedulerState() const { return controller->readSchedulerState(); }
 
-    QApplication& app = daemonTestApp();
+    QCoreApplication& app = daemonTestApp();
     TempRoot root;
     TestCertificates certificates{(QDir().mkpath(root.path("tls")), root.path("tls"))};
     // The service's page over HTTPS, and the same page over plain HTTP, where no request carrying
@@ -1084,6 +1085,23 @@ TEST_F(ScheduleDispatch, AccountWithoutJobsIsRemindedOnceItsThresholdHasPassed) 
 TEST_F(ScheduleDispatch, WithoutTheMarkerFileNoJobIsSkipped) {
     ASSERT_FALSE(QFileInfo::exists(TSLocalizedString("MagicFile")));
     EXPECT_FALSE(controller->shouldSkipBackupforUser("alice"));
+}
+
+// With the marker file the user is asked; a No skips the job, and without anyone to ask it goes
+// ahead.
+TEST_F(ScheduleDispatch, WithTheMarkerFileTheUsersAnswerDecides) {
+    PrivateFolder::ensureParentOf(TSLocalizedString("MagicFile"));
+    ASSERT_TRUE(tessaryExtension::saveToFile("", TSLocalizedString("MagicFile")));
+    EXPECT_FALSE(controller->shouldSkipBackupforUser("alice"));
+    auto recording = std::make_unique<RecordingWindows>();
+    RecordingWindows& windows = *recording;
+    controller->setWindows(std::move(recording));
+    for (const bool yes : {true, false}) {
+        windows.answer = yes;
+        EXPECT_EQ(controller->shouldSkipBackupforUser("alice"), !yes);
+    }
+    EXPECT_EQ(windows.questions,
+              QStringList(2, "Would you like to proceed with the schedule backup for the user - 'alice'?"));
 }
 
 TEST_F(ScheduleDispatch, BusinessAccountIsReadFromItsPlanFile) {

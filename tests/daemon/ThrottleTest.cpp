@@ -142,7 +142,6 @@ TEST_F(Throttle, APauseOverAnythingButARateResumesToTheRateInForce) {
 }
 
 TEST_F(Throttle, TheWindowsControlsStoreTheRateUnderTheKeyThatApplies) {
-    ASSERT_NE(controller.backupProgressWindow(), nullptr);
     setPreferences(false, 30, 80);
     controller.mIsOrkaUser = false;
     controller.enableBandwidthThroutingCheckBox(true);

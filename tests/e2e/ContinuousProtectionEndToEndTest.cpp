@@ -11,7 +11,7 @@
 #include "TSLocalizedString.h"
 #include "tessaryExtension.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -25,14 +25,11 @@
 
 namespace {
 
-QApplication& application() {
+QCoreApplication& application() {
     static int argc = 1;
     static char name[] = "test_e2e";
     static char* argv[] = {name, nullptr};
-    static QApplication* instance = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
+    static QCoreApplication* instance = new QCoreApplication(argc, argv);
     return *instance;
 }
 

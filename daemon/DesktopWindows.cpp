@@ -1,0 +1,80 @@
+#include "DesktopWindows.h"
+
+#include "BackupFailureWindow.h"
+#include "BackupProgressWindow.h"
+#include "NorvaneDaemonController.h"
+#include "NoticePanelDisplay.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+
+DesktopWindows::DesktopWindows(NorvaneDaemonController& controller) : mController(controller) {}
+
+DesktopWindows::~DesktopWindows() = default;
+
+bool DesktopWindows::canShowWindows() {
+    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr &&
+           QGuiApplication::primaryScreen() != nullptr;
+}
+
+ProgressWindowView* DesktopWindows::progressWindow() {
+    if (mProgressWindow || !canShowWindows())
+        return mProgressWindow.get();
+    mProgressWindow = std::make_unique<BackupProgressWindow>();
+    BackupProgressWindow* window = mProgressWindow.get();
+    NorvaneDaemonController* controller = &mController;
+    QObject::connect(window, &BackupProgressWindow::hideShowProgress, controller,
+                     &NorvaneDaemonController::hideShowProgress);
+    QObject::connect(window, &BackupProgressWindow::pauseResume, controller,
+                     &NorvaneDaemonController::pauseResume);
+    QObject::connect(window, &BackupProgressWindow::throttleRateChosen, controller,
+                     &NorvaneDaemonController::getSliderValue);
+    QObject::connect(window, &BackupProgressWindow::throttleEnabledChosen, controller,
+                     &NorvaneDaemonController::enableBandwidthThroutingCheckBox);
+    return window;
+}
+
+FailureNoticeView* DesktopWindows::failureNotice() {
+    if (mFailureWindow || !canShowWindows())
+        return mFailureWindow.get();
+    mFailureWindow = std::make_unique<BackupFailureWindow>();
+    BackupFailureWindow* window = mFailureWindow.get();
+    NorvaneDaemonController* controller = &mController;
+    QObject::connect(window, &BackupFailureWindow::viewLogFromFailurMessage, controller,
+                     &NorvaneDaemonController::viewLogFromFailurMessage);
+    QObject::connect(window, &BackupFailureWindow::viewScheduleDetails, controller,
+                     &NorvaneDaemonController::viewScheduleDetails);
+    QObject::connect(window, &BackupFailureWindow::sendErorReportFromFailurMessage, controller,
+                     &NorvaneDaemonController::sendErorReportFromFailurMessage);
+    QObject::connect(window, &BackupFailureWindow::closeErrorMsgWindow, controller,
+                     &NorvaneDaemonController::closeErrorMsgWindow);
+    QObject::connect(window->sendErrReportWindow, &ErrorReportWindow::sendErrorReport, controller,
+                     &NorvaneDaemonController::sendErrorReport);
+    return window;
+}
+
+NoticePanelView* DesktopWindows::noticePanel() {
+    if (mNoticePanel || !canShowWindows())
+        return mNoticePanel.get();
+    mNoticePanel = std::make_unique<NoticePanelDisplay>();
+    QObject::connect(mNoticePanel.get(), &NoticePanelDisplay::upgradeAccount, &mController,
+                     &NorvaneDaemonController::upgradeAccount);
+    return mNoticePanel.get();
+}
+
+// The question is asked over every other window, and No is the answer Return gives.
+std::optional<bool> DesktopWindows::confirm(const QString& title, const QString& text,
+                                            const QString& question) {
+    if (!canShowWindows())
+        return std::nullopt;
+    QMessageBox alert(QMessageBox::Critical, title, text);
+    alert.setInformativeText(question);
+    QPushButton* no = alert.addButton("No", QMessageBox::RejectRole);
+    alert.addButton("Yes", QMessageBox::AcceptRole);
+    alert.setDefaultButton(no);
+    alert.setWindowFlag(Qt::WindowStaysOnTopHint);
+    alert.exec();
+    return alert.clickedButton() != no;
+}

@@ -1,0 +1,16 @@
+#include "WindowsTestApp.h"
+
+#include <QApplication>
+
+QApplication& windowsTestApp() {
+    static int argc = 1;
+    static char name[] = "test_daemonwindows";
+    static char* argv[] = {name, nullptr};
+    // Never destroyed: a QApplication torn down among the program's static objects can outlive
+    // the plugins it loaded.
+    static QApplication* application = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return new QApplication(argc, argv);
+    }();
+    return *application;
+}
