@@ -22,6 +22,18 @@ QString joined(const QString& folder, const QString& rest) {
     return QDir::cleanPath(folder + "/" + rest);
 }
 
+// An XDG base folder: the variable when it names an absolute path (a relative one is invalid
+// and ignored, as the specification says), else its default in the home folder. Under a root
+// the variable would lead out of it, so only the default applies.
+QString xdgFolder(const char* variable, const QString& defaultInHome) {
+    if (!hasRoot()) {
+        const QString xdg = environment(variable);
+        if (QDir::isAbsolutePath(xdg))
+            return QDir::cleanPath(xdg);
+    }
+    return joined(HostPaths::homeFolder(), defaultInHome);
+}
+
 } // namespace
 
 QString HostPaths::root() {
@@ -45,12 +57,11 @@ QString HostPaths::homeFolder() {
 }
 
 QString HostPaths::dataHome() {
-    if (!hasRoot()) {
-        const QString xdg = environment("XDG_DATA_HOME");
-        if (QDir::isAbsolutePath(xdg))
-            return QDir::cleanPath(xdg);
-    }
-    return joined(homeFolder(), ".local/share");
+    return xdgFolder("XDG_DATA_HOME", ".local/share");
+}
+
+QString HostPaths::configHome() {
+    return xdgFolder("XDG_CONFIG_HOME", ".config");
 }
 
 QString HostPaths::applicationSupportFolder() {

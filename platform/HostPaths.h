@@ -14,6 +14,8 @@ public:
     static QString homeFolder();
     // $XDG_DATA_HOME (default ~/.local/share); inside the home folder under a root.
     static QString dataHome();
+    // $XDG_CONFIG_HOME (default ~/.config); inside the home folder under a root.
+    static QString configHome();
     // The per-user folder every program of the system shares: <dataHome>/norvane.
     static QString applicationSupportFolder();
     // NORVANE_RESOURCES, or the installed share folder holding the configuration tables.

@@ -248,15 +248,6 @@ bool isRefusedForRemoval(const QString& path) {
     return last == "." || last == "..";
 }
 
-QString userConfigurationHome() {
-    if (HostPaths::root() == kStartupVolume) {
-        const QString xdg = qEnvironmentVariable("XDG_CONFIG_HOME");
-        if (QDir::isAbsolutePath(xdg))
-            return QDir::cleanPath(xdg);
-    }
-    return HostPaths::homeFolder() + "/.config";
-}
-
 // The value of one key of an os-release file, without its quotes; empty when absent.
 QString osReleaseValue(const QString& path, const QString& key) {
     QFile file(path);
@@ -418,7 +409,7 @@ int TSUtility::killProcess(int pid) {
 }
 
 QString TSUtility::userPreferencePath() {
-    return userConfigurationHome() + "/";
+    return HostPaths::configHome() + "/";
 }
 
 bool TSUtility::isVolumeRoot(const QString& path) {

@@ -5,10 +5,11 @@ using Brand = AccountDetailsHandler::Brand;
 
 AccountService::AccountService(const StandinStorage& storage, const QString& defaultWebHost)
     : mAccounts(storage), mDetails(mAccounts, defaultWebHost), mListing(mAccounts),
-      mNotifications(MailRecorder(storage)) {
+      mNotifications(MailRecorder(storage)), mVersions(storage) {
     addAccountRoutes();
     addListingRoutes();
     addNotificationRoutes();
+    addSoftwareRoutes();
 }
 
 ServiceReply AccountService::answer(const ServiceRequest& request) const {
@@ -61,4 +62,11 @@ void AccountService::addNotificationRoutes() {
                     [&notifications](const ServiceRequest& r) { return notifications.notifyEmail(r); });
     mRouter.add("/cgi-bin/Notify_unicode", Methods::PostOnly,
                 [&notifications](const ServiceRequest& r) { return notifications.notifyUnicode(r); });
+}
+
+// One check for both brands' monitors, on the brand-B web site; the query names the brand.
+void AccountService::addSoftwareRoutes() {
+    const VersionCheckHandler& versions = mVersions;
+    mRouter.add("/cgi-bin/check_version_upgrades_tswin_new.cgi", Methods::GetOnly,
+                [&versions](const ServiceRequest& r) { return versions.check(r); });
 }

@@ -5,9 +5,10 @@
 #include "NotificationHandler.h"
 #include "RequestRouter.h"
 #include "ServiceAccounts.h"
+#include "VersionCheckHandler.h"
 
 // The account service of the stand-in world: every request path the system sends, each routed
-// to its endpoint, answered from the storage folder's accounts table. It knows nothing of
+// to its endpoint, answered from the storage folder's accounts table and settings. It knows nothing of
 // sockets, so a test can also drive it with ServiceRequest values.
 class AccountService {
 public:
@@ -20,10 +21,12 @@ private:
     void addAccountRoutes();
     void addListingRoutes();
     void addNotificationRoutes();
+    void addSoftwareRoutes();
 
     ServiceAccounts mAccounts;
     AccountDetailsHandler mDetails;
     FileListingHandler mListing;
     NotificationHandler mNotifications;
+    VersionCheckHandler mVersions;
     RequestRouter mRouter;
 };

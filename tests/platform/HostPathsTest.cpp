@@ -2,6 +2,7 @@
 #include "PrivateFolder.h"
 #include "TempRoot.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -48,10 +49,29 @@ TEST(HostPaths, ExpandsOnlyKnownLeadingPlaceholders) {
 TEST(HostPaths, WithoutRootFollowsTheXdgLayout) {
     qunsetenv("NORVANE_ROOT");
     qputenv("XDG_DATA_HOME", "/tmp/xdg data");
+    qputenv("XDG_CONFIG_HOME", "/tmp/xdg config/");
     EXPECT_EQ(HostPaths::applicationSupportFolder(), "/tmp/xdg data/norvane");
+    EXPECT_EQ(HostPaths::configHome(), "/tmp/xdg config");
+    // A relative value is invalid and ignored.
+    qputenv("XDG_CONFIG_HOME", "relative/config");
+    EXPECT_EQ(HostPaths::configHome(), QDir::homePath() + "/.config");
     qunsetenv("XDG_DATA_HOME");
+    qunsetenv("XDG_CONFIG_HOME");
     EXPECT_TRUE(HostPaths::applicationSupportFolder().endsWith("/.local/share/norvane"));
+    EXPECT_EQ(HostPaths::configHome(), QDir::homePath() + "/.config");
     EXPECT_EQ(HostPaths::underRoot("/etc/x"), "/etc/x");
+}
+
+// Under a root the user's XDG variables would lead out of it into the real home.
+TEST(HostPaths, UnderARootTheXdgVariablesAreIgnored) {
+    qputenv("XDG_DATA_HOME", "/tmp/xdg data");
+    qputenv("XDG_CONFIG_HOME", "/tmp/xdg config");
+    TempRoot root;
+    const QString home = root.path("home/" + HostPaths::userName());
+    EXPECT_EQ(HostPaths::dataHome(), home + "/.local/share");
+    EXPECT_EQ(HostPaths::configHome(), home + "/.config");
+    qunsetenv("XDG_DATA_HOME");
+    qunsetenv("XDG_CONFIG_HOME");
 }
 
 TEST(PrivateFolder, CreatesEveryMissingFolderOwnerOnly) {

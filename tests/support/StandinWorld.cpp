@@ -30,6 +30,7 @@ StandinWorld::StandinWorld() {
     QVariantMap table = PropertyList::readDictionary(mRoot.localizableTablePath());
     table["AccountServiceHost"] = QString("127.0.0.1:%1").arg(mHttpsPort);
     table["AccountServiceHttpHost"] = QString("127.0.0.1:%1").arg(mHttpPort);
+    table["VersionCheckHost"] = table["AccountServiceHost"];
     table["ServiceCAFile"] = caFile();
     table["SchedulerSTunnelServerPort"] = QString::number(mSslPort);
     table["NonSSLPort"] = QString::number(mPort);

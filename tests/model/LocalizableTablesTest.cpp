@@ -1,0 +1,73 @@
+#include "HostPaths.h"
+#include "PropertyList.h"
+#include "TempRoot.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+const QStringList kBrands = {"norvane", "tessary"};
+
+QString tablePath(const QString& brand) {
+    return QStringLiteral(NORVANE_SOURCE_RESOURCES) + "/" + brand + "/Localizable.plist";
+}
+
+// The keys in the order the file lists them.
+QStringList keysOf(const QString& brand) {
+    QFile file(tablePath(brand));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList keys;
+    static const QRegularExpression key("<key>([^<]*)</key>");
+    for (auto it = key.globalMatch(QString::fromUtf8(file.readAll())); it.hasNext();)
+        keys << it.next().captured(1);
+    return keys;
+}
+
+// A key missing from one brand's table is looked up as its own name there, and a path made of
+// a key's name lands in the working folder: both tables carry every key.
+TEST(LocalizableTables, BothBrandsCarryTheSameKeysInOrder) {
+    const QStringList norvane = keysOf("norvane");
+    ASSERT_FALSE(norvane.isEmpty());
+    EXPECT_EQ(keysOf("tessary"), norvane);
+    EXPECT_TRUE(std::adjacent_find(norvane.cbegin(), norvane.cend(), std::greater_equal<QString>()) ==
+                norvane.cend())
+        << "in strictly rising order";
+    for (const char* monitorKey : {"ApplicationAlternateIcon", "ApplicationExecName", "ApplicationExecPath",
+                                   "ApplicationIcon", "InstallerDownloadLink", "MonitorBusName",
+                                   "VersionCheckHost", "WebmanagementFilePath", "WebmanagementFilePathTemp"})
+        EXPECT_TRUE(norvane.contains(monitorKey)) << monitorKey;
+}
+
+// Pausing writes "-1" into the throttle file of the account's kind and into "NVThrottleB.txt"
+// beside it, and "1" into "pause.txt" beside the Orka file. A classic account's throttle file
+// must be a file of its own in that folder, never the folder itself.
+TEST(LocalizableTables, TheClassicThrottleFileLiesBesideTheOtherThrottleFiles) {
+    TempRoot root;
+    for (const QString& brand : kBrands) {
+        const QVariantMap table = PropertyList::readDictionary(tablePath(brand));
+        const auto pathOf = [&](const char* key) {
+            return QDir::cleanPath(HostPaths::expand(table.value(key).toString().replace("%@", "alice")));
+        };
+        const QString classic = pathOf("BandwidthThrottleFilePath");
+        const QString orka = pathOf("BandwidthThrottleFilePathForOrka");
+        const QString scheduler = pathOf("SchedulerBandwidthThrottleFilePath");
+        const QString folder = QFileInfo(orka).path();
+        EXPECT_EQ(QFileInfo(classic).path(), folder) << brand.toStdString();
+        EXPECT_EQ(QFileInfo(scheduler).path(), folder) << brand.toStdString();
+        const QStringList files = {classic, orka, scheduler, folder + "/NVThrottleB.txt",
+                                   folder + "/pause.txt"};
+        EXPECT_EQ(QSet<QString>(files.cbegin(), files.cend()).size(), files.size())
+            << files.join(", ").toStdString();
+    }
+}
+
+} // namespace
