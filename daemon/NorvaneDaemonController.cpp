@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "ConsoleUser.h"
+#include "DaemonPreferences.h"
 #include "DisplayController.h"
 #include "FSWatcher.h"
 #include "FSWatcherDelegate.h"
@@ -11,6 +12,7 @@
 #include "PrivateFolder.h"
 #include "PropertyList.h"
 #include "SafeArray.h"
+#include "SchedulerState.h"
 #include "SystemIdleTimer.h"
 #include "TSBackupProgressLogger.h"
 #include "TSLocalizedString.h"
@@ -152,9 +154,8 @@ void NorvaneDaemonController::checkKillForUninstall() {
 }
 
 void NorvaneDaemonController::checkForStopTransfer() {
-    const QString path = pathForApplicationFile(kSchedulerState);
-    const QString code = QFileInfo::exists(path) ? readSchedulerState() : QString();
-    if (code == QLatin1String("3")) {
+    const QString code = readSchedulerState();
+    if (code == SchedulerState::text(SchedulerState::Code::StopRequested)) {
         // A run still being set up counts as running: its list writer must be stopped too.
         const bool engineRuns =
             (mEngineOne && mEngineOne->isRunning()) || (mEngineTwo && mEngineTwo->isRunning());
@@ -163,7 +164,7 @@ void NorvaneDaemonController::checkForStopTransfer() {
         } else {
             endRunWithoutEngines();
         }
-    } else if (code == QLatin1String("5")) {
+    } else if (code == SchedulerState::text(SchedulerState::Code::CutoffReached)) {
         mLogOnce = true;
         stopBackupDueToCutoff();
         writeSchedulerState("0");
@@ -207,13 +208,16 @@ void NorvaneDaemonController::checkForShowProgress() {
         showProgress();
         QFile::remove(request);
     }
-    const QString preferencePath = pathForApplicationFile(kDeamonPreferencePath);
-    const QVariantMap preferences = PropertyList::readDictionary(preferencePath);
-    if (preferences.contains("ShowProgressForScheduledJob")) {
-        const QString code =
-            QFileInfo::exists(pathForApplicationFile(kSchedulerState)) ? readSchedulerState() : "0";
-        if (preferences.value("ShowProgressForScheduledJob").toBool()) {
-            if (code != QLatin1String("0") && mIsBackupRunning)
+    const std::optional<bool> showProgressForScheduledJob =
+        DaemonPreferences(pathForApplicationFile(kDeamonPreferencePath))
+            .readOrDefaults()
+            .showProgressForScheduledJob();
+    if (showProgressForScheduledJob) {
+        // A file that holds no code asks nothing, as a missing one.
+        const QString code = readSchedulerState();
+        if (*showProgressForScheduledJob) {
+            if (!code.isEmpty() && code != SchedulerState::text(SchedulerState::Code::Idle) &&
+                mIsBackupRunning)
                 showProgress();
         } else {
             closeBackupProgressWindow();

@@ -1,5 +1,6 @@
 #include "NorvaneDaemonController.h"
 
+#include "ApplicationPreferences.h"
 #include "DaemonRequestFile.h"
 #include "FileListPaths.h"
 #include "FileLock.h"
@@ -137,9 +138,10 @@ QString NorvaneDaemonController::ldbRunUserName() const {
 }
 
 bool NorvaneDaemonController::isAutosyncEnabledForUser(const QString& user) const {
-    const QVariantMap preferences =
-        PropertyList::readDictionary(pathForApplicationFile(kApplicationPreferenceFile));
-    return preferences.value(user).toMap().value("AutomaticSync").toBool();
+    return ApplicationPreferences(pathForApplicationFile(kApplicationPreferenceFile))
+        .readOrDefaults()
+        .user(user)
+        .isAutomaticSyncEnabled();
 }
 
 bool NorvaneDaemonController::shouldContinueAutoSyncForUser(const QString& user) const {

@@ -1,9 +1,8 @@
 #include "NorvaneDaemonController.h"
 
 #include "BackupProgressWindow.h"
-#include "FileLock.h"
+#include "DaemonPreferences.h"
 #include "NorvaneProcessLib.h"
-#include "PropertyList.h"
 #include "SchedulesArchive.h"
 #include "TSBackupProgressLogger.h"
 
@@ -20,27 +19,8 @@
 
 namespace {
 
-const QString kShowProgressKey = QStringLiteral("ShowProgressForScheduledJob");
-constexpr std::chrono::seconds kPreferenceLockWait{5};
-
 void trace(const QString& message) {
     TSBackupProgressLogger::progressLogger().logDaemonTrace(message, true);
-}
-
-// The application writes the same preference file, so the change is made under the file's lock
-// on what is stored right now, and only when the value differs.
-void setDaemonPreference(const QString& path, const QString& key, bool value) {
-    FileLock lock(path);
-    if (lock.lock(kPreferenceLockWait) != FileLock::Result::Acquired) {
-        trace(QString("The daemon preference %1 could not be changed: its file stays locked").arg(key));
-        return;
-    }
-    PropertyList::changeDictionary(path, [&](QVariantMap& preferences) {
-        if (preferences.contains(key) && preferences.value(key).toBool() == value)
-            return false;
-        preferences.insert(key, value);
-        return true;
-    });
 }
 
 bool anyScheduleInProgress() {
@@ -103,7 +83,7 @@ BackupProgressWindow* NorvaneDaemonController::backupProgressWindow() {
 }
 
 void NorvaneDaemonController::showProgress() {
-    setDaemonPreference(pathForApplicationFile(kDeamonPreferencePath), kShowProgressKey, true);
+    DaemonPreferences(pathForApplicationFile(kDeamonPreferencePath)).setShowProgressForScheduledJob(true);
     if (mIsRunning && !isProgressActivated) {
         if (mBackupProgressWindow && mBackupProgressWindow->isVisible())
             bringToFront(mBackupProgressWindow.get());
@@ -121,7 +101,7 @@ void NorvaneDaemonController::showProgress() {
 }
 
 void NorvaneDaemonController::hideShowProgress() {
-    setDaemonPreference(pathForApplicationFile(kDeamonPreferencePath), kShowProgressKey, false);
+    DaemonPreferences(pathForApplicationFile(kDeamonPreferencePath)).setShowProgressForScheduledJob(false);
     if (mBackupProgressWindow)
         mBackupProgressWindow->closeWindow();
     isProgressActivated = false;
@@ -182,10 +162,9 @@ void NorvaneDaemonController::showThrottleSetting() {
     BackupProgressWindow* window = backupProgressWindow();
     if (!window)
         return;
-    const QVariantMap preferences =
-        PropertyList::readDictionary(pathForApplicationFile(kDeamonPreferencePath));
-    const bool enabled = preferences.value("EnableBandwidthThrottleKey").toBool();
-    const int rate =
-        preferences.value(enabled ? "BandwidthThrottleForIdleKey" : "BandwidthThrottleKey").toInt();
+    const DaemonPreferences::Settings preferences =
+        DaemonPreferences(pathForApplicationFile(kDeamonPreferencePath)).readOrDefaults();
+    const bool enabled = preferences.isBandwidthThrottleEnabled();
+    const int rate = preferences.bandwidthThrottle(true);
     window->showThrottle(enabled, rate);
 }
