@@ -1,5 +1,6 @@
 #include "NorvaneDaemonController.h"
 
+#include "ApplicationPreferences.h"
 #include "DaemonRequestFile.h"
 #include "EngineFileJournal.h"
 #include "FileListPaths.h"
@@ -179,19 +180,16 @@ QString NorvaneDaemonController::ldbRunUserName() const {
 }
 
 bool NorvaneDaemonController::isAutosyncEnabledForUser(const QString& user) const {
-    const QVariantMap preferences =
-        PropertyList::readDictionary(pathForApplicationFile(kApplicationPreferenceFile));
-    return preferences.value(user).toMap().value("AutomaticSync").toBool();
+    return ApplicationPreferences(pathForApplicationFile(kApplicationPreferenceFile))
+        .readOrDefaults()
+        .user(user)
+        .isAutomaticSyncEnabled();
 }
 
 bool NorvaneDaemonController::shouldContinueAutoSyncForUser(const QString& user) const {
-    const QVariantMap entry = DaemonRequestFile(FileListPaths::requestFilePath()).entryForUser(user);
-    const QString code = entry.value("OpCode").toString();
-    if (code != QLatin1String("bckp") && code != QLatin1String("dscn"))
+    const DaemonRequestFile::Request request =
+        DaemonRequestFile(FileListPaths::requestFilePath()).entryForUser(user);
+    if (request.opCode != QLatin1String("bckp") && request.opCode != QLatin1String("dscn"))
         return false;
-    QStringList backupSet;
-    for (const QVariant& path : entry.value("backupset").toList())
-        if (path.typeId() == QMetaType::QString)
-            backupSet << path.toString();
-    return TSUtility::isTimeMachineFolderPresentLocallyAndInBackupSet(backupSet);
+    return TSUtility::isTimeMachineFolderPresentLocallyAndInBackupSet(request.backupSet);
 }
