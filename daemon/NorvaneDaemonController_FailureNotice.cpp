@@ -16,11 +16,9 @@
 #include "tessaryExtension.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QProcess>
 #include <QThread>
-#include <QUrl>
 
 #include <chrono>
 
@@ -188,7 +186,8 @@ void NorvaneDaemonController::viewScheduleDetails() {
 }
 
 void NorvaneDaemonController::viewLogFromFailurMessage() {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(pathForApplicationFile(kSessionLogsFolderPath)));
+    if (mWindows)
+        mWindows->showSessionLogs(pathForApplicationFile(kSessionLogsFolderPath));
 }
 
 void NorvaneDaemonController::sendErorReportFromFailurMessage() {
