@@ -64,6 +64,7 @@ NoticePanelView* DesktopWindows::noticePanel() {
     mNoticePanel = std::make_unique<NoticePanelDisplay>();
     QObject::connect(mNoticePanel.get(), &NoticePanelDisplay::upgradeAccount, &mController,
                      &NorvaneDaemonController::upgradeAccount);
+    // The panel's View Log and the failure notice's link lead to the same list of the logs.
     QObject::connect(mNoticePanel.get(), &NoticePanelDisplay::viewLogsRequested, &mController,
                      &NorvaneDaemonController::viewLogFromFailurMessage);
     return mNoticePanel.get();
