@@ -1,6 +1,7 @@
 #include "BackupProgressWindow.h"
 
 #include "ProgressWindowState.h"
+#include "RoundedBox.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -57,22 +58,20 @@ BackupProgressWindow::BackupProgressWindow(QWidget* parent)
       backupRestoreTabView(new QStackedWidget), backupRestoreEnumeratorProgressIndicator(new QProgressBar),
       enableBandwidthThrottingButton(new QCheckBox), bandwidthThrottingSlider(new QSlider(Qt::Horizontal)),
       bandwidthThrottingValue(new QLineEdit), mAutopauseInfoLabel(plainLabel()), mHideButton(new QPushButton),
-      mPauseButton(new QPushButton), mGlobalTitle(plainLabel()) {
+      mPauseButton(new QPushButton), mHeadingBox(new RoundedBox) {
     // The daemon lives on after its only window closes.
     setAttribute(Qt::WA_QuitOnClose, false);
     setFixedWidth(kWindowWidth);
     setUpTexts();
 
-    QFont headingFont = mGlobalTitle->font();
-    headingFont.setBold(true);
-    mGlobalTitle->setFont(headingFont);
-
     backupRestoreTabView->addWidget(buildEnumerationPage());
     backupRestoreTabView->addWidget(buildProgressPage());
 
+    auto* boxLayout = new QVBoxLayout(mHeadingBox);
+    boxLayout->addWidget(backupRestoreTabView);
+
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(mGlobalTitle);
-    layout->addWidget(backupRestoreTabView);
+    layout->addWidget(mHeadingBox);
     layout->addWidget(buildThrottleBox());
     layout->addWidget(buildButtons());
     render(ProgressWindowState());
@@ -177,7 +176,6 @@ QWidget* BackupProgressWindow::buildButtons() {
 
 void BackupProgressWindow::render(const ProgressWindowState& state) {
     setWindowTitle(state.windowTitle);
-    mGlobalTitle->setText(state.heading);
     backupRestoreTabView->setCurrentIndex(
         state.page == ProgressWindowState::Page::Progress ? kProgressPage : kEnumerationPage);
     // A busy bar moves while its range is empty.

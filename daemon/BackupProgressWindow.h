@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class QCheckBox;
+class RoundedBox;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -55,6 +56,8 @@ public:
     QLabel* const mAutopauseInfoLabel;
     QPushButton* const mHideButton;
     QPushButton* const mPauseButton;
+    // Holds the two pages under the run's title, the boxes' process-wide title.
+    RoundedBox* const mHeadingBox;
 
 signals:
     void hideShowProgress();
@@ -75,6 +78,5 @@ private:
     void setUpTexts();
     void renderThrottle(const ProgressWindowState& state);
 
-    QLabel* const mGlobalTitle;
     bool mClosingForController = false;
 };

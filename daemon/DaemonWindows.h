@@ -20,6 +20,11 @@ public:
     virtual FailureNoticeView* failureNotice() = 0;
     virtual NoticePanelView* noticePanel() = 0;
 
+    // The list of the session logs in the folder, in front; nothing where it cannot be shown.
+    virtual void showSessionLogs(const QString& folder) = 0;
+    // The title the progress window's boxes show for the run.
+    virtual void setGlobalTitle(const QString& title) = 0;
+
     // Asks the user a yes-or-no question and waits for the answer; none where nobody can be asked.
     virtual std::optional<bool> confirm(const QString& title, const QString& text,
                                         const QString& question) = 0;

@@ -4,13 +4,16 @@
 #include "BackupProgressWindow.h"
 #include "NorvaneDaemonController.h"
 #include "NoticePanelDisplay.h"
+#include "RoundedBox.h"
+#include "SessionLogWindow.h"
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 
-DesktopWindows::DesktopWindows(NorvaneDaemonController& controller) : mController(controller) {}
+DesktopWindows::DesktopWindows(NorvaneDaemonController& controller, Display display)
+    : mController(controller), mDisplay(display) {}
 
 DesktopWindows::~DesktopWindows() = default;
 
@@ -56,12 +59,31 @@ FailureNoticeView* DesktopWindows::failureNotice() {
 }
 
 NoticePanelView* DesktopWindows::noticePanel() {
-    if (mNoticePanel || !canShowWindows())
+    if (mNoticePanel || mDisplay == Display::Missing || !canShowWindows())
         return mNoticePanel.get();
     mNoticePanel = std::make_unique<NoticePanelDisplay>();
     QObject::connect(mNoticePanel.get(), &NoticePanelDisplay::upgradeAccount, &mController,
                      &NorvaneDaemonController::upgradeAccount);
+    // The panel's View Log and the failure notice's link lead to the same list of the logs.
+    QObject::connect(mNoticePanel.get(), &NoticePanelDisplay::viewLogsRequested, &mController,
+                     &NorvaneDaemonController::viewLogFromFailurMessage);
     return mNoticePanel.get();
+}
+
+// One list window for the notice panel and the failure notice; made on first use and kept.
+void DesktopWindows::showSessionLogs(const QString& folder) {
+    if (!canShowWindows())
+        return;
+    if (!mSessionLogWindow)
+        mSessionLogWindow = std::make_unique<SessionLogWindow>(folder);
+    mSessionLogWindow->showSessionLogs();
+}
+
+// The boxes draw the title at their next paint; the progress window's are repainted now.
+void DesktopWindows::setGlobalTitle(const QString& title) {
+    RoundedBox::setGlobalTitle(title);
+    if (mProgressWindow)
+        mProgressWindow->update();
 }
 
 // The question is asked over every other window, and No is the answer Return gives.

@@ -3,6 +3,8 @@
 #include "DesktopNotifications.h"
 #include "NoticeContent.h"
 
+#include <QPoint>
+#include <QRect>
 #include <QVariantMap>
 
 #include <functional>
@@ -26,11 +28,17 @@ public:
     DisplayController();
     explicit DisplayController(Notifier notifier);
 
-    // The panel is null where no window can be shown: then only the notification goes out.
+    // The panel is null where no window can be shown: then the notice goes to the trace and the
+    // notification out. A panel that fails is traced; the notice still goes out.
     void displayMessage(const QVariantMap& notice, NoticePanelView* panel);
 
+    // The first two sub-lines always, empty where the notice has none; the third when present.
     static NoticeContent contentOf(const QVariantMap& notice);
     static DesktopNotifications::Notice desktopNoticeOf(const NoticeContent& content, uint replacesId);
+
+    // Where the panel's top-left corner goes on a screen with the given available area: 20
+    // points from its right edge and 40 from its top.
+    static QPoint panelPosition(const QRect& available);
 
 private:
     Notifier mNotifier;

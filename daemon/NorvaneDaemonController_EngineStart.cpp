@@ -3,6 +3,7 @@
 #include "ApplicationPreferences.h"
 #include "Clock.h"
 #include "DaemonPreferences.h"
+#include "DaemonWindows.h"
 #include "DateFormat.h"
 #include "Extention.h"
 #include "NorvaneProcessLib.h"
@@ -93,13 +94,15 @@ void NorvaneDaemonController::readTransferPreferences(bool* showProgress) {
 }
 
 void NorvaneDaemonController::prepareProgressWindowForRun(bool showProgress) {
-    mProgressState.heading = "Scheduled backup is in progress...";
     mProgressState.page = ProgressWindowState::Page::Enumeration;
     mProgressState.enumerating = true;
     mProgressState.windowTitle = !gNorvaneUserName.isEmpty() && isNorvaneApplication()
                                      ? QString("%1: Norvane for Mac progress").arg(gNorvaneUserName)
                                      : QString("%1: Tessary for Mac progress").arg(guserName);
     renderProgressWindow();
+    // After the window's boxes exist: each new box clears the title.
+    if (mWindows)
+        mWindows->setGlobalTitle("Scheduled backup is in progress...");
     if (!showProgress || !mayShowProgressForRun())
         return;
     if (ProgressWindowView* window = progressWindowView())

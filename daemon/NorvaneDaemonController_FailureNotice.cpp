@@ -18,11 +18,9 @@
 #include "tessaryExtension.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QProcess>
 #include <QThread>
-#include <QUrl>
 
 #include <chrono>
 
@@ -193,7 +191,8 @@ void NorvaneDaemonController::viewScheduleDetails() {
 }
 
 void NorvaneDaemonController::viewLogFromFailurMessage() {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(pathForApplicationFile(kSessionLogsFolderPath)));
+    if (mWindows)
+        mWindows->showSessionLogs(pathForApplicationFile(kSessionLogsFolderPath));
 }
 
 void NorvaneDaemonController::sendErorReportFromFailurMessage() {

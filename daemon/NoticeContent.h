@@ -8,7 +8,7 @@
 struct NoticeContent {
     QString title;
     QString message;
-    // The sub-lines present in the notice, in order.
+    // The sub-lines: the first two always (empty where the notice has none), the third when present.
     QStringList subtitles;
     // Share of the account's quota in use, 0 to 100.
     int usedQuota = 0;

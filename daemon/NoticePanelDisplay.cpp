@@ -1,12 +1,10 @@
 #include "NoticePanelDisplay.h"
 
 #include "DisplayController.h"
-#include "TSLocalizedString.h"
+#include "NoticeModel.h"
 
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QUrl>
 
 NoticePanelDisplay::NoticePanelDisplay(QObject* parent) : QObject(parent) {
     mCloseTimer.setSingleShot(true);
@@ -18,14 +16,16 @@ NoticePanelDisplay::~NoticePanelDisplay() {
     delete mPanel.data();
 }
 
+// Wayland lets no client place its windows: there the compositor puts the panel where it likes.
 void NoticePanelDisplay::showNotice(const NoticeContent& content) {
     closePanel();
-    mPanel = new NoticePanel(content);
-    connect(mPanel, &NoticePanel::upgradeClicked, this, &NoticePanelDisplay::upgradeAccount);
-    connect(mPanel, &NoticePanel::viewLogsClicked, this, &NoticePanelDisplay::didClickViewLogs);
-    connect(mPanel, &NoticePanel::closeClicked, this, &NoticePanelDisplay::closePanel);
-    mPanel->move(panelPosition(QGuiApplication::primaryScreen()->availableGeometry()));
-    mPanel->show();
+    mPanel = new DisplayWindow(NoticeModel(content));
+    connect(mPanel, &DisplayWindow::upgradeAccount, this, &NoticePanelDisplay::upgradeAccount);
+    connect(mPanel, &DisplayWindow::viewLogs, this, &NoticePanelDisplay::didClickViewLogs);
+    connect(mPanel, &DisplayWindow::closeNotificationWindow, this, &NoticePanelDisplay::closePanel);
+    if (!QGuiApplication::platformName().startsWith("wayland"))
+        mPanel->move(DisplayController::panelPosition(QGuiApplication::primaryScreen()->availableGeometry()));
+    mPanel->showMessage();
     mCloseTimer.start();
 }
 
@@ -37,10 +37,5 @@ void NoticePanelDisplay::closePanel() {
 }
 
 void NoticePanelDisplay::didClickViewLogs() {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(TSLocalizedString("SessionLogsFolderPath")));
-}
-
-QPoint NoticePanelDisplay::panelPosition(const QRect& available) {
-    return {available.x() + available.width() - panelLeftOfRightEdge,
-            available.y() + panelBottomBelowTop - NoticePanel::panelHeight};
+    emit viewLogsRequested();
 }

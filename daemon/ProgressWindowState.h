@@ -26,7 +26,6 @@ struct ProgressWindowState {
     static constexpr int kHighestRate = 100;
 
     QString windowTitle;
-    QString heading;
     Page page = Page::Enumeration;
     bool enumerating = false;
     // Engine one's line shows the current file of either engine; engine two's line shows its

@@ -10,18 +10,38 @@
 
 #include <memory>
 
+namespace {
+
+// The session's display where it has one; off screen where it has none or where its display does
+// not answer: Qt tries the platforms of the list in order, and a display server that is named but
+// not running must not abort the daemon. A platform the user chose stays.
+void choosePlatform() {
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        return;
+    if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "wayland;xcb;offscreen");
+    else if (!qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb;offscreen");
+    else
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+} // namespace
+
 // The daemon serves its own user and waits, polling, while that user does not hold the console.
-// Started before the session has a display, it still runs, with its windows off screen. A stop
-// from the service manager (at logout or shutdown) or Ctrl-C ends it in order, with status 0.
+// Without a display it still runs: its notices go to the trace and the desktop notification.
+// A stop from the service manager (at logout or shutdown) or Ctrl-C ends it in order, with
+// status 0.
 int main(int argc, char* argv[]) {
     while (ConsoleUser::name() != HostPaths::userName())
         QThread::sleep(5);
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    choosePlatform();
     QApplication application(argc, argv);
     application.setQuitOnLastWindowClosed(false);
     NorvaneDaemonController controller;
-    controller.setWindows(std::make_unique<DesktopWindows>(controller));
+    const bool headless = QGuiApplication::platformName() == "offscreen";
+    controller.setWindows(std::make_unique<DesktopWindows>(
+        controller, headless ? DesktopWindows::Display::Missing : DesktopWindows::Display::Present));
     TerminationSignals termination;
     QObject::connect(&termination, &TerminationSignals::received, &controller,
                      &NorvaneDaemonController::stopForTermination);

@@ -2,8 +2,11 @@
 #include "NoticePanelView.h"
 #include "TSLocalizedString.h"
 #include "TempRoot.h"
+#include "TraceCapture.h"
 
 #include <gtest/gtest.h>
+
+#include <stdexcept>
 
 namespace {
 
@@ -92,4 +95,44 @@ TEST(DisplayControllerNoticeTest, EachNoticeReplacesTheLastNotificationAndGoesOn
     ASSERT_EQ(panel.shown.size(), 1);
     EXPECT_EQ(panel.shown[0].title, "Second");
     EXPECT_EQ(panel.shown[0].usedQuota, 30);
+}
+
+TEST(DisplayControllerNoticeTest, WithoutAPanelTheNoticeGoesToTheTraceAndStillOut) {
+    TempRoot root;
+    TraceCapture trace;
+    NotificationRecorder recorder;
+    DisplayController display(recorder.notifier());
+    display.displayMessage(notice("Backup job will start in next 3 hour(s)", " 40"), nullptr);
+    EXPECT_EQ(recorder.sent.size(), 1);
+    EXPECT_TRUE(trace.contains("Backup job will start in next 3 hour(s)"))
+        << trace.lines().join('\n').toStdString();
+    EXPECT_TRUE(trace.contains("Completed Successfully"));
+}
+
+// A panel that throws while it is built or shown is traced; the daemon goes on.
+TEST(DisplayControllerNoticeTest, APanelThatFailsIsTracedAndTheNoticeStillGoesOut) {
+    struct FailingPanel : NoticePanelView {
+        void showNotice(const NoticeContent&) override { throw std::runtime_error("no window for you"); }
+    };
+    TempRoot root;
+    TraceCapture trace;
+    NotificationRecorder recorder;
+    FailingPanel panel;
+    DisplayController display(recorder.notifier());
+    EXPECT_NO_THROW(display.displayMessage(notice("Title", " 40"), &panel));
+    EXPECT_EQ(recorder.sent.size(), 1);
+    EXPECT_TRUE(trace.contains("no window for you"));
+}
+
+TEST(DisplayControllerContentTest, AMissingFirstSubLineLeavesTheSecondInItsPlace) {
+    const NoticeContent content =
+        DisplayController::contentOf({{"Subtitle2", "Quota Information : 1 GB Out Of 2 GB"}});
+    EXPECT_EQ(content.subtitles, QStringList({"", "Quota Information : 1 GB Out Of 2 GB"}));
+}
+
+// The panel's corner on screens given in Qt's coordinates (origin top left, y down).
+TEST(DisplayControllerPanelTest, ThePanelSitsTwentyFromTheRightAndFortyFromTheTop) {
+    EXPECT_EQ(DisplayController::panelPosition(QRect(0, 0, 1440, 900)), QPoint(992, 40));
+    EXPECT_EQ(DisplayController::panelPosition(QRect(0, 27, 1440, 873)), QPoint(992, 67));
+    EXPECT_EQ(DisplayController::panelPosition(QRect(1920, 0, 1280, 1024)), QPoint(2752, 40));
 }

@@ -58,11 +58,15 @@ public:
     ProgressWindowView* progressWindow() override { return &progress; }
     FailureNoticeView* failureNotice() override { return &failure; }
     NoticePanelView* noticePanel() override { return &notices; }
+    void showSessionLogs(const QString& folder) override { sessionLogFolders.append(folder); }
+    void setGlobalTitle(const QString& title) override { globalTitles.append(title); }
     std::optional<bool> confirm(const QString& title, const QString& text, const QString& question) override;
 
     RecordingProgressWindow progress;
     RecordingFailureNotice failure;
     RecordingNoticePanel notices;
+    QStringList sessionLogFolders;
+    QStringList globalTitles;
     // The user's answer to a question; none as without a screen.
     std::optional<bool> answer;
     QStringList questions;

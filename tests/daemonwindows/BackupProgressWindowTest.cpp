@@ -6,6 +6,7 @@
 #include "NorvaneDaemonController.h"
 #include "ProgressFigures.h"
 #include "PropertyList.h"
+#include "RoundedBox.h"
 #include "TempRoot.h"
 #include "WindowsTestApp.h"
 
@@ -23,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -33,7 +35,6 @@ const QString kShowProgress = "ShowProgressForScheduledJob";
 ProgressWindowState runState() {
     ProgressWindowState state;
     state.windowTitle = "alice: Norvane for Mac progress";
-    state.heading = "Scheduled backup is in progress...";
     state.page = ProgressWindowState::Page::Progress;
     state.engineOne = {"<b>report</b>.pdf", "/home/alice/Documents/<b>report</b>.pdf", "3 MB",
                        "[Full Backup]"};
@@ -179,13 +180,18 @@ TEST_F(ProgressWindowOnScreen, TheButtonsAndTheThrottleControlsReachTheControlle
 }
 
 // The number of colours inside a child's area of the rendered window: 1 when nothing is drawn.
+// The most colours any one row of the child's area shows: the heading box under the pages shades
+// from top to bottom, so a field that draws nothing shows one colour in each row.
 int coloursIn(const QImage& image, const QWidget& window, const QWidget& child) {
     const QRect area(child.mapTo(&window, QPoint(0, 0)), child.size());
-    QSet<QRgb> colours;
-    for (int y = area.top(); y <= area.bottom(); ++y)
+    qsizetype most = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        QSet<QRgb> colours;
         for (int x = area.left(); x <= area.right(); ++x)
             colours.insert(image.pixel(x, y));
-    return int(colours.size());
+        most = std::max(most, colours.size());
+    }
+    return int(most);
 }
 
 TEST_F(ProgressWindowOnScreen, TheProgressPageDrawsTheRunsFigures) {
@@ -217,3 +223,12 @@ TEST_F(ProgressWindowOnScreen, TheProgressPageDrawsTheRunsFigures) {
 }
 
 } // namespace
+
+// The run's title, set for the boxes once the window exists, heads the window's pages.
+TEST_F(ProgressWindowOnScreen, TheHeadingBoxShowsTheRunsTitle) {
+    BackupProgressWindow& window = shownWindow();
+    desktop->setGlobalTitle("Scheduled backup is in progress...");
+    window.grab();
+    EXPECT_EQ(window.mHeadingBox->title(), "Scheduled backup is in progress...");
+    EXPECT_TRUE(window.mHeadingBox->isAncestorOf(window.backupRestoreTabView));
+}

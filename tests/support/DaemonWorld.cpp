@@ -13,14 +13,22 @@
 
 #include <algorithm>
 
-DaemonRun::DaemonRun(const StandinWorld& world) {
+DaemonRun::DaemonRun(const StandinWorld& world, const std::optional<QString>& display) {
     const QString table = QString::fromUtf8(qgetenv("NORVANE_RESOURCES")) + "/Localizable.plist";
     QVariantMap values = PropertyList::readDictionary(table);
     values["NonSSLPort"] = world.port();
     PropertyList::write(table, values);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("NORVANE_CONSOLE_USER", HostPaths::userName());
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.remove("WAYLAND_DISPLAY");
+    environment.remove("DISPLAY");
+    if (!display) {
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+    } else {
+        environment.remove("QT_QPA_PLATFORM");
+        if (!display->isEmpty())
+            environment.insert("DISPLAY", *display);
+    }
     environment.remove("DBUS_SESSION_BUS_ADDRESS");
     // The daemon's runs hold logind's block on sleep: never the real machine's.
     environment.insert("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + world.path("no-system-bus"));

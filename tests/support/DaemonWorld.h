@@ -10,13 +10,16 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 // The daemon program started for one test under the stand-in world's root, with the test's user
 // at the console, the world's rsync daemon as the configured storage port and no system bus (so
 // it never reaches the machine's logind); it is killed when the test ends.
 class DaemonRun {
 public:
-    explicit DaemonRun(const StandinWorld& world);
+    // Without a display given, the daemon draws off screen. Given one, it starts as in a user's
+    // session with only that X display named (empty: no display at all) and chooses itself.
+    explicit DaemonRun(const StandinWorld& world, const std::optional<QString>& display = std::nullopt);
     ~DaemonRun();
     DaemonRun(const DaemonRun&) = delete;
     DaemonRun& operator=(const DaemonRun&) = delete;
