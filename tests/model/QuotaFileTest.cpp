@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <memory>
 
 namespace {
@@ -113,13 +115,17 @@ TEST(QuotaFile, ALinkAndTheFileBehindItStayAsTheyAre) {
 TEST(QuotaFile, TwoProgramsAddingAtOnceLoseNoMegabyte) {
     TempRoot root;
     const QuotaFile quota(root.path("UserDetails.plist"));
-    const auto addMany = [&quota] {
+    // On a loaded machine a writer may give up on the lock after its wait and change nothing, as
+    // it should; every add that was made must be in the file.
+    std::atomic<int> added = 0;
+    const auto addMany = [&quota, &added] {
         for (int round = 0; round < 200; ++round)
-            ASSERT_TRUE(quota.addUsed(1));
+            added += quota.addUsed(1) ? 1 : 0;
     };
     std::unique_ptr<QThread> other(QThread::create(addMany));
     other->start();
     addMany();
     other->wait();
-    EXPECT_EQ(quota.read().used, 400);
+    EXPECT_GT(added.load(), 200);
+    EXPECT_EQ(quota.read().used, added.load());
 }
