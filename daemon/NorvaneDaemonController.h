@@ -479,8 +479,10 @@ public:
     void performAutosync();
     void performAutosyncForTimeMachine();
     // Deletes the account paths (classic: the delete requests; Orka: the transfer tool) and
-    // records what the account reports deleted in a journal of the master.
-    void deleteFiles(const QStringList& paths);
+    // records what the account reports deleted in a journal of the master. sessionLine takes the
+    // Orka tool's report ("Deleted: <path>", a failure) for the clean-up's session log. The Orka
+    // tool's run ends at its time-out, or at once when the daemon stops.
+    void deleteFiles(const QStringList& paths, const std::function<void(const QString&)>& sessionLine = {});
     // The delete requests for the paths: at most 25 paths and fewer than maxLength characters
     // each, every value encoded; a path that fits no request alone is left out and traced.
     static QStringList urlForUser(const QString& user, const QString& password, const QString& server,

@@ -3,6 +3,7 @@
 #include "ChildLifetime.h"
 #include "Clock.h"
 #include "DateFormat.h"
+#include "DeleteHandlerData.h"
 #include "EngineFileJournal.h"
 #include "FMDatabase.h"
 #include "FMResultSet.h"
@@ -17,9 +18,11 @@
 #include "TSBackupProgressLogger.h"
 #include "TSLocalizedString.h"
 #include "TSLogger.h"
+#include "TSSYNCParser.h"
 #include "TSUtility.h"
 #include "tessaryExtension.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -27,6 +30,7 @@
 #include <QUrl>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -37,6 +41,14 @@ constexpr double kTimeMachineShareLimit = 50.0;
 constexpr int kMaximumUrlLength = 8000;
 constexpr int kPathsPerUrl = 25;
 const QString kTimeMachineFolder = QStringLiteral("Backups.backupdb");
+// The column option of the Orka tool's delete output ("op", "fname").
+constexpr int kDeleteColumns = 4;
+// The Orka delete gets the time-out the tool's other remote operations are given; the wait looks
+// for the daemon's stop this often.
+constexpr int kDeleteWaitSeconds = 900;
+constexpr int kDeleteWaitSliceMs = 100;
+
+using SessionLine = std::function<void(const QString&)>;
 
 void trace(const QString& message) {
     TSBackupProgressLogger::progressLogger().logDaemonTrace(message, true);
@@ -244,7 +256,7 @@ void syncCandidates(NorvaneDaemonController& controller, AutosyncSessionLog& log
         if (!TSUtility::isFileExistsForAutoSync(candidate.localPath))
             paths.append(candidate.accountPath);
     TSUtility::filterUndeletableFiles(&paths);
-    controller.deleteFiles(paths);
+    controller.deleteFiles(paths, [&log](const QString& line) { log.write(line); });
     NVDatabaseWrapper merge;
     merge.cleanupDatabaseAtPath(scope.files.databaseFolder(), user);
 }
@@ -355,22 +367,30 @@ QStringList classicDeletedPaths(const QByteArray& replies) {
     return paths;
 }
 
-// The Orka tool's report: "[deleted][<path>]" per item deleted, on standard output; and per item
-// the account no longer holds, "IOERROR [<path>] Reason: No such file or directory" on standard
-// error - such a path is gone as well.
-QStringList ParseDeleteOperation(const QByteArray& output) {
+// The Orka tool's report on standard output, read record by record in the column form of delete
+// output: a record of a deleted item ("[deleted][<path>]") names a path the account no longer holds
+// and is said in the session logs as "Deleted: <path>"; the first record of anything else (the
+// closing "[completed][tot_items_deleted=<n>]") has its status said and ends the report.
+QStringList ParseDeleteOperation(const QByteArray& output, const SessionLine& sessionLine) {
     QStringList paths;
+    DeleteHandlerData record;
     for (const QString& line : QString::fromUtf8(output).split('\n')) {
-        if (!line.contains(QLatin1String("deleted")) || line.contains(QLatin1String("tot_items_deleted")) ||
-            !line.startsWith(QLatin1String("[deleted][")))
+        if (TSSYNCParser::ParseLineStr(line, record, kDeleteColumns) != 0)
             continue;
-        const qsizetype end = line.lastIndexOf(']');
-        if (end > 10)
-            paths.append(line.mid(10, end - 10));
+        if (line.contains(QLatin1String("deleted")) && !line.contains(QLatin1String("tot_items_deleted")) &&
+            record.operationStatus() == QLatin1String("deleted")) {
+            paths.append(record.fileName());
+            sessionLine("Deleted: " + record.fileName());
+            continue;
+        }
+        sessionLine(record.operationStatus());
+        break;
     }
     return paths;
 }
 
+// Per item the account does not hold, "IOERROR [<path>] Reason: No such file or directory" on
+// standard error: such a path is gone as well.
 QStringList ParseDeleteErrorOperation(const QByteArray& errors) {
     QStringList paths;
     for (const QString& line : QString::fromUtf8(errors).split('\n')) {
@@ -407,10 +427,10 @@ void deleteFilesFromLDB(const FileListPaths& files, const QStringList& deleted) 
     journal.unInitializeDatabase();
 }
 
-// The Orka delete through the transfer tool; each image takes its two thumbnails with it. The
-// list and the key file live only for the tool's run.
-QStringList deleteOrkaFiles(const NorvaneDaemonController& controller, const FileListPaths& files,
-                            const QStringList& paths) {
+// The list of the Orka delete, "DeleteFiles.txt" in the user's folder: the paths, each image with
+// its two thumbnails; a name a list cannot hold stays on the account. Its path, empty when it could
+// not be written.
+QString writeDeleteList(const LDBUserFiles& userFiles, const QStringList& paths) {
     QStringList items;
     for (const QString& path : paths) {
         if (path.contains('\n') || path.contains('\r') || path.contains(QChar(0))) {
@@ -421,11 +441,39 @@ QStringList deleteOrkaFiles(const NorvaneDaemonController& controller, const Fil
         if (isOrkaImage(path))
             items << path + "_THINT" << path + "_THSML";
     }
+    PrivateFolder::ensure(userFiles.userFolder());
+    const QString listPath = userFiles.userFolder() + "/DeleteFiles.txt";
+    return tessaryExtension::saveToFile(items.join('\n') + '\n', listPath) ? listPath : QString();
+}
+
+// Waits for the delete tool to end: at most kDeleteWaitSeconds, and only until the daemon stops;
+// a tool still running then is killed. Empty when the tool ended by itself, else why it did not.
+QString waitForDeleteTool(QProcess& tool, const std::function<bool()>& stopRequested) {
+    const QDeadlineTimer deadline(kDeleteWaitSeconds * 1000);
+    while (!tool.waitForFinished(kDeleteWaitSliceMs)) {
+        if (tool.state() == QProcess::NotRunning)
+            return "the transfer tool could not be started: " + tool.errorString();
+        const bool stopping = stopRequested();
+        if (stopping || deadline.hasExpired()) {
+            tool.kill();
+            tool.waitForFinished(kDeleteWaitSliceMs * 10);
+            return stopping
+                       ? QString("the transfer tool was stopped with the daemon")
+                       : QString("the transfer tool did not end within %1 seconds").arg(kDeleteWaitSeconds);
+        }
+    }
+    return tool.exitStatus() == QProcess::NormalExit ? QString() : QString("the transfer tool crashed");
+}
+
+// The Orka delete through the transfer tool, with the account's password and the proxy's in its
+// environment only. The list and the key file live only for the tool's run. A failure is said in
+// the trace and the session logs with the tool's error text.
+QStringList deleteOrkaFiles(const NorvaneDaemonController& controller, const FileListPaths& files,
+                            const QStringList& paths, const SessionLine& sessionLine,
+                            const std::function<bool()>& stopRequested) {
     const LDBUserFiles userFiles(files.user());
-    const QString userFolder = userFiles.userFolder();
-    PrivateFolder::ensure(userFolder);
-    const QString listPath = userFolder + "/DeleteFiles.txt";
-    if (!tessaryExtension::saveToFile(items.join('\n') + '\n', listPath))
+    const QString listPath = writeDeleteList(userFiles, paths);
+    if (listPath.isEmpty())
         return {};
     const ProxyController proxy =
         ProxyController::initWithProxyDetailsFilePath(LDBUserFiles::proxySettingsPath());
@@ -443,16 +491,21 @@ QStringList deleteOrkaFiles(const NorvaneDaemonController& controller, const Fil
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("ORKA_PASSWORD",
                        tessaryExtension::decryptedString(controller.ldbDetailForKey("Password").toString()));
+    environment.insert(proxy.proxyPasswordEnvironment());
     tool.setProcessEnvironment(environment);
     tool.start(TSLocalizedString("ExecuterPathOrka"), arguments);
-    const bool ran = tool.waitForFinished(-1) && tool.exitStatus() == QProcess::NormalExit;
+    const QString unfinished = waitForDeleteTool(tool, stopRequested);
     QFile::remove(listPath);
     if (!keyFile.isEmpty())
         QFile::remove(keyFile);
     const QByteArray errors = tool.readAllStandardError();
-    QStringList deleted = ParseDeleteOperation(tool.readAllStandardOutput());
-    if (!ran || !errors.trimmed().isEmpty()) {
-        trace("Unable to delete the files Reason: " + QString::fromUtf8(errors).trimmed().left(1000));
+    QStringList deleted = ParseDeleteOperation(tool.readAllStandardOutput(), sessionLine);
+    const QString reason = QString::fromUtf8(errors).trimmed().left(1000);
+    if (!unfinished.isEmpty() || !reason.isEmpty()) {
+        const QString failure =
+            "Unable to delete the files Reason: " + (reason.isEmpty() ? unfinished : reason);
+        trace(failure);
+        sessionLine(failure);
         deleted += ParseDeleteErrorOperation(errors);
     }
     return deleted;
@@ -499,7 +552,8 @@ bool NorvaneDaemonController::canDeleteFile(const QString& path) {
     return !path.contains(';') && !path.contains('=') && !refused.contains(path);
 }
 
-void NorvaneDaemonController::deleteFiles(const QStringList& paths) {
+void NorvaneDaemonController::deleteFiles(const QStringList& paths,
+                                          const std::function<void(const QString&)>& sessionLine) {
     const FileListPaths files(ldbUserName());
     if (paths.isEmpty() || !files.isValid())
         return;
@@ -526,7 +580,13 @@ void NorvaneDaemonController::deleteFiles(const QStringList& paths) {
         }
         deleted = classicDeletedPaths(replies);
     } else {
-        deleted = deleteOrkaFiles(*this, files, paths);
+        // The daemon's session log and the clean-up's own take the tool's report.
+        const SessionLine bothLogs = [&sessionLine](const QString& line) {
+            TSBackupProgressLogger::progressLogger().logDaemonSession(line, false);
+            if (sessionLine)
+                sessionLine(line);
+        };
+        deleted = deleteOrkaFiles(*this, files, paths, bothLogs, [this] { return mLDBStopRequested.load(); });
     }
     deleteFilesFromLDB(files, deleted);
 }

@@ -13,9 +13,12 @@ namespace {
 constexpr int kSignals[] = {SIGTERM, SIGINT};
 
 std::atomic<int> gWriteEnd{-1};
+std::atomic<bool> gRequested{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler stores the flag");
 
 extern "C" void noteTermination(int signal) {
     const int savedErrno = errno;
+    gRequested.store(true);
     const auto number = static_cast<unsigned char>(signal);
     const int writeEnd = gWriteEnd.load();
     if (writeEnd >= 0) [[maybe_unused]]
@@ -41,6 +44,7 @@ TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent) {
     mReadEnd = ends[0];
     mWriteEnd = ends[1];
     gWriteEnd.store(mWriteEnd);
+    gRequested.store(false);
     mNotifier = new QSocketNotifier(mReadEnd, QSocketNotifier::Read, this);
     connect(mNotifier, &QSocketNotifier::activated, this, &TerminationSignals::readPending);
     setAction(noteTermination, SA_RESTART | SA_RESETHAND);
@@ -53,6 +57,10 @@ TerminationSignals::~TerminationSignals() {
     for (const int end : {mReadEnd, mWriteEnd})
         if (end >= 0)
             ::close(end);
+}
+
+bool TerminationSignals::isRequested() {
+    return gRequested.load();
 }
 
 void TerminationSignals::readPending() {

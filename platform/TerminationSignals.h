@@ -25,6 +25,10 @@ public:
     // False when the pipe or the handlers could not be set up: the signals then keep their
     // default action.
     bool isListening() const { return mNotifier != nullptr; }
+    // A signal has arrived since the object was made. Any thread may ask, also one that blocks
+    // the event loop: a wait that cannot see the loop (a web request through a proxy that never
+    // answers) ends early instead of holding the stop up.
+    static bool isRequested();
 
 signals:
     void received(int signal);

@@ -2,6 +2,7 @@
 
 #include "ProxyController.h"
 #include "TSLocalizedString.h"
+#include "TerminationSignals.h"
 #include "TraceSink.h"
 
 #include <QAuthenticator>
@@ -119,7 +120,7 @@ public:
         deadlineTimer.start(std::max<qint64>(0, mSettings.deadline.remainingTime()));
         QTimer stopPoll;
         QObject::connect(&stopPoll, &QTimer::timeout, [this] {
-            if (mRun.stopRequested.load())
+            if (mRun.stopRequested.load() || TerminationSignals::isRequested())
                 end(mStopped);
         });
         stopPoll.start(kStopPollMilliseconds);

@@ -20,7 +20,8 @@ class SynchronousWrapperDelegate;
 // slots; so the request runs on a worker thread of its own (its own network access manager and
 // event loop) while the caller only waits: nothing of the caller's thread runs meanwhile, and its
 // timer slots cannot re-enter. The wait ends at the request's time-out at the latest, and stop()
-// from any other thread ends it within a fraction of a second.
+// from any other thread, or a termination signal to the program (TerminationSignals), ends it
+// within a fraction of a second.
 //
 // Requests go through the user's proxy (ProxyController::requestProxyFor). A proxy that asks
 // for credentials is answered with the stored user name and password (SetUserName; without

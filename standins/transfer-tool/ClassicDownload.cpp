@@ -17,8 +17,8 @@ ToolVariant classic() {
 } // namespace
 
 ClassicDownload::ClassicDownload(const ToolCommandLine& commandLine, const RemoteTarget& source,
-                                 ToolOutput& output)
-    : mCommandLine(commandLine), mSource(source), mOutput(output),
+                                 const ToolProxy& proxy, ToolOutput& output)
+    : mCommandLine(commandLine), mSource(source), mRsyncProxy(proxy.rsyncProxy()), mOutput(output),
       mControl(commandLine.value("--chk-cancel"), commandLine.value("--bw-file")) {
     connect(&mPollTimer, &QTimer::timeout, this, &ClassicDownload::poll);
 }
@@ -40,7 +40,7 @@ int ClassicDownload::run() {
     mChild = std::make_unique<RsyncChild>();
     connect(mChild.get(), &RsyncChild::errorArrived, this, &ClassicDownload::readErrors);
     connect(mChild.get(), &RsyncChild::ended, this, &ClassicDownload::finish);
-    mChild->start(rsyncArguments(), qEnvironmentVariable("RSYNC_PASSWORD"));
+    mChild->start(rsyncArguments(), qEnvironmentVariable("RSYNC_PASSWORD"), mRsyncProxy);
     mPollTimer.start(200);
     QEventLoop loop;
     mLoop = &loop;

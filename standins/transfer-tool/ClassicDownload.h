@@ -5,6 +5,7 @@
 #include "RsyncChild.h"
 #include "ToolCommandLine.h"
 #include "ToolOutput.h"
+#include "ToolProxy.h"
 
 #include <QEventLoop>
 #include <QObject>
@@ -15,12 +16,14 @@
 
 // A classic download (the daemon's file-list listing): the account paths named in the
 // "--files-from" list go from the account into the local destination folder over the real
-// rsync protocol, through the rsync daemon the source names (HOST and "--port="). The cancel
-// file is read every 200 ms; a path the account does not hold fails the run (status 23).
+// rsync protocol, through the rsync daemon the source names (HOST and "--port="), and through
+// the web proxy when one is given. The cancel file is read every 200 ms; a path the account does
+// not hold fails the run (status 23).
 class ClassicDownload : public QObject {
     Q_OBJECT
 public:
-    ClassicDownload(const ToolCommandLine& commandLine, const RemoteTarget& source, ToolOutput& output);
+    ClassicDownload(const ToolCommandLine& commandLine, const RemoteTarget& source, const ToolProxy& proxy,
+                    ToolOutput& output);
 
     // Runs to the end and returns the exit status.
     int run();
@@ -34,6 +37,7 @@ private:
 
     const ToolCommandLine& mCommandLine;
     RemoteTarget mSource;
+    QString mRsyncProxy;
     ToolOutput& mOutput;
     ControlFiles mControl;
     QTemporaryFile mReceiveList;

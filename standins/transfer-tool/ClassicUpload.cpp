@@ -28,8 +28,10 @@ bool progressMatters(qint64 largestFile, qint64 rateKBps) {
 } // namespace
 
 ClassicUpload::ClassicUpload(const ToolCommandLine& commandLine, const RemoteTarget& target,
-                             const StandinAccount& account, const FileList& list, ToolOutput& output)
-    : mCommandLine(commandLine), mTarget(target), mAccount(account), mList(list), mOutput(output),
+                             const StandinAccount& account, const FileList& list, const ToolProxy& proxy,
+                             ToolOutput& output)
+    : mCommandLine(commandLine), mTarget(target), mAccount(account), mList(list),
+      mRsyncProxy(proxy.rsyncProxy()), mOutput(output),
       mControl(commandLine.value("--chk-cancel"), commandLine.value("--bw-file")),
       mTally(list.sendableBytes()) {
     connect(&mPollTimer, &QTimer::timeout, this, &ClassicUpload::poll);
@@ -185,7 +187,7 @@ void ClassicUpload::startNextBatch() {
     connect(mChild.get(), &RsyncChild::errorArrived, this, &ClassicUpload::readErrors);
     // The child is let go only after it has finished signalling.
     connect(mChild.get(), &RsyncChild::ended, this, &ClassicUpload::batchEnded, Qt::QueuedConnection);
-    mChild->start(rsyncArguments(batch), qEnvironmentVariable("RSYNC_PASSWORD"));
+    mChild->start(rsyncArguments(batch), qEnvironmentVariable("RSYNC_PASSWORD"), mRsyncProxy);
 }
 
 // Failed files let the next batch go on; any other failure, or a stop, ends the run.

@@ -10,6 +10,7 @@
 #include "StandinAccount.h"
 #include "ToolCommandLine.h"
 #include "ToolOutput.h"
+#include "ToolProxy.h"
 
 #include <QEventLoop>
 #include <QHash>
@@ -25,11 +26,13 @@
 // tool's progress record. The names reach rsync in batches (RsyncNameBatches), one child after
 // the other; a batch that fails with more than failed files ends the run. The cancel and
 // throttle files are read every 200 ms, and the next batch starts only while no pause holds.
+// With a web proxy, each rsync child connects through it (RsyncChild).
 class ClassicUpload : public QObject {
     Q_OBJECT
 public:
     ClassicUpload(const ToolCommandLine& commandLine, const RemoteTarget& target,
-                  const StandinAccount& account, const FileList& list, ToolOutput& output);
+                  const StandinAccount& account, const FileList& list, const ToolProxy& proxy,
+                  ToolOutput& output);
 
     // Runs to the end and returns the exit status.
     int run();
@@ -51,6 +54,7 @@ private:
     RemoteTarget mTarget;
     StandinAccount mAccount;
     FileList mList;
+    QString mRsyncProxy;
     ToolOutput& mOutput;
     ControlFiles mControl;
     ProgressTally mTally;

@@ -1,6 +1,7 @@
 #include "RsyncChild.h"
 
 #include "ChildLifetime.h"
+#include "ToolProxy.h"
 
 #include <QStandardPaths>
 #include <QTimer>
@@ -35,13 +36,15 @@ QString RsyncChild::program() {
     return QStandardPaths::findExecutable("rsync");
 }
 
-void RsyncChild::start(const QStringList& arguments, const QString& password) {
+void RsyncChild::start(const QStringList& arguments, const QString& password, const QString& rsyncProxy) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const QString& name : environment.keys()) {
-        if (name.startsWith("RSYNC_") || name == "ORKA_PASSWORD")
+        if (name.startsWith("RSYNC_") || name == "ORKA_PASSWORD" || name == ToolProxy::passwordVariable())
             environment.remove(name);
     }
     environment.insert("RSYNC_PASSWORD", password);
+    if (!rsyncProxy.isEmpty())
+        environment.insert("RSYNC_PROXY", rsyncProxy);
     environment.insert("LC_ALL", "C.UTF-8");
     mProcess.setProcessEnvironment(environment);
     mProcess.setStandardInputFile(QProcess::nullDevice());

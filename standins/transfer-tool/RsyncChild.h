@@ -5,9 +5,10 @@
 
 // The real rsync client, run as the tool's child with an argument list (no shell). The
 // password reaches it only through "RSYNC_PASSWORD" in its own environment, never through
-// its arguments. The child leads its own process group, so pausing (SIGSTOP) and resuming
-// (SIGCONT) reach every process of the transfer, and it is killed when the tool dies.
-// Every child asks for TCP_NODELAY on its connection.
+// its arguments; so does a web proxy with its credentials, through "RSYNC_PROXY", which makes
+// rsync open its connection to the daemon with an HTTP CONNECT. The child leads its own process group, so
+// pausing (SIGSTOP) and resuming (SIGCONT) reach every process of the transfer, and it is killed when the
+// tool dies. Every child asks for TCP_NODELAY on its connection.
 class RsyncChild : public QObject {
     Q_OBJECT
 public:
@@ -17,7 +18,8 @@ public:
     // The rsync client of the machine; empty when none is installed.
     static QString program();
 
-    void start(const QStringList& arguments, const QString& password);
+    // rsyncProxy: "RSYNC_PROXY"'s value (ToolProxy::rsyncProxy), empty for a direct connection.
+    void start(const QStringList& arguments, const QString& password, const QString& rsyncProxy = QString());
     bool isRunning() const { return mProcess.state() != QProcess::NotRunning; }
     qint64 processId() const { return mProcess.processId(); }
 

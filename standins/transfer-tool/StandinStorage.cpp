@@ -1,6 +1,7 @@
 #include "StandinStorage.h"
 
 #include <QDir>
+#include <QFile>
 
 StandinStorage::StandinStorage(const QString& root)
     : mRoot(root.isEmpty() ? QString() : QDir::cleanPath(QDir(root).absolutePath())) {}
@@ -23,6 +24,13 @@ QString StandinStorage::snapshotFolder(const QString& user, int number) const {
 
 QString StandinStorage::rsyncSecretsFile() const {
     return mRoot + "/rsyncd/rsyncd.secrets";
+}
+
+quint16 StandinStorage::servicePort() const {
+    QFile file(mRoot + "/rsyncd/rsyncd.port");
+    if (mRoot.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return 0;
+    return QString::fromLatin1(file.read(16)).trimmed().toUShort();
 }
 
 bool StandinStorage::isUsableUserName(const QString& user) {

@@ -25,6 +25,9 @@ public:
     QString dataFolder(const QString& user) const;
     QString snapshotFolder(const QString& user, int number) const;
     QString rsyncSecretsFile() const;
+    // The loopback port the storage service (the rsync daemon) listens on; 0 while it is not
+    // running.
+    quint16 servicePort() const;
 
     // A storage user name that can name a folder: no "/", no leading ".", no blanks, no
     // control characters, and not the separator of the rsync secrets file (":").

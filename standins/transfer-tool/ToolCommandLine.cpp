@@ -11,19 +11,19 @@ struct Vocabulary {
     bool emptyArgumentAllowed = false;
 };
 
+// Either tool's proxy option holds "--proxy=" with nothing after it when no proxy is set; the
+// Orka tool's proxy slot may also be an empty argument: both forms are in use by callers.
 const Vocabulary& classicVocabulary() {
     static const Vocabulary vocabulary{
         {"--relative", "--no-relative", "--compress", "--inplace", "--progress"},
         "vtzn",
         {"--bwlimit", "--block-size", "--timeout", "--port"},
-        {"--files-from", "--errlog-from", "--chk-cancel", "--bw-file"},
-        {},
+        {"--files-from", "--errlog-from", "--chk-cancel", "--bw-file", "--proxy"},
+        {"--proxy"},
         false};
     return vocabulary;
 }
 
-// The Orka tool's proxy slot holds "--proxy=" with nothing after it, or an empty argument,
-// when no proxy is set: both forms are in use by callers.
 const Vocabulary& orkaVocabulary() {
     static const Vocabulary vocabulary{
         {"--relative", "--no-relative", "--add-progress", "--xml-output", "--backup-log", "--thumbnail",

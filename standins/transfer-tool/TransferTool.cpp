@@ -4,15 +4,26 @@
 #include "ClassicDownload.h"
 #include "ClassicLoginCheck.h"
 #include "ClassicUpload.h"
+#include "ControlFiles.h"
 #include "FileList.h"
 #include "OrkaDelete.h"
 #include "OrkaUpload.h"
 #include "PrivateFolder.h"
+#include "ProxyTunnel.h"
 #include "StandinAccountStore.h"
+#include "StopSignal.h"
 #include "ToolFailure.h"
 #include "TransferFault.h"
 
 #include <QFileInfo>
+
+namespace {
+
+constexpr qint64 kRsyncDaemonPort = 873;
+// How long a run without "--timeout=" waits for its connection through a proxy.
+constexpr qint64 kConnectionTimeoutSeconds = 60;
+
+} // namespace
 
 TransferTool::TransferTool(const QString& programName, const QStringList& arguments)
     : mVariant(ToolVariant::fromProgramName(programName)), mArguments(arguments) {}
@@ -27,6 +38,8 @@ int TransferTool::run() {
     QString error;
     if (!mCommandLine.parse(mVariant, mArguments, &error))
         return fail(1, {error});
+    if (!mProxy.parse(mCommandLine.value("--proxy"), &error))
+        return fail(1, {mVariant.selfName() + ": " + error});
     if (mCommandLine.hasValue("--errlog-from") && !mOutput.openErrorLog(mCommandLine.value("--errlog-from")))
         return fail(11, {mVariant.selfName() + ": failed to open error log \"" +
                          mCommandLine.value("--errlog-from") + "\": Permission denied (13)"});
@@ -93,8 +106,10 @@ int TransferTool::runUpload() {
     const StandinStorage storage = StandinStorage::fromEnvironment();
     if (!storage.isValid())
         return fail(10, {self + ": failed to connect to " + target.host() + ": Connection refused (111)"});
-    StandinAccountStore store(storage, StandinAccountStore::Reading::OncePerStore);
     int code = 0;
+    if (!passProxy(target, storage, &code))
+        return code;
+    StandinAccountStore store(storage, StandinAccountStore::Reading::OncePerStore);
     const std::optional<StandinAccount> account =
         admit(store, target, AccessCheck::Access::Write, true, &code);
     if (!account)
@@ -104,14 +119,14 @@ int TransferTool::runUpload() {
     if (mVariant.isOrka())
         return OrkaUpload(mCommandLine, target, *account, storage, list, mOutput).run();
     store.writeRsyncSecrets();
-    return ClassicUpload(mCommandLine, target, *account, list, mOutput).run();
+    return ClassicUpload(mCommandLine, target, *account, list, mProxy, mOutput).run();
 }
 
 int TransferTool::runDownload() {
     RemoteTarget source;
     int code = 0;
     const std::optional<StandinStorage> storage = reachRemote("download", &source, &code);
-    if (!storage)
+    if (!storage || !passProxy(source, *storage, &code))
         return code;
     StandinAccountStore store(*storage, StandinAccountStore::Reading::OncePerStore);
     const std::optional<StandinAccount> account =
@@ -119,14 +134,14 @@ int TransferTool::runDownload() {
     if (!account)
         return code;
     store.writeRsyncSecrets();
-    return ClassicDownload(mCommandLine, source, mOutput).run();
+    return ClassicDownload(mCommandLine, source, mProxy, mOutput).run();
 }
 
 int TransferTool::runDelete() {
     RemoteTarget target;
     int code = 0;
     const std::optional<StandinStorage> storage = reachRemote("delete", &target, &code);
-    if (!storage)
+    if (!storage || !passProxy(target, *storage, &code))
         return code;
     StandinAccountStore store(*storage, StandinAccountStore::Reading::OncePerStore);
     const std::optional<StandinAccount> account =
@@ -155,6 +170,29 @@ std::optional<StandinStorage> TransferTool::reachRemote(const QString& operation
         return std::nullopt;
     }
     return storage;
+}
+
+// The connection through the web proxy, when the run has one, to the service the target names: the
+// rsync daemon on the "--port=" of a classic run, the storage service's own port for an Orka run
+// (whose "--port=" names the real service's). The wait ends at the run's "--timeout=" or, without
+// one, at the tool's connection time-out; a cancel or a stop ends it at once. False with the exit
+// code when the run ends here.
+bool TransferTool::passProxy(const RemoteTarget& target, const StandinStorage& storage, int* code) {
+    if (!mProxy.isSet())
+        return true;
+    const quint16 port =
+        mVariant.isOrka() ? storage.servicePort() : quint16(mCommandLine.number("--port", kRsyncDaemonPort));
+    const qint64 timeout = mCommandLine.number("--timeout", 0);
+    const ControlFiles control(mCommandLine.value("--chk-cancel"), QString());
+    ProxyTunnel tunnel(mVariant, mProxy, int(timeout > 0 ? timeout : kConnectionTimeoutSeconds),
+                       [&control] { return StopSignal::received() || control.cancelRequested(); });
+    const std::optional<ToolFailure> failure = tunnel.reach(target.host(), port);
+    if (!failure)
+        return true;
+    for (const QString& line : failure->lines)
+        mOutput.error(line);
+    *code = failure->code;
+    return false;
 }
 
 // The service's checks of the account, then the fault its entry asks for (transfers only);

@@ -5,6 +5,7 @@
 #include "StandinStorage.h"
 #include "ToolCommandLine.h"
 #include "ToolOutput.h"
+#include "ToolProxy.h"
 #include "ToolVariant.h"
 
 #include <QStringList>
@@ -23,6 +24,8 @@ class StandinAccountStore;
 //   classic, a remote source and a local folder with "--files-from=": a download (the same
 //   faults apply)
 //   Orka, "--delete-items" and one remote operand: a delete of the listed account paths
+// A run given a web proxy ("--proxy=") opens its connection to the storage service through it
+// (ProxyTunnel) before the service checks the account; a proxy that fails it ends the run there.
 class TransferTool {
 public:
     TransferTool(const QString& programName, const QStringList& arguments);
@@ -37,11 +40,13 @@ private:
     int runDownload();
     int runDelete();
     std::optional<StandinStorage> reachRemote(const QString& operation, RemoteTarget* remote, int* code);
+    bool passProxy(const RemoteTarget& target, const StandinStorage& storage, int* code);
     std::optional<StandinAccount> admit(StandinAccountStore& store, const RemoteTarget& target,
                                         AccessCheck::Access access, bool withFault, int* code);
 
     ToolVariant mVariant;
     QStringList mArguments;
     ToolCommandLine mCommandLine;
+    ToolProxy mProxy;
     ToolOutput mOutput;
 };

@@ -12,6 +12,8 @@
 #include "NorvaneDaemonController.h"
 #include "OnlineLogController.h"
 #include "PropertyList.h"
+#include "ProxyServer.h"
+#include "SilentListener.h"
 #include "StandinWorld.h"
 #include "TSBackupProgressLogger.h"
 #include "TSLocalizedString.h"
@@ -377,6 +379,134 @@ TEST_F(AutosyncWorld, MoreThanFivePercentDeletesNothingAndListsTheFiles) {
         EXPECT_TRUE(log.contains(candidate)) << candidate.toStdString();
     }
     EXPECT_EQ(masterRows().size(), 100);
+}
+
+namespace {
+
+const QString kProxyUser = QStringLiteral("ann");
+const QString kProxyPassword = QStringLiteral("proxy.pass-1");
+
+// Automatic sync of an Orka account, whose deletes go through the transfer tool and the user's
+// web proxy: Debian's tinyproxy asking for a user and password.
+class OrkaAutosyncWorld : public AutosyncWorld {
+protected:
+    OrkaAutosyncWorld() {
+        putAccount({{"password", "alice-secret"},
+                    {"kind", "orka"},
+                    {"state", "active"},
+                    {"storageServer", "127.0.0.1"}});
+        writeDetails({{"BKPTimestamp", "this-backup"}, {"Account Type", true}});
+        const QString defaultKey =
+            QDir::cleanPath(TSLocalizedString("DefaultKeyPath").replace("%@", "alice"));
+        QDir().mkpath(QFileInfo(defaultKey).path());
+        PropertyList::write(defaultKey, QVariantMap{{"alice", "DEFAULT"}});
+        QDir().mkpath(mRoot.path("proxy"));
+    }
+    void useProxy(quint16 port, const QString& password) const {
+        PropertyList::write(TSLocalizedString("ProxySetting"),
+                            QVariantMap{{"ProxyEnable", 1},
+                                        {"ProxyAddress", "127.0.0.1"},
+                                        {"ProxyPort", QString::number(port)},
+                                        {"ProxyAuthEnable", 1},
+                                        {"ProxyUserName", kProxyUser},
+                                        {"ProxyPassword", tessaryExtension::encryptedString(password)}});
+    }
+    // Two files missing for 40 days among 100 others: both are deleted.
+    QStringList writeCandidates() {
+        const QStringList gone{mEntry + "/gone one.txt",
+                               mEntry + QString::fromUtf8("/gone twö & <more>.txt")};
+        QList<QVariantList> rows = filler(100);
+        for (const QString& path : gone)
+            rows << file(path, 40);
+        writeMaster(rows);
+        return gone;
+    }
+
+    ProxyServer proxy{mRoot.path("proxy"), kProxyUser, kProxyPassword};
+};
+
+} // namespace
+
+TEST_F(OrkaAutosyncWorld, DeletesGoThroughTheProxyAndTheSessionLogNamesEachOne) {
+    ASSERT_TRUE(started());
+    QString error;
+    ASSERT_TRUE(proxy.start(&error)) << error.toStdString();
+    useProxy(proxy.port(), kProxyPassword);
+    const QStringList gone = writeCandidates();
+
+    mController->performAutosync();
+
+    const QString log = sessionLogText();
+    for (const QString& path : gone) {
+        EXPECT_FALSE(QFileInfo::exists(stored(path))) << path.toStdString();
+        EXPECT_FALSE(masterRows().contains(storedForm(path))) << path.toStdString();
+        EXPECT_TRUE(log.contains("Deleted: " + path)) << log.toStdString();
+    }
+    EXPECT_FALSE(log.contains("Unable to delete")) << log.toStdString();
+    const QByteArray connect = "CONNECT 127.0.0.1:" + QByteArray::number(mRsyncPort) + " HTTP/1.0";
+    EXPECT_TRUE(fileContents(proxy.logPath()).contains(connect))
+        << fileContents(proxy.logPath()).toStdString();
+    // The proxy password went only into the tool's own environment.
+    EXPECT_TRUE(qEnvironmentVariableIsEmpty("NORVANE_PROXY_PASSWORD"));
+}
+
+// A proxy that refuses or turns the credentials down fails the delete with the tool's classified
+// error in the clean-up's session log; nothing is deleted and the files stay candidates.
+TEST_F(OrkaAutosyncWorld, AFailingProxyDeletesNothingAndTheSessionLogSaysWhy) {
+    ASSERT_TRUE(started());
+    QString error;
+    ASSERT_TRUE(proxy.start(&error)) << error.toStdString();
+    const struct {
+        const char* name;
+        quint16 port;
+        QString password;
+        const char* classified;
+    } cases[] = {{"refused", refusingLoopbackPort(), kProxyPassword, "Connection refused"},
+                 {"wrong password", proxy.port(), "not.the-password", "bad response from proxy"}};
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        useProxy(test.port, test.password);
+        const QStringList gone = writeCandidates();
+        const QString before = sessionLogText();
+
+        mController->performAutosync();
+
+        const QString log = sessionLogText().mid(before.size());
+        EXPECT_TRUE(log.contains("Unable to delete the files Reason: ")) << log.toStdString();
+        EXPECT_TRUE(log.contains(test.classified)) << log.toStdString();
+        EXPECT_FALSE(log.contains("Deleted: ")) << log.toStdString();
+        for (const QString& path : gone) {
+            EXPECT_TRUE(QFileInfo::exists(stored(path))) << path.toStdString();
+            EXPECT_TRUE(masterRows().contains(storedForm(path))) << path.toStdString();
+        }
+    }
+}
+
+// The daemon's stop ends a delete that waits on a silent proxy at once, not at the tool's
+// time-out; nothing is deleted.
+TEST_F(OrkaAutosyncWorld, AStopEndsADeleteWaitingOnAHangingProxy) {
+    ASSERT_TRUE(started());
+    SilentListener hanging;
+    useProxy(hanging.port(), kProxyPassword);
+    const QStringList gone = writeCandidates();
+    std::atomic<bool> ended{false};
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        mController->performAutosync();
+        ended = true;
+    }));
+    worker->start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hanging.called(); }, 30000));
+
+    QElapsedTimer stopping;
+    stopping.start();
+    mController->stopLDBListing();
+    EXPECT_TRUE(worker->wait(10000));
+    EXPECT_LT(stopping.elapsed(), 2000);
+    EXPECT_TRUE(ended);
+    for (const QString& path : gone)
+        EXPECT_TRUE(QFileInfo::exists(stored(path))) << path.toStdString();
+    EXPECT_TRUE(sessionLogText().contains("Unable to delete the files Reason: the transfer tool was stopped"))
+        << sessionLogText().toStdString();
 }
 
 namespace {

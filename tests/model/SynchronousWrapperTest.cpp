@@ -3,6 +3,7 @@
 #include "ProxyServer.h"
 #include "TSLocalizedString.h"
 #include "TempRoot.h"
+#include "TerminationSignals.h"
 #include "TestCertificates.h"
 #include "TraceCapture.h"
 #include "tessaryExtension.h"
@@ -22,7 +23,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <future>
+#include <unistd.h>
 
 namespace {
 
@@ -354,6 +357,28 @@ TEST_F(SynchronousWrapperTest, StopFromAnotherThreadEndsTheRequest) {
     EXPECT_LT(elapsed.elapsed(), 2000);
     EXPECT_EQ(error.code, int(QNetworkReply::OperationCanceledError));
     stopper->wait();
+}
+
+// A program told to end while its thread waits on a request that gets no answer (the event loop
+// that would see the signal does not run) stops waiting at once.
+TEST_F(SynchronousWrapperTest, ATerminationSignalEndsTheRequest) {
+    LoopbackServer server(Answer().silent());
+    const quint16 port = server.listen();
+    TerminationSignals termination;
+    ASSERT_TRUE(termination.isListening());
+    SynchronousWrapper wrapper;
+    std::unique_ptr<QThread> signaller(QThread::create([] {
+        QThread::msleep(300);
+        ::kill(::getpid(), SIGTERM);
+    }));
+    signaller->start();
+    SynchronousWrapper::Error error;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    wrapper.sendSynchronousRequest(get(local(port), 60), &error);
+    EXPECT_LT(elapsed.elapsed(), 2000);
+    EXPECT_EQ(error.code, int(QNetworkReply::OperationCanceledError));
+    signaller->wait();
 }
 
 TEST_F(SynchronousWrapperTest, CallersTimersDoNotFireDuringTheRequest) {

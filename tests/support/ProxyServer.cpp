@@ -60,6 +60,8 @@ bool ProxyServer::start(QString* error) {
                              .arg(mPort)
                              .arg(logPath(), mUserName, mPassword);
     configuration.write(text.toUtf8());
+    for (const quint16 port : mConnectPorts)
+        configuration.write("ConnectPort " + QByteArray::number(port) + "\n");
     configuration.close();
 
     mProcess.setProcessChannelMode(QProcess::MergedChannels);
@@ -76,6 +78,10 @@ bool ProxyServer::start(QString* error) {
     if (ended)
         return fail("tinyproxy ended: " + QString::fromUtf8(mProcess.readAll()));
     return ready || fail("tinyproxy does not accept connections");
+}
+
+void ProxyServer::setConnectPorts(const QList<quint16>& ports) {
+    mConnectPorts = ports;
 }
 
 void ProxyServer::stop() {

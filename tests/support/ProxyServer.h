@@ -14,6 +14,9 @@ public:
     ProxyServer(const ProxyServer&) = delete;
     ProxyServer& operator=(const ProxyServer&) = delete;
 
+    // Before start(): the only ports a CONNECT may reach; the proxy refuses the others. Without
+    // this, every port.
+    void setConnectPorts(const QList<quint16>& ports);
     // Starts tinyproxy and waits until it accepts connections; false with the reason otherwise.
     bool start(QString* error = nullptr);
     void stop();
@@ -28,5 +31,6 @@ private:
     QString mUserName;
     QString mPassword;
     quint16 mPort = 0;
+    QList<quint16> mConnectPorts;
     QProcess mProcess;
 };
