@@ -185,13 +185,9 @@ bool NorvaneDaemonController::isAutosyncEnabledForUser(const QString& user) cons
 }
 
 bool NorvaneDaemonController::shouldContinueAutoSyncForUser(const QString& user) const {
-    const QVariantMap entry = DaemonRequestFile(FileListPaths::requestFilePath()).entryForUser(user);
-    const QString code = entry.value("OpCode").toString();
-    if (code != QLatin1String("bckp") && code != QLatin1String("dscn"))
+    const DaemonRequestFile::Request request =
+        DaemonRequestFile(FileListPaths::requestFilePath()).entryForUser(user);
+    if (request.opCode != QLatin1String("bckp") && request.opCode != QLatin1String("dscn"))
         return false;
-    QStringList backupSet;
-    for (const QVariant& path : entry.value("backupset").toList())
-        if (path.typeId() == QMetaType::QString)
-            backupSet << path.toString();
-    return TSUtility::isTimeMachineFolderPresentLocallyAndInBackupSet(backupSet);
+    return TSUtility::isTimeMachineFolderPresentLocallyAndInBackupSet(request.backupSet);
 }

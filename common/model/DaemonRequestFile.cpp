@@ -1,10 +1,10 @@
 #include "DaemonRequestFile.h"
 
 #include "AtomicFile.h"
-#include "FileListPaths.h"
 #include "FileLock.h"
 #include "PropertyList.h"
 #include "TSBackupProgressLogger.h"
+#include "TSLocalizedString.h"
 
 #include <QFileInfo>
 #include <QVariantList>
@@ -18,6 +18,8 @@ namespace {
 constexpr std::chrono::seconds kLockWait{10};
 
 const QString kUsers = QStringLiteral("Users");
+const QString kOpCode = QStringLiteral("OpCode");
+const QString kBackupSet = QStringLiteral("backupset");
 
 void trace(const QString& message) {
     TSBackupProgressLogger::progressLogger().logDaemonTrace(message, true);
@@ -27,8 +29,14 @@ bool carriesEntry(const QString& code) {
     return code == QLatin1String("bckp") || code == QLatin1String("dscn");
 }
 
+// A name that could leave the folder it names no user.
+bool isSafeUserName(const QString& user) {
+    return !user.isEmpty() && user != QLatin1String(".") && user != QLatin1String("..") &&
+           !user.contains(QLatin1Char('/')) && !user.contains(QChar(0));
+}
+
 bool isQueueableName(const QVariant& entry) {
-    return entry.typeId() == QMetaType::QString && FileListPaths::isSafeUserName(entry.toString());
+    return entry.typeId() == QMetaType::QString && isSafeUserName(entry.toString());
 }
 
 // The file as it stands. readable is false when a file is there that cannot be read: the
@@ -66,6 +74,10 @@ bool setAsideForAFreshStart(const QString& path) {
 
 DaemonRequestFile::DaemonRequestFile(const QString& path) : mPath(path) {}
 
+QString DaemonRequestFile::path() {
+    return TSLocalizedString(QStringLiteral("BGFilePath"));
+}
+
 bool DaemonRequestFile::isKnownOpCode(const QString& code) {
     static const QStringList codes{"bckp", "delt", "rstr", "dscn", "quta", "list"};
     return codes.contains(code);
@@ -77,7 +89,7 @@ bool DaemonRequestFile::exists() const {
 
 DaemonRequestFile::Filing DaemonRequestFile::fileRequest(const QString& user, const QString& code,
                                                          const QStringList& backupSet) {
-    if (!FileListPaths::isSafeUserName(user) || !isKnownOpCode(code)) {
+    if (!isSafeUserName(user) || !isKnownOpCode(code)) {
         trace(QString("A file-list request (%1) for the user \"%2\" was refused").arg(code, user));
         return Filing::Refused;
     }
@@ -103,7 +115,7 @@ DaemonRequestFile::Filing DaemonRequestFile::fileRequest(const QString& user, co
     requests[kUsers] = users;
     if (carriesEntry(code))
         requests[user] =
-            QVariantMap{{"OpCode", code}, {"backupset", QVariantList(backupSet.cbegin(), backupSet.cend())}};
+            QVariantMap{{kOpCode, code}, {kBackupSet, QVariantList(backupSet.cbegin(), backupSet.cend())}};
     if (!PropertyList::write(mPath, requests, PropertyList::Format::Xml, &error)) {
         trace(QString("The file-list request (%1) could not be written: %2").arg(code, error));
         return Filing::Failed;
@@ -169,6 +181,11 @@ QStringList DaemonRequestFile::pendingUsers() {
     return users;
 }
 
-QVariantMap DaemonRequestFile::entryForUser(const QString& user) const {
-    return readRequests(mPath).entries.value(user).toMap();
+DaemonRequestFile::Request DaemonRequestFile::entryForUser(const QString& user) const {
+    const QVariantMap entry = readRequests(mPath).entries.value(user).toMap();
+    Request request{entry.value(kOpCode).toString(), {}};
+    for (const QVariant& path : entry.value(kBackupSet).toList())
+        if (path.typeId() == QMetaType::QString)
+            request.backupSet << path.toString();
+    return request;
 }

@@ -19,8 +19,14 @@
 class DaemonRequestFile {
 public:
     enum class Filing { Filed, AlreadyListed, Refused, Failed };
+    struct Request {
+        QString opCode;
+        QStringList backupSet;
+    };
 
     explicit DaemonRequestFile(const QString& path);
+    // The configured path (BGFilePath).
+    static QString path();
 
     static bool isKnownOpCode(const QString& code);
     bool exists() const;
@@ -36,8 +42,9 @@ public:
     // The users waiting, in order. Entries that are not names a folder may hold are traced and
     // taken out of the file, so that they never block the queue.
     QStringList pendingUsers();
-    // The user's per-user entry; empty when there is none or it is not a dictionary.
-    QVariantMap entryForUser(const QString& user) const;
+    // The user's per-user entry: his code and the paths of his backup set (entries that are no
+    // text left out); empty when he has none or it is not a dictionary.
+    Request entryForUser(const QString& user) const;
 
 private:
     QString mPath;

@@ -1,0 +1,73 @@
+#include "DictionaryFile.h"
+
+#include "AtomicFile.h"
+#include "FileLock.h"
+#include "PropertyList.h"
+#include "TraceSink.h"
+
+#include <QFileInfo>
+
+namespace {
+
+bool fail(QString* error, const QString& reason) {
+    TraceSink::trace(reason);
+    if (error)
+        *error = reason;
+    return false;
+}
+
+} // namespace
+
+DictionaryFile::DictionaryFile(const QString& path, std::chrono::milliseconds lockTimeout)
+    : mPath(path), mLockTimeout(lockTimeout) {}
+
+bool DictionaryFile::exists() const {
+    return !mPath.isEmpty() && QFileInfo::exists(mPath);
+}
+
+DictionaryFile::Contents DictionaryFile::load() const {
+    if (mPath.isEmpty())
+        return {};
+    const PropertyList::Contents contents = PropertyList::load(mPath);
+    switch (contents.status) {
+    case PropertyList::Status::Missing:
+        return {};
+    case PropertyList::Status::Read:
+        if (contents.value.typeId() == QMetaType::QVariantMap)
+            return {Status::Read, contents.value.toMap()};
+        TraceSink::trace("The file holds no dictionary and cannot be read: " + mPath);
+        break;
+    case PropertyList::Status::Unreadable:
+        break;
+    }
+    return {Status::Unreadable, {}};
+}
+
+QVariantMap DictionaryFile::read() const {
+    return load().values;
+}
+
+bool DictionaryFile::change(const Change& change, Damaged damaged, QString* error) const {
+    if (mPath.isEmpty())
+        return fail(error, "A shared file without a path is not changed");
+    FileLock lock(mPath);
+    QString lockError;
+    if (lock.lock(mLockTimeout, nullptr, &lockError) != FileLock::Result::Acquired)
+        return fail(error, "Not changed: " + lockError);
+    Contents stored = load();
+    if (stored.status == Status::Unreadable) {
+        if (damaged == Damaged::Refuse)
+            return fail(error, "Not changed, as it could not be read; it stays as it is: " + mPath);
+        const QString aside = AtomicFile::setAside(mPath);
+        if (aside.isEmpty())
+            return fail(error, "Not changed, as it could neither be read nor set aside: " + mPath);
+        TraceSink::trace(
+            QString("%1 could not be read; it is kept as %2 and a fresh one started").arg(mPath, aside));
+    }
+    if (!change(stored.values))
+        return true;
+    QString writeError;
+    if (!PropertyList::write(mPath, stored.values, PropertyList::Format::Xml, &writeError))
+        return fail(error, "Not written: " + writeError);
+    return true;
+}

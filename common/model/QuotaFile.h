@@ -1,0 +1,54 @@
+#pragma once
+
+#include "DictionaryFile.h"
+
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <optional>
+
+// One account user's quota file (configured under UserDetailsPath, filled with the user's name):
+// the account's total and used space in megabytes, under "TOTALQUOTASIZE" and "USEDQUOTASIZE".
+// The daemon's runs and file-list updates and the application's quota refresh write it; the
+// programs show it and a run checks it before it sends anything.
+//
+// Each figure is stored as the scrambled text (see tessaryExtension::encryptedString) of the
+// number written with six decimals ("512.500000"). Readers take what older writers left too: a
+// plain number, or the plain text of one. Used space below zero reads as none. A file that
+// cannot be read gives zeros; a change never writes over it.
+class QuotaFile {
+public:
+    static inline const QString kTotalQuotaSize = QStringLiteral("TOTALQUOTASIZE");
+    static inline const QString kUsedQuotaSize = QStringLiteral("USEDQUOTASIZE");
+
+    struct Figures {
+        double total = 0;
+        double used = 0;
+        // {"TOTALQUOTASIZE": total, "USEDQUOTASIZE": used}, the quota details of the programs.
+        QVariantMap details() const;
+        bool operator==(const Figures&) const = default;
+    };
+
+    explicit QuotaFile(const QString& path,
+                       std::chrono::milliseconds lockTimeout = DictionaryFile::defaultLockTimeout);
+
+    // A figure as stored or handed over: a number, its plain text or its scrambled text.
+    static double figure(const QVariant& value);
+    // The stored form of a figure.
+    static QString storedFigure(double megabytes);
+
+    QString path() const { return mFile.path(); }
+    bool exists() const { return mFile.exists(); }
+    Figures read() const;
+    // Stores the used space (below zero as none) and, when given, the total; a total not given
+    // stays as stored.
+    bool store(std::optional<double> total, double used) const;
+    // Stores the used space and writes the stored total again in the stored form.
+    bool setUsed(double used) const;
+    // Adds to the used space as stored at that moment (megabytes, may be negative).
+    bool addUsed(double megabytes) const;
+
+private:
+    DictionaryFile mFile;
+};
