@@ -39,9 +39,8 @@ std::optional<QVariantMap> BackupFailureNotice::recordFailure(const std::optiona
     return first;
 }
 
-int BackupFailureNotice::thresholdDays(const QVariantMap& preferences, const QString& user) {
-    const int days = preferences.value(user).toMap().value("BackupFailTextFieldValue").toInt();
-    return days == 0 ? kDefaultDays : days;
+int BackupFailureNotice::thresholdDays(int chosenDays) {
+    return chosenDays == 0 ? kDefaultDays : chosenDays;
 }
 
 BackupFailureNotice::Decision BackupFailureNotice::decide(const QVariantMap& state, const QString& user,

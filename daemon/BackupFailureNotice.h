@@ -32,8 +32,8 @@ public:
     static std::optional<QVariantMap> recordFailure(const std::optional<QVariantMap>& state,
                                                     const QString& user, const QString& message,
                                                     const QDateTime& scheduleTime, const QDateTime& now);
-    // The user's "BackupFailTextFieldValue" of the application preferences; 7 when 0 or unset.
-    static int thresholdDays(const QVariantMap& preferences, const QString& user);
+    // The days the user chose in the application preferences; 7 when he chose none (0).
+    static int thresholdDays(int chosenDays);
     // Whether the notice shows and the count starts again: when the count reached the threshold,
     // or the days did with at least one counted failure. Only 1 to 99 days are shown, and only to
     // a user at the console; the count starts again in any case.

@@ -1,5 +1,6 @@
 #include "FileListPaths.h"
 
+#include "DaemonRequestFile.h"
 #include "NorvaneDaemonController.h"
 #include "TSLocalizedString.h"
 
@@ -13,7 +14,7 @@ bool FileListPaths::isSafeUserName(const QString& user) {
 }
 
 QString FileListPaths::requestFilePath() {
-    return TSLocalizedString(QStringLiteral("BGFilePath"));
+    return DaemonRequestFile::path();
 }
 
 QString FileListPaths::filled(const char* key) const {

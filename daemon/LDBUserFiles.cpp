@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "HostPaths.h"
+#include "LoginDetails.h"
 #include "NorvaneDaemonController.h"
 #include "PrivateFolder.h"
 #include "PropertyList.h"
@@ -29,7 +30,7 @@ QString LDBUserFiles::configured(const char* key) const {
 bool LDBUserFiles::isW2Account() const {
     const QString path = NorvaneDaemonController::fillTemplate(
         TSLocalizedString("LastUserLoginDetailsFilePath"), {HostPaths::homeFolder()});
-    return PropertyList::readDictionary(path).value(mUser).toString().startsWith(QLatin1String("www."));
+    return LoginDetails(path).read().entry(mUser).startsWith(QLatin1String("www."));
 }
 
 bool LDBUserFiles::isDefaultKeySet() const {

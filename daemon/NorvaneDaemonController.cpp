@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "ConsoleUser.h"
+#include "DaemonPreferences.h"
 #include "DaemonWindows.h"
 #include "DisplayController.h"
 #include "FSWatcher.h"
@@ -13,6 +14,7 @@
 #include "ProgressWindowView.h"
 #include "PropertyList.h"
 #include "SafeArray.h"
+#include "SchedulerState.h"
 #include "SystemIdleTimer.h"
 #include "TSBackupProgressLogger.h"
 #include "TSLocalizedString.h"
@@ -174,9 +176,8 @@ void NorvaneDaemonController::checkKillForUninstall() {
 }
 
 void NorvaneDaemonController::checkForStopTransfer() {
-    const QString path = pathForApplicationFile(kSchedulerState);
-    const QString code = QFileInfo::exists(path) ? readSchedulerState() : QString();
-    if (code == QLatin1String("3")) {
+    const QString code = readSchedulerState();
+    if (code == SchedulerState::text(SchedulerState::Code::StopRequested)) {
         // A run still being set up counts as running: its list writer must be stopped too.
         const bool engineRuns =
             (mEngineOne && mEngineOne->isRunning()) || (mEngineTwo && mEngineTwo->isRunning());
@@ -185,7 +186,7 @@ void NorvaneDaemonController::checkForStopTransfer() {
         } else {
             endRunWithoutEngines();
         }
-    } else if (code == QLatin1String("5")) {
+    } else if (code == SchedulerState::text(SchedulerState::Code::CutoffReached)) {
         mLogOnce = true;
         stopBackupDueToCutoff();
         writeSchedulerState("0");
@@ -229,15 +230,18 @@ void NorvaneDaemonController::checkForShowProgress() {
         showProgress();
         QFile::remove(request);
     }
-    const QString preferencePath = pathForApplicationFile(kDeamonPreferencePath);
-    const QVariantMap preferences = PropertyList::readDictionary(preferencePath);
-    if (preferences.contains("ShowProgressForScheduledJob")) {
-        const QString code =
-            QFileInfo::exists(pathForApplicationFile(kSchedulerState)) ? readSchedulerState() : "0";
+    const std::optional<bool> showProgressForScheduledJob =
+        DaemonPreferences(pathForApplicationFile(kDeamonPreferencePath))
+            .readOrDefaults()
+            .showProgressForScheduledJob();
+    if (showProgressForScheduledJob) {
+        // A file that holds no code asks nothing, as a missing one.
+        const QString code = readSchedulerState();
         ProgressWindowView* window = progressWindowView();
-        if (preferences.value("ShowProgressForScheduledJob").toBool()) {
+        if (*showProgressForScheduledJob) {
             // A window already up is left where the user put it, behind or in front.
-            if (code != QLatin1String("0") && mIsBackupRunning && !(window && window->isShown()))
+            if (!code.isEmpty() && code != SchedulerState::text(SchedulerState::Code::Idle) &&
+                mIsBackupRunning && !(window && window->isShown()))
                 showProgress();
         } else if (window) {
             // Only the window closes: the run and its throttle refresh go on while it is hidden.

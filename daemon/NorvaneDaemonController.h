@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ApplicationPreferences.h"
+#include "LoginDetails.h"
 #include "NorvaneProcessLibController.h"
 #include "NorvaneScheduleItem.h"
 #include "ProgressWindowState.h"
@@ -129,8 +131,8 @@ public:
     QVariantMap notificationInfoForMessage(const QString& message) const;
     void showDesktopNotification(const QVariantMap& notice);
     // The notice dictionary of notificationInfoForMessage() from what it gathers: the quota
-    // details ("TOTALQUOTASIZE", "USEDQUOTASIZE", megabytes), the next job, the account of the
-    // job that ended, and the time.
+    // details (QuotaFile::Figures::details(), megabytes), the next job, the account of the job
+    // that ended, and the time.
     static QVariantMap noticeDictionary(const QString& message, const QVariantMap& quota,
                                         const std::optional<NorvaneScheduleItem>& next,
                                         const QString& currentAccount, const QDateTime& now);
@@ -438,7 +440,7 @@ public:
     // Chooses the day's continuous-backup session log and opens it.
     void createLogForCDPOperation();
     // Takes over the account of a continuous backup from the login details.
-    void setUserData(const QVariantMap& loginDetails);
+    void setUserData(const LoginDetails::Details& loginDetails);
     // The continuous backup of the queued paths (the interval timer's work).
     void startCDPBackup();
     // The queue of changed paths the watcher fills.
@@ -451,7 +453,7 @@ public:
 private:
     // Steps of continuous protection.
     // The account name of the login details, when it can go into a path (no "/", "..", NUL).
-    QString continuousProtectionUser(const QVariantMap& loginDetails) const;
+    QString continuousProtectionUser(const LoginDetails::Details& loginDetails) const;
     void startCDPTimer(int seconds);
     void startWatcherThread(const QVariantMap& configuration);
     void forgetPreviousCDPUser();
@@ -494,7 +496,8 @@ public:
     void updateQuotaDetailsFromLDB();
     // Kilobytes (and rows through count) below a database folder path in the user's master.
     double getRemoteFolderSizeFromLDB(const QString& folder, qint64* count, const QString& user);
-    // {"TOTALQUOTASIZE", "USEDQUOTASIZE"} in megabytes; 0 for what is missing, never negative.
+    // The quota details (QuotaFile::Figures::details()) in megabytes; 0 for what is missing, used
+    // never negative.
     QVariantMap getQuotaDetailsForUser(const QString& user) const;
     bool updateQuotaDetails(const QVariantMap& details, const QString& user);
 
@@ -506,7 +509,7 @@ public:
     void uninitializeLDB();
     // One tick of the request poll: hands the first user of the request file to one worker.
     void poll();
-    // Takes a handled user out of the request file's "Users" (his per-user entry stays).
+    // Takes a handled user out of the request file's queue (his per-user entry stays).
     void removeUser(const QString& user);
     // Clears the "*.progress" files below the application's root folder: an unfinished journal
     // in a user's file-list folder is completed and merged into his master (set aside when it
@@ -575,7 +578,7 @@ public:
     class NVSizeCalculator& backgroundSizeCalculator();
     // The 3-second refresh of the throttle controls and files while the window is shown.
     void updateBandwidthThrottleInfo();
-    // Writes "pause.txt" ("1" paused, "0" not) beside the last user's Orka throttle file.
+    // Writes the pause file (see ThrottleFiles) beside the last user's Orka throttle file.
     void setPauseState(bool paused);
     // The Pause/Resume button: holds the running transfers and lets them go on.
     void pauseResume();
@@ -630,7 +633,7 @@ public:
     static QString fetchDecryptedPvtKeyFilePath() { return QStringLiteral("key"); }
     bool makeScriptCall(const QString& user);
     bool makeScriptCallPerDay(const QString& user);
-    void writeLoginDetails(QVariantMap details, const QString& path, const QString& user);
+    void writeLoginDetails(const LoginDetails::Details& details, const QString& path, const QString& user);
     // The run's transfer target for the stored records: through the tunnel "user@localhost".
     QString storedUserAtServer(const QString& user) const;
     // Carries the looked-up servers into the user's schedule items; answers the brand-A account
@@ -742,8 +745,6 @@ private:
     // Starts the file-list writer and the engines of a run whose checks have passed.
     void startTransfers();
     void endRunStateForDispatch();
-    bool writeStatusEntry(const QString& path, const QString& key, const std::optional<QString>& value) const;
-    QString continuousStatusPath() const;
 
     // Private steps of the schedule area.
     // Whether the schedule check goes on with the next job or ends with this one.
@@ -798,7 +799,8 @@ private:
     int noScheduledJobsThresholdDays(const QString& user) const;
 
     // Private steps of the notice and power areas.
-    QVariantMap applicationPreferences() const;
+    // The application preferences, or the values last read when the file cannot be read.
+    ApplicationPreferences::Settings applicationPreferences() const;
     // Arms the wake-up for the time and records it; the result is 0 when the wake-up is set.
     int scheduleWakeAt(const QDateTime& when);
     void shutDownAfterScheduledJob();

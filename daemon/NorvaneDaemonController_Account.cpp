@@ -2,10 +2,11 @@
 
 #include "ChildLifetime.h"
 #include "Clock.h"
-#include "FileLock.h"
+#include "DaemonPreferences.h"
 #include "HostPaths.h"
+#include "LoginDetails.h"
 #include "PrivateFolder.h"
-#include "PropertyList.h"
+#include "QuotaFile.h"
 #include "ServerLookupReply.h"
 #include "ServiceHosts.h"
 #include "ServiceQuery.h"
@@ -20,8 +21,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTimer>
-
-#include <chrono>
 
 namespace {
 
@@ -117,7 +116,7 @@ bool NorvaneDaemonController::isValidUser(const QString& user) {
             continue;
         const QString details = fillTemplate(pathForApplicationFile(kLoginDetailsFilePath), {norvaneUser});
         if (!norvaneUser.contains('/') && norvaneUser != QLatin1String("..") && QFileInfo::exists(details))
-            writeLoginDetails(PropertyList::readDictionary(details), details, user);
+            writeLoginDetails(LoginDetails(details).read(), details, user);
     }
     return false;
 }
@@ -141,18 +140,7 @@ void NorvaneDaemonController::switchToDirectConnection() {
             TSLogger::writeSessionLog(message, mSessionFilePath);
     }
     mIsUseSSL = false;
-    const QString preferencePath = pathForApplicationFile(kDeamonPreferencePath);
-    FileLock lock(preferencePath);
-    QString error;
-    if (lock.lock(std::chrono::seconds(5), nullptr, &error) != FileLock::Result::Acquired) {
-        trace("The SSL setting could not be stored: " + error);
-        return;
-    }
-    const bool stored = PropertyList::changeDictionary(preferencePath, [](QVariantMap& preferences) {
-        preferences["SKeyL"] = false;
-        return true;
-    });
-    if (!stored)
+    if (!DaemonPreferences(pathForApplicationFile(kDeamonPreferencePath)).setUseSSL(false))
         trace("The daemon preferences could not be written: the SSL setting stays as it was stored");
 }
 
@@ -245,9 +233,8 @@ ServiceQuery::Items lookupCredentials(const NorvaneDaemonController& controller,
     const QString details = NorvaneDaemonController::fillTemplate(
         controller.pathForApplicationFile(NorvaneDaemonController::kLoginDetailsFilePath),
         {controller.gNorvaneUserName});
-    const QString norvanePassword = tessaryExtension::decryptedString(
-        PropertyList::readDictionary(details).value("NorvanePassword").toString());
-    return {{"username", controller.gNorvaneUserName}, {"password", norvanePassword}};
+    return {{"username", controller.gNorvaneUserName},
+            {"password", LoginDetails(details).read().norvanePassword()}};
 }
 
 void logRefusal(NorvaneDaemonController& controller, const QString& message) {
@@ -358,13 +345,10 @@ namespace {
 QStringList storedMapping(const QString& path, const QString& user, const QString& password) {
     if (!QFileInfo::exists(path))
         return {};
-    const QVariantMap details = PropertyList::readDictionary(path);
-    if (details.value("NorvaneUsername").toString() != user ||
-        tessaryExtension::decryptedString(details.value("NorvanePassword").toString()) != password)
+    const LoginDetails::Details details = LoginDetails(path).read();
+    if (details.norvaneUsername() != user || details.norvanePassword() != password)
         return {};
-    return {details.value("Username").toString(),
-            tessaryExtension::decryptedString(details.value("Password").toString()),
-            details.value("NorvaneQuota").toString()};
+    return {details.username(), details.password(), details.norvaneQuota()};
 }
 
 } // namespace
@@ -383,9 +367,9 @@ QStringList NorvaneDaemonController::getTessaryUsernamePasswordFromNorvaneUserna
         const QVariantMap quota = getQuotaDetailsOfNextScheduledUser();
         const QString quotaFile = fillTemplate(pathForApplicationFile(kUserDetailsPath),
                                                {isNorvaneApplication() ? gNorvaneUserName : guserName});
-        if (QFileInfo::exists(quotaFile) &&
-            quota.value("TOTALQUOTASIZE").toDouble() - quota.value("USEDQUOTASIZE").toDouble() >
-                kStoredMappingFreeMb)
+        if (QFileInfo::exists(quotaFile) && quota.value(QuotaFile::kTotalQuotaSize).toDouble() -
+                                                    quota.value(QuotaFile::kUsedQuotaSize).toDouble() >
+                                                kStoredMappingFreeMb)
             return stored;
     }
     QString error;

@@ -1,5 +1,6 @@
 #include "NorvaneDaemonController.h"
 
+#include "CDPSettings.h"
 #include "Clock.h"
 #include "FSData.h"
 #include "FSWatcher.h"
@@ -11,7 +12,6 @@
 #include "TSBackupProgressLogger.h"
 #include "TSLocalizedString.h"
 #include "TSLogger.h"
-#include "tessaryExtension.h"
 
 #include <QDir>
 #include <QFile>
@@ -70,20 +70,19 @@ bool isTemporaryNameRename(const QString& from, const QString& to) {
 } // namespace
 
 void NorvaneDaemonController::initializeCDP() {
-    const QVariantMap login =
-        PropertyList::readDictionary(pathForApplicationFile(kLastUserLoginDetailsFilePath));
-    const QString user = continuousProtectionUser(login);
+    const QString user =
+        continuousProtectionUser(LoginDetails(pathForApplicationFile(kLastUserLoginDetailsFilePath)).read());
     const QString setFile = fillTemplate(TSLocalizedString("BackupsetPath"), {user});
     const QVariantList backupSet = PropertyList::read(setFile).toList();
-    const QVariantMap settings = PropertyList::readDictionary(CDPStateFilePathForUser(user));
-    const int enabled = settings.value("Enabled").toInt();
+    const CDPSettings::Settings settings = CDPSettings(CDPStateFilePathForUser(user)).read();
+    const int enabled = settings.enabled;
     if (enabled == 0 || backupSet.isEmpty()) {
         mCDPPreviousSelectionState = mCDPPreviousTimeInterval = 0;
         stopCDP();
         return;
     }
     const QVariantMap configuration{{"backupsetArray", backupSet}, {"excludelist", QStringList{".DS_Store"}}};
-    const int frequency = settings.value("Frequency").toInt();
+    const int frequency = settings.frequency;
     const int interval = frequency == 1 ? 30 : frequency * 60;
     const bool inRange = interval >= kShortestInterval && interval <= kLongestInterval;
 
@@ -115,8 +114,8 @@ void NorvaneDaemonController::initializeCDP() {
     mCDPPreviousTimeInterval = interval;
 }
 
-QString NorvaneDaemonController::continuousProtectionUser(const QVariantMap& loginDetails) const {
-    const QString user = loginDetails.value("NorvaneUsername").toString();
+QString NorvaneDaemonController::continuousProtectionUser(const LoginDetails::Details& loginDetails) const {
+    const QString user = loginDetails.norvaneUsername();
     if (user.contains('/') || user.contains(QChar(0)) || user == QLatin1String("..") ||
         user == QLatin1String(".")) {
         trace("Continuous protection ignores the account name of the login details: it cannot name a folder");
@@ -281,10 +280,9 @@ void NorvaneDaemonController::createLogForCDPOperation() {
                            mSessionFilePath, true);
 }
 
-void NorvaneDaemonController::setUserData(const QVariantMap& loginDetails) {
-    setRunUserNames(loginDetails.value("NorvaneUsername").toString(),
-                    loginDetails.value("TessaryUserName").toString());
-    gPasswordString = tessaryExtension::decryptedString(loginDetails.value("NorvanePassword").toString());
-    gUserAtServer = loginDetails.value("UserAtServer").toString();
-    gServerName = loginDetails.value("serverName").toString();
+void NorvaneDaemonController::setUserData(const LoginDetails::Details& loginDetails) {
+    setRunUserNames(loginDetails.norvaneUsername(), loginDetails.tessaryUserName());
+    gPasswordString = loginDetails.norvanePassword();
+    gUserAtServer = loginDetails.userAtServer();
+    gServerName = loginDetails.serverName();
 }

@@ -1,11 +1,12 @@
 #include "NorvaneDaemonController.h"
 
+#include "CDPSettings.h"
 #include "Clock.h"
 #include "DateFormat.h"
-#include "FileLock.h"
+#include "LoginDetails.h"
 #include "OnlineLogController.h"
 #include "PrivateFolder.h"
-#include "PropertyList.h"
+#include "QuotaFile.h"
 #include "SafeArray.h"
 #include "TSBackupProgressLogger.h"
 #include "TSLocalizedString.h"
@@ -22,7 +23,6 @@ namespace {
 // More pending paths than this during a run go to the pending-path file.
 constexpr qsizetype kPendingPathsInMemory = 999;
 constexpr int kOldVersionExitDelayMs = 11000;
-constexpr std::chrono::milliseconds kSettingsLockTimeout{5000};
 
 void trace(const QString& message) {
     TSBackupProgressLogger::progressLogger().logDaemonTrace(message, true);
@@ -35,8 +35,8 @@ QString pendingPathFile(const QString& user) {
 } // namespace
 
 void NorvaneDaemonController::startCDPBackup() {
-    const QVariantMap login =
-        PropertyList::readDictionary(pathForApplicationFile(kLastUserLoginDetailsFilePath));
+    const LoginDetails::Details login =
+        LoginDetails(pathForApplicationFile(kLastUserLoginDetailsFilePath)).read();
     const QString user = continuousProtectionUser(login);
     const QString orkaDetails = QDir::cleanPath(fillTemplate(TSLocalizedString("OrkaUserDetails"), {user}));
     if (user.isEmpty() || !QFileInfo::exists(orkaDetails))
@@ -142,7 +142,7 @@ void NorvaneDaemonController::startCDPRunAfterAccountCheck() {
 // account is gone, so that a passing outage or maintenance loses none of them.
 void NorvaneDaemonController::refuseCDPAccount() {
     isValidUserFlag = false;
-    mUsedQuota = getQuotaDetails().value("USEDQUOTASIZE").toDouble();
+    mUsedQuota = getQuotaDetails().value(QuotaFile::kUsedQuotaSize).toDouble();
     userNameForValidAccount = gNorvaneUserName;
     const QString answer = tessaryExtension::loadStringFromFile(pathForApplicationFile(kSchedulerLoginInfo));
     if (answer.isNull()) {
@@ -182,15 +182,7 @@ void NorvaneDaemonController::refuseCDPAccount() {
 }
 
 void NorvaneDaemonController::disableCDPForUser(const QString& user) {
-    const QString path = CDPStateFilePathForUser(user);
-    FileLock lock(path);
     QString error;
-    if (lock.lock(kSettingsLockTimeout, nullptr, &error) != FileLock::Result::Acquired) {
+    if (!CDPSettings(CDPStateFilePathForUser(user)).disable(&error))
         trace("Continuous protection was not switched off: " + error);
-        return;
-    }
-    PropertyList::changeDictionary(path, [](QVariantMap& settings) {
-        settings["Enabled"] = "0";
-        return true;
-    });
 }

@@ -1,8 +1,8 @@
 #include "NorvaneDaemonController.h"
 
 #include "Clock.h"
+#include "DaemonPreferences.h"
 #include "Extention.h"
-#include "FileLock.h"
 #include "NorvaneProcessLib.h"
 #include "PropertyList.h"
 #include "ProxyController.h"
@@ -44,20 +44,10 @@ QString flagLine(const char* name, int value) {
     return QString("%1 is (%2)").arg(QLatin1String(name)).arg(value);
 }
 
-// The application changes the same preference file, so the change is made under its lock on
-// what is stored right now, and only when the value differs.
+// The application changes the same preference file; the change is made on what it holds then.
 void storeTunnelOff(const QString& path) {
-    FileLock lock(path);
-    if (lock.lock(std::chrono::seconds(5)) != FileLock::Result::Acquired) {
-        trace("The tunnel setting could not be stored: the daemon preference file stays locked");
-        return;
-    }
-    PropertyList::changeDictionary(path, [](QVariantMap& preferences) {
-        if (preferences.contains("SKeyL") && !preferences.value("SKeyL").toBool())
-            return false;
-        preferences["SKeyL"] = false;
-        return true;
-    });
+    if (!DaemonPreferences(path).setUseSSL(false))
+        trace("The tunnel setting could not be stored in the daemon preference file");
 }
 
 void rollOverSessionCounters(NorvaneProcessLib* engine) {

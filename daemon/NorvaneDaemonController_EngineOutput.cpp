@@ -1,12 +1,12 @@
 #include "NorvaneDaemonController.h"
 
+#include "ApplicationPreferences.h"
 #include "Clock.h"
 #include "Extention.h"
 #include "FileTransferData.h"
 #include "NorvaneProcessLib.h"
 #include "OnlineLogController.h"
 #include "ProgressFigures.h"
-#include "PropertyList.h"
 #include "TSBackupProgressLogger.h"
 #include "TSSYNCParser.h"
 #include "TSUtility.h"
@@ -260,13 +260,13 @@ bool isCutoffReached(const QDateTime& cutOff, const QDateTime& now) {
 }
 
 void readCutoffSetting(Controller& controller) {
-    const QVariantMap user = PropertyList::readDictionary(
-                                 controller.pathForApplicationFile(Controller::kApplicationPreferenceFile))
-                                 .value(controller.gNorvaneUserName)
-                                 .toMap();
-    controller.mEnableCutoffFlag = user.value("EnableCutoffTimeKey").toBool();
+    const ApplicationPreferences::UserSettings user =
+        ApplicationPreferences(controller.pathForApplicationFile(Controller::kApplicationPreferenceFile))
+            .readOrDefaults()
+            .user(controller.gNorvaneUserName);
+    controller.mEnableCutoffFlag = user.isCutoffEnabled();
     if (controller.mEnableCutoffFlag)
-        controller.cutOffTime = user.value("CutoffTimeKey").toDateTime();
+        controller.cutOffTime = user.cutoffTime();
 }
 
 } // namespace

@@ -1,10 +1,11 @@
 #include "NorvaneDaemonController.h"
 
+#include "ApplicationPreferences.h"
 #include "Clock.h"
+#include "DaemonPreferences.h"
 #include "DateFormat.h"
 #include "Extention.h"
 #include "NorvaneProcessLib.h"
-#include "PreferenceFile.h"
 #include "ProgressFigures.h"
 #include "ProgressWindowView.h"
 #include "PropertyList.h"
@@ -83,11 +84,12 @@ void NorvaneDaemonController::prepareTransferState() {
 }
 
 void NorvaneDaemonController::readTransferPreferences(bool* showProgress) {
-    const std::optional<QVariantMap> preferences =
-        PreferenceFile::read(pathForApplicationFile(kDeamonPreferencePath));
+    const std::optional<DaemonPreferences::Settings> preferences =
+        DaemonPreferences(pathForApplicationFile(kDeamonPreferencePath)).read();
     // Damage never switches SSL off (the run's start refuses a file it never could read).
-    mIsUseSSL = preferences ? preferences->value("SKeyL").toBool() : true;
-    *showProgress = preferences.value_or(QVariantMap()).value("ShowProgressForScheduledJob", true).toBool();
+    mIsUseSSL = preferences ? preferences->useSSL() : true;
+    *showProgress =
+        preferences.value_or(DaemonPreferences::Settings()).showProgressForScheduledJob().value_or(true);
 }
 
 void NorvaneDaemonController::prepareProgressWindowForRun(bool showProgress) {
@@ -156,12 +158,13 @@ void NorvaneDaemonController::startFileListWriter() {
 }
 
 void NorvaneDaemonController::readCutoffForRun() {
-    const QVariantMap user = PreferenceFile::read(pathForApplicationFile(kApplicationPreferenceFile))
-                                 .value_or(QVariantMap())
-                                 .value(gNorvaneUserName)
-                                 .toMap();
-    mEnableCutoffFlag = user.value("EnableCutoffTimeKey").toBool();
-    cutOffTime = user.value("CutoffTimeKey").toDateTime();
+    const ApplicationPreferences::UserSettings user =
+        ApplicationPreferences(pathForApplicationFile(kApplicationPreferenceFile))
+            .read()
+            .value_or(ApplicationPreferences::Settings())
+            .user(gNorvaneUserName);
+    mEnableCutoffFlag = user.isCutoffEnabled();
+    cutOffTime = user.cutoffTime();
 }
 
 void NorvaneDaemonController::fireBackupProcessForEnginge1WithFile(const QString& listPath) {

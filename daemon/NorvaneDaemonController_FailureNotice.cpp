@@ -1,5 +1,6 @@
 #include "NorvaneDaemonController.h"
 
+#include "ApplicationPreferences.h"
 #include "BackupFailureNotice.h"
 #include "Clock.h"
 #include "DaemonWindows.h"
@@ -9,6 +10,7 @@
 #include "FileLock.h"
 #include "HostPaths.h"
 #include "PropertyList.h"
+#include "QuotaFile.h"
 #include "SchedulesArchive.h"
 #include "TSBackupProgressLogger.h"
 #include "TSLocalizedString.h"
@@ -104,7 +106,10 @@ void NorvaneDaemonController::checkBackupFailurNotification(const NorvaneSchedul
         return;
     const QVariantMap state = PropertyList::readDictionary(path);
     const int threshold = BackupFailureNotice::thresholdDays(
-        PropertyList::readDictionary(pathForApplicationFile(kApplicationPreferenceFile)), user);
+        ApplicationPreferences(pathForApplicationFile(kApplicationPreferenceFile))
+            .readOrDefaults()
+            .user(user)
+            .backupFailDays());
     const BackupFailureNotice::Decision decision =
         BackupFailureNotice::decide(state, user, threshold, Clock::now(), !isConsoleUserNameNIL());
     if (!decision.reset)
@@ -232,11 +237,9 @@ ErrorReport::Context reportContext(const NorvaneDaemonController& controller, co
     const QString details = NorvaneDaemonController::fillTemplate(
         controller.pathForApplicationFile(NorvaneDaemonController::kUserDetailsPath), {user});
     if (QFileInfo::exists(details)) {
-        const QVariantMap stored = PropertyList::readDictionary(details);
-        context.totalQuota =
-            tessaryExtension::decryptedString(stored.value("TOTALQUOTASIZE").toString()).toDouble();
-        context.usedQuota =
-            tessaryExtension::decryptedString(stored.value("USEDQUOTASIZE").toString()).toDouble();
+        const QuotaFile::Figures quota = QuotaFile(details).read();
+        context.totalQuota = quota.total;
+        context.usedQuota = quota.used;
     }
     for (unsigned index : {unsigned(NorvaneDaemonController::kScheduledBackupLog), kInteractiveSessionLog,
                            kInteractiveTraceFilePath, unsigned(NorvaneDaemonController::kDaemonTraceFilePath),

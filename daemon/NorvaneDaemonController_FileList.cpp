@@ -1,11 +1,11 @@
 #include "NorvaneDaemonController.h"
 
+#include "ApplicationPreferences.h"
 #include "BackupExclusions.h"
 #include "Extention.h"
 #include "FileListWalk.h"
 #include "NorvaneProcessLib.h"
 #include "OnlineLogController.h"
-#include "PreferenceFile.h"
 #include "PrivateFolder.h"
 #include "PropertyList.h"
 #include "TSBackupProgressLogger.h"
@@ -218,7 +218,8 @@ void NorvaneDaemonController::logMultipleMacBackupFolder() {
 bool NorvaneDaemonController::loadExclusionsForRun() {
     const QString preferencePath = pathForApplicationFile(kApplicationPreferenceFile);
     trace(QString("mainAppPlistFilePath:(%1)\n").arg(preferencePath));
-    const std::optional<QVariantMap> stored = PreferenceFile::read(preferencePath);
+    const std::optional<ApplicationPreferences::Settings> stored =
+        ApplicationPreferences(preferencePath).read();
     if (!stored) {
         const QString line =
             QString(
@@ -228,17 +229,15 @@ bool NorvaneDaemonController::loadExclusionsForRun() {
         TSBackupProgressLogger::progressLogger().logDaemonSession(line, true);
         return false;
     }
-    const QVariantMap& preferences = *stored;
-    const QVariantMap user = preferences.value(gNorvaneUserName).toMap();
-    QVariantMap userExclusions =
-        BackupExclusions::withoutTrailingSlashes(user.value("User specified Exclusion").toMap());
+    const ApplicationPreferences::UserSettings user = stored->user(gNorvaneUserName);
+    QVariantMap userExclusions = BackupExclusions::withoutTrailingSlashes(user.userSpecifiedExclusions());
     Extention::filterUnselectedEntries(userExclusions);
     {
         std::lock_guard<std::mutex> guard(mLock);
-        mDefaultDict = BackupExclusions::defaultExclusionsForRun(user.value("Default Exclusion").toMap());
+        mDefaultDict = BackupExclusions::defaultExclusionsForRun(user.defaultExclusions());
         mUserDict = userExclusions;
-        mUserPartialFilenameDict = user.value("Partial File Exclusion").toMap();
-        mShouldExcludeHiddenFile = preferences.value("enableExcludeHiddenFilesKey", true).toBool();
+        mUserPartialFilenameDict = user.partialFileExclusions();
+        mShouldExcludeHiddenFile = stored->excludesHiddenFiles();
         mMountedVolumeRoots = BackupExclusions::mountedVolumeRoots();
     }
     patternReformation();

@@ -1,5 +1,6 @@
 #include "NorvaneDaemonController.h"
 
+#include "ApplicationPreferences.h"
 #include "DaemonRequestFile.h"
 #include "EngineFileJournal.h"
 #include "FileListPaths.h"
@@ -179,9 +180,10 @@ QString NorvaneDaemonController::ldbRunUserName() const {
 }
 
 bool NorvaneDaemonController::isAutosyncEnabledForUser(const QString& user) const {
-    const QVariantMap preferences =
-        PropertyList::readDictionary(pathForApplicationFile(kApplicationPreferenceFile));
-    return preferences.value(user).toMap().value("AutomaticSync").toBool();
+    return ApplicationPreferences(pathForApplicationFile(kApplicationPreferenceFile))
+        .readOrDefaults()
+        .user(user)
+        .isAutomaticSyncEnabled();
 }
 
 bool NorvaneDaemonController::shouldContinueAutoSyncForUser(const QString& user) const {

@@ -4,12 +4,12 @@
 #include "DateFormat.h"
 #include "EngineFileJournal.h"
 #include "FileListPaths.h"
-#include "FileLock.h"
 #include "LDBUserFiles.h"
 #include "NVDatabaseWrapper.h"
 #include "OnlineLogController.h"
 #include "PrivateFolder.h"
 #include "PropertyList.h"
+#include "QuotaFile.h"
 #include "TSBackupProgressLogger.h"
 #include "TSLocalizedString.h"
 #include "TSUtility.h"
@@ -27,6 +27,8 @@ namespace {
 
 const QString kLogsFolder = QStringLiteral("/backup_restore_logs_do_not_delete/");
 constexpr double kBytesPerMegabyte = 1048576.0;
+// The update run waits longer than the main thread would for the application's refresh.
+constexpr std::chrono::seconds kQuotaLockTimeout{10};
 
 void trace(const QString& message) {
     TSBackupProgressLogger::progressLogger().logDaemonTrace(message, true);
@@ -67,12 +69,6 @@ void makePrivate(const QString& folder) {
         QFile::setPermissions(item.filePath(),
                               item.isDir() ? folderMode : QFile::ReadOwner | QFile::WriteOwner);
     }
-}
-
-double quotaNumber(const QVariant& value) {
-    if (value.typeId() == QMetaType::QString)
-        return tessaryExtension::decryptedString(value.toString()).toDouble();
-    return value.toDouble();
 }
 
 } // namespace
@@ -198,9 +194,9 @@ void NorvaneDaemonController::updateLDBforSize(const QVariant&) {
         return;
     }
     // The file list holds what the account stores, in bytes; the quota file keeps megabytes.
-    updateQuotaDetails(
-        {{"TOTALQUOTASIZE", stored.value("TOTALQUOTASIZE")}, {"USEDQUOTASIZE", bytes / kBytesPerMegabyte}},
-        files.user());
+    updateQuotaDetails({{QuotaFile::kTotalQuotaSize, stored.value(QuotaFile::kTotalQuotaSize)},
+                        {QuotaFile::kUsedQuotaSize, bytes / kBytesPerMegabyte}},
+                       files.user());
 }
 
 void NorvaneDaemonController::updateQuotaDetailsFromLDB() {
@@ -222,27 +218,17 @@ double NorvaneDaemonController::getRemoteFolderSizeFromLDB(const QString& folder
 }
 
 QVariantMap NorvaneDaemonController::getQuotaDetailsForUser(const QString& user) const {
-    const QVariantMap stored = PropertyList::readDictionary(LDBUserFiles(user).quotaDetailsPath());
-    const double used = quotaNumber(stored.value("USEDQUOTASIZE"));
-    return {{"TOTALQUOTASIZE", quotaNumber(stored.value("TOTALQUOTASIZE"))},
-            {"USEDQUOTASIZE", used > 0 ? used : 0.0}};
+    return QuotaFile(LDBUserFiles(user).quotaDetailsPath()).read().details();
 }
 
 // The application writes the same file: the change is made under its lock on what is stored now.
 bool NorvaneDaemonController::updateQuotaDetails(const QVariantMap& details, const QString& user) {
     const QString path = LDBUserFiles(user).quotaDetailsPath();
     PrivateFolder::ensure(QFileInfo(path).path());
-    FileLock lock(path);
-    if (lock.lock(std::chrono::seconds(10)) != FileLock::Result::Acquired) {
-        trace("The quota details could not be written: " + path);
-        return false;
-    }
-    return PropertyList::changeDictionary(path, [&details](QVariantMap& stored) {
-        const double used = details.value("USEDQUOTASIZE").toDouble();
-        stored["TOTALQUOTASIZE"] = tessaryExtension::encryptedString(
-            QString::asprintf("%lf", details.value("TOTALQUOTASIZE").toDouble()));
-        stored["USEDQUOTASIZE"] =
-            tessaryExtension::encryptedString(QString::asprintf("%lf", used > 0 ? used : 0.0));
+    if (QuotaFile(path, kQuotaLockTimeout)
+            .store(QuotaFile::figure(details.value(QuotaFile::kTotalQuotaSize)),
+                   QuotaFile::figure(details.value(QuotaFile::kUsedQuotaSize))))
         return true;
-    });
+    trace("The quota details could not be written: " + path);
+    return false;
 }

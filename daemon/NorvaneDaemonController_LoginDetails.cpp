@@ -1,20 +1,16 @@
 #include "NorvaneDaemonController.h"
 
 #include "Clock.h"
-#include "FileLock.h"
-#include "PropertyList.h"
+#include "LoginDetails.h"
 #include "SchedulesArchive.h"
 #include "TSBackupProgressLogger.h"
 
 #include <QFileInfo>
 
-#include <chrono>
-
 namespace {
 
 constexpr qint64 kHourlyLookupMinutes = 60;
 constexpr qint64 kDailyLookupMinutes = 1440;
-constexpr std::chrono::seconds kDetailsLockTimeout{5};
 
 void trace(const QString& message) {
     TSBackupProgressLogger::progressLogger().logDaemonTrace(message, true);
@@ -87,10 +83,9 @@ bool NorvaneDaemonController::makeScriptCall(const QString& user) {
     const QString details = detailsPathOf(*this, norvaneUser);
     if (!QFileInfo::exists(details))
         return true;
-    const QVariantMap stored = PropertyList::readDictionary(details);
-    writeLoginDetails(stored, details, user);
-    writeLoginDetails(PropertyList::readDictionary(details),
-                      pathForApplicationFile(kLastUserLoginDetailsFilePath), user);
+    writeLoginDetails(LoginDetails(details).read(), details, user);
+    writeLoginDetails(LoginDetails(details).read(), pathForApplicationFile(kLastUserLoginDetailsFilePath),
+                      user);
     return true;
 }
 
@@ -107,44 +102,42 @@ bool NorvaneDaemonController::makeScriptCallPerDay(const QString& user) {
         return true;
     const QString details = detailsPathOf(*this, norvaneUser);
     if (QFileInfo::exists(details))
-        writeLoginDetails(PropertyList::readDictionary(details), details, user);
+        writeLoginDetails(LoginDetails(details).read(), details, user);
     return true;
 }
 
 // The servers go into the login details that the application and the monitor read; the file is
-// changed under its lock, and entries of unknown hosts are left out.
-void NorvaneDaemonController::writeLoginDetails(QVariantMap details, const QString& path,
+// changed under its lock, never when it could not be read, and entries of unknown hosts are left
+// out.
+void NorvaneDaemonController::writeLoginDetails(const LoginDetails::Details& details, const QString& path,
                                                 const QString& user) {
-    FileLock lock(path);
     QString error;
-    if (lock.lock(kDetailsLockTimeout, nullptr, &error) != FileLock::Result::Acquired) {
-        trace("The login details were not changed: " + error);
-        return;
-    }
-    if (PropertyList::load(path).status == PropertyList::Status::Unreadable) {
-        trace("The login details could not be read, so they are not written over: " + path);
-        return;
-    }
-    details["UserAtServer"] = storedUserAtServer(user);
-    if (!gQuotaServerName.isEmpty())
-        details["quotaServername"] = gQuotaServerName;
-    else
-        gQuotaServerName = details.value("quotaServername").toString();
-    if (!gServerName.isEmpty())
-        details["serverName"] = gServerName;
-    else
-        gServerName = details.value("serverName").toString();
-    const QString webHost = getServername1(gQuotaServerName);
-    if (!gServerName.isEmpty() && !webHost.isEmpty())
-        details[webHost] = gServerName;
-    if (!gQuotaServerName.isEmpty()) {
-        if (!gServerName.isEmpty())
-            details[gServerName] = gQuotaServerName;
-    } else {
-        gQuotaServerName = details.value(gServerName).toString();
-    }
-    if (!gQuotaServerName.isEmpty() && !webHost.isEmpty())
-        details[user] = webHost;
-    if (!PropertyList::write(path, details))
-        trace("The login details could not be written: " + path);
+    const bool written = LoginDetails(path).update(
+        [&](LoginDetails::Details& stored) {
+            stored = details;
+            stored.setUserAtServer(storedUserAtServer(user));
+            if (!gQuotaServerName.isEmpty())
+                stored.setQuotaServerName(gQuotaServerName);
+            else
+                gQuotaServerName = stored.quotaServerName();
+            if (!gServerName.isEmpty())
+                stored.setServerName(gServerName);
+            else
+                gServerName = stored.serverName();
+            const QString webHost = getServername1(gQuotaServerName);
+            if (!gServerName.isEmpty() && !webHost.isEmpty())
+                stored.setEntry(webHost, gServerName);
+            if (!gQuotaServerName.isEmpty()) {
+                if (!gServerName.isEmpty())
+                    stored.setEntry(gServerName, gQuotaServerName);
+            } else {
+                gQuotaServerName = stored.entry(gServerName);
+            }
+            if (!gQuotaServerName.isEmpty() && !webHost.isEmpty())
+                stored.setEntry(user, webHost);
+            return true;
+        },
+        &error);
+    if (!written)
+        trace("The login details were not written: " + error);
 }

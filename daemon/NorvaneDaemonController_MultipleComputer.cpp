@@ -1,5 +1,6 @@
 #include "NorvaneDaemonController.h"
 
+#include "CDPSettings.h"
 #include "ComputerName.h"
 #include "FileLock.h"
 #include "PropertyList.h"
@@ -182,13 +183,8 @@ bool NorvaneDaemonController::handleCancelAccount(const QString& errorText) {
     clearSchedulerBackupStatus();
     trace("sendNotificationReports 02");
     if (!gNorvaneUserName.isEmpty() && !gNorvaneUserName.contains('/') &&
-        gNorvaneUserName != QLatin1String("..")) {
-        const QString cdpPath = CDPStateFilePathForUser(gNorvaneUserName);
-        PropertyList::changeDictionary(cdpPath, [](QVariantMap& cdp) {
-            cdp["Enabled"] = "0";
-            return true;
-        });
-    }
+        gNorvaneUserName != QLatin1String(".."))
+        CDPSettings(CDPStateFilePathForUser(gNorvaneUserName)).disable();
     killFileManagers();
     deleteProcessFileList();
     mRetryCountEngine1 = mRetryCountEngine2 = 0;

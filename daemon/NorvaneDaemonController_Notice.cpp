@@ -4,6 +4,7 @@
 #include "DaemonWindows.h"
 #include "DateFormat.h"
 #include "DisplayController.h"
+#include "QuotaFile.h"
 #include "TSUtility.h"
 
 #include <algorithm>
@@ -82,8 +83,8 @@ QVariantMap NorvaneDaemonController::notificationInfoForMessage(const QString& m
 QVariantMap NorvaneDaemonController::noticeDictionary(const QString& message, const QVariantMap& quota,
                                                       const std::optional<NorvaneScheduleItem>& next,
                                                       const QString& currentAccount, const QDateTime& now) {
-    const double total = quota.value("TOTALQUOTASIZE").toDouble();
-    const double used = quota.value("USEDQUOTASIZE").toDouble();
+    const double total = quota.value(QuotaFile::kTotalQuotaSize).toDouble();
+    const double used = quota.value(QuotaFile::kUsedQuotaSize).toDouble();
 
     QString title = noScheduledJob;
     QString scheduledTime;

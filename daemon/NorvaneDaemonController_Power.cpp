@@ -2,7 +2,6 @@
 
 #include "Clock.h"
 #include "PowerEvents.h"
-#include "PropertyList.h"
 #include "SchedulesArchive.h"
 #include "TSBackupProgressLogger.h"
 #include "TSLogger.h"
@@ -10,10 +9,6 @@
 #include <algorithm>
 
 namespace {
-
-const QString sleepWakeupModeKey = QStringLiteral("SleepWakeupModeKey");
-// The key ends in a blank: the application writes it so.
-const QString powerAfterScheduledJobKey = QStringLiteral("PowerAfterScheduledJob ");
 
 // While a scheduled run goes on, the machine comes back this soon to let it finish.
 constexpr int wakeDuringRunSecs = 40;
@@ -52,8 +47,8 @@ void NorvaneDaemonController::releaseSleepAfterRun() {
         mPowerEvents->endRun();
 }
 
-QVariantMap NorvaneDaemonController::applicationPreferences() const {
-    return PropertyList::readDictionary(pathForApplicationFile(kApplicationPreferenceFile));
+ApplicationPreferences::Settings NorvaneDaemonController::applicationPreferences() const {
+    return ApplicationPreferences(pathForApplicationFile(kApplicationPreferenceFile)).readOrDefaults();
 }
 
 int NorvaneDaemonController::scheduleWakeAt(const QDateTime& when) {
@@ -65,8 +60,7 @@ int NorvaneDaemonController::scheduleWakeAt(const QDateTime& when) {
 // Before the machine sleeps: arrange for it to wake for the next job, and remember whether that
 // worked, so that the end of the woken run can put the machine back to sleep.
 void NorvaneDaemonController::sleepEventHandler() {
-    const QVariantMap preferences = applicationPreferences();
-    if (preferences.contains(sleepWakeupModeKey) && !preferences.value(sleepWakeupModeKey).toBool()) {
+    if (!applicationPreferences().sleepWakeupMode().value_or(true)) {
         mDidMachineWakeUp = false;
         return;
     }
@@ -101,8 +95,7 @@ void NorvaneDaemonController::wakeEventHandler() {
 }
 
 void NorvaneDaemonController::checkForSystemShutdown() {
-    const QVariantMap preferences = applicationPreferences();
-    if (!mISCDPBackupRunning && preferences.value(powerAfterScheduledJobKey).toBool()) {
+    if (!mISCDPBackupRunning && applicationPreferences().powerAfterScheduledJob()) {
         shutDownAfterScheduledJob();
         return;
     }

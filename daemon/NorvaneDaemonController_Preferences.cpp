@@ -1,15 +1,17 @@
 #include "NorvaneDaemonController.h"
 
-#include "PreferenceFile.h"
+#include "ApplicationPreferences.h"
+#include "DaemonPreferences.h"
 #include "TSBackupProgressLogger.h"
 #include "TSLogger.h"
 
 QString NorvaneDaemonController::unreadableRunPreferences() {
-    for (const auto key : {kDeamonPreferencePath, kApplicationPreferenceFile}) {
-        const QString path = pathForApplicationFile(key);
-        if (!PreferenceFile::read(path))
-            return path;
-    }
+    const QString daemonPath = pathForApplicationFile(kDeamonPreferencePath);
+    if (!DaemonPreferences(daemonPath).read())
+        return daemonPath;
+    const QString applicationPath = pathForApplicationFile(kApplicationPreferenceFile);
+    if (!ApplicationPreferences(applicationPath).read())
+        return applicationPath;
     return QString();
 }
 

@@ -1,5 +1,6 @@
 #include "NorvaneDaemonController.h"
 
+#include "DaemonPreferences.h"
 #include "DaemonWindows.h"
 #include "FileLock.h"
 #include "NorvaneProcessLib.h"
@@ -16,27 +17,8 @@
 
 namespace {
 
-const QString kShowProgressKey = QStringLiteral("ShowProgressForScheduledJob");
-constexpr std::chrono::seconds kPreferenceLockWait{5};
-
 void trace(const QString& message) {
     TSBackupProgressLogger::progressLogger().logDaemonTrace(message, true);
-}
-
-// The application writes the same preference file, so the change is made under the file's lock
-// on what is stored right now, and only when the value differs.
-void setDaemonPreference(const QString& path, const QString& key, bool value) {
-    FileLock lock(path);
-    if (lock.lock(kPreferenceLockWait) != FileLock::Result::Acquired) {
-        trace(QString("The daemon preference %1 could not be changed: its file stays locked").arg(key));
-        return;
-    }
-    PropertyList::changeDictionary(path, [&](QVariantMap& preferences) {
-        if (preferences.contains(key) && preferences.value(key).toBool() == value)
-            return false;
-        preferences.insert(key, value);
-        return true;
-    });
 }
 
 bool anyScheduleInProgress() {
@@ -79,7 +61,7 @@ void NorvaneDaemonController::renderProgressWindow() {
 }
 
 void NorvaneDaemonController::showProgress() {
-    setDaemonPreference(pathForApplicationFile(kDeamonPreferencePath), kShowProgressKey, true);
+    DaemonPreferences(pathForApplicationFile(kDeamonPreferencePath)).setShowProgressForScheduledJob(true);
     if (mIsRunning && !isProgressActivated) {
         if (ProgressWindowView* window = progressWindowView(); window && window->isShown())
             window->present();
@@ -99,7 +81,7 @@ void NorvaneDaemonController::showProgress() {
 }
 
 void NorvaneDaemonController::hideShowProgress() {
-    setDaemonPreference(pathForApplicationFile(kDeamonPreferencePath), kShowProgressKey, false);
+    DaemonPreferences(pathForApplicationFile(kDeamonPreferencePath)).setShowProgressForScheduledJob(false);
     if (ProgressWindowView* window = progressWindowView())
         window->dismiss();
     isProgressActivated = false;
@@ -158,10 +140,8 @@ void NorvaneDaemonController::loadBackupDefaults() {
 
 // With throttling on, the value for the time the computer is in use is the one shown.
 void NorvaneDaemonController::showThrottleSetting() {
-    const QVariantMap preferences =
-        PropertyList::readDictionary(pathForApplicationFile(kDeamonPreferencePath));
-    const bool enabled = preferences.value("EnableBandwidthThrottleKey").toBool();
-    const int rate =
-        preferences.value(enabled ? "BandwidthThrottleForIdleKey" : "BandwidthThrottleKey").toInt();
-    mProgressState.showThrottle(enabled, rate);
+    const DaemonPreferences::Settings preferences =
+        DaemonPreferences(pathForApplicationFile(kDeamonPreferencePath)).readOrDefaults();
+    mProgressState.showThrottle(preferences.isBandwidthThrottleEnabled(),
+                                preferences.bandwidthThrottle(true));
 }

@@ -1,18 +1,16 @@
 #include "NorvaneDaemonController.h"
 
 #include "Clock.h"
-#include "FileLock.h"
-#include "PropertyList.h"
+#include "LoginDetails.h"
+#include "QuotaFile.h"
 #include "ServiceQuery.h"
 #include "TSBackupProgressLogger.h"
 #include "TSLocalizedString.h"
-#include "tessaryExtension.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QUrl>
 
-#include <chrono>
 #include <cmath>
 #include <optional>
 
@@ -22,26 +20,11 @@ constexpr double kQuotaMarginMb = 20;
 constexpr double kTotalRefreshMarginMb = 10;
 constexpr double kKilobytesPerMegabyte = 1024;
 constexpr double kBytesPerMegabyte = 1048576;
-constexpr std::chrono::seconds kQuotaLockTimeout{5};
 const QString kQuotaExceeded = QStringLiteral(
     "You have exceeded the allocated quota limit. For further backups you have to upgrade your account.");
 
 void trace(const QString& message, bool flush = true) {
     TSBackupProgressLogger::progressLogger().logDaemonTrace(message, flush);
-}
-
-// A quota figure is stored as a number or as text: the scrambled text of a decimal number, or
-// (as older writers left it) the plain decimal text.
-double quotaValue(const QVariant& value) {
-    if (value.typeId() != QMetaType::QString)
-        return value.toDouble();
-    bool plain = false;
-    const double number = value.toString().toDouble(&plain);
-    return plain ? number : tessaryExtension::decryptedString(value.toString()).toDouble();
-}
-
-QString scrambledFigure(double megabytes) {
-    return tessaryExtension::encryptedString(QString::asprintf("%lf", megabytes));
 }
 
 bool isPlainUserName(const QString& name) {
@@ -69,16 +52,11 @@ std::optional<QStringList> recalculationFields(const QString& reply) {
 
 } // namespace
 
-// The user's stored figures; zeros for a name that cannot name his file. Used space below zero
-// reads as none.
+// The user's stored figures; zeros for a name that cannot name his file.
 QVariantMap NorvaneDaemonController::storedQuotaDetails(const QString& user) const {
     if (!isPlainUserName(user))
-        return {{"TOTALQUOTASIZE", 0.0}, {"USEDQUOTASIZE", 0.0}};
-    const QVariantMap stored =
-        PropertyList::readDictionary(fillTemplate(pathForApplicationFile(kUserDetailsPath), {user}));
-    const double used = quotaValue(stored.value("USEDQUOTASIZE"));
-    return {{"TOTALQUOTASIZE", quotaValue(stored.value("TOTALQUOTASIZE"))},
-            {"USEDQUOTASIZE", used > 0 ? used : 0.0}};
+        return QuotaFile::Figures().details();
+    return QuotaFile(fillTemplate(pathForApplicationFile(kUserDetailsPath), {user})).read().details();
 }
 
 QVariantMap NorvaneDaemonController::getQuotaDetails() const {
@@ -106,27 +84,17 @@ void NorvaneDaemonController::updateQuotaDetails(const QVariantMap& details) {
     }
     const QString path = fillTemplate(pathForApplicationFile(kUserDetailsPath), {user});
     trace(QString("strPrefPath in updateQuotaDetails details %1  ").arg(path));
-    FileLock lock(path);
-    QString error;
-    if (lock.lock(kQuotaLockTimeout, nullptr, &error) != FileLock::Result::Acquired) {
-        trace("The quota details were not changed: " + error);
-        return;
+    std::optional<double> total;
+    if (details.contains(QuotaFile::kTotalQuotaSize)) {
+        total = QuotaFile::figure(details.value(QuotaFile::kTotalQuotaSize));
+        trace(QString("updateQuotaDetails1:%1").arg(*total));
     }
-    const bool missing = !QFileInfo::exists(path);
-    const bool written = PropertyList::changeDictionary(path, [&](QVariantMap& stored) {
-        if (missing)
-            stored = details;
-        if (details.contains("TOTALQUOTASIZE")) {
-            stored["TOTALQUOTASIZE"] = scrambledFigure(quotaValue(details.value("TOTALQUOTASIZE")));
-            trace(QString("updateQuotaDetails1:%1").arg(quotaValue(details.value("TOTALQUOTASIZE"))));
-        }
-        stored["USEDQUOTASIZE"] = scrambledFigure(std::max(0.0, quotaValue(details.value("USEDQUOTASIZE"))));
-        return true;
-    });
+    const bool written =
+        QuotaFile(path).store(total, QuotaFile::figure(details.value(QuotaFile::kUsedQuotaSize)));
     const QVariantMap reread = getQuotaDetailsOfNextScheduledUser();
     trace(QString("updateQuotaDetails [self getQuotaDetails] is (%1, %2)")
-              .arg(reread.value("TOTALQUOTASIZE").toDouble())
-              .arg(reread.value("USEDQUOTASIZE").toDouble()));
+              .arg(reread.value(QuotaFile::kTotalQuotaSize).toDouble())
+              .arg(reread.value(QuotaFile::kUsedQuotaSize).toDouble()));
     trace(QString("In updateQuotaDetails -- result1 is %1  ").arg(int(written)));
 }
 
@@ -140,8 +108,7 @@ void NorvaneDaemonController::storeUsedQuota() {
 void NorvaneDaemonController::updateQuota() {
     const QString user = isNorvaneApplication() ? gNorvaneUserName : guserName;
     const QString path = fillTemplate(pathForApplicationFile(kUserDetailsPath), {user});
-    if (isPlainUserName(user) && QFileInfo::exists(path) &&
-        quotaValue(PropertyList::readDictionary(path).value("TOTALQUOTASIZE")) > 0)
+    if (isPlainUserName(user) && QFileInfo::exists(path) && QuotaFile(path).read().total > 0)
         return;
     recalculateQuota();
 }
@@ -172,8 +139,8 @@ void NorvaneDaemonController::recalculateQuota() {
             used = 0;
         }
         QVariantMap details = getQuotaDetails();
-        details["USEDQUOTASIZE"] = QString::asprintf("%lf", used);
-        details.remove("TOTALQUOTASIZE");
+        details[QuotaFile::kUsedQuotaSize] = QString::asprintf("%lf", used);
+        details.remove(QuotaFile::kTotalQuotaSize);
         updateQuotaDetails(details);
     } else {
         trace(
@@ -202,7 +169,7 @@ void NorvaneDaemonController::recalculateQuota() {
         const double total = totalBytes / kBytesPerMegabyte;
         trace(QString("In recalculateQuota totalQuotaString is (%1)").arg(fields.value(3)));
         QVariantMap details = getQuotaDetails();
-        details["TOTALQUOTASIZE"] = QString::asprintf("%0.2lf", total);
+        details[QuotaFile::kTotalQuotaSize] = QString::asprintf("%0.2lf", total);
         updateQuotaDetails(details);
         trace(QString("In recalculateQuota -- total Quota Size is %1 MB").arg(total));
     }
@@ -211,22 +178,20 @@ void NorvaneDaemonController::recalculateQuota() {
 
 void NorvaneDaemonController::checkForTotalQuota() {
     const QVariantMap quota = getQuotaDetails();
-    const double free = std::round(quota.value("TOTALQUOTASIZE").toDouble() -
-                                   std::max(0.0, quota.value("USEDQUOTASIZE").toDouble()));
+    const double free = std::round(quota.value(QuotaFile::kTotalQuotaSize).toDouble() -
+                                   std::max(0.0, quota.value(QuotaFile::kUsedQuotaSize).toDouble()));
     if (free - kTotalRefreshMarginMb > 0)
         return;
     const QString details = fillTemplate(pathForApplicationFile(kLoginDetailsFilePath), {gNorvaneUserName});
-    const QString password =
-        isPlainUserName(gNorvaneUserName) && QFileInfo::exists(details)
-            ? tessaryExtension::decryptedString(
-                  PropertyList::readDictionary(details).value("NorvanePassword").toString())
-            : QString();
+    const QString password = isPlainUserName(gNorvaneUserName) && QFileInfo::exists(details)
+                                 ? LoginDetails(details).read().norvanePassword()
+                                 : QString();
     if (isNorvaneApplication() && !password.isEmpty()) {
         const QStringList mapping = getTessaryUsernamePasswordFromNorvaneUsername(gNorvaneUserName, password);
         if (mapping.size() < 3)
             return;
         QVariantMap changed = getQuotaDetails();
-        changed["TOTALQUOTASIZE"] = mapping.at(2).toDouble() / kBytesPerMegabyte;
+        changed[QuotaFile::kTotalQuotaSize] = mapping.at(2).toDouble() / kBytesPerMegabyte;
         updateQuotaDetails(changed);
         return;
     }
@@ -246,7 +211,7 @@ void NorvaneDaemonController::checkForTotalQuota() {
         return;
     }
     QVariantMap changed = getQuotaDetails();
-    changed["TOTALQUOTASIZE"] =
+    changed[QuotaFile::kTotalQuotaSize] =
         QString::asprintf("%0.2lf", fields->at(0).trimmed().toDouble() / kKilobytesPerMegabyte);
     updateQuotaDetails(changed);
 }
@@ -264,7 +229,7 @@ bool NorvaneDaemonController::isQuotaExceededforUser(const QString& user) const 
     const QString path = fillTemplate(pathForApplicationFile(kUserDetailsPath), {gNorvaneUserName});
     if (!QFileInfo::exists(path))
         return false;
-    const double total = quotaValue(PropertyList::readDictionary(path).value("TOTALQUOTASIZE"));
+    const double total = QuotaFile(path).read().total;
     if (total <= kQuotaMarginMb)
         return false;
     return std::round(total - mUsedQuota) <= kQuotaMarginMb;
@@ -288,7 +253,7 @@ void NorvaneDaemonController::checkforBackupQuotaLimitForEngine(NorvaneProcessLi
 }
 
 void NorvaneDaemonController::upgradeAccount() {
-    const double used = getQuotaDetails().value("USEDQUOTASIZE").toDouble();
+    const double used = getQuotaDetails().value(QuotaFile::kUsedQuotaSize).toDouble();
     if (gNorvaneUserName.isEmpty())
         return;
     QDesktopServices::openUrl(QUrl(ServiceQuery::url(
@@ -332,7 +297,7 @@ bool NorvaneDaemonController::refreshQuotaBeforeRun() {
         previousJobExecutedTime = now;
         refreshed = true;
     }
-    mUsedQuota = getQuotaDetails().value("USEDQUOTASIZE").toDouble();
+    mUsedQuota = getQuotaDetails().value(QuotaFile::kUsedQuotaSize).toDouble();
     return refreshed;
 }
 
@@ -343,6 +308,6 @@ bool NorvaneDaemonController::isQuotaExceededAfterRefresh(bool refreshed) {
         return true;
     checkForTotalQuota();
     updateQuota();
-    mUsedQuota = getQuotaDetails().value("USEDQUOTASIZE").toDouble();
+    mUsedQuota = getQuotaDetails().value(QuotaFile::kUsedQuotaSize).toDouble();
     return isQuotaExceededforUser(gNorvaneUserName);
 }

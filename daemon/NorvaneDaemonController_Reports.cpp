@@ -1,7 +1,9 @@
 #include "NorvaneDaemonController.h"
 
+#include "ApplicationPreferences.h"
 #include "Clock.h"
 #include "ComputerName.h"
+#include "DaemonPreferences.h"
 #include "DateFormat.h"
 #include "HostPaths.h"
 #include "PowerEvents.h"
@@ -57,11 +59,12 @@ void NorvaneDaemonController::sendNotificationReports(const QString& message) {
 }
 
 void NorvaneDaemonController::showRunNotice(const QString& message) {
-    const QVariantMap preferences =
-        PropertyList::readDictionary(pathForApplicationFile(kApplicationPreferenceFile));
-    if (preferences.contains("DesktopNotificationKey "))
-        gCurrentSchedule->setDisplayDesktopNotification(
-            preferences.value("DesktopNotificationKey ").toBool());
+    const std::optional<bool> desktopNotification =
+        ApplicationPreferences(pathForApplicationFile(kApplicationPreferenceFile))
+            .readOrDefaults()
+            .desktopNotification();
+    if (desktopNotification)
+        gCurrentSchedule->setDisplayDesktopNotification(*desktopNotification);
     if (!gCurrentSchedule->displayDesktopNotification())
         return;
     QString notice;
@@ -151,9 +154,9 @@ QString NorvaneDaemonController::emailReportBody(const QString& message) {
         if (mFileInSyncCount != 0)
             body += QString("Number of files found to be in sync: %1  file(s) \n").arg(mFileInSyncCount);
     }
-    const QVariantMap preferences =
-        PropertyList::readDictionary(pathForApplicationFile(kApplicationPreferenceFile));
-    if (mIsShuttingDown && preferences.value("PowerAfterScheduledJob ").toBool()) {
+    if (mIsShuttingDown && ApplicationPreferences(pathForApplicationFile(kApplicationPreferenceFile))
+                               .readOrDefaults()
+                               .powerAfterScheduledJob()) {
         body += "You have selected full power shutdown option, now Mac is shutting down.";
         mIsShuttingDown = false;
     }
@@ -298,14 +301,14 @@ void NorvaneDaemonController::logFileTransferCounts() {
         mSuccessCount -= mVerificationFailedCount;
     logBackupCountLines();
     logLeftOutFiles();
-    const QVariantMap preferences =
-        PropertyList::readDictionary(pathForApplicationFile(kDeamonPreferencePath));
-    if (preferences.value("EnableBandwidthThrottleKey").toBool()) {
+    const DaemonPreferences::Settings preferences =
+        DaemonPreferences(pathForApplicationFile(kDeamonPreferencePath)).readOrDefaults();
+    if (preferences.isBandwidthThrottleEnabled()) {
         const QString line =
             QString("Bandwidth throttle value - When system is in use: %1; When system is not in "
                     "use: %2")
-                .arg(preferences.value("BandwidthThrottleForIdleKey").toString(),
-                     preferences.value("BandwidthThrottleKey").toString());
+                .arg(preferences.bandwidthThrottleWhileInUse())
+                .arg(preferences.bandwidthThrottleOtherwise());
         writeCountLine(line, line);
     }
 }

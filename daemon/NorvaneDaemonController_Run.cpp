@@ -1,11 +1,12 @@
 #include "NorvaneDaemonController.h"
 
+#include "ApplicationPreferences.h"
 #include "HostPaths.h"
 #include "NVXattrBackupManager.h"
 #include "NorvaneProcessLib.h"
-#include "PreferenceFile.h"
 #include "PrivateFolder.h"
 #include "PropertyList.h"
+#include "QuotaFile.h"
 #include "TSBackupProgressLogger.h"
 #include "TSLogger.h"
 #include "TSUtility.h"
@@ -159,8 +160,9 @@ void NorvaneDaemonController::ExecuteBackup() {
     isBackupSetNil = mIsBackupCancel = mAccountUnderMaintananceErrFlag = false;
 
     const QVariantMap quota = getQuotaDetails();
-    mUsedQuota = std::max(0.0, quota.value("USEDQUOTASIZE").toDouble());
-    mTotalAvailableQuota = std::max(0.0, std::round(quota.value("TOTALQUOTASIZE").toDouble() - mUsedQuota));
+    mUsedQuota = std::max(0.0, quota.value(QuotaFile::kUsedQuotaSize).toDouble());
+    mTotalAvailableQuota =
+        std::max(0.0, std::round(quota.value(QuotaFile::kTotalQuotaSize).toDouble() - mUsedQuota));
 
     if (isQuotaExceededforUser(gNorvaneUserName)) {
         isFailureMessage = true;
@@ -248,8 +250,10 @@ void NorvaneDaemonController::refuseRunWhileAnotherRuns() {
 bool NorvaneDaemonController::isCutoffCoincidence() const {
     if (!gCurrentSchedule)
         return false;
-    const QVariantMap preferences =
-        PreferenceFile::read(pathForApplicationFile(kApplicationPreferenceFile)).value_or(QVariantMap());
-    const QDateTime cutOff = preferences.value(gNorvaneUserName).toMap().value("CutoffTimeKey").toDateTime();
+    const QDateTime cutOff = ApplicationPreferences(pathForApplicationFile(kApplicationPreferenceFile))
+                                 .read()
+                                 .value_or(ApplicationPreferences::Settings())
+                                 .user(gNorvaneUserName)
+                                 .cutoffTime();
     return cutOff.isValid() && gCurrentSchedule->scheduleTime().secsTo(cutOff) == 0;
 }

@@ -2,14 +2,15 @@
 
 #include "Clock.h"
 #include "ConsoleUser.h"
-#include "FileLock.h"
 #include "HostPaths.h"
 #include "LogFileCleanup.h"
+#include "OperationStatusFile.h"
 #include "PrivateFolder.h"
 #include "ProcessIDs.h"
 #include "ProcessTable.h"
 #include "PropertyList.h"
 #include "ProxyController.h"
+#include "SchedulerState.h"
 #include "SynchronousWrapper.h"
 #include "TSBackupProgressLogger.h"
 #include "TSLocalizedString.h"
@@ -33,40 +34,19 @@ void trace(const QString& message) {
 
 } // namespace
 
-QString NorvaneDaemonController::continuousStatusPath() const {
-    return QFileInfo(pathForApplicationFile(kApplicationStatusPath)).dir().filePath("CDPbkpstat.plist");
-}
-
-// Sets (a value) or removes (no value) one entry of a status dictionary under the file's lock,
-// re-reading it first, so that the application's own entry written meanwhile is kept.
-bool NorvaneDaemonController::writeStatusEntry(const QString& path, const QString& key,
-                                               const std::optional<QString>& value) const {
-    FileLock lock(path);
-    if (lock.lock(std::chrono::seconds(5)) != FileLock::Result::Acquired)
-        return false;
-    QVariantMap status = PropertyList::readDictionary(path);
-    if (!value && !status.contains(key) && QFileInfo::exists(path))
-        return true;
-    if (value)
-        status.insert(key, *value);
-    else
-        status.remove(key);
-    return PropertyList::write(path, status);
-}
-
+// Each program sets and clears only its own entry, so the application's stays as it is.
 void NorvaneDaemonController::setSchedulerBackupStatus() {
-    writeStatusEntry(pathForApplicationFile(kApplicationStatusPath), "Schedule", gNorvaneUserName);
+    const OperationStatusFile status(pathForApplicationFile(kApplicationStatusPath));
+    status.setRunningUser(OperationStatusFile::Entry::Schedule, gNorvaneUserName);
     if (mISCDPBackupRunning)
-        writeStatusEntry(continuousStatusPath(), "CDP", gNorvaneUserName);
+        status.setRunningUser(OperationStatusFile::Entry::Continuous, gNorvaneUserName);
     followRunState();
 }
 
 void NorvaneDaemonController::clearSchedulerBackupStatus() {
-    const QString statusPath = pathForApplicationFile(kApplicationStatusPath);
-    if (QFileInfo::exists(statusPath))
-        writeStatusEntry(statusPath, "Schedule", std::nullopt);
-    if (QFileInfo::exists(continuousStatusPath()))
-        writeStatusEntry(continuousStatusPath(), "CDP", std::nullopt);
+    const OperationStatusFile status(pathForApplicationFile(kApplicationStatusPath));
+    status.clear(OperationStatusFile::Entry::Schedule);
+    status.clear(OperationStatusFile::Entry::Continuous);
     // The run's ending goes on after this; its holds are let go once that step is over.
     QTimer::singleShot(0, this, &NorvaneDaemonController::followRunState);
 }
@@ -98,11 +78,9 @@ bool NorvaneDaemonController::shouldExecuteBackup() {
 }
 
 bool NorvaneDaemonController::shouldExecuteBackupForUser(const QString& user) {
-    const QString statusPath = pathForApplicationFile(kApplicationStatusPath);
-    if (!QFileInfo::exists(statusPath))
-        PropertyList::write(statusPath, QVariantMap());
-    const QVariantMap status = PropertyList::readDictionary(statusPath);
-    if (!status.contains("Interactive") || status.value("Interactive").toString() != user)
+    const OperationStatusFile status(pathForApplicationFile(kApplicationStatusPath));
+    status.create();
+    if (status.runningUser(OperationStatusFile::Entry::Interactive) != user)
         return true;
     return !isApplicationRunning(isNorvaneApplication() ? "NorvaneforMac" : "TessaryforMac");
 }
@@ -247,15 +225,17 @@ QString NorvaneDaemonController::replcaeSpecialCharacters(const QString& text) {
 
 void NorvaneDaemonController::writeSchedulerState(const QString& code) {
     mSchedulerState = code;
-    const QString path = pathForApplicationFile(kSchedulerState);
-    PrivateFolder::ensure(QFileInfo(path).path());
-    QString error;
-    if (!tessaryExtension::saveToFile(code, path, &error))
+    const std::optional<SchedulerState::Code> known = SchedulerState::code(code);
+    QString error = QStringLiteral("no such code");
+    if (!known || !SchedulerState(pathForApplicationFile(kSchedulerState)).write(*known, &error))
         trace(QString("Unable to write the scheduler state (%1)").arg(error));
 }
 
+// The code the file holds; empty when it is missing or holds none.
 QString NorvaneDaemonController::readSchedulerState() const {
-    return tessaryExtension::loadStringFromFile(pathForApplicationFile(kSchedulerState));
+    const std::optional<SchedulerState::Code> code =
+        SchedulerState(pathForApplicationFile(kSchedulerState)).read();
+    return code ? SchedulerState::text(*code) : QString();
 }
 
 // A running backup takes the rate of the new state at once.

@@ -1,14 +1,17 @@
 #include "NorvaneDaemonController.h"
 
+#include "ApplicationPreferences.h"
 #include "CalendarDate.h"
 #include "Clock.h"
+#include "DaemonPreferences.h"
 #include "DaemonWindows.h"
 #include "DateFormat.h"
 #include "FileLock.h"
 #include "HostPaths.h"
-#include "PreferenceFile.h"
+#include "LoginDetails.h"
 #include "PrivateFolder.h"
 #include "PropertyList.h"
+#include "QuotaFile.h"
 #include "SchedulesArchive.h"
 #include "ServiceQuery.h"
 #include "TSBackupProgressLogger.h"
@@ -413,18 +416,18 @@ void NorvaneDaemonController::readServerDetailsForSchedule(const NorvaneSchedule
         isPlainName(item.norvaneUserName())
             ? fillTemplate(pathForApplicationFile(kLoginDetailsFilePath), {item.norvaneUserName()})
             : QString();
-    const QVariantMap details =
-        detailsPath.isEmpty() ? QVariantMap() : PropertyList::readDictionary(detailsPath);
+    const LoginDetails::Details details =
+        detailsPath.isEmpty() ? LoginDetails::Details() : LoginDetails(detailsPath).read();
     // Damage never switches SSL off; the run's start refuses a file it never could read.
-    const std::optional<QVariantMap> preferences =
-        PreferenceFile::read(pathForApplicationFile(kDeamonPreferencePath));
-    mIsUseSSL = preferences ? preferences->value("SKeyL").toBool() : true;
+    const std::optional<DaemonPreferences::Settings> preferences =
+        DaemonPreferences(pathForApplicationFile(kDeamonPreferencePath)).read();
+    mIsUseSSL = preferences ? preferences->useSSL() : true;
     if (details.isEmpty()) {
         gUserAtServer = item.userAtServer();
         gServerName = item.serverName();
     } else {
-        gUserAtServer = details.value("UserAtServer").toString();
-        gServerName = details.value("serverName").toString();
+        gUserAtServer = details.userAtServer();
+        gServerName = details.serverName();
     }
     trace(QString(">>>>>userFilePath(%1)\n gServerName:%2\n").arg(detailsPath, gServerName));
     gQuotaServerName = item.quotaServername();
@@ -575,7 +578,7 @@ void NorvaneDaemonController::refuseScheduleForFailedAccountCheck(const NorvaneS
     isValidUserFlag = false;
     // An account that refused the login cannot take the run's record either.
     mUploadSessionLogCalledOnce = true;
-    mUsedQuota = getQuotaDetails().value("USEDQUOTASIZE").toDouble();
+    mUsedQuota = getQuotaDetails().value(QuotaFile::kUsedQuotaSize).toDouble();
     userNameForValidAccount = item.username();
     const QString output = tessaryExtension::loadStringFromFile(pathForApplicationFile(kSchedulerLoginInfo));
     if (output.contains(QLatin1String("account is under maintenance")))
@@ -1029,9 +1032,10 @@ QString NorvaneDaemonController::noScheduledJobsMarkerPath(const QString& user) 
 }
 
 int NorvaneDaemonController::noScheduledJobsThresholdDays(const QString& user) const {
-    const QVariantMap preferences =
-        PropertyList::readDictionary(pathForApplicationFile(kApplicationPreferenceFile));
-    const int days = preferences.value(user).toMap().value("BackupFailTextFieldValue").toInt();
+    const int days = ApplicationPreferences(pathForApplicationFile(kApplicationPreferenceFile))
+                         .readOrDefaults()
+                         .user(user)
+                         .backupFailDays();
     return days > 0 ? days : kDefaultNoJobsDays;
 }
 

@@ -109,13 +109,11 @@ bool NorvaneDaemonController::shouldExclude(const QString& path) {
 }
 
 quint64 NorvaneDaemonController::totalSizeOfUserExclusion() const {
-    return TSUtility::totalSizeOfUserExclusionForUser(
-        gNorvaneUserName, PropertyList::readDictionary(pathForApplicationFile(kApplicationPreferenceFile)));
+    return TSUtility::totalSizeOfUserExclusionForUser(gNorvaneUserName, applicationPreferences().values());
 }
 
 quint64 NorvaneDaemonController::totalSizeOfDefaultExclusion() const {
-    return TSUtility::totalSizeOfDefaultExclusionForUser(
-        gNorvaneUserName, PropertyList::readDictionary(pathForApplicationFile(kApplicationPreferenceFile)));
+    return TSUtility::totalSizeOfDefaultExclusionForUser(gNorvaneUserName, applicationPreferences().values());
 }
 
 NVSizeCalculator& NorvaneDaemonController::backgroundSizeCalculator() {

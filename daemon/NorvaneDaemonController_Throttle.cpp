@@ -1,29 +1,16 @@
 #include "NorvaneDaemonController.h"
 
+#include "DaemonPreferences.h"
 #include "FileLock.h"
+#include "LoginDetails.h"
 #include "PrivateFolder.h"
-#include "PropertyList.h"
-#include "TSLocalizedString.h"
-#include "tessaryExtension.h"
+#include "ThrottleFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-#include <chrono>
-
 namespace {
-
-constexpr int kFullRate = 100;
-
-bool isPlainName(const QString& name) {
-    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
-           !name.contains('/') && !name.contains(QChar(0));
-}
-
-QString secondEngineFile(const QString& throttleFile) {
-    return QFileInfo(throttleFile).dir().filePath("NVThrottleB.txt");
-}
 
 void makePrivateFolder(const QString& folder) {
     if (QFileInfo::exists(folder) || !PrivateFolder::ensure(folder))
@@ -34,54 +21,34 @@ void makePrivateFolder(const QString& folder) {
 } // namespace
 
 void NorvaneDaemonController::setOrkaBandwidthFileForUser(const QString& user) {
-    if (!isPlainName(user)) {
+    const ThrottleFiles files(ThrottleFiles::orkaValueFile(user));
+    if (files.valueFile().isEmpty()) {
         mBandwidthFilePath1.clear();
         mBandwidthFilePath2.clear();
         return;
     }
-    const QString file =
-        QDir::cleanPath(fillTemplate(TSLocalizedString("BandwidthThrottleFilePathForOrka"), {user}));
-    mBandwidthFilePath1 = "--bw-file=" + file;
-    mBandwidthFilePath2 = "--bw-file=" + secondEngineFile(file);
+    mBandwidthFilePath1 = "--bw-file=" + files.valueFile();
+    mBandwidthFilePath2 = "--bw-file=" + files.secondEngineFile();
 }
 
-// While the machine is in use with throttling on, the in-use rate applies; otherwise the other
-// one (the keys read the other way round, which is how they are stored).
 int NorvaneDaemonController::bandwidthThrottleValue() const {
-    const QVariantMap preferences =
-        PropertyList::readDictionary(pathForApplicationFile(kDeamonPreferencePath));
-    const bool throttled = preferences.value("EnableBandwidthThrottleKey").toBool() && !mIsSystemInIdleState;
-    return preferences.value(throttled ? "BandwidthThrottleForIdleKey" : "BandwidthThrottleKey").toInt();
+    return DaemonPreferences(pathForApplicationFile(kDeamonPreferencePath))
+        .readOrDefaults()
+        .bandwidthThrottle(!mIsSystemInIdleState);
 }
 
-// The Orka tool reads the share of the line it may use, the classic tool what it leaves free;
-// engine two reads the copy beside the file. A paused run keeps its "-1" until it resumes.
+// Engine two reads the copy beside the file. A paused run keeps its "-1" until it resumes.
 void NorvaneDaemonController::bandwidthThrottingValueWriteToFile() {
     if (isPause)
         return;
     makePrivateFolder(pathForApplicationFile(kScheduleBackupFolderPath));
-    const int value = bandwidthThrottleValue();
-    const QString text = QString::number(mIsOrkaUser ? value : kFullRate - value);
-    const QString file = pathForApplicationFile(mIsOrkaUser ? kBandwidthThrottleFilePathForOrka
-                                                            : kSchedulerBandwidthThrottleFilePath);
+    const QString text = ThrottleFiles::rateText(bandwidthThrottleValue(), mIsOrkaUser);
+    const ThrottleFiles files(pathForApplicationFile(mIsOrkaUser ? kBandwidthThrottleFilePathForOrka
+                                                                 : kSchedulerBandwidthThrottleFilePath));
     // Engine two's copy is checked too: the Orka and the classic file share its folder.
-    if (QFileInfo::exists(file) && tessaryExtension::loadStringFromFile(file) == text &&
-        tessaryExtension::loadStringFromFile(secondEngineFile(file)) == text)
-        return;
-    makePrivateFolder(QFileInfo(file).path());
-    tessaryExtension::saveToFile(text, file);
-    tessaryExtension::saveToFile(text, secondEngineFile(file));
+    if (!files.holds(text))
+        files.write(text);
 }
-
-namespace {
-
-void writeBoth(const QString& file, const QString& text) {
-    makePrivateFolder(QFileInfo(file).path());
-    tessaryExtension::saveToFile(text, file);
-    tessaryExtension::saveToFile(text, secondEngineFile(file));
-}
-
-} // namespace
 
 int NorvaneDaemonController::getThroutingValue() const {
     return mProgressState.throttleRate;
@@ -91,51 +58,33 @@ int NorvaneDaemonController::getThroutingValue() const {
 void NorvaneDaemonController::updateBandwidthThrottleInfo() {
     if (isPause)
         return;
-    const QVariantMap preferences =
-        PropertyList::readDictionary(pathForApplicationFile(kDeamonPreferencePath));
-    const bool enabled = preferences.value("EnableBandwidthThrottleKey").toBool();
-    const int value = bandwidthThrottleValue();
+    const DaemonPreferences::Settings preferences =
+        DaemonPreferences(pathForApplicationFile(kDeamonPreferencePath)).readOrDefaults();
+    const bool enabled = preferences.isBandwidthThrottleEnabled();
+    const int value = preferences.bandwidthThrottle(!mIsSystemInIdleState);
     mProgressState.showThrottle(enabled, value);
     mProgressState.autopauseNoteShown = enabled && !mIsSystemInIdleState;
     renderProgressWindow();
-    const QString orkaFile = pathForApplicationFile(kBandwidthThrottleFilePathForOrka);
-    const QString classicFile = pathForApplicationFile(kSchedulerBandwidthThrottleFilePath);
+    const ThrottleFiles orka(pathForApplicationFile(kBandwidthThrottleFilePathForOrka));
+    const ThrottleFiles classic(pathForApplicationFile(kSchedulerBandwidthThrottleFilePath));
     if (mIsOrkaUser) {
-        const QString text = QString::number(value);
-        if (QFileInfo::exists(orkaFile) && tessaryExtension::loadStringFromFile(orkaFile) != text)
-            writeBoth(orkaFile, text);
+        const QString text = ThrottleFiles::rateText(value, true);
+        if (orka.exists() && orka.read() != text)
+            orka.write(text);
         return;
     }
-    const QString text = QString::number(kFullRate - value);
+    const QString text = ThrottleFiles::rateText(value, false);
     const QString user = isNorvaneApplication() ? gNorvaneUserName : guserName;
-    if (QFileInfo::exists(classicFile) && tessaryExtension::loadStringFromFile(classicFile) != text &&
-        !user.isEmpty())
-        writeBoth(classicFile, text);
+    if (classic.exists() && classic.read() != text && !user.isEmpty())
+        classic.write(text);
 }
 
 void NorvaneDaemonController::setPauseState(bool paused) {
-    const QVariantMap login =
-        PropertyList::readDictionary(pathForApplicationFile(kLastUserLoginDetailsFilePath));
-    const QString user = login.value(isNorvaneApplication() ? "NorvaneUsername" : "Username").toString();
-    if (!isPlainName(user))
-        return;
-    const QString throttleFile =
-        QDir::cleanPath(fillTemplate(TSLocalizedString("BandwidthThrottleFilePathForOrka"), {user}));
-    const QString folder = QFileInfo(throttleFile).path();
-    makePrivateFolder(folder);
-    tessaryExtension::saveToFile(paused ? "1" : "0", folder + "/pause.txt");
+    const QString user = LoginDetails(pathForApplicationFile(kLastUserLoginDetailsFilePath))
+                             .read()
+                             .accountUser(isNorvaneApplication());
+    ThrottleFiles(ThrottleFiles::orkaValueFile(user)).writePause(paused);
 }
-
-namespace {
-
-// A rate a tool reads: its share of the line, 0 to 100. The "-1" of a pause is none.
-bool isThrottleRate(const QString& text) {
-    bool ok = false;
-    const int value = text.toInt(&ok);
-    return ok && value >= 0 && value <= kFullRate;
-}
-
-} // namespace
 
 // The file the account's tool reads: the Orka file for an Orka account, the scheduler's for a
 // classic one.
@@ -162,9 +111,9 @@ void NorvaneDaemonController::pauseTransfers() {
     setPauseState(true);
     mProgressState.paused = true;
     renderProgressWindow();
-    const QString found = QFileInfo::exists(file) ? tessaryExtension::loadStringFromFile(file) : QString();
-    mCurrentThrottleValue = isThrottleRate(found) ? found : QString();
-    writeBoth(file, "-1");
+    const std::optional<QString> found = ThrottleFiles(file).read();
+    mCurrentThrottleValue = found && ThrottleFiles::isRate(*found) ? *found : QString();
+    ThrottleFiles(file).write(ThrottleFiles::kPaused);
 }
 
 // Resuming puts back the rate the pause found; without one, the rate in force.
@@ -176,7 +125,7 @@ void NorvaneDaemonController::resumeTransfers() {
     if (mCurrentThrottleValue.isEmpty())
         bandwidthThrottingValueWriteToFile();
     else
-        writeBoth(pausedThrottleFile(), mCurrentThrottleValue);
+        ThrottleFiles(pausedThrottleFile()).write(mCurrentThrottleValue);
 }
 
 // A run starts unpaused, whatever an earlier run left: one that was cancelled or cut off while
@@ -187,37 +136,20 @@ void NorvaneDaemonController::startUnpaused() {
     resumeTransfers();
 }
 
-namespace {
-
-void storeDaemonPreferences(const QString& path, const QVariantMap& changes) {
-    FileLock lock(path);
-    if (lock.lock(std::chrono::seconds(5)) != FileLock::Result::Acquired)
-        return;
-    PropertyList::changeDictionary(path, [&changes](QVariantMap& preferences) {
-        for (auto entry = changes.cbegin(); entry != changes.cend(); ++entry)
-            preferences.insert(entry.key(), entry.value());
-        return true;
-    });
-}
-
-} // namespace
-
 void NorvaneDaemonController::getSliderValue(int value) {
     const bool enabled = mProgressState.throttleEnabled;
     mProgressState.throttleRate = value;
     renderProgressWindow();
-    storeDaemonPreferences(pathForApplicationFile(kDeamonPreferencePath),
-                           {{enabled ? "BandwidthThrottleForIdleKey" : "BandwidthThrottleKey", value}});
+    DaemonPreferences(pathForApplicationFile(kDeamonPreferencePath)).setBandwidthThrottle(enabled, value);
 }
 
 void NorvaneDaemonController::enableBandwidthThroutingCheckBox(bool enabled) {
-    const QString path = pathForApplicationFile(kDeamonPreferencePath);
-    const QVariantMap preferences = PropertyList::readDictionary(path);
-    const QString key = enabled ? "BandwidthThrottleForIdleKey" : "BandwidthThrottleKey";
-    const int value = preferences.value(key).toInt();
+    const DaemonPreferences preferences(pathForApplicationFile(kDeamonPreferencePath));
+    const DaemonPreferences::Settings stored = preferences.readOrDefaults();
+    const int value = enabled ? stored.bandwidthThrottleWhileInUse() : stored.bandwidthThrottleOtherwise();
     mProgressState.showThrottle(enabled, value);
     renderProgressWindow();
-    storeDaemonPreferences(path, {{"EnableBandwidthThrottleKey", enabled}, {key, value}});
+    preferences.setBandwidthThrottleEnabled(enabled, value);
     if (!(isNorvaneApplication() ? gNorvaneUserName : guserName).isEmpty())
         bandwidthThrottingValueWriteToFile();
 }

@@ -64,3 +64,7 @@ std::optional<ApplicationPreferences::Settings> ApplicationPreferences::read() c
         return std::nullopt;
     return Settings(*values);
 }
+
+ApplicationPreferences::Settings ApplicationPreferences::readOrDefaults() const {
+    return Settings(PreferenceFile::look(mPath));
+}

@@ -71,9 +71,11 @@ public:
 
     explicit ApplicationPreferences(const QString& path);
 
-    // None when the file cannot be read and never was.
+    // The reading a run depends on: none when the file cannot be read and never was.
     std::optional<Settings> read() const;
-    Settings readOrDefaults() const { return read().value_or(Settings()); }
+    // A look that decides nothing about a run: the defaults where read() gives none, and it never
+    // counts as a reading (see PreferenceFile::look).
+    Settings readOrDefaults() const;
 
 private:
     QString mPath;

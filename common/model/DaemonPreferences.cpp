@@ -72,3 +72,7 @@ bool DaemonPreferences::store(const QVariantMap& changes) const {
         return changed;
     });
 }
+
+DaemonPreferences::Settings DaemonPreferences::readOrDefaults() const {
+    return Settings(PreferenceFile::look(mFile.path()));
+}

@@ -64,5 +64,7 @@ bool OperationStatusFile::setRunningUser(Entry entry, const QString& user) const
 }
 
 bool OperationStatusFile::clear(Entry entry) const {
+    if (!fileOf(entry).exists())
+        return true;
     return fileOf(entry).change([&](QVariantMap& status) { return status.remove(keyOf(entry)) > 0; });
 }

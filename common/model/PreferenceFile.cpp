@@ -21,11 +21,17 @@ QHash<QString, QVariantMap>& lastRead() {
 
 } // namespace
 
-std::optional<QVariantMap> PreferenceFile::read(const QString& path) {
+namespace {
+
+enum class Memory { Remember, Keep };
+
+std::optional<QVariantMap> readFrom(const QString& path, Memory memory) {
     const PropertyList::Contents contents = PropertyList::load(path);
     const bool readable =
         contents.status == PropertyList::Status::Missing ||
         (contents.status == PropertyList::Status::Read && contents.value.typeId() == QMetaType::QVariantMap);
+    if (readable && memory == Memory::Keep)
+        return contents.value.toMap();
     QMutexLocker locker(&memoryLock());
     if (readable) {
         const QVariantMap values = contents.value.toMap();
@@ -40,4 +46,14 @@ std::optional<QVariantMap> PreferenceFile::read(const QString& path) {
     TraceSink::trace("The preference file cannot be read; the values last read from it stay in force: " +
                      path);
     return *earlier;
+}
+
+} // namespace
+
+std::optional<QVariantMap> PreferenceFile::read(const QString& path) {
+    return readFrom(path, Memory::Remember);
+}
+
+QVariantMap PreferenceFile::look(const QString& path) {
+    return readFrom(path, Memory::Keep).value_or(QVariantMap());
 }

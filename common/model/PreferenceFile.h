@@ -19,4 +19,8 @@ public:
     // The file's dictionary (empty when the file is missing); when it cannot be read, the one
     // last read from the same path, with a trace line; none when there is none.
     static std::optional<QVariantMap> read(const QString& path);
+    // The file's dictionary for a look that decides nothing about a run (a notice, the throttle
+    // shown): as read() gives it, but it is not remembered, so that it never makes a file that a
+    // run could not read count as read; empty where read() gives none.
+    static QVariantMap look(const QString& path);
 };

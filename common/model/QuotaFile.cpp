@@ -36,14 +36,6 @@ bool QuotaFile::store(std::optional<double> total, double used) const {
     });
 }
 
-bool QuotaFile::setUsed(double used) const {
-    return mFile.change([&](QVariantMap& stored) {
-        stored[kTotalQuotaSize] = storedFigure(figure(stored.value(kTotalQuotaSize)));
-        stored[kUsedQuotaSize] = storedFigure(std::max(0.0, used));
-        return true;
-    });
-}
-
 bool QuotaFile::addUsed(double megabytes) const {
     return mFile.change([&](QVariantMap& stored) {
         const double used = std::max(0.0, figure(stored.value(kUsedQuotaSize))) + megabytes;

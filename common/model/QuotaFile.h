@@ -44,8 +44,6 @@ public:
     // Stores the used space (below zero as none) and, when given, the total; a total not given
     // stays as stored.
     bool store(std::optional<double> total, double used) const;
-    // Stores the used space and writes the stored total again in the stored form.
-    bool setUsed(double used) const;
     // Adds to the used space as stored at that moment (megabytes, may be negative).
     bool addUsed(double megabytes) const;
 

@@ -1,5 +1,6 @@
 #include "TSUtility.h"
 
+#include "ApplicationPreferences.h"
 #include "ConsoleUser.h"
 #include "HostPaths.h"
 #include "ProcessTable.h"
@@ -618,15 +619,15 @@ QString TSUtility::calculateSizeOfFileForUserWithExcludedDictionary(const QStrin
 }
 
 quint64 TSUtility::totalSizeOfUserExclusionForUser(const QString& user, const QVariantMap& excluded) {
-    return exclusionTotal(user, excluded, "User specified Exclusion");
+    return exclusionTotal(user, excluded, ApplicationPreferences::kUserSpecifiedExclusion);
 }
 
 quint64 TSUtility::totalSizeOfDefaultExclusionForUser(const QString& user, const QVariantMap& excluded) {
-    return exclusionTotal(user, excluded, "Default Exclusion");
+    return exclusionTotal(user, excluded, ApplicationPreferences::kDefaultExclusion);
 }
 
 bool TSUtility::shouldExcludeUserFile(const QString& path, const QVariantMap& userEntry) {
-    const QVariantMap exclusions = userEntry.value("User specified Exclusion").toMap();
+    const QVariantMap exclusions = userEntry.value(ApplicationPreferences::kUserSpecifiedExclusion).toMap();
     for (auto it = exclusions.cbegin(); it != exclusions.cend(); ++it) {
         const QString& folder = it.key();
         if (folder.isEmpty() || !it.value().toBool())
@@ -639,7 +640,7 @@ bool TSUtility::shouldExcludeUserFile(const QString& path, const QVariantMap& us
 }
 
 bool TSUtility::shouldExcludeHiddenFile(const QString& path, const QVariantMap& dictionary) {
-    const QString flag = QStringLiteral("enableExcludeHiddenFilesKey");
+    const QString& flag = ApplicationPreferences::kExcludeHiddenFiles;
     if (dictionary.contains(flag) && !dictionary.value(flag).toBool())
         return false;
     return path.contains("/.");

@@ -55,6 +55,10 @@ bool ThrottleFiles::isRate(const QString& text) {
 
 ThrottleFiles::ThrottleFiles(const QString& valueFile) : mValueFile(valueFile) {}
 
+bool ThrottleFiles::exists() const {
+    return !mValueFile.isEmpty() && QFileInfo::exists(mValueFile);
+}
+
 QString ThrottleFiles::secondEngineFile() const {
     return besideValueFile(mValueFile, QStringLiteral("NVThrottleB.txt"));
 }

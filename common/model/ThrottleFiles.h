@@ -33,6 +33,7 @@ public:
     explicit ThrottleFiles(const QString& valueFile);
 
     QString valueFile() const { return mValueFile; }
+    bool exists() const;
     QString secondEngineFile() const;
     QString pauseFile() const;
 

@@ -90,6 +90,23 @@ TEST_F(DaemonCore, RunStatusEntriesAreSetAndClearedWithoutTouchingTheApplication
         << "cleared even when no continuous run is marked";
 }
 
+// The application's entry may still be in a status file that cannot be read: marking the run
+// keeps that file aside instead of writing over it.
+TEST_F(DaemonCore, MarkingARunSetsAStatusFileThatCannotBeReadAside) {
+    const QString status = controller.pathForApplicationFile(NorvaneDaemonController::kApplicationStatusPath);
+    QDir().mkpath(QFileInfo(status).path());
+    QFile damaged(status);
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write("<?xml version=\"1.0\"?><plist><dict><key>Interactive</key><string>car");
+    damaged.close();
+    controller.gNorvaneUserName = "alice";
+    controller.setSchedulerBackupStatus();
+    EXPECT_EQ(PropertyList::readDictionary(status), (QVariantMap{{"Schedule", "alice"}}));
+    QFile aside(status + ".damaged");
+    ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(aside.readAll().endsWith("<string>car"));
+}
+
 TEST_F(DaemonCore, AScheduledRunGoesAheadUnlessTheSameUsersApplicationRunsABackup) {
     const QString status = controller.pathForApplicationFile(NorvaneDaemonController::kApplicationStatusPath);
     EXPECT_TRUE(controller.shouldExecuteBackupForUser("alice"))

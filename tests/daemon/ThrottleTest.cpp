@@ -1,5 +1,6 @@
 // The throttle files follow the preferences and the idle state; a pause holds them at "-1" and
 // a resume gives back exactly what was there.
+#include "DaemonPreferences.h"
 #include "DaemonTestApp.h"
 #include "HostPaths.h"
 #include "NorvaneDaemonController.h"
@@ -8,6 +9,7 @@
 #include "tessaryExtension.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -65,6 +67,22 @@ TEST_F(Throttle, TheRateFollowsThePreferencesTheIdleStateAndTheAccountKind) {
         EXPECT_EQ(text(file(check.orka)), check.expected) << check.enabled << check.idle << check.orka;
         EXPECT_EQ(text(besideIt(file(check.orka))), check.expected);
     }
+}
+
+// A preference file damaged after a run read it keeps that run's rate: no rate at all would let
+// an Orka transfer use none of the line and a classic one all of it.
+TEST_F(Throttle, ADamagedPreferenceFileKeepsTheRateTheRunRead) {
+    setPreferences(true, 30, 80);
+    const QString preferences =
+        controller.pathForApplicationFile(NorvaneDaemonController::kDeamonPreferencePath);
+    ASSERT_TRUE(DaemonPreferences(preferences).read());
+    QFile damaged(preferences);
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    damaged.write("<?xml version=\"1.0\"?><plist><dict><key>Enab");
+    damaged.close();
+    controller.mIsOrkaUser = true;
+    controller.bandwidthThrottingValueWriteToFile();
+    EXPECT_EQ(text(file(true)), "30");
 }
 
 TEST_F(Throttle, GoingIdleOrActiveDuringARunRewritesTheRateAtOnce) {

@@ -125,6 +125,17 @@ TEST(DaemonPreferences, ADamagedFileKeepsTheSettingsLastReadAndIsNeverWrittenOve
     }
 }
 
+TEST(DaemonPreferences, ALookAtTheSettingsNeverCountsAsTheirReading) {
+    TempRoot root;
+    const QString path = root.path("DaemonPreferences.plist");
+    const DaemonPreferences preferences(path);
+    writeBytes(path, kStoredPreferences);
+    EXPECT_TRUE(preferences.readOrDefaults().useSSL());
+    propertyListDamages().first().apply(path);
+    EXPECT_FALSE(preferences.read()) << "only a run's reading makes the values last read";
+    EXPECT_FALSE(preferences.readOrDefaults().useSSL());
+}
+
 TEST(DaemonPreferences, ALinkAndTheFileBehindItStayAsTheyAre) {
     TempRoot root;
     const QString target = root.path("Elsewhere.plist");

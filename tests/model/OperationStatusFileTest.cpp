@@ -69,6 +69,7 @@ TEST(OperationStatusFile, CreateMakesAnEmptyFileOnlyWhenNoneIsThere) {
     const OperationStatusFile status(root.path("Status/OperationStatus.plist"));
     ASSERT_TRUE(status.clear(Entry::Schedule));
     EXPECT_FALSE(status.exists(Entry::Schedule)) << "clearing what is not there writes nothing";
+    EXPECT_FALSE(QFileInfo::exists(root.path("Status"))) << "nor locks anything";
     ASSERT_TRUE(status.create());
     EXPECT_EQ(PropertyList::load(status.filePath(Entry::Schedule)).status, PropertyList::Status::Read);
     ASSERT_TRUE(status.setRunningUser(Entry::Interactive, "carol"));

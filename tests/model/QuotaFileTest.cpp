@@ -78,8 +78,6 @@ TEST(QuotaFile, EachWriteChangesOnlyWhatItIsFor) {
     ASSERT_TRUE(quota.store(std::nullopt, -2));
     EXPECT_EQ(PropertyList::readDictionary(path).value("TOTALQUOTASIZE"), 1000.0);
     EXPECT_EQ(quota.read(), (QuotaFile::Figures{1000, 0}));
-    ASSERT_TRUE(quota.setUsed(30));
-    EXPECT_EQ(PropertyList::readDictionary(path).value("TOTALQUOTASIZE"), QuotaFile::storedFigure(1000));
     ASSERT_TRUE(quota.addUsed(2.5));
     ASSERT_TRUE(quota.addUsed(-50));
     EXPECT_EQ(quota.read(), (QuotaFile::Figures{1000, 0}));

@@ -57,8 +57,10 @@ TEST(ThrottleFiles, BothCopiesAndThePauseFileAreWrittenAsPlainText) {
     TempRoot root;
     const ThrottleFiles files(root.path("alice/Throttle/Orka"));
     EXPECT_EQ(files.read(), std::nullopt);
+    EXPECT_FALSE(files.exists());
     EXPECT_FALSE(files.holds("40"));
     ASSERT_TRUE(files.write("40"));
+    EXPECT_TRUE(files.exists());
     EXPECT_EQ(bytesOf(files.valueFile()), "40");
     EXPECT_EQ(bytesOf(files.secondEngineFile()), "40");
     EXPECT_EQ(files.read(), "40");
