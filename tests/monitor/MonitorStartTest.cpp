@@ -1,6 +1,7 @@
 #include "MonitorWorld.h"
 
 #include "EventWait.h"
+#include "FakeDaemonBus.h"
 #include "HostPaths.h"
 #include "LoginItemRegistry.h"
 #include "MonitorInstance.h"
@@ -41,6 +42,23 @@ TEST_F(MonitorWorld, ASecondMonitorActivatesTheFirstAndStandsDown) {
     EXPECT_FALSE(secondClaimed);
     QDBusConnection::disconnectFromBus("first");
     QDBusConnection::disconnectFromBus("second");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MonitorWorld, CancelBackupAsksTheDaemonOverTheBus) {
+    QDBusConnection daemonBus = QDBusConnection::connectToBus(bus->address(), "daemon");
+    FakeDaemonBus daemon;
+    ASSERT_TRUE(daemonBus.registerVirtualObject("/Daemon", &daemon));
+    ASSERT_TRUE(daemonBus.registerService("org.norvane.Daemon"));
+    monitor().trigger("cancelBackup");
+    EXPECT_TRUE(EventWait::until([&] { return daemon.cancels == 1; }, 20000));
+    EXPECT_EQ(daemon.progressRequests, 0);
+    daemonBus.unregisterService("org.norvane.Daemon");
+    daemonBus.unregisterObject("/Daemon");
+    QDBusConnection::disconnectFromBus("daemon");
 }
 
 } // namespace
