@@ -54,12 +54,19 @@ QString NorvaneMonitorController::pathForApplicationFile(int index) {
     return value;
 }
 
+bool NorvaneMonitorController::canNameFiles(const QString& user) {
+    if (user.isEmpty())
+        return false;
+    if (PathTemplate::isPlainName(user))
+        return true;
+    TSLogger::logMonitorTrace(QString("The account name %1 cannot name a file; its step is skipped")
+                                  .arg(QString(user).replace(QChar(0), "\\0")));
+    return false;
+}
+
 QString NorvaneMonitorController::userFile(int index, const QString& user) {
-    if (!PathTemplate::isPlainName(user)) {
-        TSLogger::logMonitorTrace(QString("The account name %1 cannot name a file; its step is skipped")
-                                      .arg(QString(user).replace(QChar(0), "\\0")));
+    if (!canNameFiles(user))
         return QString();
-    }
     return QDir::cleanPath(PathTemplate::fill(pathForApplicationFile(index), {user}));
 }
 

@@ -58,9 +58,11 @@ public:
     // The configured path of a table entry; empty for an index the table does not hold. The
     // entries of the home folder are filled with it.
     static QString pathForApplicationFile(int index);
-    // The entry's format filled with an account user's name; empty, traced, for a name that
-    // cannot be one folder name.
+    // The entry's format filled with an account user's name; empty without a name, and empty,
+    // traced, for a name that cannot be one folder name.
     static QString userFile(int index, const QString& user);
+    // Whether the account name can be one folder name; traced when it is given and cannot.
+    static bool canNameFiles(const QString& user);
     static bool isNorvaneApplication();
 
     // Observes the center's notifications; calls the daemon on the bus.

@@ -174,7 +174,7 @@ void NorvaneMonitorController::showProgress() {
 // The pause file survives the monitor, so a restarted monitor offers to resume.
 void NorvaneMonitorController::readPauseStateAtStart() {
     const QString user = loginUsers().account;
-    if (user.isEmpty() || userFile(kUserDetailsPath, user).isEmpty())
+    if (!canNameFiles(user))
         return;
     const ThrottleFiles files(ThrottleFiles::valueFileOf(user));
     if (StateTextFile::load(files.pauseFile()).text.trimmed() != QLatin1String("1"))
@@ -195,7 +195,7 @@ QString NorvaneMonitorController::throttleValueToRestore(const QString& user) co
 
 void NorvaneMonitorController::pauseResume() {
     const QString user = loginUsers().account;
-    if (user.isEmpty() || userFile(kUserDetailsPath, user).isEmpty()) {
+    if (!canNameFiles(user)) {
         trace(QStringLiteral("Pause or resume without a logged-in account: nothing changes"));
         return;
     }
