@@ -12,11 +12,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <sys/file.h>
-
-#include <atomic>
-#include <thread>
 
 namespace {
 
@@ -154,6 +152,10 @@ TEST_F(WebManagementTest, ALockHeldElsewhereChangesNothingAndSaysSo) {
     EXPECT_TRUE(monitorTrace().contains("is not changed"));
 }
 
+// The other program of the lost-update test: this test program again, running only the child
+// case, told the protection file by this variable.
+const char* const childVariable = "NORVANE_MONITOR_OTHER_PROGRAM";
+
 // The monitor changes its user's entries while another program changes another user's in the
 // same files, each under the files' lock: no change is lost.
 TEST_F(WebManagementTest, ChangesOfTwoProgramsInTheSameFilesAreAllKept) {
@@ -162,28 +164,25 @@ TEST_F(WebManagementTest, ChangesOfTwoProgramsInTheSameFilesAreAllKept) {
     monitor();
     post("AddCDPItem");
     settle();
-    std::atomic<bool> done = false;
-    std::thread other([&] {
-        for (int i = 0; i < 200; ++i) {
-            DictionaryFile(statePath()).change([i](QVariantMap& values) {
-                values.insert("bob" + QString::number(i), "1");
-                return true;
-            });
-            DictionaryFile(protection).change([i](QVariantMap& values) {
-                values.insert("Frequency", i);
-                return true;
-            });
-        }
-        done = true;
-    });
+    QProcess other;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(childVariable, protection);
+    other.setProcessEnvironment(environment);
+    other.setProcessChannelMode(QProcess::MergedChannels);
+    other.start(QFileInfo("/proc/self/exe").canonicalFilePath(),
+                {"--gtest_filter=MonitorOtherProgram.ChangesAnotherUsersEntries"});
+    ASSERT_TRUE(other.waitForStarted(10000));
     int switches = 0;
-    while (!done || switches < 2) {
+    while (other.state() != QProcess::NotRunning || switches < 2) {
         monitor().webManagement();
         monitor().continuousDataProtectionSelected();
         monitor().onCDPYesButton();
         ++switches;
+        other.waitForFinished(0);
     }
-    other.join();
+    const QByteArray output = other.readAll();
+    ASSERT_TRUE(output.contains("[  PASSED  ] 1 test") && !output.contains("SKIPPED"))
+        << output.toStdString();
     const bool on = switches % 2 == 1;
     const QVariantMap stored = states();
     for (int i = 0; i < 200; ++i)
@@ -192,6 +191,23 @@ TEST_F(WebManagementTest, ChangesOfTwoProgramsInTheSameFilesAreAllKept) {
     const QVariantMap settings = PropertyList::readDictionary(protection);
     EXPECT_EQ(settings.value("Frequency").toInt(), 199);
     EXPECT_EQ(settings.value("Enabled").toString(), on ? "1" : "0");
+}
+
+TEST(MonitorOtherProgram, ChangesAnotherUsersEntries) {
+    const QString protection = qEnvironmentVariable(childVariable);
+    if (protection.isEmpty())
+        GTEST_SKIP() << "runs only as the other program of the lost-update test";
+    const QString state = QDir::cleanPath(TSLocalizedString("WebmanagementFilePath"));
+    for (int i = 0; i < 200; ++i) {
+        ASSERT_TRUE(DictionaryFile(state).change([i](QVariantMap& values) {
+            values.insert("bob" + QString::number(i), "1");
+            return true;
+        }));
+        ASSERT_TRUE(DictionaryFile(protection).change([i](QVariantMap& values) {
+            values.insert("Frequency", i);
+            return true;
+        }));
+    }
 }
 
 TEST_F(MonitorWorld, AnUnreadableProtectionFileKeepsTheMarkAndTellsNobody) {
