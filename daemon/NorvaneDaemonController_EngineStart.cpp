@@ -7,6 +7,7 @@
 #include "DateFormat.h"
 #include "Extention.h"
 #include "NorvaneProcessLib.h"
+#include "PathTemplate.h"
 #include "ProgressFigures.h"
 #include "ProgressWindowView.h"
 #include "PropertyList.h"
@@ -30,11 +31,6 @@ constexpr int kFinishedNoticeDelayMs = 1000;
 
 void trace(const QString& message, bool flush = true) {
     TSBackupProgressLogger::progressLogger().logDaemonTrace(message, flush);
-}
-
-bool isSingleFolderName(const QString& name) {
-    return !name.isEmpty() && name != QLatin1String("/") && name != QLatin1String(".") &&
-           name != QLatin1String("..") && !name.contains('/') && !name.contains(QChar(0));
 }
 
 QProcessEnvironment withShell(QProcessEnvironment environment) {
@@ -282,7 +278,7 @@ void NorvaneDaemonController::reportEngineNotStarted(NorvaneProcessLib* engine) 
 QString NorvaneDaemonController::multipleMacFolder() const {
     if (mDestinationPath == QLatin1String("/") || mDestinationPath.isEmpty())
         return QString();
-    if (!isSingleFolderName(mDestinationPath)) {
+    if (!PathTemplate::isPlainName(mDestinationPath)) {
         trace(QString(
                   "The multiple-computer folder (%1) is not a folder name: the backup goes to the account's "
                   "top folder")
@@ -380,7 +376,7 @@ bool NorvaneDaemonController::isDefaultKeySetForUser(const QString& user) const 
 }
 
 QString NorvaneDaemonController::privateKeyValueForUser(const QString& user) const {
-    if (!isSingleFolderName(user))
+    if (!PathTemplate::isPlainName(user))
         return QString();
     const QString path =
         QString("%1/%2/K7M3Q9T2W5X1Z4B8").arg(pathForApplicationFile(kApplicationRootFolderPath), user);

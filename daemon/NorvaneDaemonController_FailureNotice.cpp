@@ -9,6 +9,7 @@
 #include "FailureNoticeView.h"
 #include "FileLock.h"
 #include "HostPaths.h"
+#include "PathTemplate.h"
 #include "PropertyList.h"
 #include "QuotaFile.h"
 #include "SchedulesArchive.h"
@@ -42,11 +43,6 @@ QString failureUser(const NorvaneScheduleItem& item, bool brandA) {
     return brandA ? item.norvaneUserName() : item.username();
 }
 
-bool isPlainName(const QString& name) {
-    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
-           !name.contains('/') && !name.contains(QChar(0));
-}
-
 // The monitor reads and clears "ViewScheduleDetails" in the same file, so every change is
 // made under its lock on what is stored at that moment.
 template <typename Change> bool changeStateFile(const QString& path, Change change) {
@@ -73,7 +69,7 @@ template <typename Change> bool changeStateFile(const QString& path, Change chan
 void NorvaneDaemonController::writeBackupFailureCountToFile(const NorvaneScheduleItem& item,
                                                             const QString& message) {
     const QString user = failureUser(item, isNorvaneApplication());
-    if (!isPlainName(user))
+    if (!PathTemplate::isPlainName(user))
         return;
     const QString path = fillTemplate(pathForApplicationFile(kBackupFailCountFilePath), {user});
     const QDateTime now = Clock::now();
@@ -97,7 +93,7 @@ void NorvaneDaemonController::writeBackupFailureCountToFile(const NorvaneSchedul
 // Tells the user once a job has failed for the number of days he chose (7 unless he set it).
 void NorvaneDaemonController::checkBackupFailurNotification(const NorvaneScheduleItem& item) {
     const QString user = failureUser(item, isNorvaneApplication());
-    if (!isPlainName(user))
+    if (!PathTemplate::isPlainName(user))
         return;
     const QString path = fillTemplate(pathForApplicationFile(kBackupFailCountFilePath), {user});
     if (!QFileInfo::exists(path))
@@ -123,7 +119,7 @@ void NorvaneDaemonController::checkBackupFailurNotification(const NorvaneSchedul
 
 bool NorvaneDaemonController::resetBackupFailureCount(const NorvaneScheduleItem& item) {
     const QString user = failureUser(item, isNorvaneApplication());
-    if (!isPlainName(user))
+    if (!PathTemplate::isPlainName(user))
         return false;
     const QString path = fillTemplate(pathForApplicationFile(kBackupFailCountFilePath), {user});
     return changeStateFile(path, [&](const std::optional<QVariantMap>& state) -> std::optional<QVariantMap> {
@@ -175,7 +171,8 @@ bool NorvaneDaemonController::isScheduleExistForBackupFailedUser(const QString& 
 
 // The monitor opens its scheduler window when it finds the flag, and clears it.
 void NorvaneDaemonController::viewScheduleDetails() {
-    if (!isPlainName(backupFailedUserName) || !isScheduleExistForBackupFailedUser(backupFailedUserName))
+    if (!PathTemplate::isPlainName(backupFailedUserName) ||
+        !isScheduleExistForBackupFailedUser(backupFailedUserName))
         return;
     const QString path =
         fillTemplate(pathForApplicationFile(kBackupFailCountFilePath), {backupFailedUserName});

@@ -1,5 +1,6 @@
 #include "NorvaneDaemonController.h"
 
+#include "PathTemplate.h"
 #include "TSLocalizedString.h"
 
 #include <QDir>
@@ -143,16 +144,7 @@ QString safeName(const QString& name) {
 } // namespace
 
 QString NorvaneDaemonController::fillTemplate(const QString& value, const QStringList& values) {
-    QString result;
-    qsizetype from = 0;
-    for (const QString& fill : values) {
-        const qsizetype at = value.indexOf(kPlaceholder, from);
-        if (at < 0)
-            break;
-        result += value.mid(from, at - from) + fill;
-        from = at + kPlaceholder.size();
-    }
-    return result + value.mid(from);
+    return PathTemplate::fill(value, values);
 }
 
 QString NorvaneDaemonController::pathForApplicationFile(unsigned index) const {

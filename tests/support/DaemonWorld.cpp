@@ -13,7 +13,8 @@
 
 #include <algorithm>
 
-DaemonRun::DaemonRun(const StandinWorld& world, const std::optional<QString>& display) {
+DaemonRun::DaemonRun(const StandinWorld& world, const std::optional<QString>& display,
+                     const QString& sessionBus) {
     const QString table = QString::fromUtf8(qgetenv("NORVANE_RESOURCES")) + "/Localizable.plist";
     QVariantMap values = PropertyList::readDictionary(table);
     values["NonSSLPort"] = world.port();
@@ -30,6 +31,8 @@ DaemonRun::DaemonRun(const StandinWorld& world, const std::optional<QString>& di
             environment.insert("DISPLAY", *display);
     }
     environment.remove("DBUS_SESSION_BUS_ADDRESS");
+    if (!sessionBus.isEmpty())
+        environment.insert("DBUS_SESSION_BUS_ADDRESS", sessionBus);
     // The daemon's runs hold logind's block on sleep: never the real machine's.
     environment.insert("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + world.path("no-system-bus"));
     mProcess.setProcessEnvironment(environment);

@@ -14,12 +14,14 @@
 
 // The daemon program started for one test under the stand-in world's root, with the test's user
 // at the console, the world's rsync daemon as the configured storage port and no system bus (so
-// it never reaches the machine's logind); it is killed when the test ends.
+// it never reaches the machine's logind); it is killed when the test ends. It is on no session
+// bus, or on the test's own (see PrivateBus) when its address is given.
 class DaemonRun {
 public:
     // Without a display given, the daemon draws off screen. Given one, it starts as in a user's
     // session with only that X display named (empty: no display at all) and chooses itself.
-    explicit DaemonRun(const StandinWorld& world, const std::optional<QString>& display = std::nullopt);
+    explicit DaemonRun(const StandinWorld& world, const std::optional<QString>& display = std::nullopt,
+                       const QString& sessionBus = QString());
     ~DaemonRun();
     DaemonRun(const DaemonRun&) = delete;
     DaemonRun& operator=(const DaemonRun&) = delete;

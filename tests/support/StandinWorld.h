@@ -35,6 +35,7 @@ public:
     // The test authority that signed the stand-ins' server certificate.
     QString caFile() const;
     QString path(const QString& relative) const { return mRoot.path(relative); }
+    const TempRoot& root() const { return mRoot; }
     // The account's stored file for a path inside the module.
     QString stored(const QString& user, const QString& accountPath) const;
 

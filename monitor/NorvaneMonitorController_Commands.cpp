@@ -1,0 +1,139 @@
+#include "NorvaneMonitorController.h"
+
+#include "DaemonInterface.h"
+#include "HostPaths.h"
+#include "ProcessTable.h"
+#include "QuotaFile.h"
+#include "TSLocalizedString.h"
+#include "TSLogger.h"
+
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QUrlQuery>
+
+namespace {
+
+constexpr int kVersionCheckTimeoutMs = 30000;
+
+void trace(const QString& message) {
+    TSLogger::logMonitorTrace(message);
+}
+
+QString configured(const QString& key) {
+    const QString value = TSLocalizedString(key);
+    return value == key ? QString() : value;
+}
+
+} // namespace
+
+void NorvaneMonitorController::cancelBackup() {
+    trace(QStringLiteral("Start of cancelBackup"));
+    mDaemon->CancelBackup();
+    trace(QStringLiteral("Exit of cancelBackup"));
+}
+
+void NorvaneMonitorController::launchApplication() {
+    if (QProcess::startDetached(pathForApplicationFile(kApplicationExecPath), {}))
+        return;
+    if (!QProcess::startDetached(pathForApplicationFile(kApplicationExecName), {}))
+        trace(QStringLiteral("The application could not be started"));
+}
+
+bool NorvaneMonitorController::isApplicationLaunched() const {
+    return !ProcessTable::pidsForExecutable(pathForApplicationFile(kApplicationExecPath)).isEmpty();
+}
+
+void NorvaneMonitorController::updateLaunchItem() {
+    mMenu.setEnabledAt(mMenu.indexOfTitle("Launch " + brandTitle()), !isApplicationLaunched());
+}
+
+void NorvaneMonitorController::launchHelpForApp() {
+    const QString page =
+        HostPaths::resourcesFolder() + (mBrandA ? "/NorvaneHelp/index.html" : "/TessaryHelp/index.html");
+    if (!QFileInfo::exists(page)) {
+        trace(QStringLiteral("Unable to register the help book"));
+        return;
+    }
+    emit openUrlRequested(QUrl::fromLocalFile(page));
+}
+
+void NorvaneMonitorController::upgradeAccount() {
+    const QString user = loginUsers().account;
+    if (user.isEmpty()) {
+        emit alertRequested(TSLocalizedString("ApplicationName"),
+                            TSLocalizedString("UpgradeAccountLoginMessage"));
+        return;
+    }
+    if (!mBrandA) {
+        emit openUrlRequested(QUrl("https://" + configured("WebSiteAddress") + "/charginghelp_new.htm"));
+        return;
+    }
+    const QString quotaPath = userFile(kUserDetailsPath, user);
+    const double used = quotaPath.isEmpty() ? 0 : QuotaFile(quotaPath).read().used * 1048576.0;
+    QUrl url("https://" + configured("WebSiteAddress") + "/norvanee/jsp/NVEUpgradeApp.jsp");
+    QUrlQuery query;
+    query.addQueryItem("username", QString(QUrl::toPercentEncoding(user)));
+    query.addQueryItem("quota", QString::asprintf("%lf", used));
+    url.setQuery(query);
+    emit openUrlRequested(url);
+}
+
+// Asynchronous, so the tick and the menu go on while the service answers; one check at a time.
+void NorvaneMonitorController::updateSoftware() {
+    if (mVersionReply)
+        return;
+    QUrl url("https://" + configured("VersionCheckHost") + "/cgi-bin/check_version_upgrades_tswin_new.cgi");
+    QUrlQuery query;
+    query.addQueryItem("appln", mBrandA ? "NorvaneforMac" : "TessaryforMac");
+    query.addQueryItem("version", QStringLiteral(NORVANE_VERSION));
+    url.setQuery(query);
+    QNetworkRequest request(url);
+    request.setTransferTimeout(kVersionCheckTimeoutMs);
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    const QString ca = configured("ServiceCAFile");
+    if (!ca.isEmpty())
+        tls.setCaCertificates(QSslCertificate::fromPath(ca));
+    request.setSslConfiguration(tls);
+    mVersionReply = mNetwork->get(request);
+    connect(mVersionReply, &QNetworkReply::finished, this, [this] { versionReplyFinished(mVersionReply); });
+}
+
+void NorvaneMonitorController::versionReplyFinished(QNetworkReply* reply) {
+    mVersionReply = nullptr;
+    reply->deleteLater();
+    if (reply->error() != QNetworkReply::NoError) {
+        trace(QString("The version check failed: %1").arg(reply->errorString()));
+        return;
+    }
+    const QByteArray body = reply->readAll();
+    const QString contentType = reply->header(QNetworkRequest::ContentTypeHeader).toString();
+    const QString text = QString::fromUtf8(body);
+    if (contentType.contains("html", Qt::CaseInsensitive) || text.trimmed().startsWith('<')) {
+        trace(QStringLiteral("The version check answered a page, not a version: nothing shown"));
+        return;
+    }
+    if (text.startsWith('Y')) {
+        emit softwareUpdateOffered(
+            brandTitle(), QString("Do you want to upgrade to the latest version of %1?").arg(brandTitle()));
+        return;
+    }
+    if (text.startsWith('N')) {
+        alert(QStringLiteral("The latest version of Norvane for Mac is already installed on your computer."));
+        return;
+    }
+    trace(QString("The version check answered no version (%1 bytes): nothing shown").arg(body.size()));
+}
+
+void NorvaneMonitorController::onSUYesButton() {
+    const QString link = configured("InstallerDownloadLink");
+    if (link.isEmpty()) {
+        trace(QStringLiteral("No installer link is configured"));
+        return;
+    }
+    emit openUrlRequested(QUrl(link));
+}

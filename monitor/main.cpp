@@ -1,0 +1,23 @@
+#include "DistributedNotificationCenter.h"
+#include "MonitorInstance.h"
+#include "MonitorTray.h"
+#include "NorvaneMonitorController.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[]) {
+    QApplication application(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    MonitorInstance instance(QDBusConnection::sessionBus());
+    if (!instance.claim())
+        return 0;
+    NorvaneMonitorController controller(DistributedNotificationCenter::defaultCenter(),
+                                        QDBusConnection::sessionBus());
+    MonitorTray tray(controller);
+    QObject::connect(&instance, &MonitorInstance::activated, &controller,
+                     &NorvaneMonitorController::activate);
+    QObject::connect(&controller, &NorvaneMonitorController::quitRequested, &application,
+                     &QApplication::quit);
+    controller.start(QCoreApplication::applicationFilePath());
+    return application.exec();
+}
