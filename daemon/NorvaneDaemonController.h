@@ -22,7 +22,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 
 class DaemonWindows;
 class DisplayController;
@@ -228,7 +227,7 @@ public:
     // process as above.
     void guardedTick(const std::function<void()>& tick, const char* name);
 
-    // --- Engine output, progress and error classification (owner B) ---
+    // --- Engine output, progress and error classification ---
     // One chunk of an engine's standard output: per-file results and the run's progress.
     void parseOutput(const QString& text, NorvaneProcessLib* engine);
     // Bytes per second over the last rate samples the engines printed.
@@ -258,7 +257,7 @@ public:
     // that drive the engine callbacks without the whole start-up call this.
     void createEngines();
 
-    // --- File-list writer, engine start, exclusions, throttle file (owner A) ---
+    // --- File-list writer, engine start, exclusions, throttle file ---
     // The file-list writer's thread body: walks the backup set, deals the files into the lists of
     // the two engines and starts each engine on the main thread with its first list.
     void writeBackupsetObjectsToFile(const QStringList& backupSet);
@@ -290,7 +289,7 @@ public:
     QString privateKeyValueForUser(const QString& user) const;
 
 private:
-    // Steps of the run start, the writer and the engine start (owner A).
+    // Steps of the run start, the writer and the engine start.
     struct WriterSetup;
     class FileListWriterDelegate;
     void prepareTransferState();
@@ -331,15 +330,15 @@ private:
 
 public:
     // --- Called across areas ---
-    // File-list writer (owner A): whether a path is in the in-sync list / the engine's finished list.
+    // File-list writer: whether a path is in the in-sync list / the engine's finished list.
     bool containsFileInSyncList(const QString& path) const;
     bool containsFileInBackupFileLists(const QString& path, NorvaneProcessLib* engine) const;
-    // Run clean-up (owner C): ends the run at once.
+    // Run clean-up: ends the run at once.
     void cleanUpSection();
-    // Run reports (owner C): the count lines of the session log.
+    // Run reports: the count lines of the session log.
     void logFileTransferCounts();
 
-    // --- Engine end, retries, load sharing, clean-up and cancel (owner C) ---
+    // --- Engine end, retries, load sharing, clean-up and cancel ---
     // Start the engine again on its current list after the retry delay.
     void RetryEnginOne(NorvaneProcessLib* engine);
     void RetryEnginTwo(NorvaneProcessLib* engine);
@@ -369,7 +368,7 @@ public:
     QString transferProcessesPath() const;
 
 private:
-    // Steps of the engine end and of the run's endings (owner C).
+    // Steps of the engine end and of the run's endings.
     static bool isCutoffTimeReached(const QDateTime& cutOff, const QDateTime& now);
     int engineNumber(const NorvaneProcessLib* engine) const;
     bool isAnyEngineRunning() const;
@@ -975,7 +974,7 @@ public:
     // The watcher and its thread: made on first use, the thread ended by stopCDP().
     std::unique_ptr<class FSWatcher> mWatcher;
     std::unique_ptr<class FSWatcherDelegate> mWatcherDelegate;
-    std::thread mWatcherThread;
+    std::unique_ptr<QThread> mWatcherThread;
     QTimer* mCDPTimer = nullptr;
     int mCDPPreviousSelectionState = 0;
     int mCDPPreviousTimeInterval = 0;

@@ -1,6 +1,7 @@
 #include "NorvaneDaemonController.h"
 
 #include "Clock.h"
+#include "DaemonTrace.h"
 #include "Extention.h"
 #include "NorvaneProcessLib.h"
 #include "PrivateFolder.h"
@@ -31,10 +32,6 @@ const QString kQuotaExceeded = QStringLiteral(
 // What the seven-day failure notice says of a run stopped at the user's cut-off time.
 const QString kCutoffFailureReason =
     QStringLiteral("Reason : The backup was stopped at the cut-off time set by you.");
-
-void trace(const QString& message, bool flush = true) {
-    TSBackupProgressLogger::progressLogger().logDaemonTrace(message, flush);
-}
 
 } // namespace
 

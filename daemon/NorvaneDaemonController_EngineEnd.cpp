@@ -2,11 +2,11 @@
 
 #include "Clock.h"
 #include "DaemonPreferences.h"
+#include "DaemonTrace.h"
 #include "Extention.h"
 #include "NorvaneProcessLib.h"
 #include "PropertyList.h"
 #include "ProxyController.h"
-#include "TSBackupProgressLogger.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -35,10 +35,6 @@ constexpr int kCutoffLeadSeconds = 30;
 const QString kSwitchingConnection = QStringLiteral(
     "Primary connection has failed. Switching to alternate connection. Reason : Connection may fail if the "
     "firewall settings do not allow necessary privileges for the application to run.");
-
-void trace(const QString& message, bool flush = true) {
-    TSBackupProgressLogger::progressLogger().logDaemonTrace(message, flush);
-}
 
 QString flagLine(const char* name, int value) {
     return QString("%1 is (%2)").arg(QLatin1String(name)).arg(value);

@@ -2,6 +2,7 @@
 
 #include "ApplicationPreferences.h"
 #include "Clock.h"
+#include "DaemonTrace.h"
 #include "Extention.h"
 #include "FileTransferData.h"
 #include "NorvaneProcessLib.h"
@@ -32,10 +33,6 @@ constexpr int kSyncRecordsPerDisplay = 200;
 constexpr int kCutoffLeadSeconds = 30;
 constexpr double kBytesPerMegabyte = 1048576.0;
 // Path-table indices of the size request files of the two engines' lists.
-
-void trace(const QString& message, bool flush = false) {
-    TSBackupProgressLogger::progressLogger().logDaemonTrace(message, flush);
-}
 
 // One parsed progress record of the tool, as the run reads it.
 struct ProgressRecord {
@@ -277,7 +274,7 @@ void NorvaneDaemonController::updateProgress(const QString& text, NorvaneProcess
     readCutoffSetting(*this);
     if (mEnableCutoffFlag && mIsBackupRunning && !mIsCutoffBackup && cutOffTime.isValid() &&
         isCutoffReached(cutOffTime, Clock::now())) {
-        trace("<<<< In Update Progress  >>>");
+        trace("<<<< In Update Progress  >>>", false);
         mIsCutoffBackup = true;
         stopBackupDueToCutoff();
     }

@@ -3,6 +3,7 @@
 #include "ApplicationPreferences.h"
 #include "Clock.h"
 #include "DaemonPreferences.h"
+#include "DaemonTrace.h"
 #include "DateFormat.h"
 #include "Extention.h"
 #include "NorvaneProcessLib.h"
@@ -10,7 +11,6 @@
 #include "ProgressWindowView.h"
 #include "PropertyList.h"
 #include "ProxyController.h"
-#include "TSBackupProgressLogger.h"
 #include "TSLocalizedString.h"
 #include "ThumbnailController.h"
 #include "tessaryExtension.h"
@@ -26,10 +26,6 @@ constexpr int kElapsedTimerIntervalMs = 1000;
 // The wrapper reports a start that failed about a second later; a start that never happened is
 // reported the same way, so that the run's engine-end logic goes on.
 constexpr int kFinishedNoticeDelayMs = 1000;
-
-void trace(const QString& message, bool flush = true) {
-    TSBackupProgressLogger::progressLogger().logDaemonTrace(message, flush);
-}
 
 bool isSingleFolderName(const QString& name) {
     return !name.isEmpty() && name != QLatin1String("/") && name != QLatin1String(".") &&

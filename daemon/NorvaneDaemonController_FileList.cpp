@@ -2,6 +2,7 @@
 
 #include "ApplicationPreferences.h"
 #include "BackupExclusions.h"
+#include "DaemonTrace.h"
 #include "Extention.h"
 #include "FileListWalk.h"
 #include "NorvaneProcessLib.h"
@@ -27,10 +28,6 @@ namespace {
 
 constexpr int kRetriesBeforeGivingUp = 14;
 constexpr double kBytesPerMegabyte = 1048576.0;
-
-void trace(const QString& message, bool flush = true) {
-    TSBackupProgressLogger::progressLogger().logDaemonTrace(message, flush);
-}
 
 // The writer's thread waits for the main thread, which owns the run's state and the engines;
 // called on the main thread itself (a run driven synchronously), the work runs at once. Once the

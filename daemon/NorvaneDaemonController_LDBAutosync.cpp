@@ -2,6 +2,7 @@
 
 #include "ChildLifetime.h"
 #include "Clock.h"
+#include "DaemonTrace.h"
 #include "DateFormat.h"
 #include "EngineFileJournal.h"
 #include "FMDatabase.h"
@@ -37,10 +38,6 @@ constexpr double kTimeMachineShareLimit = 50.0;
 constexpr int kMaximumUrlLength = 8000;
 constexpr int kPathsPerUrl = 25;
 const QString kTimeMachineFolder = QStringLiteral("Backups.backupdb");
-
-void trace(const QString& message) {
-    TSBackupProgressLogger::progressLogger().logDaemonTrace(message, true);
-}
 
 // A file the account holds that automatic sync may delete: its path on the account and where
 // it was on this computer.

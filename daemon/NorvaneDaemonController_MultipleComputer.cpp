@@ -2,11 +2,11 @@
 
 #include "CDPSettings.h"
 #include "ComputerName.h"
+#include "DaemonTrace.h"
 #include "FileLock.h"
 #include "PropertyList.h"
 #include "SchedulesArchive.h"
 #include "ServiceQuery.h"
-#include "TSBackupProgressLogger.h"
 #include "TSLocalizedString.h"
 #include "TSLogger.h"
 #include "TSUtility.h"
@@ -23,10 +23,6 @@ namespace {
 constexpr qsizetype kShortestListing = 20;
 constexpr std::chrono::seconds kStateLockTimeout{5};
 const QString kDefaultFolderName = QStringLiteral("MYMAC_MAC");
-
-void trace(const QString& message) {
-    TSBackupProgressLogger::progressLogger().logDaemonTrace(message, true);
-}
 
 enum class RootListing { NotAnAnswer, Empty, WithComputerFolders, WithoutComputerFolders };
 

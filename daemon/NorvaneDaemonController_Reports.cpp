@@ -4,6 +4,7 @@
 #include "Clock.h"
 #include "ComputerName.h"
 #include "DaemonPreferences.h"
+#include "DaemonTrace.h"
 #include "DateFormat.h"
 #include "HostPaths.h"
 #include "PowerEvents.h"
@@ -20,14 +21,6 @@
 #include <QUrl>
 
 #include <chrono>
-
-namespace {
-
-void trace(const QString& message) {
-    TSBackupProgressLogger::progressLogger().logDaemonTrace(message, true);
-}
-
-} // namespace
 
 // The run's outcome for the user: the desktop notice, the e-mail report, the thumbnails of an
 // Orka run and the power action after a woken run.

@@ -4,6 +4,7 @@
 #include "CalendarDate.h"
 #include "Clock.h"
 #include "DaemonPreferences.h"
+#include "DaemonTrace.h"
 #include "DaemonWindows.h"
 #include "DateFormat.h"
 #include "FileLock.h"
@@ -49,10 +50,6 @@ constexpr int kDefaultNoJobsDays = 7;
 constexpr int kOldVersionExitDelayMs = 11000;
 constexpr int kSessionOperationSchedule = 3;
 constexpr std::chrono::seconds kListLockTimeout{5};
-
-void trace(const QString& message) {
-    TSBackupProgressLogger::progressLogger().logDaemonTrace(message, true);
-}
 
 // Dates in traces and session lines, with their offset so that a reader never guesses the zone.
 QString dateText(const QDateTime& date) {

@@ -2,10 +2,10 @@
 
 #include "Clock.h"
 #include "ComputerName.h"
+#include "DaemonTrace.h"
 #include "DateFormat.h"
 #include "OnlineLogController.h"
 #include "PrivateFolder.h"
-#include "TSBackupProgressLogger.h"
 #include "tessaryExtension.h"
 
 #include <QFileInfo>
@@ -13,10 +13,6 @@
 namespace {
 
 const char* const kRecordTimeFormat = "%m/%d/%Y %I:%M:%S %p";
-
-void trace(const QString& message) {
-    TSBackupProgressLogger::progressLogger().logDaemonTrace(message, true);
-}
 
 bool isFailureText(const QString& message) {
     for (const char* word :
