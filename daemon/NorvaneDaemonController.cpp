@@ -202,7 +202,7 @@ void NorvaneDaemonController::endRunWithoutEngines() {
     writeSchedulerState("0");
     mIsBackupCancel = mAccountUnderMaintananceErrFlag = isRestore = false;
     trace("Retry count set to zero called from check for stop transfer function");
-    mRetryCountEngine1 = mRetryCountEngine2 = 0;
+    mRun.mRetryCountEngine1 = mRun.mRetryCountEngine2 = 0;
     logoutStr();
 }
 

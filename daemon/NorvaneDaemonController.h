@@ -5,6 +5,7 @@
 #include "NorvaneProcessLibController.h"
 #include "NorvaneScheduleItem.h"
 #include "ProgressWindowState.h"
+#include "RunState.h"
 #include "SystemIdleTimerDelegate.h"
 
 #include <QDateTime>
@@ -159,7 +160,6 @@ public:
 
     // --- Run set-up and end (the checks before any engine starts) ---
     void ExecuteBackup();
-    void resetBackupCountVariables();
     void startRSyncOperation();
     void stopRSyncOperation();
     void deleteProcessFileList();
@@ -194,7 +194,6 @@ public:
     quint64 mIndividualFileSize = 0;
     int mNumberOfBackup = 0;
     bool mRetryFlag = false;
-    bool mIsErrorInTransferFlag = false;
     bool bNoBackup2GBLimit = false;
     QString mEngineOneErrorStr;
     QString mEngineTwoErrorStr;
@@ -353,7 +352,7 @@ public:
     void OperationSUcessFailure(NorvaneProcessLib* engine);
     // The early close of a run that cannot go on (an engine's list is missing).
     void clearTheBackupStatusDueToErrors(NorvaneProcessLib* engine);
-    // Clears the once-per-run guards of the run's end; the run set-up calls it.
+    // Counts a new run and clears the once-per-run guards of its end; the run set-up calls it.
     void resetRunEndState();
     // Keeps the process ids of the running engines in the run-state file (after every engine
     // start and end), so that a daemon started after a crash stops what its run left running.
@@ -812,6 +811,8 @@ private:
 
 public:
     // --- Run fields shared by the areas ---
+    // The run's counts, the guards of its end and its engines' retry state.
+    RunState mRun;
     std::optional<NorvaneScheduleItem> gCurrentSchedule;
     QString gSchedulerReferenceFilePath;
     QString gPasswordString;
@@ -840,12 +841,6 @@ public:
     double mUsedQuota = 0;
     double mTotalAvailableQuota = 0;
     qint64 kSizeCalculation = 0;
-    int mRetryCountEngine1 = 0;
-    int mRetryCountEngine2 = 0;
-    int mSuccessCount = 0;
-    int mFailureCount = 0;
-    int mTotalFileCount = 0;
-    int mFileInSyncCount = 0;
     int mVerificationFailedCount = 0;
     int mLocationCallCount = 0;
 
@@ -903,9 +898,6 @@ public:
     // Which engine owns the progress window's current-file line: 0-1 engine one, 2-3 engine two.
     unsigned mSwapCount = 0;
     bool specialErrorOnAccountMove = false;
-    // The engine ended on an error worth a retry; read and cleared by the engine end.
-    bool mEngineOneRetryFlag = false;
-    bool mEngineTwoRetryFlag = false;
     int mISEncFailedCount = 0;
     bool mOrkaQuotaExceeded = false;
     // Each engine's journal of backed-up files for the local file-list database; made with the
@@ -938,7 +930,6 @@ public:
     // change on the main thread only (the writer hands each list over there).
     int mBackupsetFileCount = 0;
     int mBackupsetCountOnTheFly = -1;
-    bool isUpdatedLogFileTransferDetails = false;
     QString mPrivateKeyFilePath;
     quint64 mTotalBackupSize = 0;
     // The elapsed-time timer of the progress window, made by the first engine start of a run.
@@ -953,17 +944,6 @@ public:
     std::shared_ptr<class ThumbnailController> mThumbnailController;
 
     // --- Run fields of engine end and clean-up ---
-    // Once-per-run guards of the run's end, cleared by resetRunEndState() at each run set-up:
-    // the clean-up's entry and its end (nothing is reported after it), the early close, the
-    // cancel and cut-off outcomes and the encryption-failure stop.
-    bool mCleanupCalledOnce = false;
-    bool isCleanUpCalledOnce = false;
-    bool mIsProgressClosedFlag = false;
-    bool firstTimeCancel = true;
-    bool firstTimeCutOFF = true;
-    bool encFailCalledOnce = false;
-    bool mOperationStopedMidle = false;
-    bool isBothEnginesStoped = false;
     // Multiplies the run's waits (retry delays, the wait for the writer, the pause after a stop,
     // the wait for a continuous run to give way to a scheduled job).
     double mRunWaitScale = 1.0;

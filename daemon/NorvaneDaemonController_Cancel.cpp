@@ -27,8 +27,8 @@ void NorvaneDaemonController::cancelBackupProcess() {
         clearRetryState();
         mIsBackupRunning = mISCDPBackupRunning = false;
     }
-    if (mRetryCountEngine1 > 0 || mRetryCountEngine2 > 0) {
-        mRetryCountEngine1 = mRetryCountEngine2 = 0;
+    if (mRun.mRetryCountEngine1 > 0 || mRun.mRetryCountEngine2 > 0) {
+        mRun.mRetryCountEngine1 = mRun.mRetryCountEngine2 = 0;
         trace("Close Progress window.3");
         closeBackupProgressWindow();
     }
@@ -56,8 +56,8 @@ void NorvaneDaemonController::stopBackupDueToCutoff() {
         clearRetryState();
         mIsBackupRunning = false;
     }
-    if (mRetryCountEngine1 > 0 || mRetryCountEngine2 > 0) {
-        mRetryCountEngine1 = mRetryCountEngine2 = 0;
+    if (mRun.mRetryCountEngine1 > 0 || mRun.mRetryCountEngine2 > 0) {
+        mRun.mRetryCountEngine1 = mRun.mRetryCountEngine2 = 0;
         trace("Close Progress window while retrying during cutoff time");
         closeBackupProgressWindow();
     }
@@ -73,7 +73,7 @@ void NorvaneDaemonController::stopBackupDueToCutoff() {
 }
 
 void NorvaneDaemonController::takeCancelOutcome(NorvaneProcessLib* engine) {
-    firstTimeCancel = false;
+    mRun.firstTimeCancel = false;
     const bool scheduled = mISScheduleBackup;
     trace("In  (mIsBackupCancel )");
     trace("Close Progress window.9");
@@ -81,7 +81,7 @@ void NorvaneDaemonController::takeCancelOutcome(NorvaneProcessLib* engine) {
     deleteProcessFileList();
     postScheduleSettings();
     markRunEnded();
-    mOperationStopedMidle = true;
+    mRun.mOperationStopedMidle = true;
     logFileTransferCounts();
     clearRetryState();
     parseError();
@@ -113,14 +113,14 @@ QString NorvaneDaemonController::cutoffStopLine(const QDateTime& cutOff) {
 }
 
 void NorvaneDaemonController::takeCutoffOutcome(NorvaneProcessLib* engine) {
-    firstTimeCutOFF = false;
+    mRun.firstTimeCutOFF = false;
     trace("In  (mIsCutoffBackup )");
     trace("Close Progress window in mIsCutoffBackup of process finished engine");
     closeBackupProgressWindow();
     deleteProcessFileList();
     postScheduleSettings();
     markRunEnded();
-    mOperationStopedMidle = true;
+    mRun.mOperationStopedMidle = true;
     logFileTransferCounts();
     clearRetryState();
     mIsBackupCancel = mAccountUnderMaintananceErrFlag = false;
@@ -138,7 +138,7 @@ void NorvaneDaemonController::takeCutoffOutcome(NorvaneProcessLib* engine) {
     stopRunningEngines();
     killFileManagers();
     stopRSyncOperation();
-    isBothEnginesStoped = true;
+    mRun.isBothEnginesStoped = true;
     logoutStr();
     mIsCutoffBackup = false;
     clearRunLists();

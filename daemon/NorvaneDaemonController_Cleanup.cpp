@@ -33,10 +33,7 @@ const QString kQuotaExceeded = QStringLiteral(
 
 void NorvaneDaemonController::resetRunEndState() {
     ++mRunSerial;
-    mCleanupCalledOnce = isCleanUpCalledOnce = mIsProgressClosedFlag = false;
-    encFailCalledOnce = mOperationStopedMidle = isBothEnginesStoped = false;
-    isUpdatedLogFileTransferDetails = false;
-    firstTimeCancel = firstTimeCutOFF = true;
+    mRun.clearEndGuards();
 }
 
 // --- Stopping the run's transfers ---
@@ -73,9 +70,7 @@ void NorvaneDaemonController::stopElapsedTimer() {
 
 void NorvaneDaemonController::clearRetryState() {
     isRestore = false;
-    mRetryCountEngine1 = mRetryCountEngine2 = 0;
-    mIsErrorInTransferFlag = false;
-    mEngineOneRetryFlag = mEngineTwoRetryFlag = false;
+    mRun.clearRetries();
 }
 
 void NorvaneDaemonController::markRunEnded() {
@@ -113,28 +108,29 @@ int NorvaneDaemonController::unlistedFileCount() {
 }
 
 bool NorvaneDaemonController::nothingBackedUp() const {
-    return mSuccessCount <= 0 && mTotalSyncFileList.isEmpty();
+    return mRun.mSuccessCount <= 0 && mTotalSyncFileList.isEmpty();
 }
 
 // Every listed file that the tool neither backed up nor found in sync failed, also when the tool
 // ended without naming it in an error line.
 void NorvaneDaemonController::accountForFilesNotBackedUp() {
-    const int shortfall = mTotalFileCount - mSuccessCount - static_cast<int>(mTotalSyncFileList.size());
-    mFailureCount = std::max({mFailureCount, shortfall, 0});
+    const int shortfall =
+        mRun.mTotalFileCount - mRun.mSuccessCount - static_cast<int>(mTotalSyncFileList.size());
+    mRun.mFailureCount = std::max({mRun.mFailureCount, shortfall, 0});
 }
 
 // Files left out of the lists (names a list cannot hold, symbolic links) were not backed up
 // either.
 bool NorvaneDaemonController::hasFilesNotBackedUp() {
-    return (mFailureCount > 0 && mTotalFileCount > 0) || unlistedFileCount() > 0;
+    return (mRun.mFailureCount > 0 && mRun.mTotalFileCount > 0) || unlistedFileCount() > 0;
 }
 
 int NorvaneDaemonController::runOutcomeStatus() {
-    const int named = mFailureCount;
+    const int named = mRun.mFailureCount;
     accountForFilesNotBackedUp();
-    mFailureCount += unlistedFileCount();
+    mRun.mFailureCount += unlistedFileCount();
     const int status = FindOperationStatus();
-    mFailureCount = named;
+    mRun.mFailureCount = named;
     return status;
 }
 
@@ -143,8 +139,8 @@ int NorvaneDaemonController::runOutcomeStatus() {
 void NorvaneDaemonController::OperationSUcessFailure(NorvaneProcessLib* engine) {
     NorvaneProcessLib* other = engine == mEngineOne.get() ? mEngineTwo.get() : mEngineOne.get();
     if (mLogOnce || !mFilesEnumerationDone || isQuotaExceededforUser(gNorvaneUserName) || mIsBackupCancel ||
-        mIsCutoffBackup || mAccountUnderMaintananceErrFlag || mRetryCountEngine1 > 10 ||
-        mRetryCountEngine2 > 10 || isAnyEngineRunning() || (other && other->IsOperationIsRunning()) ||
+        mIsCutoffBackup || mAccountUnderMaintananceErrFlag || mRun.mRetryCountEngine1 > 10 ||
+        mRun.mRetryCountEngine2 > 10 || isAnyEngineRunning() || (other && other->IsOperationIsRunning()) ||
         IsContinueBackupOrRestoreForEngineRequire(mEngineOne.get()))
         return;
     mLogOnce = true;
@@ -167,9 +163,9 @@ void NorvaneDaemonController::OperationSUcessFailure(NorvaneProcessLib* engine) 
 // --- The normal end ---
 
 void NorvaneDaemonController::cleanUpSection() {
-    if (mCleanupCalledOnce)
+    if (mRun.mCleanupCalledOnce)
         return;
-    mCleanupCalledOnce = true;
+    mRun.mCleanupCalledOnce = true;
     trace("cleanUpSection.2010");
     closeBackupProgressWindow();
     parseError();
@@ -183,15 +179,15 @@ void NorvaneDaemonController::cleanUpSection() {
     clearSchedulerBackupStatus();
     flushRunRecords(engineOne());
     deleteProcessFileList();
-    if (mTotalFileCount > 0 && nothingBackedUp() && gCurrentSchedule)
+    if (mRun.mTotalFileCount > 0 && nothingBackedUp() && gCurrentSchedule)
         writeBackupFailureCountToFile(*gCurrentSchedule, "Backup failed");
-    const bool connectionFailed = mRetryCountEngine1 > 14 && mRetryCountEngine2 > 14;
+    const bool connectionFailed = mRun.mRetryCountEngine1 > 14 && mRun.mRetryCountEngine2 > 14;
     if (connectionFailed)
         reportConnectionFailureAtCleanUp();
     else
         reportCleanUpOutcome();
     clearRetryState();
-    if (mFailureCount == 0 && unlistedFileCount() == 0 && !mAccountUnderMaintananceErrFlag &&
+    if (mRun.mFailureCount == 0 && unlistedFileCount() == 0 && !mAccountUnderMaintananceErrFlag &&
         !connectionFailed) {
         logRunLine("Successfully completed backup");
         trace("Successfully completed backup");
@@ -200,7 +196,7 @@ void NorvaneDaemonController::cleanUpSection() {
     logFileTransferCounts();
     logoutStr();
     deleteProcessFileList();
-    isCleanUpCalledOnce = true;
+    mRun.isCleanUpCalledOnce = true;
     checkForSystemShutdown();
     mISCDPBackupRunning = false;
     recordTransferProcesses();
@@ -260,12 +256,12 @@ void NorvaneDaemonController::takeCompletedOutcome(NorvaneProcessLib* engine) {
         isFailureMessage = true;
         writeQuotaExcededDetailsToLogSendnotification();
         trace("sendNotificationReports 14");
-    } else if (mFailureCount == 0 && !mAccountUnderMaintananceErrFlag && unlistedFileCount() == 0) {
+    } else if (mRun.mFailureCount == 0 && !mAccountUnderMaintananceErrFlag && unlistedFileCount() == 0) {
         logFileTransferCounts();
         logRunLine("Successfully completed backup");
     }
     logoutStr();
-    if (mTotalFileCount > 0 && nothingBackedUp() && gCurrentSchedule)
+    if (mRun.mTotalFileCount > 0 && nothingBackedUp() && gCurrentSchedule)
         writeBackupFailureCountToFile(*gCurrentSchedule, "Backup failed");
     closeBackupProgressWindow();
     clearSchedulerBackupStatus();
@@ -319,7 +315,7 @@ void NorvaneDaemonController::endRunForConnectionFailure(bool bothExhausted) {
     logRunLine(kConnectionFailed);
     flushRunRecords(engineOne());
     stopRSyncOperation();
-    isBothEnginesStoped = true;
+    mRun.isBothEnginesStoped = true;
     markRunEnded();
     deleteProcessFileList();
     logFileTransferCounts();
@@ -355,9 +351,9 @@ void NorvaneDaemonController::stopNormalEndForQuota(NorvaneProcessLib* engine) {
 
 // The transfer tool could not prove the account's key: nothing more is sent with it.
 bool NorvaneDaemonController::stopForEncryptionFailure() {
-    if (mISEncFailedCount == 0 || encFailCalledOnce)
+    if (mISEncFailedCount == 0 || mRun.encFailCalledOnce)
         return false;
-    encFailCalledOnce = true;
+    mRun.encFailCalledOnce = true;
     closeBackupProgressWindow();
     postScheduleSettings();
     const QString message = QStringLiteral("Encryption verification failed");
@@ -382,7 +378,7 @@ bool NorvaneDaemonController::stopForEncryptionFailure() {
 }
 
 void NorvaneDaemonController::clearTheBackupStatusDueToErrors(NorvaneProcessLib* engine) {
-    if (isAnyEngineRunning() || mIsProgressClosedFlag)
+    if (isAnyEngineRunning() || mRun.mIsProgressClosedFlag)
         return;
     // No engine is left to end and hand the run on: it is closed once the writer is done.
     if (!mFilesEnumerationDone) {
@@ -409,7 +405,7 @@ void NorvaneDaemonController::clearTheBackupStatusDueToErrors(NorvaneProcessLib*
     clearSchedulerBackupStatus();
     cleanExecutables();
     deleteProcessFileList();
-    mIsProgressClosedFlag = true;
+    mRun.mIsProgressClosedFlag = true;
     mISCDPBackupRunning = false;
     recordTransferProcesses();
     trace("End of clearTheBackupStatusDueToErrors");

@@ -190,8 +190,8 @@ bool takeOrkaStopSignals(Controller& controller, const QString& text) {
 void applyRetry(Controller& controller, NorvaneProcessLib* engine, const QString& working, Source source) {
     if (controller.mOrkaQuotaExceeded)
         return;
-    (isEngineOne(controller, engine) ? controller.mEngineOneRetryFlag : controller.mEngineTwoRetryFlag) =
-        true;
+    (isEngineOne(controller, engine) ? controller.mRun.mEngineOneRetryFlag
+                                     : controller.mRun.mEngineTwoRetryFlag) = true;
     if (source == Source::Output)
         trace(QString("Engine %1 encountered an error  - (%2) ").arg(engineName(controller, engine), working),
               false);
@@ -307,8 +307,8 @@ void NorvaneDaemonController::parseError() {
             }
             if (!isFailedFileLine(line))
                 continue;
-            mIsErrorInTransferFlag = true;
-            ++mFailureCount;
+            mRun.mIsErrorInTransferFlag = true;
+            ++mRun.mFailureCount;
             if (const std::optional<QString> report = failedFileReport(line, mIsOrkaUser)) {
                 session << *report;
                 trace(*report, false);
@@ -355,7 +355,7 @@ void NorvaneDaemonController::mTSErrorHandling(const QString& text) {
     trace("Start of mTSErrorHandling  ", false);
     QVariantMap& untransferred = isRestore ? mUnTransferredRestoreFileList : mUnTransferredBackupFileList;
     const auto recordFile = [&](const QString& ending, const QString& reason) {
-        mIsErrorInTransferFlag = true;
+        mRun.mIsErrorInTransferFlag = true;
         if (const std::optional<QString> file = quotedFile(text, ending)) {
             untransferred.insert(*file, "Reason: " + reason);
             writeSessionLines({QString("File not backedup: %1, Reason: %2").arg(*file, reason)},

@@ -183,8 +183,8 @@ bool NorvaneDaemonController::handleCancelAccount(const QString& errorText) {
         CDPSettings(CDPStateFilePathForUser(gNorvaneUserName)).disable();
     killFileManagers();
     deleteProcessFileList();
-    mRetryCountEngine1 = mRetryCountEngine2 = 0;
-    mIsErrorInTransferFlag = mEngineOneRetryFlag = mEngineTwoRetryFlag = false;
+    mRun.mRetryCountEngine1 = mRun.mRetryCountEngine2 = 0;
+    mRun.mIsErrorInTransferFlag = mRun.mEngineOneRetryFlag = mRun.mEngineTwoRetryFlag = false;
     mISCDPBackupRunning = mIsBackupRunning = mIsRunning = false;
     mSchedulerState = "0";
     writeSchedulerState("0");

@@ -111,8 +111,8 @@ void NorvaneDaemonController::loadBackupDefaults() {
     mProgressState.resetForRun();
 
     mTotalSize = mIntermediateSize = mIndividualFileSize = 0;
-    mNumberOfBackup = mSuccessCount = mFailureCount = 0;
-    mRetryFlag = mIsErrorInTransferFlag = false;
+    mNumberOfBackup = mRun.mSuccessCount = mRun.mFailureCount = 0;
+    mRetryFlag = mRun.mIsErrorInTransferFlag = false;
     mEngineOneErrorStr.clear();
     mEngineTwoErrorStr.clear();
     resetEngineCounters(engineOne());

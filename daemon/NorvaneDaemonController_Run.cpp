@@ -17,10 +17,6 @@
 
 #include <cmath>
 
-void NorvaneDaemonController::resetBackupCountVariables() {
-    mSuccessCount = mFailureCount = mTotalFileCount = mFileInSyncCount = 0;
-}
-
 namespace {
 
 bool writeCancelCode(const QString& path, const QString& code) {

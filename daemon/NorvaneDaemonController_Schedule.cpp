@@ -171,7 +171,7 @@ void NorvaneDaemonController::prepareScheduleDispatch(const NorvaneScheduleItem&
     userScheduledDate = item.scheduleTime();
     userFrequency = item.frequencyString();
     chooseScheduleSessionFile(item);
-    resetBackupCountVariables();
+    mRun.clearCounts();
     mLocationCallCount = 0;
 }
 
