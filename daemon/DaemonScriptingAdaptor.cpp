@@ -1,8 +1,8 @@
 #include "DaemonScriptingAdaptor.h"
 
 #include "DaemonBusAdaptor.h"
+#include "DaemonTrace.h"
 #include "NorvaneDaemonController.h"
-#include "TSBackupProgressLogger.h"
 
 #include <QDBusConnection>
 #include <QDBusError>
@@ -16,8 +16,7 @@ bool DaemonScriptingAdaptor::registerOnSessionBus() {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (bus.isConnected() && bus.registerService("org.norvane.Daemon") && bus.registerObject("/Daemon", this))
         return true;
-    TSBackupProgressLogger::progressLogger().logDaemonTrace(
-        QString("The daemon's commands are not on the session bus: %1").arg(bus.lastError().message()), true);
+    trace(QString("The daemon's commands are not on the session bus: %1").arg(bus.lastError().message()));
     return false;
 }
 

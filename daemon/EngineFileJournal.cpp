@@ -1,10 +1,10 @@
 #include "EngineFileJournal.h"
 
 #include "Clock.h"
+#include "DaemonTrace.h"
 #include "DateFormat.h"
 #include "FMDatabase.h"
 #include "NVDatabaseWrapper.h"
-#include "TSBackupProgressLogger.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -14,10 +14,6 @@
 namespace {
 
 const QString kNotApplicable = QStringLiteral("NA");
-
-void trace(const QString& message, bool flush = false) {
-    TSBackupProgressLogger::progressLogger().logDaemonTrace(message, flush);
-}
 
 // Opening and reading the journal under its own name lets SQLite roll back a transaction that
 // was cut off, from the rollback file beside it; the whole file is then checked.
@@ -51,7 +47,8 @@ EngineFileJournal::EngineFileJournal(const QString& folder, const QString& mainD
     if (mDatabase->initializeDatabaseAtPathFor1000(folder, mainDBName, 0, &error, &path))
         mJournalPath = path;
     else
-        trace(QString("The journal of backed-up files could not be made in %1: %2").arg(folder, error));
+        trace(QString("The journal of backed-up files could not be made in %1: %2").arg(folder, error),
+              false);
     mDatabase->closeDatabase();
 }
 
@@ -67,7 +64,7 @@ bool EngineFileJournal::commit(const RowContext& context) {
         return false;
     QString error;
     if (!mDatabase->openDatabaseAtPath(QString(), QString(), &error)) {
-        trace(QString("The journal %1 could not be opened: %2").arg(mJournalPath, error));
+        trace(QString("The journal %1 could not be opened: %2").arg(mJournalPath, error), false);
         return false;
     }
     mDatabase->beginTransaction();
@@ -78,7 +75,8 @@ bool EngineFileJournal::commit(const RowContext& context) {
     const bool committed = mDatabase->commitTransaction();
     if (!committed)
         trace(QString("The journal %1 could not be written: %2")
-                  .arg(mJournalPath, mDatabase->lastErrorMessage()));
+                  .arg(mJournalPath, mDatabase->lastErrorMessage()),
+              false);
     mDatabase->closeDatabase();
     return committed;
 }
@@ -89,7 +87,7 @@ bool EngineFileJournal::complete() {
     QString error;
     const bool completed = mDatabase->unInitializeDatabase(&error);
     if (!completed)
-        trace(QString("The journal %1 could not be completed: %2").arg(mJournalPath, error));
+        trace(QString("The journal %1 could not be completed: %2").arg(mJournalPath, error), false);
     mJournalPath.clear();
     return completed;
 }

@@ -1,7 +1,7 @@
 #include "FileListWalk.h"
 
+#include "DaemonTrace.h"
 #include "PrivateFolder.h"
-#include "TSBackupProgressLogger.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,10 +19,6 @@
 namespace {
 
 constexpr qint64 kRunStateIntervalMs = 100;
-
-void trace(const QString& message) {
-    TSBackupProgressLogger::progressLogger().logDaemonTrace(message, true);
-}
 
 QByteArray joined(const QByteArray& folder, const std::string& name) {
     QByteArray path = folder;

@@ -1,12 +1,12 @@
 #include "LDBListingMerge.h"
 
+#include "DaemonTrace.h"
 #include "EngineFileJournal.h"
 #include "FMDatabase.h"
 #include "FMResultSet.h"
 #include "FileLock.h"
 #include "NVDatabaseWrapper.h"
 #include "PrivateFolder.h"
-#include "TSBackupProgressLogger.h"
 
 #include <QDir>
 #include <QFile>
@@ -174,10 +174,9 @@ bool LDBListingMerge::replaceMaster(QString* error) {
                 setError(error, carryError);
                 return false;
             }
-            TSBackupProgressLogger::progressLogger().logDaemonTrace(
-                QStringLiteral("The old file list %1 could not be read (%2); the listing replaces it whole")
-                    .arg(mMasterPath, carryError),
-                false);
+            trace(QStringLiteral("The old file list %1 could not be read (%2); the listing replaces it whole")
+                      .arg(mMasterPath, carryError),
+                  false);
         }
     }
     step("durable");

@@ -1,13 +1,13 @@
 #include "LDBListingSession.h"
 
 #include "ChildLifetime.h"
+#include "DaemonTrace.h"
 #include "LDBListingMerge.h"
 #include "LDBListingParser.h"
 #include "NVDatabaseWrapper.h"
 #include "PrivateFolder.h"
 #include "ProxyController.h"
 #include "ProxyData.h"
-#include "TSBackupProgressLogger.h"
 #include "TSLocalizedString.h"
 #include "tessaryExtension.h"
 
@@ -182,7 +182,7 @@ void LDBListingSession::finish(Outcome outcome) {
     }
     if (outcome != Outcome::Merged)
         cleanupLDBFiles();
-    trace(QStringLiteral("Listing of %1 ended: %2").arg(mSettings.user, outcomeText(outcome)));
+    trace(QStringLiteral("Listing of %1 ended: %2").arg(mSettings.user, outcomeText(outcome)), false);
     if (mLoop)
         mLoop->quit();
 }
@@ -230,8 +230,7 @@ void LDBListingSession::sendListingRequest() {
 void LDBListingSession::listingRequestEnded(QNetworkReply* reply) {
     if (isTransportFailure(reply->error())) {
         if (mLDBListingRetryCounter < kListingRetries) {
-            TSBackupProgressLogger::progressLogger().logDaemonTrace(
-                QStringLiteral("Listing Retrying : %1").arg(mLDBListingRetryCounter + 1), true);
+            trace(QStringLiteral("Listing Retrying : %1").arg(mLDBListingRetryCounter + 1));
             ++mLDBListingRetryCounter;
             QTimer::singleShot(qRound(18 * 10 * 1000 * mSettings.waitScale), this, [this] {
                 if (!mDone)
@@ -330,7 +329,8 @@ void LDBListingSession::downloadEnded(int attempt, int exitCode, QProcess::ExitS
     trace(QStringLiteral("The listing download failed (attempt %1, exit %2): %3")
               .arg(attempt)
               .arg(exitCode)
-              .arg(errors.left(500)));
+              .arg(errors.left(500)),
+          false);
     if (attempt < kDownloadAttempts) {
         wait(kDownloadRetrySeconds, [this, attempt] { downloadLDFUsingRSync(attempt + 1); });
         return;
@@ -344,7 +344,7 @@ void LDBListingSession::processListing() {
         LDBListingMerge merge(mSettings.listingFolder, mSettings.user, mSettings.masterPath);
         QString error;
         if (!merge.createFreshDatabase(&error)) {
-            trace("The fresh file list could not be made: " + error);
+            trace("The fresh file list could not be made: " + error, false);
             finish(Outcome::MergeFailed);
             return;
         }
@@ -371,7 +371,8 @@ void LDBListingSession::processListing() {
                   .arg(merge.insertedCount())
                   .arg(parser.badLineCount())
                   .arg(merge.duplicateCount())
-                  .arg(parser.badLineSamples().join("; ")));
+                  .arg(parser.badLineSamples().join("; ")),
+              false);
         if (parser.isInvalidAccount()) {
             finish(Outcome::InvalidAccount);
             return;
@@ -381,7 +382,7 @@ void LDBListingSession::processListing() {
             return;
         }
         if (!merge.replaceMaster(&error)) {
-            trace("The listing could not replace the file list: " + error);
+            trace("The listing could not replace the file list: " + error, false);
             finish(Outcome::MergeFailed);
             return;
         }
@@ -397,7 +398,7 @@ bool LDBListingSession::deleteListingFilesFromLDB() {
     NVDatabaseWrapper journal;
     QString error;
     if (!journal.initializeDatabaseAtPath(mSettings.databaseFolder, mSettings.user, 0, &error)) {
-        trace("The listing files' rows could not be removed: " + error);
+        trace("The listing files' rows could not be removed: " + error, false);
         return false;
     }
     journal.beginTransaction();
@@ -412,8 +413,4 @@ void LDBListingSession::cleanupLDBFiles() {
          {mSettings.sourceFile, mSettings.destinationFolder + "/" + kListingFileName, mSettings.errorFile})
         QFile::remove(path);
     QDir(mSettings.listingFolder).removeRecursively();
-}
-
-void LDBListingSession::trace(const QString& message) const {
-    TSBackupProgressLogger::progressLogger().logDaemonTrace(message, false);
 }

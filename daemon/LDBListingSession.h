@@ -112,7 +112,6 @@ private:
     bool parseAndCreateLDBFile();
     bool deleteListingFilesFromLDB();
     void cleanupLDBFiles();
-    void trace(const QString& message) const;
 
     Settings mSettings;
     QNetworkAccessManager mNetwork;

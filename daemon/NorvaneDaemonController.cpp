@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "ConsoleUser.h"
 #include "DaemonPreferences.h"
+#include "DaemonTrace.h"
 #include "DaemonWindows.h"
 #include "DisplayController.h"
 #include "FSWatcher.h"
@@ -16,7 +17,6 @@
 #include "SafeArray.h"
 #include "SchedulerState.h"
 #include "SystemIdleTimer.h"
-#include "TSBackupProgressLogger.h"
 #include "TSLocalizedString.h"
 #include "TSLogger.h"
 #include "TraceSink.h"
@@ -38,10 +38,6 @@ namespace {
 // Exit status of the paths that end the daemon so that the service manager starts it again
 // (the unit restarts on failure, within its start limits); 0 is kept for the uninstall.
 constexpr int kRestartStatus = 75;
-
-void trace(const QString& message) {
-    TSBackupProgressLogger::progressLogger().logDaemonTrace(message, true);
-}
 
 } // namespace
 
@@ -73,9 +69,7 @@ NorvaneDaemonController::~NorvaneDaemonController() {
 void NorvaneDaemonController::awakeFromNib() {
     // The model and platform layers report refusals (TLS, damaged files, SQLite) through the
     // trace sink; the daemon keeps them in its own trace log rather than on a closed stderr.
-    TraceSink::setWriter([](const QString& message) {
-        TSBackupProgressLogger::progressLogger().logDaemonTrace(message, true);
-    });
+    TraceSink::setWriter([](const QString& message) { trace(message); });
     trace("Start of awakeFromNib  ");
     mPreviousCDPUser = "";
     createEngines();
@@ -153,7 +147,7 @@ void NorvaneDaemonController::endProcessAfterFailure(const char* where) {
         insertRecordForEngine(std::nullopt, mEngineTwo.get(), true);
     }
     trace(QString("The daemon ends to be started afresh (%1)").arg(QLatin1String(where)));
-    TSBackupProgressLogger::progressLogger().logDaemonTrace(QString(""), true);
+    trace(QString(""));
     ::_exit(kRestartStatus);
 }
 
@@ -208,7 +202,7 @@ void NorvaneDaemonController::endRunWithoutEngines() {
     writeSchedulerState("0");
     mIsBackupCancel = mAccountUnderMaintananceErrFlag = isRestore = false;
     trace("Retry count set to zero called from check for stop transfer function");
-    mRetryCountEngine1 = mRetryCountEngine2 = 0;
+    mRun.mRetryCountEngine1 = mRun.mRetryCountEngine2 = 0;
     logoutStr();
 }
 

@@ -5,6 +5,7 @@
 #include "NorvaneProcessLibController.h"
 #include "NorvaneScheduleItem.h"
 #include "ProgressWindowState.h"
+#include "RunState.h"
 #include "SystemIdleTimerDelegate.h"
 
 #include <QDateTime>
@@ -22,7 +23,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 
 class DaemonWindows;
 class DisplayController;
@@ -160,7 +160,6 @@ public:
 
     // --- Run set-up and end (the checks before any engine starts) ---
     void ExecuteBackup();
-    void resetBackupCountVariables();
     void startRSyncOperation();
     void stopRSyncOperation();
     void deleteProcessFileList();
@@ -195,7 +194,6 @@ public:
     quint64 mIndividualFileSize = 0;
     int mNumberOfBackup = 0;
     bool mRetryFlag = false;
-    bool mIsErrorInTransferFlag = false;
     bool bNoBackup2GBLimit = false;
     QString mEngineOneErrorStr;
     QString mEngineTwoErrorStr;
@@ -228,7 +226,7 @@ public:
     // process as above.
     void guardedTick(const std::function<void()>& tick, const char* name);
 
-    // --- Engine output, progress and error classification (owner B) ---
+    // --- Engine output, progress and error classification ---
     // One chunk of an engine's standard output: per-file results and the run's progress.
     void parseOutput(const QString& text, NorvaneProcessLib* engine);
     // Bytes per second over the last rate samples the engines printed.
@@ -258,7 +256,7 @@ public:
     // that drive the engine callbacks without the whole start-up call this.
     void createEngines();
 
-    // --- File-list writer, engine start, exclusions, throttle file (owner A) ---
+    // --- File-list writer, engine start, exclusions, throttle file ---
     // The file-list writer's thread body: walks the backup set, deals the files into the lists of
     // the two engines and starts each engine on the main thread with its first list.
     void writeBackupsetObjectsToFile(const QStringList& backupSet);
@@ -290,7 +288,7 @@ public:
     QString privateKeyValueForUser(const QString& user) const;
 
 private:
-    // Steps of the run start, the writer and the engine start (owner A).
+    // Steps of the run start, the writer and the engine start.
     struct WriterSetup;
     class FileListWriterDelegate;
     void prepareTransferState();
@@ -331,15 +329,15 @@ private:
 
 public:
     // --- Called across areas ---
-    // File-list writer (owner A): whether a path is in the in-sync list / the engine's finished list.
+    // File-list writer: whether a path is in the in-sync list / the engine's finished list.
     bool containsFileInSyncList(const QString& path) const;
     bool containsFileInBackupFileLists(const QString& path, NorvaneProcessLib* engine) const;
-    // Run clean-up (owner C): ends the run at once.
+    // Run clean-up: ends the run at once.
     void cleanUpSection();
-    // Run reports (owner C): the count lines of the session log.
+    // Run reports: the count lines of the session log.
     void logFileTransferCounts();
 
-    // --- Engine end, retries, load sharing, clean-up and cancel (owner C) ---
+    // --- Engine end, retries, load sharing, clean-up and cancel ---
     // Start the engine again on its current list after the retry delay.
     void RetryEnginOne(NorvaneProcessLib* engine);
     void RetryEnginTwo(NorvaneProcessLib* engine);
@@ -354,7 +352,7 @@ public:
     void OperationSUcessFailure(NorvaneProcessLib* engine);
     // The early close of a run that cannot go on (an engine's list is missing).
     void clearTheBackupStatusDueToErrors(NorvaneProcessLib* engine);
-    // Clears the once-per-run guards of the run's end; the run set-up calls it.
+    // Counts a new run and clears the once-per-run guards of its end; the run set-up calls it.
     void resetRunEndState();
     // Keeps the process ids of the running engines in the run-state file (after every engine
     // start and end), so that a daemon started after a crash stops what its run left running.
@@ -369,7 +367,7 @@ public:
     QString transferProcessesPath() const;
 
 private:
-    // Steps of the engine end and of the run's endings (owner C).
+    // Steps of the engine end and of the run's endings.
     static bool isCutoffTimeReached(const QDateTime& cutOff, const QDateTime& now);
     int engineNumber(const NorvaneProcessLib* engine) const;
     bool isAnyEngineRunning() const;
@@ -815,6 +813,8 @@ private:
 
 public:
     // --- Run fields shared by the areas ---
+    // The run's counts, the guards of its end and its engines' retry state.
+    RunState mRun;
     std::optional<NorvaneScheduleItem> gCurrentSchedule;
     QString gSchedulerReferenceFilePath;
     QString gPasswordString;
@@ -843,12 +843,6 @@ public:
     double mUsedQuota = 0;
     double mTotalAvailableQuota = 0;
     qint64 kSizeCalculation = 0;
-    int mRetryCountEngine1 = 0;
-    int mRetryCountEngine2 = 0;
-    int mSuccessCount = 0;
-    int mFailureCount = 0;
-    int mTotalFileCount = 0;
-    int mFileInSyncCount = 0;
     int mVerificationFailedCount = 0;
     int mLocationCallCount = 0;
 
@@ -906,9 +900,6 @@ public:
     // Which engine owns the progress window's current-file line: 0-1 engine one, 2-3 engine two.
     unsigned mSwapCount = 0;
     bool specialErrorOnAccountMove = false;
-    // The engine ended on an error worth a retry; read and cleared by the engine end.
-    bool mEngineOneRetryFlag = false;
-    bool mEngineTwoRetryFlag = false;
     int mISEncFailedCount = 0;
     bool mOrkaQuotaExceeded = false;
     // Each engine's journal of backed-up files for the local file-list database; made with the
@@ -941,7 +932,6 @@ public:
     // change on the main thread only (the writer hands each list over there).
     int mBackupsetFileCount = 0;
     int mBackupsetCountOnTheFly = -1;
-    bool isUpdatedLogFileTransferDetails = false;
     QString mPrivateKeyFilePath;
     quint64 mTotalBackupSize = 0;
     // The elapsed-time timer of the progress window, made by the first engine start of a run.
@@ -956,17 +946,6 @@ public:
     std::shared_ptr<class ThumbnailController> mThumbnailController;
 
     // --- Run fields of engine end and clean-up ---
-    // Once-per-run guards of the run's end, cleared by resetRunEndState() at each run set-up:
-    // the clean-up's entry and its end (nothing is reported after it), the early close, the
-    // cancel and cut-off outcomes and the encryption-failure stop.
-    bool mCleanupCalledOnce = false;
-    bool isCleanUpCalledOnce = false;
-    bool mIsProgressClosedFlag = false;
-    bool firstTimeCancel = true;
-    bool firstTimeCutOFF = true;
-    bool encFailCalledOnce = false;
-    bool mOperationStopedMidle = false;
-    bool isBothEnginesStoped = false;
     // Multiplies the run's waits (retry delays, the wait for the writer, the pause after a stop,
     // the wait for a continuous run to give way to a scheduled job).
     double mRunWaitScale = 1.0;
@@ -977,7 +956,7 @@ public:
     // The watcher and its thread: made on first use, the thread ended by stopCDP().
     std::unique_ptr<class FSWatcher> mWatcher;
     std::unique_ptr<class FSWatcherDelegate> mWatcherDelegate;
-    std::thread mWatcherThread;
+    std::unique_ptr<QThread> mWatcherThread;
     QTimer* mCDPTimer = nullptr;
     int mCDPPreviousSelectionState = 0;
     int mCDPPreviousTimeInterval = 0;

@@ -3,6 +3,7 @@
 #include "ChildLifetime.h"
 #include "Clock.h"
 #include "DaemonPreferences.h"
+#include "DaemonTrace.h"
 #include "HostPaths.h"
 #include "LoginDetails.h"
 #include "PrivateFolder.h"
@@ -30,10 +31,6 @@ constexpr int kFirstDirectAttempt = 4;
 constexpr int kLoginCheckWaitMs = 90000;
 constexpr qint64 kLookupIntervalMinutes = 60;
 constexpr double kStoredMappingFreeMb = 10;
-
-void trace(const QString& message, bool flush = true) {
-    TSBackupProgressLogger::progressLogger().logDaemonTrace(message, flush);
-}
 
 void waitFor(int milliseconds) {
     QEventLoop loop;

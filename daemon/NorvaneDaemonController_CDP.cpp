@@ -2,6 +2,7 @@
 
 #include "CDPSettings.h"
 #include "Clock.h"
+#include "DaemonTrace.h"
 #include "FSData.h"
 #include "FSWatcher.h"
 #include "FSWatcherDelegate.h"
@@ -30,10 +31,6 @@ constexpr qint64 kLargestContinuousFile = 524288000;
 constexpr qsizetype kSessionTimeSuffix = 9;
 constexpr qsizetype kSessionDateLength = 10;
 const char* const kSessionSeparator = "--------------------------------------------------\n";
-
-void trace(const QString& message) {
-    TSBackupProgressLogger::progressLogger().logDaemonTrace(message, true);
-}
 
 // The controller as the watcher's delegate, without making the watcher's protocol a base of the
 // controller.
@@ -163,7 +160,8 @@ void NorvaneDaemonController::startWatcherThread(const QVariantMap& configuratio
         mWatcherDelegate = std::make_unique<ContinuousProtectionDelegate>(this);
     }
     mWatcher->setRescanInterval(mCDPRescanIntervalMs);
-    mWatcherThread = std::thread([this, configuration] { startFolderWatch(configuration); });
+    mWatcherThread.reset(QThread::create([this, configuration] { startFolderWatch(configuration); }));
+    mWatcherThread->start();
 }
 
 void NorvaneDaemonController::startFolderWatch(const QVariantMap& configuration) {
@@ -177,22 +175,23 @@ void NorvaneDaemonController::startFolderWatch(const QVariantMap& configuration)
 void NorvaneDaemonController::stopCDP() {
     delete mCDPTimer;
     mCDPTimer = nullptr;
-    if (!mWatcherThread.joinable())
+    if (!mWatcherThread)
         return;
     // The reader wakes at once; once its thread has ended the watcher is free to reconfigure.
     mWatcher->stopMonitoring();
-    mWatcherThread.join();
+    mWatcherThread->wait();
+    mWatcherThread.reset();
     mWatcher->clearStop();
     mWatcher->addPaths({});
     trace("stopMonitoring while switching to another a/c 1");
 }
 
 bool NorvaneDaemonController::isWatcherRunning() const {
-    return mWatcherThread.joinable() && mWatcher->isRunning();
+    return mWatcherThread && mWatcher->isRunning();
 }
 
 bool NorvaneDaemonController::isWatcherWatching() const {
-    return mWatcherThread.joinable() && mWatcher->isWatching();
+    return mWatcherThread && mWatcher->isWatching();
 }
 
 int NorvaneDaemonController::cdpTimerInterval() const {

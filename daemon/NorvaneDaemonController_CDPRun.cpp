@@ -2,13 +2,13 @@
 
 #include "CDPSettings.h"
 #include "Clock.h"
+#include "DaemonTrace.h"
 #include "DateFormat.h"
 #include "LoginDetails.h"
 #include "OnlineLogController.h"
 #include "PrivateFolder.h"
 #include "QuotaFile.h"
 #include "SafeArray.h"
-#include "TSBackupProgressLogger.h"
 #include "TSLocalizedString.h"
 #include "TSLogger.h"
 #include "tessaryExtension.h"
@@ -23,10 +23,6 @@ namespace {
 // More pending paths than this during a run go to the pending-path file.
 constexpr qsizetype kPendingPathsInMemory = 999;
 constexpr int kOldVersionExitDelayMs = 11000;
-
-void trace(const QString& message) {
-    TSBackupProgressLogger::progressLogger().logDaemonTrace(message, true);
-}
 
 QString pendingPathFile(const QString& user) {
     return NorvaneDaemonController::fillTemplate(TSLocalizedString("CDPTempFile"), {user});

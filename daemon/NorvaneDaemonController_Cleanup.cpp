@@ -1,6 +1,6 @@
 #include "NorvaneDaemonController.h"
 
-#include "Clock.h"
+#include "DaemonTrace.h"
 #include "Extention.h"
 #include "NorvaneProcessLib.h"
 #include "PrivateFolder.h"
@@ -28,22 +28,12 @@ const QString kConnectionFailed = QStringLiteral("Unable to continue  backup ope
                                                  "Failed. Unable to connect to the server. Try later.");
 const QString kQuotaExceeded = QStringLiteral(
     "You have exceeded the allocated quota limit. For further backups you have to upgrade your account.");
-// What the seven-day failure notice says of a run stopped at the user's cut-off time.
-const QString kCutoffFailureReason =
-    QStringLiteral("Reason : The backup was stopped at the cut-off time set by you.");
-
-void trace(const QString& message, bool flush = true) {
-    TSBackupProgressLogger::progressLogger().logDaemonTrace(message, flush);
-}
 
 } // namespace
 
 void NorvaneDaemonController::resetRunEndState() {
     ++mRunSerial;
-    mCleanupCalledOnce = isCleanUpCalledOnce = mIsProgressClosedFlag = false;
-    encFailCalledOnce = mOperationStopedMidle = isBothEnginesStoped = false;
-    isUpdatedLogFileTransferDetails = false;
-    firstTimeCancel = firstTimeCutOFF = true;
+    mRun.clearEndGuards();
 }
 
 // --- Stopping the run's transfers ---
@@ -80,9 +70,7 @@ void NorvaneDaemonController::stopElapsedTimer() {
 
 void NorvaneDaemonController::clearRetryState() {
     isRestore = false;
-    mRetryCountEngine1 = mRetryCountEngine2 = 0;
-    mIsErrorInTransferFlag = false;
-    mEngineOneRetryFlag = mEngineTwoRetryFlag = false;
+    mRun.clearRetries();
 }
 
 void NorvaneDaemonController::markRunEnded() {
@@ -120,28 +108,29 @@ int NorvaneDaemonController::unlistedFileCount() {
 }
 
 bool NorvaneDaemonController::nothingBackedUp() const {
-    return mSuccessCount <= 0 && mTotalSyncFileList.isEmpty();
+    return mRun.mSuccessCount <= 0 && mTotalSyncFileList.isEmpty();
 }
 
 // Every listed file that the tool neither backed up nor found in sync failed, also when the tool
 // ended without naming it in an error line.
 void NorvaneDaemonController::accountForFilesNotBackedUp() {
-    const int shortfall = mTotalFileCount - mSuccessCount - static_cast<int>(mTotalSyncFileList.size());
-    mFailureCount = std::max({mFailureCount, shortfall, 0});
+    const int shortfall =
+        mRun.mTotalFileCount - mRun.mSuccessCount - static_cast<int>(mTotalSyncFileList.size());
+    mRun.mFailureCount = std::max({mRun.mFailureCount, shortfall, 0});
 }
 
 // Files left out of the lists (names a list cannot hold, symbolic links) were not backed up
 // either.
 bool NorvaneDaemonController::hasFilesNotBackedUp() {
-    return (mFailureCount > 0 && mTotalFileCount > 0) || unlistedFileCount() > 0;
+    return (mRun.mFailureCount > 0 && mRun.mTotalFileCount > 0) || unlistedFileCount() > 0;
 }
 
 int NorvaneDaemonController::runOutcomeStatus() {
-    const int named = mFailureCount;
+    const int named = mRun.mFailureCount;
     accountForFilesNotBackedUp();
-    mFailureCount += unlistedFileCount();
+    mRun.mFailureCount += unlistedFileCount();
     const int status = FindOperationStatus();
-    mFailureCount = named;
+    mRun.mFailureCount = named;
     return status;
 }
 
@@ -150,8 +139,8 @@ int NorvaneDaemonController::runOutcomeStatus() {
 void NorvaneDaemonController::OperationSUcessFailure(NorvaneProcessLib* engine) {
     NorvaneProcessLib* other = engine == mEngineOne.get() ? mEngineTwo.get() : mEngineOne.get();
     if (mLogOnce || !mFilesEnumerationDone || isQuotaExceededforUser(gNorvaneUserName) || mIsBackupCancel ||
-        mIsCutoffBackup || mAccountUnderMaintananceErrFlag || mRetryCountEngine1 > 10 ||
-        mRetryCountEngine2 > 10 || isAnyEngineRunning() || (other && other->IsOperationIsRunning()) ||
+        mIsCutoffBackup || mAccountUnderMaintananceErrFlag || mRun.mRetryCountEngine1 > 10 ||
+        mRun.mRetryCountEngine2 > 10 || isAnyEngineRunning() || (other && other->IsOperationIsRunning()) ||
         IsContinueBackupOrRestoreForEngineRequire(mEngineOne.get()))
         return;
     mLogOnce = true;
@@ -174,9 +163,9 @@ void NorvaneDaemonController::OperationSUcessFailure(NorvaneProcessLib* engine) 
 // --- The normal end ---
 
 void NorvaneDaemonController::cleanUpSection() {
-    if (mCleanupCalledOnce)
+    if (mRun.mCleanupCalledOnce)
         return;
-    mCleanupCalledOnce = true;
+    mRun.mCleanupCalledOnce = true;
     trace("cleanUpSection.2010");
     closeBackupProgressWindow();
     parseError();
@@ -190,15 +179,15 @@ void NorvaneDaemonController::cleanUpSection() {
     clearSchedulerBackupStatus();
     flushRunRecords(engineOne());
     deleteProcessFileList();
-    if (mTotalFileCount > 0 && nothingBackedUp() && gCurrentSchedule)
+    if (mRun.mTotalFileCount > 0 && nothingBackedUp() && gCurrentSchedule)
         writeBackupFailureCountToFile(*gCurrentSchedule, "Backup failed");
-    const bool connectionFailed = mRetryCountEngine1 > 14 && mRetryCountEngine2 > 14;
+    const bool connectionFailed = mRun.mRetryCountEngine1 > 14 && mRun.mRetryCountEngine2 > 14;
     if (connectionFailed)
         reportConnectionFailureAtCleanUp();
     else
         reportCleanUpOutcome();
     clearRetryState();
-    if (mFailureCount == 0 && unlistedFileCount() == 0 && !mAccountUnderMaintananceErrFlag &&
+    if (mRun.mFailureCount == 0 && unlistedFileCount() == 0 && !mAccountUnderMaintananceErrFlag &&
         !connectionFailed) {
         logRunLine("Successfully completed backup");
         trace("Successfully completed backup");
@@ -207,7 +196,7 @@ void NorvaneDaemonController::cleanUpSection() {
     logFileTransferCounts();
     logoutStr();
     deleteProcessFileList();
-    isCleanUpCalledOnce = true;
+    mRun.isCleanUpCalledOnce = true;
     checkForSystemShutdown();
     mISCDPBackupRunning = false;
     recordTransferProcesses();
@@ -267,12 +256,12 @@ void NorvaneDaemonController::takeCompletedOutcome(NorvaneProcessLib* engine) {
         isFailureMessage = true;
         writeQuotaExcededDetailsToLogSendnotification();
         trace("sendNotificationReports 14");
-    } else if (mFailureCount == 0 && !mAccountUnderMaintananceErrFlag && unlistedFileCount() == 0) {
+    } else if (mRun.mFailureCount == 0 && !mAccountUnderMaintananceErrFlag && unlistedFileCount() == 0) {
         logFileTransferCounts();
         logRunLine("Successfully completed backup");
     }
     logoutStr();
-    if (mTotalFileCount > 0 && nothingBackedUp() && gCurrentSchedule)
+    if (mRun.mTotalFileCount > 0 && nothingBackedUp() && gCurrentSchedule)
         writeBackupFailureCountToFile(*gCurrentSchedule, "Backup failed");
     closeBackupProgressWindow();
     clearSchedulerBackupStatus();
@@ -326,7 +315,7 @@ void NorvaneDaemonController::endRunForConnectionFailure(bool bothExhausted) {
     logRunLine(kConnectionFailed);
     flushRunRecords(engineOne());
     stopRSyncOperation();
-    isBothEnginesStoped = true;
+    mRun.isBothEnginesStoped = true;
     markRunEnded();
     deleteProcessFileList();
     logFileTransferCounts();
@@ -362,9 +351,9 @@ void NorvaneDaemonController::stopNormalEndForQuota(NorvaneProcessLib* engine) {
 
 // The transfer tool could not prove the account's key: nothing more is sent with it.
 bool NorvaneDaemonController::stopForEncryptionFailure() {
-    if (mISEncFailedCount == 0 || encFailCalledOnce)
+    if (mISEncFailedCount == 0 || mRun.encFailCalledOnce)
         return false;
-    encFailCalledOnce = true;
+    mRun.encFailCalledOnce = true;
     closeBackupProgressWindow();
     postScheduleSettings();
     const QString message = QStringLiteral("Encryption verification failed");
@@ -389,7 +378,7 @@ bool NorvaneDaemonController::stopForEncryptionFailure() {
 }
 
 void NorvaneDaemonController::clearTheBackupStatusDueToErrors(NorvaneProcessLib* engine) {
-    if (isAnyEngineRunning() || mIsProgressClosedFlag)
+    if (isAnyEngineRunning() || mRun.mIsProgressClosedFlag)
         return;
     // No engine is left to end and hand the run on: it is closed once the writer is done.
     if (!mFilesEnumerationDone) {
@@ -416,144 +405,10 @@ void NorvaneDaemonController::clearTheBackupStatusDueToErrors(NorvaneProcessLib*
     clearSchedulerBackupStatus();
     cleanExecutables();
     deleteProcessFileList();
-    mIsProgressClosedFlag = true;
+    mRun.mIsProgressClosedFlag = true;
     mISCDPBackupRunning = false;
     recordTransferProcesses();
     trace("End of clearTheBackupStatusDueToErrors");
-}
-
-// --- Cancel and cut-off ---
-
-// Only stops: the engines' ends take the cancel outcome once both have stopped.
-void NorvaneDaemonController::cancelBackupProcess() {
-    stopElapsedTimer();
-    trace("Start of cancelBackups  ");
-    TSBackupProgressLogger::progressLogger().logDaemonSession("Backup canceled", true);
-    if (!isAnyEngineRunning()) {
-        stopRSyncOperation();
-        trace("Close Progress window.2");
-        closeBackupProgressWindow();
-        mIsBackupCancel = mAccountUnderMaintananceErrFlag = false;
-        mFilesEnumerationDone = true;
-        clearRetryState();
-        mIsBackupRunning = mISCDPBackupRunning = false;
-    }
-    if (mRetryCountEngine1 > 0 || mRetryCountEngine2 > 0) {
-        mRetryCountEngine1 = mRetryCountEngine2 = 0;
-        trace("Close Progress window.3");
-        closeBackupProgressWindow();
-    }
-    mIsBackupCancel = true;
-    mFilesEnumerationDone = true;
-    stopRunningEngines();
-    trace("End of CancelBackupProcess  ");
-}
-
-void NorvaneDaemonController::stopBackupDueToCutoff() {
-    if (!mISScheduleBackup) {
-        mIsCutoffBackup = false;
-        return;
-    }
-    trace("Start of stopBackupDueToCutoff  ");
-    // A cut-off set after the run started was never read by it; the monitor asks for the stop
-    // when the cut-off time is reached, so that time is now.
-    if (!cutOffTime.isValid())
-        cutOffTime = Clock::now();
-    TSBackupProgressLogger::progressLogger().logDaemonSession("Backup stopped due to cut off", true);
-    if (!isAnyEngineRunning()) {
-        trace("Close Progress window in cutoff when engines stopped");
-        closeBackupProgressWindow();
-        mIsCutoffBackup = mIsBackupCancel = mAccountUnderMaintananceErrFlag = false;
-        clearRetryState();
-        mIsBackupRunning = false;
-    }
-    if (mRetryCountEngine1 > 0 || mRetryCountEngine2 > 0) {
-        mRetryCountEngine1 = mRetryCountEngine2 = 0;
-        trace("Close Progress window while retrying during cutoff time");
-        closeBackupProgressWindow();
-    }
-    mIsCutoffBackup = true;
-    mFilesEnumerationDone = true;
-    stopRunningEngines();
-    stopRSyncOperation();
-    if (gCurrentSchedule) {
-        writeBackupFailureCountToFile(*gCurrentSchedule, kCutoffFailureReason);
-        checkBackupFailurNotification(*gCurrentSchedule);
-    }
-    trace("End of stopBackupDueToCutoff  ");
-}
-
-void NorvaneDaemonController::takeCancelOutcome(NorvaneProcessLib* engine) {
-    firstTimeCancel = false;
-    const bool scheduled = mISScheduleBackup;
-    trace("In  (mIsBackupCancel )");
-    trace("Close Progress window.9");
-    closeBackupProgressWindow();
-    deleteProcessFileList();
-    postScheduleSettings();
-    markRunEnded();
-    mOperationStopedMidle = true;
-    logFileTransferCounts();
-    clearRetryState();
-    parseError();
-    clearSchedulerBackupStatus();
-    cleanExecutables();
-    if (mAccountUnderMaintananceErrFlag)
-        logRunLine("Backup operation stopped. Reason: Account is under maintenance");
-    else if (scheduled)
-        logRunLine("Backup operation canceled by user");
-    sendNotificationReports(" The scheduled backup has been canceled.");
-    trace("sendNotificationReports 12");
-    flushRunRecords(engine);
-    stopRunningEngines();
-    killFileManagers();
-    logoutStr();
-    mIsBackupCancel = mAccountUnderMaintananceErrFlag = false;
-    clearRunLists();
-    mISCDPBackupRunning = false;
-    recordTransferProcesses();
-}
-
-// The time is the user's local time of day, without leading zeros.
-QString NorvaneDaemonController::cutoffStopLine(const QDateTime& cutOff) {
-    const QTime time = cutOff.toLocalTime().time();
-    return QString(" Backup stopped due to cut-off time (%1:%2:%3) set by you")
-        .arg(time.hour())
-        .arg(time.minute())
-        .arg(time.second());
-}
-
-void NorvaneDaemonController::takeCutoffOutcome(NorvaneProcessLib* engine) {
-    firstTimeCutOFF = false;
-    trace("In  (mIsCutoffBackup )");
-    trace("Close Progress window in mIsCutoffBackup of process finished engine");
-    closeBackupProgressWindow();
-    deleteProcessFileList();
-    postScheduleSettings();
-    markRunEnded();
-    mOperationStopedMidle = true;
-    logFileTransferCounts();
-    clearRetryState();
-    mIsBackupCancel = mAccountUnderMaintananceErrFlag = false;
-    parseError();
-    clearSchedulerBackupStatus();
-    cleanExecutables();
-    const QString line = cutoffStopLine(cutOffTime);
-    logRunLine(line);
-    trace(
-        QString(" Backup stopped due to cut-off time (%1) set by you").arg(cutOffTime.toString(Qt::ISODate)));
-    mIsShuttingDown = true;
-    sendNotificationReports(line + ".");
-    trace("sendNotificationReports 13");
-    flushRunRecords(engine);
-    stopRunningEngines();
-    killFileManagers();
-    stopRSyncOperation();
-    isBothEnginesStoped = true;
-    logoutStr();
-    mIsCutoffBackup = false;
-    clearRunLists();
-    closeRun();
 }
 
 // --- Transfer processes left by a crash ---

@@ -2,11 +2,11 @@
 
 #include "Clock.h"
 #include "DaemonPreferences.h"
+#include "DaemonTrace.h"
 #include "Extention.h"
 #include "NorvaneProcessLib.h"
 #include "PropertyList.h"
 #include "ProxyController.h"
-#include "TSBackupProgressLogger.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -35,10 +35,6 @@ constexpr int kCutoffLeadSeconds = 30;
 const QString kSwitchingConnection = QStringLiteral(
     "Primary connection has failed. Switching to alternate connection. Reason : Connection may fail if the "
     "firewall settings do not allow necessary privileges for the application to run.");
-
-void trace(const QString& message, bool flush = true) {
-    TSBackupProgressLogger::progressLogger().logDaemonTrace(message, flush);
-}
 
 QString flagLine(const char* name, int value) {
     return QString("%1 is (%2)").arg(QLatin1String(name)).arg(value);
@@ -158,10 +154,10 @@ void NorvaneDaemonController::noteEngineEnd() {
     trace(flagLine("mBackupsetCountOnTheFly", mBackupsetCountOnTheFly), false);
     trace(flagLine("mBackupsetFileCount", mBackupsetFileCount), false);
     trace(flagLine("mIsBackupCancel", mIsBackupCancel), false);
-    trace(flagLine("mEngineOneRetryFlag", mEngineOneRetryFlag), false);
-    trace(flagLine("mRetryCountEngine1", mRetryCountEngine1), false);
-    trace(flagLine("mEngineTwoRetryFlag", mEngineTwoRetryFlag), false);
-    trace(flagLine("mRetryCountEngine2", mRetryCountEngine2), false);
+    trace(flagLine("mEngineOneRetryFlag", mRun.mEngineOneRetryFlag), false);
+    trace(flagLine("mRetryCountEngine1", mRun.mRetryCountEngine1), false);
+    trace(flagLine("mEngineTwoRetryFlag", mRun.mEngineTwoRetryFlag), false);
+    trace(flagLine("mRetryCountEngine2", mRun.mRetryCountEngine2), false);
     trace(flagLine("mIsBackupRunning", mIsBackupRunning), false);
     trace(flagLine("mIsCutoffBackup", mIsCutoffBackup), false);
     trace(flagLine("mFilesEnumerationDone", mFilesEnumerationDone), true);
@@ -183,8 +179,8 @@ bool NorvaneDaemonController::scheduleRetry(NorvaneProcessLib* engine) {
     if (number == 0)
         return false;
     const bool one = number == 1;
-    const bool flag = one ? mEngineOneRetryFlag : mEngineTwoRetryFlag;
-    int& count = one ? mRetryCountEngine1 : mRetryCountEngine2;
+    const bool flag = one ? mRun.mEngineOneRetryFlag : mRun.mEngineTwoRetryFlag;
+    int& count = one ? mRun.mRetryCountEngine1 : mRun.mRetryCountEngine2;
     if (!flag || count > kRetryLimit || isRunStopRequested())
         return false;
     trace(one ? "Entering engine one retry block" : "Entering engine two retry block");
@@ -201,7 +197,7 @@ bool NorvaneDaemonController::scheduleRetry(NorvaneProcessLib* engine) {
               .arg(count));
     if (count > 1)
         leaveTunnelForRetries(one ? mEngineTwo.get() : mEngineOne.get());
-    int& otherCount = one ? mRetryCountEngine2 : mRetryCountEngine1;
+    int& otherCount = one ? mRun.mRetryCountEngine2 : mRun.mRetryCountEngine1;
     if (count == 1 && otherCount > kOtherCountCeiling)
         otherCount = kOtherCountAfterFirstRetry;
     afterRunWait(retryDelaySeconds(count), [this, engine, one] {
@@ -224,7 +220,7 @@ void NorvaneDaemonController::leaveTunnelForRetries(NorvaneProcessLib* other) {
             // Only an engine that was stopped here ends again and takes the retry.
             if (!other || !other->isRunning())
                 return;
-            (other == mEngineOne.get() ? mEngineOneRetryFlag : mEngineTwoRetryFlag) = true;
+            (other == mEngineOne.get() ? mRun.mEngineOneRetryFlag : mRun.mEngineTwoRetryFlag) = true;
             stopEngine(other);
         });
     }
@@ -233,7 +229,7 @@ void NorvaneDaemonController::leaveTunnelForRetries(NorvaneProcessLib* other) {
 }
 
 bool NorvaneDaemonController::takeNormalEnd(NorvaneProcessLib* engine) {
-    if (isRunStopRequested() || !mIsBackupRunning || mEngineOneRetryFlag || mEngineTwoRetryFlag ||
+    if (isRunStopRequested() || !mIsBackupRunning || mRun.mEngineOneRetryFlag || mRun.mEngineTwoRetryFlag ||
         mBackupsetFileCount <= 1)
         return false;
     if (mBackupsetCountOnTheFly > mBackupsetFileCount && mFilesEnumerationDone)
@@ -249,8 +245,8 @@ bool NorvaneDaemonController::takeNormalEnd(NorvaneProcessLib* engine) {
         "In  ( !mIsBackupCancel && !mIsFectchFromServer && !mISProcessFailed && !mEngineOneRetryFlag && "
         "!mEngineTwoRetryFlag && (mBackupsetFileCount > 1) && (mRetryCount==0) && (mBackupsetCountOnTheFly < "
         "mBackupsetFileCount))");
-    (engineNumber(engine) == 1 ? mRetryCountEngine1 : mRetryCountEngine2) = 0;
-    mFileInSyncCount = static_cast<int>(mTotalSyncFileList.size());
+    (engineNumber(engine) == 1 ? mRun.mRetryCountEngine1 : mRun.mRetryCountEngine2) = 0;
+    mRun.mFileInSyncCount = static_cast<int>(mTotalSyncFileList.size());
     if (!isQuotaExceededforUser(gNorvaneUserName)) {
         handOverNextList(engine);
         return true;
@@ -266,7 +262,7 @@ void NorvaneDaemonController::handOverNextList(NorvaneProcessLib* engine) {
     trace("Process will switch to next engine...");
     if (continueBackupOrRestoreForEngine(engine))
         processLoadSharingForEngine(engine);
-    else if (!isAnyEngineRunning() && !isCleanUpCalledOnce)
+    else if (!isAnyEngineRunning() && !mRun.isCleanUpCalledOnce)
         cleanUpSection();
     OperationSUcessFailure(engine);
     if (!isAnyEngineRunning()) {
@@ -285,19 +281,19 @@ void NorvaneDaemonController::endPartOfEngineEnd(NorvaneProcessLib* engine) {
     trace(QString(" From Process finished of Engine one Status:%1\n   Engine two Status:%2").arg(0).arg(0));
     trace("In  ( (![mEngineOne isRunning]) &&  (![mEngineTwo isRunning]) )");
     stopElapsedTimer();
-    mFileInSyncCount = static_cast<int>(mTotalSyncFileList.size());
+    mRun.mFileInSyncCount = static_cast<int>(mTotalSyncFileList.size());
     updateUIforSyncFiles();
     mEngineOneBackupFileList.clear();
     mEngineTwoBackupFileList.clear();
     const bool stopped = mIsBackupCancel || mAccountUnderMaintananceErrFlag || mIsCutoffBackup;
-    if (!stopped && mRetryCountEngine1 > 14 && mRetryCountEngine2 > 14)
+    if (!stopped && mRun.mRetryCountEngine1 > 14 && mRun.mRetryCountEngine2 > 14)
         endRunForConnectionFailure(true);
-    else if ((mIsBackupCancel || mAccountUnderMaintananceErrFlag) && firstTimeCancel)
+    else if ((mIsBackupCancel || mAccountUnderMaintananceErrFlag) && mRun.firstTimeCancel)
         takeCancelOutcome(engine);
-    else if (mIsCutoffBackup && firstTimeCutOFF)
+    else if (mIsCutoffBackup && mRun.firstTimeCutOFF)
         takeCutoffOutcome(engine);
-    else if (mIsBackupRunning && !mEngineOneRetryFlag && !mEngineTwoRetryFlag && !isRetryTextShown(1) &&
-             !isRetryTextShown(2))
+    else if (mIsBackupRunning && !mRun.mEngineOneRetryFlag && !mRun.mEngineTwoRetryFlag &&
+             !isRetryTextShown(1) && !isRetryTextShown(2))
         takeCompletedOutcome(engine);
     else
         retryOrGiveUp();
@@ -307,19 +303,22 @@ void NorvaneDaemonController::endPartOfEngineEnd(NorvaneProcessLib* engine) {
 // the run as a connection failure.
 void NorvaneDaemonController::retryOrGiveUp() {
     trace("set retry flags");
-    if (isRetryTextShown(1) && mRetryCountEngine1 <= kRetryLimit && !mEngineOneRetryFlag && mEngineOne) {
+    if (isRetryTextShown(1) && mRun.mRetryCountEngine1 <= kRetryLimit && !mRun.mEngineOneRetryFlag &&
+        mEngineOne) {
         trace("Call explicitly retry of engine 1");
-        mEngineOneRetryFlag = true;
+        mRun.mEngineOneRetryFlag = true;
         engineEnded(mEngineOne.get(), false);
         return;
     }
-    if (isRetryTextShown(2) && mRetryCountEngine2 <= kRetryLimit && !mEngineTwoRetryFlag && mEngineTwo) {
+    if (isRetryTextShown(2) && mRun.mRetryCountEngine2 <= kRetryLimit && !mRun.mEngineTwoRetryFlag &&
+        mEngineTwo) {
         trace("Call explicitly retry of engine 2");
-        mEngineTwoRetryFlag = true;
+        mRun.mEngineTwoRetryFlag = true;
         engineEnded(mEngineTwo.get(), false);
         return;
     }
-    if (!isAnyEngineRunning() && (mRetryCountEngine1 > kRetryLimit || mRetryCountEngine2 > kRetryLimit)) {
+    if (!isAnyEngineRunning() &&
+        (mRun.mRetryCountEngine1 > kRetryLimit || mRun.mRetryCountEngine2 > kRetryLimit)) {
         trace("Stopping both the engines since oneengine count>10 and one engine encounterd retry.");
         endRunForConnectionFailure(false);
         return;
@@ -329,7 +328,7 @@ void NorvaneDaemonController::retryOrGiveUp() {
 }
 
 void NorvaneDaemonController::RetryEnginOne(NorvaneProcessLib* engine) {
-    mEngineOneRetryFlag = false;
+    mRun.mEngineOneRetryFlag = false;
     if (!retryMayStart(engine))
         return;
     if (isRetryTextShown(1) && isRetryTextShown(2))
@@ -337,13 +336,13 @@ void NorvaneDaemonController::RetryEnginOne(NorvaneProcessLib* engine) {
     else
         mProgressState.showEngineOneRetry();
     renderProgressWindow();
-    if (!mIsProgressClosedFlag)
+    if (!mRun.mIsProgressClosedFlag)
         logToScheduleSessions(ProgressWindowState::kEngineOneRetrying);
     processLoadSharingForEngine(engine);
 }
 
 void NorvaneDaemonController::RetryEnginTwo(NorvaneProcessLib* engine) {
-    mEngineTwoRetryFlag = false;
+    mRun.mEngineTwoRetryFlag = false;
     if (!retryMayStart(engine))
         return;
     if (isRetryTextShown(1) && isRetryTextShown(2))
@@ -351,7 +350,7 @@ void NorvaneDaemonController::RetryEnginTwo(NorvaneProcessLib* engine) {
     else
         mProgressState.showEngineTwoRetry();
     renderProgressWindow();
-    if (!mIsProgressClosedFlag)
+    if (!mRun.mIsProgressClosedFlag)
         logToScheduleSessions(ProgressWindowState::kEngineTwoRetrying);
     processLoadSharingForEngine(engine);
     OperationSUcessFailure(engine);

@@ -2,6 +2,7 @@
 
 #include "ApplicationPreferences.h"
 #include "Clock.h"
+#include "DaemonTrace.h"
 #include "Extention.h"
 #include "FileTransferData.h"
 #include "NorvaneProcessLib.h"
@@ -32,10 +33,6 @@ constexpr int kSyncRecordsPerDisplay = 200;
 constexpr int kCutoffLeadSeconds = 30;
 constexpr double kBytesPerMegabyte = 1048576.0;
 // Path-table indices of the size request files of the two engines' lists.
-
-void trace(const QString& message, bool flush = false) {
-    TSBackupProgressLogger::progressLogger().logDaemonTrace(message, flush);
-}
 
 // One parsed progress record of the tool, as the run reads it.
 struct ProgressRecord {
@@ -133,7 +130,7 @@ void recordCompletedFile(Controller& controller, const ProgressRecord& record, N
         addToUsedQuota(controller, record.offset);
     controller.insertRecordForEngine(QVariantMap{{"LDBFilePath", record.path}, {"LDBFileSize", record.size}},
                                      engine, false);
-    ++controller.mSuccessCount;
+    ++controller.mRun.mSuccessCount;
 }
 
 void putOnCurrentFileLine(ProgressWindowState& shown, const ProgressRecord& record, const QString& mode) {
@@ -182,10 +179,10 @@ void showCurrentFile(Controller& controller, const ProgressRecord& record, Norva
         showTransferRecord(controller, record, engine);
     // Progress after an error shows the engine got over it: no retry is due.
     if (isEngineOne(controller, engine)) {
-        controller.mEngineOneRetryFlag = false;
+        controller.mRun.mEngineOneRetryFlag = false;
         controller.mProgressState.engineOneRetry.clear();
     } else {
-        controller.mEngineTwoRetryFlag = false;
+        controller.mRun.mEngineTwoRetryFlag = false;
     }
 }
 
@@ -211,7 +208,7 @@ void showProgressFigures(Controller& controller, const ProgressRecord& record) {
     ProgressWindowState& shown = controller.mProgressState;
     const ProgressFigures figures = runFigures(controller);
     if (figures.isComplete()) {
-        controller.mEngineOneRetryFlag = controller.mEngineTwoRetryFlag = false;
+        controller.mRun.mEngineOneRetryFlag = controller.mRun.mEngineTwoRetryFlag = false;
         shown.engineOneRetry.clear();
         shown.engineTwo.name.clear();
     }
@@ -277,7 +274,7 @@ void NorvaneDaemonController::updateProgress(const QString& text, NorvaneProcess
     readCutoffSetting(*this);
     if (mEnableCutoffFlag && mIsBackupRunning && !mIsCutoffBackup && cutOffTime.isValid() &&
         isCutoffReached(cutOffTime, Clock::now())) {
-        trace("<<<< In Update Progress  >>>");
+        trace("<<<< In Update Progress  >>>", false);
         mIsCutoffBackup = true;
         stopBackupDueToCutoff();
     }
@@ -322,9 +319,10 @@ double NorvaneDaemonController::getBackupsetSize(NorvaneProcessLib* engine) cons
 }
 
 int NorvaneDaemonController::FindOperationStatus() const {
-    if (mFailureCount <= 0)
+    if (mRun.mFailureCount <= 0)
         return 0;
-    const double percent = double(mFailureCount) * 100.0 / double(mFailureCount + mSuccessCount);
+    const double percent =
+        double(mRun.mFailureCount) * 100.0 / double(mRun.mFailureCount + mRun.mSuccessCount);
     if (percent > 0 && percent <= 5.0)
         return 1;
     return percent > 5.0 ? 2 : 0;

@@ -3,6 +3,7 @@
 #include "ApplicationPreferences.h"
 #include "Clock.h"
 #include "DaemonPreferences.h"
+#include "DaemonTrace.h"
 #include "DaemonWindows.h"
 #include "DateFormat.h"
 #include "Extention.h"
@@ -12,7 +13,6 @@
 #include "ProgressWindowView.h"
 #include "PropertyList.h"
 #include "ProxyController.h"
-#include "TSBackupProgressLogger.h"
 #include "TSLocalizedString.h"
 #include "ThumbnailController.h"
 #include "tessaryExtension.h"
@@ -28,10 +28,6 @@ constexpr int kElapsedTimerIntervalMs = 1000;
 // The wrapper reports a start that failed about a second later; a start that never happened is
 // reported the same way, so that the run's engine-end logic goes on.
 constexpr int kFinishedNoticeDelayMs = 1000;
-
-void trace(const QString& message, bool flush = true) {
-    TSBackupProgressLogger::progressLogger().logDaemonTrace(message, flush);
-}
 
 QProcessEnvironment withShell(QProcessEnvironment environment) {
     environment.insert("SHELL", "/bin/sh");

@@ -1,5 +1,6 @@
 #include "NorvaneDaemonController.h"
 
+#include "DaemonTrace.h"
 #include "NorvaneProcessLib.h"
 #include "OnlineLogController.h"
 #include "TSBackupProgressLogger.h"
@@ -21,10 +22,6 @@ const QString kVerificationRetained =
     QStringLiteral("failed verification -- update retained (will try again).");
 const QString kWarningMarker = QStringLiteral("WARNING:");
 // Path-table indices of the engines' error files.
-
-void trace(const QString& message, bool flush = false) {
-    TSBackupProgressLogger::progressLogger().logDaemonTrace(message, flush);
-}
 
 // Session lines of the run, to the scheduled backup's session log and the run's own file; the
 // last one writes both buffers out.
@@ -130,7 +127,7 @@ std::optional<Verdict> classifyOrkaKnownErrors(Controller& controller, const QSt
     if (containsAll(text, {"ERROR:", "password mismatch"}))
         return noRetry();
     if (source == Source::Output && containsAll(text, {"ERROR:", "out of memory"})) {
-        trace("ERROR: out of memory from server");
+        trace("ERROR: out of memory from server", false);
         return noRetry();
     }
     if (status == 0 && !containsAny(text, {"nvorka error:", "Operation timed out",
@@ -193,11 +190,11 @@ bool takeOrkaStopSignals(Controller& controller, const QString& text) {
 void applyRetry(Controller& controller, NorvaneProcessLib* engine, const QString& working, Source source) {
     if (controller.mOrkaQuotaExceeded)
         return;
-    (isEngineOne(controller, engine) ? controller.mEngineOneRetryFlag : controller.mEngineTwoRetryFlag) =
-        true;
+    (isEngineOne(controller, engine) ? controller.mRun.mEngineOneRetryFlag
+                                     : controller.mRun.mEngineTwoRetryFlag) = true;
     if (source == Source::Output)
-        trace(
-            QString("Engine %1 encountered an error  - (%2) ").arg(engineName(controller, engine), working));
+        trace(QString("Engine %1 encountered an error  - (%2) ").arg(engineName(controller, engine), working),
+              false);
 }
 
 // The classification of one error text; false when nothing more is to be done with it.
@@ -228,7 +225,8 @@ void handleErrorText(Controller& controller, const QString& text, NorvaneProcess
         return;
     if (source == Source::ErrorFile || working.contains(kVerificationFailed))
         appendLine(keptText(controller, engine), working);
-    trace(QString("Engine %1 encountered an error  - (%2)").arg(engineName(controller, engine), working));
+    trace(QString("Engine %1 encountered an error  - (%2)").arg(engineName(controller, engine), working),
+          false);
 }
 
 // A failed-file line of the kept text as the session log reports it: "<file> <reason>".
@@ -272,9 +270,9 @@ std::optional<QString> quotedFile(const QString& text, const QString& ending) {
 } // namespace
 
 void NorvaneDaemonController::getError(const QString& text, NorvaneProcessLib* engine) {
-    trace("Start of getError:  ");
+    trace("Start of getError:  ", false);
     handleErrorText(*this, text, engine, Source::Output);
-    trace("End of getError In NorvaneforMacController");
+    trace("End of getError In NorvaneforMacController", false);
 }
 
 void NorvaneDaemonController::parseErrorFileforEngine(NorvaneProcessLib* engine) {
@@ -284,7 +282,7 @@ void NorvaneDaemonController::parseErrorFileforEngine(NorvaneProcessLib* engine)
     if (text.isEmpty())
         return;
     handleErrorText(*this, text, engine, Source::ErrorFile);
-    trace("End of parseErrorFileforEngine  ");
+    trace("End of parseErrorFileforEngine  ", false);
 }
 
 // A line repeated in the kept text (the same list retried, the same warning on standard error
@@ -295,7 +293,7 @@ void NorvaneDaemonController::parseError() {
         whole += "\n" + mEngineTwoErrorStr;
     QStringList session;
     if (!whole.isEmpty()) {
-        trace(QString("Complete Error:%1").arg(whole));
+        trace(QString("Complete Error:%1").arg(whole), false);
         QSet<QString> seen;
         for (const QString& line : whole.split('\n')) {
             if (line.isEmpty() || seen.contains(line))
@@ -309,18 +307,18 @@ void NorvaneDaemonController::parseError() {
             }
             if (!isFailedFileLine(line))
                 continue;
-            mIsErrorInTransferFlag = true;
-            ++mFailureCount;
+            mRun.mIsErrorInTransferFlag = true;
+            ++mRun.mFailureCount;
             if (const std::optional<QString> report = failedFileReport(line, mIsOrkaUser)) {
                 session << *report;
-                trace(*report);
+                trace(*report, false);
                 OnlineLogController::SharedOnlineLogController().AppendOperationMessage(*report);
             }
         }
     }
     writeSessionLines(session, mSessionFilePath);
     writePermissionDeniedFoldersToLog();
-    trace("Exit of parseError  ");
+    trace("Exit of parseError  ", false);
 }
 
 std::optional<QString> NorvaneDaemonController::updateVerificationFailed(const QString& line) {
@@ -348,16 +346,16 @@ void NorvaneDaemonController::writePermissionDeniedFoldersToLog() {
 void NorvaneDaemonController::ErrorLog(const QString& text, NorvaneProcessLib* engine) {
     QString& kept = keptText(*this, engine);
     kept += text + "\n";
-    trace(QString("Engine %1 encountered an error  - (%2)").arg(engineName(*this, engine), text));
+    trace(QString("Engine %1 encountered an error  - (%2)").arg(engineName(*this, engine), text), false);
 }
 
 // A missing or unreadable local file is recorded as not backed up; a lost connection is said
 // once in the session log, unless the run was being stopped anyway.
 void NorvaneDaemonController::mTSErrorHandling(const QString& text) {
-    trace("Start of mTSErrorHandling  ");
+    trace("Start of mTSErrorHandling  ", false);
     QVariantMap& untransferred = isRestore ? mUnTransferredRestoreFileList : mUnTransferredBackupFileList;
     const auto recordFile = [&](const QString& ending, const QString& reason) {
-        mIsErrorInTransferFlag = true;
+        mRun.mIsErrorInTransferFlag = true;
         if (const std::optional<QString> file = quotedFile(text, ending)) {
             untransferred.insert(*file, "Reason: " + reason);
             writeSessionLines({QString("File not backedup: %1, Reason: %2").arg(*file, reason)},
@@ -372,5 +370,5 @@ void NorvaneDaemonController::mTSErrorHandling(const QString& text) {
                                 "error in rsync protocol data stream"}) &&
              !(mIsBackupCancel && mAccountUnderMaintananceErrFlag && mIsCutoffBackup))
         writeSessionLines({"Connection refused"}, mSessionFilePath);
-    trace("Exit of mTSErrorHandling  ");
+    trace("Exit of mTSErrorHandling  ", false);
 }

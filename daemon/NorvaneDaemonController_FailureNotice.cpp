@@ -3,6 +3,7 @@
 #include "ApplicationPreferences.h"
 #include "BackupFailureNotice.h"
 #include "Clock.h"
+#include "DaemonTrace.h"
 #include "DaemonWindows.h"
 #include "DateFormat.h"
 #include "ErrorReport.h"
@@ -13,7 +14,6 @@
 #include "PropertyList.h"
 #include "QuotaFile.h"
 #include "SchedulesArchive.h"
-#include "TSBackupProgressLogger.h"
 #include "TSLocalizedString.h"
 #include "TSUtility.h"
 #include "tessaryExtension.h"
@@ -33,10 +33,6 @@ constexpr unsigned kInteractiveSessionLog = 21;
 constexpr unsigned kMonitorExecPath = 75;
 constexpr unsigned kMonitorExecName = 76;
 constexpr std::chrono::seconds kStateLockWait{5};
-
-void trace(const QString& message) {
-    TSBackupProgressLogger::progressLogger().logDaemonTrace(message, true);
-}
 
 // The user whose failures are counted: the account user of brand A, the storage user of B.
 QString failureUser(const NorvaneScheduleItem& item, bool brandA) {

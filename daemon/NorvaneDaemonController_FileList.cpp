@@ -2,6 +2,7 @@
 
 #include "ApplicationPreferences.h"
 #include "BackupExclusions.h"
+#include "DaemonTrace.h"
 #include "Extention.h"
 #include "FileListWalk.h"
 #include "NorvaneProcessLib.h"
@@ -27,10 +28,6 @@ namespace {
 
 constexpr int kRetriesBeforeGivingUp = 14;
 constexpr double kBytesPerMegabyte = 1048576.0;
-
-void trace(const QString& message, bool flush = true) {
-    TSBackupProgressLogger::progressLogger().logDaemonTrace(message, flush);
-}
 
 // The writer's thread waits for the main thread, which owns the run's state and the engines;
 // called on the main thread itself (a run driven synchronously), the work runs at once. Once the
@@ -101,8 +98,8 @@ public:
         onThreadOf(&c, [&] {
             state.cancelled = c.mIsBackupCancel || c.mAccountUnderMaintananceErrFlag;
             state.running = c.mIsRunning && c.mIsBackupRunning;
-            state.retriesExhausted = c.mRetryCountEngine1 > kRetriesBeforeGivingUp &&
-                                     c.mRetryCountEngine2 > kRetriesBeforeGivingUp;
+            state.retriesExhausted = c.mRun.mRetryCountEngine1 > kRetriesBeforeGivingUp &&
+                                     c.mRun.mRetryCountEngine2 > kRetriesBeforeGivingUp;
             state.quotaStopArmed = c.bNoBackup2GBLimit;
             state.quotaExceeded = withQuota && c.isQuotaExceededforUser(c.gNorvaneUserName);
         });
@@ -183,7 +180,7 @@ NorvaneDaemonController::beginFileListWriting(const QStringList& backupSet) {
     const bool rulesKnown = loadExclusionsForRun();
     calculateSizeInBackground();
     mBackupsetCountOnTheFly = -1;
-    isUpdatedLogFileTransferDetails = isUpdatedUserLogoutMsg = isUpdatedquotaDetailsMsg = false;
+    mRun.isUpdatedLogFileTransferDetails = isUpdatedUserLogoutMsg = isUpdatedquotaDetailsMsg = false;
     // Every session line ends with its own line feed; a second one would leave a blank line.
     const QString contents = "Contents of the Backup set: " + backupSet.join("; ");
     TSBackupProgressLogger::progressLogger().logDaemonSession(contents, true);
@@ -191,7 +188,7 @@ NorvaneDaemonController::beginFileListWriting(const QStringList& backupSet) {
     prepareScheduleProcessFolder();
     mBackupsetFileCount = 0;
     mIsBackupRunning = true;
-    mTotalFileCount = 0;
+    mRun.mTotalFileCount = 0;
     mFilesEnumerationDone = false;
     OnlineLogController::SharedOnlineLogController().SetSessionPath(pathForApplicationFile(kRootUserFolder) +
                                                                     "/SessionUpload/Sch");
@@ -301,7 +298,7 @@ void NorvaneDaemonController::reportUnwrittenList(int files) {
 void NorvaneDaemonController::publishWrittenList(const QString& path, int engine, bool firstOfEngine,
                                                  int fileCount) {
     ++mBackupsetFileCount;
-    mTotalFileCount = fileCount;
+    mRun.mTotalFileCount = fileCount;
     if (!firstOfEngine)
         return;
     if (engine == 1)
@@ -312,7 +309,7 @@ void NorvaneDaemonController::publishWrittenList(const QString& path, int engine
 
 void NorvaneDaemonController::finishFileListWriting(const FileListWalk& walk) {
     const int fileCount = walk.fileCount();
-    mTotalFileCount = fileCount;
+    mRun.mTotalFileCount = fileCount;
     switch (walk.outcome()) {
     case FileListWalk::Outcome::Completed:
         if (walk.listsWritten() == 0)
@@ -340,8 +337,8 @@ void NorvaneDaemonController::finishFileListWriting(const FileListWalk& walk) {
                   .arg(int(mFilesEnumerationDone.load())));
         trace(QString("mFilesEnumerationDone:%1  mRetryCountEngine1:%2  mRetryCountEngine2:%3")
                   .arg(int(mFilesEnumerationDone.load()))
-                  .arg(mRetryCountEngine1)
-                  .arg(mRetryCountEngine2));
+                  .arg(mRun.mRetryCountEngine1)
+                  .arg(mRun.mRetryCountEngine2));
         return;
     }
 }
@@ -393,11 +390,10 @@ void NorvaneDaemonController::endWriterWithoutLists(int fileCount) {
 }
 
 void NorvaneDaemonController::resetRunAfterWriterStop(int fileCount) {
-    mIsBackupRunning = mIsRunning = isRestore = mIsErrorInTransferFlag = false;
-    mEngineOneRetryFlag = mEngineTwoRetryFlag = false;
-    mRetryCountEngine1 = mRetryCountEngine2 = 0;
-    mOperationStopedMidle = true;
-    mTotalFileCount = fileCount;
+    mIsBackupRunning = mIsRunning = false;
+    clearRetryState();
+    mRun.mOperationStopedMidle = true;
+    mRun.mTotalFileCount = fileCount;
 }
 
 void NorvaneDaemonController::writerStopTail(int fileCount) {

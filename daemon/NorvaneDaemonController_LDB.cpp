@@ -2,12 +2,12 @@
 
 #include "ApplicationPreferences.h"
 #include "DaemonRequestFile.h"
+#include "DaemonTrace.h"
 #include "EngineFileJournal.h"
 #include "FileListPaths.h"
 #include "FileLock.h"
 #include "NVDatabaseWrapper.h"
 #include "PropertyList.h"
-#include "TSBackupProgressLogger.h"
 #include "TSLocalizedString.h"
 #include "TSUtility.h"
 
@@ -24,10 +24,6 @@
 namespace {
 
 constexpr int kPollIntervalMs = 30000;
-
-void trace(const QString& message) {
-    TSBackupProgressLogger::progressLogger().logDaemonTrace(message, true);
-}
 
 // A details plist is written by the application at login as well; each change is made under
 // its lock on what it holds at that moment. Nothing is written for a user without one.

@@ -2,6 +2,7 @@
 
 #include "ChildLifetime.h"
 #include "Clock.h"
+#include "DaemonTrace.h"
 #include "DateFormat.h"
 #include "DeleteHandlerData.h"
 #include "EngineFileJournal.h"
@@ -49,10 +50,6 @@ constexpr int kDeleteWaitSeconds = 900;
 constexpr int kDeleteWaitSliceMs = 100;
 
 using SessionLine = std::function<void(const QString&)>;
-
-void trace(const QString& message) {
-    TSBackupProgressLogger::progressLogger().logDaemonTrace(message, true);
-}
 
 // A file the account holds that automatic sync may delete: its path on the account and where
 // it was on this computer.

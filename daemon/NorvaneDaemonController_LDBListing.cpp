@@ -1,6 +1,7 @@
 #include "NorvaneDaemonController.h"
 
 #include "Clock.h"
+#include "DaemonTrace.h"
 #include "DateFormat.h"
 #include "FileListPaths.h"
 #include "LDBListingMerge.h"
@@ -8,7 +9,6 @@
 #include "LDBUserFiles.h"
 #include "NVDatabaseWrapper.h"
 #include "ServiceHosts.h"
-#include "TSBackupProgressLogger.h"
 #include "TSLocalizedString.h"
 #include "tessaryExtension.h"
 
@@ -16,10 +16,6 @@
 #include <QFileInfo>
 
 namespace {
-
-void trace(const QString& message) {
-    TSBackupProgressLogger::progressLogger().logDaemonTrace(message, true);
-}
 
 QString configured(const char* key, const QString& user = QString()) {
     return QDir::cleanPath(

@@ -1,9 +1,9 @@
 #include "NorvaneDaemonController.h"
 
+#include "DaemonTrace.h"
 #include "EngineFileJournal.h"
 #include "FileListPaths.h"
 #include "PropertyList.h"
-#include "TSBackupProgressLogger.h"
 
 #include <QDir>
 
@@ -11,10 +11,6 @@ namespace {
 
 // A queue is written out once it holds more than this many records.
 constexpr qsizetype kJournalBatch = 999;
-
-void trace(const QString& message) {
-    TSBackupProgressLogger::progressLogger().logDaemonTrace(message, false);
-}
 
 // The prefix of a path for backup: the computer's own folder of a multiple-computer backup and,
 // for a brand-B sub-account, the sub-account's root.
@@ -61,7 +57,7 @@ void NorvaneDaemonController::insertRecordForEngine(const std::optional<QVariant
     if (record) {
         const FileListPaths files(ldbRunUserName());
         if (!files.isValid()) {
-            trace("A backed-up file is not recorded: the run names no account");
+            trace("A backed-up file is not recorded: the run names no account", false);
         } else {
             for (std::shared_ptr<EngineFileJournal>* journal : {&mEngine1Journal, &mEngine2Journal})
                 if (!*journal)

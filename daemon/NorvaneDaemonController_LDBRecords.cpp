@@ -1,6 +1,7 @@
 #include "NorvaneDaemonController.h"
 
 #include "Clock.h"
+#include "DaemonTrace.h"
 #include "DateFormat.h"
 #include "EngineFileJournal.h"
 #include "FileListPaths.h"
@@ -10,7 +11,6 @@
 #include "PrivateFolder.h"
 #include "PropertyList.h"
 #include "QuotaFile.h"
-#include "TSBackupProgressLogger.h"
 #include "TSLocalizedString.h"
 #include "TSUtility.h"
 #include "tessaryExtension.h"
@@ -29,10 +29,6 @@ const QString kLogsFolder = QStringLiteral("/backup_restore_logs_do_not_delete/"
 constexpr double kBytesPerMegabyte = 1048576.0;
 // The update run waits longer than the main thread would for the application's refresh.
 constexpr std::chrono::seconds kQuotaLockTimeout{10};
-
-void trace(const QString& message) {
-    TSBackupProgressLogger::progressLogger().logDaemonTrace(message, true);
-}
 
 QString computerName() {
     const QString name = QSysInfo::machineHostName();

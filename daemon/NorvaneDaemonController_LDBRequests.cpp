@@ -1,19 +1,11 @@
 #include "NorvaneDaemonController.h"
 
 #include "DaemonRequestFile.h"
+#include "DaemonTrace.h"
 #include "FileListPaths.h"
 #include "PropertyList.h"
-#include "TSBackupProgressLogger.h"
 
 #include <QThread>
-
-namespace {
-
-void trace(const QString& message) {
-    TSBackupProgressLogger::progressLogger().logDaemonTrace(message, true);
-}
-
-} // namespace
 
 void NorvaneDaemonController::notifyDaemonWithOpCode(const QString& code) {
     DaemonRequestFile(FileListPaths::requestFilePath())

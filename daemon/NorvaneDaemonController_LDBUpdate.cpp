@@ -1,13 +1,13 @@
 #include "NorvaneDaemonController.h"
 
 #include "Clock.h"
+#include "DaemonTrace.h"
 #include "Directiry_Creation.h"
 #include "FMDatabase.h"
 #include "FMResultSet.h"
 #include "FileListPaths.h"
 #include "NVDatabaseWrapper.h"
 #include "PropertyList.h"
-#include "TSBackupProgressLogger.h"
 #include "TSUtility.h"
 
 #include <QFile>
@@ -17,10 +17,6 @@
 #include <functional>
 
 namespace {
-
-void trace(const QString& message) {
-    TSBackupProgressLogger::progressLogger().logDaemonTrace(message, true);
-}
 
 // The update run keeps one copy of the master beside the file lists; an older copy is kept.
 void keepCopyOfMaster(const FileListPaths& files) {

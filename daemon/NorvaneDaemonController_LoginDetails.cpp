@@ -1,9 +1,9 @@
 #include "NorvaneDaemonController.h"
 
 #include "Clock.h"
+#include "DaemonTrace.h"
 #include "LoginDetails.h"
 #include "SchedulesArchive.h"
-#include "TSBackupProgressLogger.h"
 
 #include <QFileInfo>
 
@@ -11,10 +11,6 @@ namespace {
 
 constexpr qint64 kHourlyLookupMinutes = 60;
 constexpr qint64 kDailyLookupMinutes = 1440;
-
-void trace(const QString& message) {
-    TSBackupProgressLogger::progressLogger().logDaemonTrace(message, true);
-}
 
 enum class Limit { Hourly, Daily };
 

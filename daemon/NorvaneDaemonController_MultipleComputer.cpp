@@ -2,11 +2,11 @@
 
 #include "CDPSettings.h"
 #include "ComputerName.h"
+#include "DaemonTrace.h"
 #include "FileLock.h"
 #include "PropertyList.h"
 #include "SchedulesArchive.h"
 #include "ServiceQuery.h"
-#include "TSBackupProgressLogger.h"
 #include "TSLocalizedString.h"
 #include "TSLogger.h"
 #include "TSUtility.h"
@@ -23,10 +23,6 @@ namespace {
 constexpr qsizetype kShortestListing = 20;
 constexpr std::chrono::seconds kStateLockTimeout{5};
 const QString kDefaultFolderName = QStringLiteral("MYMAC_MAC");
-
-void trace(const QString& message) {
-    TSBackupProgressLogger::progressLogger().logDaemonTrace(message, true);
-}
 
 enum class RootListing { NotAnAnswer, Empty, WithComputerFolders, WithoutComputerFolders };
 
@@ -187,8 +183,8 @@ bool NorvaneDaemonController::handleCancelAccount(const QString& errorText) {
         CDPSettings(CDPStateFilePathForUser(gNorvaneUserName)).disable();
     killFileManagers();
     deleteProcessFileList();
-    mRetryCountEngine1 = mRetryCountEngine2 = 0;
-    mIsErrorInTransferFlag = mEngineOneRetryFlag = mEngineTwoRetryFlag = false;
+    mRun.mRetryCountEngine1 = mRun.mRetryCountEngine2 = 0;
+    mRun.mIsErrorInTransferFlag = mRun.mEngineOneRetryFlag = mRun.mEngineTwoRetryFlag = false;
     mISCDPBackupRunning = mIsBackupRunning = mIsRunning = false;
     mSchedulerState = "0";
     writeSchedulerState("0");

@@ -1,9 +1,9 @@
 #include "NorvaneDaemonController.h"
 
 #include "Clock.h"
+#include "DaemonTrace.h"
 #include "PowerEvents.h"
 #include "SchedulesArchive.h"
-#include "TSBackupProgressLogger.h"
 #include "TSLogger.h"
 
 #include <algorithm>
@@ -17,10 +17,6 @@ constexpr int searchHorizonYears = 10;
 
 constexpr int wakeScheduled = 0;
 constexpr int wakeNotScheduled = 1;
-
-void trace(const QString& message, bool flush = false) {
-    TSBackupProgressLogger::progressLogger().logDaemonTrace(message, flush);
-}
 
 QString wakeResultLine(const char* format, int result) {
     return QString::asprintf(format, result, result);
@@ -69,19 +65,19 @@ void NorvaneDaemonController::sleepEventHandler() {
     const bool runInProgress = std::any_of(
         items.cbegin(), items.cend(), [](const NorvaneScheduleItem& item) { return item.status() == 1; });
     if (runInProgress) {
-        trace("FW1");
+        trace("FW1", false);
         const int result = scheduleWakeAt(now.addSecs(wakeDuringRunSecs));
-        trace(wakeResultLine("Result on waking the system error code is:[%x], %d", result));
+        trace(wakeResultLine("Result on waking the system error code is:[%x], %d", result), false);
         mDidMachineWakeUp = result == wakeScheduled;
     } else if (!items.isEmpty()) {
         QDateTime earliest = now.addYears(searchHorizonYears);
         for (const NorvaneScheduleItem& item : items)
             if (item.scheduleTime().isValid() && item.scheduleTime() < earliest)
                 earliest = item.scheduleTime();
-        trace("FW2");
+        trace("FW2", false);
         const int result = scheduleWakeAt(earliest);
         mDidMachineWakeUp = result == wakeScheduled;
-        trace(wakeResultLine("Result on waking the system 222 error code is:[%x], %d", result));
+        trace(wakeResultLine("Result on waking the system 222 error code is:[%x], %d", result), false);
     }
 }
 

@@ -2,7 +2,7 @@
 
 #include "ApplicationPreferences.h"
 #include "DaemonPreferences.h"
-#include "TSBackupProgressLogger.h"
+#include "DaemonTrace.h"
 #include "TSLogger.h"
 
 QString NorvaneDaemonController::unreadableRunPreferences() {
@@ -21,7 +21,7 @@ void NorvaneDaemonController::refuseUnreadablePreferences(const QString& path) {
     const QString reason = QString("Reason : The preference file %1 could not be read. Check the "
                                    "application's settings.")
                                .arg(path);
-    TSBackupProgressLogger::progressLogger().logDaemonTrace("Exit of ExecuteBackup: " + reason, true);
+    trace("Exit of ExecuteBackup: " + reason);
     TSLogger::writeSessionLog("Unable to perform the Backup operation, " + reason, mSessionFilePath);
     TSLogger::logDaemonSession("Unable to perform the Backup operation, " + reason);
     mIsRunning = false;

@@ -1,13 +1,13 @@
 #include "NorvaneDaemonController.h"
 
 #include "DaemonPreferences.h"
+#include "DaemonTrace.h"
 #include "DaemonWindows.h"
 #include "FileLock.h"
 #include "NorvaneProcessLib.h"
 #include "ProgressWindowView.h"
 #include "PropertyList.h"
 #include "SchedulesArchive.h"
-#include "TSBackupProgressLogger.h"
 
 #include <QFileInfo>
 #include <QTimer>
@@ -16,10 +16,6 @@
 #include <exception>
 
 namespace {
-
-void trace(const QString& message) {
-    TSBackupProgressLogger::progressLogger().logDaemonTrace(message, true);
-}
 
 bool anyScheduleInProgress() {
     const QList<NorvaneScheduleItem> items = SchedulesArchive::read();
@@ -115,8 +111,8 @@ void NorvaneDaemonController::loadBackupDefaults() {
     mProgressState.resetForRun();
 
     mTotalSize = mIntermediateSize = mIndividualFileSize = 0;
-    mNumberOfBackup = mSuccessCount = mFailureCount = 0;
-    mRetryFlag = mIsErrorInTransferFlag = false;
+    mNumberOfBackup = mRun.mSuccessCount = mRun.mFailureCount = 0;
+    mRetryFlag = mRun.mIsErrorInTransferFlag = false;
     mEngineOneErrorStr.clear();
     mEngineTwoErrorStr.clear();
     resetEngineCounters(engineOne());

@@ -1,6 +1,7 @@
 #include "NorvaneDaemonController.h"
 
 #include "Clock.h"
+#include "DaemonTrace.h"
 #include "LoginDetails.h"
 #include "QuotaFile.h"
 #include "ServiceQuery.h"
@@ -22,10 +23,6 @@ constexpr double kKilobytesPerMegabyte = 1024;
 constexpr double kBytesPerMegabyte = 1048576;
 const QString kQuotaExceeded = QStringLiteral(
     "You have exceeded the allocated quota limit. For further backups you have to upgrade your account.");
-
-void trace(const QString& message, bool flush = true) {
-    TSBackupProgressLogger::progressLogger().logDaemonTrace(message, flush);
-}
 
 bool isPlainUserName(const QString& name) {
     return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&

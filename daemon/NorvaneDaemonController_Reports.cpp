@@ -4,6 +4,7 @@
 #include "Clock.h"
 #include "ComputerName.h"
 #include "DaemonPreferences.h"
+#include "DaemonTrace.h"
 #include "DateFormat.h"
 #include "HostPaths.h"
 #include "PowerEvents.h"
@@ -20,14 +21,6 @@
 #include <QUrl>
 
 #include <chrono>
-
-namespace {
-
-void trace(const QString& message) {
-    TSBackupProgressLogger::progressLogger().logDaemonTrace(message, true);
-}
-
-} // namespace
 
 // The run's outcome for the user: the desktop notice, the e-mail report, the thumbnails of an
 // Orka run and the power action after a woken run.
@@ -48,7 +41,7 @@ void NorvaneDaemonController::sendNotificationReports(const QString& message) {
     trace("Start of sendNotificationReports NorvaneDaemonController");
     if (gCurrentSchedule)
         showRunNotice(message);
-    trace(QString("FC: %1, isFMessage: %2").arg(mFailureCount).arg(isFailureMessage ? 1 : 0));
+    trace(QString("FC: %1, isFMessage: %2").arg(mRun.mFailureCount).arg(isFailureMessage ? 1 : 0));
     if (gCurrentSchedule && mayMailReport())
         sendEmailReport(message);
     scheduleFinishTime = QDateTime();
@@ -100,7 +93,7 @@ void NorvaneDaemonController::showRunNotice(const QString& message) {
 bool NorvaneDaemonController::mayMailReport() const {
     if (!gCurrentSchedule->sendEmailNotification())
         return false;
-    return !gCurrentSchedule->notifyOnFailure() || isFailureMessage || mFailureCount != 0;
+    return !gCurrentSchedule->notifyOnFailure() || isFailureMessage || mRun.mFailureCount != 0;
 }
 
 namespace {
@@ -145,14 +138,14 @@ QString NorvaneDaemonController::emailReportBody(const QString& message) {
         body += "You have exceeded the allocated quota limit. For further backups you have to upgrade your "
                 "account.";
     } else if (!quotaExceeded && isValidUserFlag) {
-        if (mTotalFileCount != 0)
-            body += QString("Number of files considered for backup: %1 file(s) \n").arg(mTotalFileCount);
-        if (mSuccessCount != 0)
-            body += QString("Number of files backed up now: %1 file(s) \n").arg(mSuccessCount);
-        if (mFailureCount != 0 && mFailureCount <= mTotalFileCount)
-            body += QString("Number of files not transferred: %1  file(s)").arg(mFailureCount);
-        if (mFileInSyncCount != 0)
-            body += QString("Number of files found to be in sync: %1  file(s) \n").arg(mFileInSyncCount);
+        if (mRun.mTotalFileCount != 0)
+            body += QString("Number of files considered for backup: %1 file(s) \n").arg(mRun.mTotalFileCount);
+        if (mRun.mSuccessCount != 0)
+            body += QString("Number of files backed up now: %1 file(s) \n").arg(mRun.mSuccessCount);
+        if (mRun.mFailureCount != 0 && mRun.mFailureCount <= mRun.mTotalFileCount)
+            body += QString("Number of files not transferred: %1  file(s)").arg(mRun.mFailureCount);
+        if (mRun.mFileInSyncCount != 0)
+            body += QString("Number of files found to be in sync: %1  file(s) \n").arg(mRun.mFileInSyncCount);
     }
     if (mIsShuttingDown && ApplicationPreferences(pathForApplicationFile(kApplicationPreferenceFile))
                                .readOrDefaults()
@@ -169,7 +162,7 @@ QString NorvaneDaemonController::emailReportBody(const QString& message) {
     body += " \n \n \n";
     const bool extract =
         gCurrentSchedule->sendLogExtract() ||
-        (gCurrentSchedule->notifyOnFailure() && (message == QLatin1String("  ") || mFailureCount != 0));
+        (gCurrentSchedule->notifyOnFailure() && (message == QLatin1String("  ") || mRun.mFailureCount != 0));
     if (extract && !mSessionFilePath.isEmpty())
         body += "\n-------------- Log Extract ----------\n\n" + readText(mSessionFilePath) + "\n";
     return body;
@@ -177,11 +170,12 @@ QString NorvaneDaemonController::emailReportBody(const QString& message) {
 
 QString NorvaneDaemonController::emailReportSubject() const {
     const QString user = gCurrentSchedule ? gCurrentSchedule->norvaneUserName() : gNorvaneUserName;
-    const int considered = mTotalFileCount - mFileInSyncCount;
-    if (mSuccessCount != 0 && mFileInSyncCount < mTotalFileCount && mSuccessCount <= considered)
+    const int considered = mRun.mTotalFileCount - mRun.mFileInSyncCount;
+    if (mRun.mSuccessCount != 0 && mRun.mFileInSyncCount < mRun.mTotalFileCount &&
+        mRun.mSuccessCount <= considered)
         return QString("Scheduled backup email notification [%1] [Backed up file(s): %2 of %3]")
             .arg(user)
-            .arg(mSuccessCount)
+            .arg(mRun.mSuccessCount)
             .arg(considered);
     return QString("Scheduled backup email notification [%1]").arg(user);
 }
@@ -289,16 +283,16 @@ void NorvaneDaemonController::writeCountLine(const QString& sessionLogLine, cons
 
 // The run's count lines, once per run; the daemon never restores, so they are a backup's.
 void NorvaneDaemonController::logFileTransferCounts() {
-    if (isUpdatedLogFileTransferDetails)
+    if (mRun.isUpdatedLogFileTransferDetails)
         return;
-    isUpdatedLogFileTransferDetails = true;
-    mSuccessCount = std::max(mSuccessCount, 0);
-    mTotalFileCount = std::max(mTotalFileCount, 0);
-    mFailureCount = std::max(mFailureCount, 0);
-    mFileInSyncCount = static_cast<int>(mTotalSyncFileList.size());
-    mSuccessCount = std::min(mSuccessCount, mTotalFileCount);
-    if (mVerificationFailedCount <= mSuccessCount)
-        mSuccessCount -= mVerificationFailedCount;
+    mRun.isUpdatedLogFileTransferDetails = true;
+    mRun.mSuccessCount = std::max(mRun.mSuccessCount, 0);
+    mRun.mTotalFileCount = std::max(mRun.mTotalFileCount, 0);
+    mRun.mFailureCount = std::max(mRun.mFailureCount, 0);
+    mRun.mFileInSyncCount = static_cast<int>(mTotalSyncFileList.size());
+    mRun.mSuccessCount = std::min(mRun.mSuccessCount, mRun.mTotalFileCount);
+    if (mVerificationFailedCount <= mRun.mSuccessCount)
+        mRun.mSuccessCount -= mVerificationFailedCount;
     logBackupCountLines();
     logLeftOutFiles();
     const DaemonPreferences::Settings preferences =
@@ -322,20 +316,22 @@ void NorvaneDaemonController::logBackupCountLines() {
         writeCountLine(note, note);
     }
     if (mFilesEnumerationComplete)
-        writeCountLine(QString("Number of files considered for backup: %1 file(s)").arg(mTotalFileCount),
-                       QString("Number of files considered for backup: %1  file(s)").arg(mTotalFileCount));
-    if (mSuccessCount != 0 && mSuccessCount <= mTotalFileCount)
-        writeCountLine(QString("Number of files backed up: %1").arg(mSuccessCount),
-                       QString("Number of files backed up: %1  file(s)").arg(mSuccessCount));
-    if (mFailureCount != 0 && mFailureCount <= mTotalFileCount && !mAccountUnderMaintananceErrFlag) {
-        mFailureCount = mTotalFileCount - mSuccessCount - mFileInSyncCount;
-        const QString line = QString("Number of files not transferred: %1  file(s)").arg(mFailureCount);
-        if (mFailureCount >= 1)
+        writeCountLine(
+            QString("Number of files considered for backup: %1 file(s)").arg(mRun.mTotalFileCount),
+            QString("Number of files considered for backup: %1  file(s)").arg(mRun.mTotalFileCount));
+    if (mRun.mSuccessCount != 0 && mRun.mSuccessCount <= mRun.mTotalFileCount)
+        writeCountLine(QString("Number of files backed up: %1").arg(mRun.mSuccessCount),
+                       QString("Number of files backed up: %1  file(s)").arg(mRun.mSuccessCount));
+    if (mRun.mFailureCount != 0 && mRun.mFailureCount <= mRun.mTotalFileCount &&
+        !mAccountUnderMaintananceErrFlag) {
+        mRun.mFailureCount = mRun.mTotalFileCount - mRun.mSuccessCount - mRun.mFileInSyncCount;
+        const QString line = QString("Number of files not transferred: %1  file(s)").arg(mRun.mFailureCount);
+        if (mRun.mFailureCount >= 1)
             writeCountLine(line, line);
     }
-    if (mFileInSyncCount <= mTotalFileCount && !mAccountUnderMaintananceErrFlag) {
+    if (mRun.mFileInSyncCount <= mRun.mTotalFileCount && !mAccountUnderMaintananceErrFlag) {
         const QString line =
-            QString("Number of files found to be in sync: %1  file(s)").arg(mFileInSyncCount);
+            QString("Number of files found to be in sync: %1  file(s)").arg(mRun.mFileInSyncCount);
         writeCountLine(line, line);
     }
 }

@@ -1,13 +1,13 @@
 #include "NorvaneDaemonController.h"
 
 #include "ApplicationPreferences.h"
+#include "DaemonTrace.h"
 #include "HostPaths.h"
 #include "NVXattrBackupManager.h"
 #include "NorvaneProcessLib.h"
 #include "PrivateFolder.h"
 #include "PropertyList.h"
 #include "QuotaFile.h"
-#include "TSBackupProgressLogger.h"
 #include "TSLogger.h"
 #include "TSUtility.h"
 #include "tessaryExtension.h"
@@ -16,18 +16,6 @@
 #include <QFileInfo>
 
 #include <cmath>
-
-namespace {
-
-void trace(const QString& message, bool flush = true) {
-    TSBackupProgressLogger::progressLogger().logDaemonTrace(message, flush);
-}
-
-} // namespace
-
-void NorvaneDaemonController::resetBackupCountVariables() {
-    mSuccessCount = mFailureCount = mTotalFileCount = mFileInSyncCount = 0;
-}
 
 namespace {
 

@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "ConsoleUser.h"
+#include "DaemonTrace.h"
 #include "HostPaths.h"
 #include "LogFileCleanup.h"
 #include "OperationStatusFile.h"
@@ -12,7 +13,6 @@
 #include "ProxyController.h"
 #include "SchedulerState.h"
 #include "SynchronousWrapper.h"
-#include "TSBackupProgressLogger.h"
 #include "TSLocalizedString.h"
 #include "TSLogger.h"
 #include "TSUtility.h"
@@ -27,10 +27,6 @@
 namespace {
 
 constexpr qint64 kLogTextLimit = 204800;
-
-void trace(const QString& message) {
-    TSBackupProgressLogger::progressLogger().logDaemonTrace(message, true);
-}
 
 } // namespace
 

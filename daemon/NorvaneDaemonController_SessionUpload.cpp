@@ -2,10 +2,10 @@
 
 #include "Clock.h"
 #include "ComputerName.h"
+#include "DaemonTrace.h"
 #include "DateFormat.h"
 #include "OnlineLogController.h"
 #include "PrivateFolder.h"
-#include "TSBackupProgressLogger.h"
 #include "tessaryExtension.h"
 
 #include <QFileInfo>
@@ -13,10 +13,6 @@
 namespace {
 
 const char* const kRecordTimeFormat = "%m/%d/%Y %I:%M:%S %p";
-
-void trace(const QString& message) {
-    TSBackupProgressLogger::progressLogger().logDaemonTrace(message, true);
-}
 
 bool isFailureText(const QString& message) {
     for (const char* word :
@@ -32,7 +28,7 @@ bool isFailureText(const QString& message) {
 } // namespace
 
 void NorvaneDaemonController::uploadSessionLog(const QString& closingMessage) {
-    if (mUploadSessionLogCalledOnce || isCleanUpCalledOnce)
+    if (mUploadSessionLogCalledOnce || mRun.isCleanUpCalledOnce)
         return;
     mUploadSessionLogCalledOnce = true;
     trace("uploadSessionLog NorvaneDaemonController");
@@ -72,13 +68,14 @@ void NorvaneDaemonController::uploadSessionLog(const QString& closingMessage) {
             QString("Ref : Username - %1!!!Computer Name : %2!!!%3!!!Backup Start Time : %4!!!Backup "
                     "End Time : %5!!!")
                 .arg(user, computer, text, startTime, DateFormat::format(now, kRecordTimeFormat));
-        if (mTotalFileCount > 0)
-            content += QString("Number of files considered for backup: %1 file(s)!!!").arg(mTotalFileCount);
-        if (mSuccessCount > 0)
-            content += QString("Number of files backed up now: %1 file(s)!!!").arg(mSuccessCount);
-        if (mFailureCount > 0)
-            content += QString("Number of files not transferred: %1  file(s)").arg(mFailureCount);
-        const int inSync = std::max(0, mTotalFileCount - mSuccessCount - mFailureCount);
+        if (mRun.mTotalFileCount > 0)
+            content +=
+                QString("Number of files considered for backup: %1 file(s)!!!").arg(mRun.mTotalFileCount);
+        if (mRun.mSuccessCount > 0)
+            content += QString("Number of files backed up now: %1 file(s)!!!").arg(mRun.mSuccessCount);
+        if (mRun.mFailureCount > 0)
+            content += QString("Number of files not transferred: %1  file(s)").arg(mRun.mFailureCount);
+        const int inSync = std::max(0, mRun.mTotalFileCount - mRun.mSuccessCount - mRun.mFailureCount);
         if (inSync != 0 && !message.contains(QLatin1String("canceled")))
             content += QString("Number of files found to be in sync: %1 file(s).!!!").arg(inSync);
         record += OnlineLogController::recordElement("content", content);

@@ -1,7 +1,7 @@
 #include "NorvaneDaemonController.h"
 
+#include "DaemonTrace.h"
 #include "NorvaneProcessLib.h"
-#include "TSBackupProgressLogger.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -15,10 +15,6 @@ namespace {
 constexpr int kEngineStopGraceMs = 2000;
 // How often the stop looks at the list writer while it hands over its last call.
 constexpr int kWriterPollMs = 20;
-
-void trace(const QString& message) {
-    TSBackupProgressLogger::progressLogger().logDaemonTrace(message, true);
-}
 
 } // namespace
 

@@ -1,11 +1,11 @@
 #include "NorvaneDaemonController.h"
 
 #include "ChildLifetime.h"
+#include "DaemonTrace.h"
 #include "PrivateFolder.h"
 #include "ProcessTable.h"
 #include "PropertyList.h"
 #include "StunnelConfiguration.h"
-#include "TSBackupProgressLogger.h"
 #include "TSLocalizedString.h"
 #include "tessaryExtension.h"
 
@@ -28,10 +28,6 @@ namespace {
 constexpr int kTunnelReadyWaitMs = 5000;
 constexpr int kTunnelPollMs = 20;
 constexpr int kTunnelStopWaitMs = 2000;
-
-void trace(const QString& message) {
-    TSBackupProgressLogger::progressLogger().logDaemonTrace(message, true);
-}
 
 QString tunnelProgram() {
     return QStandardPaths::findExecutable(TSLocalizedString("SchedulerSTunnelName"));

@@ -4,9 +4,7 @@
 #include "NorvaneDaemonController.h"
 
 #include <QMetaObject>
-
-#include <chrono>
-#include <thread>
+#include <QThread>
 
 namespace {
 
@@ -34,8 +32,7 @@ RunSizeCalculation::~RunSizeCalculation() {
     mGeneration->allowed = false;
     mCalculator.setShouldStopSizeCalculation(true);
     mCalculator.waitUntilDone();
-    while (*mWalksInFlight > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    joinWalks();
 }
 
 void RunSizeCalculation::start(const QStringList& paths) {
@@ -53,8 +50,22 @@ void RunSizeCalculation::stop() {
 
 void RunSizeCalculation::waitUntilDone() {
     mCalculator.waitUntilDone();
-    while (*mWalksInFlight > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    joinWalks();
+}
+
+void RunSizeCalculation::joinWalks() {
+    std::vector<std::unique_ptr<QThread>> walks;
+    {
+        const std::lock_guard<std::mutex> lock(mWalksLock);
+        walks.swap(mWalks);
+    }
+    for (const std::unique_ptr<QThread>& walk : walks)
+        walk->wait();
+}
+
+void RunSizeCalculation::releaseEndedWalks() {
+    const std::lock_guard<std::mutex> lock(mWalksLock);
+    std::erase_if(mWalks, [](const std::unique_ptr<QThread>& walk) { return walk->isFinished(); });
 }
 
 quint64 RunSizeCalculation::walkedSize(const QString& folder, const std::function<bool()>& keepGoing,
@@ -82,13 +93,14 @@ void RunSizeCalculation::didCalculateSize(quint64 size, const QString& folder) {
 }
 
 // The walk holds only shared state and the controller's address, which it uses to post its
-// result before it counts itself out: the controller waits for that count before it goes.
+// result before it ends: the controller waits for the walk's thread before it goes.
 void RunSizeCalculation::sizeCalculationDidFailForFolder(const QString& folder) {
     ++*mWalksInFlight;
     const std::shared_ptr<Generation> generation = mGeneration;
     const std::shared_ptr<std::atomic<int>> inFlight = mWalksInFlight;
     NorvaneDaemonController* controller = &mController;
-    std::thread([generation, inFlight, controller, folder] {
+    releaseEndedWalks();
+    std::unique_ptr<QThread> walk(QThread::create([generation, inFlight, controller, folder] {
         const int pauseUnit = *inFlight;
         const quint64 size = walkedSize(
             folder, [&generation] { return generation->allowed.load(); }, pauseUnit);
@@ -101,5 +113,8 @@ void RunSizeCalculation::sizeCalculationDidFailForFolder(const QString& folder) 
                 },
                 Qt::QueuedConnection);
         --*inFlight;
-    }).detach();
+    }));
+    walk->start();
+    const std::lock_guard<std::mutex> lock(mWalksLock);
+    mWalks.push_back(std::move(walk));
 }

@@ -8,6 +8,10 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <vector>
+
+class QThread;
 
 class NorvaneDaemonController;
 
@@ -42,6 +46,11 @@ public:
     void sizeCalculationDidFailForFolder(const QString& folder) override;
 
 private:
+    // Waits for every walk started so far and lets their threads go.
+    void joinWalks();
+    // Lets the threads of ended walks go, so that a long session does not collect them.
+    void releaseEndedWalks();
+
     // One list's results: a stopped list's late results and walks are dropped, so that they never
     // reach the table of the next run.
     struct Generation {
@@ -52,5 +61,8 @@ private:
     std::shared_ptr<Generation> mGeneration = std::make_shared<Generation>();
     // Walks under way, of any list; the destructor waits for them.
     std::shared_ptr<std::atomic<int>> mWalksInFlight = std::make_shared<std::atomic<int>>(0);
+    // The walks' threads: started on the calculator's thread, joined on the controller's.
+    std::mutex mWalksLock;
+    std::vector<std::unique_ptr<QThread>> mWalks;
     NVSizeCalculator mCalculator;
 };

@@ -26,6 +26,8 @@ class NorvaneProcessLibController;
 // created the wrapper, which must run an event loop; the child is owned through QProcess, so a
 // stop only ever signals this wrapper's own child, never a process id that may have been reused.
 class NorvaneProcessLib : public QObject {
+    Q_OBJECT
+
 public:
     // The form every creator uses: new pipes, inherited working folder and environment.
     explicit NorvaneProcessLib(NorvaneProcessLibController* controller);

@@ -355,7 +355,7 @@ TEST_F(AccountChecks, ACancelledAccountLosesItsJobsAndTheRunIsReset) {
     const QString loggedIn = controller->pathForApplicationFile(Controller::kLoggedInUserNamesListPath);
     writeText(loggedIn, "alice\nbob");
     controller->mIsRunning = controller->mIsBackupRunning = true;
-    controller->mRetryCountEngine1 = 3;
+    controller->mRun.mRetryCountEngine1 = 3;
 
     EXPECT_FALSE(controller->handleCancelAccount("nvorka error: error in socket IO (code 10)"));
     EXPECT_TRUE(
@@ -369,7 +369,7 @@ TEST_F(AccountChecks, ACancelledAccountLosesItsJobsAndTheRunIsReset) {
     EXPECT_EQ(controller->readSchedulerState(), "0");
     EXPECT_FALSE(controller->mIsRunning);
     EXPECT_FALSE(controller->mIsBackupRunning);
-    EXPECT_EQ(controller->mRetryCountEngine1, 0);
+    EXPECT_EQ(controller->mRun.mRetryCountEngine1, 0);
 }
 
 // The account-status request carries the password, so it goes to the service only over TLS, with

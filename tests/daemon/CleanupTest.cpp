@@ -45,13 +45,13 @@ protected:
 
 TEST_F(Cleanup, ASecondCleanUpInTheSameRunDoesNothing) {
     prepareRun(1, true);
-    controller->mTotalFileCount = controller->mSuccessCount = 2;
+    controller->mRun.mTotalFileCount = controller->mRun.mSuccessCount = 2;
     controller->cleanUpSection();
     controller->cleanUpSection();
     EXPECT_EQ(occurrences(sessionFile(), kCompleted), 1);
     EXPECT_EQ(schedulerState(), "0");
     EXPECT_FALSE(controller->isRunning());
-    EXPECT_TRUE(controller->isCleanUpCalledOnce);
+    EXPECT_TRUE(controller->mRun.isCleanUpCalledOnce);
 
     controller->resetRunEndState();
     controller->cleanUpSection();
@@ -93,9 +93,9 @@ TEST_F(Cleanup, ACancelStopsBothEnginesAndTheRunEndsCanceledOnce) {
 TEST_F(Cleanup, ACancelDuringARetryWaitEndsTheRunWithoutStartingTheEngineAgain) {
     prepareRun(1, true);
     controller->mRunWaitScale = 0.05;
-    controller->mEngineOneRetryFlag = true;
+    controller->mRun.mEngineOneRetryFlag = true;
     controller->processFinishedOfEngine(controller->engineOne());
-    ASSERT_EQ(controller->mRetryCountEngine1, 1);
+    ASSERT_EQ(controller->mRun.mRetryCountEngine1, 1);
     controller->cancelBackupProcess();
     ASSERT_TRUE(runEventsUntil([this] { return !controller->isRunning(); }));
     EXPECT_TRUE(toolStarts().isEmpty());
@@ -145,7 +145,7 @@ TEST_F(Cleanup, ACutoffStopsTheEngineAndEndsTheRunWithTheCutoffLineAndItsOwnReas
 
 TEST_F(Cleanup, ARunWhereEveryFileFailedRecordsTheFailureAndIsReportedAsFailed) {
     prepareRun(1, true);
-    controller->mTotalFileCount = 3;
+    controller->mRun.mTotalFileCount = 3;
     controller->mFilesEnumerationComplete = true;
     controller->cleanUpSection();
     EXPECT_EQ(failureState().value("BackupFailureMsg").toString(), "Backup failed");
@@ -176,8 +176,8 @@ class CleanupAccounting : public RunEndFixture, public ::testing::WithParamInter
 TEST_P(CleanupAccounting, OnlyARunThatBackedUpEveryFileIsReportedAsSuccess) {
     const AccountingCase& check = GetParam();
     prepareRun(1, true);
-    controller->mTotalFileCount = check.total;
-    controller->mSuccessCount = check.backedUp;
+    controller->mRun.mTotalFileCount = check.total;
+    controller->mRun.mSuccessCount = check.backedUp;
     if (check.oneInSync)
         controller->mTotalSyncFileList.insert("/home/alice/kept", 10.0);
     controller->mSkippedFiles = check.leftOut;
@@ -222,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Cleanup, TheOutcomeIsSentOnceAndNotWhileTheOtherEnginesWrapperIsBusy) {
     prepareRun(2, true);
-    controller->mTotalFileCount = controller->mSuccessCount = 4;
+    controller->mRun.mTotalFileCount = controller->mRun.mSuccessCount = 4;
     controller->mBackupsetCountOnTheFly = 2;
     controller->engineTwo()->SetIsOperationIsRunning(true);
     controller->OperationSUcessFailure(controller->engineOne());
@@ -236,12 +236,12 @@ TEST_F(Cleanup, TheOutcomeIsSentOnceAndNotWhileTheOtherEnginesWrapperIsBusy) {
 
     // One file of twenty never reported: not a plain success any more.
     controller->mLogOnce = false;
-    controller->mTotalFileCount = 20;
-    controller->mSuccessCount = 19;
+    controller->mRun.mTotalFileCount = 20;
+    controller->mRun.mSuccessCount = 19;
     controller->OperationSUcessFailure(controller->engineOne());
     EXPECT_TRUE(controller->mLogOnce);
     EXPECT_EQ(occurrences(daemonTrace(), "SENDING THE REPORT"), 1);
-    EXPECT_EQ(controller->mFailureCount, 0) << "the count is the report's, not the run's";
+    EXPECT_EQ(controller->mRun.mFailureCount, 0) << "the count is the report's, not the run's";
 }
 
 TEST_F(Cleanup, TheCountLinesOfARunAreWrittenOnce) {
@@ -249,9 +249,9 @@ TEST_F(Cleanup, TheCountLinesOfARunAreWrittenOnce) {
                         QVariantMap{{"EnableBandwidthThrottleKey", true},
                                     {"BandwidthThrottleForIdleKey", 30},
                                     {"BandwidthThrottleKey", 80}});
-    controller->mTotalFileCount = 10;
-    controller->mSuccessCount = 7;
-    controller->mFailureCount = 2;
+    controller->mRun.mTotalFileCount = 10;
+    controller->mRun.mSuccessCount = 7;
+    controller->mRun.mFailureCount = 2;
     controller->mTotalSyncFileList.insert("/home/alice/kept", 10.0);
     controller->mFilesEnumerationComplete = true;
     controller->logFileTransferCounts();
@@ -291,7 +291,7 @@ TEST_F(Cleanup, AMissingListClosesTheRunEarlyOnceTheWriterIsDone) {
                   sessionFile(),
                   "Unable to continue backup operation. Verify the log information above for more details."),
               1);
-    EXPECT_TRUE(controller->mIsProgressClosedFlag);
+    EXPECT_TRUE(controller->mRun.mIsProgressClosedFlag);
     EXPECT_EQ(schedulerState(), "0");
 }
 

@@ -39,7 +39,7 @@ TEST_F(EngineEnd, AFailingEngineIsStartedAgainUntilItsCountPassesFifteenThenTheR
     prepareRun(1, true);
     toolWritesErrors(kSocketFailure);
     // Thirteen retries have already failed: the 14th, 15th and 16th remain.
-    controller->mRetryCountEngine1 = 13;
+    controller->mRun.mRetryCountEngine1 = 13;
     controller->processLoadSharingForEngine(controller->engineOne());
 
     ASSERT_TRUE(runEventsUntil([this] { return !controller->isRunning(); }, 30000));
@@ -47,7 +47,7 @@ TEST_F(EngineEnd, AFailingEngineIsStartedAgainUntilItsCountPassesFifteenThenTheR
     EXPECT_EQ(occurrences(sessionFile(), kConnectionFailed), 1);
     EXPECT_EQ(occurrences(sessionFile(), "Successfully completed backup"), 0);
     EXPECT_EQ(schedulerState(), "0");
-    EXPECT_EQ(controller->mRetryCountEngine1, 0);
+    EXPECT_EQ(controller->mRun.mRetryCountEngine1, 0);
     EXPECT_FALSE(engineRuns(1));
 }
 
@@ -59,18 +59,18 @@ TEST_F(EngineEnd, TheFirstRetryOfOneEngineGivesTheOtherEngineRetriesAgain) {
     prepareRun(1, true);
     controller->mRunWaitScale = 100; // the retry itself is not waited for here
     for (const auto& check : cases) {
-        controller->mRetryCountEngine1 = 0;
-        controller->mRetryCountEngine2 = check.otherCount;
-        controller->mEngineOneRetryFlag = true;
+        controller->mRun.mRetryCountEngine1 = 0;
+        controller->mRun.mRetryCountEngine2 = check.otherCount;
+        controller->mRun.mEngineOneRetryFlag = true;
         controller->processFinishedOfEngine(controller->engineOne());
-        EXPECT_EQ(controller->mRetryCountEngine1, 1);
-        EXPECT_EQ(controller->mRetryCountEngine2, check.otherCountAfter) << check.otherCount;
+        EXPECT_EQ(controller->mRun.mRetryCountEngine1, 1);
+        EXPECT_EQ(controller->mRun.mRetryCountEngine2, check.otherCountAfter) << check.otherCount;
     }
     // Only the first retry does it.
-    controller->mRetryCountEngine2 = 12;
-    controller->mEngineOneRetryFlag = true;
+    controller->mRun.mRetryCountEngine2 = 12;
+    controller->mRun.mEngineOneRetryFlag = true;
     controller->processFinishedOfEngine(controller->engineOne());
-    EXPECT_EQ(controller->mRetryCountEngine2, 12);
+    EXPECT_EQ(controller->mRun.mRetryCountEngine2, 12);
 }
 
 TEST_F(EngineEnd, FromTheSecondRetryTheTunnelIsGivenUpForGoodAndTheUserIsTold) {
@@ -79,12 +79,12 @@ TEST_F(EngineEnd, FromTheSecondRetryTheTunnelIsGivenUpForGoodAndTheUserIsTold) {
     prepareRun(1, true);
     controller->mRunWaitScale = 100;
     controller->mIsUseSSL = true;
-    controller->mEngineOneRetryFlag = true;
+    controller->mRun.mEngineOneRetryFlag = true;
     controller->processFinishedOfEngine(controller->engineOne());
     EXPECT_TRUE(controller->mIsUseSSL) << "the first retry keeps the tunnel";
     EXPECT_FALSE(QFileInfo::exists(preferences));
 
-    controller->mEngineOneRetryFlag = true;
+    controller->mRun.mEngineOneRetryFlag = true;
     controller->processFinishedOfEngine(controller->engineOne());
     EXPECT_FALSE(controller->mIsUseSSL);
     const QVariantMap stored = PropertyList::readDictionary(preferences);
@@ -102,8 +102,8 @@ TEST_F(EngineEnd, TheOtherEngineIsStartedAgainWithoutTheTunnelWhenItIsGivenUp) {
     controller->mIsUseSSL = true;
     controller->processLoadSharingForEngine(controller->engineTwo());
     ASSERT_TRUE(runEventsUntil([this] { return toolStarts().size() == 1; }));
-    controller->mRetryCountEngine1 = 1;
-    controller->mEngineOneRetryFlag = true;
+    controller->mRun.mRetryCountEngine1 = 1;
+    controller->mRun.mEngineOneRetryFlag = true;
     controller->processFinishedOfEngine(controller->engineOne());
 
     // Engine one's retry and engine two's restart, both straight to the storage server.
@@ -215,7 +215,7 @@ TEST_F(EngineEnd, AnOrkaListIsSentWithTheThrottleProxyKeyAndCancelFiles) {
 
 TEST_F(EngineEnd, ARunWrittenAsOneListNeverAsksForAnotherAndEndsCompleted) {
     prepareRun(1, true);
-    controller->mTotalFileCount = controller->mSuccessCount = 1;
+    controller->mRun.mTotalFileCount = controller->mRun.mSuccessCount = 1;
     controller->mFilesEnumerationComplete = true;
     controller->processLoadSharingForEngine(controller->engineOne());
 
@@ -232,8 +232,8 @@ TEST_F(EngineEnd, AnEngineWaitsForTheWriterTakesItsNextListAndReadsItsErrorFileO
     prepareRun(2, false);
     controller->mRunWaitScale = 0.02;
     toolWritesErrors("SFERROR: \"/home/alice/file0\",\"Permission denied\"\n");
-    controller->mTotalFileCount = 3;
-    controller->mSuccessCount = 2;
+    controller->mRun.mTotalFileCount = 3;
+    controller->mRun.mSuccessCount = 2;
     controller->processLoadSharingForEngine(controller->engineOne());
     ASSERT_TRUE(runEventsUntil([this] { return toolStarts().size() == 1 && !engineRuns(1); }));
     // The engine has ended; with no list ready it waits for the writer, several times over.
@@ -257,7 +257,7 @@ TEST_F(EngineEnd, AnEngineWaitsForTheWriterTakesItsNextListAndReadsItsErrorFileO
 
 TEST_F(EngineEnd, ARetryOfARunThatHasEndedStartsNothingInTheNextRun) {
     prepareRun(1, true);
-    controller->mEngineOneRetryFlag = true;
+    controller->mRun.mEngineOneRetryFlag = true;
     controller->processFinishedOfEngine(controller->engineOne());
     controller->resetRunEndState();
     runEventsFor(300);

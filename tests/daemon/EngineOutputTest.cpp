@@ -139,7 +139,7 @@ TEST_F(EngineOutput, LinesThatAreNoProgressRecordChangeNothingButTheRetryTexts) 
     ASSERT_EQ(QString("[15360][15360][15360][40960][0][100][1.20MB/s][00:00:00][FULL][Users/a.txt]").size(),
               75);
     controller->updateProgress(text, one());
-    EXPECT_EQ(controller->mSuccessCount, 0);
+    EXPECT_EQ(controller->mRun.mSuccessCount, 0);
     EXPECT_TRUE(controller->mEngineOneBackupFileList.isEmpty());
     EXPECT_EQ(one()->cumulativeSizeForSession(), 0);
     EXPECT_TRUE(shown().engineOneRetry.isEmpty());
@@ -166,7 +166,7 @@ TEST_F(EngineOutput, CompletedFilesAreLoggedRecordedAndCountedOncePerRun) {
     controller->updateProgress(chunk({{full.mid(1), "FULL", 100, 3 * 1048576, 2 * 1048576}}), two());
     controller->updateProgress(chunk({{full.mid(1), "FULL", 100, 3 * 1048576, 2 * 1048576}}), one());
 
-    EXPECT_EQ(controller->mSuccessCount, 2);
+    EXPECT_EQ(controller->mRun.mSuccessCount, 2);
     EXPECT_EQ(controller->mEngineOneBackupFileList.keys(), (QStringList{changed, full}));
     EXPECT_TRUE(controller->mEngineTwoBackupFileList.isEmpty());
     EXPECT_EQ(controller->mTotalSyncFileList.keys(), QStringList{same});
@@ -224,7 +224,7 @@ TEST_F(EngineOutput, TheWindowShowsTheShareOfTheKnownOrAssumedTotal) {
         controller->mTotalSize = test.total;
         state().transferStatus = "before";
         state().engineOneRetry = "waiting";
-        controller->mEngineOneRetryFlag = controller->mEngineTwoRetryFlag = true;
+        controller->mRun.mEngineOneRetryFlag = controller->mRun.mEngineTwoRetryFlag = true;
         controller->updateProgress(chunk({{"home/ann/x.bin", "FULL", 50, 10, 5, test.done, 0}}), two());
         EXPECT_EQ(shown().progressText, test.percent);
         EXPECT_EQ(shown().level, int(test.percent.chopped(1).toDouble()));
@@ -232,7 +232,7 @@ TEST_F(EngineOutput, TheWindowShowsTheShareOfTheKnownOrAssumedTotal) {
             << shown().transferStatus.toStdString();
         // Reaching 100 % clears both engines' retries.
         const bool complete = test.percent == "100.00%";
-        EXPECT_EQ(controller->mEngineOneRetryFlag, !complete);
+        EXPECT_EQ(controller->mRun.mEngineOneRetryFlag, !complete);
         EXPECT_EQ(shown().engineOneRetry.isEmpty(), complete);
     }
     const QString total = TSUtility::formatedFileSizeAsString(QVariant::fromValue(quint64(4000)));
@@ -320,14 +320,14 @@ TEST_F(EngineOutput, WithoutAWindowAnEngineWhoseRetryIsShownStillGivesItsTurnAwa
 }
 
 TEST_F(EngineOutput, RecordsOfAnEngineEndItsRetryAndInSyncRecordsShowOnlyNowAndThen) {
-    controller->mEngineOneRetryFlag = controller->mEngineTwoRetryFlag = true;
+    controller->mRun.mEngineOneRetryFlag = controller->mRun.mEngineTwoRetryFlag = true;
     state().engineOneRetry = "waiting";
     controller->updateProgress(chunk({{"home/ann/x", "FILE IN SYNC", 100, 10, 0}}), two());
-    EXPECT_FALSE(controller->mEngineTwoRetryFlag);
-    EXPECT_TRUE(controller->mEngineOneRetryFlag);
+    EXPECT_FALSE(controller->mRun.mEngineTwoRetryFlag);
+    EXPECT_TRUE(controller->mRun.mEngineOneRetryFlag);
     EXPECT_EQ(shown().engineOneRetry, "waiting");
     controller->updateProgress(chunk({{"home/ann/y", "FILE IN SYNC", 100, 10, 0}}), one());
-    EXPECT_FALSE(controller->mEngineOneRetryFlag);
+    EXPECT_FALSE(controller->mRun.mEngineOneRetryFlag);
     EXPECT_TRUE(shown().engineOneRetry.isEmpty());
 
     state().engineTwo.name = "two";
@@ -342,7 +342,7 @@ TEST_F(EngineOutput, RecordsOfAnEngineEndItsRetryAndInSyncRecordsShowOnlyNowAndT
     EXPECT_EQ(shown().engineOne.tip, "/home/ann/s200");
     EXPECT_EQ(shown().engineOne.mode, "[Sync File]");
     EXPECT_TRUE(shown().engineTwo.name.isEmpty());
-    EXPECT_EQ(controller->mSuccessCount, 0);
+    EXPECT_EQ(controller->mRun.mSuccessCount, 0);
 }
 
 // The cut-off is a time of day: reached from 30 seconds before it until its minute ends.
@@ -381,8 +381,8 @@ TEST_F(EngineOutput, RunTotalsGiveTheOutcomeClassAndTheSizeOfEachEnginesList) {
     };
     for (const StatusCase& test : {StatusCase{0, 0, 0}, StatusCase{0, 50, 0}, StatusCase{1, 19, 1},
                                    StatusCase{1, 18, 2}, StatusCase{3, 0, 2}}) {
-        controller->mFailureCount = test.failures;
-        controller->mSuccessCount = test.successes;
+        controller->mRun.mFailureCount = test.failures;
+        controller->mRun.mSuccessCount = test.successes;
         EXPECT_EQ(controller->FindOperationStatus(), test.status) << test.failures << "/" << test.successes;
     }
     const QString sizeFileA = controller->pathForApplicationFile(43);

@@ -148,11 +148,13 @@ TEST_F(ErrorClassification, ErrorTextsDecideWhetherTheEngineIsRetried) {
         SCOPED_TRACE(test.name);
         controller->mIsOrkaUser = test.orka;
         for (NorvaneProcessLib* engine : {one(), two()}) {
-            controller->mEngineOneRetryFlag = controller->mEngineTwoRetryFlag = false;
+            controller->mRun.mEngineOneRetryFlag = controller->mRun.mEngineTwoRetryFlag = false;
             deliver(test.text, engine, test.source);
-            EXPECT_EQ(engine == one() ? controller->mEngineOneRetryFlag : controller->mEngineTwoRetryFlag,
+            EXPECT_EQ(engine == one() ? controller->mRun.mEngineOneRetryFlag
+                                      : controller->mRun.mEngineTwoRetryFlag,
                       test.retry);
-            EXPECT_FALSE(engine == one() ? controller->mEngineTwoRetryFlag : controller->mEngineOneRetryFlag);
+            EXPECT_FALSE(engine == one() ? controller->mRun.mEngineTwoRetryFlag
+                                         : controller->mRun.mEngineOneRetryFlag);
         }
     }
 }
@@ -168,9 +170,9 @@ TEST_F(ErrorClassification, AnAccountThatSeemsMovedIsRetriedAndLookedUpAtOnce) {
           "nvorka error: error in socket IO (code 10)"}) {
         controller->mScriptCall = false;
         controller->mScriptCalledUserDict["olga"] = Clock::now().addSecs(-60);
-        controller->mEngineOneRetryFlag = false;
+        controller->mRun.mEngineOneRetryFlag = false;
         controller->getError(text, one());
-        EXPECT_TRUE(controller->mEngineOneRetryFlag) << text.toStdString();
+        EXPECT_TRUE(controller->mRun.mEngineOneRetryFlag) << text.toStdString();
         EXPECT_TRUE(controller->mScriptCall) << text.toStdString();
         EXPECT_FALSE(controller->specialErrorOnAccountMove) << "the lookup takes the mark";
         EXPECT_GE(controller->mScriptCalledUserDict.value("olga"), Clock::now().addSecs(-5))
@@ -183,7 +185,7 @@ TEST_F(ErrorClassification, OrkaQuotaAndEncryptionFailuresStopTheRunInsteadOfARe
     controller->getError("[skipped-over limit] /h/a.txt\nnvorka: failed to connect: Connection refused",
                          one());
     EXPECT_TRUE(controller->mOrkaQuotaExceeded);
-    EXPECT_FALSE(controller->mEngineOneRetryFlag);
+    EXPECT_FALSE(controller->mRun.mEngineOneRetryFlag);
 
     controller->mOrkaQuotaExceeded = false;
     writeErrorFile(two(),
@@ -195,7 +197,7 @@ TEST_F(ErrorClassification, OrkaQuotaAndEncryptionFailuresStopTheRunInsteadOfARe
     windows->progress.present();
     controller->getError("@ERROR: encryption verification failed\nConnection refused", one());
     EXPECT_EQ(controller->mISEncFailedCount, 1);
-    EXPECT_FALSE(controller->mEngineOneRetryFlag);
+    EXPECT_FALSE(controller->mRun.mEngineOneRetryFlag);
     EXPECT_FALSE(windows->progress.isShown());
     EXPECT_TRUE(controller->mEngineOneErrorStr.isEmpty());
 }
@@ -205,10 +207,10 @@ TEST_F(ErrorClassification, MaintenanceIsNeverRetried) {
     writeErrorFile(one(), "@ERROR: account is under maintenance\nnvorka error: Connection refused (code 5)");
     controller->parseErrorFileforEngine(one());
     EXPECT_TRUE(controller->mAccountUnderMaintananceErrFlag);
-    EXPECT_FALSE(controller->mEngineOneRetryFlag);
+    EXPECT_FALSE(controller->mRun.mEngineOneRetryFlag);
     // Once the account is known to be under maintenance no later error is retried either.
     controller->getError("nvorka: failed to connect to store: Connection refused (61)", two());
-    EXPECT_FALSE(controller->mEngineTwoRetryFlag);
+    EXPECT_FALSE(controller->mRun.mEngineTwoRetryFlag);
 }
 
 // The kept text is what the end-of-run report reads: every error-file text, and from standard
@@ -233,7 +235,7 @@ TEST_F(ErrorClassification, KeptTextsHoldTheErrorFilesAndTheVerificationWarnings
     controller->mIsBackupCancel = true;
     writeErrorFile(two(), "rsync error: error in socket IO (code 10)");
     controller->parseErrorFileforEngine(two());
-    EXPECT_FALSE(controller->mEngineTwoRetryFlag);
+    EXPECT_FALSE(controller->mRun.mEngineTwoRetryFlag);
     EXPECT_EQ(controller->mEngineTwoErrorStr, "/opt/tool/transfer error: error in socket IO (code 10)\n");
 }
 
@@ -273,14 +275,14 @@ TEST_F(ErrorClassification, TheEndOfRunReportCountsAndNamesFailedFiles) {
     for (const ReportCase& test : cases) {
         SCOPED_TRACE(test.name);
         controller->mIsOrkaUser = test.orka;
-        controller->mFailureCount = controller->mVerificationFailedCount = 0;
-        controller->mIsErrorInTransferFlag = false;
+        controller->mRun.mFailureCount = controller->mVerificationFailedCount = 0;
+        controller->mRun.mIsErrorInTransferFlag = false;
         controller->mEngineOneErrorStr = test.engineOne;
         controller->mEngineTwoErrorStr = test.engineTwo;
         controller->parseError();
-        EXPECT_EQ(controller->mFailureCount, test.failures);
+        EXPECT_EQ(controller->mRun.mFailureCount, test.failures);
         EXPECT_EQ(controller->mVerificationFailedCount, test.verifications);
-        EXPECT_TRUE(controller->mIsErrorInTransferFlag);
+        EXPECT_TRUE(controller->mRun.mIsErrorInTransferFlag);
         const QString session = sessionText();
         for (const QString& line : test.lines)
             EXPECT_EQ(session.count(line), 1) << line.toStdString() << "\n" << session.toStdString();
@@ -290,8 +292,8 @@ TEST_F(ErrorClassification, TheEndOfRunReportCountsAndNamesFailedFiles) {
 TEST_F(ErrorClassification, AReportWithoutErrorsStillNamesTheFoldersThatCouldNotBeRead) {
     controller->mPermissionDeniedFoldersArr = QStringList{"/h/locked", "/h/private"};
     controller->parseError();
-    EXPECT_EQ(controller->mFailureCount, 0);
-    EXPECT_FALSE(controller->mIsErrorInTransferFlag);
+    EXPECT_EQ(controller->mRun.mFailureCount, 0);
+    EXPECT_FALSE(controller->mRun.mIsErrorInTransferFlag);
     EXPECT_TRUE(controller->mPermissionDeniedFoldersArr.isEmpty());
     const QString session = sessionText();
     EXPECT_TRUE(session.contains("Error: /h/locked Reason: Permission denied"));
@@ -316,7 +318,7 @@ TEST_F(ErrorClassification, ToolMessagesAboutSingleFilesMarkThemNotBackedUp) {
     controller->mTSErrorHandling("rsync: link_stat \"/h/a b.txt\" failed: No such file or directory (2)");
     controller->mTSErrorHandling("rsync: send_files failed to open \"/h/secret\": Permission denied (13)");
     controller->mTSErrorHandling("rsync: read error: Connection reset by peer (104)");
-    EXPECT_TRUE(controller->mIsErrorInTransferFlag);
+    EXPECT_TRUE(controller->mRun.mIsErrorInTransferFlag);
     EXPECT_EQ(controller->mUnTransferredBackupFileList,
               (QVariantMap{{"/h/a b.txt", "Reason: No such file or directory"},
                            {"/h/secret", "Reason: Permission denied"}}));

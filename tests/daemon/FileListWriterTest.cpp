@@ -349,7 +349,7 @@ TEST_F(FileListWriterRun, TheRunsExclusionsApplyAndEachEngineStartsOnItsFirstLis
     EXPECT_EQ(listed, (QStringList{set + "/Documents/kept.txt", set + "/keep/a.txt", set + "/keep/b.txt",
                                    set + "/keep/c.txt"}));
     EXPECT_EQ(controller->mBackupsetFileCount, 2);
-    EXPECT_EQ(controller->mTotalFileCount, 4);
+    EXPECT_EQ(controller->mRun.mTotalFileCount, 4);
     EXPECT_TRUE(controller->mISFileExcluded.load());
     EXPECT_TRUE(controller->mFilesEnumerationDone.load());
     EXPECT_EQ(controller->mSkippedFiles, QStringList{set + "/two\nlines.txt"});

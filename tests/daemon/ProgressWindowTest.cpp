@@ -241,8 +241,8 @@ TEST_F(ProgressRequests, ClosingTheWindowReturnsItToTheEnumerationPage) {
 TEST_F(ProgressRequests, LoadBackupDefaultsClearsTheRunCountersAndTheWindowsFields) {
     controller.mIsBackupRunning = controller.bNoBackup2GBLimit = true;
     controller.mTotalSize = controller.mIntermediateSize = controller.mIndividualFileSize = 9;
-    controller.mNumberOfBackup = controller.mSuccessCount = controller.mFailureCount = 9;
-    controller.mRetryFlag = controller.mIsErrorInTransferFlag = true;
+    controller.mNumberOfBackup = controller.mRun.mSuccessCount = controller.mRun.mFailureCount = 9;
+    controller.mRetryFlag = controller.mRun.mIsErrorInTransferFlag = true;
     controller.mEngineOneErrorStr = controller.mEngineTwoErrorStr = "rsync error";
     ProgressWindowState& fields = controller.mProgressState;
     for (QString* text : {&fields.engineOne.name, &fields.engineTwo.name, &fields.engineOne.mode,
@@ -255,9 +255,9 @@ TEST_F(ProgressRequests, LoadBackupDefaultsClearsTheRunCountersAndTheWindowsFiel
     controller.loadBackupDefaults();
 
     EXPECT_FALSE(controller.mIsBackupRunning || controller.bNoBackup2GBLimit || controller.mRetryFlag ||
-                 controller.mIsErrorInTransferFlag);
+                 controller.mRun.mIsErrorInTransferFlag);
     EXPECT_EQ(controller.mTotalSize + controller.mIntermediateSize + controller.mIndividualFileSize, 0u);
-    EXPECT_EQ(controller.mNumberOfBackup + controller.mSuccessCount + controller.mFailureCount, 0);
+    EXPECT_EQ(controller.mNumberOfBackup + controller.mRun.mSuccessCount + controller.mRun.mFailureCount, 0);
     EXPECT_TRUE(controller.mEngineOneErrorStr.isEmpty() && controller.mEngineTwoErrorStr.isEmpty());
     for (const QString& text : {shown().engineOne.name, shown().engineTwo.name, shown().engineOne.mode,
                                 shown().engineTwo.mode, shown().estimatedTime})

@@ -97,7 +97,7 @@ TEST_P(ProtectionDuringScheduledRun, TheScheduledRunKeepsItsAccountSessionAndJob
     controller->gCurrentSchedule = running;
     ASSERT_TRUE(SchedulesArchive::write({running}));
     prepareRun(1, true);
-    controller->mTotalFileCount = controller->mSuccessCount = 1;
+    controller->mRun.mTotalFileCount = controller->mRun.mSuccessCount = 1;
     controller->mFilesEnumerationComplete = true;
     toolWaitsForRelease();
     controller->processLoadSharingForEngine(controller->engineOne());

@@ -54,10 +54,10 @@ QMap<QString, QString> decodedForm(const QByteArray& body) {
 }
 
 TEST_F(RunReport, TheCountsOfARunGoIntoTheBodyAndTheSubject) {
-    controller.mTotalFileCount = 10;
-    controller.mSuccessCount = 7;
-    controller.mFileInSyncCount = 1;
-    controller.mFailureCount = 2;
+    controller.mRun.mTotalFileCount = 10;
+    controller.mRun.mSuccessCount = 7;
+    controller.mRun.mFileInSyncCount = 1;
+    controller.mRun.mFailureCount = 2;
     EXPECT_EQ(controller.emailReportSubject(),
               "Scheduled backup email notification [alice] [Backed up file(s): 7 of 9]");
     const QString body = controller.emailReportBody(" completed, one or more files could not be backed up.");
@@ -74,7 +74,7 @@ TEST_F(RunReport, TheCountsOfARunGoIntoTheBodyAndTheSubject) {
     EXPECT_TRUE(body.contains("Regards, \nNorvane for Mac Support \n"));
     EXPECT_FALSE(body.contains("Log Extract"));
 
-    controller.mSuccessCount = 0;
+    controller.mRun.mSuccessCount = 0;
     EXPECT_EQ(controller.emailReportSubject(), "Scheduled backup email notification [alice]");
 }
 
@@ -110,9 +110,9 @@ TEST_F(RunReport, AJobThatMailsOnFailureOnlyStaysQuietAfterAGoodRun) {
     item.setNotifyOnFailure(true);
     controller.gCurrentSchedule = item;
     controller.isFailureMessage = false;
-    controller.mFailureCount = 0;
+    controller.mRun.mFailureCount = 0;
     EXPECT_FALSE(controller.mayMailReport());
-    controller.mFailureCount = 1;
+    controller.mRun.mFailureCount = 1;
     EXPECT_TRUE(controller.mayMailReport());
     item.setSendEmailNotification(false);
     controller.gCurrentSchedule = item;

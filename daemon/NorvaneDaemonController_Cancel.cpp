@@ -1,0 +1,146 @@
+#include "NorvaneDaemonController.h"
+
+#include "Clock.h"
+#include "DaemonTrace.h"
+#include "NorvaneProcessLib.h"
+#include "TSBackupProgressLogger.h"
+
+namespace {
+
+// What the seven-day failure notice says of a run stopped at the user's cut-off time.
+const QString kCutoffFailureReason =
+    QStringLiteral("Reason : The backup was stopped at the cut-off time set by you.");
+
+} // namespace
+
+// Only stops: the engines' ends take the cancel outcome once both have stopped.
+void NorvaneDaemonController::cancelBackupProcess() {
+    stopElapsedTimer();
+    trace("Start of cancelBackups  ");
+    TSBackupProgressLogger::progressLogger().logDaemonSession("Backup canceled", true);
+    if (!isAnyEngineRunning()) {
+        stopRSyncOperation();
+        trace("Close Progress window.2");
+        closeBackupProgressWindow();
+        mIsBackupCancel = mAccountUnderMaintananceErrFlag = false;
+        mFilesEnumerationDone = true;
+        clearRetryState();
+        mIsBackupRunning = mISCDPBackupRunning = false;
+    }
+    if (mRun.mRetryCountEngine1 > 0 || mRun.mRetryCountEngine2 > 0) {
+        mRun.mRetryCountEngine1 = mRun.mRetryCountEngine2 = 0;
+        trace("Close Progress window.3");
+        closeBackupProgressWindow();
+    }
+    mIsBackupCancel = true;
+    mFilesEnumerationDone = true;
+    stopRunningEngines();
+    trace("End of CancelBackupProcess  ");
+}
+
+void NorvaneDaemonController::stopBackupDueToCutoff() {
+    if (!mISScheduleBackup) {
+        mIsCutoffBackup = false;
+        return;
+    }
+    trace("Start of stopBackupDueToCutoff  ");
+    // A cut-off set after the run started was never read by it; the monitor asks for the stop
+    // when the cut-off time is reached, so that time is now.
+    if (!cutOffTime.isValid())
+        cutOffTime = Clock::now();
+    TSBackupProgressLogger::progressLogger().logDaemonSession("Backup stopped due to cut off", true);
+    if (!isAnyEngineRunning()) {
+        trace("Close Progress window in cutoff when engines stopped");
+        closeBackupProgressWindow();
+        mIsCutoffBackup = mIsBackupCancel = mAccountUnderMaintananceErrFlag = false;
+        clearRetryState();
+        mIsBackupRunning = false;
+    }
+    if (mRun.mRetryCountEngine1 > 0 || mRun.mRetryCountEngine2 > 0) {
+        mRun.mRetryCountEngine1 = mRun.mRetryCountEngine2 = 0;
+        trace("Close Progress window while retrying during cutoff time");
+        closeBackupProgressWindow();
+    }
+    mIsCutoffBackup = true;
+    mFilesEnumerationDone = true;
+    stopRunningEngines();
+    stopRSyncOperation();
+    if (gCurrentSchedule) {
+        writeBackupFailureCountToFile(*gCurrentSchedule, kCutoffFailureReason);
+        checkBackupFailurNotification(*gCurrentSchedule);
+    }
+    trace("End of stopBackupDueToCutoff  ");
+}
+
+void NorvaneDaemonController::takeCancelOutcome(NorvaneProcessLib* engine) {
+    mRun.firstTimeCancel = false;
+    const bool scheduled = mISScheduleBackup;
+    trace("In  (mIsBackupCancel )");
+    trace("Close Progress window.9");
+    closeBackupProgressWindow();
+    deleteProcessFileList();
+    postScheduleSettings();
+    markRunEnded();
+    mRun.mOperationStopedMidle = true;
+    logFileTransferCounts();
+    clearRetryState();
+    parseError();
+    clearSchedulerBackupStatus();
+    cleanExecutables();
+    if (mAccountUnderMaintananceErrFlag)
+        logRunLine("Backup operation stopped. Reason: Account is under maintenance");
+    else if (scheduled)
+        logRunLine("Backup operation canceled by user");
+    sendNotificationReports(" The scheduled backup has been canceled.");
+    trace("sendNotificationReports 12");
+    flushRunRecords(engine);
+    stopRunningEngines();
+    killFileManagers();
+    logoutStr();
+    mIsBackupCancel = mAccountUnderMaintananceErrFlag = false;
+    clearRunLists();
+    mISCDPBackupRunning = false;
+    recordTransferProcesses();
+}
+
+// The time is the user's local time of day, without leading zeros.
+QString NorvaneDaemonController::cutoffStopLine(const QDateTime& cutOff) {
+    const QTime time = cutOff.toLocalTime().time();
+    return QString(" Backup stopped due to cut-off time (%1:%2:%3) set by you")
+        .arg(time.hour())
+        .arg(time.minute())
+        .arg(time.second());
+}
+
+void NorvaneDaemonController::takeCutoffOutcome(NorvaneProcessLib* engine) {
+    mRun.firstTimeCutOFF = false;
+    trace("In  (mIsCutoffBackup )");
+    trace("Close Progress window in mIsCutoffBackup of process finished engine");
+    closeBackupProgressWindow();
+    deleteProcessFileList();
+    postScheduleSettings();
+    markRunEnded();
+    mRun.mOperationStopedMidle = true;
+    logFileTransferCounts();
+    clearRetryState();
+    mIsBackupCancel = mAccountUnderMaintananceErrFlag = false;
+    parseError();
+    clearSchedulerBackupStatus();
+    cleanExecutables();
+    const QString line = cutoffStopLine(cutOffTime);
+    logRunLine(line);
+    trace(
+        QString(" Backup stopped due to cut-off time (%1) set by you").arg(cutOffTime.toString(Qt::ISODate)));
+    mIsShuttingDown = true;
+    sendNotificationReports(line + ".");
+    trace("sendNotificationReports 13");
+    flushRunRecords(engine);
+    stopRunningEngines();
+    killFileManagers();
+    stopRSyncOperation();
+    mRun.isBothEnginesStoped = true;
+    logoutStr();
+    mIsCutoffBackup = false;
+    clearRunLists();
+    closeRun();
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+// The state one run keeps, in three parts cleared at different points of the run; each part is
+// cleared whole, so that no field of it is left over from the run before.
+
+// The run's file counts for its report: cleared when a scheduled job is dispatched.
+struct RunCounts {
+    int mSuccessCount = 0;
+    int mFailureCount = 0;
+    int mTotalFileCount = 0;
+    int mFileInSyncCount = 0;
+};
+
+// Once-per-run guards of the run's end, cleared when the run is set up and again when its
+// engines are made: the clean-up's entry and its end (nothing is reported after it), the early
+// close, the cancel and cut-off outcomes and the encryption-failure stop.
+struct RunEndGuards {
+    bool mCleanupCalledOnce = false;
+    bool isCleanUpCalledOnce = false;
+    bool mIsProgressClosedFlag = false;
+    bool firstTimeCancel = true;
+    bool firstTimeCutOFF = true;
+    bool encFailCalledOnce = false;
+    bool mOperationStopedMidle = false;
+    bool isBothEnginesStoped = false;
+    bool isUpdatedLogFileTransferDetails = false;
+};
+
+// The engines' retry state: cleared by every ending of a run and by the file-list writer's stop.
+struct RunRetries {
+    // The engine ended on an error worth a retry; read and cleared by the engine end.
+    bool mEngineOneRetryFlag = false;
+    bool mEngineTwoRetryFlag = false;
+    int mRetryCountEngine1 = 0;
+    int mRetryCountEngine2 = 0;
+    bool mIsErrorInTransferFlag = false;
+};
+
+struct RunState : RunCounts, RunEndGuards, RunRetries {
+    void clearCounts() { static_cast<RunCounts&>(*this) = RunCounts{}; }
+    void clearEndGuards() { static_cast<RunEndGuards&>(*this) = RunEndGuards{}; }
+    void clearRetries() { static_cast<RunRetries&>(*this) = RunRetries{}; }
+};

@@ -1,0 +1,67 @@
+#include "ScheduleJobs.h"
+
+#include "Clock.h"
+#include "DaemonTrace.h"
+#include "DateFormat.h"
+
+#include <QEventLoop>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace ScheduleJobs {
+
+QString dateText(const QDateTime& date) {
+    return DateFormat::format(date, "%Y-%m-%d %H:%M:%S %z");
+}
+
+QDateTime localNow() {
+    return Clock::now().toLocalTime();
+}
+
+qint64 wholeMinutesBetween(const QDateTime& from, const QDateTime& to) {
+    return from.msecsTo(to) / 60000;
+}
+
+qint64 wholeDaysBetween(const QDateTime& from, const QDateTime& to) {
+    qint64 days = from.toLocalTime().date().daysTo(to.toLocalTime().date());
+    if (days > 0 && from.addDays(days) > to)
+        --days;
+    else if (days < 0 && from.addDays(days) < to)
+        ++days;
+    return days;
+}
+
+bool isSameJob(const NorvaneScheduleItem& a, const NorvaneScheduleItem& b) {
+    return a.username() == b.username() && a.norvaneUserName() == b.norvaneUserName() &&
+           a.scheduleTime() == b.scheduleTime() && a.frequency() == b.frequency() &&
+           a.scheduleType() == b.scheduleType() && a.processReferenceFile() == b.processReferenceFile();
+}
+
+qsizetype indexOfJob(const QList<NorvaneScheduleItem>& items, const NorvaneScheduleItem& job) {
+    const auto found = std::find_if(items.cbegin(), items.cend(),
+                                    [&job](const NorvaneScheduleItem& item) { return isSameJob(item, job); });
+    return found == items.cend() ? -1 : found - items.cbegin();
+}
+
+std::optional<NorvaneScheduleItem> storedJob(const NorvaneScheduleItem& job) {
+    const QList<NorvaneScheduleItem> stored = SchedulesArchive::read();
+    const qsizetype at = indexOfJob(stored, job);
+    return at < 0 ? std::nullopt : std::optional<NorvaneScheduleItem>(stored[at]);
+}
+
+bool updateArchive(const SchedulesArchive::Change& change) {
+    QString error;
+    const bool updated = SchedulesArchive::update(change, &error);
+    if (!updated)
+        trace("The Schedules archive was not changed: " + error);
+    return updated;
+}
+
+void runEventsFor(int milliseconds) {
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+} // namespace ScheduleJobs
