@@ -3,6 +3,8 @@
 // trace, the daemon running on.
 #include "Clock.h"
 #include "DaemonWorld.h"
+#include "FakeNotificationService.h"
+#include "PrivateBus.h"
 #include "PropertyList.h"
 #include "SchedulesArchive.h"
 #include "StandinWorld.h"
@@ -10,6 +12,7 @@
 #include "XvfbDisplay.h"
 #include "tessaryExtension.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -150,9 +153,24 @@ TEST_F(NoticePanelEndToEnd, OnAnXDisplayThePanelShowsDarkAtTheTopRight) {
     ASSERT_TRUE(PropertyList::write(TSLocalizedString("DeamonPreferencePath"),
                                     QVariantMap{{"SKeyL", true}, {"ShowProgressForScheduledJob", false}}));
 
+    // The run's end also goes to the desktop's notification server, here a stand-in on the
+    // test's own session bus (whose connection needs an application object).
+    int argc = 1;
+    char programName[16] = "test_e2e";
+    char* argv[1] = {programName};
+    QCoreApplication application{argc, argv};
+    PrivateBus bus(world.root(), PrivateBus::Kind::Session);
+    ASSERT_FALSE(bus.address().isEmpty());
+    FakeNotificationService notifications(bus.address(), ServerKind::PlainTextOnly);
+    ASSERT_TRUE(notifications.registered());
+
     scheduleDueJob();
-    DaemonRun daemon(world, xvfb.display());
+    DaemonRun daemon(world, xvfb.display(), bus.address());
     ASSERT_TRUE(runCompleted()) << scheduleSessionText().toStdString();
+    ASSERT_TRUE(waitFor([&] { return !notifications.server().calls("Notify").isEmpty(); }, 30));
+    const QList<QVariant> notice = notifications.server().calls("Notify").constFirst().arguments();
+    EXPECT_FALSE(notice.value(3).toString().isEmpty()) << "the notice has a summary";
+    EXPECT_TRUE(notice.value(4).toString().contains("alice")) << notice.value(4).toString().toStdString();
     const QRect panel(992, 40, 428, 264);
     ASSERT_TRUE(waitFor([&] { return mappedTopLevelFrames(connection.get(), root).contains(panel); }, 30))
         << fileContents(TSLocalizedString("DaemonTraceFilePath")).toStdString();

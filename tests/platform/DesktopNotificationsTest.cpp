@@ -1,4 +1,5 @@
 #include "DesktopNotifications.h"
+#include "FakeNotificationService.h"
 #include "PrivateBus.h"
 #include "TempRoot.h"
 #include "TraceCapture.h"
@@ -6,9 +7,7 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDBusVirtualObject>
 #include <QElapsedTimer>
-#include <QMutex>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -20,89 +19,6 @@
 // its own (as CTest runs them) and points DBUS_SESSION_BUS_ADDRESS at a bus of its own first.
 
 namespace {
-
-const QString notificationsPath = QStringLiteral("/org/freedesktop/Notifications");
-
-// How the fake server answers GetCapabilities, and whether it answers at all.
-enum class ServerKind { ReadsBodyMarkup, PlainTextOnly, KnowsNoCapabilities, NeverAnswers };
-
-// A notification server that records every call. It runs on a thread of its own, because the
-// code under test blocks the main thread while it waits for the answer.
-class FakeNotificationServer : public QDBusVirtualObject {
-public:
-    explicit FakeNotificationServer(ServerKind kind) : mKind(kind) {}
-
-    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
-        if (message.interface() != "org.freedesktop.Notifications")
-            return false;
-        QMutexLocker locker(&mLock);
-        mCalls.append(message);
-        if (mKind == ServerKind::NeverAnswers)
-            return true;
-        if (message.member() == "GetCapabilities") {
-            if (mKind == ServerKind::KnowsNoCapabilities)
-                connection.send(message.createErrorReply("org.freedesktop.DBus.Error.UnknownMethod", "no"));
-            else if (mKind == ServerKind::ReadsBodyMarkup)
-                connection.send(message.createReply(QStringList{"actions", "body", "body-markup"}));
-            else
-                connection.send(message.createReply(QStringList{"actions", "body"}));
-        } else if (message.member() == "Notify") {
-            const uint replacesId = message.arguments().value(1).toUInt();
-            connection.send(message.createReply(replacesId != 0 ? replacesId : ++mLastId));
-        } else {
-            connection.send(message.createErrorReply("org.freedesktop.DBus.Error.UnknownMethod", "no"));
-        }
-        return true;
-    }
-    QString introspect(const QString&) const override { return {}; }
-
-    QList<QDBusMessage> calls(const QString& member) const {
-        QMutexLocker locker(&mLock);
-        QList<QDBusMessage> found;
-        for (const QDBusMessage& call : mCalls)
-            if (call.member() == member)
-                found.append(call);
-        return found;
-    }
-
-private:
-    const ServerKind mKind;
-    mutable QMutex mLock;
-    QList<QDBusMessage> mCalls;
-    uint mLastId = 41;
-};
-
-class FakeNotificationService {
-public:
-    FakeNotificationService(const QString& busAddress, ServerKind kind)
-        : mServer(std::make_unique<FakeNotificationServer>(kind)) {
-        mThread.start();
-        mServer->moveToThread(&mThread);
-        QMetaObject::invokeMethod(
-            mServer.get(),
-            [this, busAddress] {
-                QDBusConnection bus = QDBusConnection::connectToBus(busAddress, "fake-notifications");
-                mRegistered = bus.registerVirtualObject(notificationsPath, mServer.get()) &&
-                              bus.registerService("org.freedesktop.Notifications");
-            },
-            Qt::BlockingQueuedConnection);
-    }
-    ~FakeNotificationService() {
-        QMetaObject::invokeMethod(
-            mServer.get(), [] { QDBusConnection::disconnectFromBus("fake-notifications"); },
-            Qt::BlockingQueuedConnection);
-        mThread.quit();
-        mThread.wait();
-    }
-
-    bool registered() const { return mRegistered; }
-    FakeNotificationServer& server() { return *mServer; }
-
-private:
-    QThread mThread;
-    std::unique_ptr<FakeNotificationServer> mServer;
-    bool mRegistered = false;
-};
 
 // Generous against a loaded or sanitized build, yet far below what a call without a timeout
 // (25 s by default) would take.
