@@ -1,0 +1,225 @@
+#pragma once
+
+#include "NorvaneScheduleItem.h"
+#include "RunState.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QThread>
+#include <QVariantMap>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+class QTimer;
+
+// The fields of the daemon's controller that its areas share while a run goes on, with the
+// names the runs' design gives them. The controller derives from it; it holds no behaviour.
+struct DaemonRunFields {
+    // --- Run fields shared by the areas ---
+    // The run's counts, the guards of its end and its engines' retry state.
+    RunState mRun;
+    std::optional<NorvaneScheduleItem> gCurrentSchedule;
+    QString gSchedulerReferenceFilePath;
+    QString gPasswordString;
+    QString gUserAtServer;
+    QString gServerName;
+    QString gQuotaServerName;
+    QString gNorvaneUserName;
+    QString guserName;
+    QDateTime userScheduledDate;
+    QString userFrequency;
+    QString mSessionFilePath;
+    QString mSchedulerState = QStringLiteral("0");
+    QString mTessaryExecutorPath;
+    QString mConsoleUserName;
+    QString mPreviousCDPUser;
+    QString userNameForValidAccount;
+    QString lastUser;
+    QString mFolderNameForMultiplePCBackup;
+    QString mDestinationPath = QStringLiteral("/");
+    QStringList mSelectedFilePaths;
+    QDateTime previousJobExecutedTime;
+    QDateTime oldScheduleTime;
+    QDateTime scheduleStartTime;
+    QDateTime nextScheduleTime;
+    QDateTime mNextScheduledBackup;
+    double mUsedQuota = 0;
+    double mTotalAvailableQuota = 0;
+    qint64 kSizeCalculation = 0;
+    int mVerificationFailedCount = 0;
+    int mLocationCallCount = 0;
+
+    bool mIsRunning = false;
+    bool mIsBackupRunning = false;
+    bool mIsBackupCancel = false;
+    bool mISScheduleBackup = false;
+    bool mISCDPBackupRunning = false;
+    bool isRestore = false;
+    bool mAccountUnderMaintananceErrFlag = false;
+    bool mLogOnce = false;
+    bool mIsShuttingDown = false;
+    bool mDidMachineWakeUp = false;
+    bool memailNotify = false;
+    bool mIsUseSSL = false;
+    bool mIsOrkaUser = false;
+    bool mIsBusinessUser = false;
+    bool isScheduleTimePassed = false;
+    bool isValidUserFlag = false;
+    bool isQuotaExceededDisplayOnce = false;
+    bool isFailureMessage = false;
+    bool isUpdatedUserLogoutMsg = false;
+    bool isUpdatedquotaDetailsMsg = false;
+    bool mSentOnce = false;
+    bool mIsSystemInIdleState = false;
+    bool mIsMultipleMacBackup = false;
+    bool isProgressActivated = false;
+    bool isBackupSetNil = false;
+    bool isGreaterThan30Min = false;
+
+    // --- Run fields of engine output and errors ---
+    // Files each engine finished in this run and files the tool found in sync: path -> size.
+    QVariantMap mEngineOneBackupFileList;
+    QVariantMap mEngineTwoBackupFileList;
+    QVariantMap mTotalSyncFileList;
+    // Files not transferred, path -> reason.
+    QVariantMap mUnTransferredBackupFileList;
+    QVariantMap mUnTransferredRestoreFileList;
+    // Folders the file-list writer could not read; filled by its thread, so guarded by mLock.
+    QStringList mPermissionDeniedFoldersArr;
+    double mEngineOnePreviousSizeTemp = 0;
+    int mSyncFilesCountTheFly = 0;
+    // Rate texts as the tool prints them, the last ten.
+    QStringList mTransferSpeedValueArray;
+    int transferSpeedAddCounter = 0;
+    int indexValueTrans = 0;
+    // The elapsed-time timer's start date, set by the engine start that makes the timer.
+    QDateTime mElapsedTimerStartDate;
+    double timeElapsedSeconds = 0;
+    qint32 mEstimatedTimeRequired = 0;
+    bool mEnableCutoffFlag = false;
+    QDateTime cutOffTime;
+    bool mIsCutoffBackup = false;
+    bool mBackupRestoreProgressDisplayed = false;
+    // Which engine owns the progress window's current-file line: 0-1 engine one, 2-3 engine two.
+    unsigned mSwapCount = 0;
+    bool specialErrorOnAccountMove = false;
+    int mISEncFailedCount = 0;
+    bool mOrkaQuotaExceeded = false;
+    // Each engine's journal of backed-up files for the local file-list database; made with the
+    // engine's first file of a run, completed by the flush.
+    std::shared_ptr<class EngineFileJournal> mEngine1Journal;
+    std::shared_ptr<class EngineFileJournal> mEngine2Journal;
+
+    // --- Run fields of the file-list writer and engine start ---
+    // The run's exclusion rules: loaded by the writer's thread and read by the exclusion tests,
+    // both under mLock.
+    QVariantMap mDefaultDict;
+    QVariantMap mUserDict;
+    QVariantMap mUserPartialFilenameDict;
+    QStringList mUserPartialFilenameDictEscaped;
+    bool mShouldExcludeHiddenFile = true;
+    QStringList mMountedVolumeRoots;
+    // Paths the writer left out because a line feed, carriage return or NUL would split them in a
+    // list; filled by its thread, so guarded by mLock.
+    QStringList mSkippedFiles;
+    // The symbolic links the writer met and the engines do not send; guarded by mLock.
+    QStringList mSkippedLinks;
+    // Set by the writer's thread, read on the main thread.
+    std::atomic<bool> mISFileExcluded{false};
+    std::atomic<bool> mFilesEnumerationDone{false};
+    std::atomic<bool> mFilesEnumerationComplete{false};
+    std::atomic<bool> didEnumerationWakeup{false};
+    std::atomic<bool> isEngine1EnumerationChecked{false};
+    std::atomic<bool> isEngine2EnumerationChecked{false};
+    // The lists written in the run and the number of the last list handed to an engine; both
+    // change on the main thread only (the writer hands each list over there).
+    int mBackupsetFileCount = 0;
+    int mBackupsetCountOnTheFly = -1;
+    QString mPrivateKeyFilePath;
+    quint64 mTotalBackupSize = 0;
+    // The elapsed-time timer of the progress window, made by the first engine start of a run.
+    QTimer* backupRestoreElapsedTimer = nullptr;
+    // "--bw-file=" options of an Orka run: the engine being started, engine one, engine two.
+    QString mBandwidthFilePath;
+    QString mBandwidthFilePath1;
+    QString mBandwidthFilePath2;
+    bool isPause = false;
+    // The Orka port option; the account check switches it to "--port=873" for a local server.
+    QString PORTNUMBER = QStringLiteral("--port=443");
+    std::shared_ptr<class ThumbnailController> mThumbnailController;
+
+    // --- Run fields of engine end and clean-up ---
+    // Multiplies the run's waits (retry delays, the wait for the writer, the pause after a stop,
+    // the wait for a continuous run to give way to a scheduled job).
+    double mRunWaitScale = 1.0;
+    // Counts the runs, so that a wait of an ended run does nothing in the next one.
+    quint64 mRunSerial = 0;
+
+    // --- Continuous protection ---
+    // The watcher and its thread: made on first use, the thread ended by stopCDP().
+    std::unique_ptr<class FSWatcher> mWatcher;
+    std::unique_ptr<class FSWatcherDelegate> mWatcherDelegate;
+    std::unique_ptr<QThread> mWatcherThread;
+    QTimer* mCDPTimer = nullptr;
+    int mCDPPreviousSelectionState = 0;
+    int mCDPPreviousTimeInterval = 0;
+    QString LMDOfBackupSetFile;
+    // Changed paths waiting for a continuous run.
+    QStringList mCDPBackupFiles;
+    // Multiplies the interval timer's period (tests run a 30-second round in a moment).
+    double mCDPIntervalScale = 1.0;
+    // How often the watcher scans the folders it could not watch, in milliseconds.
+    int mCDPRescanIntervalMs = 30000;
+    // The watch-limit notice is shown once in the daemon's life.
+    std::atomic<bool> mCDPWatchLimitSaid{false};
+    // --- Fields of the file-list listing, sync and records ---
+    // Multiplies the listing's waits (300, 180 and 10 seconds); tests shorten them.
+    double mLDBWaitScale = 1.0;
+    // The listing under way (on the update run's thread), for stopLDBListing().
+    std::mutex mLDBListingLock;
+    class LDBListingSession* mLDBListingSession = nullptr;
+    std::atomic<bool> mLDBStopRequested{false};
+
+    // --- Fields of the file-list requests and update run ---
+    // An update run is under way: set by the poll before it starts the worker, cleared by the
+    // run as its very last step, so that a tick never starts a second worker.
+    std::atomic<bool> isLDBOperationInProgress{false};
+    // --- Fields of sizes, throttle and pause, run reports and the failure notice ---
+    // Size of each backup-set entry of the run (0 for an excluded one); main thread only.
+    QVariantMap mBackupsetTableDict;
+    int mCountOfFolderSizeCalculation = 0;
+    QString mCurrentThrottleValue;
+    // When the run's report began; cleared once it is sent.
+    QDateTime scheduleFinishTime;
+    // The pending power action after a woken run (the sleep 40 seconds later).
+    QTimer* mSleepAfterRunTimer = nullptr;
+    std::shared_ptr<class RunSizeCalculation> mRunSizeCalculation;
+    // The background calculator of the size requests and its delegate (declared first, so that
+    // it outlives the calculator's worker).
+    std::shared_ptr<class TSSizeCalculationDelegate> mBackgroundSizeCalculationDelegate;
+    std::shared_ptr<class NVSizeCalculator> mBackgroundSizeCalculator;
+    QString mBackugroundSizeCalculationUser;
+    QDateTime mPreviousSizeCalculatedTime;
+    QString backupFailedUserName;
+    // Set while an error report is on its way.
+    std::shared_ptr<std::atomic<bool>> mErrorReportSending = std::make_shared<std::atomic<bool>>(false);
+    // --- Accounts, quota, tunnel, login details, multiple computer ---
+    // When the server lookup last ran for each storage user: hourly limit and Orka daily limit.
+    QMap<QString, QDateTime> mScriptCalledUserDict;
+    QMap<QString, QDateTime> mScriptCalledUserDictPerday;
+    int mGetLocationAllCallCount = 0;
+    // A lookup has been made in this run.
+    bool mScriptCall = false;
+    bool LOCALSERVER = false;
+    bool mUploadSessionLogCalledOnce = false;
+    // The run's client tunnel; stopped by its recorded pid, checked to be the tunnel program.
+    std::shared_ptr<class QProcess> sslTask;
+    // The retry pauses of a failed server lookup, in milliseconds, scaled like the run's waits.
+    QList<int> mLookupRetryWaitsMs{30000, 60000, 60000};
+};
