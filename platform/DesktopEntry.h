@@ -7,8 +7,8 @@
 
 #include <optional>
 
-// The "[Desktop Entry]" group of a desktop entry file (freedesktop.org Desktop Entry
-// Specification), as the login items read and write them in the autostart folder. Only what
+// The "[Desktop Entry]" group of a desktop entry file (the freedesktop.org desktop entry
+// format), as the login items read and write them in the autostart folder. Only what
 // they need: the group's keys with their string escapes undone, the program of an Exec line,
 // and the file text of a new entry. Localised keys ("Name[de]") and other groups are kept out:
 // nothing here writes back a file it read, so a foreign entry is never changed.

@@ -23,7 +23,7 @@ QString joined(const QString& folder, const QString& rest) {
 }
 
 // An XDG base folder: the variable when it names an absolute path (a relative one is invalid
-// and ignored, as the specification says), else its default in the home folder. Under a root
+// and ignored, as the XDG base-directory rules have it), else its default in the home folder. Under a root
 // the variable would lead out of it, so only the default applies.
 QString xdgFolder(const char* variable, const QString& defaultInHome) {
     if (!hasRoot()) {

@@ -21,8 +21,6 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <fnmatch.h>
-#include <locale.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -291,13 +289,6 @@ QString extensionOf(const QString& path) {
     return dot > 0 ? name.mid(dot + 1) : QString();
 }
 
-// Matching in UTF-8 whatever the program's locale, so that a wildcard stands for a whole
-// character and case folding covers more than ASCII.
-locale_t utf8Locale() {
-    static const locale_t locale = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(0));
-    return locale;
-}
-
 quint64 exclusionTotal(const QString& user, const QVariantMap& excluded, const QString& kind) {
     if (user.isEmpty() || excluded.isEmpty())
         return 0;
@@ -312,29 +303,6 @@ quint64 exclusionTotal(const QString& user, const QVariantMap& excluded, const Q
         total += S_ISDIR(status.st_mode) ? walkSum(it.key()) : contentSize(status);
     }
     return total;
-}
-
-bool isEmailAddressShape(const QString& text) {
-    const QStringList parts = text.split('@');
-    if (parts.size() != 2)
-        return false;
-    const QStringList labels = parts.at(1).split('.');
-    return labels.size() >= 2 && !labels.first().isEmpty();
-}
-
-bool isEmailAddressCharacter(QChar character) {
-    const char16_t unit = character.unicode();
-    return (unit >= '@' && unit <= 'Z') || (unit >= 'a' && unit <= 'z') || (unit >= '0' && unit <= '9') ||
-           unit == '-' || unit == '.' || unit == '_';
-}
-
-// The quotient rounded up to one decimal, written without a trailing ".0".
-QString roundedUpTenths(quint64 bytes, quint64 unit) {
-    const quint64 remainder = bytes % unit;
-    const quint64 tenths = bytes / unit * 10 + (remainder * 10 + unit - 1) / unit;
-    if (tenths % 10 == 0)
-        return QString::number(tenths / 10);
-    return QString::number(tenths / 10) + "." + QString::number(tenths % 10);
 }
 
 } // namespace
@@ -644,64 +612,4 @@ bool TSUtility::shouldExcludeHiddenFile(const QString& path, const QVariantMap& 
     if (dictionary.contains(flag) && !dictionary.value(flag).toBool())
         return false;
     return path.contains("/.");
-}
-
-bool TSUtility::isEmailID(const QString& text) {
-    return isEmailAddressShape(text);
-}
-
-bool TSUtility::isValidEmailID(const QString& text) {
-    return isEmailAddressShape(text) && std::all_of(text.cbegin(), text.cend(), isEmailAddressCharacter);
-}
-
-bool TSUtility::isStringContainsKeyString(const QString& text, const QString& key) {
-    return !key.isEmpty() && text.contains(key);
-}
-
-bool TSUtility::isStringMatchesPattern(const QString& name, const QString& pattern) {
-    const QByteArray nameBytes = name.toUtf8();
-    const QByteArray patternBytes = pattern.toUtf8();
-    const locale_t locale = utf8Locale();
-    const locale_t previous = locale ? ::uselocale(locale) : locale_t(0);
-    const bool matches = ::fnmatch(patternBytes.constData(), nameBytes.constData(), FNM_CASEFOLD) == 0;
-    if (locale)
-        ::uselocale(previous);
-    return matches;
-}
-
-int TSUtility::LocateCharecter(const QString& text, QChar character) {
-    return int(text.indexOf(character));
-}
-
-void TSUtility::parseError(const QString& text, QString* failedFile) {
-    if (!text.contains(']'))
-        return;
-    const QStringList parts = text.split(']', Qt::SkipEmptyParts);
-    if (parts.size() < 5 || !failedFile)
-        return;
-    const QString& part = parts.at(2);
-    const qsizetype bracket = part.indexOf('[');
-    *failedFile = bracket < 0 ? part : part.mid(bracket + 1);
-}
-
-QVariant TSUtility::formatedFileSize(const QVariant& number) {
-    if (!number.isValid())
-        return QVariant();
-    return QVariant::fromValue<quint64>(number.toULongLong());
-}
-
-QString TSUtility::formatedFileSizeAsString(const QVariant& number) {
-    if (!number.isValid())
-        return QStringLiteral("0 bytes");
-    const quint64 bytes = number.toULongLong();
-    constexpr quint64 kKiB = 1024;
-    constexpr quint64 kMiB = kKiB * 1024;
-    constexpr quint64 kGiB = kMiB * 1024;
-    if (bytes < kKiB)
-        return QString::number(bytes) + " bytes";
-    if (bytes < kMiB)
-        return roundedUpTenths(bytes, kKiB) + " KB";
-    if (bytes < kGiB)
-        return roundedUpTenths(bytes, kMiB) + " MB";
-    return roundedUpTenths(bytes, kGiB) + " GB";
 }
