@@ -387,6 +387,8 @@ private:
     void endPartOfEngineEnd(NorvaneProcessLib* engine);
     void retryOrGiveUp();
     bool retryMayStart(NorvaneProcessLib* engine);
+    void retryEngine(int number, NorvaneProcessLib* engine);
+    void endRetriesForStop(const QString& traceLine);
     QStringList classicLoadSharingArguments(const QString& list, const QString& errors) const;
     void startEngineOnList(NorvaneProcessLib* engine, const QString& list, const QStringList& arguments,
                            const QProcessEnvironment& extra);

@@ -27,11 +27,7 @@ void NorvaneDaemonController::cancelBackupProcess() {
         clearRetryState();
         mIsBackupRunning = mISCDPBackupRunning = false;
     }
-    if (mRun.mRetryCountEngine1 > 0 || mRun.mRetryCountEngine2 > 0) {
-        mRun.mRetryCountEngine1 = mRun.mRetryCountEngine2 = 0;
-        trace("Close Progress window.3");
-        closeBackupProgressWindow();
-    }
+    endRetriesForStop("Close Progress window.3");
     mIsBackupCancel = true;
     mFilesEnumerationDone = true;
     stopRunningEngines();
@@ -56,11 +52,7 @@ void NorvaneDaemonController::stopBackupDueToCutoff() {
         clearRetryState();
         mIsBackupRunning = false;
     }
-    if (mRun.mRetryCountEngine1 > 0 || mRun.mRetryCountEngine2 > 0) {
-        mRun.mRetryCountEngine1 = mRun.mRetryCountEngine2 = 0;
-        trace("Close Progress window while retrying during cutoff time");
-        closeBackupProgressWindow();
-    }
+    endRetriesForStop("Close Progress window while retrying during cutoff time");
     mIsCutoffBackup = true;
     mFilesEnumerationDone = true;
     stopRunningEngines();
@@ -70,6 +62,15 @@ void NorvaneDaemonController::stopBackupDueToCutoff() {
         checkBackupFailurNotification(*gCurrentSchedule);
     }
     trace("End of stopBackupDueToCutoff  ");
+}
+
+// A stop during a retry's wait: no retry starts after it, and its progress window closes.
+void NorvaneDaemonController::endRetriesForStop(const QString& traceLine) {
+    if (mRun.mRetryCountEngine1 == 0 && mRun.mRetryCountEngine2 == 0)
+        return;
+    mRun.mRetryCountEngine1 = mRun.mRetryCountEngine2 = 0;
+    trace(traceLine);
+    closeBackupProgressWindow();
 }
 
 void NorvaneDaemonController::takeCancelOutcome(NorvaneProcessLib* engine) {

@@ -328,32 +328,31 @@ void NorvaneDaemonController::retryOrGiveUp() {
 }
 
 void NorvaneDaemonController::RetryEnginOne(NorvaneProcessLib* engine) {
-    mRun.mEngineOneRetryFlag = false;
-    if (!retryMayStart(engine))
-        return;
-    if (isRetryTextShown(1) && isRetryTextShown(2))
-        mProgressState.showRetryOnCurrentFileLine();
-    else
-        mProgressState.showEngineOneRetry();
-    renderProgressWindow();
-    if (!mRun.mIsProgressClosedFlag)
-        logToScheduleSessions(ProgressWindowState::kEngineOneRetrying);
-    processLoadSharingForEngine(engine);
+    retryEngine(1, engine);
 }
 
 void NorvaneDaemonController::RetryEnginTwo(NorvaneProcessLib* engine) {
-    mRun.mEngineTwoRetryFlag = false;
+    retryEngine(2, engine);
+    OperationSUcessFailure(engine);
+}
+
+// The retry of one engine: the progress window says which engine retries (or that both do, on
+// the current file's line) and the engine starts again on its list.
+void NorvaneDaemonController::retryEngine(int number, NorvaneProcessLib* engine) {
+    (number == 1 ? mRun.mEngineOneRetryFlag : mRun.mEngineTwoRetryFlag) = false;
     if (!retryMayStart(engine))
         return;
     if (isRetryTextShown(1) && isRetryTextShown(2))
         mProgressState.showRetryOnCurrentFileLine();
+    else if (number == 1)
+        mProgressState.showEngineOneRetry();
     else
         mProgressState.showEngineTwoRetry();
     renderProgressWindow();
     if (!mRun.mIsProgressClosedFlag)
-        logToScheduleSessions(ProgressWindowState::kEngineTwoRetrying);
+        logToScheduleSessions(number == 1 ? ProgressWindowState::kEngineOneRetrying
+                                          : ProgressWindowState::kEngineTwoRetrying);
     processLoadSharingForEngine(engine);
-    OperationSUcessFailure(engine);
 }
 
 // A retry whose run has ended starts nothing; one whose run was stopped meanwhile takes the
