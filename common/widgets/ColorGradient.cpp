@@ -385,17 +385,18 @@ QLineF ColorGradient::axialEndPoints(const QRectF& rect, float angle) {
 void ColorGradient::fillRect(QPainter& painter, const QRectF& rect, float angle) const {
     const QLineF axis = axialEndPoints(rect, angle);
     QLinearGradient shading(axis.p1(), axis.p2());
-    shading.setStops(shadingStops());
-    shading.setInterpolationMode(QGradient::ComponentInterpolation);
-    painter.save();
-    painter.setClipRect(rect, Qt::IntersectClip);
-    painter.fillRect(rect, shading);
-    painter.restore();
+    paintShading(painter, rect, shading);
 }
 
 void ColorGradient::radialFillRect(QPainter& painter, const QRectF& rect) const {
     const QPointF centre = rect.center();
     QRadialGradient shading(centre, std::min(rect.width(), rect.height()) / 2, centre, 1);
+    paintShading(painter, rect, shading);
+}
+
+// Both shapes blend component by component, as the stops were computed, and never paint
+// outside the rectangle whatever clip the caller set.
+void ColorGradient::paintShading(QPainter& painter, const QRectF& rect, QGradient& shading) const {
     shading.setStops(shadingStops());
     shading.setInterpolationMode(QGradient::ComponentInterpolation);
     painter.save();

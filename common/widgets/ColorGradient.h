@@ -80,6 +80,7 @@ public:
     bool operator==(const ColorGradient&) const = default;
 
 private:
+    void paintShading(QPainter& painter, const QRectF& rect, QGradient& shading) const;
     ColorGradient(QList<ColorGradientElement> elements, BlendingMode mode);
     ColorGradient withElement(const ColorGradientElement& element) const;
 
