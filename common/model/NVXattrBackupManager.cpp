@@ -54,68 +54,6 @@ NVXattrBackupManager::~NVXattrBackupManager() {
     waitForUploads();
 }
 
-void NVXattrBackupManager::SetUserName(const QString& userName) {
-    QMutexLocker locker(&mLock);
-    mAccount.userName = userName;
-}
-QString NVXattrBackupManager::UserName() const {
-    return account().userName;
-}
-void NVXattrBackupManager::SetPassword(const QString& password) {
-    QMutexLocker locker(&mLock);
-    mAccount.password = password;
-}
-QString NVXattrBackupManager::Password() const {
-    return account().password;
-}
-void NVXattrBackupManager::SetServerIP(const QString& serverIP) {
-    QMutexLocker locker(&mLock);
-    mAccount.serverIP = serverIP;
-}
-QString NVXattrBackupManager::ServerIP() const {
-    return account().serverIP;
-}
-void NVXattrBackupManager::SetPortStr(const QString& port) {
-    QMutexLocker locker(&mLock);
-    mAccount.port = port;
-}
-QString NVXattrBackupManager::portString() const {
-    return account().port;
-}
-void NVXattrBackupManager::SetExecutorPath(const QString& path) {
-    QMutexLocker locker(&mLock);
-    mAccount.executorPath = path;
-}
-QString NVXattrBackupManager::exePath() const {
-    return account().executorPath;
-}
-void NVXattrBackupManager::SetPrivateKeyPath(const QString& path) {
-    QMutexLocker locker(&mLock);
-    mAccount.privateKeyPath = path;
-}
-QString NVXattrBackupManager::privateKeyPath() const {
-    return account().privateKeyPath;
-}
-void NVXattrBackupManager::SetOrkaUser(bool orkaUser) {
-    QMutexLocker locker(&mLock);
-    mAccount.isOrkaUser = orkaUser;
-}
-bool NVXattrBackupManager::isOrkaUser() const {
-    return account().isOrkaUser;
-}
-void NVXattrBackupManager::SetDefaultKeyFlag(bool defaultKey) {
-    QMutexLocker locker(&mLock);
-    mAccount.isDefaultKey = defaultKey;
-}
-bool NVXattrBackupManager::isDefaultKey() const {
-    return account().isDefaultKey;
-}
-
-NVXattrBackupManager::Account NVXattrBackupManager::account() const {
-    QMutexLocker locker(&mLock);
-    return mAccount;
-}
-
 void NVXattrBackupManager::storeXattributesForTimeMachine(const QString& scannedFolder,
                                                           const QString& listFolder) {
     if (!PrivateFolder::ensure(listFolder))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Backup.h"
+#include "TransferAccountSettings.h"
 
 #include <QMutex>
 #include <QString>
@@ -20,31 +21,12 @@
 // top-level item is stored under its own name; a child that has the same name as the
 // top-level item is stored under "./<name>" (no item name holds "/"), so neither overwrites
 // the other.
-class NVXattrBackupManager : public StateUpdater {
+class NVXattrBackupManager : public StateUpdater, public TransferAccountSettings {
 public:
     static NVXattrBackupManager& SharedNVXattrBackupManager();
 
     NVXattrBackupManager(const NVXattrBackupManager&) = delete;
     NVXattrBackupManager& operator=(const NVXattrBackupManager&) = delete;
-
-    void SetUserName(const QString& userName);
-    QString UserName() const;
-    void SetPassword(const QString& password);
-    QString Password() const;
-    void SetServerIP(const QString& serverIP);
-    QString ServerIP() const;
-    // The whole port argument, e.g. "--port=443".
-    void SetPortStr(const QString& port);
-    QString portString() const;
-    // The transfer tool.
-    void SetExecutorPath(const QString& path);
-    QString exePath() const;
-    void SetPrivateKeyPath(const QString& path);
-    QString privateKeyPath() const;
-    void SetOrkaUser(bool orkaUser);
-    bool isOrkaUser() const;
-    void SetDefaultKeyFlag(bool defaultKey);
-    bool isDefaultKey() const;
 
     // Writes one list file per top-level item of the scanned folder into the list folder
     // (created 0700 when missing). Symbolic links are stored as items but never entered.
@@ -68,23 +50,9 @@ public:
     void OperationState(int state) override;
 
 private:
-    struct Account {
-        QString userName;
-        QString password;
-        QString serverIP;
-        QString port;
-        QString executorPath;
-        QString privateKeyPath;
-        bool isOrkaUser = false;
-        bool isDefaultKey = false;
-    };
-
     NVXattrBackupManager() = default;
     ~NVXattrBackupManager() override;
-    Account account() const;
 
-    mutable QMutex mLock;
-    Account mAccount;
     QMutex mThreadsLock;
     std::vector<std::unique_ptr<QThread>> mUploads;
 };

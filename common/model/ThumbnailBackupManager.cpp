@@ -20,71 +20,6 @@ bool isListableName(const QString& name) {
 void ThumbnailBackupManager::setBackupDelegate(ThumbnailBackupHandler* delegate) {
     thumbnailBackupDelegate = delegate;
 }
-void ThumbnailBackupManager::SetUserName(const QString& userName) {
-    QMutexLocker locker(&mLock);
-    mUserName = userName;
-}
-QString ThumbnailBackupManager::UserName() const {
-    QMutexLocker locker(&mLock);
-    return mUserName;
-}
-void ThumbnailBackupManager::SetPassword(const QString& password) {
-    QMutexLocker locker(&mLock);
-    mPassword = password;
-}
-QString ThumbnailBackupManager::Password() const {
-    QMutexLocker locker(&mLock);
-    return mPassword;
-}
-void ThumbnailBackupManager::SetServerIP(const QString& serverIP) {
-    QMutexLocker locker(&mLock);
-    mServerIP = serverIP;
-}
-QString ThumbnailBackupManager::ServerIP() const {
-    QMutexLocker locker(&mLock);
-    return mServerIP;
-}
-void ThumbnailBackupManager::SetPortStr(const QString& port) {
-    QMutexLocker locker(&mLock);
-    mPortStr = port;
-}
-QString ThumbnailBackupManager::portString() const {
-    QMutexLocker locker(&mLock);
-    return mPortStr;
-}
-void ThumbnailBackupManager::SetExecutorPath(const QString& path) {
-    QMutexLocker locker(&mLock);
-    mExecutorPath = path;
-}
-QString ThumbnailBackupManager::exePath() const {
-    QMutexLocker locker(&mLock);
-    return mExecutorPath;
-}
-void ThumbnailBackupManager::SetPrivateKeyPath(const QString& path) {
-    QMutexLocker locker(&mLock);
-    mPrivateKeyPath = path;
-}
-QString ThumbnailBackupManager::privateKeyPath() const {
-    QMutexLocker locker(&mLock);
-    return mPrivateKeyPath;
-}
-void ThumbnailBackupManager::SetOrkaUser(bool orkaUser) {
-    QMutexLocker locker(&mLock);
-    mIsOrkauser = orkaUser;
-}
-bool ThumbnailBackupManager::isOrkaUser() const {
-    QMutexLocker locker(&mLock);
-    return mIsOrkauser;
-}
-void ThumbnailBackupManager::SetDefaultKeyFlag(bool defaultKey) {
-    QMutexLocker locker(&mLock);
-    mIsDefaultKey = defaultKey;
-}
-bool ThumbnailBackupManager::isDefaultKey() const {
-    QMutexLocker locker(&mLock);
-    return mIsDefaultKey;
-}
-
 bool ThumbnailBackupManager::isDirectory(const QString& path) const {
     return QFileInfo(path).isDir();
 }
@@ -126,26 +61,14 @@ int ThumbnailBackupManager::backupImageList(const QVariantMap& description) {
     const QString localFolder = description.value("RELATIVE_PATH").toString();
     if (localFolder.isEmpty())
         return -1;
-    QString executor, user, password, port, server, keyPath;
-    bool orka = false;
-    bool defaultKey = false;
-    {
-        QMutexLocker locker(&mLock);
-        executor = mExecutorPath;
-        user = mUserName;
-        password = mPassword;
-        port = mPortStr;
-        server = mServerIP;
-        keyPath = mPrivateKeyPath;
-        orka = mIsOrkauser;
-        defaultKey = mIsDefaultKey;
-    }
+    const Account settings = account();
     const QString errorFile = localFolder + "/error.rtf";
     const QString destination = description.value("DESTINATION_PATH").toString();
     for (int attempt = 0; attempt < kUploadAttempts; ++attempt) {
         tessaryExtension::saveToFile(QString(""), errorFile);
-        Backup job(executor, user, password, port, server, errorFile, localFolder + "/", destination, false,
-                   orka, defaultKey, keyPath);
+        Backup job(settings.executorPath, settings.userName, settings.password, settings.port,
+                   settings.serverIP, errorFile, localFolder + "/", destination, false, settings.isOrkaUser,
+                   settings.isDefaultKey, settings.privateKeyPath);
         job.SetDelegate(this);
         job.setUploadLogFlag(false);
         job.setThumbnailUploadFlag(true);

@@ -2,15 +2,15 @@
 
 #include "Backup.h"
 #include "ThumbnailBackupHandler.h"
+#include "TransferAccountSettings.h"
 
-#include <QMutex>
 #include <QString>
 #include <QVariantMap>
 
 // Uploads a local thumbnail folder to a folder of the account with upload jobs that carry
 // "--thumbnail" (and not "--backup-log"), up to 5 attempts. The ThumbnailController makes one
 // per run, after the previews were made, and the upload runs on the caller's thread.
-class ThumbnailBackupManager : public StateUpdater {
+class ThumbnailBackupManager : public StateUpdater, public TransferAccountSettings {
 public:
     ThumbnailBackupManager() = default;
 
@@ -19,24 +19,6 @@ public:
 
     // Not owned.
     void setBackupDelegate(ThumbnailBackupHandler* delegate);
-    void SetUserName(const QString& userName);
-    QString UserName() const;
-    void SetPassword(const QString& password);
-    QString Password() const;
-    void SetServerIP(const QString& serverIP);
-    QString ServerIP() const;
-    // The whole port argument, e.g. "--port=443".
-    void SetPortStr(const QString& port);
-    QString portString() const;
-    void SetExecutorPath(const QString& path);
-    QString exePath() const;
-    void SetPrivateKeyPath(const QString& path);
-    QString privateKeyPath() const;
-    void SetOrkaUser(bool orkaUser);
-    bool isOrkaUser() const;
-    void SetDefaultKeyFlag(bool defaultKey);
-    bool isDefaultKey() const;
-
     bool isDirectory(const QString& path) const;
     // Nothing when either path is empty. Otherwise tells the delegate it started, writes
     // "source.txt" naming every plain file below the folder as "/<relative path>" (a name
@@ -51,14 +33,5 @@ public:
     void OperationState(int state) override;
 
 private:
-    mutable QMutex mLock;
-    QString mUserName;
-    QString mPassword;
-    QString mServerIP;
-    bool mIsOrkauser = false;
-    bool mIsDefaultKey = false;
-    QString mPrivateKeyPath;
-    QString mPortStr;
-    QString mExecutorPath;
     ThumbnailBackupHandler* thumbnailBackupDelegate = nullptr;
 };
