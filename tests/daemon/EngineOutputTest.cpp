@@ -1,5 +1,6 @@
 #include "Clock.h"
 #include "DaemonTestApp.h"
+#include "EngineControllerFixture.h"
 #include "Extention.h"
 #include "FMDatabase.h"
 #include "FMResultSet.h"
@@ -55,29 +56,17 @@ QString chunk(const QList<Line>& lines) {
     return text;
 }
 
-class EngineOutput : public ::testing::Test {
+class EngineOutput : public EngineControllerFixture {
 protected:
     void SetUp() override {
-        daemonTestApp();
-        qputenv("NORVANE_CONSOLE_USER", HostPaths::userName().toUtf8());
-        controller = std::make_unique<NorvaneDaemonController>();
-        auto recording = std::make_unique<RecordingWindows>();
-        windows = recording.get();
-        controller->setWindows(std::move(recording));
-        controller->createEngines();
-        controller->gNorvaneUserName = "ann";
-        controller->guserName = "ann";
-        controller->mSessionFilePath = root.path("session.txt");
+        EngineControllerFixture::SetUp();
         Extention::setTotalSizeValue(0);
     }
     void TearDown() override {
-        controller.reset();
-        qunsetenv("NORVANE_CONSOLE_USER");
+        EngineControllerFixture::TearDown();
         Clock::setFixedNow(QDateTime());
     }
 
-    NorvaneProcessLib* one() const { return controller->engineOne(); }
-    NorvaneProcessLib* two() const { return controller->engineTwo(); }
     // What the run keeps for its window, and what the window was last given to show.
     ProgressWindowState& state() const { return controller->mProgressState; }
     const ProgressWindowState& shown() const { return windows->progress.rendered; }
@@ -90,12 +79,6 @@ protected:
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(contents);
         return path;
-    }
-
-    QString sessionText() const {
-        TSBackupProgressLogger::progressLogger().writeSessionLog(std::nullopt, controller->mSessionFilePath,
-                                                                 true);
-        return tessaryExtension::loadStringFromFile(controller->mSessionFilePath);
     }
 
     QString ldbFolder() const {
@@ -123,10 +106,6 @@ protected:
         }
         return rows;
     }
-
-    TempRoot root;
-    std::unique_ptr<NorvaneDaemonController> controller;
-    RecordingWindows* windows = nullptr;
 };
 
 TEST_F(EngineOutput, LinesThatAreNoProgressRecordChangeNothingButTheRetryTexts) {

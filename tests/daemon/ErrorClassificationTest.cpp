@@ -1,5 +1,6 @@
 #include "Clock.h"
 #include "DaemonTestApp.h"
+#include "EngineControllerFixture.h"
 #include "HostPaths.h"
 #include "NorvaneDaemonController.h"
 #include "RecordingWindows.h"
@@ -18,31 +19,14 @@ namespace {
 
 enum class Source { Output, ErrorFile };
 
-class ErrorClassification : public ::testing::Test {
+class ErrorClassification : public EngineControllerFixture {
 protected:
     void SetUp() override {
-        daemonTestApp();
-        qputenv("NORVANE_CONSOLE_USER", HostPaths::userName().toUtf8());
-        controller = std::make_unique<NorvaneDaemonController>();
-        auto recording = std::make_unique<RecordingWindows>();
-        windows = recording.get();
-        controller->setWindows(std::move(recording));
-        controller->createEngines();
-        controller->gNorvaneUserName = "ann";
-        controller->guserName = "ann";
+        EngineControllerFixture::SetUp();
         controller->mTessaryExecutorPath = "/opt/tool/transfer";
-        controller->mSessionFilePath = root.path("session.txt");
         // No account service answers here: the lookup of a moved account fails at once.
         controller->mLookupRetryWaitsMs = {0, 0, 0};
     }
-    void TearDown() override {
-        controller.reset();
-        qunsetenv("NORVANE_CONSOLE_USER");
-    }
-
-    NorvaneProcessLib* one() const { return controller->engineOne(); }
-    NorvaneProcessLib* two() const { return controller->engineTwo(); }
-
     void writeErrorFile(NorvaneProcessLib* engine, const QString& text) const {
         const QString path = controller->pathForApplicationFile(
             engine == one() ? NorvaneDaemonController::kSchedulerEngine1ErrorPath
@@ -59,16 +43,6 @@ protected:
             controller->parseErrorFileforEngine(engine);
         }
     }
-
-    QString sessionText() const {
-        TSBackupProgressLogger::progressLogger().writeSessionLog(std::nullopt, controller->mSessionFilePath,
-                                                                 true);
-        return tessaryExtension::loadStringFromFile(controller->mSessionFilePath);
-    }
-
-    TempRoot root;
-    std::unique_ptr<NorvaneDaemonController> controller;
-    RecordingWindows* windows = nullptr;
 };
 
 struct RetryCase {
