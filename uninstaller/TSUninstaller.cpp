@@ -159,6 +159,8 @@ void TSUninstaller::updateUI() {
         imagesMatrix[index]->setPixmap(
             QPixmap(index + 1 == page ? ":/uninstaller/DotBlue.png" : ":/uninstaller/DotGray.png"));
     previousButton->setEnabled(page == 2);
+    // The keyboard goes on with the next button on every page.
+    nextButton->setFocus();
     if (page == 1) {
         nextButton->setText(TSLocalizedString("Continue"));
         tabTitle->setText(TSLocalizedString("Welcome to  " + productName() + " Uninstaller"));
@@ -244,6 +246,7 @@ void TSUninstaller::increamentProgress() {
 void TSUninstaller::uninstallEnded(bool completed, const QString& reason) {
     previousButton->setEnabled(true);
     nextButton->setEnabled(true);
+    nextButton->setFocus();
     if (!completed) {
         mPaneBox2TextField->setText(reason);
         return;

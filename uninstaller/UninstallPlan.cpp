@@ -254,3 +254,12 @@ UninstallPlan UninstallPlan::build(const QString& helperPath) {
     step.add(Kind::EndHelper, QString());
     return plan;
 }
+
+QStringList UninstallPlan::removals() const {
+    QStringList paths;
+    for (const UninstallStep& step : mSteps) {
+        if (step.kind == Kind::PrivilegedRemove || step.kind == Kind::RemoveUserPath)
+            paths << step.target;
+    }
+    return paths;
+}

@@ -23,6 +23,8 @@ public:
     static UninstallPlan build(const QString& helperPath);
 
     const UninstallSteps& steps() const { return mSteps; }
+    // The paths the plan removes, the helper's and the user's own, in order.
+    QStringList removals() const;
     // "<key>: <reason>" for each key left out, in the plan's order (each also traced).
     const QStringList& problems() const { return mProblems; }
 

@@ -2,12 +2,15 @@
 
 #include "HostPaths.h"
 #include "LoginItemRegistry.h"
+#include "LoginItems.h"
 #include "PropertyList.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QVariantMap>
+
+#include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -129,6 +132,8 @@ void UninstallWorld::writeUserFiles() {
     writeFile(mRoot.path("home/bob/.config/norvane/ApplicationPreferences.plist"));
     LoginItemRegistry::addLoginItemWithPath(value("ApplicationExecPath"), false);
     LoginItemRegistry::addLoginItemWithPath(value("MonitorExecPath"), true);
+    for (const LoginItems::Item& item : LoginItems::list().value_or(QList<LoginItems::Item>{}))
+        mOwnAutostartEntries << item.entryPath;
     LoginItemRegistry::addLoginItemWithPath(prefix() + "/bin/neighbour", false);
 }
 
@@ -138,12 +143,27 @@ void UninstallWorld::writeFake(const QString& name, const QString& script) {
     ::chmod(QFile::encodeName(path).constData(), 0755);
 }
 
+void UninstallWorld::fakeSystemctlWithoutUserUnits() {
+    writeFake("systemctl", "printf '%s\\n' \"$*\" >> '" + mRoot.path("fakebin/systemctl.log") +
+                               "'\n"
+                               "[ \"$1\" = --user ] || exit 0\n"
+                               "echo \"Failed to disable unit: Unit file $4 does not exist.\" >&2\n"
+                               "exit 1\n");
+}
+
 void UninstallWorld::fakePkexecRunning(const QString& helperProgram) {
     writeFake("pkexec", "exec '" + helperProgram + "' '" + manifestPath() + "'\n");
 }
 
-void UninstallWorld::fakePkexecExiting(int code) {
-    writeFake("pkexec", QString("exit %1\n").arg(code));
+const std::vector<RefusedRights> kRefusedRights = {
+    {"dismissed", 126, "password was not given"},
+    {"not authorized or no agent", 127, "no authentication agent"},
+    {"no pkexec", std::nullopt, "pkexec is not installed"},
+};
+
+void UninstallWorld::fakePkexecRefusing(const RefusedRights& way) {
+    if (way.pkexecExit)
+        writeFake("pkexec", QString("exit %1\n").arg(*way.pkexecExit));
 }
 
 QStringList UninstallWorld::systemctlCalls() const {
@@ -201,4 +221,40 @@ QSet<QString> UninstallWorld::snapshot() const {
             paths.insert(path);
     }
     return paths;
+}
+
+QSet<QString> UninstallWorld::expectedRemovals(const QStringList& removedPaths,
+                                               const QSet<QString>& before) const {
+    const QStringList targets =
+        removedPaths + mOwnAutostartEntries + QStringList{QFileInfo(manifestPath()).path()};
+    QSet<QString> removed;
+    for (const QString& path : before) {
+        for (const QString& target : targets) {
+            if (path == target || path.startsWith(target + "/"))
+                removed.insert(path);
+        }
+    }
+    return removed;
+}
+
+void UninstallWorld::expectRemovedExactly(const QSet<QString>& before, const QSet<QString>& expected) {
+    const QSet<QString> after = snapshot();
+    EXPECT_EQ(after - before, QSet<QString>());
+    EXPECT_EQ(before - after, expected);
+    EXPECT_FALSE(QFileInfo::exists(manifestPath()));
+    for (const QString& kept :
+         QStringList{prefix() + "/bin/neighbour", prefix() + "/lib/systemd/user/other.service",
+                     mRoot.path("home/bob/.local/share/norvane/Scheduler/Schedules.plist"),
+                     HostPaths::homeFolder() + "/less norvane.txt"})
+        EXPECT_TRUE(QFileInfo::exists(kept)) << qPrintable(kept);
+    EXPECT_FALSE(QFileInfo::exists(HostPaths::applicationSupportFolder()));
+    EXPECT_FALSE(QFileInfo::exists(HostPaths::configHome() + "/norvane"));
+    for (const auto& child : mOwn)
+        EXPECT_TRUE(child->waitForEnd()) << child->pid();
+    for (const auto& child : mBystanders)
+        EXPECT_TRUE(child->isRunning()) << child->pid();
+    EXPECT_EQ(systemctlCalls(), (QStringList{"--user disable --now norvane-daemon.service",
+                                             "--user disable --now norvane-webmanagement.service",
+                                             "--global disable norvane-daemon.service",
+                                             "--global disable norvane-webmanagement.service"}));
 }

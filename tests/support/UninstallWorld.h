@@ -10,7 +10,17 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
+
+// A way pkexec refuses, and words the reason shown to the user must hold.
+struct RefusedRights {
+    const char* name;
+    // pkexec's exit code; none: pkexec is not installed.
+    std::optional<int> pkexecExit;
+    const char* reason;
+};
+extern const std::vector<RefusedRights> kRefusedRights;
 
 // A machine with the system installed, for the uninstaller's tests. Inside a TempRoot: an install
 // under "usr" (the programs as copies of sleep with names no other test uses, both units, the
@@ -37,8 +47,11 @@ public:
 
     // pkexec runs the program with the manifest as its argument.
     void fakePkexecRunning(const QString& helperProgram);
-    // pkexec ends with the code without running anything.
-    void fakePkexecExiting(int code);
+    // systemctl records its arguments and, for the user's units, says that they are not installed
+    // and fails.
+    void fakeSystemctlWithoutUserUnits();
+    // pkexec refuses in that way (see RefusedRights) without running anything.
+    void fakePkexecRefusing(const RefusedRights& way);
 
     // Starts two copies of each installed program and tool, a tunnel recorded in the user's pid
     // file, and the processes that must stay: a tunnel program no pid file names, a program whose
@@ -51,6 +64,15 @@ public:
 
     // Every path below the root, the fake tools' folder left out.
     QSet<QString> snapshot() const;
+    // What a run removes, found in a snapshot taken before it: each path a removal step names
+    // with everything below it, the install's own folder that its removal leaves empty, and the
+    // autostart entries of the application and the monitor.
+    QSet<QString> expectedRemovals(const QStringList& removedPaths, const QSet<QString>& before) const;
+    // The world after a whole run (test expectations): exactly the expected paths gone and none
+    // added, the files beside the install and the other user's kept, the user's folders gone,
+    // every copy of the system's programs ended and every bystander running, both units disabled
+    // for the user and for every user.
+    void expectRemovedExactly(const QSet<QString>& before, const QSet<QString>& expected);
 
 private:
     void writeTable(const TableChange& change);
@@ -63,6 +85,7 @@ private:
     TempRoot mRoot;
     QByteArray mPath;
     QVariantMap mTable;
+    QStringList mOwnAutostartEntries;
     std::vector<std::unique_ptr<TestChild>> mOwn;
     std::vector<std::unique_ptr<TestChild>> mBystanders;
 };

@@ -130,21 +130,10 @@ TEST_P(TSUninstallerBrands, WalksTheThreePagesOverTheDryRun) {
 INSTANTIATE_TEST_SUITE_P(Brands, TSUninstallerBrands, ::testing::Values("norvane", "tessary"));
 
 TEST_F(TSUninstallerWindow, RefusedRightsKeepPageTwoWithItsButtonsAndSayWhy) {
-    struct Case {
-        const char* name;
-        std::optional<int> pkexecExit;
-        const char* reason;
-    };
-    const Case cases[] = {
-        {"dismissed", 126, "password was not given"},
-        {"no agent", 127, "no authentication agent"},
-        {"no pkexec", std::nullopt, "pkexec is not installed"},
-    };
-    for (const Case& c : cases) {
+    for (const RefusedRights& c : kRefusedRights) {
         SCOPED_TRACE(c.name);
         UninstallWorld world;
-        if (c.pkexecExit)
-            world.fakePkexecExiting(*c.pkexecExit);
+        world.fakePkexecRefusing(c);
         const QSet<QString> before = world.snapshot();
         UninstallExecutor executor;
         TSUninstaller window(executor, "/usr/bin/norvane-uninstall-helper");

@@ -93,6 +93,8 @@ QString UninstallHelper::removeListed(const QString& path) {
     NoFollowPath target(path);
     switch (target.state()) {
     case NoFollowPath::State::Gone:
+        // Removed before, perhaps by a run that did not end: its folder may still be left.
+        removeEmptyFolders(QFileInfo(path).path());
         return answer("gone", path);
     case NoFollowPath::State::ThroughLink:
         return answer("refused", path, "a folder on its way is a symbolic link");
