@@ -117,10 +117,12 @@ QString UninstallExecutor::carryOut(const UninstallStep& step, Authorization* he
     }
     case Kind::KillRecorded:
         return stopRecorded(step);
-    case Kind::PrivilegedRemove:
+    case Kind::PrivilegedRemove: {
         if (!helper || !helper->isReady())
             return "no helper";
-        return helper->request(step.target);
+        const QString answer = helper->request(step.target);
+        return answer.isEmpty() ? "no answer from the helper" : answer;
+    }
     case Kind::RemoveLoginItem:
         return LoginItemRegistry::removeLoginItemWithPath(step.target) ? "removed" : "none";
     case Kind::RemoveUserPath:

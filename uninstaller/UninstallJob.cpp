@@ -2,6 +2,8 @@
 
 #include <QThread>
 
+#include <utility>
+
 UninstallJob::UninstallJob(UninstallRunner& runner, QObject* parent) : QObject(parent), mRunner(runner) {}
 
 UninstallJob::~UninstallJob() {
@@ -35,8 +37,10 @@ void UninstallJob::refused(const QString& reason) {
     mRefusal = reason;
 }
 
+// The thread says it has finished just before it ends: waited for, it can go at once.
 void UninstallJob::threadFinished() {
-    mThread->deleteLater();
-    mThread = nullptr;
+    QThread* thread = std::exchange(mThread, nullptr);
+    thread->wait();
+    delete thread;
     emit ended(!mRefused, mRefusal);
 }

@@ -40,8 +40,6 @@ struct UninstallStep {
 
     // One line naming the step and what it acts on, as the dry run records it.
     QString describe() const;
-
-    bool operator==(const UninstallStep&) const = default;
 };
 
 using UninstallSteps = QList<UninstallStep>;

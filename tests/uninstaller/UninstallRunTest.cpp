@@ -102,3 +102,22 @@ TEST(UninstallRun, BadInputIsTracedAndTheRestOfThePlanRuns) {
     EXPECT_TRUE(trace.contains("reset schedules " + archive + ": 0 jobs"));
     world.expectRemovedExactly(before, planned);
 }
+
+// A manifest that others may change is not the helper's to act on: it does not get ready, and
+// the user is told why before anything is done.
+TEST(UninstallRun, AHelperThatCannotTrustItsManifestIsARefusal) {
+    UninstallWorld world;
+    world.fakePkexecRunning(QStringLiteral(NORVANE_TEST_UNINSTALL_HELPER));
+    ASSERT_TRUE(QFile::setPermissions(world.manifestPath(), QFile::ReadOwner | QFile::WriteOwner |
+                                                                QFile::ReadGroup | QFile::WriteGroup |
+                                                                QFile::ReadOther));
+    const QSet<QString> before = world.snapshot();
+    RecordingReport report;
+    UninstallExecutor().run(UninstallPlan::build("/usr/bin/norvane-uninstall-helper"), report);
+
+    EXPECT_TRUE(report.refusal.contains("did not start")) << qPrintable(report.refusal);
+    EXPECT_TRUE(report.refusal.contains("the helper's user alone")) << qPrintable(report.refusal);
+    EXPECT_TRUE(report.outcomes.isEmpty());
+    EXPECT_EQ(world.snapshot(), before);
+    EXPECT_TRUE(world.systemctlCalls().isEmpty());
+}
