@@ -1,5 +1,6 @@
 #include "NorvaneDaemonController.h"
 
+#include "PathKeyFill.h"
 #include "PathTemplate.h"
 #include "TSLocalizedString.h"
 
@@ -9,19 +10,7 @@
 
 namespace {
 
-// How a table entry's value is filled (see pathForApplicationFile).
-enum class Form {
-    Plain,
-    Console,
-    Home,
-    Account,
-    ConsoleAccount,
-    AccountStandardised,
-    KeptPlaceholder,
-    HomeKept,
-    AccountKeptNumber,
-    Empty
-};
+using Form = PathKeyFill::Form;
 
 struct Entry {
     const char* key;
@@ -131,8 +120,6 @@ constexpr std::array<Entry, 99> kTable = {{
     {"CDPFilePath", Form::Account},
 }};
 
-const QString kPlaceholder = QStringLiteral("%@");
-
 // User names come from files other programs write; one that could leave its folder is not used.
 QString safeName(const QString& name) {
     if (name == QLatin1String(".") || name == QLatin1String("..") || name.contains('/') ||
@@ -152,29 +139,8 @@ QString NorvaneDaemonController::pathForApplicationFile(unsigned index) const {
         return QString("");
     const QString value = TSLocalizedString(QString::fromLatin1(kTable[index].key));
     const QString account = safeName(isNorvaneApplication() ? gNorvaneUserName : guserName);
-    const QString console = safeName(getConsoleUserName());
-    switch (kTable[index].form) {
-    case Form::Console:
-        return fillTemplate(value, {console});
-    case Form::Home:
-        return fillTemplate(value, {getConsoleUserPath()});
-    case Form::Account:
-        return fillTemplate(value, {account});
-    case Form::ConsoleAccount:
-        return fillTemplate(value, {console, account});
-    case Form::AccountStandardised:
-        return QDir::cleanPath(fillTemplate(value, {account}));
-    case Form::KeptPlaceholder:
-        return fillTemplate(value, {kPlaceholder});
-    case Form::HomeKept:
-        return fillTemplate(value, {getConsoleUserPath(), kPlaceholder});
-    case Form::AccountKeptNumber:
-        return fillTemplate(value, {account, QStringLiteral("%d")});
-    case Form::Plain:
-    case Form::Empty:
-        break;
-    }
-    return value;
+    return PathKeyFill::fill(kTable[index].form, value,
+                             {safeName(getConsoleUserName()), account, getConsoleUserPath()});
 }
 
 // The table's cancel file is the application's too, and the application runs as the same user: a

@@ -78,6 +78,11 @@ QString HostPaths::programsFolder() {
     return value.isEmpty() ? QStringLiteral(NORVANE_BIN_DIR) : QDir::cleanPath(value);
 }
 
+QString HostPaths::installPrefix() {
+    const QString value = environment("NORVANE_PREFIX");
+    return value.isEmpty() ? QStringLiteral(NORVANE_PREFIX_DIR) : QDir::cleanPath(value);
+}
+
 QString HostPaths::underRoot(const QString& absolutePath) {
     if (!hasRoot())
         return QDir::cleanPath(absolutePath);
@@ -127,6 +132,8 @@ QString HostPaths::expand(const QString& value) {
         folder = programsFolder();
     else if (name == "RESOURCES")
         folder = resourcesFolder();
+    else if (name == "PREFIX")
+        folder = installPrefix();
     else
         return value;
     return joined(folder, rest);

@@ -22,6 +22,9 @@ public:
     static QString resourcesFolder();
     // NORVANE_BIN, or the installed folder of the system's programs.
     static QString programsFolder();
+    // NORVANE_PREFIX, or the folder the system was installed under (its programs, units and
+    // tables are below it).
+    static QString installPrefix();
     static QString userName();
 
     // An absolute path of the machine placed under the root.
@@ -30,6 +33,6 @@ public:
     // "/Volumes", "/Users", "/Applications") turned into its Linux place under the root.
     static QString mapMacPath(const QString& macPath);
     // A configuration value with a leading placeholder ("${DATA}", "${HOME}", "${ROOT}",
-    // "${BIN}", "${RESOURCES}") turned into a path; any other value is returned as it is.
+    // "${BIN}", "${RESOURCES}", "${PREFIX}") turned into a path; any other value is returned as it is.
     static QString expand(const QString& value);
 };

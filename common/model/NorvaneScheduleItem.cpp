@@ -61,6 +61,13 @@ bool decodeBool(const QVariant& value) {
     return decodeInteger(value).value_or(0) != 0;
 }
 
+// The tunnel switch: a boolean, or, in the uninstaller's older record, the text "YES" or "NO".
+bool decodeSSL(const QVariant& value) {
+    if (value.typeId() == QMetaType::QString)
+        return value.toString().compare(QLatin1String("YES"), Qt::CaseInsensitive) == 0;
+    return decodeBool(value);
+}
+
 QString decodeString(const QVariant& value) {
     return value.typeId() == QMetaType::QString ? value.toString() : QString();
 }
@@ -175,7 +182,7 @@ const QHash<QString, KeyCodec>& keyCodecs() {
         {"isUseSSL",
          {[](const Item& i) -> QVariant { return i.isUseSSL(); },
           [](Item& i, const QVariant& v) {
-              i.setSSL(decodeBool(v) ? QStringLiteral("YES") : QStringLiteral("NO"));
+              i.setSSL(decodeSSL(v) ? QStringLiteral("YES") : QStringLiteral("NO"));
           }}},
         {"scheduleTimeSettings",
          {[](const Item& i) -> QVariant { return i.scheduleTimeSettings(); },

@@ -41,6 +41,10 @@ TEST(HostPaths, ExpandsOnlyKnownLeadingPlaceholders) {
     EXPECT_EQ(HostPaths::expand("${DATA}/Schedules"), HostPaths::applicationSupportFolder() + "/Schedules");
     EXPECT_EQ(HostPaths::expand("${ROOT}/var/x"), root.path("var/x"));
     EXPECT_EQ(HostPaths::expand("${BIN}/norvane-daemon"), root.path("bin/norvane-daemon"));
+    qputenv("NORVANE_PREFIX", root.path("usr").toUtf8());
+    EXPECT_EQ(HostPaths::expand("${PREFIX}/lib/systemd/user/x.service"),
+              root.path("usr/lib/systemd/user/x.service"));
+    qunsetenv("NORVANE_PREFIX");
     EXPECT_EQ(HostPaths::expand("${NOPE}/x"), "${NOPE}/x");
     EXPECT_EQ(HostPaths::expand("Backup of ${DATA}"), "Backup of ${DATA}");
     EXPECT_EQ(HostPaths::expand("${DATA"), "${DATA");

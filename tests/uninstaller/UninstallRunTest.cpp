@@ -1,0 +1,123 @@
+#include "HostPaths.h"
+#include "TSLocalizedString.h"
+#include "TraceCapture.h"
+#include "UninstallExecutor.h"
+#include "UninstallPlan.h"
+#include "UninstallWorld.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class RecordingReport : public UninstallReport {
+public:
+    void stepDone(const UninstallStep& step, const QString& outcome) override {
+        outcomes << step.describe() + " => " + outcome;
+    }
+    void progress() override { ++progresses; }
+    void refused(const QString& reason) override { refusal = reason; }
+    QStringList outcomes;
+    int progresses = 0;
+    QString refusal;
+};
+
+} // namespace
+
+TEST(UninstallRun, RemovesExactlyThePlannedPathsAndStopsOnlyTheUsersOwnPrograms) {
+    UninstallWorld world;
+    world.fakePkexecRunning(QStringLiteral(NORVANE_TEST_UNINSTALL_HELPER));
+    world.startProcesses();
+    for (TestChild* child : world.ownCopies())
+        ASSERT_TRUE(child->started());
+    for (TestChild* child : world.bystanders())
+        ASSERT_TRUE(child->started()) << child->startError();
+    const QSet<QString> before = world.snapshot();
+    const UninstallPlan plan = UninstallPlan::build("/usr/bin/norvane-uninstall-helper");
+    ASSERT_TRUE(plan.problems().isEmpty()) << qPrintable(plan.problems().join("; "));
+    const QSet<QString> planned = world.expectedRemovals(plan.removals(), before);
+
+    RecordingReport report;
+    UninstallExecutor().run(plan, report);
+
+    EXPECT_TRUE(report.refusal.isEmpty()) << qPrintable(report.refusal);
+    EXPECT_EQ(report.progresses, 17);
+    world.expectRemovedExactly(before, planned);
+}
+
+TEST(UninstallRun, RefusedRightsRemoveAndStopNothing) {
+    for (const RefusedRights& c : kRefusedRights) {
+        SCOPED_TRACE(c.name);
+        UninstallWorld world;
+        world.fakePkexecRefusing(c);
+        world.startProcesses();
+        const QSet<QString> before = world.snapshot();
+        RecordingReport report;
+        UninstallExecutor().run(UninstallPlan::build("/usr/bin/norvane-uninstall-helper"), report);
+
+        EXPECT_TRUE(report.refusal.contains(c.reason)) << qPrintable(report.refusal);
+        EXPECT_TRUE(report.outcomes.isEmpty()) << qPrintable(report.outcomes.join("\n"));
+        EXPECT_EQ(report.progresses, 0);
+        EXPECT_EQ(world.snapshot(), before);
+        EXPECT_TRUE(world.systemctlCalls().isEmpty());
+        for (TestChild* child : world.ownCopies())
+            EXPECT_TRUE(child->isRunning());
+    }
+}
+
+// Each of these is traced and skips its own step only: the rest of the plan runs, and nothing
+// outside the plan is removed.
+TEST(UninstallRun, BadInputIsTracedAndTheRestOfThePlanRuns) {
+    UninstallWorld world;
+    world.fakePkexecRunning(QStringLiteral(NORVANE_TEST_UNINSTALL_HELPER));
+    world.fakeSystemctlWithoutUserUnits();
+    world.startProcesses();
+    // A file of the install is already gone, the autostart folder is missing, the Schedules
+    // archive is damaged.
+    const QString goneFile = world.prefix() + "/share/norvane/images/DotBlue.png";
+    ASSERT_TRUE(QFile::remove(goneFile));
+    ASSERT_TRUE(QDir(HostPaths::configHome() + "/autostart").removeRecursively());
+    const QString archive = TSLocalizedString("SchedulerSettingsFile");
+    QDir().mkpath(QFileInfo(archive).path());
+    QFile damaged(archive);
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write("<?xml version=\"1.0\"?><plist><dict><key>Schedules</key>");
+    damaged.close();
+    const QSet<QString> before = world.snapshot();
+    const UninstallPlan plan = UninstallPlan::build("/usr/bin/norvane-uninstall-helper");
+    const QSet<QString> planned = world.expectedRemovals(plan.removals(), before);
+    TraceCapture trace;
+
+    RecordingReport report;
+    UninstallExecutor().run(plan, report);
+
+    EXPECT_EQ(report.progresses, 17);
+    EXPECT_TRUE(report.outcomes.contains("helper " + goneFile + " => gone " + goneFile))
+        << qPrintable(report.outcomes.join("\n"));
+    EXPECT_TRUE(trace.contains("Unit file norvane-daemon.service does not exist"));
+    EXPECT_TRUE(trace.contains("login item " + TSLocalizedString("MonitorExecPath") + ": none"));
+    EXPECT_TRUE(trace.contains("reset schedules " + archive + ": 0 jobs"));
+    world.expectRemovedExactly(before, planned);
+}
+
+// A manifest that others may change is not the helper's to act on: it does not get ready, and
+// the user is told why before anything is done.
+TEST(UninstallRun, AHelperThatCannotTrustItsManifestIsARefusal) {
+    UninstallWorld world;
+    world.fakePkexecRunning(QStringLiteral(NORVANE_TEST_UNINSTALL_HELPER));
+    ASSERT_TRUE(QFile::setPermissions(world.manifestPath(), QFile::ReadOwner | QFile::WriteOwner |
+                                                                QFile::ReadGroup | QFile::WriteGroup |
+                                                                QFile::ReadOther));
+    const QSet<QString> before = world.snapshot();
+    RecordingReport report;
+    UninstallExecutor().run(UninstallPlan::build("/usr/bin/norvane-uninstall-helper"), report);
+
+    EXPECT_TRUE(report.refusal.contains("did not start")) << qPrintable(report.refusal);
+    EXPECT_TRUE(report.refusal.contains("the helper's user alone")) << qPrintable(report.refusal);
+    EXPECT_TRUE(report.outcomes.isEmpty());
+    EXPECT_EQ(world.snapshot(), before);
+    EXPECT_TRUE(world.systemctlCalls().isEmpty());
+}

@@ -1,0 +1,176 @@
+#include "UninstallPlanBuilder.h"
+
+#include "HostPaths.h"
+#include "PathTemplate.h"
+#include "ServiceJobs.h"
+#include "TSLocalizedString.h"
+#include "TraceSink.h"
+
+#include <QDir>
+#include <QFile>
+
+UninstallPlanBuilder::UninstallPlanBuilder(UninstallPlan& plan) : mPlan(plan) {
+    const QString user = HostPaths::userName();
+    mFill.console = PathTemplate::isPlainName(user) ? user : QString();
+    mFill.home = HostPaths::homeFolder();
+}
+
+void UninstallPlanBuilder::add(Kind kind, const QString& target, const QString& detail) {
+    mPlan.mSteps.append({kind, target, detail});
+}
+
+void UninstallPlanBuilder::progress() {
+    add(Kind::Progress, QString());
+}
+
+void UninstallPlanBuilder::disableUnit(const char* key) {
+    if (const std::optional<QString> unit = value(key)) {
+        if (ServiceJobs::isUnitName(*unit))
+            add(Kind::DisableUnit, *unit);
+        else
+            leaveOut(key, "not a unit name: " + *unit);
+    }
+}
+
+void UninstallPlanBuilder::killProgram(const char* key) {
+    if (const std::optional<QString> name = programName(key))
+        add(Kind::Kill, QDir::cleanPath(HostPaths::programsFolder() + "/" + *name));
+}
+
+void UninstallPlanBuilder::killTool(const char* key) {
+    if (const std::optional<QString> path = absolutePath(key, Form::Plain))
+        add(Kind::Kill, *path);
+}
+
+void UninstallPlanBuilder::killRecorded(const char* pidKey, Form form, const char* nameKey) {
+    const std::optional<QString> pidFile = absolutePath(pidKey, form);
+    const std::optional<QString> name = programName(nameKey);
+    if (pidFile && name)
+        add(Kind::KillRecorded, *pidFile, *name);
+}
+
+void UninstallPlanBuilder::privileged(const char* key) {
+    if (const std::optional<QString> path = absolutePath(key, Form::Plain)) {
+        add(Kind::PrivilegedRemove, *path);
+        mPrivileged.insert(*path);
+    }
+}
+
+void UninstallPlanBuilder::installedFiles(const char* folderKey, const char* receiptKey) {
+    const std::optional<QString> folder = absolutePath(folderKey, Form::Plain);
+    const std::optional<QString> receipt = absolutePath(receiptKey, Form::Plain);
+    if (!folder || !receipt)
+        return;
+    QFile file(*receipt);
+    if (!file.open(QIODevice::ReadOnly)) {
+        leaveOut(folderKey, "the receipt cannot be read: " + *receipt);
+        return;
+    }
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (!isUsablePath(line) || line == *receipt || mPrivileged.contains(line))
+            continue;
+        if (line.startsWith(*folder + "/")) {
+            add(Kind::PrivilegedRemove, line);
+            mPrivileged.insert(line);
+        }
+    }
+}
+
+void UninstallPlanBuilder::loginItems() {
+    for (const char* key : {"ApplicationExecPath", "MonitorExecPath"}) {
+        if (const std::optional<QString> path = absolutePath(key, Form::Plain))
+            add(Kind::RemoveLoginItem, *path);
+    }
+}
+
+void UninstallPlanBuilder::userPath(const char* key, Form form) {
+    if (const std::optional<QString> path = ownPath(key, form))
+        add(Kind::RemoveUserPath, *path);
+}
+
+void UninstallPlanBuilder::userFolder(const QString& path) {
+    if (isInsideUsersFolders(path))
+        add(Kind::RemoveUserPath, path);
+    else
+        leaveOut(path, "outside the user's folders");
+}
+
+void UninstallPlanBuilder::uninstallRequest(const char* key) {
+    if (const std::optional<QString> path = ownPath(key, Form::Plain))
+        add(Kind::WriteUninstallRequest, *path);
+}
+
+void UninstallPlanBuilder::resetSchedules(const char* key) {
+    if (const std::optional<QString> path = ownPath(key, Form::Plain))
+        add(Kind::ResetSchedules, *path);
+}
+
+void UninstallPlanBuilder::leaveOut(const QString& key, const QString& reason) {
+    const QString problem = key + ": " + reason;
+    mPlan.mProblems.append(problem);
+    TraceSink::trace("Uninstall plan leaves out " + problem);
+}
+
+std::optional<QString> UninstallPlanBuilder::value(const char* key) {
+    const QString name = QString::fromLatin1(key);
+    const QString found = TSLocalizedString(name);
+    if (found == name) {
+        leaveOut(name, "missing in the configuration");
+        return std::nullopt;
+    }
+    if (found.trimmed().isEmpty()) {
+        leaveOut(name, "empty in the configuration");
+        return std::nullopt;
+    }
+    return found;
+}
+
+std::optional<QString> UninstallPlanBuilder::programName(const char* key) {
+    const std::optional<QString> name = value(key);
+    if (name && !PathTemplate::isPlainName(*name)) {
+        leaveOut(key, "not a program name: " + *name);
+        return std::nullopt;
+    }
+    return name;
+}
+
+bool UninstallPlanBuilder::isUsablePath(const QString& path) {
+    return QDir::isAbsolutePath(path) && QDir::cleanPath(path) == path && path != "/" &&
+           !path.contains('\n') && !path.contains('\r') && !path.contains(QChar(0));
+}
+
+std::optional<QString> UninstallPlanBuilder::absolutePath(const char* key, Form form) {
+    const std::optional<QString> format = value(key);
+    if (!format)
+        return std::nullopt;
+    if (form == Form::Console && mFill.console.isEmpty()) {
+        leaveOut(key, "the user's name cannot be part of a path");
+        return std::nullopt;
+    }
+    const QString filled = PathKeyFill::fill(form, *format, mFill);
+    const QString path = QDir::cleanPath(filled);
+    if (!isUsablePath(path) || filled.contains(PathTemplate::kPlaceholder)) {
+        leaveOut(key, "not an absolute path: " + filled);
+        return std::nullopt;
+    }
+    return path;
+}
+
+bool UninstallPlanBuilder::isInside(const QString& path, const QString& folder) {
+    return !folder.isEmpty() && folder != "/" && path.startsWith(QDir::cleanPath(folder) + "/");
+}
+
+bool UninstallPlanBuilder::isInsideUsersFolders(const QString& path) {
+    return isInside(path, HostPaths::homeFolder()) || isInside(path, HostPaths::dataHome()) ||
+           isInside(path, HostPaths::configHome());
+}
+
+std::optional<QString> UninstallPlanBuilder::ownPath(const char* key, Form form) {
+    const std::optional<QString> path = absolutePath(key, form);
+    if (path && !isInsideUsersFolders(*path)) {
+        leaveOut(key, "outside the user's folders: " + *path);
+        return std::nullopt;
+    }
+    return path;
+}
