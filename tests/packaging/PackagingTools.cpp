@@ -52,6 +52,7 @@ QStringList expectedFiles(const TreeLayout& layout) {
         if (file.isEmpty() || file.startsWith('#'))
             continue;
         file.replace("<package>", QStringLiteral(NORVANE_PACKAGE_NAME));
+        file.replace("<Brand>", QStringLiteral(NORVANE_BRAND_NAME));
         if (file.startsWith("<prefix>"))
             file = placed(layout.prefix, file.mid(QStringLiteral("<prefix>").size()));
         else if (file.startsWith("<sysconfdir>"))
