@@ -62,10 +62,13 @@ protected:
         QStringList arguments{"--root=" + root, "--log=" + root + "/var/log/dpkg.log", "--force-depends",
                               "--force-script-chrootless"};
         arguments += action;
+        // dpkg looks for ldconfig and start-stop-daemon on the PATH, which a user's PATH may lack.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("PATH", environment.value("PATH") + ":/usr/sbin:/sbin");
         if (::getuid() == 0)
-            return runTool("dpkg", arguments);
+            return runTool("dpkg", arguments, environment);
         arguments.prepend("dpkg");
-        return runTool("fakeroot", arguments);
+        return runTool("fakeroot", arguments, environment);
     }
 
     // The package's files and the enable link in the tree, without dpkg's own records.
