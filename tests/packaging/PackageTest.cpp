@@ -43,6 +43,11 @@ TEST_F(DebianPackage, ControlNamesThePackageAndEverythingItRuns) {
                                "qt6-qpa-plugins", "libplist3", "libsqlite3-0", "stunnel4"})
         EXPECT_TRUE(depends.contains(needed)) << needed << " in " << depends.join(", ").toStdString();
 
+    // The other brand's package holds the same files.
+    const QString otherBrand = field("Package") == "norvane" ? "tessary" : "norvane";
+    EXPECT_EQ(field("Conflicts"), otherBrand);
+    EXPECT_EQ(field("Replaces"), otherBrand);
+
     const ToolRun conffiles = runTool("dpkg-deb", {"--info", package, "conffiles"});
     EXPECT_EQ(conffiles.output, "/etc/xdg/autostart/norvane-monitor.desktop\n") << conffiles.report();
     for (const char* script : {"postinst", "prerm"}) {
