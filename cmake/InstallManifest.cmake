@@ -1,9 +1,9 @@
 # The install manifest: every file the install put in place, as installed (without DESTDIR), the
-# manifest itself included, at a path fixed when the programs are built. The uninstall helper
-# removes only what it lists. Included last, so that its rule runs after every other install rule.
-set(NORVANE_INSTALL_MANIFEST "${NORVANE_SHARE_DIR}/install-manifest.txt")
+# manifest itself included, below the prefix of this install (the helper reads it where the build's
+# prefix puts it). The uninstall helper removes only what it lists. Included last, so that its rule
+# runs after every other install rule.
 install(CODE "
-    set(manifest \"${NORVANE_INSTALL_MANIFEST}\")
+    set(manifest \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/norvane/install-manifest.txt\")
     set(staged \"\$ENV{DESTDIR}\${manifest}\")
     set(lines \"\")
     foreach(installed IN LISTS CMAKE_INSTALL_MANIFEST_FILES)

@@ -2,6 +2,7 @@
 #include "MonitorInstance.h"
 #include "MonitorTray.h"
 #include "NorvaneMonitorController.h"
+#include "TerminationSignals.h"
 
 #include <QApplication>
 
@@ -18,6 +19,9 @@ int main(int argc, char* argv[]) {
                      &NorvaneMonitorController::activate);
     QObject::connect(&controller, &NorvaneMonitorController::quitRequested, &application,
                      &QApplication::quit);
+    // The session's end stops the monitor as its Quit item does, with status 0.
+    TerminationSignals termination;
+    QObject::connect(&termination, &TerminationSignals::received, &application, &QApplication::quit);
     controller.start(QCoreApplication::applicationFilePath());
     return application.exec();
 }

@@ -1,6 +1,8 @@
 #include "HostPaths.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -32,6 +34,14 @@ QString xdgFolder(const char* variable, const QString& defaultInHome) {
             return QDir::cleanPath(xdg);
     }
     return joined(HostPaths::homeFolder(), defaultInHome);
+}
+
+// The folder of the running program. An installed tree finds its own files beside it, wherever
+// the tree was installed or unpacked; the link is read once, as the program never moves, and a
+// program replaced while it runs still names its old folder.
+QString runningProgramFolder() {
+    static const QString folder = QFileInfo(QFile::symLinkTarget("/proc/self/exe")).path();
+    return folder;
 }
 
 } // namespace
@@ -70,17 +80,21 @@ QString HostPaths::applicationSupportFolder() {
 
 QString HostPaths::resourcesFolder() {
     const QString value = environment("NORVANE_RESOURCES");
-    return value.isEmpty() ? QStringLiteral(NORVANE_SHARE_DIR) : QDir::cleanPath(value);
+    if (!value.isEmpty())
+        return QDir::cleanPath(value);
+    return QDir::cleanPath(runningProgramFolder() + "/" + QStringLiteral(NORVANE_RESOURCES_FROM_PROGRAMS));
 }
 
 QString HostPaths::programsFolder() {
     const QString value = environment("NORVANE_BIN");
-    return value.isEmpty() ? QStringLiteral(NORVANE_BIN_DIR) : QDir::cleanPath(value);
+    return value.isEmpty() ? runningProgramFolder() : QDir::cleanPath(value);
 }
 
 QString HostPaths::installPrefix() {
     const QString value = environment("NORVANE_PREFIX");
-    return value.isEmpty() ? QStringLiteral(NORVANE_PREFIX_DIR) : QDir::cleanPath(value);
+    if (!value.isEmpty())
+        return QDir::cleanPath(value);
+    return QDir::cleanPath(runningProgramFolder() + "/" + QStringLiteral(NORVANE_PREFIX_FROM_PROGRAMS));
 }
 
 QString HostPaths::underRoot(const QString& absolutePath) {

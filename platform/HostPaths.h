@@ -18,9 +18,10 @@ public:
     static QString configHome();
     // The per-user folder every program of the system shares: <dataHome>/norvane.
     static QString applicationSupportFolder();
-    // NORVANE_RESOURCES, or the installed share folder holding the configuration tables.
+    // NORVANE_RESOURCES, or the share folder holding the configuration tables, found from the
+    // running program's folder as the install laid them out (<bin>/../share/norvane).
     static QString resourcesFolder();
-    // NORVANE_BIN, or the installed folder of the system's programs.
+    // NORVANE_BIN, or the running program's folder, where the system's programs are installed.
     static QString programsFolder();
     // NORVANE_PREFIX, or the folder the system was installed under (its programs, units and
     // tables are below it).

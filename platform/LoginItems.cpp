@@ -55,15 +55,19 @@ std::optional<LoginItems::Item> itemOf(const QString& entryPath) {
     return LoginItems::Item{program, entry->isTrue(kHiddenKey), entryPath};
 }
 
+// TryExec: once the program is removed (a package removal leaves the user's files alone), the
+// desktop passes the entry over instead of failing to start it at every login.
 QByteArray entryText(const QString& program, const QString& name, bool hidden) {
     const QString text =
         QStringLiteral("[Desktop Entry]\n"
                        "Type=Application\n"
                        "Name=%1\n"
                        "Exec=%2\n"
-                       "%3=%4\n")
+                       "TryExec=%3\n"
+                       "%4=%5\n")
             .arg(DesktopEntry::escaped(name), DesktopEntry::escaped(DesktopEntry::execArgument(program)),
-                 kHiddenKey, hidden ? QStringLiteral("true") : QStringLiteral("false"));
+                 DesktopEntry::escaped(program), kHiddenKey,
+                 hidden ? QStringLiteral("true") : QStringLiteral("false"));
     return text.toUtf8();
 }
 

@@ -2,6 +2,7 @@
 #include "PrivateFolder.h"
 #include "TempRoot.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 
@@ -16,6 +17,28 @@ TEST(HostPaths, EverythingLandsUnderTheRoot) {
     EXPECT_EQ(HostPaths::applicationSupportFolder(), home + "/.local/share/norvane");
     EXPECT_EQ(HostPaths::underRoot("/etc/os-release"), root.path("etc/os-release"));
     EXPECT_EQ(HostPaths::resourcesFolder(), root.resourcesFolder());
+}
+
+// An installed or unpacked tree finds its programs and tables beside the running program, wherever
+// it lies; the variables still move them for tests.
+TEST(HostPaths, ProgramsAndResourcesFollowTheRunningProgram) {
+    int argc = 1;
+    char name[] = "test_platform";
+    char* argv[] = {name};
+    const QCoreApplication app(argc, argv);
+    const QString programFolder = QCoreApplication::applicationDirPath();
+    qunsetenv("NORVANE_RESOURCES");
+    qunsetenv("NORVANE_BIN");
+    EXPECT_EQ(HostPaths::programsFolder(), programFolder);
+    EXPECT_EQ(HostPaths::resourcesFolder(), QDir::cleanPath(programFolder + "/../share/norvane"));
+    EXPECT_EQ(HostPaths::expand("${BIN}/norvane-monitor"), programFolder + "/norvane-monitor");
+
+    qputenv("NORVANE_RESOURCES", "/tmp/own resources/");
+    qputenv("NORVANE_BIN", "/tmp/own bin");
+    EXPECT_EQ(HostPaths::resourcesFolder(), "/tmp/own resources");
+    EXPECT_EQ(HostPaths::programsFolder(), "/tmp/own bin");
+    qunsetenv("NORVANE_RESOURCES");
+    qunsetenv("NORVANE_BIN");
 }
 
 TEST(HostPaths, MapsTheFixedFoldersOfTheOriginalPlatform) {

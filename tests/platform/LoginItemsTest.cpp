@@ -112,6 +112,10 @@ TEST(LoginItems, EntriesPassTheValidatorAndGiveBackTheProgramTheyWereWrittenFor)
             return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
         }();
         EXPECT_FALSE(text.contains("\nHidden=")) << "Hidden=true would mean the entry is deleted";
+        // Once the program is gone the entry starts nothing.
+        const std::optional<DesktopEntry> entry = DesktopEntry::parse(text);
+        ASSERT_TRUE(entry);
+        EXPECT_EQ(entry->value("TryExec"), path);
         EXPECT_TRUE(text.contains(c.hidden ? "\nX-Norvane-Hidden=true\n" : "\nX-Norvane-Hidden=false\n"));
     }
 }

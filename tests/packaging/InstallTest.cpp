@@ -1,0 +1,179 @@
+// `cmake --install` of the build: into a staging folder with the package's /usr prefix, and into a
+// prefix of its own whose path holds blanks, non-ASCII letters and characters the unit and the
+// desktop entries must escape. Each install puts down exactly the listed files with the modes of
+// installed files, whatever the installing user's umask, names the installed programs (never the
+// build folder) in the unit and the entries, and leaves the host's units alone.
+
+#include "DesktopEntry.h"
+#include "PackagingTools.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+struct InstallCase {
+    const char* name;
+    // Installed as the package is, with the /usr prefix below DESTDIR; else into a prefix of its own.
+    bool packageLayout;
+};
+
+void PrintTo(const InstallCase& installCase, std::ostream* out) {
+    *out << installCase.name;
+}
+
+class Install : public testing::TestWithParam<InstallCase> {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(scratch.isValid());
+        previousUmask = ::umask(0077);
+        const QString stubs = scratch.filePath("stubs");
+        QDir().mkpath(stubs);
+        writeSystemctlStub(stubs + "/systemctl");
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("PATH", stubs + ":" + environment.value("PATH"));
+        QString prefix;
+        if (GetParam().packageLayout) {
+            tree = scratch.filePath("stage dir ø");
+            prefix = "/usr";
+            layout = packageLayout();
+            environment.insert("DESTDIR", tree);
+        } else {
+            tree = scratch.filePath("opt/Nor vane ø %d $HOME");
+            prefix = tree;
+            layout = {"", "etc"};
+            environment.remove("DESTDIR");
+        }
+        installedBin = prefix + "/bin";
+        install =
+            runTool(QStringLiteral(NORVANE_CMAKE),
+                    {"--install", QStringLiteral(NORVANE_BUILD_FOLDER), "--prefix", prefix}, environment);
+        ASSERT_TRUE(install.succeeded()) << install.report();
+    }
+    void TearDown() override { ::umask(previousUmask); }
+
+    // A systemctl first on the PATH that only notes that it was called.
+    void writeSystemctlStub(const QString& path) {
+        QFile stub(path);
+        ASSERT_TRUE(stub.open(QIODevice::WriteOnly));
+        stub.write(QString("#!/bin/sh\necho \"$*\" >> '%1'\n").arg(systemctlCalls()).toUtf8());
+        stub.close();
+        ASSERT_TRUE(stub.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+    QString systemctlCalls() const { return scratch.filePath("systemctl-calls"); }
+
+    // Where the install put the prefix's files, and its configuration folder: /etc for the
+    // package's /usr, <prefix>/etc for any other prefix.
+    QString prefixFolder() const { return GetParam().packageLayout ? tree + "/usr" : tree; }
+    QString sysconfFolder() const { return tree + "/etc"; }
+
+    QTemporaryDir scratch;
+    mode_t previousUmask = 0;
+    QString tree;
+    TreeLayout layout;
+    QString installedBin;
+    ToolRun install;
+};
+
+TEST_P(Install, PutsDownTheListedFilesWithInstalledModesAndCallsNoSystemctl) {
+    const QStringList expected = expectedFiles(layout);
+    ASSERT_FALSE(expected.isEmpty());
+    EXPECT_EQ(listDifference(expected, filesBelow(tree)), "");
+    EXPECT_EQ(wrongModes(tree, layout), QStringList());
+    QFile calls(systemctlCalls());
+    EXPECT_FALSE(calls.exists()) << "the install changed units: "
+                                 << (calls.open(QIODevice::ReadOnly) ? calls.readAll().toStdString() : "");
+}
+
+TEST_P(Install, EntriesStartTheInstalledPrograms) {
+    const struct {
+        QString entry;
+        const char* program;
+        QString name;
+    } entries[] = {
+        {sysconfFolder() + "/xdg/autostart/norvane-monitor.desktop", "norvane-monitor",
+         NORVANE_BRAND_NAME " Monitor"},
+        {prefixFolder() + "/share/applications/norvane.desktop", "norvane", NORVANE_BRAND_NAME},
+    };
+    for (const auto& e : entries) {
+        SCOPED_TRACE(e.entry.toStdString());
+        const ToolRun validation = runTool("desktop-file-validate", {e.entry});
+        EXPECT_TRUE(validation.succeeded()) << validation.report();
+        EXPECT_EQ(validation.output, "") << validation.report();
+        const std::optional<DesktopEntry> entry = DesktopEntry::read(e.entry);
+        ASSERT_TRUE(entry);
+        const QString program = installedBin + "/" + e.program;
+        EXPECT_EQ(DesktopEntry::execArguments(entry->value("Exec")), QStringList{program});
+        EXPECT_EQ(entry->value("TryExec"), program);
+        EXPECT_EQ(entry->value("Name"), e.name);
+        EXPECT_EQ(entry->value("Icon"), "norvane");
+    }
+}
+
+// The unit starts with the graphical session and stops with it (a daemon that outlived the
+// session could draw no window), and a crash loop ends at its start limit. systemd's own check
+// reads it with the daemon's path as written: for the /usr prefix on a copy whose ExecStart is
+// the staged program, as /usr/bin is the host's.
+TEST_P(Install, TheUnitStartsTheInstalledDaemonWithTheGraphicalSession) {
+    const QString unit = prefixFolder() + "/lib/systemd/user/norvane-daemon.service";
+    QFile file(unit);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split('\n');
+    for (const char* line : {"PartOf=graphical-session.target", "After=graphical-session.target",
+                             "WantedBy=graphical-session.target", "Restart=on-failure",
+                             "StartLimitIntervalSec=300", "StartLimitBurst=5"})
+        EXPECT_TRUE(lines.contains(line)) << line;
+
+    QString checked = unit;
+    if (GetParam().packageLayout) {
+        EXPECT_TRUE(lines.contains("ExecStart=/usr/bin/norvane-daemon"));
+        const QString copies = scratch.filePath("unit copy");
+        QDir().mkpath(copies);
+        checked = copies + "/norvane-daemon.service";
+        QFile copy(checked);
+        ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+        const QString staged = QString("ExecStart=\"%1/bin/norvane-daemon\"").arg(prefixFolder());
+        copy.write(QStringList(lines)
+                       .replaceInStrings("ExecStart=/usr/bin/norvane-daemon", staged)
+                       .join('\n')
+                       .toUtf8());
+    }
+    const QString runtime = scratch.filePath("runtime");
+    ASSERT_TRUE(QDir().mkpath(runtime));
+    ASSERT_TRUE(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_RUNTIME_DIR", runtime);
+    const ToolRun verify = runTool("systemd-analyze", {"--user", "verify", checked}, environment);
+    EXPECT_TRUE(verify.succeeded()) << verify.report();
+    EXPECT_FALSE(verify.errors.contains("norvane-daemon")) << verify.report();
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, Install,
+                         testing::Values(InstallCase{"PackagePrefixBelowDestdir", true},
+                                         InstallCase{"OwnPrefixWithBlanksAndSigns", false}),
+                         [](const testing::TestParamInfo<InstallCase>& info) { return info.param.name; });
+
+} // namespace
+
+namespace {
+
+// systemd runs no program whose path holds a quote: an install to such a prefix stops with the
+// reason instead of writing a unit that could never start.
+TEST(InstallRefusal, APrefixNoUnitCanStartFromIsRefused) {
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    const ToolRun install =
+        runTool(QStringLiteral(NORVANE_CMAKE), {"--install", QStringLiteral(NORVANE_BUILD_FOLDER), "--prefix",
+                                                scratch.filePath("it's here")});
+    EXPECT_FALSE(install.succeeded());
+    EXPECT_TRUE(install.errors.contains("A systemd unit cannot start a program below this install prefix"))
+        << install.report();
+}
+
+} // namespace
