@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ApplicationPreferences.h"
+#include "DaemonFileIndex.h"
 #include "DaemonRunFields.h"
 #include "LoginDetails.h"
 #include "NorvaneProcessLibController.h"
@@ -48,7 +49,8 @@ class UserNamesSnapshot;
 class NorvaneDaemonController : public QObject,
                                 public NorvaneProcessLibController,
                                 public SystemIdleTimerDelegate,
-                                public DaemonRunFields {
+                                public DaemonRunFields,
+                                public DaemonFileIndex {
     Q_OBJECT
 public:
     explicit NorvaneDaemonController(QObject* parent = nullptr);
@@ -678,56 +680,6 @@ public:
     NorvaneProcessLib* engineTwo() const { return mEngineTwo.get(); }
     PowerEvents* powerEvents() const { return mPowerEvents; }
     DisplayController* notificationDisplayController() const { return mNotificationDisplayController.get(); }
-
-    // Path-table indices used by name in the code.
-    enum FileIndex : unsigned {
-        kApplicationRootFolderPath = 0,
-        kApplicationUserFolderPath = 1,
-        kDeamonPreferencePath = 2,
-        kApplicationPreferenceFile = 3,
-        kSchedulerSourceAFilePath = 10,
-        kSchedulerSourceBFilePath = 11,
-        kSchedulerEngine1ErrorPath = 12,
-        kSchedulerEngine2ErrorPath = 13,
-        kBackupsetPath = 15,
-        kApplicationStatusPath = 16,
-        kMultiplePCStateFilePath = 17,
-        kMonitorTraceFilePath = 19,
-        kDaemonTraceFilePath = 20,
-        kScheduledBackupLog = 22,
-        kUserDetailsPath = 23,
-        kLoginDetailsFilePath = 24,
-        kLastUserLoginDetailsFilePath = 25,
-        kBandwidthThrottleFilePathForOrka = 27,
-        kSchedulerBandwidthThrottleFilePath = 28,
-        kLogsFolderPath = 29,
-        kSessionLogsFolderPath = 30,
-        kScheduleBackupRequestListA = 39,
-        kScheduleBackupRequestListB = 40,
-        kScheduleBackupRequestIncrementListA = 41,
-        kScheduleBackupRequestIncrementListB = 42,
-        kScheduleBackupRequestSizeA = 43,
-        kScheduleBackupRequestSizeB = 44,
-        kRootUserFolder = 48,
-        kSchedulerLoginInfo = 50,
-        kSchedulerProgress = 51,
-        kUninstallPath = 52,
-        kScheduleBackupFolderPath = 61,
-        kScheduleBackupProgressFilePath = 62,
-        kSchedulerSettingsFile = 63,
-        kSchedulerState = 64,
-        kLDBFolder = 65,
-        kLDBDetailsFilePath = 66,
-        kBGFilePath = 68,
-        kLogoutStatePath = 73,
-        kBackupFailCountFilePath = 74,
-        kProxySetting = 82,
-        kRSyncCancelFilePath = 83,
-        kLoggedInUserNamesListPath = 90,
-        kDefaultKeyPath = 92,
-        kOrkaUserDetails = 95,
-        kCDPFilePath = 98,
-    };
 
     // Fills a configuration value's "%@" places in order with the given texts.
     static QString fillTemplate(const QString& value, const QStringList& values);
