@@ -8,6 +8,7 @@
 #include "DisplayController.h"
 #include "FSWatcher.h"
 #include "FSWatcherDelegate.h"
+#include "FileListService.h"
 #include "HostPaths.h"
 #include "IdleSource.h"
 #include "NorvaneProcessLib.h"
@@ -59,7 +60,8 @@ NorvaneDaemonController::~NorvaneDaemonController() {
     endFileListWriterForTermination();
     TSLogger::clearUserNames(mLogUserNames.get());
     stopCDP();
-    uninitializeLDB();
+    if (mFileListService)
+        mFileListService->uninitializeLDB();
     mEngineOne.reset();
     mEngineTwo.reset();
     releaseRunHolds();
@@ -96,7 +98,7 @@ void NorvaneDaemonController::awakeFromNib() {
     mIsMultipleMacBackup = false;
     clearSchedulerBackupStatus();
     cleanExecutables();
-    initLDB();
+    fileListService().initLDB();
 
     startPowerEvents();
     isProgressActivated = false;

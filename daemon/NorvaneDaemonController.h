@@ -3,6 +3,7 @@
 #include "ApplicationPreferences.h"
 #include "DaemonFileIndex.h"
 #include "DaemonRunFields.h"
+#include "FileListHost.h"
 #include "LoginDetails.h"
 #include "NorvaneProcessLibController.h"
 #include "NorvaneScheduleItem.h"
@@ -30,6 +31,7 @@ class DaemonWindows;
 class DisplayController;
 class FailureNoticeView;
 class FSData;
+class FileListService;
 class NorvaneProcessLib;
 class PowerEvents;
 class ProgressWindowView;
@@ -49,6 +51,7 @@ class UserNamesSnapshot;
 class NorvaneDaemonController : public QObject,
                                 public NorvaneProcessLibController,
                                 public SystemIdleTimerDelegate,
+                                public FileListHost,
                                 public DaemonRunFields,
                                 public DaemonFileIndex {
     Q_OBJECT
@@ -80,7 +83,7 @@ public:
     // The cancel file the daemon's transfer tools watch ("3" stops them).
     QString schedulerCancelFilePath() const;
     QString applicationName() const;
-    bool isNorvaneApplication() const;
+    bool isNorvaneApplication() const override;
 
     // --- Run-state files, console user and process services ---
     void setSchedulerBackupStatus();
@@ -102,7 +105,7 @@ public:
     bool isApplicationRunningForLogoff(const QString& processName);
     void killPreviousTessarySchRsyncExcutables();
     void cleanExecutables();
-    void cleanupLogFiles();
+    void cleanupLogFiles() override;
     QString getDaemonLogFile() const;
     bool isMagicFileExists() const;
     QString CDPStateFilePathForUser(const QString& user) const;
@@ -208,11 +211,6 @@ private:
     void showThrottleSetting();
 
 public:
-    // --- Local file-list database services used by the runs ---
-    void notifyDaemonWithOpCode(const QString& code);
-    void setBackupUserDetail(const QVariant& value, const QString& key);
-    bool isAutosyncEnabledForUser(const QString& user) const;
-
     // --- Engine callbacks (NorvaneProcessLibController) ---
     void updateProgress(const QString& text, NorvaneProcessLib* engine) override;
     void getError(const QString& text, NorvaneProcessLib* engine) override;
@@ -469,81 +467,17 @@ private:
     void disableCDPForUser(const QString& user);
 
 public:
-    // --- File-list listing, sync and records ---
-    // Lists the account of the file-list user again and makes that listing the user's master
-    // (an Orka account starts from an empty master). Called by the update run on its worker
-    // thread; runs as steps on an event loop of that thread and returns when the listing is
-    // merged, given up or stopped. The master and "Login Date" change only after a complete
-    // download and parse, and the master is replaced by a rename.
-    void performListingUsingCGIScript();
-    // Ends a running listing (its waits, requests and download) within two seconds; any thread.
-    void stopLDBListing();
-    // Automatic sync: deletes from the account the backup-set files missing locally for 30 days
-    // (Time Machine data: at once), unless they are more than 5 % (50 %) of the files.
-    void performAutosync();
-    void performAutosyncForTimeMachine();
-    // Deletes the account paths (classic: the delete requests; Orka: the transfer tool) and
-    // records what the account reports deleted in a journal of the master. sessionLine takes the
-    // Orka tool's report ("Deleted: <path>", a failure) for the clean-up's session log. The Orka
-    // tool's run ends at its time-out, or at once when the daemon stops.
-    void deleteFiles(const QStringList& paths, const std::function<void(const QString&)>& sessionLine = {});
-    // The delete requests for the paths: at most 25 paths and fewer than maxLength characters
-    // each, every value encoded; a path that fits no request alone is left out and traced.
-    static QStringList urlForUser(const QString& user, const QString& password, const QString& server,
-                                  const QStringList& paths, int maxLength, bool isW2 = false);
-    static bool canDeleteFile(const QString& path);
-    // Uploads this computer's machine details (size and file count from the master, last backup).
-    void SystemInfoUpdate(const QString& user);
+    // --- File-list database: its requests and update runs, and what the runs record in it ---
+    // The requests and update runs; the start-up makes it (tests that skip the start-up get it on
+    // first use). Main thread.
+    FileListService& fileListService();
     // Uploads the session record of an operation ({"opType": kind}).
     void sessionLogsUploadWithOperationsDetails(const QVariantMap& details);
-    // Recomputes the stored used quota from the master and its pending journals (in megabytes);
-    // updateQuotaDetailsFromLDB() does it on a thread of its own.
-    void updateLDBforSize(const QVariant& ignored = QVariant());
-    void updateQuotaDetailsFromLDB();
-    // Kilobytes (and rows through count) below a database folder path in the user's master.
-    double getRemoteFolderSizeFromLDB(const QString& folder, qint64* count, const QString& user);
-    // The quota details (QuotaFile::Figures::details()) in megabytes; 0 for what is missing, used
-    // never negative.
-    QVariantMap getQuotaDetailsForUser(const QString& user) const;
-    bool updateQuotaDetails(const QVariantMap& details, const QString& user);
-
-    // --- File-list requests and update run ---
-    // Start-up of the file-list database: merges what the journals a stopped daemon left
-    // unfinished had committed and starts the 30-second request poll. uninitializeLDB() stops the poll, asks
-    // a running update run to stop and waits for it; the controller's destruction calls it.
-    void initLDB();
-    void uninitializeLDB();
-    // One tick of the request poll: hands the first user of the request file to one worker.
-    void poll();
-    // Takes a handled user out of the request file's queue (his per-user entry stays).
-    void removeUser(const QString& user);
-    // Clears the "*.progress" files below the application's root folder: an unfinished journal
-    // in a user's file-list folder is completed and merged into his master (set aside when it
-    // cannot be read), any other such file is removed.
-    void deleteProgressFiles();
-    // Merges the user's complete journals into his master; without a master they wait for it.
-    static void mergeRecoveredJournals(const QString& user);
-    // Whether the user's pending "bckp"/"dscn" request has a backup set holding a Time Machine
-    // folder present locally.
-    bool shouldContinueAutoSyncForUser(const QString& user) const;
-    // The update run of one user, in its fixed order; the poll runs it on the worker thread.
-    void updateDatabase(const QString& user);
-    // Whether an update run lists the account again, from the user's details plist (none when
-    // he has none), whether his master exists, and the time now.
-    static bool isListingDue(const std::optional<QVariantMap>& details, bool masterExists,
-                             const QDateTime& now);
-    // The user of the running (or last) update run; any thread.
-    QString ldbUserName() const;
-    void setLDBUserName(const QString& user);
-    // One key of the details plist of ldbUserName(): invalid when the plist is missing. The
-    // setter writes the plist under its lock, re-read just before (an invalid value removes the
-    // key); it writes nothing when the plist does not exist. Any thread.
-    QVariant ldbDetailForKey(const QString& key) const;
-    void setLDBDetail(const QVariant& value, const QString& key);
-    // The same for the account user of the daemon's current run (main thread).
+    void notifyDaemonWithOpCode(const QString& code);
+    bool isAutosyncEnabledForUser(const QString& user) const;
+    // One key of the details plist of the current run's account user (main thread).
     QVariant backupUserDetailForKey(const QString& key) const;
-    // "Subaccount Path" of the user's details plist; empty without it.
-    QString subAccountPathForUser(const QString& user) const;
+    void setBackupUserDetail(const QVariant& value, const QString& key);
     // The account user of the current run, by whom requests, details and journals are filed.
     QString ldbRunUserName() const;
     // Writes one engine's queued file records into its journal.
@@ -784,12 +718,7 @@ private:
     std::atomic<bool> mStoppingForTermination{false};
     // The run's file-list writer while it runs, so that a stop can wait for it.
     QPointer<QThread> mFileListWriter;
+    std::unique_ptr<FileListService> mFileListService;
     void endEnginesForTermination();
     void endFileListWriterForTermination();
-    // File-list requests and update run: the poll timer, the worker of the running (or last)
-    // update run, and the run's user behind its lock.
-    QTimer* mLDBPollTimer = nullptr;
-    std::unique_ptr<class QThread> mLDBWorker;
-    mutable std::mutex mLDBUserLock;
-    QString mLDBUserName;
 };

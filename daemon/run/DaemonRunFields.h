@@ -13,7 +13,6 @@
 
 #include <atomic>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 class QTimer;
@@ -178,18 +177,6 @@ struct DaemonRunFields {
     int mCDPRescanIntervalMs = 30000;
     // The watch-limit notice is shown once in the daemon's life.
     std::atomic<bool> mCDPWatchLimitSaid{false};
-    // --- Fields of the file-list listing, sync and records ---
-    // Multiplies the listing's waits (300, 180 and 10 seconds); tests shorten them.
-    double mLDBWaitScale = 1.0;
-    // The listing under way (on the update run's thread), for stopLDBListing().
-    std::mutex mLDBListingLock;
-    class LDBListingSession* mLDBListingSession = nullptr;
-    std::atomic<bool> mLDBStopRequested{false};
-
-    // --- Fields of the file-list requests and update run ---
-    // An update run is under way: set by the poll before it starts the worker, cleared by the
-    // run as its very last step, so that a tick never starts a second worker.
-    std::atomic<bool> isLDBOperationInProgress{false};
     // --- Fields of sizes, throttle and pause, run reports and the failure notice ---
     // Size of each backup-set entry of the run (0 for an excluded one); main thread only.
     QVariantMap mBackupsetTableDict;

@@ -1,6 +1,7 @@
 #include "NorvaneDaemonController.h"
 
 #include "DaemonTrace.h"
+#include "FileListService.h"
 #include "NorvaneProcessLib.h"
 
 #include <QCoreApplication>
@@ -28,7 +29,8 @@ void NorvaneDaemonController::stopForTermination(int signal) {
     endFileListWriterForTermination();
     endEnginesForTermination();
     stopCDP();
-    uninitializeLDB();
+    if (mFileListService)
+        mFileListService->uninitializeLDB();
     if (runWasGoing) {
         flushRunRecords(engineOne());
         logRunLine("The backup was interrupted: the backup service was stopped.");
