@@ -1,13 +1,13 @@
 #include "NorvaneDaemonController.h"
 
+#include "BackgroundSizeRequests.h"
 #include "Clock.h"
 #include "ConsoleUser.h"
+#include "ContinuousProtectionWatch.h"
 #include "DaemonPreferences.h"
 #include "DaemonTrace.h"
 #include "DaemonWindows.h"
 #include "DisplayController.h"
-#include "FSWatcher.h"
-#include "FSWatcherDelegate.h"
 #include "FileListService.h"
 #include "HostPaths.h"
 #include "IdleSource.h"
@@ -15,7 +15,6 @@
 #include "PrivateFolder.h"
 #include "ProgressWindowView.h"
 #include "PropertyList.h"
-#include "SafeArray.h"
 #include "SchedulerState.h"
 #include "SystemIdleTimer.h"
 #include "TSLocalizedString.h"
@@ -43,9 +42,16 @@ constexpr int kRestartStatus = 75;
 } // namespace
 
 NorvaneDaemonController::NorvaneDaemonController(QObject* parent)
-    : QObject(parent), mFilesToBackup(std::make_unique<SafeArray>()),
+    : QObject(parent),
+      // The watcher's thread tells the user through the main thread.
+      mProtectionWatch(std::make_unique<ContinuousProtectionWatch>([this](const QString& text) {
+          QMetaObject::invokeMethod(
+              this, [this, text] { showDesktopNotification(notificationInfoForMessage(text)); },
+              Qt::QueuedConnection);
+      })),
       mNotificationDisplayController(std::make_unique<DisplayController>()),
-      mLogUserNames(std::make_shared<UserNamesSnapshot>()) {
+      mLogUserNames(std::make_shared<UserNamesSnapshot>()),
+      mBackgroundSizeRequests(std::make_unique<BackgroundSizeRequests>()) {
     TSLogger::setUserNames(mLogUserNames);
 }
 
@@ -82,7 +88,7 @@ void NorvaneDaemonController::awakeFromNib() {
     cleanupLogFiles();
     resettingOldSchedules();
     configureScheduledItems();
-    reStartSizeCalacualtion();
+    mBackgroundSizeRequests->reStartSizeCalacualtion();
     mIsShuttingDown = mIsRunning = mISCDPBackupRunning = mDidMachineWakeUp = false;
     writeUserHomePath(getConsoleUserPath());
     writeSchedulerState("0");
@@ -188,7 +194,7 @@ void NorvaneDaemonController::checkForStopTransfer() {
         writeSchedulerState("0");
         mIsRunning = false;
     }
-    backupSetDidChange();
+    mBackgroundSizeRequests->backupSetDidChange();
 }
 
 // The stop request found no engine running: the run is ended here, as its clean-up would.

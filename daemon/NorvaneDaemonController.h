@@ -27,16 +27,16 @@
 #include <mutex>
 #include <optional>
 
+class BackgroundSizeRequests;
+class ContinuousProtectionWatch;
 class DaemonWindows;
 class DisplayController;
 class FailureNoticeView;
-class FSData;
 class FileListService;
 class NorvaneProcessLib;
 class PowerEvents;
 class ProgressWindowView;
 class QTimer;
-class SafeArray;
 class SystemIdleTimer;
 class UserNamesSnapshot;
 
@@ -425,16 +425,10 @@ public:
     // The 5-second tick's part: starts, restarts or stops the watcher and the interval timer
     // after the console user's settings, backup set and account.
     void initializeCDP();
-    // The watcher thread's body: configures the watcher and reads until it is stopped.
-    void startFolderWatch(const QVariantMap& configuration);
     // Stops the interval timer and the watcher; the watcher's thread has ended on return.
     void stopCDP();
     // The interval timer's round.
     void checkCDP();
-    // The watcher's wanted events (on the watcher's thread): changed paths go to the queue.
-    void eventOccured(const FSData& data);
-    // The watcher's lines for the trace; the one for the user is also shown, once.
-    void watcherNotice(const QString& text, bool tellUser);
     // The paths that can be read (links followed) and are at most 500 MiB, in order.
     QStringList filterBackupSetForCDP(const QStringList& paths) const;
     // Whether a scheduled job is due one to four whole minutes from now.
@@ -445,10 +439,8 @@ public:
     void setUserData(const LoginDetails::Details& loginDetails);
     // The continuous backup of the queued paths (the interval timer's work).
     void startCDPBackup();
-    // The queue of changed paths the watcher fills.
-    SafeArray& filesToBackup() { return *mFilesToBackup; }
-    bool isWatcherRunning() const;
-    bool isWatcherWatching() const;
+    // The folder watch and its queue of changed paths; the user hears its notice as a desktop one.
+    ContinuousProtectionWatch& protectionWatch() { return *mProtectionWatch; }
     bool hasCDPTimer() const { return mCDPTimer != nullptr; }
     int cdpTimerInterval() const;
 
@@ -457,7 +449,6 @@ private:
     // The account name of the login details, when it can go into a path (no "/", "..", NUL).
     QString continuousProtectionUser(const LoginDetails::Details& loginDetails) const;
     void startCDPTimer(int seconds);
-    void startWatcherThread(const QVariantMap& configuration);
     void forgetPreviousCDPUser();
     QString backupSetModificationText(const QString& path) const;
     bool spillPendingCDPPaths(const QString& user);
@@ -511,11 +502,7 @@ public:
     class RunSizeCalculation& runSizeCalculation();
     void killFileManagers();
     // The size requests of the other programs, served between runs (the 10-second tick).
-    void backupSetDidChange();
-    // Start-up: a request that was being served is asked again.
-    void reStartSizeCalacualtion();
-    void unscheduleSizeCalculation();
-    class NVSizeCalculator& backgroundSizeCalculator();
+    BackgroundSizeRequests& backgroundSizeRequests() { return *mBackgroundSizeRequests; }
     // The 3-second refresh of the throttle controls and files while the window is shown.
     void updateBandwidthThrottleInfo();
     // Writes the pause file (see ThrottleFiles) beside the last user's Orka throttle file.
@@ -704,7 +691,7 @@ private:
 private:
     std::unique_ptr<NorvaneProcessLib> mEngineOne;
     std::unique_ptr<NorvaneProcessLib> mEngineTwo;
-    std::unique_ptr<SafeArray> mFilesToBackup;
+    std::unique_ptr<ContinuousProtectionWatch> mProtectionWatch;
     std::unique_ptr<SystemIdleTimer> mIdleTimer;
     std::unique_ptr<DisplayController> mNotificationDisplayController;
     // The account names the log-line rewrite answers, registered for the whole process.
@@ -719,6 +706,7 @@ private:
     // The run's file-list writer while it runs, so that a stop can wait for it.
     QPointer<QThread> mFileListWriter;
     std::unique_ptr<FileListService> mFileListService;
+    std::unique_ptr<BackgroundSizeRequests> mBackgroundSizeRequests;
     void endEnginesForTermination();
     void endFileListWriterForTermination();
 };

@@ -2,13 +2,10 @@
 
 #include "CDPSettings.h"
 #include "Clock.h"
+#include "ContinuousProtectionWatch.h"
 #include "DaemonTrace.h"
-#include "FSData.h"
-#include "FSWatcher.h"
-#include "FSWatcherDelegate.h"
 #include "PrivateFolder.h"
 #include "PropertyList.h"
-#include "SafeArray.h"
 #include "SchedulesArchive.h"
 #include "TSBackupProgressLogger.h"
 #include "TSLocalizedString.h"
@@ -31,38 +28,6 @@ constexpr qint64 kLargestContinuousFile = 524288000;
 constexpr qsizetype kSessionTimeSuffix = 9;
 constexpr qsizetype kSessionDateLength = 10;
 const char* const kSessionSeparator = "--------------------------------------------------\n";
-
-// The controller as the watcher's delegate, without making the watcher's protocol a base of the
-// controller.
-class ContinuousProtectionDelegate : public FSWatcherDelegate {
-public:
-    explicit ContinuousProtectionDelegate(NorvaneDaemonController* controller) : mController(controller) {}
-    void eventOccured(const FSData& data) override { mController->eventOccured(data); }
-    void watcherNotice(const QString& text, bool tellUser) override {
-        mController->watcherNotice(text, tellUser);
-    }
-
-private:
-    NorvaneDaemonController* mController;
-};
-
-QStringList textsOf(const QVariantList& values) {
-    QStringList texts;
-    for (const QVariant& value : values)
-        texts.append(value.toString());
-    return texts;
-}
-
-// A hidden temporary name ".name.ext.suffix" renamed to one ending in ".ext", the way some
-// editors save: such a rename is not queued.
-bool isTemporaryNameRename(const QString& from, const QString& to) {
-    const QString fromName = QFileInfo(from).fileName();
-    if (!fromName.startsWith('.'))
-        return false;
-    const QStringList fromParts = fromName.split('.');
-    const QStringList toParts = QFileInfo(to).fileName().split('.');
-    return fromParts.size() > 3 && fromParts[fromParts.size() - 2] == toParts.last();
-}
 
 } // namespace
 
@@ -93,7 +58,7 @@ void NorvaneDaemonController::initializeCDP() {
         LMDOfBackupSetFile = date;
         startCDPTimer(interval);
         trace(QString("STARTMonitoring --:%1; %2").arg(interval).arg(mCDPPreviousTimeInterval));
-        startWatcherThread(configuration);
+        mProtectionWatch->startWatcherThread(configuration);
         mCDPPreviousSelectionState = enabled;
         mCDPPreviousTimeInterval = interval;
         return;
@@ -106,7 +71,7 @@ void NorvaneDaemonController::initializeCDP() {
     startCDPTimer(interval);
     mPreviousCDPUser = user;
     trace(QString("STARTMonitoring ********:%1; %2").arg(interval).arg(mCDPPreviousTimeInterval));
-    startWatcherThread(configuration);
+    mProtectionWatch->startWatcherThread(configuration);
     mCDPPreviousSelectionState = enabled;
     mCDPPreviousTimeInterval = interval;
 }
@@ -132,7 +97,7 @@ void NorvaneDaemonController::forgetPreviousCDPUser() {
         cancelBackupProcess();
         mIsRunning = mISCDPBackupRunning = false;
     }
-    mFilesToBackup->dataArray();
+    mProtectionWatch->filesToBackup().dataArray();
     mCDPBackupFiles.clear();
 }
 
@@ -154,44 +119,11 @@ void NorvaneDaemonController::startCDPTimer(int seconds) {
     mCDPTimer->start();
 }
 
-void NorvaneDaemonController::startWatcherThread(const QVariantMap& configuration) {
-    if (!mWatcher) {
-        mWatcher = std::make_unique<FSWatcher>();
-        mWatcherDelegate = std::make_unique<ContinuousProtectionDelegate>(this);
-    }
-    mWatcher->setRescanInterval(mCDPRescanIntervalMs);
-    mWatcherThread.reset(QThread::create([this, configuration] { startFolderWatch(configuration); }));
-    mWatcherThread->start();
-}
-
-void NorvaneDaemonController::startFolderWatch(const QVariantMap& configuration) {
-    mWatcher->addPaths(textsOf(configuration.value("backupsetArray").toList()));
-    mWatcher->SetExcludeFiles(configuration.value("excludelist").toStringList());
-    mWatcher->setDelegate(mWatcherDelegate.get());
-    if (!mWatcher->startMonitoring())
-        trace("Continuous protection watches nothing: the file-system watcher could not start");
-}
-
 void NorvaneDaemonController::stopCDP() {
     delete mCDPTimer;
     mCDPTimer = nullptr;
-    if (!mWatcherThread)
-        return;
-    // The reader wakes at once; once its thread has ended the watcher is free to reconfigure.
-    mWatcher->stopMonitoring();
-    mWatcherThread->wait();
-    mWatcherThread.reset();
-    mWatcher->clearStop();
-    mWatcher->addPaths({});
-    trace("stopMonitoring while switching to another a/c 1");
-}
-
-bool NorvaneDaemonController::isWatcherRunning() const {
-    return mWatcherThread && mWatcher->isRunning();
-}
-
-bool NorvaneDaemonController::isWatcherWatching() const {
-    return mWatcherThread && mWatcher->isWatching();
+    if (mProtectionWatch->stopWatcher())
+        trace("stopMonitoring while switching to another a/c 1");
 }
 
 int NorvaneDaemonController::cdpTimerInterval() const {
@@ -200,35 +132,6 @@ int NorvaneDaemonController::cdpTimerInterval() const {
 
 void NorvaneDaemonController::checkCDP() {
     startCDPBackup();
-}
-
-void NorvaneDaemonController::eventOccured(const FSData& data) {
-    switch (data.Type()) {
-    case FSData::Created:
-    case FSData::Modified:
-        if (!data.Path1().contains("Backups.backupdb"))
-            mFilesToBackup->pushDataAtEnd(data.Path1());
-        return;
-    case FSData::Renamed:
-    case FSData::RenamedIn:
-        if (isTemporaryNameRename(data.Path1(), data.Path2()))
-            return;
-        if (!data.Path2().contains("Backups.backupdb"))
-            mFilesToBackup->pushDataAtEnd(data.Path2());
-        return;
-    default:
-        return;
-    }
-}
-
-void NorvaneDaemonController::watcherNotice(const QString& text, bool tellUser) {
-    if (tellUser && mCDPWatchLimitSaid.exchange(true))
-        return;
-    trace(text);
-    if (tellUser)
-        QMetaObject::invokeMethod(
-            this, [this, text] { showDesktopNotification(notificationInfoForMessage(text)); },
-            Qt::QueuedConnection);
 }
 
 QStringList NorvaneDaemonController::filterBackupSetForCDP(const QStringList& paths) const {

@@ -2,13 +2,13 @@
 
 #include "CDPSettings.h"
 #include "Clock.h"
+#include "ContinuousProtectionWatch.h"
 #include "DaemonTrace.h"
 #include "DateFormat.h"
 #include "LoginDetails.h"
 #include "OnlineLogController.h"
 #include "PrivateFolder.h"
 #include "QuotaFile.h"
-#include "SafeArray.h"
 #include "TSLocalizedString.h"
 #include "TSLogger.h"
 #include "tessaryExtension.h"
@@ -37,7 +37,7 @@ void NorvaneDaemonController::startCDPBackup() {
     const QString orkaDetails = QDir::cleanPath(fillTemplate(TSLocalizedString("OrkaUserDetails"), {user}));
     if (user.isEmpty() || !QFileInfo::exists(orkaDetails))
         return;
-    mCDPBackupFiles.append(mFilesToBackup->dataArray());
+    mCDPBackupFiles.append(mProtectionWatch->filesToBackup().dataArray());
 
     if (mIsRunning) {
         spillPendingCDPPaths(user);

@@ -161,10 +161,6 @@ struct DaemonRunFields {
     quint64 mRunSerial = 0;
 
     // --- Continuous protection ---
-    // The watcher and its thread: made on first use, the thread ended by stopCDP().
-    std::unique_ptr<class FSWatcher> mWatcher;
-    std::unique_ptr<class FSWatcherDelegate> mWatcherDelegate;
-    std::unique_ptr<QThread> mWatcherThread;
     QTimer* mCDPTimer = nullptr;
     int mCDPPreviousSelectionState = 0;
     int mCDPPreviousTimeInterval = 0;
@@ -173,10 +169,6 @@ struct DaemonRunFields {
     QStringList mCDPBackupFiles;
     // Multiplies the interval timer's period (tests run a 30-second round in a moment).
     double mCDPIntervalScale = 1.0;
-    // How often the watcher scans the folders it could not watch, in milliseconds.
-    int mCDPRescanIntervalMs = 30000;
-    // The watch-limit notice is shown once in the daemon's life.
-    std::atomic<bool> mCDPWatchLimitSaid{false};
     // --- Fields of sizes, throttle and pause, run reports and the failure notice ---
     // Size of each backup-set entry of the run (0 for an excluded one); main thread only.
     QVariantMap mBackupsetTableDict;
@@ -187,12 +179,6 @@ struct DaemonRunFields {
     // The pending power action after a woken run (the sleep 40 seconds later).
     QTimer* mSleepAfterRunTimer = nullptr;
     std::shared_ptr<class RunSizeCalculation> mRunSizeCalculation;
-    // The background calculator of the size requests and its delegate (declared first, so that
-    // it outlives the calculator's worker).
-    std::shared_ptr<class TSSizeCalculationDelegate> mBackgroundSizeCalculationDelegate;
-    std::shared_ptr<class NVSizeCalculator> mBackgroundSizeCalculator;
-    QString mBackugroundSizeCalculationUser;
-    QDateTime mPreviousSizeCalculatedTime;
     QString backupFailedUserName;
     // Set while an error report is on its way.
     std::shared_ptr<std::atomic<bool>> mErrorReportSending = std::make_shared<std::atomic<bool>>(false);

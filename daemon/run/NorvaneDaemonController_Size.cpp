@@ -1,13 +1,8 @@
 #include "NorvaneDaemonController.h"
 
-#include "Clock.h"
-#include "NVSizeCalculator.h"
-#include "PropertyList.h"
 #include "RunSizeCalculation.h"
 #include "TSBackupProgressLogger.h"
-#include "TSSizeCalculationDelegate.h"
 #include "TSUtility.h"
-#include "tessaryExtension.h"
 
 #include <QFile>
 
@@ -114,79 +109,4 @@ quint64 NorvaneDaemonController::totalSizeOfUserExclusion() const {
 
 quint64 NorvaneDaemonController::totalSizeOfDefaultExclusion() const {
     return TSUtility::totalSizeOfDefaultExclusionForUser(gNorvaneUserName, applicationPreferences().values());
-}
-
-NVSizeCalculator& NorvaneDaemonController::backgroundSizeCalculator() {
-    if (!mBackgroundSizeCalculator) {
-        mBackgroundSizeCalculationDelegate = std::make_shared<TSSizeCalculationDelegate>();
-        mBackgroundSizeCalculator =
-            std::make_shared<NVSizeCalculator>(mBackgroundSizeCalculationDelegate.get());
-        mBackgroundSizeCalculator->setIsBackground(true);
-        mBackgroundSizeCalculator->setEnvStr("/bin/sh");
-        mBackgroundSizeCalculator->setLaunchPath(NVSizeCalculator::filemanagerPath());
-    }
-    return *mBackgroundSizeCalculator;
-}
-
-namespace {
-
-constexpr qint64 kRequestSpacingSeconds = 4;
-
-void stopCalculation(NVSizeCalculator& calculator) {
-    calculator.setShouldStopSizeCalculation(true);
-    calculator.waitUntilDone();
-}
-
-} // namespace
-
-// A flag naming a user asks for the sizes of that user's list entries still marked "--".
-void NorvaneDaemonController::backupSetDidChange() {
-    const QString flag = tessaryExtension::loadStringFromFile(TSSizeCalculationDelegate::flagFilePath());
-    if (flag.isEmpty()) {
-        if (mBackgroundSizeCalculator)
-            stopCalculation(*mBackgroundSizeCalculator);
-        return;
-    }
-    if (flag.endsWith(QLatin1String(".progress"))) {
-        unscheduleSizeCalculation();
-        return;
-    }
-    const QString user = flag.trimmed();
-    const QString listPath = TSSizeCalculationDelegate::sizeListPath(user);
-    const QVariantMap list = listPath.isEmpty() ? QVariantMap() : PropertyList::readDictionary(listPath);
-    QStringList unknown;
-    for (auto entry = list.cbegin(); entry != list.cend(); ++entry) {
-        if (entry.value().toString() == QLatin1String("--"))
-            unknown << entry.key();
-    }
-    if (unknown.isEmpty()) {
-        unscheduleSizeCalculation();
-        return;
-    }
-    // Requests close together are served every other time, so that none is refused twice.
-    if (mPreviousSizeCalculatedTime.isValid()) {
-        const qint64 elapsed = mPreviousSizeCalculatedTime.secsTo(Clock::now());
-        mPreviousSizeCalculatedTime = QDateTime();
-        if (elapsed <= kRequestSpacingSeconds)
-            return;
-    }
-    NVSizeCalculator& calculator = backgroundSizeCalculator();
-    if (calculator.isCalculatingSize())
-        stopCalculation(calculator);
-    calculator.waitUntilDone();
-    TSSizeCalculationDelegate::writeFlag(user + ".progress");
-    mBackugroundSizeCalculationUser = user;
-    mBackgroundSizeCalculationDelegate->setUserName(user);
-    calculator.calculateSizeForFilePaths(unknown);
-    mPreviousSizeCalculatedTime = Clock::now();
-}
-
-void NorvaneDaemonController::unscheduleSizeCalculation() {
-    TSSizeCalculationDelegate::writeFlag(" ");
-}
-
-void NorvaneDaemonController::reStartSizeCalacualtion() {
-    const QString flag = tessaryExtension::loadStringFromFile(TSSizeCalculationDelegate::flagFilePath());
-    if (flag.endsWith(QLatin1String(".progress")))
-        TSSizeCalculationDelegate::writeFlag(flag.chopped(9));
 }

@@ -2,6 +2,7 @@
 // interval timer, the queue the watcher fills, the choice of paths worth sending, the deferral
 // to a scheduled job, the day's session log, and the continuous run's handling of its queue.
 #include "Clock.h"
+#include "ContinuousProtectionWatch.h"
 #include "DaemonTestApp.h"
 #include "EventWait.h"
 #include "FSData.h"
@@ -103,11 +104,11 @@ protected:
         saveSet(user, {folder});
         setProtection(user, 1, frequency);
         controller->initializeCDP();
-        EXPECT_TRUE(EventWait::until([this] { return controller->isWatcherWatching(); }));
+        EXPECT_TRUE(EventWait::until([this] { return controller->protectionWatch().isWatcherWatching(); }));
         return folder;
     }
     QSet<QString> queued() {
-        const QStringList taken = controller->filesToBackup().dataArray();
+        const QStringList taken = controller->protectionWatch().filesToBackup().dataArray();
         return QSet<QString>(taken.cbegin(), taken.cend());
     }
 
@@ -130,7 +131,7 @@ TEST_F(ContinuousProtection, TheFrequencyGivesTheIntervalAndOneOutOfRangeStartsN
         setProtection("alice", 1, test.frequency);
         controller->initializeCDP();
         EXPECT_EQ(controller->cdpTimerInterval(), test.milliseconds) << test.frequency;
-        EXPECT_EQ(controller->isWatcherRunning(), test.milliseconds > 0) << test.frequency;
+        EXPECT_EQ(controller->protectionWatch().isWatcherRunning(), test.milliseconds > 0) << test.frequency;
     }
 }
 
@@ -148,13 +149,14 @@ TEST_F(ContinuousProtection, ChangesOfTheSetTheIntervalOrTheUserRestartTheWatche
     setProtection("alice", 1, 1);
     controller->initializeCDP();
     EXPECT_EQ(occurrences(EventWait::daemonTrace(), "STARTMonitoring --:30; 120"), 1);
-    ASSERT_TRUE(EventWait::until([this] { return controller->isWatcherWatching(); }));
+    ASSERT_TRUE(EventWait::until([this] { return controller->protectionWatch().isWatcherWatching(); }));
     EXPECT_EQ(threadCount(), threadsWhileWatching) << "a restart leaves one reader";
     writeFile(alice + "/one.txt");
-    ASSERT_TRUE(EventWait::until([&] { return !controller->filesToBackup().dataArray().isEmpty(); }));
+    ASSERT_TRUE(EventWait::until(
+        [&] { return !controller->protectionWatch().filesToBackup().dataArray().isEmpty(); }));
 
     // Another account: what alice had queued is dropped, bob's folders are watched instead.
-    controller->filesToBackup().pushDataAtEnd(alice + "/pending.txt");
+    controller->protectionWatch().filesToBackup().pushDataAtEnd(alice + "/pending.txt");
     controller->mCDPBackupFiles = QStringList{alice + "/waiting.txt"};
     controller->mISCDPBackupRunning = controller->mIsRunning = true;
     QElapsedTimer clock;
@@ -170,19 +172,20 @@ TEST_F(ContinuousProtection, ChangesOfTheSetTheIntervalOrTheUserRestartTheWatche
     EXPECT_TRUE(queued().isEmpty());
     writeFile(alice + "/two.txt");
     writeFile(bob + "/three.txt");
-    ASSERT_TRUE(EventWait::until(
-        [&] { return controller->filesToBackup().dataArray().contains(bob + "/three.txt"); }));
+    ASSERT_TRUE(EventWait::until([&] {
+        return controller->protectionWatch().filesToBackup().dataArray().contains(bob + "/three.txt");
+    }));
     EXPECT_FALSE(queued().contains(alice + "/two.txt"));
 
     // Switched off: timer and watcher stop; switched on again, the same account restarts.
     setProtection("bob", 0, 1);
     controller->initializeCDP();
     EXPECT_FALSE(controller->hasCDPTimer());
-    EXPECT_FALSE(controller->isWatcherRunning());
+    EXPECT_FALSE(controller->protectionWatch().isWatcherRunning());
     setProtection("bob", "1", 1);
     controller->initializeCDP();
     EXPECT_EQ(occurrences(EventWait::daemonTrace(), "STARTMonitoring --:30; 0"), 1);
-    EXPECT_TRUE(controller->isWatcherRunning());
+    EXPECT_TRUE(controller->protectionWatch().isWatcherRunning());
 }
 
 TEST_F(ContinuousProtection, AStopTakesEffectAtOnceEvenWhileALargeTreeIsBeingWatched) {
@@ -197,13 +200,13 @@ TEST_F(ContinuousProtection, AStopTakesEffectAtOnceEvenWhileALargeTreeIsBeingWat
     clock.start();
     controller->stopCDP();
     EXPECT_LT(clock.elapsed(), 2000);
-    EXPECT_FALSE(controller->isWatcherRunning());
+    EXPECT_FALSE(controller->protectionWatch().isWatcherRunning());
 
     setProtection("alice", 0, 2);
     controller->initializeCDP();
     setProtection("alice", 1, 2);
     controller->initializeCDP();
-    ASSERT_TRUE(EventWait::until([this] { return controller->isWatcherWatching(); }));
+    ASSERT_TRUE(EventWait::until([this] { return controller->protectionWatch().isWatcherWatching(); }));
     clock.restart();
     controller.reset();
     EXPECT_LT(clock.elapsed(), 2000);
@@ -228,15 +231,15 @@ TEST_F(ContinuousProtection,
         {FSData(FSData::Renamed, "/f/a", "/f/Backups.backupdb/a"), nullptr},
     };
     for (const auto& test : cases) {
-        controller->eventOccured(test.event);
-        const QStringList taken = controller->filesToBackup().dataArray();
+        controller->protectionWatch().eventOccured(test.event);
+        const QStringList taken = controller->protectionWatch().filesToBackup().dataArray();
         EXPECT_EQ(taken, test.queued ? QStringList{test.queued} : QStringList())
             << test.event.Path1().toStdString() << " " << test.event.Type();
     }
     for (int push = 0; push < 3; ++push)
-        controller->eventOccured(FSData(FSData::Created, "/f/same"));
-    EXPECT_EQ(controller->filesToBackup().dataArray(), QStringList{"/f/same"});
-    EXPECT_TRUE(controller->filesToBackup().dataArray().isEmpty());
+        controller->protectionWatch().eventOccured(FSData(FSData::Created, "/f/same"));
+    EXPECT_EQ(controller->protectionWatch().filesToBackup().dataArray(), QStringList{"/f/same"});
+    EXPECT_TRUE(controller->protectionWatch().filesToBackup().dataArray().isEmpty());
 }
 
 TEST_F(ContinuousProtection, OnlyPathsThatCanBeReadAndAreAtMost500MiBAreSent) {
@@ -298,9 +301,9 @@ TEST_F(ContinuousProtection, OneSessionLogServesAWholeDay) {
 
 TEST_F(ContinuousProtection, AClassicAccountLeavesTheQueueAlone) {
     logIn("alice");
-    controller->filesToBackup().pushDataAtEnd("/f/a.txt");
+    controller->protectionWatch().filesToBackup().pushDataAtEnd("/f/a.txt");
     controller->startCDPBackup();
-    EXPECT_EQ(controller->filesToBackup().dataArray(), QStringList{"/f/a.txt"});
+    EXPECT_EQ(controller->protectionWatch().filesToBackup().dataArray(), QStringList{"/f/a.txt"});
 }
 
 TEST_F(ContinuousProtection, AnAccountNameThatWouldLeaveItsFolderStartsNothing) {
@@ -313,9 +316,10 @@ TEST_F(ContinuousProtection, AnAccountNameThatWouldLeaveItsFolderStartsNothing) 
         logIn(name);
         controller->initializeCDP();
         EXPECT_FALSE(controller->hasCDPTimer()) << name.toStdString();
-        controller->filesToBackup().pushDataAtEnd("/f/a.txt");
+        controller->protectionWatch().filesToBackup().pushDataAtEnd("/f/a.txt");
         controller->startCDPBackup();
-        EXPECT_EQ(controller->filesToBackup().dataArray(), QStringList{"/f/a.txt"}) << name.toStdString();
+        EXPECT_EQ(controller->protectionWatch().filesToBackup().dataArray(), QStringList{"/f/a.txt"})
+            << name.toStdString();
     }
     EXPECT_TRUE(EventWait::daemonTrace().contains("cannot name a folder"));
 }
@@ -330,14 +334,14 @@ TEST_F(ContinuousProtection, PathsArrivingDuringARunWaitInMemoryUpTo999AndThenIn
     const QString pending =
         NorvaneDaemonController::fillTemplate(TSLocalizedString("CDPTempFile"), {"alice"});
     for (int index = 0; index < 999; ++index)
-        controller->filesToBackup().pushDataAtEnd(QString("/f/a%1").arg(index));
+        controller->protectionWatch().filesToBackup().pushDataAtEnd(QString("/f/a%1").arg(index));
     controller->startCDPBackup();
     EXPECT_FALSE(QFileInfo::exists(pending));
-    controller->filesToBackup().pushDataAtEnd("/f/the-1000th");
+    controller->protectionWatch().filesToBackup().pushDataAtEnd("/f/the-1000th");
     controller->startCDPBackup();
     ASSERT_TRUE(QFileInfo::exists(pending));
     for (int index = 0; index < 1000; ++index)
-        controller->filesToBackup().pushDataAtEnd(QString("/f/b%1").arg(index));
+        controller->protectionWatch().filesToBackup().pushDataAtEnd(QString("/f/b%1").arg(index));
     controller->startCDPBackup();
     const QStringList lines = tessaryExtension::loadStringFromFile(pending).split('\n');
     EXPECT_EQ(lines.size(), 2000);
@@ -359,7 +363,7 @@ TEST_F(ContinuousProtection, ADueScheduleDefersAndAnOversizedChangeAloneStartsNo
     ASSERT_TRUE(SchedulesArchive::write({item}));
     const QString large = root.path("large.bin");
     ASSERT_TRUE(makeSparseFile(large, 600LL * 1024 * 1024));
-    controller->filesToBackup().pushDataAtEnd(large);
+    controller->protectionWatch().filesToBackup().pushDataAtEnd(large);
     controller->startCDPBackup();
     EXPECT_EQ(controller->mCDPBackupFiles, QStringList{large}) << "the paths wait for a later round";
 
@@ -392,7 +396,7 @@ TEST_F(ContinuousProtection, ABurstOf100000FilesIn10000FoldersLosesNoPathAndTheQ
     ASSERT_TRUE(EventWait::until(
         [&] {
             QThread::msleep(200);
-            const QStringList taken = controller->filesToBackup().dataArray();
+            const QStringList taken = controller->protectionWatch().filesToBackup().dataArray();
             seen.unite(QSet<QString>(taken.cbegin(), taken.cend()));
             return seen.contains(expected);
         },
@@ -406,17 +410,17 @@ TEST_F(ContinuousProtection, ABurstOf100000FilesIn10000FoldersLosesNoPathAndTheQ
     }
     QStringList taken;
     ASSERT_TRUE(EventWait::until([&] {
-        taken += controller->filesToBackup().dataArray();
+        taken += controller->protectionWatch().filesToBackup().dataArray();
         return taken.size() >= 100;
     }));
     QThread::msleep(100);
-    taken += controller->filesToBackup().dataArray();
+    taken += controller->protectionWatch().filesToBackup().dataArray();
     EXPECT_EQ(taken.size(), QSet<QString>(taken.cbegin(), taken.cend()).size());
 }
 
 TEST_F(ContinuousProtection, AWatchLimitTooSmallIsSaidOnceAndTheFoldersAreStillProtected) {
     qputenv("NORVANE_INOTIFY_WATCH_LIMIT", "2");
-    controller->mCDPRescanIntervalMs = 100;
+    controller->protectionWatch().setRescanInterval(100);
     const QString folder = root.path("alice/Documents");
     for (const char* sub : {"a", "b", "c", "d"})
         QDir().mkpath(folder + "/" + sub);
@@ -424,19 +428,19 @@ TEST_F(ContinuousProtection, AWatchLimitTooSmallIsSaidOnceAndTheFoldersAreStillP
     saveSet("alice", {folder});
     setProtection("alice", 1, 2);
     controller->initializeCDP();
-    ASSERT_TRUE(EventWait::until([this] { return controller->isWatcherWatching(); }));
+    ASSERT_TRUE(EventWait::until([this] { return controller->protectionWatch().isWatcherWatching(); }));
     for (const char* sub : {"a", "b", "c", "d"})
         writeFile(folder + "/" + sub + "/changed.txt");
     QSet<QString> seen;
     ASSERT_TRUE(EventWait::until([&] {
-        const QStringList taken = controller->filesToBackup().dataArray();
+        const QStringList taken = controller->protectionWatch().filesToBackup().dataArray();
         seen.unite(QSet<QString>(taken.cbegin(), taken.cend()));
         return seen.size() == 4;
     }));
     // A restart meets the same shortfall; it was said already.
     saveSet("alice", {folder});
     controller->initializeCDP();
-    ASSERT_TRUE(EventWait::until([this] { return controller->isWatcherWatching(); }));
+    ASSERT_TRUE(EventWait::until([this] { return controller->protectionWatch().isWatcherWatching(); }));
     EXPECT_EQ(occurrences(EventWait::daemonTrace(), "The file-system watch limit (2 folders) is too small"),
               1);
 }

@@ -2,6 +2,7 @@
 // way: the scheduled run keeps its account, its session file, its job and its flags, and ends as
 // it would have without protection.
 #include "Clock.h"
+#include "ContinuousProtectionWatch.h"
 #include "NorvaneDaemonController.h"
 #include "PropertyList.h"
 #include "RunEndFixture.h"
@@ -106,7 +107,7 @@ TEST_P(ProtectionDuringScheduledRun, TheScheduledRunKeepsItsAccountSessionAndJob
 
     const QString changed = protect("carol") + "/changed.txt";
     tessaryExtension::saveToFile("new", changed);
-    controller->filesToBackup().pushDataAtEnd(changed);
+    controller->protectionWatch().filesToBackup().pushDataAtEnd(changed);
     controller->startCDPBackup();
 
     EXPECT_EQ(runFieldsOf(*controller), started);

@@ -2,6 +2,7 @@
 // through the kernel's events, and its interval rounds back the changes up with the stand-in
 // transfer tool into the stand-in storage. The interval is shortened; everything else is real.
 // A daemon program with protection on also stops within two seconds when asked to.
+#include "ContinuousProtectionWatch.h"
 #include "DaemonWorld.h"
 #include "EventWait.h"
 #include "HostPaths.h"
@@ -107,7 +108,7 @@ TEST_F(ContinuousProtectionEndToEnd,
     const QString deleted = world.makeFile("home/olga/Documents/deleted.txt", "goes away\n");
     const QString arriving = world.makeFile("home/olga/Elsewhere/arriving.bin", randomBytes(300 * 1024));
     controller->initializeCDP();
-    ASSERT_TRUE(EventWait::until([this] { return controller->isWatcherWatching(); }, 5000));
+    ASSERT_TRUE(EventWait::until([this] { return controller->protectionWatch().isWatcherWatching(); }, 5000));
 
     const QString created = watched + "/created.bin";
     ASSERT_TRUE(writeRandomFile(created, 2 * 1024 * 1024 + 17));
