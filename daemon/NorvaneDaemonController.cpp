@@ -81,7 +81,6 @@ void NorvaneDaemonController::awakeFromNib() {
     trace("Start of awakeFromNib  ");
     mPreviousCDPUser = "";
     createEngines();
-    kSizeCalculation = QString("9999999999999").toLongLong();
     stopLeftOverTransferProcesses();
     killPreviousTessarySchRsyncExcutables();
     trace("cleanupLogFiles1");

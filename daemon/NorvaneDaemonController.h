@@ -8,6 +8,7 @@
 #include "NorvaneProcessLibController.h"
 #include "NorvaneScheduleItem.h"
 #include "ProgressWindowState.h"
+#include "RunSizeHost.h"
 #include "RunState.h"
 #include "SystemIdleTimerDelegate.h"
 
@@ -52,6 +53,7 @@ class NorvaneDaemonController : public QObject,
                                 public NorvaneProcessLibController,
                                 public SystemIdleTimerDelegate,
                                 public FileListHost,
+                                public RunSizeHost,
                                 public DaemonRunFields,
                                 public DaemonFileIndex {
     Q_OBJECT
@@ -484,21 +486,12 @@ public:
     QString multiplePCFolderName() const { return mFolderNameForMultiplePCBackup; }
 
     // --- Sizes, throttle and pause, run reports, failure notice ---
-    // The run's size: the entries of the backup set that are not excluded go to the disk-usage
-    // calculator; an excluded entry counts 0. Results arrive on the main thread.
+    // The run's size (see RunSizeCalculation); results arrive on the main thread.
     void calculateSizeInBackground();
-    void didCalculateSize(quint64 size, const QString& path);
-    // A folder the tool could not measure is walked on a thread of its own.
-    void sizeCalculationDidFailForFolder(const QString& path);
-    // The end of such a walk, on the main thread.
-    void fallbackSizeMeasured(const QString& path, quint64 size);
-    void calculateTotalBackupSize();
-    // The bytes of a path: "/" and volume roots their used space ("/" less both exclusion
-    // totals), a folder its walk, anything else its size following a final link.
-    quint64 calculateSizeOfFile(const QString& path);
-    bool shouldExclude(const QString& path);
-    quint64 totalSizeOfUserExclusion() const;
-    quint64 totalSizeOfDefaultExclusion() const;
+    bool shouldExclude(const QString& path) override;
+    quint64 totalSizeOfUserExclusion() const override;
+    quint64 totalSizeOfDefaultExclusion() const override;
+    void setRunTotal(quint64 bytes) override;
     class RunSizeCalculation& runSizeCalculation();
     void killFileManagers();
     // The size requests of the other programs, served between runs (the 10-second tick).
@@ -594,7 +587,7 @@ public:
 
 public:
     // Inspection for tests and the D-Bus adaptor.
-    bool isRunning() const { return mIsRunning; }
+    bool isRunning() const override { return mIsRunning; }
     bool isBackupRunning() const { return mIsBackupRunning; }
     bool isScheduleBackup() const { return mISScheduleBackup; }
     NorvaneProcessLib* engineOne() const { return mEngineOne.get(); }

@@ -50,7 +50,6 @@ struct DaemonRunFields {
     QDateTime mNextScheduledBackup;
     double mUsedQuota = 0;
     double mTotalAvailableQuota = 0;
-    qint64 kSizeCalculation = 0;
     int mVerificationFailedCount = 0;
     int mLocationCallCount = 0;
 
@@ -141,7 +140,6 @@ struct DaemonRunFields {
     int mBackupsetFileCount = 0;
     int mBackupsetCountOnTheFly = -1;
     QString mPrivateKeyFilePath;
-    quint64 mTotalBackupSize = 0;
     // The elapsed-time timer of the progress window, made by the first engine start of a run.
     QTimer* backupRestoreElapsedTimer = nullptr;
     // "--bw-file=" options of an Orka run: the engine being started, engine one, engine two.
@@ -170,9 +168,6 @@ struct DaemonRunFields {
     // Multiplies the interval timer's period (tests run a 30-second round in a moment).
     double mCDPIntervalScale = 1.0;
     // --- Fields of sizes, throttle and pause, run reports and the failure notice ---
-    // Size of each backup-set entry of the run (0 for an excluded one); main thread only.
-    QVariantMap mBackupsetTableDict;
-    int mCountOfFolderSizeCalculation = 0;
     QString mCurrentThrottleValue;
     // When the run's report began; cleared once it is sent.
     QDateTime scheduleFinishTime;
