@@ -8,6 +8,7 @@
 #include "NorvaneProcessLibController.h"
 #include "NorvaneScheduleItem.h"
 #include "ProgressWindowState.h"
+#include "RunRules.h"
 #include "RunSizeHost.h"
 #include "RunState.h"
 #include "SystemIdleTimerDelegate.h"
@@ -55,6 +56,7 @@ class NorvaneDaemonController : public QObject,
                                 public FileListHost,
                                 public RunSizeHost,
                                 public DaemonRunFields,
+                                public RunRules,
                                 public DaemonFileIndex {
     Q_OBJECT
 public:
@@ -242,7 +244,6 @@ public:
     // 0 no failure, 1 at most 5 % of the files failed, 2 more.
     int FindOperationStatus() const;
     bool isJobsInProgress() const;
-    static bool checkEstimatedTimeRange(double size, double time);
     void parseErrorFileforEngine(NorvaneProcessLib* engine);
     // The end-of-run report of the engines' kept error text: failed-file counts and lines.
     void parseError();
@@ -363,16 +364,11 @@ public:
     void recordTransferProcesses();
     // Start-up: stops the recorded processes that are still this user's and run a transfer tool.
     void stopLeftOverTransferProcesses();
-    // Seconds before the retry with this count: 120 for the 7th to 14th, 10 otherwise.
-    static double retryDelaySeconds(int retryCount);
-    // " Backup stopped due to cut-off time (h:m:s) set by you", local time without leading zeros.
-    static QString cutoffStopLine(const QDateTime& cutOff);
     // The run-state file with the process ids of the running engines.
     QString transferProcessesPath() const;
 
 private:
     // Steps of the engine end and of the run's endings.
-    static bool isCutoffTimeReached(const QDateTime& cutOff, const QDateTime& now);
     int engineNumber(const NorvaneProcessLib* engine) const;
     bool isAnyEngineRunning() const;
     bool isRunStopRequested() const;
@@ -482,7 +478,6 @@ public:
     // brand-B sub-account's root in front. The one form in which the file list stores a path.
     // Main thread: it reads the current run's state.
     QString ldbWindowsPathWithString(const QString& path, bool forBackup) const;
-    bool isMultiplePCEnabled() const { return mIsMultipleMacBackup; }
     QString multiplePCFolderName() const { return mFolderNameForMultiplePCBackup; }
 
     // --- Sizes, throttle and pause, run reports, failure notice ---
@@ -614,7 +609,6 @@ private:
     bool isCutoffCoincidence() const;
     // Starts the file-list writer and the engines of a run whose checks have passed.
     void startTransfers();
-    void endRunStateForDispatch();
 
     // Private steps of the schedule area.
     // Whether the schedule check goes on with the next job or ends with this one.
