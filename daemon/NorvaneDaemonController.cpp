@@ -3,7 +3,7 @@
 #include "BackgroundSizeRequests.h"
 #include "Clock.h"
 #include "ConsoleUser.h"
-#include "ContinuousProtectionWatch.h"
+#include "ContinuousProtection.h"
 #include "DaemonPreferences.h"
 #include "DaemonTrace.h"
 #include "DaemonWindows.h"
@@ -44,11 +44,13 @@ constexpr int kRestartStatus = 75;
 NorvaneDaemonController::NorvaneDaemonController(QObject* parent)
     : QObject(parent),
       // The watcher's thread tells the user through the main thread.
-      mProtectionWatch(std::make_unique<ContinuousProtectionWatch>([this](const QString& text) {
-          QMetaObject::invokeMethod(
-              this, [this, text] { showDesktopNotification(notificationInfoForMessage(text)); },
-              Qt::QueuedConnection);
-      })),
+      mContinuousProtection(std::make_unique<ContinuousProtection>(
+          *this,
+          [this](const QString& text) {
+              QMetaObject::invokeMethod(
+                  this, [this, text] { showDesktopNotification(notificationInfoForMessage(text)); },
+                  Qt::QueuedConnection);
+          })),
       mNotificationDisplayController(std::make_unique<DisplayController>()),
       mLogUserNames(std::make_shared<UserNamesSnapshot>()),
       mBackgroundSizeRequests(std::make_unique<BackgroundSizeRequests>()) {
@@ -65,7 +67,7 @@ NorvaneDaemonController::~NorvaneDaemonController() {
     mStoppingForTermination = true;
     endFileListWriterForTermination();
     TSLogger::clearUserNames(mLogUserNames.get());
-    stopCDP();
+    mContinuousProtection->stopCDP();
     if (mFileListService)
         mFileListService->uninitializeLDB();
     mEngineOne.reset();
@@ -79,7 +81,6 @@ void NorvaneDaemonController::awakeFromNib() {
     // trace sink; the daemon keeps them in its own trace log rather than on a closed stderr.
     TraceSink::setWriter([](const QString& message) { trace(message); });
     trace("Start of awakeFromNib  ");
-    mPreviousCDPUser = "";
     createEngines();
     stopLeftOverTransferProcesses();
     killPreviousTessarySchRsyncExcutables();
@@ -160,7 +161,7 @@ void NorvaneDaemonController::endProcessAfterFailure(const char* where) {
 
 void NorvaneDaemonController::checkForUpdate() {
     if (isNorvaneApplication())
-        initializeCDP();
+        mContinuousProtection->initializeCDP();
     checkKillForUninstall();
     readReferenceFile();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ApplicationPreferences.h"
+#include "ContinuousProtectionHost.h"
 #include "DaemonFileIndex.h"
 #include "DaemonRunFields.h"
 #include "FileListHost.h"
@@ -30,7 +31,7 @@
 #include <optional>
 
 class BackgroundSizeRequests;
-class ContinuousProtectionWatch;
+class ContinuousProtection;
 class DaemonWindows;
 class DisplayController;
 class FailureNoticeView;
@@ -54,6 +55,7 @@ class NorvaneDaemonController : public QObject,
                                 public NorvaneProcessLibController,
                                 public SystemIdleTimerDelegate,
                                 public FileListHost,
+                                public ContinuousProtectionHost,
                                 public RunSizeHost,
                                 public DaemonRunFields,
                                 public RunRules,
@@ -112,7 +114,7 @@ public:
     void cleanupLogFiles() override;
     QString getDaemonLogFile() const;
     bool isMagicFileExists() const;
-    QString CDPStateFilePathForUser(const QString& user) const;
+    QString CDPStateFilePathForUser(const QString& user) const override;
     QString pvtKeySessionFileForUser(const QString& user) const;
     bool isProxyEnabledPassword(QString* user, QString* password) const;
     QByteArray executeAsynchronousScript(const QString& url, QString* error);
@@ -420,35 +422,22 @@ private:
 
 public:
     // --- Continuous protection ---
-    // The 5-second tick's part: starts, restarts or stops the watcher and the interval timer
-    // after the console user's settings, backup set and account.
-    void initializeCDP();
-    // Stops the interval timer and the watcher; the watcher's thread has ended on return.
-    void stopCDP();
+    // Its settings tick, interval timer and folder watch; the user hears the watch's notice as a
+    // desktop one.
+    ContinuousProtection& continuousProtection() { return *mContinuousProtection; }
+    LoginDetails::Details lastUserLoginDetails() const override;
+    void forgetContinuousRun() override;
     // The interval timer's round.
-    void checkCDP();
-    // The paths that can be read (links followed) and are at most 500 MiB, in order.
-    QStringList filterBackupSetForCDP(const QStringList& paths) const;
-    // Whether a scheduled job is due one to four whole minutes from now.
-    bool checkAnyScheduleJobNow() const;
+    void checkCDP() override;
     // Chooses the day's continuous-backup session log and opens it.
     void createLogForCDPOperation();
     // Takes over the account of a continuous backup from the login details.
     void setUserData(const LoginDetails::Details& loginDetails);
     // The continuous backup of the queued paths (the interval timer's work).
     void startCDPBackup();
-    // The folder watch and its queue of changed paths; the user hears its notice as a desktop one.
-    ContinuousProtectionWatch& protectionWatch() { return *mProtectionWatch; }
-    bool hasCDPTimer() const { return mCDPTimer != nullptr; }
-    int cdpTimerInterval() const;
 
 private:
     // Steps of continuous protection.
-    // The account name of the login details, when it can go into a path (no "/", "..", NUL).
-    QString continuousProtectionUser(const LoginDetails::Details& loginDetails) const;
-    void startCDPTimer(int seconds);
-    void forgetPreviousCDPUser();
-    QString backupSetModificationText(const QString& path) const;
     bool spillPendingCDPPaths(const QString& user);
     void takeSpilledCDPPaths(const QString& user);
     void startCDPRunAfterAccountCheck();
@@ -678,7 +667,7 @@ private:
 private:
     std::unique_ptr<NorvaneProcessLib> mEngineOne;
     std::unique_ptr<NorvaneProcessLib> mEngineTwo;
-    std::unique_ptr<ContinuousProtectionWatch> mProtectionWatch;
+    std::unique_ptr<ContinuousProtection> mContinuousProtection;
     std::unique_ptr<SystemIdleTimer> mIdleTimer;
     std::unique_ptr<DisplayController> mNotificationDisplayController;
     // The account names the log-line rewrite answers, registered for the whole process.

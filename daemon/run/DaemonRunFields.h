@@ -37,7 +37,6 @@ struct DaemonRunFields {
     QString mSchedulerState = QStringLiteral("0");
     QString mTessaryExecutorPath;
     QString mConsoleUserName;
-    QString mPreviousCDPUser;
     QString userNameForValidAccount;
     QString lastUser;
     QString mFolderNameForMultiplePCBackup;
@@ -159,14 +158,8 @@ struct DaemonRunFields {
     quint64 mRunSerial = 0;
 
     // --- Continuous protection ---
-    QTimer* mCDPTimer = nullptr;
-    int mCDPPreviousSelectionState = 0;
-    int mCDPPreviousTimeInterval = 0;
-    QString LMDOfBackupSetFile;
     // Changed paths waiting for a continuous run.
     QStringList mCDPBackupFiles;
-    // Multiplies the interval timer's period (tests run a 30-second round in a moment).
-    double mCDPIntervalScale = 1.0;
     // --- Fields of sizes, throttle and pause, run reports and the failure notice ---
     QString mCurrentThrottleValue;
     // When the run's report began; cleared once it is sent.

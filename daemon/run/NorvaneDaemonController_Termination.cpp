@@ -1,5 +1,6 @@
 #include "NorvaneDaemonController.h"
 
+#include "ContinuousProtection.h"
 #include "DaemonTrace.h"
 #include "FileListService.h"
 #include "NorvaneProcessLib.h"
@@ -28,7 +29,7 @@ void NorvaneDaemonController::stopForTermination(int signal) {
     ++mRunSerial;
     endFileListWriterForTermination();
     endEnginesForTermination();
-    stopCDP();
+    mContinuousProtection->stopCDP();
     if (mFileListService)
         mFileListService->uninitializeLDB();
     if (runWasGoing) {
