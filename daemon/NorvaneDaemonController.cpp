@@ -20,6 +20,7 @@
 #include "TSLocalizedString.h"
 #include "TSLogger.h"
 #include "TraceSink.h"
+#include "TransferProcessRecord.h"
 #include "UserNamesSnapshot.h"
 #include "tessaryExtension.h"
 
@@ -82,7 +83,7 @@ void NorvaneDaemonController::awakeFromNib() {
     TraceSink::setWriter([](const QString& message) { trace(message); });
     trace("Start of awakeFromNib  ");
     createEngines();
-    stopLeftOverTransferProcesses();
+    TransferProcessRecord(transferProcessesPath()).stopLeftOver();
     killPreviousTessarySchRsyncExcutables();
     trace("cleanupLogFiles1");
     cleanupLogFiles();

@@ -361,11 +361,9 @@ public:
     void clearTheBackupStatusDueToErrors(NorvaneProcessLib* engine);
     // Counts a new run and clears the once-per-run guards of its end; the run set-up calls it.
     void resetRunEndState();
-    // Keeps the process ids of the running engines in the run-state file (after every engine
-    // start and end), so that a daemon started after a crash stops what its run left running.
+    // Keeps the process ids of the running engines (see TransferProcessRecord) after every
+    // engine start and end.
     void recordTransferProcesses();
-    // Start-up: stops the recorded processes that are still this user's and run a transfer tool.
-    void stopLeftOverTransferProcesses();
     // The run-state file with the process ids of the running engines.
     QString transferProcessesPath() const;
 
