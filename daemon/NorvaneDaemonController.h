@@ -270,7 +270,6 @@ public:
     // Copies a written list into the engine's source file (1: engine one, any other: engine two).
     void setSourceFileContents(const QString& listPath, int engine);
     bool isMultipleMacEnabled() const;
-    void patternReformation();
     // Keeps the entries of the engine's candidate lists that fit the available megabytes, lowers
     // them by what was kept and makes the kept entries the engine's source file.
     void updateTransferFilesForEngine(NorvaneProcessLib* engine, double* availableLimit, double backupSize);
@@ -283,10 +282,6 @@ public:
     void OrkafireBackupProcessForEngine(int engine, const QString& listPath);
     // Refreshes the progress window from the engines' counters and the in-sync total.
     void updateUIforSyncFiles();
-    // The exclusion tests of the writer; they read the rules the writer loaded, under mLock.
-    bool shouldExcludeUserFile(const QString& path);
-    bool shouldExcludeHiddenFile(const QString& path);
-    bool shouldExcludeDefaultFile(const QString& path);
     // The throttle-file options of an Orka run, and the current rate written into the files.
     void setOrkaBandwidthFileForUser(const QString& user);
     void bandwidthThrottingValueWriteToFile();
@@ -310,7 +305,6 @@ private:
     void logMultipleMacBackupFolder();
     bool loadExclusionsForRun();
     void prepareScheduleProcessFolder();
-    QStringList topLevelEntries(const QStringList& backupSet);
     void reportUnwrittenList(int files);
     void publishWrittenList(const QString& listPath, int engine, bool firstOfEngine, int fileCount);
     void finishFileListWriting(const class FileListWalk& walk);

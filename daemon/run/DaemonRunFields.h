@@ -1,6 +1,7 @@
 #pragma once
 
 #include "NorvaneScheduleItem.h"
+#include "RunExclusions.h"
 #include "RunState.h"
 
 #include <QDateTime>
@@ -114,14 +115,8 @@ struct DaemonRunFields {
     std::shared_ptr<class EngineFileJournal> mEngine2Journal;
 
     // --- Run fields of the file-list writer and engine start ---
-    // The run's exclusion rules: loaded by the writer's thread and read by the exclusion tests,
-    // both under mLock.
-    QVariantMap mDefaultDict;
-    QVariantMap mUserDict;
-    QVariantMap mUserPartialFilenameDict;
-    QStringList mUserPartialFilenameDictEscaped;
-    bool mShouldExcludeHiddenFile = true;
-    QStringList mMountedVolumeRoots;
+    // The run's exclusion rules: loaded as the writer starts, asked by its thread.
+    RunExclusions mExclusions;
     // Paths the writer left out because a line feed, carriage return or NUL would split them in a
     // list; filled by its thread, so guarded by mLock.
     QStringList mSkippedFiles;

@@ -26,7 +26,7 @@ void NorvaneDaemonController::setRunTotal(quint64 bytes) {
 }
 
 bool NorvaneDaemonController::shouldExclude(const QString& path) {
-    return shouldExcludeUserFile(path) || shouldExcludeHiddenFile(path);
+    return mExclusions.shouldExcludeUserFile(path) || mExclusions.shouldExcludeHiddenFile(path);
 }
 
 quint64 NorvaneDaemonController::totalSizeOfUserExclusion() const {

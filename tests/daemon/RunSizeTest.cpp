@@ -48,8 +48,10 @@ protected:
         controller.gNorvaneUserName = "alice";
         controller.mIsRunning = true;
         controller.mSelectedFilePaths = {set + "/Doc", set + "/Documents", set + "/photo.raw"};
-        controller.mUserDict = {{set + "/Doc", true}};
-        controller.mShouldExcludeHiddenFile = true;
+        RunExclusions::Rules rules;
+        rules.user = {{set + "/Doc", true}};
+        rules.excludeHidden = true;
+        controller.mExclusions.setRules(rules);
     }
     void TearDown() override {
         controller.mIsRunning = false;
