@@ -50,6 +50,9 @@ class UserNamesSnapshot;
 //
 // Its work is spread over one source file per area (start-up and timers, the file-path table,
 // run-state files, schedules, notices, power, accounts, quota, the run and the local database).
+// The areas with state of their own are classes it owns, each asking it through a narrow host
+// interface: the file-list service, continuous protection, the size requests of the other
+// programs, and the run's size measurement.
 // Everything runs on the main thread; the few worker threads hand their results back to it.
 class NorvaneDaemonController : public QObject,
                                 public NorvaneProcessLibController,
