@@ -1,25 +1,26 @@
 #include "NorvaneDaemonController.h"
 
+#include "BackgroundSizeRequests.h"
 #include "Clock.h"
 #include "ConsoleUser.h"
+#include "ContinuousProtection.h"
 #include "DaemonPreferences.h"
 #include "DaemonTrace.h"
 #include "DaemonWindows.h"
 #include "DisplayController.h"
-#include "FSWatcher.h"
-#include "FSWatcherDelegate.h"
+#include "FileListService.h"
 #include "HostPaths.h"
 #include "IdleSource.h"
 #include "NorvaneProcessLib.h"
 #include "PrivateFolder.h"
 #include "ProgressWindowView.h"
 #include "PropertyList.h"
-#include "SafeArray.h"
 #include "SchedulerState.h"
 #include "SystemIdleTimer.h"
 #include "TSLocalizedString.h"
 #include "TSLogger.h"
 #include "TraceSink.h"
+#include "TransferProcessRecord.h"
 #include "UserNamesSnapshot.h"
 #include "tessaryExtension.h"
 
@@ -42,9 +43,18 @@ constexpr int kRestartStatus = 75;
 } // namespace
 
 NorvaneDaemonController::NorvaneDaemonController(QObject* parent)
-    : QObject(parent), mFilesToBackup(std::make_unique<SafeArray>()),
+    : QObject(parent),
+      // The watcher's thread tells the user through the main thread.
+      mContinuousProtection(std::make_unique<ContinuousProtection>(
+          *this,
+          [this](const QString& text) {
+              QMetaObject::invokeMethod(
+                  this, [this, text] { showDesktopNotification(notificationInfoForMessage(text)); },
+                  Qt::QueuedConnection);
+          })),
       mNotificationDisplayController(std::make_unique<DisplayController>()),
-      mLogUserNames(std::make_shared<UserNamesSnapshot>()) {
+      mLogUserNames(std::make_shared<UserNamesSnapshot>()),
+      mBackgroundSizeRequests(std::make_unique<BackgroundSizeRequests>()) {
     TSLogger::setUserNames(mLogUserNames);
 }
 
@@ -58,8 +68,9 @@ NorvaneDaemonController::~NorvaneDaemonController() {
     mStoppingForTermination = true;
     endFileListWriterForTermination();
     TSLogger::clearUserNames(mLogUserNames.get());
-    stopCDP();
-    uninitializeLDB();
+    mContinuousProtection->stopCDP();
+    if (mFileListService)
+        mFileListService->uninitializeLDB();
     mEngineOne.reset();
     mEngineTwo.reset();
     releaseRunHolds();
@@ -71,16 +82,14 @@ void NorvaneDaemonController::awakeFromNib() {
     // trace sink; the daemon keeps them in its own trace log rather than on a closed stderr.
     TraceSink::setWriter([](const QString& message) { trace(message); });
     trace("Start of awakeFromNib  ");
-    mPreviousCDPUser = "";
     createEngines();
-    kSizeCalculation = QString("9999999999999").toLongLong();
-    stopLeftOverTransferProcesses();
+    TransferProcessRecord(transferProcessesPath()).stopLeftOver();
     killPreviousTessarySchRsyncExcutables();
     trace("cleanupLogFiles1");
     cleanupLogFiles();
     resettingOldSchedules();
     configureScheduledItems();
-    reStartSizeCalacualtion();
+    mBackgroundSizeRequests->reStartSizeCalacualtion();
     mIsShuttingDown = mIsRunning = mISCDPBackupRunning = mDidMachineWakeUp = false;
     writeUserHomePath(getConsoleUserPath());
     writeSchedulerState("0");
@@ -96,7 +105,7 @@ void NorvaneDaemonController::awakeFromNib() {
     mIsMultipleMacBackup = false;
     clearSchedulerBackupStatus();
     cleanExecutables();
-    initLDB();
+    fileListService().initLDB();
 
     startPowerEvents();
     isProgressActivated = false;
@@ -153,7 +162,7 @@ void NorvaneDaemonController::endProcessAfterFailure(const char* where) {
 
 void NorvaneDaemonController::checkForUpdate() {
     if (isNorvaneApplication())
-        initializeCDP();
+        mContinuousProtection->initializeCDP();
     checkKillForUninstall();
     readReferenceFile();
 }
@@ -186,7 +195,7 @@ void NorvaneDaemonController::checkForStopTransfer() {
         writeSchedulerState("0");
         mIsRunning = false;
     }
-    backupSetDidChange();
+    mBackgroundSizeRequests->backupSetDidChange();
 }
 
 // The stop request found no engine running: the run is ended here, as its clean-up would.

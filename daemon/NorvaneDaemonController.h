@@ -1,11 +1,16 @@
 #pragma once
 
 #include "ApplicationPreferences.h"
+#include "ContinuousProtectionHost.h"
+#include "DaemonFileIndex.h"
 #include "DaemonRunFields.h"
+#include "FileListHost.h"
 #include "LoginDetails.h"
 #include "NorvaneProcessLibController.h"
 #include "NorvaneScheduleItem.h"
 #include "ProgressWindowState.h"
+#include "RunRules.h"
+#include "RunSizeHost.h"
 #include "RunState.h"
 #include "SystemIdleTimerDelegate.h"
 
@@ -25,15 +30,16 @@
 #include <mutex>
 #include <optional>
 
+class BackgroundSizeRequests;
+class ContinuousProtection;
 class DaemonWindows;
 class DisplayController;
 class FailureNoticeView;
-class FSData;
+class FileListService;
 class NorvaneProcessLib;
 class PowerEvents;
 class ProgressWindowView;
 class QTimer;
-class SafeArray;
 class SystemIdleTimer;
 class UserNamesSnapshot;
 
@@ -44,11 +50,19 @@ class UserNamesSnapshot;
 //
 // Its work is spread over one source file per area (start-up and timers, the file-path table,
 // run-state files, schedules, notices, power, accounts, quota, the run and the local database).
+// The areas with state of their own are classes it owns, each asking it through a narrow host
+// interface: the file-list service, continuous protection, the size requests of the other
+// programs, and the run's size measurement.
 // Everything runs on the main thread; the few worker threads hand their results back to it.
 class NorvaneDaemonController : public QObject,
                                 public NorvaneProcessLibController,
                                 public SystemIdleTimerDelegate,
-                                public DaemonRunFields {
+                                public FileListHost,
+                                public ContinuousProtectionHost,
+                                public RunSizeHost,
+                                public DaemonRunFields,
+                                public RunRules,
+                                public DaemonFileIndex {
     Q_OBJECT
 public:
     explicit NorvaneDaemonController(QObject* parent = nullptr);
@@ -78,7 +92,7 @@ public:
     // The cancel file the daemon's transfer tools watch ("3" stops them).
     QString schedulerCancelFilePath() const;
     QString applicationName() const;
-    bool isNorvaneApplication() const;
+    bool isNorvaneApplication() const override;
 
     // --- Run-state files, console user and process services ---
     void setSchedulerBackupStatus();
@@ -100,10 +114,10 @@ public:
     bool isApplicationRunningForLogoff(const QString& processName);
     void killPreviousTessarySchRsyncExcutables();
     void cleanExecutables();
-    void cleanupLogFiles();
+    void cleanupLogFiles() override;
     QString getDaemonLogFile() const;
     bool isMagicFileExists() const;
-    QString CDPStateFilePathForUser(const QString& user) const;
+    QString CDPStateFilePathForUser(const QString& user) const override;
     QString pvtKeySessionFileForUser(const QString& user) const;
     bool isProxyEnabledPassword(QString* user, QString* password) const;
     QByteArray executeAsynchronousScript(const QString& url, QString* error);
@@ -206,11 +220,6 @@ private:
     void showThrottleSetting();
 
 public:
-    // --- Local file-list database services used by the runs ---
-    void notifyDaemonWithOpCode(const QString& code);
-    void setBackupUserDetail(const QVariant& value, const QString& key);
-    bool isAutosyncEnabledForUser(const QString& user) const;
-
     // --- Engine callbacks (NorvaneProcessLibController) ---
     void updateProgress(const QString& text, NorvaneProcessLib* engine) override;
     void getError(const QString& text, NorvaneProcessLib* engine) override;
@@ -240,7 +249,6 @@ public:
     // 0 no failure, 1 at most 5 % of the files failed, 2 more.
     int FindOperationStatus() const;
     bool isJobsInProgress() const;
-    static bool checkEstimatedTimeRange(double size, double time);
     void parseErrorFileforEngine(NorvaneProcessLib* engine);
     // The end-of-run report of the engines' kept error text: failed-file counts and lines.
     void parseError();
@@ -265,7 +273,6 @@ public:
     // Copies a written list into the engine's source file (1: engine one, any other: engine two).
     void setSourceFileContents(const QString& listPath, int engine);
     bool isMultipleMacEnabled() const;
-    void patternReformation();
     // Keeps the entries of the engine's candidate lists that fit the available megabytes, lowers
     // them by what was kept and makes the kept entries the engine's source file.
     void updateTransferFilesForEngine(NorvaneProcessLib* engine, double* availableLimit, double backupSize);
@@ -278,10 +285,6 @@ public:
     void OrkafireBackupProcessForEngine(int engine, const QString& listPath);
     // Refreshes the progress window from the engines' counters and the in-sync total.
     void updateUIforSyncFiles();
-    // The exclusion tests of the writer; they read the rules the writer loaded, under mLock.
-    bool shouldExcludeUserFile(const QString& path);
-    bool shouldExcludeHiddenFile(const QString& path);
-    bool shouldExcludeDefaultFile(const QString& path);
     // The throttle-file options of an Orka run, and the current rate written into the files.
     void setOrkaBandwidthFileForUser(const QString& user);
     void bandwidthThrottingValueWriteToFile();
@@ -305,7 +308,6 @@ private:
     void logMultipleMacBackupFolder();
     bool loadExclusionsForRun();
     void prepareScheduleProcessFolder();
-    QStringList topLevelEntries(const QStringList& backupSet);
     void reportUnwrittenList(int files);
     void publishWrittenList(const QString& listPath, int engine, bool firstOfEngine, int fileCount);
     void finishFileListWriting(const class FileListWalk& walk);
@@ -356,21 +358,14 @@ public:
     void clearTheBackupStatusDueToErrors(NorvaneProcessLib* engine);
     // Counts a new run and clears the once-per-run guards of its end; the run set-up calls it.
     void resetRunEndState();
-    // Keeps the process ids of the running engines in the run-state file (after every engine
-    // start and end), so that a daemon started after a crash stops what its run left running.
+    // Keeps the process ids of the running engines (see TransferProcessRecord) after every
+    // engine start and end.
     void recordTransferProcesses();
-    // Start-up: stops the recorded processes that are still this user's and run a transfer tool.
-    void stopLeftOverTransferProcesses();
-    // Seconds before the retry with this count: 120 for the 7th to 14th, 10 otherwise.
-    static double retryDelaySeconds(int retryCount);
-    // " Backup stopped due to cut-off time (h:m:s) set by you", local time without leading zeros.
-    static QString cutoffStopLine(const QDateTime& cutOff);
     // The run-state file with the process ids of the running engines.
     QString transferProcessesPath() const;
 
 private:
     // Steps of the engine end and of the run's endings.
-    static bool isCutoffTimeReached(const QDateTime& cutOff, const QDateTime& now);
     int engineNumber(const NorvaneProcessLib* engine) const;
     bool isAnyEngineRunning() const;
     bool isRunStopRequested() const;
@@ -422,44 +417,22 @@ private:
 
 public:
     // --- Continuous protection ---
-    // The 5-second tick's part: starts, restarts or stops the watcher and the interval timer
-    // after the console user's settings, backup set and account.
-    void initializeCDP();
-    // The watcher thread's body: configures the watcher and reads until it is stopped.
-    void startFolderWatch(const QVariantMap& configuration);
-    // Stops the interval timer and the watcher; the watcher's thread has ended on return.
-    void stopCDP();
+    // Its settings tick, interval timer and folder watch; the user hears the watch's notice as a
+    // desktop one.
+    ContinuousProtection& continuousProtection() { return *mContinuousProtection; }
+    LoginDetails::Details lastUserLoginDetails() const override;
+    void forgetContinuousRun() override;
     // The interval timer's round.
-    void checkCDP();
-    // The watcher's wanted events (on the watcher's thread): changed paths go to the queue.
-    void eventOccured(const FSData& data);
-    // The watcher's lines for the trace; the one for the user is also shown, once.
-    void watcherNotice(const QString& text, bool tellUser);
-    // The paths that can be read (links followed) and are at most 500 MiB, in order.
-    QStringList filterBackupSetForCDP(const QStringList& paths) const;
-    // Whether a scheduled job is due one to four whole minutes from now.
-    bool checkAnyScheduleJobNow() const;
+    void checkCDP() override;
     // Chooses the day's continuous-backup session log and opens it.
     void createLogForCDPOperation();
     // Takes over the account of a continuous backup from the login details.
     void setUserData(const LoginDetails::Details& loginDetails);
     // The continuous backup of the queued paths (the interval timer's work).
     void startCDPBackup();
-    // The queue of changed paths the watcher fills.
-    SafeArray& filesToBackup() { return *mFilesToBackup; }
-    bool isWatcherRunning() const;
-    bool isWatcherWatching() const;
-    bool hasCDPTimer() const { return mCDPTimer != nullptr; }
-    int cdpTimerInterval() const;
 
 private:
     // Steps of continuous protection.
-    // The account name of the login details, when it can go into a path (no "/", "..", NUL).
-    QString continuousProtectionUser(const LoginDetails::Details& loginDetails) const;
-    void startCDPTimer(int seconds);
-    void startWatcherThread(const QVariantMap& configuration);
-    void forgetPreviousCDPUser();
-    QString backupSetModificationText(const QString& path) const;
     bool spillPendingCDPPaths(const QString& user);
     void takeSpilledCDPPaths(const QString& user);
     void startCDPRunAfterAccountCheck();
@@ -467,81 +440,17 @@ private:
     void disableCDPForUser(const QString& user);
 
 public:
-    // --- File-list listing, sync and records ---
-    // Lists the account of the file-list user again and makes that listing the user's master
-    // (an Orka account starts from an empty master). Called by the update run on its worker
-    // thread; runs as steps on an event loop of that thread and returns when the listing is
-    // merged, given up or stopped. The master and "Login Date" change only after a complete
-    // download and parse, and the master is replaced by a rename.
-    void performListingUsingCGIScript();
-    // Ends a running listing (its waits, requests and download) within two seconds; any thread.
-    void stopLDBListing();
-    // Automatic sync: deletes from the account the backup-set files missing locally for 30 days
-    // (Time Machine data: at once), unless they are more than 5 % (50 %) of the files.
-    void performAutosync();
-    void performAutosyncForTimeMachine();
-    // Deletes the account paths (classic: the delete requests; Orka: the transfer tool) and
-    // records what the account reports deleted in a journal of the master. sessionLine takes the
-    // Orka tool's report ("Deleted: <path>", a failure) for the clean-up's session log. The Orka
-    // tool's run ends at its time-out, or at once when the daemon stops.
-    void deleteFiles(const QStringList& paths, const std::function<void(const QString&)>& sessionLine = {});
-    // The delete requests for the paths: at most 25 paths and fewer than maxLength characters
-    // each, every value encoded; a path that fits no request alone is left out and traced.
-    static QStringList urlForUser(const QString& user, const QString& password, const QString& server,
-                                  const QStringList& paths, int maxLength, bool isW2 = false);
-    static bool canDeleteFile(const QString& path);
-    // Uploads this computer's machine details (size and file count from the master, last backup).
-    void SystemInfoUpdate(const QString& user);
+    // --- File-list database: its requests and update runs, and what the runs record in it ---
+    // The requests and update runs; the start-up makes it (tests that skip the start-up get it on
+    // first use). Main thread.
+    FileListService& fileListService();
     // Uploads the session record of an operation ({"opType": kind}).
     void sessionLogsUploadWithOperationsDetails(const QVariantMap& details);
-    // Recomputes the stored used quota from the master and its pending journals (in megabytes);
-    // updateQuotaDetailsFromLDB() does it on a thread of its own.
-    void updateLDBforSize(const QVariant& ignored = QVariant());
-    void updateQuotaDetailsFromLDB();
-    // Kilobytes (and rows through count) below a database folder path in the user's master.
-    double getRemoteFolderSizeFromLDB(const QString& folder, qint64* count, const QString& user);
-    // The quota details (QuotaFile::Figures::details()) in megabytes; 0 for what is missing, used
-    // never negative.
-    QVariantMap getQuotaDetailsForUser(const QString& user) const;
-    bool updateQuotaDetails(const QVariantMap& details, const QString& user);
-
-    // --- File-list requests and update run ---
-    // Start-up of the file-list database: merges what the journals a stopped daemon left
-    // unfinished had committed and starts the 30-second request poll. uninitializeLDB() stops the poll, asks
-    // a running update run to stop and waits for it; the controller's destruction calls it.
-    void initLDB();
-    void uninitializeLDB();
-    // One tick of the request poll: hands the first user of the request file to one worker.
-    void poll();
-    // Takes a handled user out of the request file's queue (his per-user entry stays).
-    void removeUser(const QString& user);
-    // Clears the "*.progress" files below the application's root folder: an unfinished journal
-    // in a user's file-list folder is completed and merged into his master (set aside when it
-    // cannot be read), any other such file is removed.
-    void deleteProgressFiles();
-    // Merges the user's complete journals into his master; without a master they wait for it.
-    static void mergeRecoveredJournals(const QString& user);
-    // Whether the user's pending "bckp"/"dscn" request has a backup set holding a Time Machine
-    // folder present locally.
-    bool shouldContinueAutoSyncForUser(const QString& user) const;
-    // The update run of one user, in its fixed order; the poll runs it on the worker thread.
-    void updateDatabase(const QString& user);
-    // Whether an update run lists the account again, from the user's details plist (none when
-    // he has none), whether his master exists, and the time now.
-    static bool isListingDue(const std::optional<QVariantMap>& details, bool masterExists,
-                             const QDateTime& now);
-    // The user of the running (or last) update run; any thread.
-    QString ldbUserName() const;
-    void setLDBUserName(const QString& user);
-    // One key of the details plist of ldbUserName(): invalid when the plist is missing. The
-    // setter writes the plist under its lock, re-read just before (an invalid value removes the
-    // key); it writes nothing when the plist does not exist. Any thread.
-    QVariant ldbDetailForKey(const QString& key) const;
-    void setLDBDetail(const QVariant& value, const QString& key);
-    // The same for the account user of the daemon's current run (main thread).
+    void notifyDaemonWithOpCode(const QString& code);
+    bool isAutosyncEnabledForUser(const QString& user) const;
+    // One key of the details plist of the current run's account user (main thread).
     QVariant backupUserDetailForKey(const QString& key) const;
-    // "Subaccount Path" of the user's details plist; empty without it.
-    QString subAccountPathForUser(const QString& user) const;
+    void setBackupUserDetail(const QVariant& value, const QString& key);
     // The account user of the current run, by whom requests, details and journals are filed.
     QString ldbRunUserName() const;
     // Writes one engine's queued file records into its journal.
@@ -553,33 +462,19 @@ public:
     // brand-B sub-account's root in front. The one form in which the file list stores a path.
     // Main thread: it reads the current run's state.
     QString ldbWindowsPathWithString(const QString& path, bool forBackup) const;
-    bool isMultiplePCEnabled() const { return mIsMultipleMacBackup; }
     QString multiplePCFolderName() const { return mFolderNameForMultiplePCBackup; }
 
     // --- Sizes, throttle and pause, run reports, failure notice ---
-    // The run's size: the entries of the backup set that are not excluded go to the disk-usage
-    // calculator; an excluded entry counts 0. Results arrive on the main thread.
+    // The run's size (see RunSizeCalculation); results arrive on the main thread.
     void calculateSizeInBackground();
-    void didCalculateSize(quint64 size, const QString& path);
-    // A folder the tool could not measure is walked on a thread of its own.
-    void sizeCalculationDidFailForFolder(const QString& path);
-    // The end of such a walk, on the main thread.
-    void fallbackSizeMeasured(const QString& path, quint64 size);
-    void calculateTotalBackupSize();
-    // The bytes of a path: "/" and volume roots their used space ("/" less both exclusion
-    // totals), a folder its walk, anything else its size following a final link.
-    quint64 calculateSizeOfFile(const QString& path);
-    bool shouldExclude(const QString& path);
-    quint64 totalSizeOfUserExclusion() const;
-    quint64 totalSizeOfDefaultExclusion() const;
+    bool shouldExclude(const QString& path) override;
+    quint64 totalSizeOfUserExclusion() const override;
+    quint64 totalSizeOfDefaultExclusion() const override;
+    void setRunTotal(quint64 bytes) override;
     class RunSizeCalculation& runSizeCalculation();
     void killFileManagers();
     // The size requests of the other programs, served between runs (the 10-second tick).
-    void backupSetDidChange();
-    // Start-up: a request that was being served is asked again.
-    void reStartSizeCalacualtion();
-    void unscheduleSizeCalculation();
-    class NVSizeCalculator& backgroundSizeCalculator();
+    BackgroundSizeRequests& backgroundSizeRequests() { return *mBackgroundSizeRequests; }
     // The 3-second refresh of the throttle controls and files while the window is shown.
     void updateBandwidthThrottleInfo();
     // Writes the pause file (see ThrottleFiles) beside the last user's Orka throttle file.
@@ -671,63 +566,13 @@ public:
 
 public:
     // Inspection for tests and the D-Bus adaptor.
-    bool isRunning() const { return mIsRunning; }
+    bool isRunning() const override { return mIsRunning; }
     bool isBackupRunning() const { return mIsBackupRunning; }
     bool isScheduleBackup() const { return mISScheduleBackup; }
     NorvaneProcessLib* engineOne() const { return mEngineOne.get(); }
     NorvaneProcessLib* engineTwo() const { return mEngineTwo.get(); }
     PowerEvents* powerEvents() const { return mPowerEvents; }
     DisplayController* notificationDisplayController() const { return mNotificationDisplayController.get(); }
-
-    // Path-table indices used by name in the code.
-    enum FileIndex : unsigned {
-        kApplicationRootFolderPath = 0,
-        kApplicationUserFolderPath = 1,
-        kDeamonPreferencePath = 2,
-        kApplicationPreferenceFile = 3,
-        kSchedulerSourceAFilePath = 10,
-        kSchedulerSourceBFilePath = 11,
-        kSchedulerEngine1ErrorPath = 12,
-        kSchedulerEngine2ErrorPath = 13,
-        kBackupsetPath = 15,
-        kApplicationStatusPath = 16,
-        kMultiplePCStateFilePath = 17,
-        kMonitorTraceFilePath = 19,
-        kDaemonTraceFilePath = 20,
-        kScheduledBackupLog = 22,
-        kUserDetailsPath = 23,
-        kLoginDetailsFilePath = 24,
-        kLastUserLoginDetailsFilePath = 25,
-        kBandwidthThrottleFilePathForOrka = 27,
-        kSchedulerBandwidthThrottleFilePath = 28,
-        kLogsFolderPath = 29,
-        kSessionLogsFolderPath = 30,
-        kScheduleBackupRequestListA = 39,
-        kScheduleBackupRequestListB = 40,
-        kScheduleBackupRequestIncrementListA = 41,
-        kScheduleBackupRequestIncrementListB = 42,
-        kScheduleBackupRequestSizeA = 43,
-        kScheduleBackupRequestSizeB = 44,
-        kRootUserFolder = 48,
-        kSchedulerLoginInfo = 50,
-        kSchedulerProgress = 51,
-        kUninstallPath = 52,
-        kScheduleBackupFolderPath = 61,
-        kScheduleBackupProgressFilePath = 62,
-        kSchedulerSettingsFile = 63,
-        kSchedulerState = 64,
-        kLDBFolder = 65,
-        kLDBDetailsFilePath = 66,
-        kBGFilePath = 68,
-        kLogoutStatePath = 73,
-        kBackupFailCountFilePath = 74,
-        kProxySetting = 82,
-        kRSyncCancelFilePath = 83,
-        kLoggedInUserNamesListPath = 90,
-        kDefaultKeyPath = 92,
-        kOrkaUserDetails = 95,
-        kCDPFilePath = 98,
-    };
 
     // Fills a configuration value's "%@" places in order with the given texts.
     static QString fillTemplate(const QString& value, const QStringList& values);
@@ -748,7 +593,6 @@ private:
     bool isCutoffCoincidence() const;
     // Starts the file-list writer and the engines of a run whose checks have passed.
     void startTransfers();
-    void endRunStateForDispatch();
 
     // Private steps of the schedule area.
     // Whether the schedule check goes on with the next job or ends with this one.
@@ -818,7 +662,7 @@ private:
 private:
     std::unique_ptr<NorvaneProcessLib> mEngineOne;
     std::unique_ptr<NorvaneProcessLib> mEngineTwo;
-    std::unique_ptr<SafeArray> mFilesToBackup;
+    std::unique_ptr<ContinuousProtection> mContinuousProtection;
     std::unique_ptr<SystemIdleTimer> mIdleTimer;
     std::unique_ptr<DisplayController> mNotificationDisplayController;
     // The account names the log-line rewrite answers, registered for the whole process.
@@ -832,12 +676,8 @@ private:
     std::atomic<bool> mStoppingForTermination{false};
     // The run's file-list writer while it runs, so that a stop can wait for it.
     QPointer<QThread> mFileListWriter;
+    std::unique_ptr<FileListService> mFileListService;
+    std::unique_ptr<BackgroundSizeRequests> mBackgroundSizeRequests;
     void endEnginesForTermination();
     void endFileListWriterForTermination();
-    // File-list requests and update run: the poll timer, the worker of the running (or last)
-    // update run, and the run's user behind its lock.
-    QTimer* mLDBPollTimer = nullptr;
-    std::unique_ptr<class QThread> mLDBWorker;
-    mutable std::mutex mLDBUserLock;
-    QString mLDBUserName;
 };

@@ -3,6 +3,7 @@
 #include "DaemonTrace.h"
 #include "EngineFileJournal.h"
 #include "FileListPaths.h"
+#include "FileListService.h"
 #include "PropertyList.h"
 
 #include <QDir>
@@ -25,7 +26,7 @@ QString backupPathPrefix(const NorvaneDaemonController& controller) {
     if (state.value("EnableMultipleMacBackupKey").toString() == QLatin1String("1") &&
         !controller.multiplePCFolderName().isEmpty())
         prefix = "/" + controller.multiplePCFolderName();
-    const QString subAccount = controller.subAccountPathForUser(user);
+    const QString subAccount = FileListService::subAccountPathForUser(user);
     if (!controller.isNorvaneApplication() && !subAccount.isEmpty())
         prefix = QDir::cleanPath(subAccount + "/" + prefix);
     return prefix;

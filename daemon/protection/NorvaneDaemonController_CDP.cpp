@@ -1,257 +1,38 @@
 #include "NorvaneDaemonController.h"
 
-#include "CDPSettings.h"
-#include "Clock.h"
 #include "DaemonTrace.h"
-#include "FSData.h"
-#include "FSWatcher.h"
-#include "FSWatcherDelegate.h"
 #include "PrivateFolder.h"
-#include "PropertyList.h"
-#include "SafeArray.h"
-#include "SchedulesArchive.h"
 #include "TSBackupProgressLogger.h"
-#include "TSLocalizedString.h"
 #include "TSLogger.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QTimer>
-
-#include <sys/stat.h>
 
 namespace {
 
 constexpr int kSessionOperationContinuousBackup = 11;
-constexpr int kShortestInterval = 1;
-constexpr int kLongestInterval = 3600;
-constexpr qint64 kLargestContinuousFile = 524288000;
 // The date part of a "Continuous_Backup %m-%d-%Y-%H-%M-%S" name: one log serves a whole day.
 constexpr qsizetype kSessionTimeSuffix = 9;
 constexpr qsizetype kSessionDateLength = 10;
 const char* const kSessionSeparator = "--------------------------------------------------\n";
 
-// The controller as the watcher's delegate, without making the watcher's protocol a base of the
-// controller.
-class ContinuousProtectionDelegate : public FSWatcherDelegate {
-public:
-    explicit ContinuousProtectionDelegate(NorvaneDaemonController* controller) : mController(controller) {}
-    void eventOccured(const FSData& data) override { mController->eventOccured(data); }
-    void watcherNotice(const QString& text, bool tellUser) override {
-        mController->watcherNotice(text, tellUser);
-    }
-
-private:
-    NorvaneDaemonController* mController;
-};
-
-QStringList textsOf(const QVariantList& values) {
-    QStringList texts;
-    for (const QVariant& value : values)
-        texts.append(value.toString());
-    return texts;
-}
-
-// A hidden temporary name ".name.ext.suffix" renamed to one ending in ".ext", the way some
-// editors save: such a rename is not queued.
-bool isTemporaryNameRename(const QString& from, const QString& to) {
-    const QString fromName = QFileInfo(from).fileName();
-    if (!fromName.startsWith('.'))
-        return false;
-    const QStringList fromParts = fromName.split('.');
-    const QStringList toParts = QFileInfo(to).fileName().split('.');
-    return fromParts.size() > 3 && fromParts[fromParts.size() - 2] == toParts.last();
-}
-
 } // namespace
 
-void NorvaneDaemonController::initializeCDP() {
-    const QString user =
-        continuousProtectionUser(LoginDetails(pathForApplicationFile(kLastUserLoginDetailsFilePath)).read());
-    const QString setFile = fillTemplate(TSLocalizedString("BackupsetPath"), {user});
-    const QVariantList backupSet = PropertyList::read(setFile).toList();
-    const CDPSettings::Settings settings = CDPSettings(CDPStateFilePathForUser(user)).read();
-    const int enabled = settings.enabled;
-    if (enabled == 0 || backupSet.isEmpty()) {
-        mCDPPreviousSelectionState = mCDPPreviousTimeInterval = 0;
-        stopCDP();
-        return;
-    }
-    const QVariantMap configuration{{"backupsetArray", backupSet}, {"excludelist", QStringList{".DS_Store"}}};
-    const int frequency = settings.frequency;
-    const int interval = frequency == 1 ? 30 : frequency * 60;
-    const bool inRange = interval >= kShortestInterval && interval <= kLongestInterval;
-
-    if (user == mPreviousCDPUser) {
-        const QString date = backupSetModificationText(setFile);
-        if (interval == mCDPPreviousTimeInterval && date == LMDOfBackupSetFile)
-            return;
-        if (!inRange)
-            return;
-        stopCDP();
-        LMDOfBackupSetFile = date;
-        startCDPTimer(interval);
-        trace(QString("STARTMonitoring --:%1; %2").arg(interval).arg(mCDPPreviousTimeInterval));
-        startWatcherThread(configuration);
-        mCDPPreviousSelectionState = enabled;
-        mCDPPreviousTimeInterval = interval;
-        return;
-    }
-
-    forgetPreviousCDPUser();
-    if (!inRange)
-        return;
-    LMDOfBackupSetFile = backupSetModificationText(setFile);
-    startCDPTimer(interval);
-    mPreviousCDPUser = user;
-    trace(QString("STARTMonitoring ********:%1; %2").arg(interval).arg(mCDPPreviousTimeInterval));
-    startWatcherThread(configuration);
-    mCDPPreviousSelectionState = enabled;
-    mCDPPreviousTimeInterval = interval;
+LoginDetails::Details NorvaneDaemonController::lastUserLoginDetails() const {
+    return LoginDetails(pathForApplicationFile(kLastUserLoginDetailsFilePath)).read();
 }
 
-QString NorvaneDaemonController::continuousProtectionUser(const LoginDetails::Details& loginDetails) const {
-    const QString user = loginDetails.norvaneUsername();
-    if (user.contains('/') || user.contains(QChar(0)) || user == QLatin1String("..") ||
-        user == QLatin1String(".")) {
-        trace("Continuous protection ignores the account name of the login details: it cannot name a folder");
-        return QString();
-    }
-    return user;
-}
-
-// Another account (or the first start): what was running or pending for the previous one ends
-// here. The cancel takes effect through the run's own end; nothing waits for it. A scheduled run
-// under way is no continuous run: its flags, account and job stay as they are.
-void NorvaneDaemonController::forgetPreviousCDPUser() {
-    mCDPPreviousSelectionState = mCDPPreviousTimeInterval = 0;
-    if (!mPreviousCDPUser.isEmpty())
-        stopCDP();
+// A scheduled run under way is no continuous run: its flags, account and job stay as they are.
+void NorvaneDaemonController::forgetContinuousRun() {
     if (mISCDPBackupRunning) {
         cancelBackupProcess();
         mIsRunning = mISCDPBackupRunning = false;
     }
-    mFilesToBackup->dataArray();
     mCDPBackupFiles.clear();
 }
 
-QString NorvaneDaemonController::backupSetModificationText(const QString& path) const {
-    struct stat status {};
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
-        return QString();
-    return QString("%1.%2")
-        .arg(qint64(status.st_mtim.tv_sec))
-        .arg(qint64(status.st_mtim.tv_nsec), 9, 10, QChar('0'));
-}
-
-void NorvaneDaemonController::startCDPTimer(int seconds) {
-    delete mCDPTimer;
-    mCDPTimer = new QTimer(this);
-    mCDPTimer->setInterval(int(seconds * 1000 * mCDPIntervalScale));
-    // A round, like the daemon's other ticks, never starts inside another tick's wait.
-    connect(mCDPTimer, &QTimer::timeout, this, [this] { guardedTick([this] { checkCDP(); }, "checkCDP"); });
-    mCDPTimer->start();
-}
-
-void NorvaneDaemonController::startWatcherThread(const QVariantMap& configuration) {
-    if (!mWatcher) {
-        mWatcher = std::make_unique<FSWatcher>();
-        mWatcherDelegate = std::make_unique<ContinuousProtectionDelegate>(this);
-    }
-    mWatcher->setRescanInterval(mCDPRescanIntervalMs);
-    mWatcherThread.reset(QThread::create([this, configuration] { startFolderWatch(configuration); }));
-    mWatcherThread->start();
-}
-
-void NorvaneDaemonController::startFolderWatch(const QVariantMap& configuration) {
-    mWatcher->addPaths(textsOf(configuration.value("backupsetArray").toList()));
-    mWatcher->SetExcludeFiles(configuration.value("excludelist").toStringList());
-    mWatcher->setDelegate(mWatcherDelegate.get());
-    if (!mWatcher->startMonitoring())
-        trace("Continuous protection watches nothing: the file-system watcher could not start");
-}
-
-void NorvaneDaemonController::stopCDP() {
-    delete mCDPTimer;
-    mCDPTimer = nullptr;
-    if (!mWatcherThread)
-        return;
-    // The reader wakes at once; once its thread has ended the watcher is free to reconfigure.
-    mWatcher->stopMonitoring();
-    mWatcherThread->wait();
-    mWatcherThread.reset();
-    mWatcher->clearStop();
-    mWatcher->addPaths({});
-    trace("stopMonitoring while switching to another a/c 1");
-}
-
-bool NorvaneDaemonController::isWatcherRunning() const {
-    return mWatcherThread && mWatcher->isRunning();
-}
-
-bool NorvaneDaemonController::isWatcherWatching() const {
-    return mWatcherThread && mWatcher->isWatching();
-}
-
-int NorvaneDaemonController::cdpTimerInterval() const {
-    return mCDPTimer ? mCDPTimer->interval() : 0;
-}
-
+// A round, like the daemon's other ticks, never starts inside another tick's wait.
 void NorvaneDaemonController::checkCDP() {
-    startCDPBackup();
-}
-
-void NorvaneDaemonController::eventOccured(const FSData& data) {
-    switch (data.Type()) {
-    case FSData::Created:
-    case FSData::Modified:
-        if (!data.Path1().contains("Backups.backupdb"))
-            mFilesToBackup->pushDataAtEnd(data.Path1());
-        return;
-    case FSData::Renamed:
-    case FSData::RenamedIn:
-        if (isTemporaryNameRename(data.Path1(), data.Path2()))
-            return;
-        if (!data.Path2().contains("Backups.backupdb"))
-            mFilesToBackup->pushDataAtEnd(data.Path2());
-        return;
-    default:
-        return;
-    }
-}
-
-void NorvaneDaemonController::watcherNotice(const QString& text, bool tellUser) {
-    if (tellUser && mCDPWatchLimitSaid.exchange(true))
-        return;
-    trace(text);
-    if (tellUser)
-        QMetaObject::invokeMethod(
-            this, [this, text] { showDesktopNotification(notificationInfoForMessage(text)); },
-            Qt::QueuedConnection);
-}
-
-QStringList NorvaneDaemonController::filterBackupSetForCDP(const QStringList& paths) const {
-    QStringList kept;
-    for (const QString& path : paths) {
-        struct stat status {};
-        if (::stat(QFile::encodeName(path).constData(), &status) == 0 &&
-            status.st_size <= kLargestContinuousFile)
-            kept.append(path);
-    }
-    return kept;
-}
-
-bool NorvaneDaemonController::checkAnyScheduleJobNow() const {
-    const QDateTime now = Clock::now();
-    for (const NorvaneScheduleItem& item : SchedulesArchive::read()) {
-        if (!item.scheduleTime().isValid())
-            continue;
-        const qint64 minutes = now.msecsTo(item.scheduleTime()) / 60000;
-        if (minutes >= 1 && minutes <= 4)
-            return true;
-    }
-    return false;
+    guardedTick([this] { startCDPBackup(); }, "checkCDP");
 }
 
 void NorvaneDaemonController::createLogForCDPOperation() {

@@ -2,13 +2,13 @@
 
 #include "CDPSettings.h"
 #include "Clock.h"
+#include "ContinuousProtection.h"
 #include "DaemonTrace.h"
 #include "DateFormat.h"
 #include "LoginDetails.h"
 #include "OnlineLogController.h"
 #include "PrivateFolder.h"
 #include "QuotaFile.h"
-#include "SafeArray.h"
 #include "TSLocalizedString.h"
 #include "TSLogger.h"
 #include "tessaryExtension.h"
@@ -31,19 +31,18 @@ QString pendingPathFile(const QString& user) {
 } // namespace
 
 void NorvaneDaemonController::startCDPBackup() {
-    const LoginDetails::Details login =
-        LoginDetails(pathForApplicationFile(kLastUserLoginDetailsFilePath)).read();
-    const QString user = continuousProtectionUser(login);
+    const LoginDetails::Details login = lastUserLoginDetails();
+    const QString user = ContinuousProtection::continuousProtectionUser(login);
     const QString orkaDetails = QDir::cleanPath(fillTemplate(TSLocalizedString("OrkaUserDetails"), {user}));
     if (user.isEmpty() || !QFileInfo::exists(orkaDetails))
         return;
-    mCDPBackupFiles.append(mFilesToBackup->dataArray());
+    mCDPBackupFiles.append(mContinuousProtection->watch().filesToBackup().dataArray());
 
     if (mIsRunning) {
         spillPendingCDPPaths(user);
         return;
     }
-    if (checkAnyScheduleJobNow()) {
+    if (ContinuousProtection::checkAnyScheduleJobNow()) {
         mIsRunning = mISCDPBackupRunning = false;
         return;
     }
@@ -59,7 +58,7 @@ void NorvaneDaemonController::startCDPBackup() {
         return;
     }
     mCDPBackupFiles.removeDuplicates();
-    mSelectedFilePaths = filterBackupSetForCDP(mCDPBackupFiles);
+    mSelectedFilePaths = ContinuousProtection::filterBackupSetForCDP(mCDPBackupFiles);
     if (mSelectedFilePaths.isEmpty()) {
         trace("NO Item in mSelectedFilePaths");
         mCDPBackupFiles.clear();
@@ -123,7 +122,7 @@ void NorvaneDaemonController::startCDPRunAfterAccountCheck() {
         mISCDPBackupRunning = mIsRunning = true;
         trace("From startCDPBackup - ExecuteBackup");
         mCDPBackupFiles.clear();
-        mPreviousCDPUser = gNorvaneUserName;
+        mContinuousProtection->setPreviousUser(gNorvaneUserName);
         // A continuous run belongs to no schedule item.
         gCurrentSchedule.reset();
         mISScheduleBackup = false;

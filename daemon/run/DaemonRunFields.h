@@ -1,6 +1,7 @@
 #pragma once
 
 #include "NorvaneScheduleItem.h"
+#include "RunExclusions.h"
 #include "RunState.h"
 
 #include <QDateTime>
@@ -13,7 +14,6 @@
 
 #include <atomic>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 class QTimer;
@@ -38,7 +38,6 @@ struct DaemonRunFields {
     QString mSchedulerState = QStringLiteral("0");
     QString mTessaryExecutorPath;
     QString mConsoleUserName;
-    QString mPreviousCDPUser;
     QString userNameForValidAccount;
     QString lastUser;
     QString mFolderNameForMultiplePCBackup;
@@ -51,7 +50,6 @@ struct DaemonRunFields {
     QDateTime mNextScheduledBackup;
     double mUsedQuota = 0;
     double mTotalAvailableQuota = 0;
-    qint64 kSizeCalculation = 0;
     int mVerificationFailedCount = 0;
     int mLocationCallCount = 0;
 
@@ -117,14 +115,8 @@ struct DaemonRunFields {
     std::shared_ptr<class EngineFileJournal> mEngine2Journal;
 
     // --- Run fields of the file-list writer and engine start ---
-    // The run's exclusion rules: loaded by the writer's thread and read by the exclusion tests,
-    // both under mLock.
-    QVariantMap mDefaultDict;
-    QVariantMap mUserDict;
-    QVariantMap mUserPartialFilenameDict;
-    QStringList mUserPartialFilenameDictEscaped;
-    bool mShouldExcludeHiddenFile = true;
-    QStringList mMountedVolumeRoots;
+    // The run's exclusion rules: loaded as the writer starts, asked by its thread.
+    RunExclusions mExclusions;
     // Paths the writer left out because a line feed, carriage return or NUL would split them in a
     // list; filled by its thread, so guarded by mLock.
     QStringList mSkippedFiles;
@@ -142,7 +134,6 @@ struct DaemonRunFields {
     int mBackupsetFileCount = 0;
     int mBackupsetCountOnTheFly = -1;
     QString mPrivateKeyFilePath;
-    quint64 mTotalBackupSize = 0;
     // The elapsed-time timer of the progress window, made by the first engine start of a run.
     QTimer* backupRestoreElapsedTimer = nullptr;
     // "--bw-file=" options of an Orka run: the engine being started, engine one, engine two.
@@ -162,50 +153,15 @@ struct DaemonRunFields {
     quint64 mRunSerial = 0;
 
     // --- Continuous protection ---
-    // The watcher and its thread: made on first use, the thread ended by stopCDP().
-    std::unique_ptr<class FSWatcher> mWatcher;
-    std::unique_ptr<class FSWatcherDelegate> mWatcherDelegate;
-    std::unique_ptr<QThread> mWatcherThread;
-    QTimer* mCDPTimer = nullptr;
-    int mCDPPreviousSelectionState = 0;
-    int mCDPPreviousTimeInterval = 0;
-    QString LMDOfBackupSetFile;
     // Changed paths waiting for a continuous run.
     QStringList mCDPBackupFiles;
-    // Multiplies the interval timer's period (tests run a 30-second round in a moment).
-    double mCDPIntervalScale = 1.0;
-    // How often the watcher scans the folders it could not watch, in milliseconds.
-    int mCDPRescanIntervalMs = 30000;
-    // The watch-limit notice is shown once in the daemon's life.
-    std::atomic<bool> mCDPWatchLimitSaid{false};
-    // --- Fields of the file-list listing, sync and records ---
-    // Multiplies the listing's waits (300, 180 and 10 seconds); tests shorten them.
-    double mLDBWaitScale = 1.0;
-    // The listing under way (on the update run's thread), for stopLDBListing().
-    std::mutex mLDBListingLock;
-    class LDBListingSession* mLDBListingSession = nullptr;
-    std::atomic<bool> mLDBStopRequested{false};
-
-    // --- Fields of the file-list requests and update run ---
-    // An update run is under way: set by the poll before it starts the worker, cleared by the
-    // run as its very last step, so that a tick never starts a second worker.
-    std::atomic<bool> isLDBOperationInProgress{false};
     // --- Fields of sizes, throttle and pause, run reports and the failure notice ---
-    // Size of each backup-set entry of the run (0 for an excluded one); main thread only.
-    QVariantMap mBackupsetTableDict;
-    int mCountOfFolderSizeCalculation = 0;
     QString mCurrentThrottleValue;
     // When the run's report began; cleared once it is sent.
     QDateTime scheduleFinishTime;
     // The pending power action after a woken run (the sleep 40 seconds later).
     QTimer* mSleepAfterRunTimer = nullptr;
     std::shared_ptr<class RunSizeCalculation> mRunSizeCalculation;
-    // The background calculator of the size requests and its delegate (declared first, so that
-    // it outlives the calculator's worker).
-    std::shared_ptr<class TSSizeCalculationDelegate> mBackgroundSizeCalculationDelegate;
-    std::shared_ptr<class NVSizeCalculator> mBackgroundSizeCalculator;
-    QString mBackugroundSizeCalculationUser;
-    QDateTime mPreviousSizeCalculatedTime;
     QString backupFailedUserName;
     // Set while an error report is on its way.
     std::shared_ptr<std::atomic<bool>> mErrorReportSending = std::make_shared<std::atomic<bool>>(false);

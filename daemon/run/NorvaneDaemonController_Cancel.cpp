@@ -104,15 +104,6 @@ void NorvaneDaemonController::takeCancelOutcome(NorvaneProcessLib* engine) {
     recordTransferProcesses();
 }
 
-// The time is the user's local time of day, without leading zeros.
-QString NorvaneDaemonController::cutoffStopLine(const QDateTime& cutOff) {
-    const QTime time = cutOff.toLocalTime().time();
-    return QString(" Backup stopped due to cut-off time (%1:%2:%3) set by you")
-        .arg(time.hour())
-        .arg(time.minute())
-        .arg(time.second());
-}
-
 void NorvaneDaemonController::takeCutoffOutcome(NorvaneProcessLib* engine) {
     mRun.firstTimeCutOFF = false;
     trace("In  (mIsCutoffBackup )");

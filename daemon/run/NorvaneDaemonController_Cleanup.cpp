@@ -4,25 +4,20 @@
 #include "Extention.h"
 #include "NorvaneProcessLib.h"
 #include "PrivateFolder.h"
-#include "ProcessTable.h"
 #include "TSBackupProgressLogger.h"
 #include "TSLocalizedString.h"
+#include "TransferProcessRecord.h"
 #include "tessaryExtension.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
-#include <QThread>
 #include <QTimer>
-
-#include <csignal>
 
 namespace {
 
 // A stopped engine is asked to end (it can still close its connection); one that has not ended
 // after this long is killed.
 constexpr int kStopGraceMs = 2000;
-constexpr int kLeftOverPollMs = 50;
 
 const QString kConnectionFailed = QStringLiteral("Unable to continue  backup operation. Reason: Connection "
                                                  "Failed. Unable to connect to the server. Try later.");
@@ -422,47 +417,5 @@ void NorvaneDaemonController::recordTransferProcesses() {
     for (const NorvaneProcessLib* engine : {mEngineOne.get(), mEngineTwo.get()})
         if (engine && engine->isRunning() && engine->processId() > 0)
             pids << QString::number(engine->processId());
-    const QString path = transferProcessesPath();
-    if (pids.isEmpty()) {
-        QFile::remove(path);
-        return;
-    }
-    PrivateFolder::ensure(QFileInfo(path).path());
-    tessaryExtension::saveToFile(pids.join('\n'), path);
-}
-
-// Only a recorded process that is still the user's own and runs one of the transfer tools is
-// stopped: a pid reused by another program since the crash is left alone.
-void NorvaneDaemonController::stopLeftOverTransferProcesses() {
-    const QString path = transferProcessesPath();
-    const QString recorded = tessaryExtension::loadStringFromFile(path);
-    QFile::remove(path);
-    QStringList tools;
-    for (const char* key : {"SchedulerExecuterPath", "ExecuterPathOrka"}) {
-        const QString tool = QFileInfo(TSLocalizedString(key)).canonicalFilePath();
-        if (!tool.isEmpty())
-            tools << tool;
-    }
-    const auto runsTool = [&tools](pid_t pid) {
-        return std::any_of(tools.cbegin(), tools.cend(),
-                           [pid](const QString& tool) { return ProcessTable::isOwnProcess(pid, tool); });
-    };
-    QList<pid_t> leftOver;
-    for (const QString& line : recorded.split('\n', Qt::SkipEmptyParts)) {
-        bool ok = false;
-        const pid_t pid = line.trimmed().toInt(&ok);
-        if (ok && runsTool(pid) && ProcessTable::kill(pid, SIGTERM) == 0)
-            leftOver << pid;
-    }
-    if (leftOver.isEmpty())
-        return;
-    trace(QString("Stopping %1 transfer process(es) left by an earlier run").arg(leftOver.size()));
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < kStopGraceMs &&
-           std::any_of(leftOver.cbegin(), leftOver.cend(), [&runsTool](pid_t pid) { return runsTool(pid); }))
-        QThread::msleep(kLeftOverPollMs);
-    for (const pid_t pid : leftOver)
-        if (runsTool(pid))
-            ProcessTable::kill(pid, SIGKILL);
+    TransferProcessRecord(transferProcessesPath()).record(pids);
 }

@@ -18,19 +18,12 @@ namespace {
 
 // An engine is started again while its count, before the increment, is at most this.
 constexpr int kRetryLimit = 15;
-// Retries 7 to 14 wait long: the server is given time to come back.
-constexpr int kFirstLongRetry = 7;
-constexpr int kLastLongRetry = 14;
-constexpr double kShortRetrySeconds = 10;
-constexpr double kLongRetrySeconds = 120;
 // At one engine's first retry the other engine's count is lowered to give it retries again.
 constexpr int kOtherCountCeiling = 9;
 constexpr int kOtherCountAfterFirstRetry = 5;
 constexpr double kWriterWaitSeconds = 5;
 constexpr double kPauseAfterStopSeconds = 2;
 constexpr double kPauseAfterTunnelDropSeconds = 3;
-// The cut-off counts as reached up to this many seconds before its time.
-constexpr int kCutoffLeadSeconds = 30;
 
 const QString kSwitchingConnection = QStringLiteral(
     "Primary connection has failed. Switching to alternate connection. Reason : Connection may fail if the "
@@ -56,18 +49,6 @@ void rollOverSessionCounters(NorvaneProcessLib* engine) {
 }
 
 } // namespace
-
-double NorvaneDaemonController::retryDelaySeconds(int retryCount) {
-    return retryCount >= kFirstLongRetry && retryCount <= kLastLongRetry ? kLongRetrySeconds
-                                                                         : kShortRetrySeconds;
-}
-
-bool NorvaneDaemonController::isCutoffTimeReached(const QDateTime& cutOff, const QDateTime& now) {
-    const QTime cut = cutOff.toLocalTime().time();
-    const QTime at = now.toLocalTime().time();
-    return cut.hour() == at.hour() && cut.minute() == at.minute() &&
-           cut.second() <= at.second() + kCutoffLeadSeconds;
-}
 
 int NorvaneDaemonController::engineNumber(const NorvaneProcessLib* engine) const {
     if (engine && engine == mEngineOne.get())

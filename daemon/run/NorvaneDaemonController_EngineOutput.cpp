@@ -29,8 +29,6 @@ const QString kSyncFileLabel = QStringLiteral("[Sync File]");
 constexpr qsizetype kLongestNonRecordLine = 75;
 // In-sync records put their file on the window only every this many.
 constexpr int kSyncRecordsPerDisplay = 200;
-// The cut-off is taken as reached up to this many seconds before its time.
-constexpr int kCutoffLeadSeconds = 30;
 constexpr double kBytesPerMegabyte = 1048576.0;
 // Path-table indices of the size request files of the two engines' lists.
 
@@ -246,16 +244,6 @@ void showProgressPage(Controller& controller) {
     controller.mBackupRestoreProgressDisplayed = true;
 }
 
-// The cut-off is a time of day: only hours, minutes and seconds of the local time count, so a
-// cut-off stored on another day (or on the other side of a daylight-saving change) still
-// stops the run at the time the user set.
-bool isCutoffReached(const QDateTime& cutOff, const QDateTime& now) {
-    const QTime cut = cutOff.toLocalTime().time();
-    const QTime at = now.toLocalTime().time();
-    return cut.hour() == at.hour() && cut.minute() == at.minute() &&
-           cut.second() <= at.second() + kCutoffLeadSeconds;
-}
-
 void readCutoffSetting(Controller& controller) {
     const ApplicationPreferences::UserSettings user =
         ApplicationPreferences(controller.pathForApplicationFile(Controller::kApplicationPreferenceFile))
@@ -273,7 +261,7 @@ void NorvaneDaemonController::updateProgress(const QString& text, NorvaneProcess
         parseOutput(text, engine);
     readCutoffSetting(*this);
     if (mEnableCutoffFlag && mIsBackupRunning && !mIsCutoffBackup && cutOffTime.isValid() &&
-        isCutoffReached(cutOffTime, Clock::now())) {
+        isCutoffTimeReached(cutOffTime, Clock::now())) {
         trace("<<<< In Update Progress  >>>", false);
         mIsCutoffBackup = true;
         stopBackupDueToCutoff();
@@ -330,19 +318,6 @@ int NorvaneDaemonController::FindOperationStatus() const {
 
 bool NorvaneDaemonController::isJobsInProgress() const {
     return isRestore || mIsBackupRunning;
-}
-
-// Whether a run of the size may be expected to take the time (hours): an hour suits any size,
-// k hours (to the nearest half) suit k - 1 GiB or more, up to 12 hours.
-bool NorvaneDaemonController::checkEstimatedTimeRange(double size, double time) {
-    constexpr double kGibibyte = 1024.0 * 1024.0 * 1024.0;
-    if (time <= 1.0)
-        return true;
-    for (int hours = 2; hours <= 12; ++hours) {
-        if (time > hours - 0.5 && time <= hours + 0.5)
-            return size >= (hours - 1) * kGibibyte;
-    }
-    return false;
 }
 
 void NorvaneDaemonController::createEngines() {

@@ -13,6 +13,7 @@
 #include "ProgressWindowView.h"
 #include "PropertyList.h"
 #include "ProxyController.h"
+#include "RunSizeCalculation.h"
 #include "TSLocalizedString.h"
 #include "ThumbnailController.h"
 #include "tessaryExtension.h"
@@ -53,7 +54,8 @@ void NorvaneDaemonController::startTransfers() {
     bandwidthThrottingValueWriteToFile();
     loadBackupDefaults();
     prepareProgressWindowForRun(showProgress);
-    mTotalSize = mTotalBackupSize = 0;
+    mTotalSize = 0;
+    runSizeCalculation().clearTotal();
     recordRunForFileList();
     prepareThumbnailsForRun();
     startFileListWriter();

@@ -11,7 +11,6 @@
 #include "PropertyList.h"
 #include "TSBackupProgressLogger.h"
 #include "TSLogger.h"
-#include "TSRegExpMatcher.h"
 #include "tessaryExtension.h"
 
 #include <QDir>
@@ -50,19 +49,6 @@ void onThreadOf(NorvaneDaemonController* controller, const std::function<void()>
 
 bool isMultipleMacOn(const QVariantMap& state) {
     return state.value("EnableMultipleMacBackupKey").toString() == QLatin1String("1");
-}
-
-QString keysText(const QVariantMap& dictionary) {
-    return dictionary.keys().join(", ");
-}
-
-QStringList trueKeys(const QVariantMap& dictionary) {
-    QStringList keys;
-    for (auto entry = dictionary.cbegin(); entry != dictionary.cend(); ++entry) {
-        if (entry.value().toBool())
-            keys << entry.key();
-    }
-    return keys;
 }
 
 QStringList candidateEntries(const QString& path) {
@@ -106,11 +92,12 @@ public:
         return state;
     }
     bool excludes(const QString& path) override {
-        return mController.shouldExcludeUserFile(path) || mController.shouldExcludeHiddenFile(path) ||
-               mController.shouldExcludeDefaultFile(path);
+        const RunExclusions& rules = mController.mExclusions;
+        return rules.shouldExcludeUserFile(path) || rules.shouldExcludeHiddenFile(path) ||
+               rules.shouldExcludeDefaultFile(path);
     }
     bool excludesFolderItself(const QString& path) override {
-        return mController.shouldExcludeUserFile(path);
+        return mController.mExclusions.shouldExcludeUserFile(path);
     }
     void excluded(const QString&) override { mController.mISFileExcluded = true; }
     void unreadableFolder(const QString& path) override {
@@ -193,7 +180,7 @@ NorvaneDaemonController::beginFileListWriting(const QStringList& backupSet) {
     OnlineLogController::SharedOnlineLogController().SetSessionPath(pathForApplicationFile(kRootUserFolder) +
                                                                     "/SessionUpload/Sch");
     return {true, pathForApplicationFile(kScheduleBackupProgressFilePath),
-            rulesKnown ? topLevelEntries(backupSet) : QStringList()};
+            rulesKnown ? mExclusions.topLevelEntries(backupSet) : QStringList()};
 }
 
 void NorvaneDaemonController::logMultipleMacBackupFolder() {
@@ -229,23 +216,10 @@ bool NorvaneDaemonController::loadExclusionsForRun() {
     const ApplicationPreferences::UserSettings user = stored->user(gNorvaneUserName);
     QVariantMap userExclusions = BackupExclusions::withoutTrailingSlashes(user.userSpecifiedExclusions());
     Extention::filterUnselectedEntries(userExclusions);
-    {
-        std::lock_guard<std::mutex> guard(mLock);
-        mDefaultDict = BackupExclusions::defaultExclusionsForRun(user.defaultExclusions());
-        mUserDict = userExclusions;
-        mUserPartialFilenameDict = user.partialFileExclusions();
-        mShouldExcludeHiddenFile = stored->excludesHiddenFiles();
-        mMountedVolumeRoots = BackupExclusions::mountedVolumeRoots();
-    }
-    patternReformation();
+    mExclusions.setRules({BackupExclusions::defaultExclusionsForRun(user.defaultExclusions()), userExclusions,
+                          user.partialFileExclusions(), stored->excludesHiddenFiles(),
+                          BackupExclusions::mountedVolumeRoots()});
     return true;
-}
-
-void NorvaneDaemonController::patternReformation() {
-    std::lock_guard<std::mutex> guard(mLock);
-    mUserPartialFilenameDictEscaped.clear();
-    for (auto entry = mUserPartialFilenameDict.cbegin(); entry != mUserPartialFilenameDict.cend(); ++entry)
-        mUserPartialFilenameDictEscaped << TSRegExpMatcher::escapedPattern(entry.key());
 }
 
 // The folder of the run's lists, the user's own; an Orka run's private key is written there for
@@ -258,32 +232,6 @@ void NorvaneDaemonController::prepareScheduleProcessFolder() {
         return;
     mPrivateKeyFilePath = folder + "/tskey.txt";
     tessaryExtension::saveToFile(privateKeyValueForUser(guserName), mPrivateKeyFilePath);
-}
-
-// The backup-set entries the walk starts from: an entry named by an exclusion is dropped, and
-// an exclusion of everything ("/" or "*") keeps only the entries on mounted volumes.
-QStringList NorvaneDaemonController::topLevelEntries(const QStringList& backupSet) {
-    std::lock_guard<std::mutex> guard(mLock);
-    const QStringList keys = trueKeys(mDefaultDict) + trueKeys(mUserDict) + mUserPartialFilenameDict.keys();
-    trace(QString("mDefaultDict:(%1)\n").arg(keysText(mDefaultDict)), false);
-    trace(QString("allDictExcludeRecords:(%1)\n").arg(keys.join(", ")), false);
-    if (!mUserPartialFilenameDict.isEmpty())
-        trace("Files/Folders exclusion based on full/partial name: " +
-                  mUserPartialFilenameDict.keys().join(" ") + " ",
-              false);
-    const bool everything = keys.contains("/") || keys.contains("*");
-    const QSet<QString> excluded(keys.cbegin(), keys.cend());
-    QStringList entries;
-    QSet<QString> taken;
-    for (const QString& entry : backupSet) {
-        if (everything && !BackupExclusions::isOnMountedVolume(entry, mMountedVolumeRoots))
-            continue;
-        if (excluded.contains(entry) || taken.contains(entry))
-            continue;
-        taken.insert(entry);
-        entries << entry;
-    }
-    return entries;
 }
 
 // The files of the list count among those the run did not back up (they were listed but never

@@ -1,27 +1,7 @@
 #include "NorvaneDaemonController.h"
 
-#include "Clock.h"
-#include "NVSizeCalculator.h"
-#include "PropertyList.h"
 #include "RunSizeCalculation.h"
-#include "TSBackupProgressLogger.h"
-#include "TSSizeCalculationDelegate.h"
 #include "TSUtility.h"
-#include "tessaryExtension.h"
-
-#include <QFile>
-
-#include <sys/stat.h>
-
-namespace {
-
-QString withoutTrailingSlashes(QString path) {
-    while (path.size() > 1 && path.endsWith('/'))
-        path.chop(1);
-    return path;
-}
-
-} // namespace
 
 RunSizeCalculation& NorvaneDaemonController::runSizeCalculation() {
     if (!mRunSizeCalculation)
@@ -35,77 +15,18 @@ void NorvaneDaemonController::killFileManagers() {
         mRunSizeCalculation->stop();
 }
 
-// Excluded entries are not measured; the others are measured on the calculator's thread.
 void NorvaneDaemonController::calculateSizeInBackground() {
     if (mISCDPBackupRunning)
         return;
-    mBackupsetTableDict.clear();
-    mTotalBackupSize = 0;
-    mCountOfFolderSizeCalculation = 0;
-    QStringList measured;
-    for (const QString& path : std::as_const(mSelectedFilePaths)) {
-        if (shouldExclude(path))
-            mBackupsetTableDict.insert(path, quint64(0));
-        else
-            measured << path;
-    }
-    runSizeCalculation().start(measured);
+    runSizeCalculation().measure(mSelectedFilePaths);
 }
 
-void NorvaneDaemonController::didCalculateSize(quint64 size, const QString& path) {
-    if (path.isEmpty() || !mIsRunning)
-        return;
-    mBackupsetTableDict.insert(path, size);
-    mTotalBackupSize += size;
-    mTotalSize = mTotalBackupSize;
-}
-
-void NorvaneDaemonController::sizeCalculationDidFailForFolder(const QString& path) {
-    ++mCountOfFolderSizeCalculation;
-    runSizeCalculation().sizeCalculationDidFailForFolder(path);
-}
-
-void NorvaneDaemonController::fallbackSizeMeasured(const QString& path, quint64 size) {
-    mCountOfFolderSizeCalculation = std::max(0, mCountOfFolderSizeCalculation - 1);
-    if (!mIsRunning)
-        return;
-    mBackupsetTableDict.insert(path, size);
-    calculateTotalBackupSize();
-}
-
-void NorvaneDaemonController::calculateTotalBackupSize() {
-    if (!mIsRunning)
-        return;
-    mTotalBackupSize = 0;
-    for (const QString& path : std::as_const(mSelectedFilePaths)) {
-        const QVariant value = mBackupsetTableDict.value(path);
-        if (value.isValid() && value.toLongLong() != kSizeCalculation)
-            mTotalBackupSize += value.toULongLong();
-    }
-    mTotalSize = mTotalBackupSize;
-}
-
-quint64 NorvaneDaemonController::calculateSizeOfFile(const QString& path) {
-    const QString clean = withoutTrailingSlashes(path);
-    if (clean == QLatin1String("/")) {
-        const quint64 used = TSUtility::volumeUsedSpace(clean);
-        const quint64 excluded = totalSizeOfDefaultExclusion() + totalSizeOfUserExclusion();
-        // Exclusions counted file by file (sparse files, other volumes below "/") can exceed
-        // what the volume uses.
-        return used > excluded ? used - excluded : 0;
-    }
-    if (TSUtility::listMountedVolumesPaths().contains(clean))
-        return TSUtility::volumeUsedSpace(clean);
-    struct stat status;
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
-        return 0;
-    if (!S_ISDIR(status.st_mode))
-        return quint64(status.st_size);
-    return RunSizeCalculation::walkedSize(path, [this] { return mIsRunning; });
+void NorvaneDaemonController::setRunTotal(quint64 bytes) {
+    mTotalSize = bytes;
 }
 
 bool NorvaneDaemonController::shouldExclude(const QString& path) {
-    return shouldExcludeUserFile(path) || shouldExcludeHiddenFile(path);
+    return mExclusions.shouldExcludeUserFile(path) || mExclusions.shouldExcludeHiddenFile(path);
 }
 
 quint64 NorvaneDaemonController::totalSizeOfUserExclusion() const {
@@ -114,79 +35,4 @@ quint64 NorvaneDaemonController::totalSizeOfUserExclusion() const {
 
 quint64 NorvaneDaemonController::totalSizeOfDefaultExclusion() const {
     return TSUtility::totalSizeOfDefaultExclusionForUser(gNorvaneUserName, applicationPreferences().values());
-}
-
-NVSizeCalculator& NorvaneDaemonController::backgroundSizeCalculator() {
-    if (!mBackgroundSizeCalculator) {
-        mBackgroundSizeCalculationDelegate = std::make_shared<TSSizeCalculationDelegate>();
-        mBackgroundSizeCalculator =
-            std::make_shared<NVSizeCalculator>(mBackgroundSizeCalculationDelegate.get());
-        mBackgroundSizeCalculator->setIsBackground(true);
-        mBackgroundSizeCalculator->setEnvStr("/bin/sh");
-        mBackgroundSizeCalculator->setLaunchPath(NVSizeCalculator::filemanagerPath());
-    }
-    return *mBackgroundSizeCalculator;
-}
-
-namespace {
-
-constexpr qint64 kRequestSpacingSeconds = 4;
-
-void stopCalculation(NVSizeCalculator& calculator) {
-    calculator.setShouldStopSizeCalculation(true);
-    calculator.waitUntilDone();
-}
-
-} // namespace
-
-// A flag naming a user asks for the sizes of that user's list entries still marked "--".
-void NorvaneDaemonController::backupSetDidChange() {
-    const QString flag = tessaryExtension::loadStringFromFile(TSSizeCalculationDelegate::flagFilePath());
-    if (flag.isEmpty()) {
-        if (mBackgroundSizeCalculator)
-            stopCalculation(*mBackgroundSizeCalculator);
-        return;
-    }
-    if (flag.endsWith(QLatin1String(".progress"))) {
-        unscheduleSizeCalculation();
-        return;
-    }
-    const QString user = flag.trimmed();
-    const QString listPath = TSSizeCalculationDelegate::sizeListPath(user);
-    const QVariantMap list = listPath.isEmpty() ? QVariantMap() : PropertyList::readDictionary(listPath);
-    QStringList unknown;
-    for (auto entry = list.cbegin(); entry != list.cend(); ++entry) {
-        if (entry.value().toString() == QLatin1String("--"))
-            unknown << entry.key();
-    }
-    if (unknown.isEmpty()) {
-        unscheduleSizeCalculation();
-        return;
-    }
-    // Requests close together are served every other time, so that none is refused twice.
-    if (mPreviousSizeCalculatedTime.isValid()) {
-        const qint64 elapsed = mPreviousSizeCalculatedTime.secsTo(Clock::now());
-        mPreviousSizeCalculatedTime = QDateTime();
-        if (elapsed <= kRequestSpacingSeconds)
-            return;
-    }
-    NVSizeCalculator& calculator = backgroundSizeCalculator();
-    if (calculator.isCalculatingSize())
-        stopCalculation(calculator);
-    calculator.waitUntilDone();
-    TSSizeCalculationDelegate::writeFlag(user + ".progress");
-    mBackugroundSizeCalculationUser = user;
-    mBackgroundSizeCalculationDelegate->setUserName(user);
-    calculator.calculateSizeForFilePaths(unknown);
-    mPreviousSizeCalculatedTime = Clock::now();
-}
-
-void NorvaneDaemonController::unscheduleSizeCalculation() {
-    TSSizeCalculationDelegate::writeFlag(" ");
-}
-
-void NorvaneDaemonController::reStartSizeCalacualtion() {
-    const QString flag = tessaryExtension::loadStringFromFile(TSSizeCalculationDelegate::flagFilePath());
-    if (flag.endsWith(QLatin1String(".progress")))
-        TSSizeCalculationDelegate::writeFlag(flag.chopped(9));
 }

@@ -1,6 +1,8 @@
 #include "NorvaneDaemonController.h"
 
+#include "ContinuousProtection.h"
 #include "DaemonTrace.h"
+#include "FileListService.h"
 #include "NorvaneProcessLib.h"
 
 #include <QCoreApplication>
@@ -27,8 +29,9 @@ void NorvaneDaemonController::stopForTermination(int signal) {
     ++mRunSerial;
     endFileListWriterForTermination();
     endEnginesForTermination();
-    stopCDP();
-    uninitializeLDB();
+    mContinuousProtection->stopCDP();
+    if (mFileListService)
+        mFileListService->uninitializeLDB();
     if (runWasGoing) {
         flushRunRecords(engineOne());
         logRunLine("The backup was interrupted: the backup service was stopped.");

@@ -1,10 +1,14 @@
 #include "RunSizeCalculation.h"
 
 #include "NVFastFolderSizeCalculator.h"
-#include "NorvaneDaemonController.h"
+#include "RunSizeHost.h"
+#include "TSUtility.h"
 
+#include <QFile>
 #include <QMetaObject>
 #include <QThread>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -20,10 +24,15 @@ private:
     int mPauseUnit;
 };
 
+QString withoutTrailingSlashes(QString path) {
+    while (path.size() > 1 && path.endsWith('/'))
+        path.chop(1);
+    return path;
+}
+
 } // namespace
 
-RunSizeCalculation::RunSizeCalculation(NorvaneDaemonController& controller)
-    : mController(controller), mCalculator(this) {
+RunSizeCalculation::RunSizeCalculation(RunSizeHost& host) : mHost(host), mCalculator(this) {
     mCalculator.setLaunchPath(NVSizeCalculator::filemanagerPath());
     mCalculator.setEnvStr("/bin/sh");
 }
@@ -33,6 +42,67 @@ RunSizeCalculation::~RunSizeCalculation() {
     mCalculator.setShouldStopSizeCalculation(true);
     mCalculator.waitUntilDone();
     joinWalks();
+}
+
+// Excluded entries are not measured; the others are measured on the calculator's thread.
+void RunSizeCalculation::measure(const QStringList& backupSet) {
+    mBackupSet = backupSet;
+    mBackupsetTableDict.clear();
+    mTotalBackupSize = 0;
+    QStringList measured;
+    for (const QString& path : backupSet) {
+        if (mHost.shouldExclude(path))
+            mBackupsetTableDict.insert(path, quint64(0));
+        else
+            measured << path;
+    }
+    start(measured);
+}
+
+void RunSizeCalculation::sizeMeasured(quint64 size, const QString& path) {
+    if (path.isEmpty() || !mHost.isRunning())
+        return;
+    mBackupsetTableDict.insert(path, size);
+    mTotalBackupSize += size;
+    mHost.setRunTotal(mTotalBackupSize);
+}
+
+void RunSizeCalculation::fallbackSizeMeasured(const QString& path, quint64 size) {
+    if (!mHost.isRunning())
+        return;
+    mBackupsetTableDict.insert(path, size);
+    calculateTotalBackupSize();
+}
+
+void RunSizeCalculation::calculateTotalBackupSize() {
+    if (!mHost.isRunning())
+        return;
+    mTotalBackupSize = 0;
+    for (const QString& path : std::as_const(mBackupSet)) {
+        const QVariant value = mBackupsetTableDict.value(path);
+        if (value.isValid() && value.toLongLong() != kSizeCalculation)
+            mTotalBackupSize += value.toULongLong();
+    }
+    mHost.setRunTotal(mTotalBackupSize);
+}
+
+quint64 RunSizeCalculation::calculateSizeOfFile(const QString& path) {
+    const QString clean = withoutTrailingSlashes(path);
+    if (clean == QLatin1String("/")) {
+        const quint64 used = TSUtility::volumeUsedSpace(clean);
+        const quint64 excluded = mHost.totalSizeOfDefaultExclusion() + mHost.totalSizeOfUserExclusion();
+        // Exclusions counted file by file (sparse files, other volumes below "/") can exceed
+        // what the volume uses.
+        return used > excluded ? used - excluded : 0;
+    }
+    if (TSUtility::listMountedVolumesPaths().contains(clean))
+        return TSUtility::volumeUsedSpace(clean);
+    struct stat status;
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return 0;
+    if (!S_ISDIR(status.st_mode))
+        return quint64(status.st_size);
+    return walkedSize(path, [this] { return mHost.isRunning(); });
 }
 
 void RunSizeCalculation::start(const QStringList& paths) {
@@ -81,35 +151,34 @@ quint64 RunSizeCalculation::walkedSize(const QString& folder, const std::functio
 // The generation is read on the calculator's thread while start() may replace it on the main
 // thread only after that thread has ended, so the read needs no lock.
 void RunSizeCalculation::didCalculateSize(quint64 size, const QString& folder) {
-    NorvaneDaemonController* controller = &mController;
     const std::shared_ptr<Generation> generation = mGeneration;
     QMetaObject::invokeMethod(
-        controller,
-        [controller, generation, size, folder] {
+        &mMainThread,
+        [this, generation, size, folder] {
             if (generation->allowed)
-                controller->didCalculateSize(size, folder);
+                sizeMeasured(size, folder);
         },
         Qt::QueuedConnection);
 }
 
-// The walk holds only shared state and the controller's address, which it uses to post its
-// result before it ends: the controller waits for the walk's thread before it goes.
+// The walk holds only shared state and this object's address, which it uses to post its result
+// before it ends: the destructor waits for the walk's thread, and a result posted then goes with
+// the main-thread object.
 void RunSizeCalculation::sizeCalculationDidFailForFolder(const QString& folder) {
     ++*mWalksInFlight;
     const std::shared_ptr<Generation> generation = mGeneration;
     const std::shared_ptr<std::atomic<int>> inFlight = mWalksInFlight;
-    NorvaneDaemonController* controller = &mController;
     releaseEndedWalks();
-    std::unique_ptr<QThread> walk(QThread::create([generation, inFlight, controller, folder] {
+    std::unique_ptr<QThread> walk(QThread::create([this, generation, inFlight, folder] {
         const int pauseUnit = *inFlight;
         const quint64 size = walkedSize(
             folder, [&generation] { return generation->allowed.load(); }, pauseUnit);
         if (generation->allowed)
             QMetaObject::invokeMethod(
-                controller,
-                [controller, generation, size, folder] {
+                &mMainThread,
+                [this, generation, size, folder] {
                     if (generation->allowed)
-                        controller->fallbackSizeMeasured(folder, size);
+                        fallbackSizeMeasured(folder, size);
                 },
                 Qt::QueuedConnection);
         --*inFlight;

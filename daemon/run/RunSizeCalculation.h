@@ -2,8 +2,10 @@
 
 #include "NVSizeCalculator.h"
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 
 #include <atomic>
 #include <functional>
@@ -13,24 +15,33 @@
 
 class QThread;
 
-class NorvaneDaemonController;
+class RunSizeHost;
 
-// The size measurement of a scheduled run's backup set: the disk-usage calculator measures the
-// entries on its worker thread, and a folder the tool cannot measure is walked again on a
-// thread of its own. Every result is handed to the controller's main thread
-// (didCalculateSize, sizeCalculationDidFailForFolder's result), so the run's size table and
-// totals are only ever touched there.
+// The size measurement of a run's backup set: the disk-usage calculator measures the entries on
+// its worker thread, and a folder the tool cannot measure is walked again on a thread of its
+// own. Every result is handed to the main thread, so the run's size table and total are only
+// ever touched there.
 //
 // The controller owns it for its whole life; destroying it stops the calculator and waits for
 // the fallback walks, which end within a fraction of a second once told to.
 class RunSizeCalculation : public NVSizeCalculatorDelegate {
 public:
-    explicit RunSizeCalculation(NorvaneDaemonController& controller);
+    // The table's mark of a size not known yet: such an entry counts nothing.
+    static constexpr qint64 kSizeCalculation = 9999999999999;
+
+    explicit RunSizeCalculation(RunSizeHost& host);
     ~RunSizeCalculation() override;
 
-    // Measures the paths (from the last to the first); a list still being measured is stopped
-    // first.
-    void start(const QStringList& paths);
+    // Measures the run's backup set: an excluded entry counts 0, the others are measured.
+    void measure(const QStringList& backupSet);
+    // Each entry's bytes so far, and the run's total.
+    const QVariantMap& backupsetTable() const { return mBackupsetTableDict; }
+    quint64 totalBackupSize() const { return mTotalBackupSize; }
+    void clearTotal() { mTotalBackupSize = 0; }
+    // The bytes of a path: "/" and volume roots their used space ("/" less both exclusion
+    // totals), a folder its walk, anything else its size following a final link.
+    quint64 calculateSizeOfFile(const QString& path);
+
     void stop();
     NVSizeCalculator& calculator() { return mCalculator; }
     // Fallback walks under way.
@@ -46,6 +57,13 @@ public:
     void sizeCalculationDidFailForFolder(const QString& folder) override;
 
 private:
+    // Measures the paths (from the last to the first); a list still being measured is stopped
+    // first.
+    void start(const QStringList& paths);
+    // The results, on the main thread.
+    void sizeMeasured(quint64 size, const QString& path);
+    void fallbackSizeMeasured(const QString& path, quint64 size);
+    void calculateTotalBackupSize();
     // Waits for every walk started so far and lets their threads go.
     void joinWalks();
     // Lets the threads of ended walks go, so that a long session does not collect them.
@@ -57,7 +75,12 @@ private:
         std::atomic<bool> allowed{true};
     };
 
-    NorvaneDaemonController& mController;
+    RunSizeHost& mHost;
+    // Where the results are handed over: an object of the main thread that goes with this one.
+    QObject mMainThread;
+    QStringList mBackupSet;
+    QVariantMap mBackupsetTableDict;
+    quint64 mTotalBackupSize = 0;
     std::shared_ptr<Generation> mGeneration = std::make_shared<Generation>();
     // Walks under way, of any list; the destructor waits for them.
     std::shared_ptr<std::atomic<int>> mWalksInFlight = std::make_shared<std::atomic<int>>(0);

@@ -1,4 +1,5 @@
 // The size requests other programs make through the request flag and a user's size list.
+#include "BackgroundSizeRequests.h"
 #include "Clock.h"
 #include "DaemonTestApp.h"
 #include "HostPaths.h"
@@ -68,9 +69,9 @@ protected:
 
 TEST_F(BackgroundSize, ARequestFillsInTheUnknownSizesAndEndsTheRequest) {
     request("alice", {{folder, "--"}, {root.path("set/notes.txt"), "--"}, {root.path("set/known"), "77"}});
-    controller.backupSetDidChange();
+    controller.backgroundSizeRequests().backupSetDidChange();
     EXPECT_EQ(flag(), "alice.progress");
-    controller.backgroundSizeCalculator().waitUntilDone();
+    controller.backgroundSizeRequests().backgroundSizeCalculator().waitUntilDone();
     const QVariantMap sizes = list();
     EXPECT_EQ(sizes.value(folder).toString(), QString::number(du(folder)));
     EXPECT_EQ(sizes.value(root.path("set/notes.txt")).toString(), "321");
@@ -80,40 +81,40 @@ TEST_F(BackgroundSize, ARequestFillsInTheUnknownSizesAndEndsTheRequest) {
 
 TEST_F(BackgroundSize, AListWithNothingUnknownEndsTheRequestWithoutMeasuring) {
     request("alice", {{folder, "12"}});
-    controller.backupSetDidChange();
+    controller.backgroundSizeRequests().backupSetDidChange();
     EXPECT_EQ(flag(), " ");
-    EXPECT_FALSE(controller.backgroundSizeCalculator().isCalculatingSize());
+    EXPECT_FALSE(controller.backgroundSizeRequests().backgroundSizeCalculator().isCalculatingSize());
 }
 
 TEST_F(BackgroundSize, ANameThatWouldLeaveTheFolderIsNoRequest) {
     for (const QString& name : {QString("../alice"), QString(".."), QString("a/b")}) {
         request(name, {});
-        controller.backupSetDidChange();
+        controller.backgroundSizeRequests().backupSetDidChange();
         EXPECT_EQ(flag(), " ") << name.toStdString();
     }
 }
 
 TEST_F(BackgroundSize, RequestsTwoSecondsApartAreServedEveryOtherTime) {
     request("alice", {{folder, "--"}});
-    controller.backupSetDidChange();
-    controller.backgroundSizeCalculator().waitUntilDone();
+    controller.backgroundSizeRequests().backupSetDidChange();
+    controller.backgroundSizeRequests().backgroundSizeCalculator().waitUntilDone();
     request("alice", {{folder, "--"}});
     Clock::setFixedNow(kNow.addSecs(2));
-    controller.backupSetDidChange();
+    controller.backgroundSizeRequests().backupSetDidChange();
     EXPECT_EQ(flag(), "alice") << "too soon after the last one";
     Clock::setFixedNow(kNow.addSecs(4));
-    controller.backupSetDidChange();
-    controller.backgroundSizeCalculator().waitUntilDone();
+    controller.backgroundSizeRequests().backupSetDidChange();
+    controller.backgroundSizeRequests().backgroundSizeCalculator().waitUntilDone();
     EXPECT_EQ(flag(), " ");
     EXPECT_EQ(list().value(folder).toString(), QString::number(du(folder)));
 }
 
 TEST_F(BackgroundSize, ARequestBeingServedWhenTheDaemonStoppedIsAskedAgain) {
     request("alice.progress", {{folder, "--"}});
-    controller.reStartSizeCalacualtion();
+    controller.backgroundSizeRequests().reStartSizeCalacualtion();
     EXPECT_EQ(flag(), "alice");
     request("alice.progress", {});
-    controller.backupSetDidChange();
+    controller.backgroundSizeRequests().backupSetDidChange();
     EXPECT_EQ(flag(), " ") << "a later tick that finds the request running clears the flag";
 }
 

@@ -6,6 +6,7 @@
 #include "PropertyList.h"
 #include "RunEndFixture.h"
 #include "TSLocalizedString.h"
+#include "TransferProcessRecord.h"
 #include "tessaryExtension.h"
 
 #include <QDir>
@@ -378,7 +379,7 @@ TEST_F(Cleanup, TransferProcessesLeftByACrashAreStoppedAtStartUpAndNoOtherProces
     tessaryExtension::saveToFile(QString("%1\n%2\n").arg(leftOver.processId()).arg(unrelated.processId()),
                                  controller->transferProcessesPath());
 
-    controller->stopLeftOverTransferProcesses();
+    TransferProcessRecord(controller->transferProcessesPath()).stopLeftOver();
     EXPECT_TRUE(leftOver.waitForFinished(3000));
     EXPECT_EQ(unrelated.state(), QProcess::Running)
         << "a recorded pid that does not run the tool is left alone";

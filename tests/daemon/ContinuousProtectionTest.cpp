@@ -1,6 +1,7 @@
 // The daemon's continuous protection: the tick's start, restart and stop of the watcher and the
 // interval timer, the queue the watcher fills, the choice of paths worth sending, the deferral
 // to a scheduled job, the day's session log, and the continuous run's handling of its queue.
+#include "ContinuousProtection.h"
 #include "Clock.h"
 #include "DaemonTestApp.h"
 #include "EventWait.h"
@@ -102,12 +103,13 @@ protected:
         logIn(user);
         saveSet(user, {folder});
         setProtection(user, 1, frequency);
-        controller->initializeCDP();
-        EXPECT_TRUE(EventWait::until([this] { return controller->isWatcherWatching(); }));
+        controller->continuousProtection().initializeCDP();
+        EXPECT_TRUE(EventWait::until(
+            [this] { return controller->continuousProtection().watch().isWatcherWatching(); }));
         return folder;
     }
     QSet<QString> queued() {
-        const QStringList taken = controller->filesToBackup().dataArray();
+        const QStringList taken = controller->continuousProtection().watch().filesToBackup().dataArray();
         return QSet<QString>(taken.cbegin(), taken.cend());
     }
 
@@ -128,9 +130,10 @@ TEST_F(ContinuousProtection, TheFrequencyGivesTheIntervalAndOneOutOfRangeStartsN
         logIn("alice");
         saveSet("alice", {folder});
         setProtection("alice", 1, test.frequency);
-        controller->initializeCDP();
-        EXPECT_EQ(controller->cdpTimerInterval(), test.milliseconds) << test.frequency;
-        EXPECT_EQ(controller->isWatcherRunning(), test.milliseconds > 0) << test.frequency;
+        controller->continuousProtection().initializeCDP();
+        EXPECT_EQ(controller->continuousProtection().cdpTimerInterval(), test.milliseconds) << test.frequency;
+        EXPECT_EQ(controller->continuousProtection().watch().isWatcherRunning(), test.milliseconds > 0)
+            << test.frequency;
     }
 }
 
@@ -138,23 +141,25 @@ TEST_F(ContinuousProtection, ChangesOfTheSetTheIntervalOrTheUserRestartTheWatche
     const QString alice = startFor("alice");
     const int threadsWhileWatching = threadCount();
     EXPECT_EQ(occurrences(EventWait::daemonTrace(), "STARTMonitoring ********:120; 0"), 1);
-    controller->initializeCDP();
+    controller->continuousProtection().initializeCDP();
     EXPECT_EQ(occurrences(EventWait::daemonTrace(), "STARTMonitoring"), 1) << "nothing changed";
 
     // Saving the set with the same contents restarts the watcher.
     saveSet("alice", {alice});
-    controller->initializeCDP();
+    controller->continuousProtection().initializeCDP();
     EXPECT_EQ(occurrences(EventWait::daemonTrace(), "STARTMonitoring --:120; 120"), 1);
     setProtection("alice", 1, 1);
-    controller->initializeCDP();
+    controller->continuousProtection().initializeCDP();
     EXPECT_EQ(occurrences(EventWait::daemonTrace(), "STARTMonitoring --:30; 120"), 1);
-    ASSERT_TRUE(EventWait::until([this] { return controller->isWatcherWatching(); }));
+    ASSERT_TRUE(
+        EventWait::until([this] { return controller->continuousProtection().watch().isWatcherWatching(); }));
     EXPECT_EQ(threadCount(), threadsWhileWatching) << "a restart leaves one reader";
     writeFile(alice + "/one.txt");
-    ASSERT_TRUE(EventWait::until([&] { return !controller->filesToBackup().dataArray().isEmpty(); }));
+    ASSERT_TRUE(EventWait::until(
+        [&] { return !controller->continuousProtection().watch().filesToBackup().dataArray().isEmpty(); }));
 
     // Another account: what alice had queued is dropped, bob's folders are watched instead.
-    controller->filesToBackup().pushDataAtEnd(alice + "/pending.txt");
+    controller->continuousProtection().watch().filesToBackup().pushDataAtEnd(alice + "/pending.txt");
     controller->mCDPBackupFiles = QStringList{alice + "/waiting.txt"};
     controller->mISCDPBackupRunning = controller->mIsRunning = true;
     QElapsedTimer clock;
@@ -170,19 +175,21 @@ TEST_F(ContinuousProtection, ChangesOfTheSetTheIntervalOrTheUserRestartTheWatche
     EXPECT_TRUE(queued().isEmpty());
     writeFile(alice + "/two.txt");
     writeFile(bob + "/three.txt");
-    ASSERT_TRUE(EventWait::until(
-        [&] { return controller->filesToBackup().dataArray().contains(bob + "/three.txt"); }));
+    ASSERT_TRUE(EventWait::until([&] {
+        return controller->continuousProtection().watch().filesToBackup().dataArray().contains(bob +
+                                                                                               "/three.txt");
+    }));
     EXPECT_FALSE(queued().contains(alice + "/two.txt"));
 
     // Switched off: timer and watcher stop; switched on again, the same account restarts.
     setProtection("bob", 0, 1);
-    controller->initializeCDP();
-    EXPECT_FALSE(controller->hasCDPTimer());
-    EXPECT_FALSE(controller->isWatcherRunning());
+    controller->continuousProtection().initializeCDP();
+    EXPECT_FALSE(controller->continuousProtection().hasCDPTimer());
+    EXPECT_FALSE(controller->continuousProtection().watch().isWatcherRunning());
     setProtection("bob", "1", 1);
-    controller->initializeCDP();
+    controller->continuousProtection().initializeCDP();
     EXPECT_EQ(occurrences(EventWait::daemonTrace(), "STARTMonitoring --:30; 0"), 1);
-    EXPECT_TRUE(controller->isWatcherRunning());
+    EXPECT_TRUE(controller->continuousProtection().watch().isWatcherRunning());
 }
 
 TEST_F(ContinuousProtection, AStopTakesEffectAtOnceEvenWhileALargeTreeIsBeingWatched) {
@@ -192,18 +199,19 @@ TEST_F(ContinuousProtection, AStopTakesEffectAtOnceEvenWhileALargeTreeIsBeingWat
     logIn("alice");
     saveSet("alice", {folder});
     setProtection("alice", 1, 2);
-    controller->initializeCDP();
+    controller->continuousProtection().initializeCDP();
     QElapsedTimer clock;
     clock.start();
-    controller->stopCDP();
+    controller->continuousProtection().stopCDP();
     EXPECT_LT(clock.elapsed(), 2000);
-    EXPECT_FALSE(controller->isWatcherRunning());
+    EXPECT_FALSE(controller->continuousProtection().watch().isWatcherRunning());
 
     setProtection("alice", 0, 2);
-    controller->initializeCDP();
+    controller->continuousProtection().initializeCDP();
     setProtection("alice", 1, 2);
-    controller->initializeCDP();
-    ASSERT_TRUE(EventWait::until([this] { return controller->isWatcherWatching(); }));
+    controller->continuousProtection().initializeCDP();
+    ASSERT_TRUE(
+        EventWait::until([this] { return controller->continuousProtection().watch().isWatcherWatching(); }));
     clock.restart();
     controller.reset();
     EXPECT_LT(clock.elapsed(), 2000);
@@ -228,15 +236,15 @@ TEST_F(ContinuousProtection,
         {FSData(FSData::Renamed, "/f/a", "/f/Backups.backupdb/a"), nullptr},
     };
     for (const auto& test : cases) {
-        controller->eventOccured(test.event);
-        const QStringList taken = controller->filesToBackup().dataArray();
+        controller->continuousProtection().watch().eventOccured(test.event);
+        const QStringList taken = controller->continuousProtection().watch().filesToBackup().dataArray();
         EXPECT_EQ(taken, test.queued ? QStringList{test.queued} : QStringList())
             << test.event.Path1().toStdString() << " " << test.event.Type();
     }
     for (int push = 0; push < 3; ++push)
-        controller->eventOccured(FSData(FSData::Created, "/f/same"));
-    EXPECT_EQ(controller->filesToBackup().dataArray(), QStringList{"/f/same"});
-    EXPECT_TRUE(controller->filesToBackup().dataArray().isEmpty());
+        controller->continuousProtection().watch().eventOccured(FSData(FSData::Created, "/f/same"));
+    EXPECT_EQ(controller->continuousProtection().watch().filesToBackup().dataArray(), QStringList{"/f/same"});
+    EXPECT_TRUE(controller->continuousProtection().watch().filesToBackup().dataArray().isEmpty());
 }
 
 TEST_F(ContinuousProtection, OnlyPathsThatCanBeReadAndAreAtMost500MiBAreSent) {
@@ -250,8 +258,8 @@ TEST_F(ContinuousProtection, OnlyPathsThatCanBeReadAndAreAtMost500MiBAreSent) {
     QDir().mkpath(folder);
     ASSERT_TRUE(QFile::link(over, link));
     ASSERT_TRUE(QFile::link(root.path("nowhere"), dangling));
-    const QStringList kept =
-        controller->filterBackupSetForCDP({over, exact, root.path("deleted"), folder, link, dangling});
+    const QStringList kept = ::ContinuousProtection::filterBackupSetForCDP(
+        {over, exact, root.path("deleted"), folder, link, dangling});
     EXPECT_EQ(kept, (QStringList{exact, folder}));
 }
 
@@ -268,7 +276,7 @@ TEST_F(ContinuousProtection, AScheduledJobDueInOneToFourMinutesDefersTheContinuo
         item.setNorvaneUserName("alice");
         item.setScheduleTime(now.addSecs(test.seconds));
         ASSERT_TRUE(SchedulesArchive::write({item}));
-        EXPECT_EQ(controller->checkAnyScheduleJobNow(), test.defers) << test.seconds;
+        EXPECT_EQ(::ContinuousProtection::checkAnyScheduleJobNow(), test.defers) << test.seconds;
     }
 }
 
@@ -298,24 +306,27 @@ TEST_F(ContinuousProtection, OneSessionLogServesAWholeDay) {
 
 TEST_F(ContinuousProtection, AClassicAccountLeavesTheQueueAlone) {
     logIn("alice");
-    controller->filesToBackup().pushDataAtEnd("/f/a.txt");
+    controller->continuousProtection().watch().filesToBackup().pushDataAtEnd("/f/a.txt");
     controller->startCDPBackup();
-    EXPECT_EQ(controller->filesToBackup().dataArray(), QStringList{"/f/a.txt"});
+    EXPECT_EQ(controller->continuousProtection().watch().filesToBackup().dataArray(),
+              QStringList{"/f/a.txt"});
 }
 
 TEST_F(ContinuousProtection, AnAccountNameThatWouldLeaveItsFolderStartsNothing) {
     // The files of an Orka account "x" with protection on, reachable through "../x" too.
     startFor("x");
     makeOrka("x");
-    controller->stopCDP();
+    controller->continuousProtection().stopCDP();
     controller = std::make_unique<NorvaneDaemonController>();
     for (const QString& name : {QString("../x"), QString("x/../x"), QString("..")}) {
         logIn(name);
-        controller->initializeCDP();
-        EXPECT_FALSE(controller->hasCDPTimer()) << name.toStdString();
-        controller->filesToBackup().pushDataAtEnd("/f/a.txt");
+        controller->continuousProtection().initializeCDP();
+        EXPECT_FALSE(controller->continuousProtection().hasCDPTimer()) << name.toStdString();
+        controller->continuousProtection().watch().filesToBackup().pushDataAtEnd("/f/a.txt");
         controller->startCDPBackup();
-        EXPECT_EQ(controller->filesToBackup().dataArray(), QStringList{"/f/a.txt"}) << name.toStdString();
+        EXPECT_EQ(controller->continuousProtection().watch().filesToBackup().dataArray(),
+                  QStringList{"/f/a.txt"})
+            << name.toStdString();
     }
     EXPECT_TRUE(EventWait::daemonTrace().contains("cannot name a folder"));
 }
@@ -330,14 +341,16 @@ TEST_F(ContinuousProtection, PathsArrivingDuringARunWaitInMemoryUpTo999AndThenIn
     const QString pending =
         NorvaneDaemonController::fillTemplate(TSLocalizedString("CDPTempFile"), {"alice"});
     for (int index = 0; index < 999; ++index)
-        controller->filesToBackup().pushDataAtEnd(QString("/f/a%1").arg(index));
+        controller->continuousProtection().watch().filesToBackup().pushDataAtEnd(
+            QString("/f/a%1").arg(index));
     controller->startCDPBackup();
     EXPECT_FALSE(QFileInfo::exists(pending));
-    controller->filesToBackup().pushDataAtEnd("/f/the-1000th");
+    controller->continuousProtection().watch().filesToBackup().pushDataAtEnd("/f/the-1000th");
     controller->startCDPBackup();
     ASSERT_TRUE(QFileInfo::exists(pending));
     for (int index = 0; index < 1000; ++index)
-        controller->filesToBackup().pushDataAtEnd(QString("/f/b%1").arg(index));
+        controller->continuousProtection().watch().filesToBackup().pushDataAtEnd(
+            QString("/f/b%1").arg(index));
     controller->startCDPBackup();
     const QStringList lines = tessaryExtension::loadStringFromFile(pending).split('\n');
     EXPECT_EQ(lines.size(), 2000);
@@ -359,7 +372,7 @@ TEST_F(ContinuousProtection, ADueScheduleDefersAndAnOversizedChangeAloneStartsNo
     ASSERT_TRUE(SchedulesArchive::write({item}));
     const QString large = root.path("large.bin");
     ASSERT_TRUE(makeSparseFile(large, 600LL * 1024 * 1024));
-    controller->filesToBackup().pushDataAtEnd(large);
+    controller->continuousProtection().watch().filesToBackup().pushDataAtEnd(large);
     controller->startCDPBackup();
     EXPECT_EQ(controller->mCDPBackupFiles, QStringList{large}) << "the paths wait for a later round";
 
@@ -392,7 +405,7 @@ TEST_F(ContinuousProtection, ABurstOf100000FilesIn10000FoldersLosesNoPathAndTheQ
     ASSERT_TRUE(EventWait::until(
         [&] {
             QThread::msleep(200);
-            const QStringList taken = controller->filesToBackup().dataArray();
+            const QStringList taken = controller->continuousProtection().watch().filesToBackup().dataArray();
             seen.unite(QSet<QString>(taken.cbegin(), taken.cend()));
             return seen.contains(expected);
         },
@@ -406,37 +419,39 @@ TEST_F(ContinuousProtection, ABurstOf100000FilesIn10000FoldersLosesNoPathAndTheQ
     }
     QStringList taken;
     ASSERT_TRUE(EventWait::until([&] {
-        taken += controller->filesToBackup().dataArray();
+        taken += controller->continuousProtection().watch().filesToBackup().dataArray();
         return taken.size() >= 100;
     }));
     QThread::msleep(100);
-    taken += controller->filesToBackup().dataArray();
+    taken += controller->continuousProtection().watch().filesToBackup().dataArray();
     EXPECT_EQ(taken.size(), QSet<QString>(taken.cbegin(), taken.cend()).size());
 }
 
 TEST_F(ContinuousProtection, AWatchLimitTooSmallIsSaidOnceAndTheFoldersAreStillProtected) {
     qputenv("NORVANE_INOTIFY_WATCH_LIMIT", "2");
-    controller->mCDPRescanIntervalMs = 100;
+    controller->continuousProtection().watch().setRescanInterval(100);
     const QString folder = root.path("alice/Documents");
     for (const char* sub : {"a", "b", "c", "d"})
         QDir().mkpath(folder + "/" + sub);
     logIn("alice");
     saveSet("alice", {folder});
     setProtection("alice", 1, 2);
-    controller->initializeCDP();
-    ASSERT_TRUE(EventWait::until([this] { return controller->isWatcherWatching(); }));
+    controller->continuousProtection().initializeCDP();
+    ASSERT_TRUE(
+        EventWait::until([this] { return controller->continuousProtection().watch().isWatcherWatching(); }));
     for (const char* sub : {"a", "b", "c", "d"})
         writeFile(folder + "/" + sub + "/changed.txt");
     QSet<QString> seen;
     ASSERT_TRUE(EventWait::until([&] {
-        const QStringList taken = controller->filesToBackup().dataArray();
+        const QStringList taken = controller->continuousProtection().watch().filesToBackup().dataArray();
         seen.unite(QSet<QString>(taken.cbegin(), taken.cend()));
         return seen.size() == 4;
     }));
     // A restart meets the same shortfall; it was said already.
     saveSet("alice", {folder});
-    controller->initializeCDP();
-    ASSERT_TRUE(EventWait::until([this] { return controller->isWatcherWatching(); }));
+    controller->continuousProtection().initializeCDP();
+    ASSERT_TRUE(
+        EventWait::until([this] { return controller->continuousProtection().watch().isWatcherWatching(); }));
     EXPECT_EQ(occurrences(EventWait::daemonTrace(), "The file-system watch limit (2 folders) is too small"),
               1);
 }

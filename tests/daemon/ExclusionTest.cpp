@@ -87,10 +87,11 @@ protected:
 };
 
 TEST_F(ExclusionTests, UserRulesCoverTheirFoldersAndPartialNamesMatchWithoutRegardToCase) {
-    NorvaneDaemonController& c = *controller;
-    c.mUserDict = {{"/home/a/Doc", true}, {"/home/a/notes.txt", true}, {"/home/a/Keep", false}};
-    c.mUserPartialFilenameDict = {{".TMP", true}, {"draft_v", true}};
-    c.patternReformation();
+    RunExclusions& rules = controller->mExclusions;
+    RunExclusions::Rules loaded;
+    loaded.user = {{"/home/a/Doc", true}, {"/home/a/notes.txt", true}, {"/home/a/Keep", false}};
+    loaded.partialNames = {{".TMP", true}, {"draft_v", true}};
+    rules.setRules(loaded);
 
     const struct {
         const char* path;
@@ -108,27 +109,32 @@ TEST_F(ExclusionTests, UserRulesCoverTheirFoldersAndPartialNamesMatchWithoutRega
         {"/home/a/draftXv2.odt", false},
     };
     for (const auto& check : cases)
-        EXPECT_EQ(c.shouldExcludeUserFile(check.path), check.excluded) << check.path;
+        EXPECT_EQ(rules.shouldExcludeUserFile(check.path), check.excluded) << check.path;
 }
 
 TEST_F(ExclusionTests, HiddenItemsAreLeftOutOnlyWhileTheSettingIsOn) {
-    NorvaneDaemonController& c = *controller;
-    c.mShouldExcludeHiddenFile = true;
-    EXPECT_TRUE(c.shouldExcludeHiddenFile("/home/a/.profile"));
-    EXPECT_TRUE(c.shouldExcludeHiddenFile("/home/a/.config/app/settings.ini"));
-    EXPECT_FALSE(c.shouldExcludeHiddenFile("/home/a/report.v2.odt"));
-    c.mShouldExcludeHiddenFile = false;
-    EXPECT_FALSE(c.shouldExcludeHiddenFile("/home/a/.profile"));
+    RunExclusions& rules = controller->mExclusions;
+    RunExclusions::Rules loaded;
+    loaded.excludeHidden = true;
+    rules.setRules(loaded);
+    EXPECT_TRUE(rules.shouldExcludeHiddenFile("/home/a/.profile"));
+    EXPECT_TRUE(rules.shouldExcludeHiddenFile("/home/a/.config/app/settings.ini"));
+    EXPECT_FALSE(rules.shouldExcludeHiddenFile("/home/a/report.v2.odt"));
+    loaded.excludeHidden = false;
+    rules.setRules(loaded);
+    EXPECT_FALSE(rules.shouldExcludeHiddenFile("/home/a/.profile"));
 }
 
 TEST_F(ExclusionTests, TheControllersDefaultTestUsesTheRunsRulesAndVolumes) {
-    NorvaneDaemonController& c = *controller;
-    c.mDefaultDict = BackupExclusions::defaultExclusionsForRun({{"/opt/big", true}});
-    c.mMountedVolumeRoots = BackupExclusions::mountedVolumeRoots();
-    EXPECT_TRUE(c.shouldExcludeDefaultFile("/opt/big/blob"));
-    EXPECT_FALSE(c.shouldExcludeDefaultFile("/opt/bigger/blob"));
-    EXPECT_TRUE(c.shouldExcludeDefaultFile(HostPaths::homeFolder() + "/.cache/thumbnails/x.png"));
-    EXPECT_FALSE(c.shouldExcludeDefaultFile(HostPaths::homeFolder() + "/Pictures/x.png"));
+    RunExclusions& rules = controller->mExclusions;
+    RunExclusions::Rules loaded;
+    loaded.defaults = BackupExclusions::defaultExclusionsForRun({{"/opt/big", true}});
+    loaded.mountRoots = BackupExclusions::mountedVolumeRoots();
+    rules.setRules(loaded);
+    EXPECT_TRUE(rules.shouldExcludeDefaultFile("/opt/big/blob"));
+    EXPECT_FALSE(rules.shouldExcludeDefaultFile("/opt/bigger/blob"));
+    EXPECT_TRUE(rules.shouldExcludeDefaultFile(HostPaths::homeFolder() + "/.cache/thumbnails/x.png"));
+    EXPECT_FALSE(rules.shouldExcludeDefaultFile(HostPaths::homeFolder() + "/Pictures/x.png"));
 }
 
 } // namespace

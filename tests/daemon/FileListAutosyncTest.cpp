@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "EngineFileJournal.h"
+#include "FileListService.h"
 #include "PropertyList.h"
 #include "TSLocalizedString.h"
 
@@ -19,7 +20,7 @@ protected:
     AutosyncWithoutDeletion() {
         Clock::setFixedNow(kNow);
         world.writeDetails("alice", {{"Account Type", false}, {"WebDAVServer", "127.0.0.1:1"}});
-        world.controller().setLDBUserName("alice");
+        world.controller().fileListService().setLDBUserName("alice");
         entry = world.root().path("home/alice/Docs");
         QDir().mkpath(entry);
         PropertyList::write(TSLocalizedString("BackupsetPath").replace("%@", "alice"), QStringList{entry});
@@ -39,7 +40,7 @@ TEST_F(AutosyncWithoutDeletion, TimeMachineDataIsLeftAloneWithoutABackupRequestN
                     {"alice", QVariantMap{{"OpCode", "bckp"}, {"backupset", QVariantList{entry}}}}});
     const QList<QStringList> before = world.masterRows("alice");
 
-    world.controller().performAutosyncForTimeMachine();
+    world.controller().fileListService().performAutosyncForTimeMachine();
 
     EXPECT_TRUE(world.traceText().contains("Not Backup Operation"));
     EXPECT_EQ(world.masterRows("alice"), before);

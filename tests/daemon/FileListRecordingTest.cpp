@@ -3,6 +3,7 @@
 #include "EngineFileJournal.h"
 #include "FMDatabase.h"
 #include "FMResultSet.h"
+#include "FileListService.h"
 #include "FileListWorld.h"
 #include "NVDatabaseWrapper.h"
 #include "PropertyList.h"
@@ -105,7 +106,7 @@ TEST_F(FileListRecording, JournalsMadeInTheSameSecondNeverShareAFile) {
 
     world.writeDetails("alice");
     world.makeMaster("alice", {"\\\\gone.txt"});
-    world.controller().updateDatabase("alice");
+    world.controller().fileListService().updateDatabase("alice");
     QStringList stored;
     for (const QStringList& row : world.masterRows("alice"))
         stored << row.at(0);
@@ -142,7 +143,7 @@ TEST_F(FileListRecording, ApostrophesBackslashesUnderscoresAndPercentsRoundTripT
     std::sort(journaled.begin(), journaled.end());
     EXPECT_EQ(journaled, expected);
 
-    world.controller().updateDatabase("alice");
+    world.controller().fileListService().updateDatabase("alice");
     QList<QStringList> merged;
     for (const QStringList& row : world.masterRows("alice"))
         merged << row.mid(0, 2);
@@ -208,7 +209,7 @@ TEST_F(FileListRecording, AfterAKillWhatTheUnfinishedJournalsCommittedIsMergedAt
     ASSERT_EQ(unfinished.size(), 2);
     EXPECT_EQ(rowCount(unfinished), 1000);
     world.restartController();
-    world.controller().initLDB();
+    world.controller().fileListService().initLDB();
     EXPECT_TRUE(world.journals("alice", ".ibt.progress").isEmpty());
     EXPECT_TRUE(world.journals("alice", ".ibt").isEmpty()) << "every journal was merged";
     QSet<QString> stored;
@@ -267,7 +268,7 @@ TEST_F(FileListRecording, AtStartAJournalCutOffInACommitKeepsItsCommittedRowsAnd
     }
 
     world.restartController();
-    world.controller().initLDB();
+    world.controller().fileListService().initLDB();
     QStringList stored;
     for (const QStringList& row : world.masterRows("alice"))
         stored << row.at(0);

@@ -1,5 +1,6 @@
 #include "FileListWorld.h"
 
+#include "FileListService.h"
 #include "LDBListingSession.h"
 #include "NVDatabaseWrapper.h"
 #include "PropertyList.h"
@@ -20,7 +21,7 @@ constexpr double kMegabyte = 1048576.0;
 
 class QuotaFromFileList : public testing::Test {
 protected:
-    QuotaFromFileList() { world.controller().setLDBUserName("alice"); }
+    QuotaFromFileList() { world.controller().fileListService().setLDBUserName("alice"); }
 
     QString quotaPath() const { return TSLocalizedString("UserDetailsPath").replace("%@", "alice"); }
     void storeQuota(const QVariant& total, const QVariant& used) {
@@ -28,7 +29,11 @@ protected:
         PropertyList::write(quotaPath(), QVariantMap{{"TOTALQUOTASIZE", total}, {"USEDQUOTASIZE", used}});
     }
     double storedUsed() {
-        return world.controller().getQuotaDetailsForUser("alice").value("USEDQUOTASIZE").toDouble();
+        return world.controller()
+            .fileListService()
+            .getQuotaDetailsForUser("alice")
+            .value("USEDQUOTASIZE")
+            .toDouble();
     }
     void writeSizes(const QList<qint64>& sizes) {
         NVDatabaseWrapper master;
@@ -53,11 +58,15 @@ TEST_F(QuotaFromFileList, KeepsOneUnitAcrossRuns) {
     writeSizes({2 * qint64(kMegabyte), qint64(kMegabyte) / 2});
     storeQuota(tessaryExtension::encryptedString("500.000000"),
                tessaryExtension::encryptedString("123.000000"));
-    world.controller().updateLDBforSize();
+    world.controller().fileListService().updateLDBforSize();
     EXPECT_DOUBLE_EQ(storedUsed(), 2.5);
-    world.controller().updateLDBforSize();
+    world.controller().fileListService().updateLDBforSize();
     EXPECT_DOUBLE_EQ(storedUsed(), 2.5);
-    EXPECT_DOUBLE_EQ(world.controller().getQuotaDetailsForUser("alice").value("TOTALQUOTASIZE").toDouble(),
+    EXPECT_DOUBLE_EQ(world.controller()
+                         .fileListService()
+                         .getQuotaDetailsForUser("alice")
+                         .value("TOTALQUOTASIZE")
+                         .toDouble(),
                      500);
     // Stored scrambled as "%lf" text.
     EXPECT_EQ(tessaryExtension::decryptedString(
@@ -77,7 +86,7 @@ TEST_F(QuotaFromFileList, PendingJournalsCountWithoutTouchingTheMasterOrThem) {
     const QStringList journals = world.journals("alice", ".ibt");
     ASSERT_EQ(journals.size(), 1);
 
-    world.controller().updateLDBforSize();
+    world.controller().fileListService().updateLDBforSize();
 
     // The journal's two rows of 3 bytes count; the file keeps six decimals.
     EXPECT_NEAR(storedUsed(), (kMegabyte + 6) / kMegabyte, 1e-6);
@@ -90,12 +99,12 @@ TEST_F(QuotaFromFileList, PendingJournalsCountWithoutTouchingTheMasterOrThem) {
 TEST_F(QuotaFromFileList, ANegativeOrMissingFigureReadsAsZeroAndNoMasterChangesNothing) {
     storeQuota(100.0, tessaryExtension::encryptedString("-5.000000"));
     EXPECT_DOUBLE_EQ(storedUsed(), 0);
-    world.controller().updateLDBforSize();
+    world.controller().fileListService().updateLDBforSize();
     EXPECT_EQ(tessaryExtension::decryptedString(
                   PropertyList::readDictionary(quotaPath()).value("USEDQUOTASIZE").toString()),
               "-5.000000");
     QFile::remove(quotaPath());
-    EXPECT_EQ(world.controller().getQuotaDetailsForUser("alice"),
+    EXPECT_EQ(world.controller().fileListService().getQuotaDetailsForUser("alice"),
               (QVariantMap{{"TOTALQUOTASIZE", 0.0}, {"USEDQUOTASIZE", 0.0}}));
 }
 
@@ -121,8 +130,7 @@ TEST(DeleteRequests, EveryPathArrivesExactlyAndRequestsStayWithinTheirLimits) {
     paths << "/refused;path"
           << "/refused=path"
           << ".";
-    const QStringList urls =
-        NorvaneDaemonController::urlForUser("al ice", "p&ss#w=rd+", "host:8443", paths, 8000);
+    const QStringList urls = FileListService::urlForUser("al ice", "p&ss#w=rd+", "host:8443", paths, 8000);
     ASSERT_EQ(urls.size(), 3);
     QStringList carried;
     for (const QString& url : urls) {
@@ -139,7 +147,7 @@ TEST(DeleteRequests, EveryPathArrivesExactlyAndRequestsStayWithinTheirLimits) {
 
 TEST(DeleteRequests, ShortRequestsSplitByLengthAndAPathTooLongForAnyIsLeftOut) {
     const QString longPath = "/" + QString(300, 'x');
-    const QStringList urls = NorvaneDaemonController::urlForUser(
+    const QStringList urls = FileListService::urlForUser(
         "u", "p", "h", {"/a", QString("/" + QString(120, 'b')), longPath, "/c"}, 200, true);
     QStringList carried;
     for (const QString& url : urls) {

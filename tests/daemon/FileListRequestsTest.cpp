@@ -1,6 +1,7 @@
 #include "Clock.h"
 #include "DaemonTestApp.h"
 #include "EngineFileJournal.h"
+#include "FileListService.h"
 #include "FileListWorld.h"
 #include "FileLock.h"
 #include "HostPaths.h"
@@ -75,7 +76,7 @@ TEST_F(FileListRequests, OnlyBackupAndDisconnectCarryAnEntryAndTheFirstRequestOf
     EXPECT_EQ(after.tv_sec, stamp.tv_sec);
     EXPECT_EQ(after.tv_nsec, stamp.tv_nsec);
 
-    world.controller().removeUser("alice");
+    world.controller().fileListService().removeUser("alice");
     const QVariantMap entry{{"OpCode", "bckp"}, {"backupset", QVariantList{"/home/alice/Documents"}}};
     EXPECT_EQ(PropertyList::readDictionary(world.requestPath()).value("alice").toMap(), entry);
     file("alice", "delt");
@@ -109,11 +110,11 @@ TEST_F(FileListRequests, ADamagedFileIsKeptAsideAndNeverWrittenOver) {
     for (const auto& damaged : cases) {
         QFile::remove(aside);
         writeRaw(world.requestPath(), damaged.contents);
-        world.controller().poll();
-        EXPECT_FALSE(world.controller().isLDBOperationInProgress) << damaged.name;
+        world.controller().fileListService().poll();
+        EXPECT_FALSE(world.controller().fileListService().isLDBOperationInProgress()) << damaged.name;
         EXPECT_EQ(world.requestBytes(), damaged.contents) << damaged.name << ": the poll changes nothing";
         if (damaged.keptAside) {
-            world.controller().removeUser("bob");
+            world.controller().fileListService().removeUser("bob");
             EXPECT_EQ(world.requestBytes(), damaged.contents)
                 << damaged.name << ": nothing is taken out of it";
         }
@@ -143,7 +144,7 @@ TEST_F(FileListRequests, ALinkedFileIsNeverWrittenThrough) {
     ASSERT_TRUE(QFile::link(userFile, world.requestPath()));
 
     file("alice", "bckp", {"/home/alice"});
-    world.controller().removeUser("carol");
+    world.controller().fileListService().removeUser("carol");
     ASSERT_TRUE(original.open(QIODevice::ReadOnly));
     EXPECT_EQ(original.readAll(), before);
     EXPECT_EQ(QFileInfo(world.requestPath()).symLinkTarget(), userFile);
@@ -167,11 +168,11 @@ TEST_F(FileListRequests, NamesThatCouldLeaveAFolderAndUnknownCodesAreSkippedAndN
         world.requestPath(),
         QVariantMap{{"Users", QVariantList{"..", "a/b", 42, QVariantMap{}, "", "bob", "../bob"}},
                     {"bob", QVariantMap{{"OpCode", "xxxx"}, {"backupset", "not a list"}}}}));
-    world.controller().poll();
-    EXPECT_EQ(world.controller().ldbUserName(), "bob");
+    world.controller().fileListService().poll();
+    EXPECT_EQ(world.controller().fileListService().ldbUserName(), "bob");
     ASSERT_TRUE(world.waitForUpdateRun());
     EXPECT_EQ(world.queuedUsers(), QVariantList{});
-    EXPECT_FALSE(world.controller().shouldContinueAutoSyncForUser("bob"));
+    EXPECT_FALSE(world.controller().fileListService().shouldContinueAutoSyncForUser("bob"));
     const QString trace = world.traceText();
     EXPECT_TRUE(trace.contains("\"../bob\"")) << trace.toStdString();
     EXPECT_TRUE(trace.contains("\"a/b\"")) << trace.toStdString();
@@ -186,16 +187,16 @@ TEST_F(FileListRequests, AUserWithoutDetailsOrPasswordIsDroppedWithoutWork) {
     file("dave", "bckp");
     file("carol", "bckp");
     file("bob", "bckp");
-    world.controller().poll();
-    EXPECT_FALSE(world.controller().isLDBOperationInProgress);
-    EXPECT_EQ(world.controller().ldbUserName(), "");
+    world.controller().fileListService().poll();
+    EXPECT_FALSE(world.controller().fileListService().isLDBOperationInProgress());
+    EXPECT_EQ(world.controller().fileListService().ldbUserName(), "");
     EXPECT_EQ(world.queuedUsers(), (QVariantList{"carol", "bob"}));
     EXPECT_TRUE(PropertyList::readDictionary(world.requestPath()).contains("dave"));
-    world.controller().poll();
+    world.controller().fileListService().poll();
     EXPECT_EQ(world.queuedUsers(), QVariantList{"bob"});
     EXPECT_FALSE(QFileInfo::exists(world.detailsPath("dave")));
-    world.controller().poll();
-    EXPECT_EQ(world.controller().ldbUserName(), "bob");
+    world.controller().fileListService().poll();
+    EXPECT_EQ(world.controller().fileListService().ldbUserName(), "bob");
     EXPECT_TRUE(world.waitForUpdateRun());
 }
 
@@ -211,14 +212,14 @@ TEST_F(FileListRequests, WhileARunHoldsTheWorkerTicksStartNoSecondOne) {
     FileLock mergeLock(world.masterPath("alice"));
     ASSERT_EQ(mergeLock.lock(std::chrono::seconds(1)), FileLock::Result::Acquired);
 
-    world.controller().poll();
-    EXPECT_TRUE(world.controller().isLDBOperationInProgress);
+    world.controller().fileListService().poll();
+    EXPECT_TRUE(world.controller().fileListService().isLDBOperationInProgress());
     for (int tick = 0; tick < 5; ++tick) {
         QThread::msleep(50);
-        world.controller().poll();
-        EXPECT_EQ(world.controller().ldbUserName(), "alice");
+        world.controller().fileListService().poll();
+        EXPECT_EQ(world.controller().fileListService().ldbUserName(), "alice");
     }
-    EXPECT_TRUE(world.controller().isLDBOperationInProgress);
+    EXPECT_TRUE(world.controller().fileListService().isLDBOperationInProgress());
     EXPECT_EQ(world.queuedUsers(), (QVariantList{"alice", "bob"}));
     EXPECT_TRUE(world.details("bob").contains("BKPTimestamp")) << "bob's run has not started";
     mergeLock.unlock();
@@ -226,8 +227,8 @@ TEST_F(FileListRequests, WhileARunHoldsTheWorkerTicksStartNoSecondOne) {
     ASSERT_TRUE(world.waitForUpdateRun());
     EXPECT_EQ(world.masterRows("alice").size(), 1);
     EXPECT_EQ(world.queuedUsers(), QVariantList{"bob"});
-    world.controller().poll();
-    EXPECT_EQ(world.controller().ldbUserName(), "bob");
+    world.controller().fileListService().poll();
+    EXPECT_EQ(world.controller().fileListService().ldbUserName(), "bob");
     ASSERT_TRUE(world.waitForUpdateRun());
     EXPECT_FALSE(world.details("bob").contains("BKPTimestamp"));
     EXPECT_EQ(world.queuedUsers(), QVariantList{});

@@ -1,5 +1,6 @@
 #include "Clock.h"
 #include "FMDatabase.h"
+#include "FileListService.h"
 #include "FileListWorld.h"
 #include "HostPaths.h"
 #include "PropertyList.h"
@@ -60,7 +61,7 @@ TEST(FileListListingDecision, ListsWhenTheListingIsOldOrNeverMarkedDoneAndNeverW
          QVariantMap{{"Login Date", "yesterday"}, {"Is listing done for recalculate", true}}, true, true},
     };
     for (const Case& test : cases)
-        EXPECT_EQ(NorvaneDaemonController::isListingDue(test.details, test.masterExists, now), test.listing)
+        EXPECT_EQ(FileListService::isListingDue(test.details, test.masterExists, now), test.listing)
             << test.what;
 }
 
@@ -74,10 +75,10 @@ TEST_F(FileListUpdateRun, MergesTheJournalsClearsThePerBackupKeysAndTakesTheUser
     world.writeJournal("alice", {"\\\\home\\alice\\new.txt", "\\\\home\\alice\\old.txt"});
     world.writeJournal("alice", {"\\\\home\\alice\\later.txt"});
 
-    world.controller().updateDatabase("alice");
+    world.controller().fileListService().updateDatabase("alice");
 
-    EXPECT_FALSE(world.controller().isLDBOperationInProgress);
-    EXPECT_EQ(world.controller().ldbUserName(), "alice") << "kept after the run";
+    EXPECT_FALSE(world.controller().fileListService().isLDBOperationInProgress());
+    EXPECT_EQ(world.controller().fileListService().ldbUserName(), "alice") << "kept after the run";
     const QList<QStringList> rows = world.masterRows("alice");
     ASSERT_EQ(rows.size(), 3);
     EXPECT_EQ(rows.at(0).at(0), "\\\\home\\alice\\later.txt");
@@ -100,7 +101,7 @@ TEST_F(FileListUpdateRun, MergesTheJournalsClearsThePerBackupKeysAndTakesTheUser
     EXPECT_EQ(copy.intForQuery("SELECT count(*) FROM FILE_TABLE"), 1);
     copy.close();
     world.writeJournal("alice", {"\\\\home\\alice\\third.txt"});
-    world.controller().updateDatabase("alice");
+    world.controller().fileListService().updateDatabase("alice");
     EXPECT_EQ(world.masterRows("alice").size(), 4);
     ASSERT_TRUE(copy.open());
     EXPECT_EQ(copy.intForQuery("SELECT count(*) FROM FILE_TABLE"), 1);
@@ -108,7 +109,7 @@ TEST_F(FileListUpdateRun, MergesTheJournalsClearsThePerBackupKeysAndTakesTheUser
 
 TEST_F(FileListUpdateRun, WithoutAMasterTheJournalsWaitAndNothingIsMadeForAUserWithoutDetails) {
     world.writeJournal("alice", {"\\\\home\\alice\\a.txt"});
-    world.controller().updateDatabase("alice");
+    world.controller().fileListService().updateDatabase("alice");
     EXPECT_EQ(world.journals("alice", ".ibt").size(), 1);
     EXPECT_FALSE(QFileInfo::exists(world.masterPath("alice")));
     EXPECT_FALSE(QFileInfo::exists(world.detailsPath("alice")))
@@ -125,11 +126,11 @@ TEST_F(FileListUpdateRun, AMasterThatCannotBeReadKeepsTheJournalsAndTheRunStillE
     ASSERT_TRUE(master.open(QIODevice::WriteOnly));
     master.write(QByteArray(8192, 'x'));
     master.close();
-    world.controller().updateDatabase("alice");
+    world.controller().fileListService().updateDatabase("alice");
     EXPECT_EQ(world.journals("alice", ".ibt").size(), 1);
     EXPECT_EQ(world.queuedUsers(), QVariantList{});
     EXPECT_FALSE(world.details("alice").contains("BKPTimestamp"));
-    EXPECT_FALSE(world.controller().isLDBOperationInProgress);
+    EXPECT_FALSE(world.controller().fileListService().isLDBOperationInProgress());
     EXPECT_TRUE(world.traceText().contains("were not merged"));
 }
 
@@ -143,7 +144,7 @@ TEST_F(FileListUpdateRun, AMasterLockedByAnotherConnectionKeepsTheJournalsAndThe
     ASSERT_TRUE(other.open());
     ASSERT_TRUE(other.executeUpdate("BEGIN IMMEDIATE"));
     ASSERT_TRUE(other.executeUpdate("UPDATE FILE_TABLE SET FILE_SIZE = 8"));
-    world.controller().updateDatabase("alice");
+    world.controller().fileListService().updateDatabase("alice");
     EXPECT_TRUE(other.executeUpdate("ROLLBACK"));
     other.close();
     EXPECT_EQ(world.journals("alice", ".ibt").size(), 1);
@@ -151,7 +152,7 @@ TEST_F(FileListUpdateRun, AMasterLockedByAnotherConnectionKeepsTheJournalsAndThe
     EXPECT_EQ(world.queuedUsers(), QVariantList{});
     EXPECT_FALSE(world.details("alice").contains("BKPTimestamp"));
     EXPECT_TRUE(world.traceText().contains("were not merged"));
-    world.controller().updateDatabase("alice");
+    world.controller().fileListService().updateDatabase("alice");
     EXPECT_EQ(world.masterRows("alice").size(), 2) << "the kept journal is merged by the next run";
 }
 
@@ -177,7 +178,7 @@ TEST_F(FileListUpdateRun, ASixColumnMasterIsMergedLikeAnyOtherUnlessTheSystemIsT
                                      "FILE_OR_FOLDER INTEGER)"));
         }
         world.writeJournal("alice", {"\\\\home\\alice\\a.txt"});
-        world.controller().updateDatabase("alice");
+        world.controller().fileListService().updateDatabase("alice");
         EXPECT_EQ(world.details("alice").value("Should perform listing for recalculate"), QVariant(!tiger))
             << version;
         EXPECT_EQ(world.masterRows("alice").size(), 1) << "merged at the latest by the second merge";
@@ -186,30 +187,31 @@ TEST_F(FileListUpdateRun, ASixColumnMasterIsMergedLikeAnyOtherUnlessTheSystemIsT
 }
 
 TEST_F(FileListUpdateRun, DetailsAreWrittenOnlyWhereAPlistExistsAndEachChangeKeepsTheOthers) {
-    world.controller().setLDBUserName("alice");
-    world.controller().setLDBDetail(true, "Is listing done for recalculate");
+    world.controller().fileListService().setLDBUserName("alice");
+    world.controller().fileListService().setLDBDetail(true, "Is listing done for recalculate");
     world.controller().setBackupUserDetail("2026", "BKPTimestamp");
     EXPECT_FALSE(QFileInfo::exists(world.detailsPath("alice")));
-    EXPECT_FALSE(world.controller().ldbDetailForKey("Password").isValid());
+    EXPECT_FALSE(world.controller().fileListService().ldbDetailForKey("Password").isValid());
 
     QFile damaged(world.detailsPath("alice"));
     QDir().mkpath(QFileInfo(damaged).path());
     ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
     damaged.write("<?xml version=\"1.0\"?><plist><dict><key>Pass");
     damaged.close();
-    world.controller().setLDBDetail(true, "Is listing done for recalculate");
+    world.controller().fileListService().setLDBDetail(true, "Is listing done for recalculate");
     ASSERT_TRUE(damaged.open(QIODevice::ReadOnly));
     EXPECT_EQ(damaged.readAll(), QByteArray("<?xml version=\"1.0\"?><plist><dict><key>Pass"))
         << "what cannot be read is not replaced";
     damaged.close();
 
     world.writeDetails("alice", {{"Subaccount Path", "/team/alice"}});
-    EXPECT_EQ(world.controller().subAccountPathForUser("alice"), "/team/alice");
-    EXPECT_EQ(world.controller().subAccountPathForUser("bob"), "");
+    EXPECT_EQ(world.controller().fileListService().subAccountPathForUser("alice"), "/team/alice");
+    EXPECT_EQ(world.controller().fileListService().subAccountPathForUser("bob"), "");
     // The update run's worker and the main thread's backup start change the same plist.
+    FileListService& service = world.controller().fileListService();
     std::thread worker([&] {
         for (int i = 0; i < 100; ++i)
-            world.controller().setLDBDetail(i, QString("worker%1").arg(i));
+            service.setLDBDetail(i, QString("worker%1").arg(i));
     });
     for (int i = 0; i < 100; ++i)
         world.controller().setBackupUserDetail(i, QString("main%1").arg(i));
@@ -219,9 +221,9 @@ TEST_F(FileListUpdateRun, DetailsAreWrittenOnlyWhereAPlistExistsAndEachChangeKee
         EXPECT_EQ(details.value(QString("worker%1").arg(i)), QVariant(qint64(i))) << i;
         EXPECT_EQ(details.value(QString("main%1").arg(i)), QVariant(qint64(i))) << i;
     }
-    world.controller().setLDBDetail(QVariant(), "Password");
+    world.controller().fileListService().setLDBDetail(QVariant(), "Password");
     EXPECT_FALSE(world.details("alice").contains("Password"));
-    EXPECT_EQ(world.controller().ldbDetailForKey("Subaccount Path"), "/team/alice");
+    EXPECT_EQ(world.controller().fileListService().ldbDetailForKey("Subaccount Path"), "/team/alice");
 }
 
 TEST_F(FileListUpdateRun, TimeMachineCleanUpIsAskedOnlyByABackupOrDisconnectWithALocalTimeMachineFolder) {
@@ -249,12 +251,12 @@ TEST_F(FileListUpdateRun, TimeMachineCleanUpIsAskedOnlyByABackupOrDisconnectWith
             world.requestPath(),
             QVariantMap{{"Users", QVariantList{}},
                         {"alice", QVariantMap{{"OpCode", test.code}, {"backupset", test.backupSet}}}}));
-        EXPECT_EQ(world.controller().shouldContinueAutoSyncForUser("alice"), test.asks)
+        EXPECT_EQ(world.controller().fileListService().shouldContinueAutoSyncForUser("alice"), test.asks)
             << test.code << " " << test.present;
     }
     QDir().mkpath(machine);
     QFile::remove(world.requestPath());
-    EXPECT_FALSE(world.controller().shouldContinueAutoSyncForUser("alice"));
+    EXPECT_FALSE(world.controller().fileListService().shouldContinueAutoSyncForUser("alice"));
 }
 
 } // namespace

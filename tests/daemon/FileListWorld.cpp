@@ -4,6 +4,7 @@
 #include "DaemonTestApp.h"
 #include "FMDatabase.h"
 #include "FMResultSet.h"
+#include "FileListService.h"
 #include "HostPaths.h"
 #include "NVDatabaseWrapper.h"
 #include "PropertyList.h"
@@ -137,5 +138,6 @@ QString FileListWorld::traceText() const {
 }
 
 bool FileListWorld::waitForUpdateRun(int seconds) {
-    return QTest::qWaitFor([this] { return !mController->isLDBOperationInProgress; }, seconds * 1000);
+    return QTest::qWaitFor([this] { return !mController->fileListService().isLDBOperationInProgress(); },
+                           seconds * 1000);
 }

@@ -2,6 +2,7 @@
 // way: the scheduled run keeps its account, its session file, its job and its flags, and ends as
 // it would have without protection.
 #include "Clock.h"
+#include "ContinuousProtection.h"
 #include "NorvaneDaemonController.h"
 #include "PropertyList.h"
 #include "RunEndFixture.h"
@@ -79,7 +80,7 @@ protected:
                       QVariantMap{{"Enabled", 1}, {"Frequency", 2}});
         writeSettings(NorvaneDaemonController::fillTemplate(TSLocalizedString("OrkaUserDetails"), {user}),
                       QVariantMap{{"user", user}});
-        controller->initializeCDP();
+        controller->continuousProtection().initializeCDP();
         return folder;
     }
     static void writeSettings(const QString& path, const QVariant& contents) {
@@ -106,7 +107,7 @@ TEST_P(ProtectionDuringScheduledRun, TheScheduledRunKeepsItsAccountSessionAndJob
 
     const QString changed = protect("carol") + "/changed.txt";
     tessaryExtension::saveToFile("new", changed);
-    controller->filesToBackup().pushDataAtEnd(changed);
+    controller->continuousProtection().watch().filesToBackup().pushDataAtEnd(changed);
     controller->startCDPBackup();
 
     EXPECT_EQ(runFieldsOf(*controller), started);

@@ -48,16 +48,18 @@ protected:
         controller.gNorvaneUserName = "alice";
         controller.mIsRunning = true;
         controller.mSelectedFilePaths = {set + "/Doc", set + "/Documents", set + "/photo.raw"};
-        controller.mUserDict = {{set + "/Doc", true}};
-        controller.mShouldExcludeHiddenFile = true;
+        RunExclusions::Rules rules;
+        rules.user = {{set + "/Doc", true}};
+        rules.excludeHidden = true;
+        controller.mExclusions.setRules(rules);
     }
     void TearDown() override {
         controller.mIsRunning = false;
         qunsetenv("NORVANE_CONSOLE_USER");
     }
 
-    quint64 tableValue(const QString& path) const {
-        return controller.mBackupsetTableDict.value(path).toULongLong();
+    quint64 tableValue(const QString& path) {
+        return controller.runSizeCalculation().backupsetTable().value(path).toULongLong();
     }
 
     TempRoot root;
@@ -67,12 +69,13 @@ protected:
 
 TEST_F(RunSize, AnExcludedEntryCountsZeroAndTheOthersAddUpToTheRunsTotal) {
     controller.calculateSizeInBackground();
-    ASSERT_TRUE(EventWait::until([&] { return controller.mBackupsetTableDict.size() == 3; }, 20000));
+    ASSERT_TRUE(EventWait::until([&] { return controller.runSizeCalculation().backupsetTable().size() == 3; },
+                                 20000));
     EXPECT_EQ(tableValue(set + "/Doc"), 0u);
     EXPECT_EQ(tableValue(set + "/Documents"), du(set + "/Documents")) << "Documents is not inside Doc";
     EXPECT_EQ(tableValue(set + "/photo.raw"), 65536u);
     EXPECT_EQ(controller.mTotalSize, du(set + "/Documents") + 65536);
-    EXPECT_EQ(controller.mTotalBackupSize, controller.mTotalSize);
+    EXPECT_EQ(controller.runSizeCalculation().totalBackupSize(), controller.mTotalSize);
 }
 
 TEST_F(RunSize, AFolderTheToolCannotMeasureIsWalkedInstead) {
@@ -85,8 +88,10 @@ TEST_F(RunSize, AFolderTheToolCannotMeasureIsWalkedInstead) {
     controller.runSizeCalculation().calculator().setLaunchPath(broken);
 
     controller.calculateSizeInBackground();
-    ASSERT_TRUE(EventWait::until([&] { return controller.mBackupsetTableDict.size() == 3; }, 20000));
-    ASSERT_TRUE(EventWait::until([&] { return controller.mCountOfFolderSizeCalculation == 0; }, 20000));
+    ASSERT_TRUE(EventWait::until([&] { return controller.runSizeCalculation().backupsetTable().size() == 3; },
+                                 20000));
+    ASSERT_TRUE(
+        EventWait::until([&] { return controller.runSizeCalculation().walksInFlight() == 0; }, 20000));
     EXPECT_EQ(tableValue(set + "/Documents"), du(set + "/Documents"));
     EXPECT_EQ(controller.mTotalSize, du(set + "/Documents") + 65536);
 }
@@ -126,7 +131,7 @@ TEST_F(RunSize, AStartedListLeavesNothingOfTheListBeforeIt) {
     controller.calculateSizeInBackground();
     controller.runSizeCalculation().waitUntilDone();
     QCoreApplication::processEvents();
-    EXPECT_EQ(controller.mBackupsetTableDict.keys(), QStringList{set + "/photo.raw"});
+    EXPECT_EQ(controller.runSizeCalculation().backupsetTable().keys(), QStringList{set + "/photo.raw"});
     EXPECT_EQ(controller.mTotalSize, 65536u);
 }
 
@@ -144,12 +149,12 @@ TEST_F(RunSize, ExclusionTotalsAddUpTheTrueEntriesOfThePreferences) {
 
     const QStorageInfo volume(HostPaths::underRoot("/"));
     const quint64 used = quint64(volume.bytesTotal() - volume.bytesFree());
-    const quint64 measured = controller.calculateSizeOfFile("/");
+    const quint64 measured = controller.runSizeCalculation().calculateSizeOfFile("/");
     EXPECT_LE(measured, used);
     EXPECT_GE(measured + 5000 + 65536 + 30000 + 64 * 1024 * 1024, used)
         << "the disk may change a little meanwhile";
-    EXPECT_EQ(controller.calculateSizeOfFile(set + "/photo.raw"), 65536u);
-    EXPECT_EQ(controller.calculateSizeOfFile(set + "/not-there"), 0u);
+    EXPECT_EQ(controller.runSizeCalculation().calculateSizeOfFile(set + "/photo.raw"), 65536u);
+    EXPECT_EQ(controller.runSizeCalculation().calculateSizeOfFile(set + "/not-there"), 0u);
 }
 
 } // namespace

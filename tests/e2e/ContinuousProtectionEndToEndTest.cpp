@@ -2,6 +2,7 @@
 // through the kernel's events, and its interval rounds back the changes up with the stand-in
 // transfer tool into the stand-in storage. The interval is shortened; everything else is real.
 // A daemon program with protection on also stops within two seconds when asked to.
+#include "ContinuousProtection.h"
 #include "DaemonWorld.h"
 #include "EventWait.h"
 #include "HostPaths.h"
@@ -78,7 +79,7 @@ protected:
         controller->createEngines();
         controller->mRunWaitScale = 0.01;
         // Rounds of 1.5 seconds in place of 30.
-        controller->mCDPIntervalScale = 0.05;
+        controller->continuousProtection().setIntervalScale(0.05);
     }
     void TearDown() override {
         controller.reset();
@@ -106,8 +107,9 @@ TEST_F(ContinuousProtectionEndToEnd,
     const QString leaving = world.makeFile("home/olga/Documents/leaving.txt", "moves out\n");
     const QString deleted = world.makeFile("home/olga/Documents/deleted.txt", "goes away\n");
     const QString arriving = world.makeFile("home/olga/Elsewhere/arriving.bin", randomBytes(300 * 1024));
-    controller->initializeCDP();
-    ASSERT_TRUE(EventWait::until([this] { return controller->isWatcherWatching(); }, 5000));
+    controller->continuousProtection().initializeCDP();
+    ASSERT_TRUE(EventWait::until(
+        [this] { return controller->continuousProtection().watch().isWatcherWatching(); }, 5000));
 
     const QString created = watched + "/created.bin";
     ASSERT_TRUE(writeRandomFile(created, 2 * 1024 * 1024 + 17));

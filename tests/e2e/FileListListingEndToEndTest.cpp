@@ -7,6 +7,7 @@
 #include "EngineFileJournal.h"
 #include "FMDatabase.h"
 #include "FMResultSet.h"
+#include "FileListService.h"
 #include "HostPaths.h"
 #include "NVDatabaseWrapper.h"
 #include "NorvaneDaemonController.h"
@@ -91,8 +92,8 @@ protected:
         mController = std::make_unique<NorvaneDaemonController>();
         mController->gNorvaneUserName = "alice";
         mController->guserName = "alice";
-        mController->setLDBUserName("alice");
-        mController->mLDBWaitScale = 0.001;
+        mController->fileListService().setLDBUserName("alice");
+        mController->fileListService().setListingWaitScale(0.001);
     }
     ~ListingWorld() override {
         mController.reset();
@@ -190,7 +191,7 @@ TEST_F(ListingWorld, AListingMakesTheMasterWhatTheAccountHoldsAndKeepsTheLocalCo
     writeMaster({{storedForm("/Docs/with space.txt"), "local-lmd", 10, "NA", "NA", false, "bkp", "NA"},
                  {storedForm("/gone.txt"), "d", 1, "NA", "NA", false, "bkp", "NA"}});
 
-    mController->performListingUsingCGIScript();
+    mController->fileListService().performListingUsingCGIScript();
     mergeJournals();
 
     QMap<QString, QStringList> expected;
@@ -221,7 +222,7 @@ TEST_F(ListingWorld, ADownloadRefusedFourTimesLeavesTheMasterAndItsDate) {
                 {"fault", "@ERROR: max connections (4) reached -- try again later"},
                 {"faultCount", 4}});
 
-    mController->performListingUsingCGIScript();
+    mController->fileListService().performListingUsingCGIScript();
 
     EXPECT_EQ(fileContents(masterPath()), before);
     EXPECT_EQ(details().value("Login Date").toString(), "2026/11/01 10:00:00");
@@ -237,7 +238,7 @@ TEST_F(ListingWorld, AnInvalidAccountIsNeverListed) {
     const QByteArray before = fileContents(masterPath());
     writeDetails({{"Password", tessaryExtension::encryptedString("wrong")}});
 
-    mController->performListingUsingCGIScript();
+    mController->fileListService().performListingUsingCGIScript();
 
     EXPECT_EQ(fileContents(masterPath()), before);
     EXPECT_TRUE(traceText().contains("the server refused the account"));
@@ -253,10 +254,11 @@ TEST_F(ListingWorld, AStopEndsALongWaitAtOnce) {
                 {"storageServer", "127.0.0.1"},
                 {"fault", "@ERROR: max connections (4) reached -- try again later"},
                 {"faultCount", 4}});
-    mController->mLDBWaitScale = 1.0;
+    FileListService& service = mController->fileListService();
+    service.setListingWaitScale(1.0);
     std::atomic<bool> ended{false};
     QThread* worker = QThread::create([&] {
-        mController->performListingUsingCGIScript();
+        service.performListingUsingCGIScript();
         ended = true;
     });
     worker->start();
@@ -264,7 +266,7 @@ TEST_F(ListingWorld, AStopEndsALongWaitAtOnce) {
         [this] { return traceText().contains("The listing download failed (attempt 1"); }, 30000));
     QElapsedTimer stopping;
     stopping.start();
-    mController->stopLDBListing();
+    service.stopLDBListing();
     EXPECT_TRUE(worker->wait(5000));
     EXPECT_LT(stopping.elapsed(), 2000);
     EXPECT_TRUE(ended);
@@ -332,7 +334,7 @@ TEST_F(AutosyncWorld, DeletesWhatIsMissingForThirtyDaysBelowTheBackupSetOnly) {
          << file(sibling, 60) << file(otherCase, 60) << file(mUnmounted + "/old.txt", 60);
     writeMaster(rows);
 
-    mController->performAutosync();
+    mController->fileListService().performAutosync();
 
     EXPECT_TRUE(QFileInfo::exists(stored(mEntry + "/kept 29.txt")));
     EXPECT_FALSE(QFileInfo::exists(stored(mEntry + "/gone 30.txt")));
@@ -366,7 +368,7 @@ TEST_F(AutosyncWorld, MoreThanFivePercentDeletesNothingAndListsTheFiles) {
     }
     writeMaster(rows);
 
-    mController->performAutosync();
+    mController->fileListService().performAutosync();
 
     const QString log = sessionLogText();
     EXPECT_TRUE(
@@ -434,7 +436,7 @@ TEST_F(OrkaAutosyncWorld, DeletesGoThroughTheProxyAndTheSessionLogNamesEachOne) 
     useProxy(proxy.port(), kProxyPassword);
     const QStringList gone = writeCandidates();
 
-    mController->performAutosync();
+    mController->fileListService().performAutosync();
 
     const QString log = sessionLogText();
     for (const QString& path : gone) {
@@ -469,7 +471,7 @@ TEST_F(OrkaAutosyncWorld, AFailingProxyDeletesNothingAndTheSessionLogSaysWhy) {
         const QStringList gone = writeCandidates();
         const QString before = sessionLogText();
 
-        mController->performAutosync();
+        mController->fileListService().performAutosync();
 
         const QString log = sessionLogText().mid(before.size());
         EXPECT_TRUE(log.contains("Unable to delete the files Reason: ")) << log.toStdString();
@@ -489,9 +491,10 @@ TEST_F(OrkaAutosyncWorld, AStopEndsADeleteWaitingOnAHangingProxy) {
     SilentListener hanging;
     useProxy(hanging.port(), kProxyPassword);
     const QStringList gone = writeCandidates();
+    FileListService& service = mController->fileListService();
     std::atomic<bool> ended{false};
     std::unique_ptr<QThread> worker(QThread::create([&] {
-        mController->performAutosync();
+        service.performAutosync();
         ended = true;
     }));
     worker->start();
@@ -499,7 +502,7 @@ TEST_F(OrkaAutosyncWorld, AStopEndsADeleteWaitingOnAHangingProxy) {
 
     QElapsedTimer stopping;
     stopping.start();
-    mController->stopLDBListing();
+    service.stopLDBListing();
     EXPECT_TRUE(worker->wait(10000));
     EXPECT_LT(stopping.elapsed(), 2000);
     EXPECT_TRUE(ended);
@@ -557,7 +560,7 @@ TEST_F(RecordsWorld, MachineDetailsGoUpAsWellFormedXml) {
                  {storedForm("/" + kComputer + "_MAC/home/b.txt"), "d", 512, "NA", "NA", false, "b", "NA"},
                  {storedForm("/other_MAC/home/c.txt"), "d", 99999, "NA", "NA", false, "b", "NA"}});
 
-    mController->SystemInfoUpdate("alice");
+    mController->fileListService().SystemInfoUpdate("alice");
 
     const QByteArray xml = fileContents(logFolder() + "/" + kComputer + ".xml");
     QString error;

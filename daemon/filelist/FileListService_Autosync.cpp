@@ -1,4 +1,4 @@
-#include "NorvaneDaemonController.h"
+#include "FileListService.h"
 
 #include "ChildLifetime.h"
 #include "Clock.h"
@@ -8,10 +8,12 @@
 #include "EngineFileJournal.h"
 #include "FMDatabase.h"
 #include "FMResultSet.h"
+#include "FileListHost.h"
 #include "FileListPaths.h"
 #include "LDBUserFiles.h"
 #include "MyExtensions.h"
 #include "NVDatabaseWrapper.h"
+#include "PathTemplate.h"
 #include "PrivateFolder.h"
 #include "PropertyList.h"
 #include "ProxyController.h"
@@ -144,18 +146,16 @@ private:
 
 namespace {
 
-AutosyncScope autosyncScope(const NorvaneDaemonController& controller) {
-    const QString user = controller.ldbUserName();
-    AutosyncScope scope{
-        FileListPaths(user), controller.ldbDetailForKey("BKPTimestamp").toString(), {}, {}, {}};
+AutosyncScope autosyncScope(const FileListService& service, const FileListHost& host) {
+    const QString user = service.ldbUserName();
+    AutosyncScope scope{FileListPaths(user), service.ldbDetailForKey("BKPTimestamp").toString(), {}, {}, {}};
     scope.backupSet =
-        PropertyList::read(NorvaneDaemonController::fillTemplate(TSLocalizedString("BackupsetPath"), {user}))
-            .toStringList();
+        PropertyList::read(PathTemplate::fill(TSLocalizedString("BackupsetPath"), {user})).toStringList();
     MyExtensions::filterRemovableMediaFilePaths(scope.backupSet);
-    if (controller.ldbDetailForKey("ISMultiplePCEnabled").toBool())
-        scope.computerFolder = controller.ldbDetailForKey("MultiplePCName").toString();
-    if (!controller.isNorvaneApplication())
-        scope.subAccountRoot = controller.subAccountPathForUser(user);
+    if (service.ldbDetailForKey("ISMultiplePCEnabled").toBool())
+        scope.computerFolder = service.ldbDetailForKey("MultiplePCName").toString();
+    if (!host.isNorvaneApplication())
+        scope.subAccountRoot = FileListService::subAccountPathForUser(user);
     return scope;
 }
 
@@ -233,7 +233,7 @@ double shareOf(int count, double total) {
 
 // Writes the sync's heading; above the share limit only the note and the candidates follow,
 // otherwise the candidates still missing locally are deleted and the deletions' journal merged.
-void syncCandidates(NorvaneDaemonController& controller, AutosyncSessionLog& log, const AutosyncScope& scope,
+void syncCandidates(FileListService& service, AutosyncSessionLog& log, const AutosyncScope& scope,
                     const QString& user, const QList<Candidate>& candidates, bool withinLimit,
                     const QString& note) {
     if (candidates.isEmpty())
@@ -253,16 +253,16 @@ void syncCandidates(NorvaneDaemonController& controller, AutosyncSessionLog& log
         if (!TSUtility::isFileExistsForAutoSync(candidate.localPath))
             paths.append(candidate.accountPath);
     TSUtility::filterUndeletableFiles(&paths);
-    controller.deleteFiles(paths, [&log](const QString& line) { log.write(line); });
+    service.deleteFiles(paths, [&log](const QString& line) { log.write(line); });
     NVDatabaseWrapper merge;
     merge.cleanupDatabaseAtPath(scope.files.databaseFolder(), user);
 }
 
 } // namespace
 
-void NorvaneDaemonController::performAutosync() {
-    cleanupLogFiles();
-    const AutosyncScope scope = autosyncScope(*this);
+void FileListService::performAutosync() {
+    mHost.cleanupLogFiles();
+    const AutosyncScope scope = autosyncScope(*this, mHost);
     const bool orka = ldbDetailForKey("Account Type").toBool();
     FMDatabase db(scope.files.masterPath());
     if (!scope.files.isValid() || !QFileInfo::exists(scope.files.masterPath()) || !db.open())
@@ -301,13 +301,13 @@ void NorvaneDaemonController::performAutosync() {
                    "content as a precautionary measure. You will have to sync below files manually.");
 }
 
-void NorvaneDaemonController::performAutosyncForTimeMachine() {
+void FileListService::performAutosyncForTimeMachine() {
     const QString user = ldbUserName();
     if (!shouldContinueAutoSyncForUser(user)) {
         trace("Not Backup Operation\n");
         return;
     }
-    const AutosyncScope scope = autosyncScope(*this);
+    const AutosyncScope scope = autosyncScope(*this, mHost);
     FMDatabase db(scope.files.masterPath());
     if (!scope.files.isValid() || !db.open())
         return;
@@ -465,7 +465,7 @@ QString waitForDeleteTool(QProcess& tool, const std::function<bool()>& stopReque
 // The Orka delete through the transfer tool, with the account's password and the proxy's in its
 // environment only. The list and the key file live only for the tool's run. A failure is said in
 // the trace and the session logs with the tool's error text.
-QStringList deleteOrkaFiles(const NorvaneDaemonController& controller, const FileListPaths& files,
+QStringList deleteOrkaFiles(const FileListService& service, const FileListPaths& files,
                             const QStringList& paths, const SessionLine& sessionLine,
                             const std::function<bool()>& stopRequested) {
     const LDBUserFiles userFiles(files.user());
@@ -481,13 +481,13 @@ QStringList deleteOrkaFiles(const NorvaneDaemonController& controller, const Fil
         keyFile = userFiles.writePrivateKeySessionFile();
         arguments << "--pvt-key=" + keyFile;
     }
-    arguments << controller.ldbDetailForKey("User Name").toString() + "@" +
-                     controller.ldbDetailForKey("Server IP").toString() + "::tessary/";
+    arguments << service.ldbDetailForKey("User Name").toString() + "@" +
+                     service.ldbDetailForKey("Server IP").toString() + "::tessary/";
     QProcess tool;
     ChildLifetime::endWithParent(tool);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("ORKA_PASSWORD",
-                       tessaryExtension::decryptedString(controller.ldbDetailForKey("Password").toString()));
+                       tessaryExtension::decryptedString(service.ldbDetailForKey("Password").toString()));
     environment.insert(proxy.proxyPasswordEnvironment());
     tool.setProcessEnvironment(environment);
     tool.start(TSLocalizedString("ExecuterPathOrka"), arguments);
@@ -510,9 +510,8 @@ QStringList deleteOrkaFiles(const NorvaneDaemonController& controller, const Fil
 
 } // namespace
 
-QStringList NorvaneDaemonController::urlForUser(const QString& user, const QString& password,
-                                                const QString& server, const QStringList& paths,
-                                                int maxLength, bool isW2) {
+QStringList FileListService::urlForUser(const QString& user, const QString& password, const QString& server,
+                                        const QStringList& paths, int maxLength, bool isW2) {
     const QString base = QString("https://%1/cgi-bin/%2?user=%3&password=%4")
                              .arg(server, isW2 ? "delete_mac_1206.cgi" : "delete_mac_long_1206.cgi",
                                   QString::fromLatin1(QUrl::toPercentEncoding(user)),
@@ -544,13 +543,13 @@ QStringList NorvaneDaemonController::urlForUser(const QString& user, const QStri
     return urls;
 }
 
-bool NorvaneDaemonController::canDeleteFile(const QString& path) {
+bool FileListService::canDeleteFile(const QString& path) {
     static const QStringList refused{"", ".", "..", "./", "./.", "././"};
     return !path.contains(';') && !path.contains('=') && !refused.contains(path);
 }
 
-void NorvaneDaemonController::deleteFiles(const QStringList& paths,
-                                          const std::function<void(const QString&)>& sessionLine) {
+void FileListService::deleteFiles(const QStringList& paths,
+                                  const std::function<void(const QString&)>& sessionLine) {
     const FileListPaths files(ldbUserName());
     if (paths.isEmpty() || !files.isValid())
         return;
@@ -583,7 +582,7 @@ void NorvaneDaemonController::deleteFiles(const QStringList& paths,
             if (sessionLine)
                 sessionLine(line);
         };
-        deleted = deleteOrkaFiles(*this, files, paths, bothLogs, [this] { return mLDBStopRequested.load(); });
+        deleted = deleteOrkaFiles(*this, files, paths, bothLogs, [this] { return mStopRequested.load(); });
     }
     deleteFilesFromLDB(files, deleted);
 }

@@ -1,4 +1,4 @@
-#include "NorvaneDaemonController.h"
+#include "FileListService.h"
 
 #include "Clock.h"
 #include "DaemonTrace.h"
@@ -8,6 +8,7 @@
 #include "LDBListingSession.h"
 #include "LDBUserFiles.h"
 #include "NVDatabaseWrapper.h"
+#include "PathTemplate.h"
 #include "ServiceHosts.h"
 #include "TSLocalizedString.h"
 #include "tessaryExtension.h"
@@ -18,8 +19,7 @@
 namespace {
 
 QString configured(const char* key, const QString& user = QString()) {
-    return QDir::cleanPath(
-        NorvaneDaemonController::fillTemplate(TSLocalizedString(QString::fromLatin1(key)), {user}));
+    return QDir::cleanPath(PathTemplate::fill(TSLocalizedString(QString::fromLatin1(key)), {user}));
 }
 
 // The listing of an Orka account is its own backups' record: the master starts empty.
@@ -36,7 +36,7 @@ bool replaceWithEmptyMaster(const FileListPaths& files, const QString& listingFo
 
 } // namespace
 
-void NorvaneDaemonController::performListingUsingCGIScript() {
+void FileListService::performListingUsingCGIScript() {
     const QString user = ldbUserName();
     const FileListPaths files(user);
     if (!files.isValid())
@@ -64,18 +64,18 @@ void NorvaneDaemonController::performListingUsingCGIScript() {
         settings.listingFolder = listingFolder;
         settings.databaseFolder = files.databaseFolder();
         settings.masterPath = files.masterPath();
-        settings.waitScale = mLDBWaitScale;
+        settings.waitScale = mWaitScale;
 
         LDBListingSession session(settings);
         {
-            std::lock_guard<std::mutex> guard(mLDBListingLock);
-            if (mLDBStopRequested)
+            std::lock_guard<std::mutex> guard(mListingLock);
+            if (mStopRequested)
                 return;
-            mLDBListingSession = &session;
+            mListingSession = &session;
         }
         merged = session.run() == LDBListingSession::Outcome::Merged;
-        std::lock_guard<std::mutex> guard(mLDBListingLock);
-        mLDBListingSession = nullptr;
+        std::lock_guard<std::mutex> guard(mListingLock);
+        mListingSession = nullptr;
     }
     // Only a listing that became the master counts as done: after any failure the account is
     // listed again at the next run, and the master keeps its date.
@@ -86,9 +86,9 @@ void NorvaneDaemonController::performListingUsingCGIScript() {
     trace("Exit of performListingUsingCGIScript");
 }
 
-void NorvaneDaemonController::stopLDBListing() {
-    std::lock_guard<std::mutex> guard(mLDBListingLock);
-    mLDBStopRequested = true;
-    if (mLDBListingSession)
-        mLDBListingSession->requestStop();
+void FileListService::stopLDBListing() {
+    std::lock_guard<std::mutex> guard(mListingLock);
+    mStopRequested = true;
+    if (mListingSession)
+        mListingSession->requestStop();
 }

@@ -1,4 +1,4 @@
-#include "NorvaneDaemonController.h"
+#include "FileListService.h"
 
 #include "Clock.h"
 #include "DaemonTrace.h"
@@ -67,8 +67,8 @@ std::optional<QVariantMap> detailsOf(const FileListPaths& files) {
 
 } // namespace
 
-bool NorvaneDaemonController::isListingDue(const std::optional<QVariantMap>& details, bool masterExists,
-                                           const QDateTime& now) {
+bool FileListService::isListingDue(const std::optional<QVariantMap>& details, bool masterExists,
+                                   const QDateTime& now) {
     if (!details)
         return false;
     if (!masterExists)
@@ -88,8 +88,8 @@ bool NorvaneDaemonController::isListingDue(const std::optional<QVariantMap>& det
 // The steps run in their fixed order; a failing step is traced and the run goes on, so that it
 // always ends by taking the user out of the queue. Only the daemon's end stops it early, and
 // then the request stays for the next start.
-void NorvaneDaemonController::updateDatabase(const QString& user) {
-    isLDBOperationInProgress = true;
+void FileListService::updateDatabase(const QString& user) {
+    mOperationInProgress = true;
     setLDBUserName(user);
     trace("Start of updateDatabase");
     const FileListPaths files(user);
@@ -130,7 +130,7 @@ void NorvaneDaemonController::updateDatabase(const QString& user) {
         },
     };
     for (const std::function<void()>& step : steps) {
-        if (mLDBStopRequested) {
+        if (mStopRequested) {
             trace("The update of the file list of " + user + " stops with the daemon");
             break;
         }
@@ -143,5 +143,5 @@ void NorvaneDaemonController::updateDatabase(const QString& user) {
     }
     setLDBDetail(QVariant(), "BKPTimestamp");
     trace("Exit of updateDatabase");
-    isLDBOperationInProgress = false;
+    mOperationInProgress = false;
 }

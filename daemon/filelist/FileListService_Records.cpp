@@ -1,13 +1,13 @@
-#include "NorvaneDaemonController.h"
+#include "FileListService.h"
 
-#include "Clock.h"
+#include "ComputerRecordsFolder.h"
 #include "DaemonTrace.h"
-#include "DateFormat.h"
 #include "EngineFileJournal.h"
 #include "FileListPaths.h"
 #include "LDBUserFiles.h"
 #include "NVDatabaseWrapper.h"
 #include "OnlineLogController.h"
+#include "PathTemplate.h"
 #include "PrivateFolder.h"
 #include "PropertyList.h"
 #include "QuotaFile.h"
@@ -19,34 +19,14 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QThread>
 
 namespace {
 
-const QString kLogsFolder = QStringLiteral("/backup_restore_logs_do_not_delete/");
 constexpr double kBytesPerMegabyte = 1048576.0;
 // The update run waits longer than the main thread would for the application's refresh.
 constexpr std::chrono::seconds kQuotaLockTimeout{10};
-
-QString computerName() {
-    const QString name = QSysInfo::machineHostName();
-    return name.isEmpty() ? QStringLiteral("Linux") : name;
-}
-
-// The account folder of this computer's records: the multiple-computer folder name, else the
-// name made from the computer's name, without its "_MAC" ending. A name that could leave its
-// folder is made harmless.
-QString computerFolderName(const QString& multipleComputerFolder) {
-    QString name = multipleComputerFolder.isEmpty() ? computerName() + "_MAC" : multipleComputerFolder;
-    if (name.endsWith(QLatin1String("_MAC")))
-        name.chop(4);
-    name.replace('/', '_').remove(QChar(0));
-    if (name.isEmpty() || name == "." || name == "..")
-        name = QStringLiteral("Computer");
-    return name;
-}
 
 QVariantMap multipleComputerState(const QString& user) {
     return PropertyList::readDictionary(LDBUserFiles::multipleComputerStatePath()).value(user).toMap();
@@ -69,7 +49,7 @@ void makePrivate(const QString& folder) {
 
 } // namespace
 
-void NorvaneDaemonController::SystemInfoUpdate(const QString& user) {
+void FileListService::SystemInfoUpdate(const QString& user) {
     const FileListPaths files(user);
     const QVariantMap details = PropertyList::readDictionary(files.detailsPath());
     if (!files.isValid() || details.isEmpty())
@@ -78,7 +58,7 @@ void NorvaneDaemonController::SystemInfoUpdate(const QString& user) {
     const QString multipleFolder = state.value("EnableMultipleMacBackupKey").toString() == QLatin1String("1")
                                        ? state.value("MultipleMacFolderName").toString()
                                        : QString();
-    const QString computer = computerFolderName(multipleFolder);
+    const QString computer = ComputerRecordsFolder::name(multipleFolder);
     const QString root = multipleFolder.isEmpty() ? QStringLiteral("/") : "/" + multipleFolder;
 
     qint64 count = 0;
@@ -121,43 +101,12 @@ void NorvaneDaemonController::SystemInfoUpdate(const QString& user) {
     uploader.SetDefaultKeyFlag(LDBUserFiles(user).isDefaultKeySet());
     uploader.SetPrivateKeyPath(LDBUserFiles(user).encryptionKeyPath());
     uploader.backupSessionFile({{"Relative Path", temporary.path()},
-                                {"Server Path", kLogsFolder + computer},
+                                {"Server Path", ComputerRecordsFolder::serverPath(computer)},
                                 {"Seesion file", list}});
     makePrivate(uploadRoot);
 }
 
-void NorvaneDaemonController::sessionLogsUploadWithOperationsDetails(const QVariantMap& details) {
-    OnlineLogController& online = OnlineLogController::SharedOnlineLogController();
-    const QString user = currentNorvaneUserName();
-    const QString computer = computerFolderName(mFolderNameForMultiplePCBackup);
-    const QString kind = details.value("opType").toString();
-    const QString now = DateFormat::format(Clock::now(), "%m/%d/%Y %I:%M:%S %p");
-    const QString content =
-        QString("Ref : Username - %1!!!Computer Name : %2!!!%3!!!%4 Start Time : %5!!!%4 End "
-                "Time : %6!!!")
-            .arg(user, computerName(), online.operationStatus(), kind, online.operationStartTime(), now);
-    const QString sessionFile = online.OperationSessionFile();
-    const QString separator = QStringLiteral("        \n");
-    const QString record =
-        QStringList{"<record>",
-                    OnlineLogController::recordElement("DateTime",
-                                                       DateFormat::format(Clock::now(), "%Y-%m-%d %H:%M:%S")),
-                    OnlineLogController::recordElement("uname", user),
-                    OnlineLogController::recordElement("status", online.operationStatus()),
-                    OnlineLogController::recordElement("content", content),
-                    OnlineLogController::recordElement("optype", kind),
-                    OnlineLogController::recordElement("lpath", sessionFile.isEmpty()
-                                                                    ? QStringLiteral("No File")
-                                                                    : QFileInfo(sessionFile).fileName()),
-                    "</record>"}
-            .join(separator);
-    const QString recordsFolder =
-        fillTemplate(pathForApplicationFile(kRootUserFolder), {user}) + "/SessionUpload/" + computer + "/";
-    PrivateFolder::ensure(recordsFolder);
-    online.AppendMessageSessionUpload(record, recordsFolder, kLogsFolder + computer);
-}
-
-void NorvaneDaemonController::updateLDBforSize(const QVariant&) {
+void FileListService::updateLDBforSize(const QVariant&) {
     const FileListPaths files(ldbUserName());
     if (!files.isValid() || !QFileInfo::exists(files.masterPath()))
         return;
@@ -165,7 +114,7 @@ void NorvaneDaemonController::updateLDBforSize(const QVariant&) {
     // The pending journals are merged into a copy, so the master and the journals stay as they are.
     const QStringList journals = QDir(files.databaseFolder()).entryList({"*.ibt"}, QDir::Files, QDir::Name);
     QString folder = files.databaseFolder();
-    const QString temporary = fillTemplate(TSLocalizedString("LDBTempFolderPath"), {files.user()});
+    const QString temporary = PathTemplate::fill(TSLocalizedString("LDBTempFolderPath"), {files.user()});
     if (!journals.isEmpty()) {
         QDir(temporary).removeRecursively();
         PrivateFolder::ensure(temporary);
@@ -195,14 +144,14 @@ void NorvaneDaemonController::updateLDBforSize(const QVariant&) {
                        files.user());
 }
 
-void NorvaneDaemonController::updateQuotaDetailsFromLDB() {
+void FileListService::updateQuotaDetailsFromLDB() {
     QThread* thread = QThread::create([this] { updateLDBforSize(); });
     QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     thread->start();
 }
 
-double NorvaneDaemonController::getRemoteFolderSizeFromLDB(const QString& folder, qint64* count,
-                                                           const QString& user) {
+double FileListService::getRemoteFolderSizeFromLDB(const QString& folder, qint64* count,
+                                                   const QString& user) {
     const FileListPaths files(user);
     qint64 rows = 0;
     NVDatabaseWrapper database;
@@ -213,12 +162,12 @@ double NorvaneDaemonController::getRemoteFolderSizeFromLDB(const QString& folder
     return bytes / 1024;
 }
 
-QVariantMap NorvaneDaemonController::getQuotaDetailsForUser(const QString& user) const {
+QVariantMap FileListService::getQuotaDetailsForUser(const QString& user) {
     return QuotaFile(LDBUserFiles(user).quotaDetailsPath()).read().details();
 }
 
 // The application writes the same file: the change is made under its lock on what is stored now.
-bool NorvaneDaemonController::updateQuotaDetails(const QVariantMap& details, const QString& user) {
+bool FileListService::updateQuotaDetails(const QVariantMap& details, const QString& user) {
     const QString path = LDBUserFiles(user).quotaDetailsPath();
     PrivateFolder::ensure(QFileInfo(path).path());
     if (QuotaFile(path, kQuotaLockTimeout)
