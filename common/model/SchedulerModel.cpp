@@ -51,7 +51,8 @@ QString SchedulerModel::destinationForUser(const QVariantMap& multipleComputerSt
     return brandDestination();
 }
 
-bool SchedulerModel::change(const std::function<bool(QList<NorvaneScheduleItem>&)>& change, QString* error) {
+bool SchedulerModel::changeSchedules(const std::function<bool(QList<NorvaneScheduleItem>&)>& change,
+                                     QString* error) {
     QString reason;
     bool changed = false;
     const bool done = SchedulesArchive::update(
@@ -84,11 +85,11 @@ void SchedulerModel::reloadSchedules() {
     mItems = SchedulesArchive::read();
     QList<NorvaneScheduleItem> refreshed = mItems;
     if (refreshDestinations(refreshed))
-        change(refreshDestinations, nullptr);
+        changeSchedules(refreshDestinations);
 }
 
 bool SchedulerModel::norvaneaddSchedulerDetails(const NorvaneScheduleItem& item, QString* error) {
-    return change(
+    return changeSchedules(
         [&item](QList<NorvaneScheduleItem>& items) {
             items.append(item);
             return true;
@@ -99,7 +100,7 @@ bool SchedulerModel::norvaneaddSchedulerDetails(const NorvaneScheduleItem& item,
 bool SchedulerModel::norvaneUpdateSchedule(const NorvaneScheduleItem& edited,
                                            const NorvaneScheduleItem& original, QString* error) {
     bool found = false;
-    const bool changed = change(
+    const bool changed = changeSchedules(
         [&](QList<NorvaneScheduleItem>& items) {
             const std::optional<qsizetype> at = indexOfItem(items, original);
             found = at.has_value();
@@ -115,7 +116,7 @@ bool SchedulerModel::norvaneUpdateSchedule(const NorvaneScheduleItem& edited,
 }
 
 bool SchedulerModel::norvaneDeleteSchedulerDeatils(const QList<NorvaneScheduleItem>& doomed, QString* error) {
-    return change(
+    return changeSchedules(
         [&doomed](QList<NorvaneScheduleItem>& items) {
             bool removed = false;
             for (const NorvaneScheduleItem& item : doomed) {
@@ -130,7 +131,7 @@ bool SchedulerModel::norvaneDeleteSchedulerDeatils(const QList<NorvaneScheduleIt
 }
 
 bool SchedulerModel::deleteWhenAllDaysOff(const NorvaneScheduleItem& original, QString* error) {
-    return change(
+    return changeSchedules(
         [&original](QList<NorvaneScheduleItem>& items) {
             const auto sameKind =
                 std::find_if(items.cbegin(), items.cend(), [&](const NorvaneScheduleItem& item) {
@@ -149,7 +150,7 @@ bool SchedulerModel::deleteWhenAllDaysOff(const NorvaneScheduleItem& original, Q
 }
 
 bool SchedulerModel::deleteExistingJobOnEditingOnce(const QString& user, QString* error) {
-    return change(
+    return changeSchedules(
         [&user](QList<NorvaneScheduleItem>& items) {
             return items.removeIf([&user](const NorvaneScheduleItem& item) {
                 return item.username() == user && item.frequency() != kOnce;
@@ -159,7 +160,7 @@ bool SchedulerModel::deleteExistingJobOnEditingOnce(const QString& user, QString
 }
 
 bool SchedulerModel::checkExistanceOfOnceForSameUser(const QString& user, QString* error) {
-    return change(
+    return changeSchedules(
         [&user](QList<NorvaneScheduleItem>& items) {
             QList<NorvaneScheduleItem> once;
             for (const NorvaneScheduleItem& item : items)

@@ -55,8 +55,11 @@ public:
     static QString destinationForUser(const QVariantMap& multipleComputerState, const QString& user);
     static QVariantMap multipleComputerState();
 
-private:
-    bool change(const std::function<bool(QList<NorvaneScheduleItem>&)>& change, QString* error);
+    // Any other change of the stored list, under the lock, on what is stored; the list is read
+    // again afterwards. True when the change returned true and was written.
+    bool changeSchedules(const std::function<bool(QList<NorvaneScheduleItem>&)>& change,
+                         QString* error = nullptr);
 
+private:
     QList<NorvaneScheduleItem> mItems;
 };
