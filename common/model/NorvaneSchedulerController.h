@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EditSheetState.h"
 #include "NextRunRules.h"
 #include "NorvaneScheduleItem.h"
 #include "SchedulerModel.h"
@@ -86,6 +87,17 @@ public:
     // The user's answer to the last question asked.
     void confirm(Question question, bool proceed);
 
+    // The edit sheet. editSchedule() fills it for the selected item and asks for it to open, or
+    // says why not; saving keeps it open while the input or the archive refuses.
+    enum class SaveResult { Closed, StaysOpen };
+    EditSheetState& sheet() { return mSheet; }
+    bool isEditingSchedule() const { return mIsEditingSchedule; }
+    void editSchedule(const std::optional<NorvaneScheduleItem>& selected);
+    // A new schedule for the last login's account, proposed for this evening.
+    void newSchedule();
+    SaveResult updateSchedulerEditWindow();
+    void cancelSchedulerEditWindow();
+
     // The refresh runs only while the window shows.
     void setWindowVisible(bool visible);
     bool isRefreshing() const { return mRefreshTimer.isActive(); }
@@ -107,6 +119,8 @@ signals:
     void questionAsked(NorvaneSchedulerController::Question question, const QString& text,
                        const QString& proceedButton, const QString& cancelButton, bool proceedIsDefault);
     void launchApplicationRequested(const QString& program);
+    void sheetRequested();
+    void sheetClosed();
 
 private:
     void alert(const QString& text);
@@ -116,6 +130,11 @@ private:
     void queueOverIdleState();
     void writeSchedulerState(const QString& code);
     QString immediateDestination(const QString& user, bool onlyOneMeansFolder) const;
+    void closeSheet();
+    void fillSheetPreferences(const NorvaneScheduleItem& item);
+    void setSavedDestination(NorvaneScheduleItem& item) const;
+    void saveSheetPreferences(const NorvaneScheduleItem& item);
+    bool storeEditedItem(const NorvaneScheduleItem& item);
 
     Variant mVariant;
     SchedulerModel mModel;
@@ -123,5 +142,7 @@ private:
     std::function<bool()> mShouldExecuteBackup = [] { return true; };
     std::optional<NorvaneScheduleItem> mBackupNowItem;
     std::optional<NorvaneScheduleItem> mPendingStop;
+    EditSheetState mSheet;
+    bool mIsEditingSchedule = false;
     QList<NorvaneScheduleItem> mPendingDelete;
 };

@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "EventWait.h"
+#include "FileLock.h"
 #include "PropertyList.h"
 #include "SchedulesArchive.h"
 #include "StateTextFile.h"
@@ -256,4 +257,112 @@ TEST(NorvaneSchedulerController, RefreshesOnlyWhileTheWindowShows) {
     const qsizetype afterClose = reloaded.count();
     EventWait::forMilliseconds(100);
     EXPECT_EQ(reloaded.count(), afterClose);
+}
+
+TEST_F(SchedulerWorld, SavingAOnceScheduleQueuesItOnlyOverAnIdleState) {
+    struct Case {
+        std::string name;
+        QString stateBefore;
+        QString stateAfter;
+    };
+    const Case cases[] = {
+        {"idle", "0", "2"},
+        {"a run going on", "1", "1"},
+        {"no state file", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path(Controller::kSchedulerState));
+        if (!c.stateBefore.isEmpty())
+            setSchedulerState(c.stateBefore);
+        ASSERT_TRUE(SchedulesArchive::write({job("alice", 2)}));
+        mController.ReloadSchedules();
+        mController.editSchedule(mController.configuredSchedules().at(0));
+        ASSERT_TRUE(mController.isEditingSchedule());
+        mController.sheet().updateScheduleTimeSettings(NextRunRules::OnceRow, true, kNow);
+        EXPECT_EQ(mController.updateSchedulerEditWindow(), Controller::SaveResult::Closed);
+        const QList<NorvaneScheduleItem> stored = SchedulesArchive::read();
+        ASSERT_EQ(stored.size(), 1);
+        EXPECT_EQ(stored[0].frequency(), 0);
+        EXPECT_EQ(stored[0].scheduleTime(), kNow.addSecs(30));
+        EXPECT_EQ(schedulerState(), c.stateAfter);
+        EXPECT_FALSE(mController.isEditingSchedule());
+    }
+}
+
+TEST_F(SchedulerWorld, ASaveFromTheSheetKeepsTheDaemonsWritesToOtherJobs) {
+    ASSERT_TRUE(SchedulesArchive::write({job("alice", 2), job("bob", 2)}));
+    mController.ReloadSchedules();
+    mController.editSchedule(mController.configuredSchedules().at(0));
+    ASSERT_TRUE(SchedulesArchive::update([](QList<NorvaneScheduleItem>& items) {
+        items[1].setStatus(1);
+        items[1].setScheduleTime(kNow.addDays(1));
+        return true;
+    }));
+    mController.sheet().stateDidChange(DaySet::fromDays({1, 3}));
+    EXPECT_EQ(mController.updateSchedulerEditWindow(), Controller::SaveResult::Closed);
+    const QList<NorvaneScheduleItem> stored = SchedulesArchive::read();
+    ASSERT_EQ(stored.size(), 2);
+    EXPECT_EQ(stored[0].frequency(), 5);
+    EXPECT_EQ(stored[0].selectedDaysForSchedule(), (QList<int>{1, 3}));
+    EXPECT_EQ(stored[1].status(), 1);
+    EXPECT_EQ(stored[1].scheduleTime(), kNow.addDays(1));
+}
+
+TEST_F(SchedulerWorld, AllDaysOffAndUpdateDeletesTheJobUnlessItRuns) {
+    for (const int status : {0, 1}) {
+        SCOPED_TRACE(status);
+        ASSERT_TRUE(SchedulesArchive::write({job("alice", 2), job("bob", 2)}));
+        mController.ReloadSchedules();
+        mController.editSchedule(mController.configuredSchedules().at(0));
+        if (status == 1) {
+            ASSERT_TRUE(SchedulesArchive::update([](QList<NorvaneScheduleItem>& items) {
+                items[0].setStatus(1);
+                return true;
+            }));
+        }
+        mController.sheet().stateDidChange(DaySet());
+        EXPECT_EQ(mController.updateSchedulerEditWindow(), Controller::SaveResult::Closed);
+        EXPECT_EQ(SchedulesArchive::read().size(), status == 0 ? 1 : 2);
+        EXPECT_EQ(SchedulesArchive::read().last().norvaneUserName(), "bob");
+    }
+}
+
+TEST_F(SchedulerWorld, BadAddressesOrALockHeldElsewhereKeepTheSheetOpenAndSaveNothing) {
+    struct Case {
+        std::string name;
+        QString addresses;
+        bool holdLock;
+        QString alert;
+    };
+    const Case cases[] = {
+        {"two commas", "a@example.com,,b@example.com", false, "Provide a valid email address"},
+        {"no address", "", false, "Enter an email address to receive the email notification"},
+        {"the archive locked elsewhere", "a@example.com", true, "The schedule could not be saved."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(SchedulesArchive::write({job("alice", 0), job("alice", 2)}));
+        setSchedulerState("0");
+        mController.ReloadSchedules();
+        mController.editSchedule(mController.configuredSchedules().at(0));
+        mController.sheet().stateDidChange(DaySet::fromDays({0, 1, 2, 3, 4, 5, 6}));
+        mController.sheet().setEmailNotification(true);
+        mController.sheet().setEmailIds(c.addresses);
+        const QList<NorvaneScheduleItem> before = SchedulesArchive::read();
+        std::optional<FileLock> elsewhere;
+        if (c.holdLock) {
+            elsewhere.emplace(SchedulesArchive::path());
+            ASSERT_EQ(elsewhere->lock(std::chrono::seconds(5)), FileLock::Result::Acquired);
+        }
+        mAlerts.clear();
+        EXPECT_EQ(mController.updateSchedulerEditWindow(), Controller::SaveResult::StaysOpen);
+        elsewhere.reset();
+        ASSERT_EQ(alerts().size(), 1);
+        EXPECT_TRUE(alerts().at(0).startsWith(c.alert)) << alerts().at(0).toStdString();
+        EXPECT_TRUE(mController.isEditingSchedule());
+        EXPECT_EQ(SchedulesArchive::read(), before);
+        EXPECT_EQ(schedulerState(), "0");
+        mController.cancelSchedulerEditWindow();
+    }
 }
