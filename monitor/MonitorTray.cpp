@@ -3,6 +3,8 @@
 #include "KitImages.h"
 #include "MonitorMenuModel.h"
 #include "NorvaneMonitorController.h"
+#include "NorvaneSchedulerController.h"
+#include "SchedulerWindow.h"
 #include "SessionLogWindow.h"
 #include "TSLogger.h"
 
@@ -53,12 +55,39 @@ MonitorTray::MonitorTray(NorvaneMonitorController& controller, QObject* parent)
             mLogWindow->activateWindow();
         }
     });
+    connectScheduler();
     mRetry.setInterval(NorvaneMonitorController::kTickInterval);
     connect(&mRetry, &QTimer::timeout, this, &MonitorTray::showWhenTrayAvailable);
     showWhenTrayAvailable();
 }
 
 MonitorTray::~MonitorTray() = default;
+
+// The scheduler's messages go to its window while it shows, and to the tray's alert otherwise
+// (the menu's immediate backup speaks with no window open).
+void MonitorTray::connectScheduler() {
+    NorvaneSchedulerController& scheduler = mController.scheduler();
+    connect(&scheduler, &NorvaneSchedulerController::windowRequested, this,
+            &MonitorTray::showSchedulerWindow);
+    const auto outsideWindow = [this](const QString& title, const QString& text) {
+        if (!isSchedulerWindowVisible())
+            showMessage(title, text);
+    };
+    connect(&scheduler, &NorvaneSchedulerController::alertRequested, this, outsideWindow);
+    connect(&scheduler, &NorvaneSchedulerController::noticeRequested, this, outsideWindow);
+}
+
+bool MonitorTray::isSchedulerWindowVisible() const {
+    return mSchedulerWindow && mSchedulerWindow->isVisible();
+}
+
+void MonitorTray::showSchedulerWindow() {
+    if (!mSchedulerWindow)
+        mSchedulerWindow = std::make_unique<SchedulerWindow>(mController.scheduler());
+    mSchedulerWindow->show();
+    mSchedulerWindow->raise();
+    mSchedulerWindow->activateWindow();
+}
 
 void MonitorTray::render(QMenu& menu, const MonitorMenuModel& model, NorvaneMonitorController& controller) {
     menu.clear();

@@ -177,6 +177,8 @@ void SchedulerWindow::showSchedules() {
 }
 
 void SchedulerWindow::showAlert(const QString& title, const QString& text) {
+    if (!isVisible())
+        return;
     auto* box = new QMessageBox(QMessageBox::Warning, title, text, QMessageBox::Ok, this);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setObjectName("schedulerAlert");
@@ -184,6 +186,8 @@ void SchedulerWindow::showAlert(const QString& title, const QString& text) {
 }
 
 void SchedulerWindow::showNotice(const QString& title, const QString& text) {
+    if (!isVisible())
+        return;
     mNoticeText->setText(QString("<b>%1</b><br>%2").arg(title.toHtmlEscaped(), text.toHtmlEscaped()));
     mNotice->show();
 }
