@@ -1,5 +1,6 @@
 #include "MonitorTray.h"
 
+#include "ErrorReportWindow.h"
 #include "KitImages.h"
 #include "MonitorMenuModel.h"
 #include "NorvaneMonitorController.h"
@@ -75,6 +76,25 @@ void MonitorTray::connectScheduler() {
     };
     connect(&scheduler, &NorvaneSchedulerController::alertRequested, this, outsideWindow);
     connect(&scheduler, &NorvaneSchedulerController::noticeRequested, this, outsideWindow);
+    connect(&scheduler, &NorvaneSchedulerController::errorReportRequested, this,
+            &MonitorTray::showErrorReport);
+}
+
+void MonitorTray::showErrorReport(const QString& nameLabel, const QString& userName, const QString& subject) {
+    if (!mErrorReportWindow) {
+        mErrorReportWindow = std::make_unique<ErrorReportWindow>();
+        NorvaneSchedulerController& scheduler = mController.scheduler();
+        ErrorReportWindow* form = mErrorReportWindow.get();
+        connect(form, &ErrorReportWindow::sendErrorReport, &scheduler,
+                [&scheduler, form] { scheduler.sendErrorReport(form->form()); });
+        connect(&scheduler, &NorvaneSchedulerController::errorReportSending, form,
+                &ErrorReportWindow::setSending);
+        connect(&scheduler, &NorvaneSchedulerController::errorReportSent, form, &QWidget::close);
+    }
+    mErrorReportWindow->prepare(userName, subject, nameLabel);
+    mErrorReportWindow->show();
+    mErrorReportWindow->raise();
+    mErrorReportWindow->activateWindow();
 }
 
 bool MonitorTray::isSchedulerWindowVisible() const {

@@ -11,6 +11,7 @@
 
 class NorvaneMonitorController;
 class MonitorMenuModel;
+class ErrorReportWindow;
 class SchedulerWindow;
 class SessionLogWindow;
 
@@ -33,6 +34,7 @@ public:
     QSystemTrayIcon& trayIcon() { return mTray; }
     SessionLogWindow* sessionLogWindow() const { return mLogWindow.get(); }
     SchedulerWindow* schedulerWindow() const { return mSchedulerWindow.get(); }
+    ErrorReportWindow* errorReportWindow() const { return mErrorReportWindow.get(); }
 
 private:
     void showWhenTrayAvailable();
@@ -42,6 +44,7 @@ private:
     void viewLog();
     void connectScheduler();
     void showSchedulerWindow();
+    void showErrorReport(const QString& nameLabel, const QString& userName, const QString& subject);
     bool isSchedulerWindowVisible() const;
 
     NorvaneMonitorController& mController;
@@ -50,4 +53,5 @@ private:
     QTimer mRetry;
     std::unique_ptr<SessionLogWindow> mLogWindow;
     std::unique_ptr<SchedulerWindow> mSchedulerWindow;
+    std::unique_ptr<ErrorReportWindow> mErrorReportWindow;
 };

@@ -116,10 +116,6 @@ void NorvaneSchedulerController::manageSchedules() {
     emit windowRequested();
 }
 
-void NorvaneSchedulerController::showErrorReport() {
-    emit errorReportRequested();
-}
-
 void NorvaneSchedulerController::setWindowVisible(bool visible) {
     if (visible && !mRefreshTimer.isActive())
         mRefreshTimer.start();

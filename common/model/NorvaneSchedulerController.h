@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EditSheetState.h"
+#include "ErrorReport.h"
 #include "NextRunRules.h"
 #include "NorvaneScheduleItem.h"
 #include "SchedulerModel.h"
@@ -98,6 +99,12 @@ public:
     SaveResult updateSchedulerEditWindow();
     void cancelSchedulerEditWindow();
 
+    // The error report of the menu: opening checks for login details and fills the form; sending
+    // checks the form and posts it on a thread of its own, so the program's timers go on.
+    ErrorReport::Context reportContext(const QString& user) const;
+    void sendErrorReport(const ErrorReport::Form& form);
+    bool isSendingErrorReport() const { return mReportSending; }
+
     // The refresh runs only while the window shows.
     void setWindowVisible(bool visible);
     bool isRefreshing() const { return mRefreshTimer.isActive(); }
@@ -109,7 +116,11 @@ public:
 signals:
     void schedulesChanged();
     void windowRequested();
-    void errorReportRequested();
+    // The form to open, empty but for the user name, its label and the subject.
+    void errorReportRequested(const QString& nameLabel, const QString& userName, const QString& subject);
+    void errorReportSending(bool sending);
+    // The report went out; the form closes.
+    void errorReportSent();
     // A message with the one button "OK", titled with the application's name.
     void alertRequested(const QString& title, const QString& text);
     // The in-window notice.
@@ -144,5 +155,6 @@ private:
     std::optional<NorvaneScheduleItem> mPendingStop;
     EditSheetState mSheet;
     bool mIsEditingSchedule = false;
+    bool mReportSending = false;
     QList<NorvaneScheduleItem> mPendingDelete;
 };

@@ -9,7 +9,6 @@
 #include "ErrorReport.h"
 #include "FailureNoticeView.h"
 #include "FileLock.h"
-#include "HostPaths.h"
 #include "PathTemplate.h"
 #include "PropertyList.h"
 #include "QuotaFile.h"
@@ -214,17 +213,7 @@ ErrorReport::Context reportContext(const NorvaneDaemonController& controller, co
     context.version = QCoreApplication::applicationVersion().isEmpty()
                           ? QStringLiteral(NORVANE_VERSION)
                           : QCoreApplication::applicationVersion();
-    const QVariantMap release = [] {
-        QVariantMap values;
-        const QString text = tessaryExtension::loadStringFromFile(HostPaths::underRoot("/etc/os-release"));
-        for (const QString& line : text.split('\n')) {
-            const qsizetype equals = line.indexOf('=');
-            if (equals > 0)
-                values.insert(line.left(equals), line.mid(equals + 1).remove('"'));
-        }
-        return values;
-    }();
-    context.systemName = release.value("NAME").toString();
+    context.systemName = TSUtility::operatingSystemName();
     context.systemVersion = TSUtility::MacOSVersionWithBugfix();
     const QString details = NorvaneDaemonController::fillTemplate(
         controller.pathForApplicationFile(NorvaneDaemonController::kUserDetailsPath), {user});
