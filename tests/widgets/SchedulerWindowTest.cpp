@@ -4,6 +4,7 @@
 #include "DayOfMonthPopUp.h"
 #include "DragImage.h"
 #include "KitImages.h"
+#include "PropertyList.h"
 #include "ScheduleEditSheet.h"
 #include "SchedulerTableModel.h"
 #include "SchedulesArchive.h"
@@ -220,4 +221,16 @@ TEST(DragImage, TheBadgeGrowsWithTheCount) {
         EXPECT_EQ(DragImage::badgeName(c.rows), c.badge) << c.rows;
         EXPECT_EQ(DragImage::forRows(c.rows).size(), KitImages::imageNamed(c.badge).size()) << c.rows;
     }
+}
+
+TEST_F(SchedulerWindowTest, TheWindowsFrameIsKeptInTheApplicationPreferences) {
+    showWith({job("alice", 2)});
+    mWindow->setGeometry(QRect(120, 80, 640, 300));
+    mWindow->close();
+    const QString preferences = NorvaneSchedulerController::pathForApplicationFile(
+        NorvaneSchedulerController::kApplicationPreferenceFile);
+    EXPECT_EQ(PropertyList::readDictionary(preferences).value(SchedulerWindow::frameKey()).toString(),
+              "120 80 640 300");
+    SchedulerWindow again(*mController);
+    EXPECT_EQ(again.geometry(), QRect(120, 80, 640, 300));
 }
