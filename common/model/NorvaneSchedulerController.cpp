@@ -179,6 +179,27 @@ void NorvaneSchedulerController::backupNow() {
     writeSchedulerState(kImmediateQueued);
 }
 
+NorvaneScheduleItem NorvaneSchedulerController::itemForLogin(const LoginDetails::Details& login) {
+    NorvaneScheduleItem item;
+    item.setUserAtServer(login.userAtServer());
+    item.setUsername(login.username());
+    item.setServerName(login.serverName());
+    item.setPassword(login.values().value(LoginDetails::kPassword).toString());
+    item.setNorvaneUserName(login.accountUser(NorvaneScheduleItem::isNorvaneApplication()));
+    item.setSSL(login.values().value("SSL").toString());
+    return item;
+}
+
+NorvaneScheduleItem NorvaneSchedulerController::immediateItemForLogin(const LoginDetails::Details& login) {
+    NorvaneScheduleItem item = itemForLogin(login);
+    item.setFrequency(kOnce);
+    item.setScheduleTime(Clock::now().toLocalTime().addSecs(kImmediateLeadSeconds));
+    item.setScheduleType(0);
+    item.setStatus(0);
+    item.setDisplayDesktopNotification(true);
+    return item;
+}
+
 std::optional<NorvaneScheduleItem> NorvaneSchedulerController::buildBackupNowItem() {
     trace(QStringLiteral("Start of scheduleImmeadiateBackup In SchedulerController"));
     const LoginDetails::Details login =
@@ -186,19 +207,8 @@ std::optional<NorvaneScheduleItem> NorvaneSchedulerController::buildBackupNowIte
     if (login.isEmpty())
         return std::nullopt;
     const bool brandA = NorvaneScheduleItem::isNorvaneApplication();
-    const QString account = brandA ? login.norvaneUsername() : login.username();
-    NorvaneScheduleItem item;
-    item.setFrequency(kOnce);
-    item.setScheduleTime(Clock::now().toLocalTime().addSecs(kImmediateLeadSeconds));
-    item.setScheduleType(0);
-    item.setStatus(0);
-    item.setDisplayDesktopNotification(true);
-    item.setUserAtServer(login.userAtServer());
-    item.setUsername(login.username());
-    item.setServerName(login.serverName());
-    item.setPassword(login.values().value(LoginDetails::kPassword).toString());
-    item.setNorvaneUserName(account);
-    item.setSSL(login.values().value("SSL").toString());
+    const QString account = login.accountUser(brandA);
+    NorvaneScheduleItem item = immediateItemForLogin(login);
     const QString destination = immediateDestination(account, false);
     if (!destination.isEmpty())
         item.setDestination(destination);
@@ -215,7 +225,7 @@ std::optional<NorvaneScheduleItem> NorvaneSchedulerController::buildBackupNowIte
         item.setNotifyOnFailure(sameAccount->notifyOnFailure());
         item.setSendLogExtract(sameAccount->sendLogExtract());
     }
-    const QString setFile = backupSetFile(brandA ? account : login.username());
+    const QString setFile = backupSetFile(account);
     if (!holdsBackupSet(setFile))
         return std::nullopt;
     item.setProcessReferenceFile(setFile);
@@ -235,24 +245,13 @@ void NorvaneSchedulerController::scheduleImmeadiateBackup() {
         emit launchApplicationRequested(application);
         return;
     }
-    const bool brandA = NorvaneScheduleItem::isNorvaneApplication();
-    const QString account = brandA ? login.norvaneUsername() : login.username();
-    const QString setFile = backupSetFile(brandA ? account : login.username());
+    const QString setFile = backupSetFile(login.accountUser(NorvaneScheduleItem::isNorvaneApplication()));
     if (setFile.isEmpty() || !QFileInfo::exists(setFile)) {
         alert(QStringLiteral("Login to Norvane for Mac to configure a backup set"));
         emit launchApplicationRequested(application);
         return;
     }
-    NorvaneScheduleItem item;
-    item.setFrequency(kOnce);
-    item.setScheduleTime(Clock::now().toLocalTime().addSecs(kImmediateLeadSeconds));
-    item.setDisplayDesktopNotification(true);
-    item.setUserAtServer(login.userAtServer());
-    item.setUsername(login.username());
-    item.setServerName(login.serverName());
-    item.setPassword(login.values().value(LoginDetails::kPassword).toString());
-    item.setNorvaneUserName(account);
-    item.setSSL(login.values().value("SSL").toString());
+    NorvaneScheduleItem item = immediateItemForLogin(login);
     item.setProcessReferenceFile(setFile);
     if (mModel.norvaneaddSchedulerDetails(item)) {
         emit schedulesChanged();

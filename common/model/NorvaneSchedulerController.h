@@ -2,6 +2,7 @@
 
 #include "EditSheetState.h"
 #include "ErrorReport.h"
+#include "LoginDetails.h"
 #include "NextRunRules.h"
 #include "NorvaneScheduleItem.h"
 #include "SchedulerModel.h"
@@ -134,6 +135,10 @@ signals:
     void sheetClosed();
 
 private:
+    // A job of the last login's account, with its server and scrambled password.
+    static NorvaneScheduleItem itemForLogin(const LoginDetails::Details& login);
+    // That job as an immediate backup: once, 45 seconds from now, with a desktop notice.
+    static NorvaneScheduleItem immediateItemForLogin(const LoginDetails::Details& login);
     void alert(const QString& text);
     // The stored code, "0" when the file is missing.
     QString schedulerStateText() const;

@@ -71,13 +71,7 @@ void NorvaneSchedulerController::newSchedule() {
         return;
     }
     mRefreshTimer.stop();
-    NorvaneScheduleItem item;
-    item.setUsername(login.username());
-    item.setNorvaneUserName(login.accountUser(NorvaneScheduleItem::isNorvaneApplication()));
-    item.setUserAtServer(login.userAtServer());
-    item.setServerName(login.serverName());
-    item.setPassword(login.values().value(LoginDetails::kPassword).toString());
-    item.setSSL(login.values().value("SSL").toString());
+    NorvaneScheduleItem item = itemForLogin(login);
     item.setScheduleTime(rulesNow().recommendedCalendarDateForSchedule());
     mSheet.setScheduledJobFields(item, true, localNow());
     fillSheetPreferences(item);

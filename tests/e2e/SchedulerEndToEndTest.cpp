@@ -65,6 +65,17 @@ protected:
             seconds);
     }
 
+    // The once job ran to its end: it left the list, the state is idle and the session says so.
+    void expectRunCompleted() {
+        ASSERT_TRUE(
+            refreshUntil([](const QList<NorvaneScheduleItem>& items) { return items.isEmpty(); }, 120))
+            << scheduleSessionText().toStdString();
+        EXPECT_TRUE(waitFor([] { return schedulerStateCode() == "0"; }, 15));
+        EXPECT_TRUE(
+            waitFor([] { return scheduleSessionText().contains("Successfully completed backup"); }, 60))
+            << scheduleSessionText().toStdString();
+    }
+
     static bool anyInProgress(const QList<NorvaneScheduleItem>& items) {
         return std::any_of(items.cbegin(), items.cend(), [](const NorvaneScheduleItem& item) {
             return item.statusString() == "In progress";
@@ -92,11 +103,7 @@ TEST_F(SchedulerEndToEnd, ASavedOnceScheduleIsRunByTheDaemonAndLeavesTheList) {
     EXPECT_EQ(schedulerStateCode(), "2");
 
     ASSERT_TRUE(refreshUntil(anyInProgress, 90)) << scheduleSessionText().toStdString();
-    ASSERT_TRUE(refreshUntil([](const QList<NorvaneScheduleItem>& items) { return items.isEmpty(); }, 120))
-        << scheduleSessionText().toStdString();
-    EXPECT_TRUE(waitFor([] { return schedulerStateCode() == "0"; }, 15));
-    EXPECT_TRUE(waitFor([] { return scheduleSessionText().contains("Successfully completed backup"); }, 60))
-        << scheduleSessionText().toStdString();
+    expectRunCompleted();
     EXPECT_TRUE(alerts.isEmpty());
 }
 
@@ -136,11 +143,7 @@ TEST_F(SchedulerEndToEnd, TheMenusImmediateBackupRunsOnceAndRefusesASecondMeanwh
               "Immediate schedule has already been scheduled. Please try after it completes.");
 
     ASSERT_TRUE(refreshUntil(anyInProgress, 90)) << scheduleSessionText().toStdString();
-    ASSERT_TRUE(refreshUntil([](const QList<NorvaneScheduleItem>& items) { return items.isEmpty(); }, 120))
-        << scheduleSessionText().toStdString();
-    EXPECT_TRUE(waitFor([] { return schedulerStateCode() == "0"; }, 15));
-    EXPECT_TRUE(waitFor([] { return scheduleSessionText().contains("Successfully completed backup"); }, 60))
-        << scheduleSessionText().toStdString();
+    expectRunCompleted();
 }
 
 } // namespace
