@@ -87,7 +87,7 @@ NorvaneSchedulerController::NorvaneSchedulerController(Variant variant, QObject*
     : QObject(parent), mVariant(variant) {
     mRefreshTimer.setInterval(kRefreshIntervalMs);
     connect(&mRefreshTimer, &QTimer::timeout, this, &NorvaneSchedulerController::ReloadSchedules);
-    mModel.reloadSchedules();
+    mModel.readSchedules();
 }
 
 QString NorvaneSchedulerController::pathForApplicationFile(int index) {
@@ -161,7 +161,7 @@ QString NorvaneSchedulerController::immediateDestination(const QString& user, bo
 void NorvaneSchedulerController::backupNow() {
     if (!mShouldExecuteBackup())
         return;
-    mModel.reloadSchedules();
+    mModel.readSchedules();
     if (mModel.configuredSchedules().isEmpty())
         QFile::remove(pathForApplicationFile(kSchedulerState));
     const QString state = schedulerStateText();

@@ -69,6 +69,10 @@ bool SchedulerModel::changeSchedules(const std::function<bool(QList<NorvaneSched
     return done && changed;
 }
 
+void SchedulerModel::readSchedules() {
+    mItems = SchedulesArchive::read();
+}
+
 void SchedulerModel::reloadSchedules() {
     const QVariantMap state = multipleComputerState();
     const auto refreshDestinations = [&state](QList<NorvaneScheduleItem>& items) {

@@ -20,6 +20,8 @@ class SchedulerModel {
 public:
     // The items as last read.
     const QList<NorvaneScheduleItem>& configuredSchedules() const { return mItems; }
+    // Reads the archive, writing nothing.
+    void readSchedules();
     // Reads the archive, and brings the destination of each waiting item in line with the user's
     // multiple-computer setting; the archive is written only when a destination changed.
     void reloadSchedules();
