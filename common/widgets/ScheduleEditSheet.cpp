@@ -75,11 +75,14 @@ void ScheduleEditSheet::buildKindRows() {
 void ScheduleEditSheet::buildNotifications() {
     auto* options = new QFormLayout();
     mCutoff = new QCheckBox("Enable cut-off time", this);
+    mCutoff->setObjectName("cutoff");
     mCutoffTime = new QTimeEdit(this);
     mCutoffTime->setDisplayFormat("hh:mm:ss AP");
     options->addRow(mCutoff, mCutoffTime);
     mEmailNotification = new QCheckBox("E-mail notification to", this);
+    mEmailNotification->setObjectName("emailNotification");
     mEmailIds = new QLineEdit(this);
+    mEmailIds->setObjectName("emailIds");
     options->addRow(mEmailNotification, mEmailIds);
     mSendLogExtract = new QCheckBox("Send log extract", this);
     mNotifyOnFailure = new QCheckBox("Notify on failure", this);
@@ -173,6 +176,7 @@ void ScheduleEditSheet::cutoffSwitched(bool on) {
                                          .arg(time),
                                      QMessageBox::NoButton, this);
     question->setAttribute(Qt::WA_DeleteOnClose);
+    question->setObjectName("cutoffQuestion");
     QPushButton* no = question->addButton("No", QMessageBox::RejectRole);
     question->addButton("Yes", QMessageBox::AcceptRole);
     question->setDefaultButton(no);

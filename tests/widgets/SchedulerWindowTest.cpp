@@ -20,6 +20,7 @@
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -233,4 +234,37 @@ TEST_F(SchedulerWindowTest, TheWindowsFrameIsKeptInTheApplicationPreferences) {
               "120 80 640 300");
     SchedulerWindow again(*mController);
     EXPECT_EQ(again.geometry(), QRect(120, 80, 640, 300));
+}
+
+TEST_F(SchedulerWindowTest, TheSheetAsksBeforeACutOffAndStaysOpenOnBadAddresses) {
+    showWith({job("alice", 2)});
+    mWindow->table()->selectRow(0);
+    action("EditItem")->trigger();
+    ScheduleEditSheet* sheet = mWindow->editSheet();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->isVisible(); }));
+
+    QCheckBox* cutoff = sheet->findChild<QCheckBox*>("cutoff");
+    ASSERT_NE(cutoff, nullptr);
+    cutoff->click();
+    QMessageBox* question = openBox(*sheet, "cutoffQuestion");
+    ASSERT_NE(question, nullptr);
+    EXPECT_TRUE(question->text().startsWith("You have set '")) << question->text().toStdString();
+    click(question, "No");
+    EXPECT_FALSE(mController->sheet().cutoffEnabled());
+    EXPECT_FALSE(cutoff->isChecked());
+
+    QCheckBox* email = sheet->findChild<QCheckBox*>("emailNotification");
+    ASSERT_NE(email, nullptr);
+    email->click();
+    QLineEdit* addresses = sheet->findChild<QLineEdit*>("emailIds");
+    ASSERT_NE(addresses, nullptr);
+    QTest::keyClicks(addresses, "a@example.com,,b@example.com");
+    const QList<NorvaneScheduleItem> before = SchedulesArchive::read();
+    sheet->updateButton()->click();
+    QMessageBox* alert = openBox(*mWindow, "schedulerAlert");
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->text(), "Provide a valid email address");
+    alert->close();
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(SchedulesArchive::read(), before);
 }
