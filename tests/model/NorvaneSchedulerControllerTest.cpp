@@ -366,3 +366,24 @@ TEST_F(SchedulerWorld, BadAddressesOrALockHeldElsewhereKeepTheSheetOpenAndSaveNo
         mController.cancelSchedulerEditWindow();
     }
 }
+
+TEST_F(SchedulerWorld, ANewScheduleIsProposedForThisEveningAndAddedOnSave) {
+    mController.newSchedule();
+    EXPECT_EQ(alerts(), QStringList{"Login to Norvane using the Norvane for Mac application atleast once"});
+    EXPECT_FALSE(mController.isEditingSchedule());
+
+    loginAs("alice");
+    mController.newSchedule();
+    ASSERT_TRUE(mController.isEditingSchedule());
+    const QDateTime proposed = mController.sheet().item().scheduleTime();
+    EXPECT_EQ(proposed.date(), kNow.toLocalTime().date());
+    EXPECT_GE(proposed.toLocalTime().time(), QTime(18, 1));
+    mController.sheet().stateDidChange(DaySet::fromDays({0, 1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(mController.updateSchedulerEditWindow(), Controller::SaveResult::Closed);
+    const QList<NorvaneScheduleItem> stored = SchedulesArchive::read();
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored[0].norvaneUserName(), "alice");
+    EXPECT_EQ(stored[0].frequency(), 2);
+    EXPECT_EQ(stored[0].password(), "scrambled");
+    EXPECT_EQ(stored[0].quotaServername(), "quota.example.net");
+}
