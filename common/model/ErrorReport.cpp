@@ -3,6 +3,7 @@
 #include "ServiceQuery.h"
 #include "TSUtility.h"
 
+#include <QCoreApplication>
 #include <QStringEncoder>
 #include <QUrl>
 
@@ -21,6 +22,11 @@ std::optional<QString> ErrorReport::validationAlert(const Form& form) {
 QString ErrorReport::subjectFor(bool brandA) {
     return brandA ? QStringLiteral("Norvane for Mac user feedback")
                   : QStringLiteral("Tessary for Mac user feedback");
+}
+
+QString ErrorReport::programVersion() {
+    const QString version = QCoreApplication::applicationVersion();
+    return version.isEmpty() ? QStringLiteral(NORVANE_VERSION) : version;
 }
 
 QString ErrorReport::reportText(const Form& form, const Context& context) {

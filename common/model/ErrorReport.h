@@ -44,6 +44,8 @@ public:
     // The alert the form shows instead of sending; nothing when the form may be sent.
     static std::optional<QString> validationAlert(const Form& form);
     static QString subjectFor(bool brandA);
+    // The program's version as the report names it: the application's, else the build's.
+    static QString programVersion();
     static QString reportText(const Form& form, const Context& context);
     // The part "errorreport" holding the text in UTF-16 (with its byte-order mark).
     static QByteArray multipartBody(const QString& text);

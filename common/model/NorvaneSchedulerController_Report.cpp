@@ -50,7 +50,7 @@ void NorvaneSchedulerController::showErrorReport() {
 ErrorReport::Context NorvaneSchedulerController::reportContext(const QString& user) const {
     ErrorReport::Context context;
     context.brandA = NorvaneScheduleItem::isNorvaneApplication();
-    context.version = QCoreApplication::applicationVersion();
+    context.version = ErrorReport::programVersion();
     context.systemName = TSUtility::operatingSystemName();
     context.systemVersion = TSUtility::operatingSystemVersion();
     context.viaProxy =

@@ -17,7 +17,6 @@
 #include "TSUtility.h"
 #include "tessaryExtension.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QProcess>
 #include <QThread>
@@ -210,9 +209,7 @@ QString logText(const QString& path) {
 ErrorReport::Context reportContext(const NorvaneDaemonController& controller, const QString& user) {
     ErrorReport::Context context;
     context.brandA = controller.isNorvaneApplication();
-    context.version = QCoreApplication::applicationVersion().isEmpty()
-                          ? QStringLiteral(NORVANE_VERSION)
-                          : QCoreApplication::applicationVersion();
+    context.version = ErrorReport::programVersion();
     context.systemName = TSUtility::operatingSystemName();
     context.systemVersion = TSUtility::MacOSVersionWithBugfix();
     const QString details = NorvaneDaemonController::fillTemplate(
