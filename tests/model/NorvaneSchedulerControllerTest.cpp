@@ -387,3 +387,32 @@ TEST_F(SchedulerWorld, ANewScheduleIsProposedForThisEveningAndAddedOnSave) {
     EXPECT_EQ(stored[0].password(), "scrambled");
     EXPECT_EQ(stored[0].quotaServername(), "quota.example.net");
 }
+
+TEST_F(SchedulerWorld, WithoutLoginOrBackupSetTheOlderImmediateBackupStartsTheApplicationByItsPath) {
+    QSignalSpy launches(&mController, &Controller::launchApplicationRequested);
+    const struct {
+        std::string name;
+        bool login;
+        bool backupSet;
+        QString alert;
+        int launches;
+    } cases[] = {
+        {"no login", false, false, "Login to Norvane using the Norvane for Mac application atleast once", 1},
+        {"no backup-set file", true, false, "Login to Norvane for Mac to configure a backup set", 2},
+        {"both", true, true, "", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.login)
+            loginAs("alice");
+        if (c.backupSet)
+            writePlist(backupSetOf("alice"), QVariantList{"/home/alice"});
+        mAlerts.clear();
+        mController.scheduleImmeadiateBackup();
+        EXPECT_EQ(alerts(), c.alert.isEmpty() ? QStringList() : QStringList{c.alert});
+        ASSERT_EQ(launches.count(), c.launches);
+        EXPECT_EQ(launches.last().at(0).toString(), path(Controller::kApplicationExecPath));
+        EXPECT_EQ(SchedulesArchive::read().size(), c.backupSet ? 1 : 0);
+    }
+    EXPECT_TRUE(path(Controller::kApplicationExecPath).startsWith('/'));
+}
