@@ -16,9 +16,10 @@
 
 // The scheduler window's controller without the window: the schedule list and its refresh, the
 // immediate backup of the monitor's menu and of the toolbar, stopping a running scheduled backup
-// and deleting schedules, with the scheduler state file that tells the daemon about them. The
-// monitor and the application each make one (their variants differ in what they list); a window
-// of the widget kit renders it and forwards the user's choices, and a test drives it alone.
+// and deleting schedules, with the scheduler state file that tells the daemon about them, the edit
+// sheet's saving and the menu's error report. The monitor and the application each make one of
+// their variant; a window of the widget kit renders it and forwards the user's choices, and a test
+// drives it alone.
 //
 // Questions and messages for the user go out as signals; the answer to a question comes back
 // through confirm(), so that no step here waits for the user.

@@ -18,8 +18,8 @@ class TSGradientSelectionTableView;
 // Immediate, Refresh, Stop Transfer, Delete), the in-window notice, the edit sheet, and the
 // controller's messages and questions as window-modal boxes (while it shows; the program shows
 // them otherwise). It renders the controller and passes
-// on the user's choices; what they do is decided there. The monitor's variant is complete; the
-// application's shows the same window over its own controller.
+// on the user's choices; what they do is decided there. The monitor and the application show it
+// over a controller of their variant.
 class SchedulerWindow : public QMainWindow {
     Q_OBJECT
 public:
