@@ -17,9 +17,8 @@ class TSGradientSelectionTableView;
 // The scheduler window: the table of schedule items, sortable by a column, the toolbar (Edit,
 // Immediate, Refresh, Stop Transfer, Delete), the in-window notice, the edit sheet, and the
 // controller's messages and questions as window-modal boxes (while it shows; the program shows
-// them otherwise). It renders the controller and passes
-// on the user's choices; what they do is decided there. The monitor and the application show it
-// over a controller of their variant.
+// them otherwise). It renders the controller and passes on the user's choices; what they do is
+// decided there. The monitor and the application show it over a controller of their variant.
 class SchedulerWindow : public QMainWindow {
     Q_OBJECT
 public:
