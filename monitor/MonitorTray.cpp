@@ -1,8 +1,11 @@
 #include "MonitorTray.h"
 
+#include "ErrorReportWindow.h"
 #include "KitImages.h"
 #include "MonitorMenuModel.h"
 #include "NorvaneMonitorController.h"
+#include "NorvaneSchedulerController.h"
+#include "SchedulerWindow.h"
 #include "SessionLogWindow.h"
 #include "TSLogger.h"
 
@@ -53,12 +56,58 @@ MonitorTray::MonitorTray(NorvaneMonitorController& controller, QObject* parent)
             mLogWindow->activateWindow();
         }
     });
+    connectScheduler();
     mRetry.setInterval(NorvaneMonitorController::kTickInterval);
     connect(&mRetry, &QTimer::timeout, this, &MonitorTray::showWhenTrayAvailable);
     showWhenTrayAvailable();
 }
 
 MonitorTray::~MonitorTray() = default;
+
+// The scheduler's messages go to its window while it shows, and to the tray's alert otherwise
+// (the menu's immediate backup speaks with no window open).
+void MonitorTray::connectScheduler() {
+    NorvaneSchedulerController& scheduler = mController.scheduler();
+    connect(&scheduler, &NorvaneSchedulerController::windowRequested, this,
+            &MonitorTray::showSchedulerWindow);
+    const auto outsideWindow = [this](const QString& title, const QString& text) {
+        if (!isSchedulerWindowVisible())
+            showMessage(title, text);
+    };
+    connect(&scheduler, &NorvaneSchedulerController::alertRequested, this, outsideWindow);
+    connect(&scheduler, &NorvaneSchedulerController::noticeRequested, this, outsideWindow);
+    connect(&scheduler, &NorvaneSchedulerController::errorReportRequested, this,
+            &MonitorTray::showErrorReport);
+}
+
+void MonitorTray::showErrorReport(const QString& nameLabel, const QString& userName, const QString& subject) {
+    if (!mErrorReportWindow) {
+        mErrorReportWindow = std::make_unique<ErrorReportWindow>();
+        NorvaneSchedulerController& scheduler = mController.scheduler();
+        ErrorReportWindow* form = mErrorReportWindow.get();
+        connect(form, &ErrorReportWindow::sendErrorReport, &scheduler,
+                [&scheduler, form] { scheduler.sendErrorReport(form->form()); });
+        connect(&scheduler, &NorvaneSchedulerController::errorReportSending, form,
+                &ErrorReportWindow::setSending);
+        connect(&scheduler, &NorvaneSchedulerController::errorReportSent, form, &QWidget::close);
+    }
+    mErrorReportWindow->prepare(userName, subject, nameLabel);
+    mErrorReportWindow->show();
+    mErrorReportWindow->raise();
+    mErrorReportWindow->activateWindow();
+}
+
+bool MonitorTray::isSchedulerWindowVisible() const {
+    return mSchedulerWindow && mSchedulerWindow->isVisible();
+}
+
+void MonitorTray::showSchedulerWindow() {
+    if (!mSchedulerWindow)
+        mSchedulerWindow = std::make_unique<SchedulerWindow>(mController.scheduler());
+    mSchedulerWindow->show();
+    mSchedulerWindow->raise();
+    mSchedulerWindow->activateWindow();
+}
 
 void MonitorTray::render(QMenu& menu, const MonitorMenuModel& model, NorvaneMonitorController& controller) {
     menu.clear();

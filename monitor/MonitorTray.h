@@ -11,6 +11,8 @@
 
 class NorvaneMonitorController;
 class MonitorMenuModel;
+class ErrorReportWindow;
+class SchedulerWindow;
 class SessionLogWindow;
 
 // The monitor's face: a tray icon (StatusNotifierItem with its menu over the bus, or the older
@@ -31,6 +33,8 @@ public:
     QMenu& menu() { return mMenu; }
     QSystemTrayIcon& trayIcon() { return mTray; }
     SessionLogWindow* sessionLogWindow() const { return mLogWindow.get(); }
+    SchedulerWindow* schedulerWindow() const { return mSchedulerWindow.get(); }
+    ErrorReportWindow* errorReportWindow() const { return mErrorReportWindow.get(); }
 
 private:
     void showWhenTrayAvailable();
@@ -38,10 +42,16 @@ private:
     void ask(const QString& title, const QString& text, void (NorvaneMonitorController::*onYes)());
     void openUrl(const QUrl& url);
     void viewLog();
+    void connectScheduler();
+    void showSchedulerWindow();
+    void showErrorReport(const QString& nameLabel, const QString& userName, const QString& subject);
+    bool isSchedulerWindowVisible() const;
 
     NorvaneMonitorController& mController;
     QMenu mMenu;
     QSystemTrayIcon mTray;
     QTimer mRetry;
     std::unique_ptr<SessionLogWindow> mLogWindow;
+    std::unique_ptr<SchedulerWindow> mSchedulerWindow;
+    std::unique_ptr<ErrorReportWindow> mErrorReportWindow;
 };

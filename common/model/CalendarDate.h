@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QTimeZone>
 
 // Local dates built from their parts (year, month, day, hour, minute, second), normalised the
 // way the calendar of the original platform normalises them, so that every schedule time
@@ -18,4 +19,23 @@ public:
     // The same local date and time of day the given number of months later, built from the parts:
     // 31 January plus one month is 3 March (2 March in a leap year), not the end of February.
     static QDateTime addMonths(const QDateTime& time, int months);
+    // normalised() in the given zone: the schedule rules take their zone from the caller, so that
+    // a rule can be worked out for a zone other than the process's.
+    static QDateTime fromParts(int year, int month, int day, int hour, int minute, int second,
+                               const QTimeZone& zone);
+    // The same time of day on another date of the zone, normalised as above.
+    static QDateTime atTimeOfDay(const QDate& date, const QTime& time, const QTimeZone& zone);
+
+    // The schedule items number weekdays 0 = Sunday to 6 = Saturday; Qt counts 1 = Monday to
+    // 7 = Sunday. Every conversion goes through these two.
+    static int weekdayNumber(const QDate& date);
+    static int qtDayOfWeek(int weekdayNumber);
+
+    // Whole minutes from one time to another, the fraction dropped toward zero.
+    static qint64 wholeMinutesBetween(const QDateTime& from, const QDateTime& to);
+    // Whole calendar days from one time to another in the zone, the part of a day dropped toward
+    // zero: 23:00 to 22:59 two dates later is one day.
+    static qint64 wholeDaysBetween(const QDateTime& from, const QDateTime& to, const QTimeZone& zone);
+    // The same in the process's local time.
+    static qint64 wholeDaysBetween(const QDateTime& from, const QDateTime& to);
 };

@@ -7,7 +7,9 @@
 #include "TSLocalizedString.h"
 
 #include <QFile>
+#include <QFileInfo>
 
+#include <algorithm>
 #include <iterator>
 #include <mutex>
 
@@ -104,10 +106,22 @@ QString TSLogger::constructSessionFileNameforOperarion(int operation) {
 
 QString TSLogger::getUTT8StringFromFile(const QString& path) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
         return QString();
+    // A character takes at most three bytes for each UTF-16 unit it needs, so only the end of a
+    // long log is read, however long the log is.
+    const qint64 tailBytes = qint64(displayedCharacters) * 3 + 3;
+    const qint64 size = file.size();
+    const bool cut = size > tailBytes;
+    if (cut && !file.seek(size - tailBytes))
+        return QString();
+    QByteArray bytes = file.read(std::min(size, tailBytes));
+    // The cut may fall inside a character: its remaining bytes are left out.
+    qsizetype first = 0;
+    while (cut && first < bytes.size() && first < 3 && (quint8(bytes.at(first)) & 0xC0) == 0x80)
+        ++first;
     // A damaged byte shows as a replacement character instead of hiding the whole log.
-    const QString text = QString::fromUtf8(file.readAll());
+    const QString text = QString::fromUtf8(bytes.constData() + first, bytes.size() - first);
     if (text.size() <= displayedCharacters)
         return text;
     qsizetype start = text.size() - displayedCharacters;

@@ -43,7 +43,8 @@ public:
     // "Backup 12-09-2026-08-07-20", without extension; "" for an unknown operation code.
     static QString constructSessionFileNameforOperarion(int operation);
 
-    // A log's UTF-8 text for display: the last 20480 characters, "" when it cannot be read.
+    // A log's UTF-8 text for display: the last 20480 characters, "" when it cannot be read or is
+    // no regular file. Only the log's end is read.
     static QString getUTT8StringFromFile(const QString& path);
 
     static QString scheduledBackupErrorLogPath();

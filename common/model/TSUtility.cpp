@@ -338,6 +338,16 @@ QString TSUtility::lastConsoleUserName() {
     return QString::fromLocal8Bit(latestUser);
 }
 
+QString TSUtility::operatingSystemName() {
+    return osReleaseValue(HostPaths::underRoot("/etc/os-release"), "NAME");
+}
+
+QString TSUtility::operatingSystemVersion() {
+    const QString file = HostPaths::underRoot("/etc/os-release");
+    const QString version = osReleaseValue(file, "VERSION_ID");
+    return version.isEmpty() ? osReleaseValue(file, "PRETTY_NAME") : version;
+}
+
 QString TSUtility::MacOSVersionWithBugfix() {
     QString version = osReleaseValue(HostPaths::underRoot("/etc/os-release"), "VERSION_ID");
     if (version.isEmpty())

@@ -32,6 +32,10 @@ public:
     // The system's version from os-release ("12" -> "12.0.0", "22.04" -> "22.4.0"); a part that
     // cannot be read is 0.
     static QString MacOSVersionWithBugfix();
+    // The system's name and version as os-release gives them for people: NAME, and VERSION_ID or
+    // else PRETTY_NAME; empty when the file says nothing.
+    static QString operatingSystemName();
+    static QString operatingSystemVersion();
     // Whether a process of the user runs the program of that name, matched against the
     // executable's file name or the kernel's short name. Only the running user's processes can
     // be seen: for any other user the answer is true, the safe answer for callers that wait for

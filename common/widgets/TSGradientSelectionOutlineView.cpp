@@ -1,5 +1,9 @@
 #include "TSGradientSelectionOutlineView.h"
 
+#include "DragImage.h"
+
+#include <QDrag>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -26,4 +30,19 @@ void TSGradientSelectionOutlineView::mousePressEvent(QMouseEvent* event) {
         }
     }
     QTreeView::mousePressEvent(event);
+}
+
+void TSGradientSelectionOutlineView::startDrag(Qt::DropActions supportedActions) {
+    const int rows = int(selectionModel()->selectedRows().size());
+    if (rows < 2) {
+        QTreeView::startDrag(supportedActions);
+        return;
+    }
+    QMimeData* data = model()->mimeData(selectionModel()->selectedIndexes());
+    if (!data)
+        return;
+    auto* drag = new QDrag(this);
+    drag->setMimeData(data);
+    DragImage::setOn(*drag, rows);
+    drag->exec(supportedActions, defaultDropAction());
 }

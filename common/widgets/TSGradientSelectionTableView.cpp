@@ -4,7 +4,11 @@
 #include <QPainter>
 
 TSGradientSelectionTableView::TSGradientSelectionTableView(QWidget* parent)
-    : QTableView(parent), mHighlight("highlight_grey", "highlight_grey") {
+    : TSGradientSelectionTableView("highlight_grey", "highlight_grey", parent) {}
+
+TSGradientSelectionTableView::TSGradientSelectionTableView(const QString& focusedImage,
+                                                           const QString& unfocusedImage, QWidget* parent)
+    : QTableView(parent), mHighlight(focusedImage, unfocusedImage) {
     SelectionHighlight::clearSelectionColours(this);
 }
 

@@ -10,6 +10,9 @@ class TSGradientSelectionTableView : public QTableView {
     Q_OBJECT
 public:
     explicit TSGradientSelectionTableView(QWidget* parent = nullptr);
+    // A table that draws its own pair of highlight images (with and without the focus).
+    TSGradientSelectionTableView(const QString& focusedImage, const QString& unfocusedImage,
+                                 QWidget* parent = nullptr);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -9,7 +9,6 @@
 #include "ErrorReport.h"
 #include "FailureNoticeView.h"
 #include "FileLock.h"
-#include "HostPaths.h"
 #include "PathTemplate.h"
 #include "PropertyList.h"
 #include "QuotaFile.h"
@@ -18,7 +17,6 @@
 #include "TSUtility.h"
 #include "tessaryExtension.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QProcess>
 #include <QThread>
@@ -211,20 +209,8 @@ QString logText(const QString& path) {
 ErrorReport::Context reportContext(const NorvaneDaemonController& controller, const QString& user) {
     ErrorReport::Context context;
     context.brandA = controller.isNorvaneApplication();
-    context.version = QCoreApplication::applicationVersion().isEmpty()
-                          ? QStringLiteral(NORVANE_VERSION)
-                          : QCoreApplication::applicationVersion();
-    const QVariantMap release = [] {
-        QVariantMap values;
-        const QString text = tessaryExtension::loadStringFromFile(HostPaths::underRoot("/etc/os-release"));
-        for (const QString& line : text.split('\n')) {
-            const qsizetype equals = line.indexOf('=');
-            if (equals > 0)
-                values.insert(line.left(equals), line.mid(equals + 1).remove('"'));
-        }
-        return values;
-    }();
-    context.systemName = release.value("NAME").toString();
+    context.version = ErrorReport::programVersion();
+    context.systemName = TSUtility::operatingSystemName();
     context.systemVersion = TSUtility::MacOSVersionWithBugfix();
     const QString details = NorvaneDaemonController::fillTemplate(
         controller.pathForApplicationFile(NorvaneDaemonController::kUserDetailsPath), {user});

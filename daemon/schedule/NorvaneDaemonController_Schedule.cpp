@@ -1,6 +1,7 @@
 #include "NorvaneDaemonController.h"
 
 #include "ApplicationPreferences.h"
+#include "CalendarDate.h"
 #include "Clock.h"
 #include "DaemonPreferences.h"
 #include "DaemonTrace.h"
@@ -394,7 +395,7 @@ void NorvaneDaemonController::displayNoScheduledJobsAlertForUser(const QString& 
         return;
     }
     const int threshold = noScheduledJobsThresholdDays(user);
-    if (wholeDaysBetween(since, now) < threshold)
+    if (CalendarDate::wholeDaysBetween(since, now) < threshold)
         return;
     TSLogger::logDaemonSession(
         QString("No scheduled backup job(s) for the account '%1' in the last %2 day(s).")

@@ -15,11 +15,6 @@ namespace {
 constexpr qint64 kDueWindowMinutes = 15;
 constexpr int kRestartDelaySeconds = 120;
 
-// Weekday numbers of the schedule items: 0 Sunday .. 6 Saturday (Qt counts 1 Monday .. 7 Sunday).
-int weekdayNumber(const QDate& date) {
-    return date.dayOfWeek() % 7;
-}
-
 QDateTime atTimeOfDay(const QDate& day, const QTime& time) {
     return CalendarDate::normalised(day.year(), day.month(), day.day(), time.hour(), time.minute(),
                                     time.second());
@@ -48,8 +43,8 @@ CalendarDifference calendarDifference(QDateTime from, QDateTime to) {
     while (months > 0 && CalendarDate::addMonths(from, int(months)) > to)
         --months;
     const QDateTime afterMonths = CalendarDate::addMonths(from, int(months));
-    const qint64 days = wholeDaysBetween(afterMonths, to);
-    const qint64 minutes = wholeMinutesBetween(afterMonths.addDays(days), to);
+    const qint64 days = CalendarDate::wholeDaysBetween(afterMonths, to);
+    const qint64 minutes = CalendarDate::wholeMinutesBetween(afterMonths.addDays(days), to);
     return {sign * (months / 12), sign * (months % 12), sign * days, sign * (minutes / 60),
             sign * (minutes % 60)};
 }
@@ -101,7 +96,7 @@ bool NorvaneDaemonController::isScheduleItemDue(const NorvaneScheduleItem& item)
     if (item.status() != kWaiting || !item.scheduleTime().isValid())
         return false;
     const QDateTime now = localNow();
-    const qint64 minutes = wholeMinutesBetween(item.scheduleTime(), now);
+    const qint64 minutes = CalendarDate::wholeMinutesBetween(item.scheduleTime(), now);
     const bool inWindow = minutes >= 0 && minutes <= kDueWindowMinutes;
     return inWindow || (item.shouldStartMissedScheduleBackup() && item.scheduleTime() < now);
 }
@@ -256,7 +251,8 @@ void NorvaneDaemonController::resettingOldSchedules() {
         for (NorvaneScheduleItem& item : items) {
             if (item.frequency() == kWeekly && item.scheduleTime().isValid()) {
                 item.setFrequency(kSelectedDays);
-                item.setSelectedDaysForSchedule({weekdayNumber(item.scheduleTime().toLocalTime().date())});
+                item.setSelectedDaysForSchedule(
+                    {CalendarDate::weekdayNumber(item.scheduleTime().toLocalTime().date())});
                 changed = true;
             } else if (item.frequency() == kSelectedDays && item.selectedDaysForSchedule().isEmpty()) {
                 item.setSelectedDaysForSchedule({1, 2, 3, 4, 5});
@@ -274,13 +270,14 @@ std::optional<NorvaneScheduleItem> NorvaneDaemonController::nextScheduledItem() 
     for (const NorvaneScheduleItem& item : items) {
         if (item.frequency() == kOnce || !item.scheduleTime().isValid())
             continue;
-        const qint64 minutes = wholeMinutesBetween(now, item.scheduleTime());
+        const qint64 minutes = CalendarDate::wholeMinutesBetween(now, item.scheduleTime());
         least = least ? std::min(*least, minutes) : minutes;
     }
     if (!least)
         return std::nullopt;
     for (const NorvaneScheduleItem& item : items)
-        if (item.scheduleTime().isValid() && wholeMinutesBetween(now, item.scheduleTime()) == *least)
+        if (item.scheduleTime().isValid() &&
+            CalendarDate::wholeMinutesBetween(now, item.scheduleTime()) == *least)
             return item;
     return std::nullopt;
 }
@@ -290,10 +287,12 @@ QDateTime NorvaneDaemonController::nextScheduleDateForSelectedDays(const Norvane
         return QDateTime();
     const QDateTime now = localNow();
     const QDateTime time = item.scheduleTime().toLocalTime();
-    QDateTime next = wholeDaysBetween(time, now) < 1 ? time.addDays(1) : todayAtTimeOf(time, now);
+    QDateTime next =
+        CalendarDate::wholeDaysBetween(time, now) < 1 ? time.addDays(1) : todayAtTimeOf(time, now);
     const QList<int> days = item.selectedDaysForSchedule();
     for (int round = 0; round < 7; ++round) {
-        if (days.contains(weekdayNumber(next.date())) && wholeMinutesBetween(next, now) <= 0)
+        if (days.contains(CalendarDate::weekdayNumber(next.date())) &&
+            CalendarDate::wholeMinutesBetween(next, now) <= 0)
             return next;
         next = next.addDays(1);
     }

@@ -19,19 +19,6 @@ QDateTime localNow() {
     return Clock::now().toLocalTime();
 }
 
-qint64 wholeMinutesBetween(const QDateTime& from, const QDateTime& to) {
-    return from.msecsTo(to) / 60000;
-}
-
-qint64 wholeDaysBetween(const QDateTime& from, const QDateTime& to) {
-    qint64 days = from.toLocalTime().date().daysTo(to.toLocalTime().date());
-    if (days > 0 && from.addDays(days) > to)
-        --days;
-    else if (days < 0 && from.addDays(days) < to)
-        ++days;
-    return days;
-}
-
 bool isSameJob(const NorvaneScheduleItem& a, const NorvaneScheduleItem& b) {
     return a.username() == b.username() && a.norvaneUserName() == b.norvaneUserName() &&
            a.scheduleTime() == b.scheduleTime() && a.frequency() == b.frequency() &&

@@ -27,10 +27,6 @@ enum Status { kWaiting = 0, kInProgress = 1, kCanceled = 2, kCompleted = 3 };
 // Dates in traces and session lines, with their offset so that a reader never guesses the zone.
 QString dateText(const QDateTime& date);
 QDateTime localNow();
-// Whole minutes from one time to another, the fraction dropped toward zero.
-qint64 wholeMinutesBetween(const QDateTime& from, const QDateTime& to);
-// Whole calendar days from one time to another, the part of a day dropped toward zero.
-qint64 wholeDaysBetween(const QDateTime& from, const QDateTime& to);
 
 // Jobs are told apart by what the user set, not by their place in the archive, which other
 // programs may change between two reads.

@@ -2,6 +2,7 @@
 
 #include "BackupFailureWindow.h"
 #include "BackupProgressWindow.h"
+#include "ErrorReportWindow.h"
 #include "NorvaneDaemonController.h"
 #include "NoticePanelDisplay.h"
 #include "RoundedBox.h"

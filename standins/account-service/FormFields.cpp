@@ -54,19 +54,8 @@ QString FormFields::percentDecoded(const QByteArray& raw) {
     return QString::fromUtf8(bytes);
 }
 
-QString FormFields::ampersandEqualsDecoded(const QByteArray& raw) {
-    QByteArray bytes;
-    bytes.reserve(raw.size());
-    for (qsizetype i = 0; i < raw.size(); ++i) {
-        const QByteArray escape = raw.mid(i, 3);
-        if (escape == "%26" || escape == "%3D") {
-            bytes.append(escape == "%26" ? '&' : '=');
-            i += 2;
-        } else {
-            bytes.append(raw[i]);
-        }
-    }
-    return QString::fromUtf8(bytes);
+QString FormFields::formDecoded(const QByteArray& raw) {
+    return percentDecoded(QByteArray(raw).replace('+', ' '));
 }
 
 QString FormFields::macPathDecoded(const QByteArray& raw) {

@@ -26,9 +26,9 @@ public:
     // "%XX" with two hex digits becomes that byte; anything else stays as it is; the bytes are
     // read as UTF-8.
     static QString percentDecoded(const QByteArray& raw);
-    // Only "%26" ("&") and "%3D" ("="), the two escapes of the form fields that the mail and
-    // feedback requests build; every other byte stays raw.
-    static QString ampersandEqualsDecoded(const QByteArray& raw);
+    // A value of a form body (application/x-www-form-urlencoded) as a form decoder reads it:
+    // "+" is a blank, then percentDecoded().
+    static QString formDecoded(const QByteArray& raw);
     // A path parameter: percent-decoded, then "plus_encode_mac", "and_encode_mac" and
     // "star_encode_mac" turned back into "+", "&" and "*".
     static QString macPathDecoded(const QByteArray& raw);

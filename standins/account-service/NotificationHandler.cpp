@@ -4,10 +4,6 @@
 
 namespace {
 
-// The feedback form's fields carry only the "%26"/"%3D" escapes; the feedback query and the
-// mail form are percent-escaped as a whole, as a form decoder reads them.
-const QList<QByteArray> ampersandEqualsFields{"EMAIL", "SUBJECT", "CONTENT", "user_email"};
-
 bool validAddresses(const QString& addresses) {
     const QStringList list = addresses.split(',', Qt::SkipEmptyParts);
     if (list.isEmpty())
@@ -58,11 +54,10 @@ ServiceReply NotificationHandler::notifyUnicode(const ServiceRequest& request) c
     QVariantMap fields;
     for (const auto& [name, raw] : request.query().pairs())
         fields.insert(FormFields::percentDecoded(name), FormFields::percentDecoded(raw));
-    for (const auto& [name, raw] : request.form().pairs()) {
-        const QString key = QString::fromUtf8(name);
-        fields.insert(key, ampersandEqualsFields.contains(name) ? FormFields::ampersandEqualsDecoded(raw)
-                                                                : FormFields::percentDecoded(raw));
-    }
+    // The feedback form is read as a form decoder reads it, so a value sent without its escapes
+    // ("+", "%41") arrives changed, as it would at the service.
+    for (const auto& [name, raw] : request.form().pairs())
+        fields.insert(FormFields::formDecoded(name), FormFields::formDecoded(raw));
     if (!fields.contains("EMAIL") || !fields.contains("SUBJECT"))
         return refused("missing parameter");
     if (!validAddresses(fields.value("EMAIL").toString()))

@@ -1,6 +1,7 @@
 // The failure notice on screen: its texts, its links drawn as links, and the report form the
 // user fills in.
 #include "BackupFailureWindow.h"
+#include "ErrorReportWindow.h"
 #include "WindowsTestApp.h"
 
 #include <QCoreApplication>

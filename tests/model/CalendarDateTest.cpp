@@ -93,3 +93,57 @@ TEST(CalendarDate, PartsBeyondTheirRangeCarryAndMonthsMoveByTheirParts) {
         EXPECT_EQ(computed.toUTC(), c.expected) << computed.toString(Qt::ISODate).toStdString();
     }
 }
+
+TEST(CalendarDate, PartsInAGivenZoneNormaliseWithoutTouchingTheProcessZone) {
+    const QTimeZone berlin("Europe/Berlin");
+    const struct {
+        std::string name;
+        QDateTime computed;
+        QDateTime expected;
+    } cases[] = {
+        {"31 April", CalendarDate::fromParts(2025, 4, 31, 9, 0, 0, berlin), utc(2025, 5, 1, 7, 0)},
+        {"minute 60", CalendarDate::fromParts(2025, 1, 6, 10, 60, 0, berlin), utc(2025, 1, 6, 10, 0)},
+        {"a skipped time", CalendarDate::fromParts(2025, 3, 30, 2, 30, 0, berlin), utc(2025, 3, 30, 1, 30)},
+        {"a repeated time", CalendarDate::fromParts(2025, 10, 26, 2, 30, 0, berlin),
+         utc(2025, 10, 26, 0, 30)},
+        {"a time of day on a date", CalendarDate::atTimeOfDay(QDate(2025, 7, 1), QTime(23, 15, 5), berlin),
+         utc(2025, 7, 1, 21, 15, 5)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.computed.toUTC(), c.expected);
+        EXPECT_EQ(c.computed.timeZone(), berlin);
+    }
+}
+
+TEST(CalendarDate, WeekdaysAndWholeUnitsBetweenTimes) {
+    const struct {
+        QDate date;
+        int number;
+    } weekdays[] = {{QDate(2025, 3, 2), 0}, {QDate(2025, 3, 3), 1}, {QDate(2025, 3, 8), 6}};
+    for (const auto& w : weekdays) {
+        EXPECT_EQ(CalendarDate::weekdayNumber(w.date), w.number) << w.date.toString().toStdString();
+        EXPECT_EQ(CalendarDate::qtDayOfWeek(w.number), w.date.dayOfWeek());
+    }
+    const struct {
+        std::string name;
+        QDateTime from;
+        QDateTime to;
+        qint64 minutes;
+        qint64 days;
+    } spans[] = {
+        {"59 seconds either way", utc(2025, 3, 3, 10, 0), utc(2025, 3, 3, 10, 0, 59), 0, 0},
+        {"59 seconds back", utc(2025, 3, 3, 10, 0, 59), utc(2025, 3, 3, 10, 0), 0, 0},
+        {"61 seconds back", utc(2025, 3, 3, 10, 1, 1), utc(2025, 3, 3, 10, 0), -1, 0},
+        {"to the minute before the same time two dates later", utc(2025, 3, 3, 23, 0),
+         utc(2025, 3, 5, 22, 59), 2879, 1},
+        {"to the same time two dates later", utc(2025, 3, 3, 23, 0), utc(2025, 3, 5, 23, 0), 2880, 2},
+        {"back across a day", utc(2025, 3, 5, 8, 0), utc(2025, 3, 3, 9, 0), -2820, -1},
+    };
+    for (const auto& s : spans) {
+        SCOPED_TRACE(s.name);
+        EXPECT_EQ(CalendarDate::wholeMinutesBetween(s.from, s.to), s.minutes);
+        EXPECT_EQ(CalendarDate::wholeDaysBetween(s.from, s.to), s.days);
+        EXPECT_EQ(CalendarDate::wholeDaysBetween(s.from, s.to, QTimeZone::utc()), s.days);
+    }
+}

@@ -268,6 +268,12 @@ TEST(TSLogger, DisplayTextIsTheLast20480CharactersOfTheLog) {
         {"counted in characters, not bytes", "F" + QString(20480, QChar(0xe9)), QString(20480, QChar(0xe9))},
         {"never starts inside a character pair", pair + QString(20479, 'b'), QString(20479, 'b')},
         {"keeps a character pair that fits", "F" + pair + QString(20478, 'b'), pair + QString(20478, 'b')},
+        {"a 30,000-character log gives its end", QString(9520, 'x') + QString(20480, 'y'),
+         QString(20480, 'y')},
+        {"a long log of three-byte characters", "F" + QString(30000, QChar(0x20ac)),
+         QString(20480, QChar(0x20ac))},
+        {"a long log of character pairs", "F" + pair.repeated(20000), pair.repeated(10240)},
+        {"a long log of pairs after one unit", "F" + pair.repeated(20000) + "z", pair.repeated(10239) + "z"},
     };
     for (const auto& c : cases) {
         makeFile(path, c.text.toUtf8());
@@ -278,6 +284,9 @@ TEST(TSLogger, DisplayTextIsTheLast20480CharactersOfTheLog) {
     EXPECT_EQ(TSLogger::getUTT8StringFromFile(path), QString("before ") + QChar(0xfffd) + " after");
     EXPECT_EQ(TSLogger::getUTT8StringFromFile(scene.root.path("missing.log")), "");
     EXPECT_EQ(TSLogger::getUTT8StringFromFile(scene.root.path()), "");
+    const QString pipe = scene.root.path("pipe.log");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    EXPECT_EQ(TSLogger::getUTT8StringFromFile(pipe), "") << "a pipe is no log and is never waited on";
 }
 
 TEST(TSLogger, TheScheduledBackupErrorLogIsWrittenShownAndCleared) {

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSignalSpy>
 
 #include <sys/file.h>
 
@@ -254,13 +255,14 @@ TEST_F(MonitorWorld, OnlyTheOwnBackupFailureFlagOpensTheScheduler) {
     const QString own = path(NorvaneMonitorController::kBackupFailCountFilePath, "alice");
     const QString other = path(NorvaneMonitorController::kBackupFailCountFilePath, "bob");
     writeDictionary(other, {{"ViewScheduleDetails", true}});
+    const QSignalSpy opened(&monitor().scheduler(), &NorvaneSchedulerController::windowRequested);
     monitor().tick();
-    EXPECT_TRUE(monitor().scheduler().commands().isEmpty());
+    EXPECT_EQ(opened.count(), 0);
     EXPECT_TRUE(PropertyList::readDictionary(other).value("ViewScheduleDetails").toBool());
     writeDictionary(own, {{"ViewScheduleDetails", true}, {"Count", 3}});
     monitor().tick();
     monitor().tick();
-    EXPECT_EQ(monitor().scheduler().commands(), QStringList{"manageSchedules"});
+    EXPECT_EQ(opened.count(), 1);
     EXPECT_EQ(PropertyList::readDictionary(own), (QVariantMap{{"ViewScheduleDetails", false}, {"Count", 3}}));
 }
 

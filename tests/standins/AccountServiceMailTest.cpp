@@ -67,7 +67,8 @@ TEST_F(AccountServiceMail, FeedbackReportsAreRecordedInEachForm) {
               QNetworkReply::NoError);
     EXPECT_EQ(world
                   .post(Scheme::Http, "/cgi-bin/Notify_unicode", "application/x-www-form-urlencoded",
-                        "EMAIL=support@norvane.test&SUBJECT=Feedback&CONTENT=a %26 b&user_email=bob@y.test")
+                        "EMAIL=support%40norvane.test&SUBJECT=User+feedback&CONTENT=a+%26+b%2B%2541%0A%C3%A9&"
+                        "user_email=bob%40y.test")
                   .error,
               QNetworkReply::NoError);
 
@@ -78,7 +79,8 @@ TEST_F(AccountServiceMail, FeedbackReportsAreRecordedInEachForm) {
     EXPECT_EQ(mails[0].value("fields").toMap().value("user_email"), "alice@x.test");
     EXPECT_EQ(mails[0].value("userAgent"), "Norvane  For Mac");
     EXPECT_EQ(mails[1].value("text"), report);
-    EXPECT_EQ(mails[2].value("fields").toMap().value("CONTENT"), "a & b");
+    EXPECT_EQ(mails[2].value("fields").toMap().value("SUBJECT"), "User feedback");
+    EXPECT_EQ(mails[2].value("fields").toMap().value("CONTENT"), QString::fromUtf8("a & b+%41\n\u00e9"));
     EXPECT_EQ(mails[2].value("fields").toMap().value("user_email"), "bob@y.test");
 
     // Without its address fields a report is refused.

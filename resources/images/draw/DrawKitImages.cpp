@@ -183,6 +183,73 @@ Drawing highlight(const QColor& top, const QColor& bottom, const QColor& rim) {
     };
 }
 
+// A day toggle of the schedule sheet's day control: a rounded plate, blue when the day is on.
+Drawing dayPlate(const QColor& top, const QColor& bottom) {
+    return [=](QPainter& p, const QSizeF& size) {
+        QLinearGradient fill(0, 0, 0, size.height());
+        fill.setColorAt(0, top);
+        fill.setColorAt(1, bottom);
+        p.setPen(QPen(grey(0.45), 1.0));
+        p.setBrush(fill);
+        p.drawRoundedRect(QRectF(0.5, 0.5, size.width() - 1, size.height() - 1), 6, 6);
+    };
+}
+
+// The count badge of a drag of several rows: a red pill, wider for longer counts.
+Drawing dragBadge() {
+    return [](QPainter& p, const QSizeF& size) {
+        p.setPen(QPen(grey(1.0), 1.5));
+        p.setBrush(QColor(214, 40, 40));
+        const double h = size.height() - 2;
+        p.drawRoundedRect(QRectF(1, 1, size.width() - 2, h), h / 2, h / 2);
+    };
+}
+
+// The scheduler toolbar's icons: a plain pictogram on a round plate of the given colour.
+Drawing toolbarIcon(const QColor& plate, const std::function<void(QPainter&)>& glyph) {
+    return [=](QPainter& p, const QSizeF& size) {
+        QRadialGradient fill(QPointF(size.width() * 0.4, size.height() * 0.35), size.width() * 0.6);
+        fill.setColorAt(0, plate.lighter(140));
+        fill.setColorAt(1, plate);
+        p.setPen(QPen(plate.darker(150), 1.0));
+        p.setBrush(fill);
+        p.drawEllipse(QRectF(1, 1, size.width() - 2, size.height() - 2));
+        p.setPen(QPen(grey(1.0), 3.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(grey(1.0));
+        glyph(p);
+    };
+}
+
+void pencil(QPainter& p) {
+    p.drawLine(QPointF(10, 22), QPointF(21, 11));
+    p.drawLine(QPointF(9, 23), QPointF(11, 21));
+}
+
+void lightning(QPainter& p) {
+    const QPointF bolt[] = {{18, 6}, {10, 18}, {16, 18}, {13, 26}, {22, 13}, {16, 13}};
+    p.setPen(Qt::NoPen);
+    p.drawPolygon(bolt, 6);
+}
+
+void circularArrow(QPainter& p) {
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(QRectF(9, 9, 14, 14), 60 * 16, 280 * 16);
+    p.setPen(Qt::NoPen);
+    p.setBrush(grey(1.0));
+    const QPointF head[] = {{19, 6}, {24, 11}, {18, 13}};
+    p.drawPolygon(head, 3);
+}
+
+void stopSquare(QPainter& p) {
+    p.setPen(Qt::NoPen);
+    p.drawRect(QRectF(11, 11, 10, 10));
+}
+
+void crossMark(QPainter& p) {
+    p.drawLine(QPointF(11, 11), QPointF(21, 21));
+    p.drawLine(QPointF(21, 11), QPointF(11, 21));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -229,6 +296,21 @@ int main(int argc, char** argv) {
          {8, 18},
          highlight(QColor(92, 150, 222), QColor(36, 98, 190), QColor(70, 120, 200))},
         {"highlight_grey", {8, 18}, highlight(grey(0.78), grey(0.6), grey(0.68))},
+        {"selectionGradientBlue",
+         {8, 18},
+         highlight(QColor(110, 160, 226), QColor(50, 110, 200), QColor(80, 130, 210))},
+        {"selectionGradientGrey", {8, 18}, highlight(grey(0.85), grey(0.7), grey(0.76))},
+        {"DaySelected", {60, 40}, dayPlate(QColor(120, 176, 240), QColor(40, 104, 196))},
+        {"DayDeselected", {60, 40}, dayPlate(grey(0.97), grey(0.82))},
+        {"drag1", {22, 16}, dragBadge()},
+        {"drag2", {28, 16}, dragBadge()},
+        {"drag3", {34, 16}, dragBadge()},
+        {"drag4", {40, 16}, dragBadge()},
+        {"schedule_edit", {32, 32}, toolbarIcon(QColor(60, 120, 200), pencil)},
+        {"schedule_immidiate", {32, 32}, toolbarIcon(QColor(40, 150, 80), lightning)},
+        {"schedule_refresh", {32, 32}, toolbarIcon(QColor(70, 140, 190), circularArrow)},
+        {"schedule_stop_transfer", {32, 32}, toolbarIcon(QColor(200, 120, 30), stopSquare)},
+        {"schedule_delete", {32, 32}, toolbarIcon(QColor(190, 50, 50), crossMark)},
     };
     for (const auto& image : images) {
         if (!save(folder, image.name, image.size, image.draw))

@@ -1,9 +1,13 @@
 #include "ErrorReport.h"
 
+#include "ServiceQuery.h"
 #include "TSUtility.h"
 
+#include <QCoreApplication>
 #include <QStringEncoder>
 #include <QUrl>
+
+#include <algorithm>
 
 std::optional<QString> ErrorReport::validationAlert(const Form& form) {
     if (form.email.trimmed().isEmpty())
@@ -20,6 +24,11 @@ QString ErrorReport::subjectFor(bool brandA) {
                   : QStringLiteral("Tessary for Mac user feedback");
 }
 
+QString ErrorReport::programVersion() {
+    const QString version = QCoreApplication::applicationVersion();
+    return version.isEmpty() ? QStringLiteral(NORVANE_VERSION) : version;
+}
+
 QString ErrorReport::reportText(const Form& form, const Context& context) {
     QString text;
     text += QString(context.brandA ? "<<< USER FEEDBACK FROM NORVANE FOR MAC version %1 >>>\n"
@@ -27,6 +36,9 @@ QString ErrorReport::reportText(const Form& form, const Context& context) {
                 .arg(context.version);
     text += QString("User's Operating System: %1 \n").arg(context.systemName);
     text += QString("OS Version: %1\n").arg(context.systemVersion);
+    if (context.viaProxy)
+        text += QString("Does the user connect through a proxy server? %1\n")
+                    .arg(*context.viaProxy ? "Connected via Proxy server" : "Direct (No Proxy Server)");
     text += QString(context.brandA ? "Norvane for Mac Username: %1 \n" : "Tessary for Mac Username: %1 \n")
                 .arg(form.userName);
     if (context.totalQuota && context.usedQuota) {
@@ -41,9 +53,10 @@ QString ErrorReport::reportText(const Form& form, const Context& context) {
                               "-------------- Interactive Session Log ----------\n",
                               "-------------- Interactive Trace Log ----------\n",
                               "-------------- Daemon Trace Log ----------\n",
-                              "-------------- Monitor Trace Log ----------\n"};
-    for (int index = 0; index < 5; ++index)
-        text += "\n" + QString::fromLatin1(headings[index]) + "\n" + context.logs.value(index) + "\n";
+                              "-------------- Monitor Trace Log ----------\n",
+                              "-------------- Web Management Log ----------\n"};
+    for (qsizetype index = 0; index < std::min<qsizetype>(context.logs.size(), 6); ++index)
+        text += "\n" + QString::fromLatin1(headings[index]) + "\n" + context.logs.at(index) + "\n";
     text += QString("Release Date : %1").arg(context.releaseDate) + "\n" + QString(96, '*') + "\n";
     return text;
 }
@@ -70,6 +83,26 @@ SynchronousWrapper::Request ErrorReport::request(const QString& serviceHost, con
     request.headers = {{"Content-Type", QByteArray("multipart/form-data; boundary=") + kBoundary},
                        {"User-Agent", "Norvane  For Mac"}};
     request.body = multipartBody(text);
+    request.timeoutSeconds = 900;
+    return request;
+}
+
+QByteArray ErrorReport::formBody(const QString& supportAddress, const Form& form, const QString& text) {
+    return ServiceQuery::formBody({{"EMAIL", supportAddress},
+                                   {"SUBJECT", form.subject},
+                                   {"CONTENT", text},
+                                   {"user_email", form.email}});
+}
+
+SynchronousWrapper::Request ErrorReport::formRequest(const QString& serviceHost,
+                                                     const QString& supportAddress, const Form& form,
+                                                     const QString& text, bool brandA) {
+    SynchronousWrapper::Request request;
+    request.url = QUrl("https://" + serviceHost + "/cgi-bin/Notify_unicode");
+    request.method = "POST";
+    request.headers = {{"Content-Type", "application/x-www-form-urlencoded"},
+                       {"User-Agent", brandA ? "Norvane For Mac" : "Tessary For Mac"}};
+    request.body = formBody(supportAddress, form, text);
     request.timeoutSeconds = 900;
     return request;
 }

@@ -7,15 +7,19 @@
 
 #include <algorithm>
 
+QByteArray ServiceQuery::formBody(const Items& items) {
+    QByteArray body;
+    for (const auto& [key, value] : items) {
+        if (!body.isEmpty())
+            body += '&';
+        body += QUrl::toPercentEncoding(key) + '=' + QUrl::toPercentEncoding(value);
+    }
+    return body;
+}
+
 QString ServiceQuery::url(const QString& scheme, const QString& host, const QString& path,
                           const Items& items) {
-    QString query;
-    for (const auto& [key, value] : items) {
-        if (!query.isEmpty())
-            query += '&';
-        query += QString::fromLatin1(QUrl::toPercentEncoding(key)) + '=' +
-                 QString::fromLatin1(QUrl::toPercentEncoding(value));
-    }
+    const QString query = QString::fromLatin1(formBody(items));
     return scheme + "://" + host + path + (query.isEmpty() ? QString() : "?" + query);
 }
 

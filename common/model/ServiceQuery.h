@@ -4,14 +4,18 @@
 #include <QPair>
 #include <QString>
 
-// Addresses of the account service's scripts: the scheme, a configured host ("name" or
-// "name:port"), the script path and its query, every value percent-encoded (so "+", "&" and
-// "=" in a password reach the service as they are).
+// Addresses of the account service's scripts and the bodies of its form posts: the scheme, a
+// configured host ("name" or "name:port"), the script path and its query or form, every name and
+// value percent-encoded (so "+", "&", "=" and "%" reach the service as they were typed, where a
+// form decoder would read a bare "+" as a blank and "%41" as "A"). The daemon, the monitor and the
+// application build every query and form here.
 class ServiceQuery {
 public:
     using Items = QList<QPair<QString, QString>>;
 
     static QString url(const QString& scheme, const QString& host, const QString& path, const Items& items);
+    // "name=value&..." in UTF-8, for a body of type application/x-www-form-urlencoded.
+    static QByteArray formBody(const Items& items);
     // The brand's web host, where the account scripts live.
     static QString webHost();
 

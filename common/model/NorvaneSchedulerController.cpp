@@ -1,0 +1,341 @@
+#include "NorvaneSchedulerController.h"
+
+#include "Clock.h"
+#include "HostPaths.h"
+#include "LoginDetails.h"
+#include "PathTemplate.h"
+#include "PropertyList.h"
+#include "StateTextFile.h"
+#include "TSLocalizedString.h"
+#include "TSLogger.h"
+#include "tessaryExtension.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <map>
+#include <utility>
+
+namespace {
+
+constexpr int kOnce = 0;
+constexpr int kInProgress = 1;
+constexpr int kImmediateLeadSeconds = 45;
+
+const QString kIdle = QStringLiteral("0");
+const QString kImmediateQueued = QStringLiteral("2");
+const QString kStopRequested = QStringLiteral("3");
+
+const QString kAlreadyScheduled =
+    QStringLiteral("Immediate schedule has already been scheduled. Please try after it completes.");
+const QString kAlreadyMarked =
+    QStringLiteral("You already have a scheduled job that has been marked for immediate backup.");
+const QString kImmediateScheduled =
+    QStringLiteral("The immediate backup has been scheduled, it will commence in a few seconds");
+
+void trace(const QString& message) {
+    TSLogger::logMonitorTrace(message);
+}
+
+const std::map<int, QString>& pathTable() {
+    using C = NorvaneSchedulerController;
+    static const std::map<int, QString> table{
+        {C::kUserDetailsPath, "UserDetailsPath"},
+        {C::kLastUserLoginDetailsFilePath, "LastUserLoginDetailsFilePath"},
+        {C::kSessionLogsFolderPath, "SessionLogsFolderPath"},
+        {C::kSchedulerState, "SchedulerState"},
+        {C::kApplicationStatusPath, "ApplicationStatusPath"},
+        {C::kApplicationExecName, "ApplicationExecName"},
+        {C::kApplicationExecPath, "ApplicationExecPath"},
+        {C::kApplicationRootFolderPath, "ApplicationRootFolderPath"},
+        {C::kDeamonPreferencePath, "DeamonPreferencePath"},
+        {C::kApplicationPreferenceFileStandardised, "ApplicationPreferenceFile"},
+        {C::kBackupsetPath, "BackupsetPath"},
+        {C::kMultiplePCStateFilePath, "MultiplePCStateFilePath"},
+        {C::kInteractiveTraceFilePath, "InteractiveTraceFilePath"},
+        {C::kMonitorTraceFilePath, "MonitorTraceFilePath"},
+        {C::kDaemonTraceFilePath, "DaemonTraceFilePath"},
+        {C::kInteractiveSessionLog, "InteractiveSessionLog"},
+        {C::kScheduledBackupLog, "ScheduledBackupLog"},
+        {C::kLogsFolderPath, "LogsFolderPath"},
+        {C::kSchedulerSettingsFile, "SchedulerSettingsFile"},
+        {C::kApplicationPreferenceFile, "ApplicationPreferenceFile"},
+        {C::kSchedulerPreferencesFilePath, "SchedulerPreferencesFilePath"},
+        {C::kWebManagementLogFilePath, "WebManagementLogFilePath"},
+    };
+    return table;
+}
+
+// The backup set of an account: a non-empty array in its backup-set file.
+bool holdsBackupSet(const QString& path) {
+    return !path.isEmpty() && QFileInfo::exists(path) && !PropertyList::read(path).toList().isEmpty();
+}
+
+QString backupSetFile(const QString& user) {
+    if (!PathTemplate::isPlainName(user))
+        return QString();
+    return QDir::cleanPath(PathTemplate::fill(
+        NorvaneSchedulerController::pathForApplicationFile(NorvaneSchedulerController::kBackupsetPath),
+        {user}));
+}
+
+} // namespace
+
+NorvaneSchedulerController::NorvaneSchedulerController(Variant variant, QObject* parent)
+    : QObject(parent), mVariant(variant) {
+    mRefreshTimer.setInterval(kRefreshIntervalMs);
+    connect(&mRefreshTimer, &QTimer::timeout, this, &NorvaneSchedulerController::ReloadSchedules);
+    mModel.readSchedules();
+}
+
+QString NorvaneSchedulerController::pathForApplicationFile(int index) {
+    const auto found = pathTable().find(index);
+    if (found == pathTable().end())
+        return QString("");
+    const QString value = TSLocalizedString(found->second);
+    // The last login's details and the preferences are the desktop user's, in his home.
+    if (index == kLastUserLoginDetailsFilePath || index == kApplicationPreferenceFileStandardised ||
+        index == kApplicationPreferenceFile)
+        return QDir::cleanPath(PathTemplate::fill(value, {HostPaths::homeFolder()}));
+    return value;
+}
+
+NextRunRules NorvaneSchedulerController::rulesNow() {
+    return NextRunRules(Clock::now(), QTimeZone::systemTimeZone());
+}
+
+void NorvaneSchedulerController::ReloadSchedules() {
+    mModel.reloadSchedules();
+    emit schedulesChanged();
+}
+
+void NorvaneSchedulerController::manageSchedules() {
+    ReloadSchedules();
+    emit windowRequested();
+}
+
+void NorvaneSchedulerController::setWindowVisible(bool visible) {
+    if (visible && !mRefreshTimer.isActive())
+        mRefreshTimer.start();
+    else if (!visible)
+        mRefreshTimer.stop();
+}
+
+void NorvaneSchedulerController::alert(const QString& text) {
+    emit alertRequested(TSLocalizedString("ApplicationName"), text);
+}
+
+QString NorvaneSchedulerController::schedulerStateText() const {
+    const StateTextFile::Contents stored = StateTextFile::load(pathForApplicationFile(kSchedulerState));
+    return stored.status == StateTextFile::Status::Missing ? kIdle : stored.text.trimmed();
+}
+
+void NorvaneSchedulerController::queueOverIdleState() {
+    const StateTextFile::Contents stored = StateTextFile::load(pathForApplicationFile(kSchedulerState));
+    if (stored.status == StateTextFile::Status::Read && stored.text.trimmed() == kIdle)
+        writeSchedulerState(kImmediateQueued);
+}
+
+void NorvaneSchedulerController::writeSchedulerState(const QString& code) {
+    QString error;
+    if (!tessaryExtension::saveToFile(code, pathForApplicationFile(kSchedulerState), &error))
+        trace(QString("The scheduler state %1 could not be written: %2").arg(code, error));
+}
+
+QString NorvaneSchedulerController::immediateDestination(const QString& user, bool onlyOneMeansFolder) const {
+    const QString statePath = pathForApplicationFile(kMultiplePCStateFilePath);
+    if (!QFileInfo::exists(statePath))
+        return QString();
+    const QVariantMap state = PropertyList::readDictionary(statePath).value(user).toMap();
+    const QString enabled = state.value("EnableMultipleMacBackupKey").toString();
+    const QString folder = state.value("MultipleMacFolderName").toString();
+    if (enabled == QLatin1String("1"))
+        return folder.isEmpty() ? SchedulerModel::brandDestination() : folder;
+    if (enabled == QLatin1String("2") || onlyOneMeansFolder)
+        return SchedulerModel::brandDestination();
+    return QString();
+}
+
+void NorvaneSchedulerController::backupNow() {
+    if (!mShouldExecuteBackup())
+        return;
+    mModel.readSchedules();
+    if (mModel.configuredSchedules().isEmpty())
+        QFile::remove(pathForApplicationFile(kSchedulerState));
+    const QString state = schedulerStateText();
+    if (mBackupNowItem && state == kIdle)
+        mBackupNowItem.reset();
+    if (state != kIdle) {
+        alert(kAlreadyScheduled);
+        return;
+    }
+    mBackupNowItem = buildBackupNowItem();
+    if (!mBackupNowItem) {
+        alert(QStringLiteral("Please login to the Norvane and configure a backup set"));
+        return;
+    }
+    writeSchedulerState(kImmediateQueued);
+}
+
+NorvaneScheduleItem NorvaneSchedulerController::itemForLogin(const LoginDetails::Details& login) {
+    NorvaneScheduleItem item;
+    item.setUserAtServer(login.userAtServer());
+    item.setUsername(login.username());
+    item.setServerName(login.serverName());
+    item.setPassword(login.values().value(LoginDetails::kPassword).toString());
+    item.setNorvaneUserName(login.accountUser(NorvaneScheduleItem::isNorvaneApplication()));
+    item.setSSL(login.values().value("SSL").toString());
+    return item;
+}
+
+NorvaneScheduleItem NorvaneSchedulerController::immediateItemForLogin(const LoginDetails::Details& login) {
+    NorvaneScheduleItem item = itemForLogin(login);
+    item.setFrequency(kOnce);
+    item.setScheduleTime(Clock::now().toLocalTime().addSecs(kImmediateLeadSeconds));
+    item.setScheduleType(0);
+    item.setStatus(0);
+    item.setDisplayDesktopNotification(true);
+    return item;
+}
+
+std::optional<NorvaneScheduleItem> NorvaneSchedulerController::buildBackupNowItem() {
+    trace(QStringLiteral("Start of scheduleImmeadiateBackup In SchedulerController"));
+    const LoginDetails::Details login =
+        LoginDetails(pathForApplicationFile(kLastUserLoginDetailsFilePath)).read();
+    if (login.isEmpty())
+        return std::nullopt;
+    const bool brandA = NorvaneScheduleItem::isNorvaneApplication();
+    const QString account = login.accountUser(brandA);
+    NorvaneScheduleItem item = immediateItemForLogin(login);
+    const QString destination = immediateDestination(account, false);
+    if (!destination.isEmpty())
+        item.setDestination(destination);
+    const QString quotaServer = login.quotaServerName();
+    item.setQuotaServerName(quotaServer.isEmpty() ? login.entry(login.tessaryUserName()) : quotaServer);
+    const QList<NorvaneScheduleItem>& items = mModel.configuredSchedules();
+    const auto sameAccount =
+        std::find_if(items.cbegin(), items.cend(), [&account](const NorvaneScheduleItem& other) {
+            return other.norvaneUserName() == account;
+        });
+    if (sameAccount != items.cend()) {
+        item.setSendEmailNotification(sameAccount->sendEmailNotification());
+        item.setEmailids(sameAccount->emailids());
+        item.setNotifyOnFailure(sameAccount->notifyOnFailure());
+        item.setSendLogExtract(sameAccount->sendLogExtract());
+    }
+    const QString setFile = backupSetFile(account);
+    if (!holdsBackupSet(setFile))
+        return std::nullopt;
+    item.setProcessReferenceFile(setFile);
+    if (!mModel.norvaneaddSchedulerDetails(item))
+        return std::nullopt;
+    emit schedulesChanged();
+    emit noticeRequested(TSLocalizedString("ApplicationName"), kImmediateScheduled);
+    return item;
+}
+
+void NorvaneSchedulerController::scheduleImmeadiateBackup() {
+    const LoginDetails::Details login =
+        LoginDetails(pathForApplicationFile(kLastUserLoginDetailsFilePath)).read();
+    const QString application = pathForApplicationFile(kApplicationExecPath);
+    if (login.isEmpty()) {
+        alert(QStringLiteral("Login to Norvane using the Norvane for Mac application atleast once"));
+        emit launchApplicationRequested(application);
+        return;
+    }
+    const QString setFile = backupSetFile(login.accountUser(NorvaneScheduleItem::isNorvaneApplication()));
+    if (setFile.isEmpty() || !QFileInfo::exists(setFile)) {
+        alert(QStringLiteral("Login to Norvane for Mac to configure a backup set"));
+        emit launchApplicationRequested(application);
+        return;
+    }
+    NorvaneScheduleItem item = immediateItemForLogin(login);
+    item.setProcessReferenceFile(setFile);
+    if (mModel.norvaneaddSchedulerDetails(item)) {
+        emit schedulesChanged();
+        emit noticeRequested(TSLocalizedString("ApplicationName"), kImmediateScheduled);
+    }
+}
+
+void NorvaneSchedulerController::ImmidiatelyRunSchedule(const std::optional<NorvaneScheduleItem>& selected) {
+    if (!selected)
+        return;
+    if (selected->status() == kInProgress) {
+        alert(kAlreadyMarked);
+        return;
+    }
+    NorvaneScheduleItem copy = selected->copyWithZone();
+    copy.setFrequency(kOnce);
+    copy.setScheduleTime(Clock::now().toLocalTime().addSecs(kImmediateLeadSeconds));
+    copy.setStatus(0);
+    const QString destination = immediateDestination(copy.norvaneUserName(), true);
+    if (!destination.isEmpty())
+        copy.setDestination(destination);
+    copy.setQuotaServerName(selected->quotaServername());
+    copy.setSelectedDaysForSchedule({rulesNow().weekdayOf(copy.scheduleTime())});
+    bool refused = false;
+    mModel.changeSchedules(
+        [&](QList<NorvaneScheduleItem>& items) {
+            refused = std::any_of(items.cbegin(), items.cend(),
+                                  [](const NorvaneScheduleItem& item) { return item.frequency() == kOnce; });
+            if (refused)
+                return false;
+            items.append(copy);
+            return true;
+        },
+        nullptr);
+    queueOverIdleState();
+    if (refused)
+        alert(kAlreadyMarked);
+    emit schedulesChanged();
+}
+
+void NorvaneSchedulerController::stopRunningSchedule(const std::optional<NorvaneScheduleItem>& selected) {
+    TSLogger::logInteractiveTrace(QStringLiteral("Start of stopRunningSchedule In SchedulerController"));
+    if (selected && selected->status() != kInProgress) {
+        alert(
+            QStringLiteral("Please select the respective scheduled job that is currently in progress to stop "
+                           "the backup operation of the same."));
+    } else if (selected) {
+        mPendingStop = selected;
+        emit questionAsked(Question::StopTransfer,
+                           QStringLiteral("Are you sure you wish to stop the scheduled backup operation?"),
+                           QStringLiteral("Proceed"), QStringLiteral("Cancel"), true);
+    }
+    TSLogger::logInteractiveTrace(QStringLiteral("Exit of stopRunningSchedule In SchedulerController"));
+}
+
+void NorvaneSchedulerController::deleteSchedule(const QList<NorvaneScheduleItem>& selected) {
+    if (selected.isEmpty()) {
+        if (!mModel.configuredSchedules().isEmpty())
+            alert(QStringLiteral("Select a scheduled job that you wish to delete."));
+        return;
+    }
+    if (std::any_of(selected.cbegin(), selected.cend(),
+                    [](const NorvaneScheduleItem& item) { return item.status() == kInProgress; })) {
+        alert(QStringLiteral("You cannot delete a scheduled job which is in progress."));
+        return;
+    }
+    mPendingDelete = selected;
+    emit questionAsked(Question::DeleteSchedule,
+                       QStringLiteral("Are you sure you wish to delete the Scheduled job?"),
+                       QStringLiteral("Yes"), QStringLiteral("No"), false);
+}
+
+void NorvaneSchedulerController::confirm(Question question, bool proceed) {
+    if (question == Question::StopTransfer) {
+        if (proceed && mPendingStop)
+            writeSchedulerState(kStopRequested);
+        mPendingStop.reset();
+        return;
+    }
+    const QList<NorvaneScheduleItem> doomed = std::exchange(mPendingDelete, {});
+    if (!proceed || doomed.isEmpty())
+        return;
+    mModel.norvaneDeleteSchedulerDeatils(doomed);
+    if (schedulerStateText() != kIdle)
+        writeSchedulerState(kIdle);
+    emit schedulesChanged();
+}

@@ -1,0 +1,166 @@
+#pragma once
+
+#include "EditSheetState.h"
+#include "ErrorReport.h"
+#include "LoginDetails.h"
+#include "NextRunRules.h"
+#include "NorvaneScheduleItem.h"
+#include "SchedulerModel.h"
+
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+
+#include <functional>
+#include <optional>
+
+// The scheduler window's controller without the window: the schedule list and its refresh, the
+// immediate backup of the monitor's menu and of the toolbar, stopping a running scheduled backup
+// and deleting schedules, with the scheduler state file that tells the daemon about them, the edit
+// sheet's saving and the menu's error report. The monitor and the application each make one of
+// their variant; a window of the widget kit renders it and forwards the user's choices, and a test
+// drives it alone.
+//
+// Questions and messages for the user go out as signals; the answer to a question comes back
+// through confirm(), so that no step here waits for the user.
+class NorvaneSchedulerController : public QObject {
+    Q_OBJECT
+public:
+    enum class Variant { Monitor, Application };
+    enum class Question { StopTransfer, DeleteSchedule };
+
+    // Indices of the class's file-path table; the configuration key, not the index, is shared.
+    enum FilePath {
+        kUserDetailsPath = 0,
+        kLastUserLoginDetailsFilePath = 2,
+        kSessionLogsFolderPath = 3,
+        kSchedulerState = 4,
+        kApplicationStatusPath = 5,
+        kApplicationExecName = 6,
+        kApplicationExecPath = 7,
+        kApplicationRootFolderPath = 8,
+        kDeamonPreferencePath = 10,
+        kApplicationPreferenceFileStandardised = 13,
+        kBackupsetPath = 14,
+        kMultiplePCStateFilePath = 15,
+        kInteractiveTraceFilePath = 16,
+        kMonitorTraceFilePath = 17,
+        kDaemonTraceFilePath = 18,
+        kInteractiveSessionLog = 19,
+        kScheduledBackupLog = 20,
+        kLogsFolderPath = 21,
+        kSchedulerSettingsFile = 29,
+        kApplicationPreferenceFile = 32,
+        kSchedulerPreferencesFilePath = 33,
+        kWebManagementLogFilePath = 34,
+    };
+
+    static constexpr int kRefreshIntervalMs = 10000;
+
+    explicit NorvaneSchedulerController(Variant variant = Variant::Monitor, QObject* parent = nullptr);
+
+    Variant variant() const { return mVariant; }
+    // The configured path of a table index; the empty string for any other index.
+    static QString pathForApplicationFile(int index);
+
+    SchedulerModel& model() { return mModel; }
+    const QList<NorvaneScheduleItem>& configuredSchedules() const { return mModel.configuredSchedules(); }
+    void ReloadSchedules();
+
+    // The monitor's menu: "Schedule", "Error Report" and "Backup Now".
+    void manageSchedules();
+    void showErrorReport();
+    void backupNow();
+    // Whether an immediate backup may start; the monitor refuses one while the same user's
+    // interactive backup runs.
+    void setShouldExecuteBackup(std::function<bool()> check) { mShouldExecuteBackup = std::move(check); }
+    bool isCondifugeredBackupNowItem() const { return mBackupNowItem.has_value(); }
+
+    // The immediate item from the last login, added to the archive; none without login details
+    // or without a non-empty backup set.
+    std::optional<NorvaneScheduleItem> buildBackupNowItem();
+    // The same item without destination, quota server and e-mail settings; without login
+    // details or backup set it says so and starts the application.
+    void scheduleImmeadiateBackup();
+
+    // The toolbar, on the selected items (none, or the one row of the monitor's table).
+    void ImmidiatelyRunSchedule(const std::optional<NorvaneScheduleItem>& selected);
+    void stopRunningSchedule(const std::optional<NorvaneScheduleItem>& selected);
+    void deleteSchedule(const QList<NorvaneScheduleItem>& selected);
+    // The user's answer to the last question asked.
+    void confirm(Question question, bool proceed);
+
+    // The edit sheet. editSchedule() fills it for the selected item and asks for it to open, or
+    // says why not; saving keeps it open while the input or the archive refuses.
+    enum class SaveResult { Closed, StaysOpen };
+    EditSheetState& sheet() { return mSheet; }
+    bool isEditingSchedule() const { return mIsEditingSchedule; }
+    void editSchedule(const std::optional<NorvaneScheduleItem>& selected);
+    // A new schedule for the last login's account, proposed for this evening.
+    void newSchedule();
+    SaveResult updateSchedulerEditWindow();
+    void cancelSchedulerEditWindow();
+
+    // The error report of the menu: opening checks for login details and fills the form; sending
+    // checks the form and posts it on a thread of its own, so the program's timers go on.
+    ErrorReport::Context reportContext(const QString& user) const;
+    void sendErrorReport(const ErrorReport::Form& form);
+    bool isSendingErrorReport() const { return mReportSending; }
+
+    // The refresh runs only while the window shows.
+    void setWindowVisible(bool visible);
+    bool isRefreshing() const { return mRefreshTimer.isActive(); }
+    void setRefreshInterval(int milliseconds) { mRefreshTimer.setInterval(milliseconds); }
+
+    // The rules at the current time in the local zone.
+    static NextRunRules rulesNow();
+
+signals:
+    void schedulesChanged();
+    void windowRequested();
+    // The form to open, empty but for the user name, its label and the subject.
+    void errorReportRequested(const QString& nameLabel, const QString& userName, const QString& subject);
+    void errorReportSending(bool sending);
+    // The report went out; the form closes.
+    void errorReportSent();
+    // A message with the one button "OK", titled with the application's name.
+    void alertRequested(const QString& title, const QString& text);
+    // The in-window notice.
+    void noticeRequested(const QString& title, const QString& text);
+    // A question with a button that goes ahead and one that does not; the answer comes back
+    // through confirm().
+    void questionAsked(NorvaneSchedulerController::Question question, const QString& text,
+                       const QString& proceedButton, const QString& cancelButton, bool proceedIsDefault);
+    void launchApplicationRequested(const QString& program);
+    void sheetRequested();
+    void sheetClosed();
+
+private:
+    // A job of the last login's account, with its server and scrambled password.
+    static NorvaneScheduleItem itemForLogin(const LoginDetails::Details& login);
+    // That job as an immediate backup: once, 45 seconds from now, with a desktop notice.
+    static NorvaneScheduleItem immediateItemForLogin(const LoginDetails::Details& login);
+    void alert(const QString& text);
+    // The stored code, "0" when the file is missing.
+    QString schedulerStateText() const;
+    // "2" over a stored "0" only: the daemon creates the file, so a missing one stays missing.
+    void queueOverIdleState();
+    void writeSchedulerState(const QString& code);
+    QString immediateDestination(const QString& user, bool onlyOneMeansFolder) const;
+    void closeSheet();
+    void fillSheetPreferences(const NorvaneScheduleItem& item);
+    void setSavedDestination(NorvaneScheduleItem& item) const;
+    void saveSheetPreferences(const NorvaneScheduleItem& item);
+    bool storeEditedItem(const NorvaneScheduleItem& item);
+
+    Variant mVariant;
+    SchedulerModel mModel;
+    QTimer mRefreshTimer;
+    std::function<bool()> mShouldExecuteBackup = [] { return true; };
+    std::optional<NorvaneScheduleItem> mBackupNowItem;
+    std::optional<NorvaneScheduleItem> mPendingStop;
+    EditSheetState mSheet;
+    bool mIsEditingSchedule = false;
+    bool mReportSending = false;
+    QList<NorvaneScheduleItem> mPendingDelete;
+};
