@@ -63,6 +63,7 @@ protected:
         app.reset();
         qunsetenv("DBUS_SESSION_BUS_ADDRESS");
         qunsetenv("DISPLAY");
+        qputenv("QT_QPA_PLATFORM", platform);
     }
 
     QImage screenShot() const { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); }
@@ -73,6 +74,8 @@ protected:
     TempRoot root;
     XvfbDisplay xvfb;
     std::unique_ptr<PrivateBus> bus;
+    // The platform the other tests of this program draw on.
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
     std::unique_ptr<QApplication> app;
 };
 
