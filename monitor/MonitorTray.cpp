@@ -34,7 +34,9 @@ MonitorTray::MonitorTray(NorvaneMonitorController& controller, QObject* parent)
     connect(&controller.menu(), &MonitorMenuModel::changed, this,
             [this] { render(mMenu, mController.menu(), mController); });
     mTray.setContextMenu(&mMenu);
-    mTray.setIcon(iconNamed(controller.iconName()));
+    // The controller names its image when it starts; until then the tray has none to look up.
+    if (!controller.iconName().isEmpty())
+        mTray.setIcon(iconNamed(controller.iconName()));
     mTray.setToolTip(controller.toolTip());
     connect(&controller, &NorvaneMonitorController::iconChanged, this,
             [this](const QString& name) { mTray.setIcon(iconNamed(name)); });

@@ -176,8 +176,7 @@ void NorvaneMonitorController::readPauseStateAtStart() {
     const QString user = loginUsers().account;
     if (!canNameFiles(user))
         return;
-    const ThrottleFiles files(ThrottleFiles::valueFileOf(user));
-    if (StateTextFile::load(files.pauseFile()).text.trimmed() != QLatin1String("1"))
+    if (!ThrottleFiles(ThrottleFiles::valueFileOf(user)).isPaused())
         return;
     mMenu.setTitle(MonitorMenuModel::kPauseTag, kResumeTitle);
     setIcon(kPauseIcon);

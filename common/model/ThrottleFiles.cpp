@@ -89,3 +89,7 @@ bool ThrottleFiles::write(const QString& text) const {
 bool ThrottleFiles::writePause(bool paused) const {
     return !mValueFile.isEmpty() && StateTextFile::write(pauseFile(), paused ? "1" : "0");
 }
+
+bool ThrottleFiles::isPaused() const {
+    return !mValueFile.isEmpty() && StateTextFile::load(pauseFile()).text.trimmed() == QLatin1String("1");
+}

@@ -45,6 +45,9 @@ public:
     bool write(const QString& text) const;
     // "1" or "0" into the pause file.
     bool writePause(bool paused) const;
+    // Whether the pause file holds "1": a user paused the account's transfers and has not
+    // resumed them yet, whichever program he did it in.
+    bool isPaused() const;
 
 private:
     QString mValueFile;

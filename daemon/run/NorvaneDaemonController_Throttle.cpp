@@ -37,7 +37,8 @@ int NorvaneDaemonController::bandwidthThrottleValue() const {
         .bandwidthThrottle(!mIsSystemInIdleState);
 }
 
-// Engine two reads the copy beside the file. A paused run keeps its "-1" until it resumes.
+// Engine two reads the copy beside the file. A paused run keeps its "-1" until it resumes, also
+// when the monitor or the application paused it: only they resume their pause.
 void NorvaneDaemonController::bandwidthThrottingValueWriteToFile() {
     if (isPause)
         return;
@@ -45,6 +46,8 @@ void NorvaneDaemonController::bandwidthThrottingValueWriteToFile() {
     const QString text = ThrottleFiles::rateText(bandwidthThrottleValue(), mIsOrkaUser);
     const ThrottleFiles files(pathForApplicationFile(mIsOrkaUser ? kBandwidthThrottleFilePathForOrka
                                                                  : kSchedulerBandwidthThrottleFilePath));
+    if (files.isPaused())
+        return;
     // Engine two's copy is checked too: the Orka and the classic file share its folder.
     if (!files.holds(text))
         files.write(text);
@@ -67,6 +70,9 @@ void NorvaneDaemonController::updateBandwidthThrottleInfo() {
     renderProgressWindow();
     const ThrottleFiles orka(pathForApplicationFile(kBandwidthThrottleFilePathForOrka));
     const ThrottleFiles classic(pathForApplicationFile(kSchedulerBandwidthThrottleFilePath));
+    // The monitor's or the application's pause is theirs to resume.
+    if (orka.isPaused())
+        return;
     if (mIsOrkaUser) {
         const QString text = ThrottleFiles::rateText(value, true);
         if (orka.exists() && orka.read() != text)

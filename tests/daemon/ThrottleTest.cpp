@@ -6,6 +6,7 @@
 #include "NorvaneDaemonController.h"
 #include "PropertyList.h"
 #include "TempRoot.h"
+#include "ThrottleFiles.h"
 #include "tessaryExtension.h"
 
 #include <QDir>
@@ -173,6 +174,33 @@ TEST_F(Throttle, TheWindowsControlsStoreTheRateUnderTheKeyThatApplies) {
     EXPECT_EQ(stored.value("BandwidthThrottleForIdleKey").toInt(), 25);
     EXPECT_EQ(stored.value("BandwidthThrottleKey").toInt(), 80);
     EXPECT_EQ(controller.getThroutingValue(), 25);
+}
+
+} // namespace
+
+namespace {
+
+// The monitor's pause (the files at "-1" and the pause file at "1") is the monitor's to resume:
+// neither the progress refresh nor a change of the idle state writes a rate over it.
+TEST_F(Throttle, APauseMadeElsewhereHoldsUntilItIsResumedThere) {
+    for (const bool orka : {true, false}) {
+        setPreferences(true, 30, 80);
+        controller.mIsOrkaUser = orka;
+        controller.mIsBackupRunning = true;
+        controller.bandwidthThrottingValueWriteToFile();
+        const ThrottleFiles files(file(orka));
+        ASSERT_TRUE(files.write(ThrottleFiles::kPaused) && files.writePause(true));
+
+        controller.updateBandwidthThrottleInfo();
+        controller.timerBeginsIdling(nullptr);
+        controller.timerFinishedIdling(nullptr);
+        EXPECT_TRUE(files.holds("-1")) << orka;
+
+        ASSERT_TRUE(files.writePause(false));
+        controller.updateBandwidthThrottleInfo();
+        controller.bandwidthThrottingValueWriteToFile();
+        EXPECT_TRUE(files.holds(orka ? "30" : "70")) << orka;
+    }
 }
 
 } // namespace

@@ -29,18 +29,12 @@ void writeText(const QString& file, const QString& value) {
     ASSERT_TRUE(StateTextFile::write(file, value));
 }
 
-void writeDictionary(const QString& file, const QVariantMap& values) {
-    QDir().mkpath(QFileInfo(file).path());
-    ASSERT_TRUE(PropertyList::write(file, values));
-}
-
 class PauseTest : public MonitorWorld {
 protected:
     void SetUp() override {
         MonitorWorld::SetUp();
-        if (IsSkipped())
+        if (IsSkipped() || HasFatalFailure())
             return;
-        login("alice");
         writeDictionary(QDir::cleanPath(TSLocalizedString("OrkaUserDetails").replace("%@", "alice")),
                         {{"a", 1}});
         files = std::make_unique<ThrottleFiles>(ThrottleFiles::valueFileOf("alice"));
@@ -90,12 +84,6 @@ TEST_F(PauseTest, APauseOverAPauseNeverRestoresMinusOne) {
 
 class WebManagementTest : public MonitorWorld {
 protected:
-    void SetUp() override {
-        MonitorWorld::SetUp();
-        if (IsSkipped())
-            return;
-        login("alice");
-    }
     QString statePath() { return QDir::cleanPath(TSLocalizedString("WebmanagementFilePath")); }
     QString errorPath() { return QDir::cleanPath(TSLocalizedString("WebmanagementFilePathTemp")); }
     void agentReports(const QString& state) {
@@ -212,7 +200,6 @@ TEST(MonitorOtherProgram, ChangesAnotherUsersEntries) {
 }
 
 TEST_F(MonitorWorld, AnUnreadableProtectionFileKeepsTheMarkAndTellsNobody) {
-    login("alice");
     const QString protection = path(NorvaneMonitorController::kCDPFilePath, "alice");
     writeDictionary(protection, {{"Username", "alice"}, {"Enabled", "1"}});
     monitor();
@@ -235,7 +222,6 @@ TEST_F(MonitorWorld, AnUnreadableProtectionFileKeepsTheMarkAndTellsNobody) {
 }
 
 TEST_F(MonitorWorld, SwitchingProtectionOffWritesTheFileAndTellsTheOthers) {
-    login("alice");
     const QString protection = path(NorvaneMonitorController::kCDPFilePath, "alice");
     writeDictionary(protection, {{"Username", "alice"}, {"Enabled", "1"}, {"Frequency", 5}});
     monitor();
@@ -251,7 +237,6 @@ TEST_F(MonitorWorld, SwitchingProtectionOffWritesTheFileAndTellsTheOthers) {
 }
 
 TEST_F(MonitorWorld, OnlyTheOwnBackupFailureFlagOpensTheScheduler) {
-    login("alice");
     const QString own = path(NorvaneMonitorController::kBackupFailCountFilePath, "alice");
     const QString other = path(NorvaneMonitorController::kBackupFailCountFilePath, "bob");
     writeDictionary(other, {{"ViewScheduleDetails", true}});
@@ -267,7 +252,6 @@ TEST_F(MonitorWorld, OnlyTheOwnBackupFailureFlagOpensTheScheduler) {
 }
 
 TEST_F(MonitorWorld, ShowProgressWithNothingRunningSaysSoAndWritesNothing) {
-    login("alice");
     monitor().showProgress();
     settle();
     EXPECT_EQ(alerts, QStringList{NorvaneMonitorController::kNoBackupInProgress});
@@ -276,7 +260,6 @@ TEST_F(MonitorWorld, ShowProgressWithNothingRunningSaysSoAndWritesNothing) {
 }
 
 TEST_F(MonitorWorld, ShowProgressAsksTheDaemonAndTheApplication) {
-    login("alice");
     setInteractiveBackup("alice");
     monitor().showProgress();
     settle();

@@ -26,7 +26,6 @@ class QuotaDisplayTest : public MonitorWorld, public testing::WithParamInterface
 
 // Ten units left after rounding is the upgrade point; 10.5 rounds to 11 and is not.
 TEST_P(QuotaDisplayTest, TheIconFollowsWhatIsLeftAfterRounding) {
-    login("alice");
     monitor();
     writeQuota(GetParam().total, GetParam().used);
     monitor().tick();
@@ -46,7 +45,6 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<QuotaCase>& info) { return std::string(info.param.name); });
 
 TEST_F(MonitorWorld, AQuotaFileWithoutNumbersSkipsTheQuotaStep) {
-    login("alice");
     writeQuota(QuotaFile::storedFigure(100), QuotaFile::storedFigure(100));
     monitor().tick();
     ASSERT_EQ(monitor().iconName(), NorvaneMonitorController::kUpgradeIcon);
@@ -70,7 +68,6 @@ TEST_F(MonitorWorld, AnAccountNameThatCannotNameAFileNeverEntersAPath) {
 }
 
 TEST_F(MonitorWorld, ContinuousProtectionIsOneItemAtIndexFiveHoweverOftenItIsAdded) {
-    login("alice");
     const QList<Menu::Item> before = monitor().menu().items();
     post("RemoveCDPItem");
     settle();
@@ -90,10 +87,9 @@ struct BrandIndexes {
     int backup;
 };
 
-void expectProgressIndexes(MonitorWorld& world, NorvaneMonitorController& monitor,
-                           const BrandIndexes& indexes, const std::function<void(const QString&)>& post,
+void expectProgressIndexes(NorvaneMonitorController& monitor, const BrandIndexes& indexes,
+                           const std::function<void(const QString&)>& post,
                            const std::function<void()>& settle, const std::function<void()>& backupRuns) {
-    (void)world;
     post("ShowRestoreProgress");
     settle();
     EXPECT_EQ(monitor.menu().indexOfTag(Menu::kShowProgressTag), indexes.restore);
@@ -109,21 +105,18 @@ void expectProgressIndexes(MonitorWorld& world, NorvaneMonitorController& monito
 }
 
 TEST_F(MonitorWorld, ShowProgressGoesToSevenForARestoreAndEightForABackup) {
-    login("alice");
     expectProgressIndexes(
-        *this, monitor(), {7, 8}, [this](const QString& name) { post(name); }, [this] { settle(); },
+        monitor(), {7, 8}, [this](const QString& name) { post(name); }, [this] { settle(); },
         [this] { setInteractiveBackup("alice"); });
 }
 
 TEST_F(TessaryMonitorWorld, ShowProgressGoesToFiveForARestoreAndSixForABackup) {
-    login("alice");
     expectProgressIndexes(
-        *this, monitor(), {5, 6}, [this](const QString& name) { post(name); }, [this] { settle(); },
+        monitor(), {5, 6}, [this](const QString& name) { post(name); }, [this] { settle(); },
         [this] { setInteractiveBackup("alice"); });
 }
 
 TEST_F(MonitorWorld, AnotherAccountsInteractiveBackupShowsNoProgressItem) {
-    login("alice");
     setInteractiveBackup("bob");
     monitor().tick();
     EXPECT_FALSE(monitor().menu().hasTag(Menu::kShowProgressTag));
@@ -138,16 +131,12 @@ class CutoffTest : public MonitorWorld {
 protected:
     void SetUp() override {
         MonitorWorld::SetUp();
-        if (IsSkipped())
+        if (IsSkipped() || HasFatalFailure())
             return;
-        login("alice");
         addSchedule("alice", 1);
-        const QString preferences = path(NorvaneMonitorController::kApplicationPreferenceFile);
-        QDir().mkpath(QFileInfo(preferences).path());
         const QDateTime cutoff(QDate(2020, 3, 1), QTime(23, 59));
-        ASSERT_TRUE(PropertyList::write(
-            preferences,
-            QVariantMap{{"alice", QVariantMap{{"EnableCutoffTimeKey", true}, {"CutoffTimeKey", cutoff}}}}));
+        writeDictionary(path(NorvaneMonitorController::kApplicationPreferenceFile),
+                        {{"alice", QVariantMap{{"EnableCutoffTimeKey", true}, {"CutoffTimeKey", cutoff}}}});
     }
     std::optional<SchedulerState::Code> tickAt(const QTime& time) {
         Clock::setFixedNow(QDateTime(QDate(2026, 12, 12), time));

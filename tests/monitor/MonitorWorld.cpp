@@ -28,6 +28,7 @@ void MonitorWorld::SetUp() {
         QDBusConnection::connectToBus(bus->address(), "application"));
     QObject::connect(applicationCenter.get(), &DistributedNotificationCenter::notificationReceived,
                      [this](const QString& name, const QString&) { posted << name; });
+    login("alice");
 }
 
 void MonitorWorld::TearDown() {
@@ -68,10 +69,13 @@ void MonitorWorld::settle() {
 }
 
 void MonitorWorld::login(const QString& user) {
-    const QString details = path(NorvaneMonitorController::kLastUserLoginDetailsFilePath);
-    QDir().mkpath(QFileInfo(details).path());
-    ASSERT_TRUE(PropertyList::write(
-        details, QVariantMap{{"NorvaneUsername", user}, {"Username", user}, {"TessaryUserName", user}}));
+    writeDictionary(path(NorvaneMonitorController::kLastUserLoginDetailsFilePath),
+                    {{"NorvaneUsername", user}, {"Username", user}, {"TessaryUserName", user}});
+}
+
+void MonitorWorld::writeDictionary(const QString& file, const QVariantMap& values) {
+    QDir().mkpath(QFileInfo(file).path());
+    ASSERT_TRUE(PropertyList::write(file, values));
 }
 
 void MonitorWorld::configure(const QString& key, const QString& value) {
@@ -86,10 +90,8 @@ QString MonitorWorld::path(int index, const QString& user) const {
 }
 
 void MonitorWorld::writeQuota(const QVariant& total, const QVariant& used) {
-    const QString file = path(NorvaneMonitorController::kUserDetailsPath, "alice");
-    QDir().mkpath(QFileInfo(file).path());
-    ASSERT_TRUE(PropertyList::write(
-        file, QVariantMap{{QuotaFile::kTotalQuotaSize, total}, {QuotaFile::kUsedQuotaSize, used}}));
+    writeDictionary(path(NorvaneMonitorController::kUserDetailsPath, "alice"),
+                    {{QuotaFile::kTotalQuotaSize, total}, {QuotaFile::kUsedQuotaSize, used}});
 }
 
 void MonitorWorld::setInteractiveBackup(const QString& user) {

@@ -14,7 +14,8 @@
 
 // A machine of one desktop user for the monitor's controller: a temporary root of the brand, a
 // session bus of the test's own on which the application posts and observes notifications, and
-// the account's files written as the application and the daemon write them.
+// the account's files written as the application and the daemon write them. The account "alice"
+// is logged in from the start.
 class MonitorWorld : public testing::Test {
 protected:
     explicit MonitorWorld(const QString& brand = "norvane") : root(brand) {}
@@ -30,6 +31,8 @@ protected:
     void settle();
 
     void login(const QString& user);
+    // A property-list dictionary, its folder made first.
+    static void writeDictionary(const QString& file, const QVariantMap& values);
     void configure(const QString& key, const QString& value);
     QString path(int index, const QString& user = QString()) const;
     void writeQuota(const QVariant& total, const QVariant& used);

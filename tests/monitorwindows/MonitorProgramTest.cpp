@@ -8,6 +8,7 @@
 #include "TSLocalizedString.h"
 #include "TempRoot.h"
 #include "TestChild.h"
+#include "XvfbDisplay.h"
 #include "tessaryExtension.h"
 
 #include <QCoreApplication>
@@ -29,9 +30,10 @@ QString inHome(const QString& key) {
     return QDir::cleanPath(TSLocalizedString(key).replace("%@", HostPaths::homeFolder()));
 }
 
-// The built program on the test's own session bus, on a display without a tray: it claims its
-// name, makes itself a login item, and its tick goes on writing the shared state.
-class MonitorProgram : public testing::Test {
+// The built program on the test's own session bus, without a tray: off screen, or on an X
+// display of the test's own where no tray host runs. It claims its name, makes itself a login
+// item, and its tick goes on writing the shared state.
+class MonitorProgram : public testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
         if (QStandardPaths::findExecutable("dbus-daemon").isEmpty())
@@ -39,8 +41,18 @@ protected:
         bus = std::make_unique<PrivateBus>(root, PrivateBus::Kind::Session);
         ASSERT_FALSE(bus->address().isEmpty());
         qputenv(bus->environmentVariable(), bus->address().toUtf8());
+        if (!GetParam())
+            return;
+        display = std::make_unique<XvfbDisplay>();
+        ASSERT_TRUE(display->started());
+        qputenv("DISPLAY", display->display().toUtf8());
+        qputenv("QT_QPA_PLATFORM", "xcb");
     }
-    void TearDown() override { qunsetenv("DBUS_SESSION_BUS_ADDRESS"); }
+    void TearDown() override {
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        qunsetenv("DISPLAY");
+        qputenv("QT_QPA_PLATFORM", platform);
+    }
 
     QString trace() const {
         return tessaryExtension::loadStringFromFile(TSLocalizedString("MonitorTraceFilePath"));
@@ -52,9 +64,12 @@ protected:
     QCoreApplication app{argc, argv};
     TempRoot root;
     std::unique_ptr<PrivateBus> bus;
+    // The platform the other tests of this program draw on.
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    std::unique_ptr<XvfbDisplay> display;
 };
 
-TEST_F(MonitorProgram, RunsOnceAndKeepsTickingWithoutATray) {
+TEST_P(MonitorProgram, RunsOnceAndKeepsTickingWithoutATray) {
     writeDictionary(inHome("LastUserLoginDetailsFilePath"), {{"NorvaneUsername", "alice"}});
     const QString webState = QDir::cleanPath(TSLocalizedString("WebmanagementFilePath"));
     writeDictionary(webState, {{"alice", "1"}, {"bob", "1"}});
@@ -91,5 +106,10 @@ TEST_F(MonitorProgram, RunsOnceAndKeepsTickingWithoutATray) {
         [] { return SchedulerState(SchedulerState::path()).read() == SchedulerState::Code::CutoffReached; },
         120000));
 }
+
+INSTANTIATE_TEST_SUITE_P(Displays, MonitorProgram, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "XDisplayWithoutTrayHost" : "OffScreen");
+                         });
 
 } // namespace
