@@ -1,0 +1,78 @@
+#include "NorvaneforMacController.h"
+
+#include "HostPaths.h"
+#include "MainMenuModel.h"
+#include "TSLocalizedString.h"
+#include "TSLogger.h"
+#include "UserDefaults.h"
+
+#include <QHash>
+
+#include <functional>
+
+void NorvaneforMacController::performAction(const QString& action) {
+    const QHash<QString, std::function<void()>> actions = {
+        {"onDisconnect:", [this] { onDisconnect(); }},
+        {"onSchedulerButtonClick:", [this] { manageSchedules(); }},
+        {"terminate:", [this] { terminate(); }},
+        {"showWebsite:", [this] { mWindows ? mWindows->openUrl(websiteUrl()) : void(); }},
+        {"launchHelp:", [this] { mWindows ? mWindows->openUrl(helpUrl(false)) : void(); }},
+    };
+    const auto known = actions.constFind(action);
+    if (known != actions.constEnd())
+        known.value()();
+    else
+        TSLogger::logInteractiveTrace(QString("%1 is asked for").arg(action));
+}
+
+QUrl NorvaneforMacController::websiteUrl() const {
+    return QUrl(TSLocalizedString(QStringLiteral("WebSiteAddress")));
+}
+
+QUrl NorvaneforMacController::helpUrl(bool forApplication) const {
+    const QString book =
+        isNorvaneApplication() ? QStringLiteral("NorvaneHelp") : QStringLiteral("TessaryHelp");
+    const QString page = forApplication           ? QStringLiteral("index.html")
+                         : isNorvaneApplication() ? QStringLiteral("html/sync.htm")
+                                                  : QStringLiteral("pages/sync.htm");
+    return QUrl::fromLocalFile(QString("%1/%2/%3").arg(HostPaths::resourcesFolder(), book, page));
+}
+
+void NorvaneforMacController::renderMenus() {
+    if (mWindows)
+        mWindows->renderMenus(
+            MainMenuModel::build(menuState(), isNorvaneApplication(), mSession.mIsOrkaUser));
+}
+
+// With nothing running the window stays and the user is asked; the "Quit" sheet decides.
+void NorvaneforMacController::windowShouldClose() {
+    if (!mWindows)
+        return;
+    SheetRequest request;
+    request.context = QStringLiteral("Quit");
+    request.title = applicationName();
+    request.text = QStringLiteral("Do you want to quit the application?");
+    request.defaultButton = QStringLiteral("No");
+    request.alternateButton = QStringLiteral("Yes");
+    request.critical = true;
+    mSheets.sheetBegan(request.context);
+    mWindows->beginSheet(request);
+}
+
+void NorvaneforMacController::sheetDidEnd(int returnCode, const QString& context) {
+    mSheets.sheetDidEnd(returnCode, context);
+}
+
+void NorvaneforMacController::terminate() {
+    if (!shoulQuit())
+        return;
+    NorvaneWillQuit();
+    emit quitRequested(0);
+}
+
+void NorvaneforMacController::NorvaneWillQuit() {
+    if (!mWindows)
+        return;
+    if (const std::optional<QRect> frame = mWindows->mainWindowFrame())
+        UserDefaults(UserDefaults::path()).setFrame(*frame, UserDefaults::kMainWindowPosition);
+}

@@ -1,0 +1,93 @@
+#include "NorvaneforMacController.h"
+
+#include "TSLogger.h"
+
+namespace {
+
+void traceCall(const QString& operation) {
+    TSLogger::logInteractiveTrace(operation);
+}
+
+} // namespace
+
+void NorvaneforMacController::closeBandwidthTestWindow() {
+    traceCall(QStringLiteral("closeBandwidthTestWindow"));
+}
+
+// Without a running job the session may always end; the question to the user comes with the runs.
+bool NorvaneforMacController::shoulQuit() {
+    mFlags.rowDragged = false;
+    TSLogger::logInteractiveTrace(QStringLiteral("BS7"));
+    return true;
+}
+
+void NorvaneforMacController::stopRemoteListing() {
+    traceCall(QStringLiteral("stopRemoteListing"));
+}
+
+bool NorvaneforMacController::hasBackupSetSelection() {
+    return !mBackupSetSelection.isEmpty();
+}
+
+void NorvaneforMacController::clearBackupSetSelection() {
+    mBackupSetSelection.clear();
+}
+
+void NorvaneforMacController::cancelWebRequests() {
+    traceCall(QStringLiteral("cancelWebRequests"));
+}
+
+void NorvaneforMacController::closeDeletionSheets() {
+    traceCall(QStringLiteral("closeDeletionSheets"));
+}
+
+void NorvaneforMacController::resetQuotaDisplay() {
+    traceCall(QStringLiteral("resetQuotaDisplay"));
+}
+
+void NorvaneforMacController::closeSearchPanel() {
+    traceCall(QStringLiteral("closeSearchPanel"));
+}
+
+void NorvaneforMacController::closeProgressWindow() {
+    traceCall(QStringLiteral("closeProgressWindow"));
+}
+
+void NorvaneforMacController::closeSessionWindows() {
+    mWindow.visible = false;
+    if (!mWindows)
+        return;
+    mWindows->closeMainWindow();
+    mWindows->closeSessionWindows();
+}
+
+void NorvaneforMacController::loginWindowDefaults() {
+    traceCall(QStringLiteral("loginWindowDefaults"));
+}
+
+void NorvaneforMacController::emptyBackupSet() {
+    mBackupSetSelection.clear();
+    mLocalCheckState.clear();
+}
+
+// No sound system is part of the programs; the sound is named in the trace.
+void NorvaneforMacController::playSound(const QString& name) {
+    traceCall(QString("Sound: %1").arg(name));
+}
+
+void NorvaneforMacController::resetProgressWindow() {
+    traceCall(QStringLiteral("loadBackupDefaults"));
+    traceCall(QStringLiteral("loadRestoreDefaults"));
+}
+
+void NorvaneforMacController::writeLogoutLine() {
+    TSLogger::logTessarySession(QString("Logged out of '%1' account").arg(mSession.gNorvaneUserName));
+}
+
+void NorvaneforMacController::showLoginWindow() {
+    mFlags.isDisconnecting = false;
+    if (!mWindows)
+        return;
+    mWindows->showLoginWindow();
+    renderMenus();
+}

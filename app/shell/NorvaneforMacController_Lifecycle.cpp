@@ -1,0 +1,136 @@
+#include "NorvaneforMacController.h"
+
+#include "DictionaryFile.h"
+#include "DistributedNotificationCenter.h"
+#include "PathTemplate.h"
+#include "QuotaFile.h"
+#include "TSLocalizedString.h"
+#include "TSLogger.h"
+#include "UserDefaults.h"
+
+namespace {
+
+// The parts of the application that are still to come answer with a trace line, so that a run of
+// the shell shows where they will act.
+void traceCall(const QString& operation) {
+    TSLogger::logInteractiveTrace(operation);
+}
+
+} // namespace
+
+void NorvaneforMacController::awakeFromNib() {
+    trace(QStringLiteral("Start of awakeFromNib"));
+    const std::optional<QRect> frame =
+        UserDefaults(UserDefaults::path()).frameForKey(UserDefaults::kMainWindowPosition);
+    if (frame && mWindows)
+        mWindows->setMainWindowFrame(*frame);
+    observeMonitor();
+    trace(QStringLiteral("Exit of awakeFromNib"));
+}
+
+void NorvaneforMacController::observeMonitor() {
+    mCenter.addObserver(this, QStringLiteral("CDPStateModified"),
+                        [this](const QString&) { cdpStateModifiedFromMonitor(); });
+    mCenter.addObserver(this, QStringLiteral("ShowInteractiveBackupProgress"),
+                        [](const QString&) { traceCall(QStringLiteral("showProgressSelectedFromMonitor")); });
+    mCenter.addObserver(this, TSLocalizedString(QStringLiteral("WMNotificationName")),
+                        [](const QString&) { traceCall(QStringLiteral("updateBackupSetFromWeb")); });
+}
+
+// An account name reaches many paths; one that could leave its folder ends the login here.
+bool NorvaneforMacController::onLoginSuccess() {
+    const QString account = isNorvaneApplication() ? mSession.gNorvaneUserName : mSession.guserName;
+    if (!PathTemplate::isPlainName(account) || !PathTemplate::isPlainName(currentTessaryUserName())) {
+        trace(QStringLiteral("The login is refused: the account name cannot name a folder"));
+        return false;
+    }
+    AppLifecycle lifecycle(*this, mSession, mFlags, mWindow);
+    lifecycle.setOrkaThrottlePath(pathForApplicationFile(kBandwidthThrottleFilePathForOrka));
+    lifecycle.onLoginSuccess(isNorvaneApplication(), applicationName());
+    mOrkaBandwidthArguments = lifecycle.orkaBandwidthArguments();
+    return true;
+}
+
+void NorvaneforMacController::launchTessaryWindow() {
+    AppLifecycle(*this, mSession, mFlags, mWindow)
+        .launchTessaryWindow(isNorvaneApplication(), applicationName());
+}
+
+void NorvaneforMacController::onDisconnect() {
+    DisconnectSequence(*this, mSession, mFlags).onDisconnect();
+}
+
+void NorvaneforMacController::trace(const QString& line) {
+    TSLogger::logInteractiveTrace(line);
+}
+
+void NorvaneforMacController::fetchSubaccountPath() {
+    traceCall(QStringLiteral("fetchSubaccountPath"));
+}
+
+void NorvaneforMacController::deleteProcessFilesForAllAccounts(const QString& storageUser) {
+    traceCall(QString("deleteProcessFilesForAllAccounts: %1").arg(storageUser));
+}
+
+void NorvaneforMacController::moveEncDetailsForUser(const QString& storageUser) {
+    traceCall(QString("moveEncDetailsForUser: %1").arg(storageUser));
+}
+
+void NorvaneforMacController::loadQuotaDetails() {
+    traceCall(QStringLiteral("loadQuotaDetails"));
+}
+
+void NorvaneforMacController::refreshLocalFiles() {
+    traceCall(QStringLiteral("refreshLocalFiles"));
+}
+
+void NorvaneforMacController::fetchPreferenceValuesFromFile() {
+    traceCall(QStringLiteral("fetchPreferenceValuesFromFile"));
+}
+
+bool NorvaneforMacController::isMultipleMacEnabled() {
+    traceCall(QStringLiteral("isMultipleMacEnabled"));
+    return false;
+}
+
+void NorvaneforMacController::setupToolbar() {
+    if (mWindows && mWindow.visible)
+        mWindows->renderMainWindow(mWindow);
+}
+
+void NorvaneforMacController::updateSearchMenu() {
+    traceCall(QStringLiteral("updateSearchMenu"));
+}
+
+void NorvaneforMacController::displayQuotaExceedOnLogin() {
+    traceCall(QStringLiteral("displayQuotaExceedOnLogin"));
+}
+
+void NorvaneforMacController::renewProxySettings() {
+    traceCall(QStringLiteral("renewProxySettings"));
+}
+
+void NorvaneforMacController::resetAllScheduleJobs() {
+    traceCall(QStringLiteral("resetAllScheduleJobs"));
+}
+
+// A missing or damaged check-state file is an empty one.
+void NorvaneforMacController::loadCheckState() {
+    mLocalCheckState = DictionaryFile(pathForApplicationFile(kNodeChecklistPath)).read();
+}
+
+void NorvaneforMacController::showMainWindow() {
+    if (!mWindows)
+        return;
+    mWindows->hideLoginWindow();
+    mWindows->renderMainWindow(mWindow);
+    renderMenus();
+}
+
+void NorvaneforMacController::loadUsersBackupSet() {
+    traceCall(QStringLiteral("loadUsersBackupSet"));
+}
+
+void NorvaneforMacController::fetchFilesFromServer(const QString& remotePath) {
+    traceCall(QString("fetchFilesFromServer: %1").arg(remotePath));
+}

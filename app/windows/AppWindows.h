@@ -1,0 +1,40 @@
+#pragma once
+
+#include "ShellWindows.h"
+
+#include <QObject>
+
+class LoginWindow;
+class MainWindow;
+
+// The shell's windows as the controller drives them: the login window and the main window.
+class AppWindows : public QObject, public ShellWindows {
+    Q_OBJECT
+public:
+    explicit AppWindows(const QString& applicationName, QObject* parent = nullptr);
+    ~AppWindows() override;
+
+    LoginWindow* loginWindow() const { return mLogin; }
+    MainWindow* mainWindow() const { return mMain; }
+
+    void showLoginWindow() override;
+    void hideLoginWindow() override;
+    void renderMainWindow(const MainWindowState& state) override;
+    void closeMainWindow() override;
+    void closeSessionWindows() override;
+    void raiseFrontWindow() override;
+    void renderMenus(const QList<MenuSection>& menus) override;
+    void beginSheet(const SheetRequest& request) override;
+    void openUrl(const QUrl& url) override;
+    std::optional<QRect> mainWindowFrame() const override;
+    void setMainWindowFrame(const QRect& frame) override;
+
+signals:
+    void actionTriggered(const QString& action);
+    void closeRequested();
+    void sheetEnded(int returnCode, const QString& context);
+
+private:
+    LoginWindow* mLogin;
+    MainWindow* mMain;
+};

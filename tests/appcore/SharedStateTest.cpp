@@ -1,0 +1,143 @@
+#include "ShellWorld.h"
+
+#include "CDPSettings.h"
+#include "OperationStatusFile.h"
+#include "PropertyList.h"
+#include "SharedFileChecks.h"
+#include "TSLocalizedString.h"
+#include "tessaryExtension.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTest>
+
+namespace {
+
+using SharedState = ShellWorld;
+
+QString statusFile() {
+    return TSLocalizedString("ApplicationStatusPath");
+}
+
+TEST_F(SharedState, AScheduledJobRunsUnlessTheDaemonSaysIdle) {
+    const QString state = TSLocalizedString("SchedulerState");
+    EXPECT_TRUE(controller().isScheduleJobRunning()) << "no file";
+    QDir().mkpath(QFileInfo(state).path());
+    for (const auto& [text, running] :
+         QList<std::pair<QByteArray, bool>>{{"0", false}, {"1", true}, {"3", true}, {"\x01\x02", true}}) {
+        writeBytes(state, text);
+        EXPECT_EQ(controller().isScheduleJobRunning(), running) << text.toStdString();
+    }
+}
+
+TEST_F(SharedState, ClearingWithoutTheEntryLeavesTheFileUntouched) {
+    QDir().mkpath(QFileInfo(statusFile()).path());
+    ASSERT_TRUE(PropertyList::write(statusFile(), QVariantMap{{"Schedule", "bob"}}));
+    const QDateTime written = QFileInfo(statusFile()).lastModified();
+    QTest::qWait(20);
+    controller().clearInteractiveBackupStatus();
+    EXPECT_EQ(QFileInfo(statusFile()).lastModified(), written);
+    controller().session().gNorvaneUserName = "alice";
+    controller().setInteractiveBackupStatus();
+    controller().clearInteractiveBackupStatus();
+    EXPECT_EQ(PropertyList::readDictionary(statusFile()), (QVariantMap{{"Schedule", "bob"}}));
+}
+
+TEST_F(SharedState, TheContinuousBackupIsOursOnlyWhenItNamesTheAccount) {
+    controller().session().gNorvaneUserName = "alice";
+    EXPECT_FALSE(controller().isCDPRunnning());
+    const OperationStatusFile status(statusFile());
+    ASSERT_TRUE(status.setRunningUser(OperationStatusFile::Entry::Continuous, "bob"));
+    EXPECT_FALSE(controller().isCDPRunnning());
+    ASSERT_TRUE(status.setRunningUser(OperationStatusFile::Entry::Continuous, "alice"));
+    EXPECT_TRUE(controller().isCDPRunnning());
+}
+
+TEST_F(SharedState, TheProtectionFileIsCreatedOnceAndFollowsTheBox) {
+    controller().session().gNorvaneUserName = "alice";
+    const QString path = controller().pathForApplicationFile(NorvaneforMacController::kCDPFilePath);
+    EXPECT_EQ(controller().cdpState(), "0");
+    controller().updateCdpFileWithSelectionState(false);
+    EXPECT_EQ(PropertyList::readDictionary(path),
+              (QVariantMap{{"Username", "alice"}, {"Enabled", "0"}, {"Frequency", "1"}}));
+    ASSERT_TRUE(
+        PropertyList::write(path, QVariantMap{{"Username", "alice"}, {"Enabled", "0"}, {"Frequency", "15"}}));
+    controller().updateCdpFileWithSelectionState(true);
+    EXPECT_EQ(PropertyList::readDictionary(path),
+              (QVariantMap{{"Username", "alice"}, {"Enabled", "1"}, {"Frequency", "15"}}));
+    EXPECT_EQ(controller().cdpState(), "1");
+    ASSERT_TRUE(PropertyList::write(path, QVariantMap{{"Username", "bob"}, {"Enabled", "1"}}));
+    EXPECT_EQ(controller().cdpState(), "0") << "another user's file";
+}
+
+TEST_F(SharedState, ADamagedProtectionFileIsNeverRewritten) {
+    controller().session().gNorvaneUserName = "alice";
+    const QString path = controller().pathForApplicationFile(NorvaneforMacController::kCDPFilePath);
+    QDir().mkpath(QFileInfo(path).path());
+    for (const FileDamage& damage : propertyListDamages()) {
+        QFile::remove(path);
+        damage.apply(path);
+        const QByteArray before = QFileInfo(path).isFile() ? bytesOf(path) : QByteArray();
+        controller().updateCdpFileWithSelectionState(true);
+        if (QFileInfo(path).isFile()) {
+            EXPECT_EQ(bytesOf(path), before) << damage.name;
+        }
+        EXPECT_EQ(controller().cdpState(), "0") << damage.name;
+        QFile::remove(path);
+    }
+}
+
+TEST_F(SharedState, TheMonitorsSwitchTurnsTheBoxOnAndOff) {
+    controller().session().gNorvaneUserName = "alice";
+    controller().awakeFromNib();
+    const QString path = controller().pathForApplicationFile(NorvaneforMacController::kCDPFilePath);
+    for (const bool on : {true, false}) {
+        QDir().mkpath(QFileInfo(path).path());
+        ASSERT_TRUE(
+            PropertyList::write(path, QVariantMap{{"Username", "alice"}, {"Enabled", on ? "1" : "0"}}));
+        ASSERT_TRUE(monitorCenter->postNotificationName("CDPStateModified"));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return controller().mainWindowState().continuousProtectionChecked == on; }, 10000))
+            << on;
+    }
+}
+
+// The daemon marks its scheduled run in the same file while the application marks its own.
+TEST_F(SharedState, TheInteractiveEntryAndTheDaemonsEntryAreNeverLost) {
+    const OperationStatusFile status(statusFile());
+    const auto number = [&](OperationStatusFile::Entry entry) {
+        const QString user = status.runningUser(entry);
+        return user.isEmpty() ? -1 : user.mid(1).toInt();
+    };
+    const EntryWriter application{[&](int round) {
+                                      controller().session().gNorvaneUserName = QString("u%1").arg(round);
+                                      controller().setInteractiveBackupStatus();
+                                      return true;
+                                  },
+                                  [&] { return number(OperationStatusFile::Entry::Interactive); }};
+    const EntryWriter daemon{[&](int round) {
+                                 return status.setRunningUser(OperationStatusFile::Entry::Schedule,
+                                                              QString("u%1").arg(round));
+                             },
+                             [&] { return number(OperationStatusFile::Entry::Schedule); }};
+    EXPECT_EQ(lostUpdatesOfTwoWriters(application, daemon), "");
+}
+
+TEST_F(SharedState, OnlyTheTunnelThisProgramRecordedIsStopped) {
+    controller();
+    const QString pidFile = controller().pathForApplicationFile(NorvaneforMacController::kSTunnelPIDName);
+    QDir().mkpath(QFileInfo(pidFile).path());
+    // A process that is not the tunnel program, as a stale pid file may name.
+    QProcess other;
+    other.start("/bin/sleep", {"30"});
+    ASSERT_TRUE(other.waitForStarted());
+    writeBytes(pidFile, QByteArray::number(other.processId()));
+    controller().cleanExecutables();
+    EXPECT_EQ(other.state(), QProcess::Running);
+    EXPECT_FALSE(QFileInfo::exists(pidFile));
+    other.kill();
+    other.waitForFinished();
+}
+
+} // namespace
