@@ -82,6 +82,8 @@ public:
     QUrl websiteUrl() const;
     QUrl helpUrl(bool forApplication) const;
     void renderMenus();
+    // The operation word is "Backup" or "Restore".
+    void setProgressWindowPosition(const QString& operation);
     bool isQuotaTimerActive() const { return mQuotaTimer.isActive(); }
     bool isNextScheduleTimerActive() const { return mNextScheduleTimer.isActive(); }
 
@@ -183,6 +185,7 @@ private:
     void writeLogoutLine() override;
     void showLoginWindow() override;
 
+    void renderMainWindow();
     void displayNextSchedule();
     void reloadQuotaDetails();
 

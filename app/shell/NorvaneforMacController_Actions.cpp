@@ -5,6 +5,7 @@
 #include "TSLocalizedString.h"
 #include "TSLogger.h"
 #include "UserDefaults.h"
+#include "WindowPlacement.h"
 
 #include <QHash>
 
@@ -75,4 +76,11 @@ void NorvaneforMacController::NorvaneWillQuit() {
         return;
     if (const std::optional<QRect> frame = mWindows->mainWindowFrame())
         UserDefaults(UserDefaults::path()).setFrame(*frame, UserDefaults::kMainWindowPosition);
+}
+
+void NorvaneforMacController::setProgressWindowPosition(const QString& operation) {
+    if (mWindows)
+        mWindows->showProgressWindow(
+            WindowPlacement::progressWindowTitle(isNorvaneApplication(), operation),
+            UserDefaults(UserDefaults::path()).frameForKey(UserDefaults::kBackupWindowPosition));
 }

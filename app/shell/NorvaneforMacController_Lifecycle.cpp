@@ -48,12 +48,22 @@ bool NorvaneforMacController::onLoginSuccess() {
     lifecycle.setOrkaThrottlePath(pathForApplicationFile(kBandwidthThrottleFilePathForOrka));
     lifecycle.onLoginSuccess(isNorvaneApplication(), applicationName());
     mOrkaBandwidthArguments = lifecycle.orkaBandwidthArguments();
+    renderMainWindow();
     return true;
 }
 
 void NorvaneforMacController::launchTessaryWindow() {
     AppLifecycle(*this, mSession, mFlags, mWindow)
         .launchTessaryWindow(isNorvaneApplication(), applicationName());
+    renderMainWindow();
+}
+
+// The window shows the state the whole sequence left, the steps after its opening included.
+void NorvaneforMacController::renderMainWindow() {
+    if (mWindows && mWindow.visible) {
+        mWindows->renderMainWindow(mWindow);
+        renderMenus();
+    }
 }
 
 void NorvaneforMacController::onDisconnect() {

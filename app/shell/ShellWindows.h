@@ -28,6 +28,8 @@ public:
     virtual void renderMenus(const QList<MenuSection>& menus) = 0;
     virtual void beginSheet(const SheetRequest& request) = 0;
     virtual void openUrl(const QUrl& url) = 0;
+    // At the stored frame's place, else centred over the main window.
+    virtual void showProgressWindow(const QString& title, const std::optional<QRect>& storedFrame) = 0;
     // The main window's frame; none while it was never shown.
     virtual std::optional<QRect> mainWindowFrame() const = 0;
     virtual void setMainWindowFrame(const QRect& frame) = 0;

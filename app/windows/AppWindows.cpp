@@ -2,19 +2,23 @@
 
 #include "LoginWindow.h"
 #include "MainWindow.h"
+#include "ProgressWindow.h"
 #include "TSLogger.h"
+#include "WindowPlacement.h"
 
 #include <QDesktopServices>
 #include <QMessageBox>
 #include <QPushButton>
 
 AppWindows::AppWindows(const QString& applicationName, QObject* parent)
-    : QObject(parent), mLogin(new LoginWindow(applicationName)), mMain(new MainWindow) {
+    : QObject(parent), mLogin(new LoginWindow(applicationName)), mMain(new MainWindow),
+      mProgress(new ProgressWindow) {
     connect(mMain, &MainWindow::actionTriggered, this, &AppWindows::actionTriggered);
     connect(mMain, &MainWindow::closeRequested, this, &AppWindows::closeRequested);
 }
 
 AppWindows::~AppWindows() {
+    delete mProgress;
     delete mMain;
     delete mLogin;
 }
@@ -38,7 +42,9 @@ void AppWindows::closeMainWindow() {
     mMain->hide();
 }
 
-void AppWindows::closeSessionWindows() {}
+void AppWindows::closeSessionWindows() {
+    mProgress->hide();
+}
 
 void AppWindows::raiseFrontWindow() {
     QWidget* front = mMain->isVisible() ? static_cast<QWidget*>(mMain) : mLogin;
@@ -84,4 +90,11 @@ std::optional<QRect> AppWindows::mainWindowFrame() const {
 
 void AppWindows::setMainWindowFrame(const QRect& frame) {
     mMain->setGeometry(frame);
+}
+
+void AppWindows::showProgressWindow(const QString& title, const std::optional<QRect>& storedFrame) {
+    mProgress->setWindowTitle(title);
+    mProgress->move(WindowPlacement::progressWindowOrigin(storedFrame, mMain->geometry(), mProgress->size()));
+    mProgress->show();
+    mProgress->raise();
 }

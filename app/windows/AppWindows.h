@@ -6,6 +6,7 @@
 
 class LoginWindow;
 class MainWindow;
+class ProgressWindow;
 
 // The shell's windows as the controller drives them: the login window and the main window.
 class AppWindows : public QObject, public ShellWindows {
@@ -16,6 +17,7 @@ public:
 
     LoginWindow* loginWindow() const { return mLogin; }
     MainWindow* mainWindow() const { return mMain; }
+    ProgressWindow* progressWindow() const { return mProgress; }
 
     void showLoginWindow() override;
     void hideLoginWindow() override;
@@ -26,6 +28,7 @@ public:
     void renderMenus(const QList<MenuSection>& menus) override;
     void beginSheet(const SheetRequest& request) override;
     void openUrl(const QUrl& url) override;
+    void showProgressWindow(const QString& title, const std::optional<QRect>& storedFrame) override;
     std::optional<QRect> mainWindowFrame() const override;
     void setMainWindowFrame(const QRect& frame) override;
 
@@ -37,4 +40,5 @@ signals:
 private:
     LoginWindow* mLogin;
     MainWindow* mMain;
+    ProgressWindow* mProgress;
 };

@@ -174,6 +174,7 @@ void MainWindow::showEvent(QShowEvent* event) {
 }
 
 void MainWindow::renderMenus(const QList<MenuSection>& menus) {
+    qDeleteAll(menuBar()->findChildren<QMenu*>(Qt::FindDirectChildrenOnly));
     menuBar()->clear();
     for (const MenuSection& section : menus) {
         QMenu* menu = menuBar()->addMenu(section.title);
