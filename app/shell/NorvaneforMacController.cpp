@@ -39,6 +39,7 @@ NorvaneforMacController::NorvaneforMacController(DistributedNotificationCenter& 
 }
 
 NorvaneforMacController::~NorvaneforMacController() {
+    stopInstallationCount();
     cleanExecutables();
 }
 
@@ -76,6 +77,10 @@ void NorvaneforMacController::addSheetHandlers() {
     mSheets.setHandler(QStringLiteral("Quit"), [this](int code) {
         if (code == 0)
             terminate();
+    });
+    mSheets.setHandler(QStringLiteral("Restore"), [this](int code) {
+        if (code == 1)
+            revealRestoredFile();
     });
     mSheets.setHandler(QStringLiteral("Remote Error"), [this](int code) {
         if (code == 1 && mFlags.mainWindowLaunched && isNorvaneApplication())

@@ -9,6 +9,7 @@
 #include "ShellFlags.h"
 #include "ShellWindows.h"
 
+#include <QDBusConnection>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -16,7 +17,12 @@
 #include <QUrl>
 #include <QVariantMap>
 
+#include <memory>
+
 class DistributedNotificationCenter;
+class MountWatcher;
+class SynchronousWrapper;
+class QThread;
 
 // The application's one controller: it holds the session of the logged-in account, names the
 // application's files, keeps the state the application shares with the daemon and the monitor,
@@ -51,6 +57,8 @@ public:
     // Makes the controller on the first call (owned by the parent) and returns the first one on
     // every later call.
     static NorvaneforMacController* init(DistributedNotificationCenter& center, QObject* parent = nullptr);
+    // The session bus the controller reaches other programs on (the file manager).
+    void setBus(const QDBusConnection& bus) { mBus = bus; }
 
     ~NorvaneforMacController() override;
 
@@ -84,6 +92,14 @@ public:
     void renderMenus();
     // The operation word is "Backup" or "Restore".
     void setProgressWindowPosition(const QString& operation);
+
+    // --- Start-up ---
+    void callInstallationCountScript();
+    static void executeInstallationCountScript(SynchronousWrapper& wrapper, const QUrl& url,
+                                               const QString& marker);
+    void updateReleaseLink();
+    void revealRestoredFile();
+    void setRestoreFilePath(const QString& path) { mRestoreFilePath = path; }
     bool isQuotaTimerActive() const { return mQuotaTimer.isActive(); }
     bool isNextScheduleTimerActive() const { return mNextScheduleTimer.isActive(); }
 
@@ -137,6 +153,7 @@ public:
 signals:
     void manageSchedulesRequested();
     void quitRequested(int exitCode);
+    void installationCountFinished();
 
 private:
     explicit NorvaneforMacController(DistributedNotificationCenter& center, QObject* parent);
@@ -186,6 +203,8 @@ private:
     void showLoginWindow() override;
 
     void renderMainWindow();
+    void watchMounts();
+    void stopInstallationCount();
     void displayNextSchedule();
     void reloadQuotaDetails();
 
@@ -202,4 +221,9 @@ private:
     QStringList mBackupSetSelection;
     QVariantMap mLocalCheckState;
     QStringList mOrkaBandwidthArguments;
+    QString mRestoreFilePath;
+    QDBusConnection mBus = QDBusConnection::sessionBus();
+    MountWatcher* mMounts = nullptr;
+    QPointer<QThread> mInstallationCount;
+    std::weak_ptr<SynchronousWrapper> mInstallationRequest;
 };

@@ -19,11 +19,14 @@ void traceCall(const QString& operation) {
 } // namespace
 
 void NorvaneforMacController::awakeFromNib() {
+    callInstallationCountScript();
     trace(QStringLiteral("Start of awakeFromNib"));
     const std::optional<QRect> frame =
         UserDefaults(UserDefaults::path()).frameForKey(UserDefaults::kMainWindowPosition);
     if (frame && mWindows)
         mWindows->setMainWindowFrame(*frame);
+    updateReleaseLink();
+    watchMounts();
     observeMonitor();
     trace(QStringLiteral("Exit of awakeFromNib"));
 }

@@ -5,7 +5,7 @@
 #include <QStandardPaths>
 #include <QTest>
 
-QCoreApplication& ShellWorld::app() {
+QCoreApplication& appCoreTestApp() {
     static int argc = 1;
     static char name[] = "test_appcore";
     static char* argv[] = {name, nullptr};
@@ -15,7 +15,7 @@ QCoreApplication& ShellWorld::app() {
 }
 
 void ShellWorld::SetUp() {
-    app();
+    appCoreTestApp();
     if (QStandardPaths::findExecutable("dbus-daemon").isEmpty())
         GTEST_SKIP() << "dbus-daemon is not installed";
     bus = std::make_unique<PrivateBus>(root, PrivateBus::Kind::Session);

@@ -14,12 +14,13 @@
 
 class QCoreApplication;
 
+// The one application object of the core's test program, made on first use.
+QCoreApplication& appCoreTestApp();
+
 // The application's core in a temporary machine with a session bus of its own: the controller
 // posts on it and a second connection, standing for the monitor, records what arrives.
 class ShellWorld : public ::testing::Test {
 protected:
-    static QCoreApplication& app();
-
     void SetUp() override;
     void TearDown() override;
 
