@@ -49,6 +49,7 @@ void NorvaneforMacController::applicationDidFinishLaunching() {
 }
 
 void NorvaneforMacController::activate() {
+    TSLogger::logInteractiveTrace(QStringLiteral("Activated by a second start"));
     if (mWindows)
         mWindows->raiseFrontWindow();
 }
