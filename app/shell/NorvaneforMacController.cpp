@@ -65,6 +65,8 @@ MenuState NorvaneforMacController::menuState() const {
     state.loginWindowVisible = !mWindow.visible;
     state.jobsInProgress = isJobsInProgress();
     state.searchRunning = mFlags.searchRunning;
+    state.backupRunning = mFlags.backupRunning;
+    state.restoreRunning = mFlags.restoreRunning;
     state.storagePlatformDeletion = mFlags.storagePlatformDeletion;
     return state;
 }

@@ -86,6 +86,7 @@ public:
     // Asks whether the application may quit and, when it may, stores the window frames and ends.
     void terminate();
     void NorvaneWillQuit();
+    void CancelBackupProcess();
     void sheetDidEnd(int returnCode, const QString& context);
     QUrl websiteUrl() const;
     QUrl helpUrl(bool forApplication) const;
@@ -203,6 +204,7 @@ private:
     void showLoginWindow() override;
 
     void renderMainWindow();
+    void quitDuringRun();
     void watchMounts();
     void stopInstallationCount();
     void displayNextSchedule();

@@ -49,6 +49,10 @@ void NorvaneforMacController::renderMenus() {
 void NorvaneforMacController::windowShouldClose() {
     if (!mWindows)
         return;
+    if (mFlags.backupRunning || mFlags.restoreRunning) {
+        quitDuringRun();
+        return;
+    }
     SheetRequest request;
     request.context = QStringLiteral("Quit");
     request.title = applicationName();
@@ -58,6 +62,18 @@ void NorvaneforMacController::windowShouldClose() {
     request.critical = true;
     mSheets.sheetBegan(request.context);
     mWindows->beginSheet(request);
+}
+
+// A confirmed quit during a run cancels it and ends at once, with status 1 and without storing
+// the window frames.
+void NorvaneforMacController::quitDuringRun() {
+    const QString text = mFlags.backupRunning
+                             ? QStringLiteral("Backup is in progress. Do you want to quit the application?")
+                             : QStringLiteral("Restore is in progress. Do you want to quit the application?");
+    if (!mWindows->askYesNo(applicationName(), text))
+        return;
+    CancelBackupProcess();
+    emit quitRequested(1);
 }
 
 void NorvaneforMacController::sheetDidEnd(int returnCode, const QString& context) {

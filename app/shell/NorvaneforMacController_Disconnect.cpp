@@ -14,8 +14,24 @@ void NorvaneforMacController::closeBandwidthTestWindow() {
     traceCall(QStringLiteral("closeBandwidthTestWindow"));
 }
 
-// Without a running job the session may always end; the question to the user comes with the runs.
+// A running job ends only when the user agrees; the scheduler window must agree too.
 bool NorvaneforMacController::shoulQuit() {
+    if (isJobsInProgress()) {
+        const bool stop =
+            mWindows &&
+            mWindows->askYesNo(applicationName(),
+                               QStringLiteral("Disconnect/Quit operation will stop the operation which is "
+                                              "in progress. Do you wish to cancel the operation and then "
+                                              "proceed?"));
+        if (!stop) {
+            mFlags.isDisconnecting = false;
+            return false;
+        }
+        mFlags.isDisconnecting = true;
+        if (mFlags.backupRunning || mFlags.restoreRunning)
+            CancelBackupProcess();
+        mFlags.applicationDisconnected = true;
+    }
     mFlags.rowDragged = false;
     TSLogger::logInteractiveTrace(QStringLiteral("BS7"));
     return true;
@@ -90,4 +106,8 @@ void NorvaneforMacController::showLoginWindow() {
         return;
     mWindows->showLoginWindow();
     renderMenus();
+}
+
+void NorvaneforMacController::CancelBackupProcess() {
+    traceCall(QStringLiteral("CancelBackupProcess"));
 }

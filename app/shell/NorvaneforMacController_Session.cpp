@@ -53,10 +53,10 @@ QString NorvaneforMacController::currentTessaryUserAtServerForScheduler() const 
     return QString("%1@%2::tessary").arg(currentTessaryUserName(), mSession.gServerName);
 }
 
-// The runs, the snapshot listing, the sync clean-up and the search belong to other parts of the
-// application; until they run here, only a disconnect or a search counts.
+// The snapshot listing and the sync clean-up belong to other parts of the application and count
+// once they run here.
 bool NorvaneforMacController::isJobsInProgress() const {
-    return mFlags.isDisconnecting || mFlags.searchRunning;
+    return mFlags.backupRunning || mFlags.restoreRunning || mFlags.isDisconnecting || mFlags.searchRunning;
 }
 
 int NorvaneforMacController::FindOperationStatus(int failures, int successes) {

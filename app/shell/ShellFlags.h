@@ -20,4 +20,7 @@ struct ShellFlags {
     bool rowDragged = false;
     bool storagePlatformDeletion = false;
     bool multipleMacEnabled = false;
+    // Set by the interactive runs while they go on.
+    bool backupRunning = false;
+    bool restoreRunning = false;
 };

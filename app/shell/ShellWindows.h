@@ -27,6 +27,9 @@ public:
     virtual void raiseFrontWindow() = 0;
     virtual void renderMenus(const QList<MenuSection>& menus) = 0;
     virtual void beginSheet(const SheetRequest& request) = 0;
+    // An application-modal question with "Yes" (the default) and "No"; true for "Yes". Asked only
+    // from a user's command, never from a timer.
+    virtual bool askYesNo(const QString& title, const QString& text) = 0;
     virtual void openUrl(const QUrl& url) = 0;
     // At the stored frame's place, else centred over the main window.
     virtual void showProgressWindow(const QString& title, const std::optional<QRect>& storedFrame) = 0;

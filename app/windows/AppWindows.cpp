@@ -98,3 +98,13 @@ void AppWindows::showProgressWindow(const QString& title, const std::optional<QR
     mProgress->show();
     mProgress->raise();
 }
+
+bool AppWindows::askYesNo(const QString& title, const QString& text) {
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::NoButton,
+                    mMain->isVisible() ? static_cast<QWidget*>(mMain) : mLogin);
+    QPushButton* yes = box.addButton(QStringLiteral("Yes"), QMessageBox::AcceptRole);
+    box.addButton(QStringLiteral("No"), QMessageBox::RejectRole);
+    box.setDefaultButton(yes);
+    box.exec();
+    return box.clickedButton() == yes;
+}

@@ -27,6 +27,7 @@ public:
     void raiseFrontWindow() override;
     void renderMenus(const QList<MenuSection>& menus) override;
     void beginSheet(const SheetRequest& request) override;
+    bool askYesNo(const QString& title, const QString& text) override;
     void openUrl(const QUrl& url) override;
     void showProgressWindow(const QString& title, const std::optional<QRect>& storedFrame) override;
     std::optional<QRect> mainWindowFrame() const override;
