@@ -11,16 +11,34 @@
 #include <QPushButton>
 
 AppWindows::AppWindows(const QString& applicationName, QObject* parent)
-    : QObject(parent), mLogin(new LoginWindow(applicationName)), mMain(new MainWindow),
-      mProgress(new ProgressWindow) {
-    connect(mMain, &MainWindow::actionTriggered, this, &AppWindows::actionTriggered);
-    connect(mMain, &MainWindow::closeRequested, this, &AppWindows::closeRequested);
+    : QObject(parent), mLogin(std::make_unique<LoginWindow>(applicationName)) {}
+
+AppWindows::~AppWindows() = default;
+
+// The windows of a session are made when a session first needs them, so that the login window
+// comes up without waiting for them.
+MainWindow* AppWindows::mainWindow() {
+    if (!mMain) {
+        mMain = std::make_unique<MainWindow>();
+        connect(mMain.get(), &MainWindow::actionTriggered, this, &AppWindows::actionTriggered);
+        connect(mMain.get(), &MainWindow::closeRequested, this, &AppWindows::closeRequested);
+        mMain->renderMenus(mMenus);
+    }
+    return mMain.get();
 }
 
-AppWindows::~AppWindows() {
-    delete mProgress;
-    delete mMain;
-    delete mLogin;
+ProgressWindow* AppWindows::progressWindow() {
+    if (!mProgress)
+        mProgress = std::make_unique<ProgressWindow>();
+    return mProgress.get();
+}
+
+bool AppWindows::isMainWindowVisible() const {
+    return mMain && mMain->isVisible();
+}
+
+QWidget* AppWindows::frontWindow() const {
+    return isMainWindowVisible() ? static_cast<QWidget*>(mMain.get()) : mLogin.get();
 }
 
 void AppWindows::showLoginWindow() {
@@ -33,35 +51,38 @@ void AppWindows::hideLoginWindow() {
 }
 
 void AppWindows::renderMainWindow(const MainWindowState& state) {
-    mMain->render(state);
+    mainWindow()->render(state);
     if (state.visible)
         mMain->raise();
 }
 
 void AppWindows::closeMainWindow() {
-    mMain->hide();
+    if (mMain)
+        mMain->hide();
 }
 
 void AppWindows::closeSessionWindows() {
-    mProgress->hide();
+    if (mProgress)
+        mProgress->hide();
 }
 
 void AppWindows::raiseFrontWindow() {
-    QWidget* front = mMain->isVisible() ? static_cast<QWidget*>(mMain) : mLogin;
+    QWidget* front = frontWindow();
     front->show();
     front->raise();
     front->activateWindow();
 }
 
 void AppWindows::renderMenus(const QList<MenuSection>& menus) {
-    mMain->renderMenus(menus);
+    mMenus = menus;
+    if (mMain)
+        mMain->renderMenus(menus);
 }
 
 // Window-modal on the window in front, so that no loop of its own waits for the answer.
 void AppWindows::beginSheet(const SheetRequest& request) {
-    QWidget* front = mMain->isVisible() ? static_cast<QWidget*>(mMain) : mLogin;
     auto* box = new QMessageBox(request.critical ? QMessageBox::Critical : QMessageBox::Information,
-                                request.title, request.text, QMessageBox::NoButton, front);
+                                request.title, request.text, QMessageBox::NoButton, frontWindow());
     box->setObjectName(QStringLiteral("Sheet ") + request.context);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
@@ -83,25 +104,25 @@ void AppWindows::openUrl(const QUrl& url) {
 }
 
 std::optional<QRect> AppWindows::mainWindowFrame() const {
-    if (!mMain->isVisible())
+    if (!isMainWindowVisible())
         return std::nullopt;
     return mMain->geometry();
 }
 
 void AppWindows::setMainWindowFrame(const QRect& frame) {
-    mMain->setGeometry(frame);
+    mainWindow()->setGeometry(frame);
 }
 
 void AppWindows::showProgressWindow(const QString& title, const std::optional<QRect>& storedFrame) {
-    mProgress->setWindowTitle(title);
-    mProgress->move(WindowPlacement::progressWindowOrigin(storedFrame, mMain->geometry(), mProgress->size()));
+    progressWindow()->setWindowTitle(title);
+    mProgress->move(
+        WindowPlacement::progressWindowOrigin(storedFrame, mainWindow()->geometry(), mProgress->size()));
     mProgress->show();
     mProgress->raise();
 }
 
 bool AppWindows::askYesNo(const QString& title, const QString& text) {
-    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::NoButton,
-                    mMain->isVisible() ? static_cast<QWidget*>(mMain) : mLogin);
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::NoButton, frontWindow());
     QPushButton* yes = box.addButton(QStringLiteral("Yes"), QMessageBox::AcceptRole);
     box.addButton(QStringLiteral("No"), QMessageBox::RejectRole);
     box.setDefaultButton(yes);

@@ -4,9 +4,12 @@
 
 #include <QObject>
 
+#include <memory>
+
 class LoginWindow;
 class MainWindow;
 class ProgressWindow;
+class QWidget;
 
 // The shell's windows as the controller drives them: the login window and the main window.
 class AppWindows : public QObject, public ShellWindows {
@@ -15,9 +18,9 @@ public:
     explicit AppWindows(const QString& applicationName, QObject* parent = nullptr);
     ~AppWindows() override;
 
-    LoginWindow* loginWindow() const { return mLogin; }
-    MainWindow* mainWindow() const { return mMain; }
-    ProgressWindow* progressWindow() const { return mProgress; }
+    LoginWindow* loginWindow() const { return mLogin.get(); }
+    MainWindow* mainWindow();
+    ProgressWindow* progressWindow();
 
     void showLoginWindow() override;
     void hideLoginWindow() override;
@@ -39,7 +42,11 @@ signals:
     void sheetEnded(int returnCode, const QString& context);
 
 private:
-    LoginWindow* mLogin;
-    MainWindow* mMain;
-    ProgressWindow* mProgress;
+    bool isMainWindowVisible() const;
+    QWidget* frontWindow() const;
+
+    std::unique_ptr<LoginWindow> mLogin;
+    std::unique_ptr<MainWindow> mMain;
+    std::unique_ptr<ProgressWindow> mProgress;
+    QList<MenuSection> mMenus;
 };
