@@ -1,10 +1,9 @@
 #include "ApplicationInstance.h"
 
 #include "ApplicationBusAdaptor.h"
+#include "BusNameClaim.h"
 #include "TSLocalizedString.h"
 #include "TSLogger.h"
-
-#include <QDBusMessage>
 
 ApplicationInstance::ApplicationInstance(const QDBusConnection& bus, QObject* parent)
     : QObject(parent), mBus(bus) {
@@ -12,22 +11,23 @@ ApplicationInstance::ApplicationInstance(const QDBusConnection& bus, QObject* pa
 }
 
 bool ApplicationInstance::claim() {
-    const QString name = TSLocalizedString(QStringLiteral("ApplicationBusName"));
-    if (!mBus.isConnected()) {
+    QString error;
+    switch (BusNameClaim::claim(mBus, this, TSLocalizedString(QStringLiteral("ApplicationBusName")),
+                                objectPath, interfaceName, QDBusConnection::ExportAdaptors, &error)) {
+    case BusNameClaim::Result::Owned:
+        return true;
+    case BusNameClaim::Result::NoBus:
         TSLogger::logInteractiveTrace(
             QStringLiteral("No session bus: the application runs without guarding its one instance"));
         return true;
+    case BusNameClaim::Result::AskedTheOwner:
+        TSLogger::logInteractiveTrace(
+            QStringLiteral("The application runs already; it was asked to come forward"));
+        return false;
+    case BusNameClaim::Result::OwnerDidNotAnswer:
+        break;
     }
-    mBus.registerObject(objectPath, this);
-    if (mBus.registerService(name))
-        return true;
-    mBus.unregisterObject(objectPath);
-    const QDBusMessage call = QDBusMessage::createMethodCall(name, objectPath, interfaceName, "Activate");
-    const QDBusMessage reply = mBus.call(call, QDBus::Block, 5000);
-    TSLogger::logInteractiveTrace(
-        reply.type() == QDBusMessage::ReplyMessage
-            ? QStringLiteral("The application runs already; it was asked to come forward")
-            : QString("The application runs already and did not answer: %1").arg(reply.errorMessage()));
+    TSLogger::logInteractiveTrace(QString("The application runs already and did not answer: %1").arg(error));
     return false;
 }
 
