@@ -22,6 +22,8 @@ MainWindow* AppWindows::mainWindow() {
         mMain = std::make_unique<MainWindow>();
         connect(mMain.get(), &MainWindow::actionTriggered, this, &AppWindows::actionTriggered);
         connect(mMain.get(), &MainWindow::closeRequested, this, &AppWindows::closeRequested);
+        connect(mMain.get(), &MainWindow::minimised, this, &AppWindows::followIntoTheDock);
+        connect(mMain.get(), &MainWindow::restored, this, &AppWindows::followOutOfTheDock);
         mMain->renderMenus(mMenus);
     }
     return mMain.get();
@@ -128,4 +130,19 @@ bool AppWindows::askYesNo(const QString& title, const QString& text) {
     box.setDefaultButton(yes);
     box.exec();
     return box.clickedButton() == yes;
+}
+
+// The progress window shows only while a run goes on; it goes into the dock and comes back with
+// the main window.
+void AppWindows::followIntoTheDock() {
+    if (mProgress && mProgress->isVisible())
+        mProgress->showMinimized();
+}
+
+void AppWindows::followOutOfTheDock() {
+    if (!mProgress || !mProgress->isMinimized())
+        return;
+    mProgress->showNormal();
+    mProgress->raise();
+    mProgress->activateWindow();
 }

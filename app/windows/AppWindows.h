@@ -42,6 +42,8 @@ signals:
     void sheetEnded(int returnCode, const QString& context);
 
 private:
+    void followIntoTheDock();
+    void followOutOfTheDock();
     bool isMainWindowVisible() const;
     QWidget* frontWindow() const;
 

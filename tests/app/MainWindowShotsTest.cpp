@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -163,6 +164,16 @@ TEST(MainWindowShots, TheProgressWindowIsCentredOverTheMainWindow) {
     EXPECT_EQ(progress.pos(),
               QPoint(100 + (1000 - progress.width()) / 2, 80 + (700 - progress.height()) / 2));
     Shots::grab(progress, "app-progress-window");
+}
+
+TEST(MainWindowShots, TheProgressWindowFollowsTheMainWindowIntoTheDockAndBack) {
+    LoggedInShell shell("norvane", false, false);
+    shell.controller->setProgressWindowPosition("Backup");
+    ProgressWindow& progress = *shell.windows->progressWindow();
+    shell.main().setWindowState(Qt::WindowMinimized);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return progress.isMinimized(); }, 5000));
+    shell.main().setWindowState(Qt::WindowNoState);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !progress.isMinimized() && progress.isVisible(); }, 5000));
 }
 
 TEST(MainWindowShots, TheProgressCellPaintsItsShareOfTheBar) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ShellWindows.h"
+#include "UserDefaults.h"
 
 #include <QStringList>
 
@@ -26,8 +27,10 @@ public:
         return answers.isEmpty() ? false : answers.takeFirst();
     }
     void openUrl(const QUrl& url) override { calls << "openUrl " + url.toString(); }
-    void showProgressWindow(const QString& title, const std::optional<QRect>&) override {
-        calls << "showProgressWindow " + title;
+    void showProgressWindow(const QString& title, const std::optional<QRect>& stored) override {
+        calls << QString("showProgressWindow %1 at %2")
+                     .arg(title,
+                          stored ? UserDefaults::stringFromRect(*stored) : QStringLiteral("the centre"));
     }
     std::optional<QRect> mainWindowFrame() const override { return frame; }
     void setMainWindowFrame(const QRect& rect) override { frame = rect; }

@@ -1,10 +1,12 @@
 #include "ShellWorld.h"
 
 #include "CDPSettings.h"
+#include "DictionaryFile.h"
 #include "OperationStatusFile.h"
 #include "PropertyList.h"
 #include "SharedFileChecks.h"
 #include "TSLocalizedString.h"
+#include "WebManagementState.h"
 #include "tessaryExtension.h"
 
 #include <QDir>
@@ -138,6 +140,84 @@ TEST_F(SharedState, OnlyTheTunnelThisProgramRecordedIsStopped) {
     EXPECT_FALSE(QFileInfo::exists(pidFile));
     other.kill();
     other.waitForFinished();
+}
+
+} // namespace
+
+namespace {
+
+// The files the application changes at start and login, each met damaged.
+TEST_F(SharedState, ADamagedSharedFileIsReadAsEmptyAndNeverWrittenOver) {
+    controller().session().gNorvaneUserName = "alice";
+    struct Case {
+        const char* name;
+        QString path;
+        std::function<void()> change;
+        // Started afresh after the damaged one was kept aside, or left as it was.
+        bool startedAfresh;
+    };
+    const QList<Case> cases = {
+        {"operation status", statusFile(), [&] { controller().setInteractiveBackupStatus(); }, true},
+        {"daemon preferences",
+         controller().pathForApplicationFile(NorvaneforMacController::kDeamonPreferencePath),
+         [&] { controller().storeSSLFlag(true); }, false},
+        {"web management", WebManagementState::statePath(), [&] { controller().initialiseWebManagement(); },
+         false},
+    };
+    for (const Case& test : cases) {
+        QDir().mkpath(QFileInfo(test.path).path());
+        const QByteArray damaged = "<?xml version=\"1.0\"?><plist><dict><key>alice</key><string>2";
+        writeBytes(test.path, damaged);
+        test.change();
+        if (test.startedAfresh) {
+            EXPECT_EQ(bytesOf(test.path + ".damaged"), damaged) << test.name;
+            EXPECT_FALSE(PropertyList::readDictionary(test.path).isEmpty()) << test.name;
+        } else {
+            EXPECT_EQ(bytesOf(test.path), damaged) << test.name;
+        }
+        QFile::remove(test.path);
+        QFile::remove(test.path + ".damaged");
+    }
+}
+
+// The agent switches another user's entry while the application hands the user's over.
+TEST_F(SharedState, TheHandOverAndAnotherUsersSwitchAreNeverLost) {
+    const QString path = WebManagementState::statePath();
+    QDir().mkpath(QFileInfo(path).path());
+    const DictionaryFile state(path);
+    int handedOver = -1;
+    const EntryWriter application{[&](int round) {
+                                      state.change([](QVariantMap& values) {
+                                          values.insert("alice", "2");
+                                          return true;
+                                      });
+                                      controller().session().gNorvaneUserName = "alice";
+                                      controller().initialiseWebManagement();
+                                      handedOver = round;
+                                      return true;
+                                  },
+                                  [&] { return state.read().value("alice") == "3" ? handedOver : -1; }};
+    const EntryWriter agent{[&](int round) {
+                                return state.change([round](QVariantMap& values) {
+                                    values.insert("bob", QString::number(round));
+                                    return true;
+                                });
+                            },
+                            [&] { return state.read().value("bob", -1).toInt(); }};
+    EXPECT_EQ(lostUpdatesOfTwoWriters(application, agent), "");
+}
+
+TEST_F(SharedState, ANotificationWithAnUnexpectedObjectOnlyRereadsTheFile) {
+    controller().session().gNorvaneUserName = "alice";
+    controller().awakeFromNib();
+    const QString path = controller().pathForApplicationFile(NorvaneforMacController::kCDPFilePath);
+    QDir().mkpath(QFileInfo(path).path());
+    ASSERT_TRUE(PropertyList::write(path, QVariantMap{{"Username", "alice"}, {"Enabled", "1"}}));
+    const QByteArray before = bytesOf(path);
+    ASSERT_TRUE(monitorCenter->postNotificationName("CDPStateModified", "{\"Enabled\": \"0\"}"));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return controller().mainWindowState().continuousProtectionChecked; }, 10000));
+    EXPECT_EQ(bytesOf(path), before);
 }
 
 } // namespace
