@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MenuItemModel.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -16,6 +18,8 @@ struct MainWindowState {
     bool trashButtonVisible = false;
     bool continuousProtectionChecked = false;
     Toolbar toolbar = Toolbar::Full;
+    // The buttons of the toolbar set, by their actions.
+    MenuModel toolbarItems;
     // The remote outline's columns by identifier, in order.
     QStringList remoteColumns = {QStringLiteral("RemoteExpandableColumn"), QStringLiteral("RemoteNameColumn"),
                                  QStringLiteral("RemoteSizeColumn"), QStringLiteral("RemoteDateColumn"),

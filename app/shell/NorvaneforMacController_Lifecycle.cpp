@@ -6,6 +6,7 @@
 #include "QuotaFile.h"
 #include "TSLocalizedString.h"
 #include "TSLogger.h"
+#include "ToolbarModel.h"
 #include "UserDefaults.h"
 
 namespace {
@@ -63,6 +64,9 @@ void NorvaneforMacController::launchTessaryWindow() {
 
 // The window shows the state the whole sequence left, the steps after its opening included.
 void NorvaneforMacController::renderMainWindow() {
+    const bool snapshots =
+        UserDefaults(UserDefaults::path()).objectForKey(UserDefaults::kShowSnapshots).toBool();
+    mWindow.toolbarItems = ToolbarModel::build(mWindow.toolbar, snapshots, mFlags.multipleMacEnabled);
     if (mWindows && mWindow.visible) {
         mWindows->renderMainWindow(mWindow);
         renderMenus();
@@ -107,8 +111,7 @@ bool NorvaneforMacController::isMultipleMacEnabled() {
 }
 
 void NorvaneforMacController::setupToolbar() {
-    if (mWindows && mWindow.visible)
-        mWindows->renderMainWindow(mWindow);
+    renderMainWindow();
 }
 
 void NorvaneforMacController::updateSearchMenu() {
@@ -136,8 +139,7 @@ void NorvaneforMacController::showMainWindow() {
     if (!mWindows)
         return;
     mWindows->hideLoginWindow();
-    mWindows->renderMainWindow(mWindow);
-    renderMenus();
+    renderMainWindow();
 }
 
 void NorvaneforMacController::loadUsersBackupSet() {

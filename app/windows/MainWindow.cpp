@@ -12,7 +12,6 @@
 #include <QCloseEvent>
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
@@ -38,20 +37,6 @@ QString columnTitle(const QString& identifier, const QString& rootTitle) {
     if (identifier == QLatin1String("RemoteDateColumn"))
         return QStringLiteral("Modified");
     return QStringLiteral("Version");
-}
-
-QString toolbarAction(const QString& identifier) {
-    static const QHash<QString, QString> actions = {
-        {"BackupItem", "onBackup:"},
-        {"RestoreItem", "onRestore:"},
-        {"SchedulerItem", "onSchedulerButtonClick:"},
-        {"PreferenceItem", "showPreferencesWindow:"},
-        {"SyncItem", "onSync:"},
-        {"SnapshotItem", "onSnapshotButtonClick:"},
-        {"MultiplePCItem", "toggleMultipleMacDetails:"},
-        {"LogItem", "showLog:"},
-    };
-    return actions.value(identifier, identifier);
 }
 
 } // namespace
@@ -93,8 +78,7 @@ void MainWindow::buildToolBar() {
     mLogo = new NorvaneLogoView(toolBar);
     toolBar->addWidget(mLogo);
     addToolBar(Qt::TopToolBarArea, toolBar);
-    connect(mToolBarSet, &ToolBarSet::itemTriggered, this,
-            [this](const QString& identifier) { emit actionTriggered(toolbarAction(identifier)); });
+    connect(mToolBarSet, &ToolBarSet::actionTriggered, this, &MainWindow::actionTriggered);
     connect(mLogo, &NorvaneLogoView::clicked, this,
             [this] { emit actionTriggered(QStringLiteral("showWebsite:")); });
 }
@@ -144,7 +128,7 @@ void MainWindow::setRemoteColumns(const QStringList& identifiers, const QString&
 
 void MainWindow::render(const MainWindowState& state) {
     setWindowTitle(state.title);
-    mToolBarSet->setVariant(state.toolbar);
+    mToolBarSet->render(state.toolbarItems);
     mLogo->setBrandA(state.brandA);
     mShare->setVisible(state.shareButtonVisible);
     mTrash->setVisible(state.trashButtonVisible);

@@ -1,29 +1,24 @@
 #include "ToolBarSet.h"
 
 #include <QHBoxLayout>
+#include <QHash>
 #include <QStyle>
 #include <QToolButton>
 
 namespace {
 
-struct Item {
-    const char* identifier;
-    const char* title;
-    QStyle::StandardPixmap icon;
-};
-
-const QList<Item>& allItems() {
-    static const QList<Item> items = {
-        {"BackupItem", "Backup", QStyle::SP_ArrowUp},
-        {"RestoreItem", "Restore", QStyle::SP_ArrowDown},
-        {"SchedulerItem", "Scheduler", QStyle::SP_FileDialogDetailedView},
-        {"PreferenceItem", "Preferences", QStyle::SP_FileDialogContentsView},
-        {"SyncItem", "Sync", QStyle::SP_BrowserReload},
-        {"SnapshotItem", "Snapshots", QStyle::SP_DirHomeIcon},
-        {"MultiplePCItem", "Multiple computers", QStyle::SP_ComputerIcon},
-        {"LogItem", "Logs", QStyle::SP_FileIcon},
+QStyle::StandardPixmap iconOf(const QString& action) {
+    static const QHash<QString, QStyle::StandardPixmap> icons = {
+        {"onBackup:", QStyle::SP_ArrowUp},
+        {"onRestore:", QStyle::SP_ArrowDown},
+        {"onSchedulerButtonClick:", QStyle::SP_FileDialogDetailedView},
+        {"showPreferencesWindow:", QStyle::SP_FileDialogContentsView},
+        {"onSyncButtonClick:", QStyle::SP_BrowserReload},
+        {"onSnapshotButtonClick:", QStyle::SP_DirHomeIcon},
+        {"toggleMultipleMacDetails:", QStyle::SP_ComputerIcon},
+        {"showLog:", QStyle::SP_FileIcon},
     };
-    return items;
+    return icons.value(action, QStyle::SP_FileIcon);
 }
 
 } // namespace
@@ -32,48 +27,34 @@ ToolBarSet::ToolBarSet(QWidget* parent) : QWidget(parent), mLayout(new QHBoxLayo
     setObjectName(QStringLiteral("ToolBarSet"));
     setFixedSize(kSize);
     mLayout->setContentsMargins(8, 4, 8, 4);
-    rebuild();
 }
 
-void ToolBarSet::setVariant(MainWindowState::Toolbar variant) {
-    if (variant == mVariant)
+QStringList ToolBarSet::actions() const {
+    QStringList tags;
+    for (const MenuItemModel& item : mItems)
+        tags << item.tag;
+    return tags;
+}
+
+void ToolBarSet::render(const MenuModel& items) {
+    if (items == mItems)
         return;
-    mVariant = variant;
-    rebuild();
-}
-
-QStringList ToolBarSet::itemIdentifiers() const {
-    QStringList identifiers;
-    for (const Item& item : allItems()) {
-        const QString identifier = QString::fromLatin1(item.identifier);
-        if (identifier == QLatin1String("SnapshotItem") &&
-            mVariant == MainWindowState::Toolbar::WithoutSnapshots)
-            continue;
-        if (identifier == QLatin1String("MultiplePCItem") &&
-            mVariant == MainWindowState::Toolbar::WithoutMultipleComputers)
-            continue;
-        identifiers << identifier;
-    }
-    return identifiers;
-}
-
-void ToolBarSet::rebuild() {
+    mItems = items;
     while (QLayoutItem* item = mLayout->takeAt(0)) {
         delete item->widget();
         delete item;
     }
-    const QStringList shown = itemIdentifiers();
-    for (const Item& item : allItems()) {
-        const QString identifier = QString::fromLatin1(item.identifier);
-        if (!shown.contains(identifier))
-            continue;
+    for (const MenuItemModel& item : items) {
         auto* button = new QToolButton(this);
-        button->setObjectName(identifier);
-        button->setToolTip(QString::fromLatin1(item.title));
-        button->setIcon(style()->standardIcon(item.icon));
+        button->setObjectName(item.tag);
+        button->setToolTip(item.title);
+        button->setIcon(style()->standardIcon(iconOf(item.tag)));
         button->setIconSize(QSize(40, 40));
         button->setAutoRaise(true);
-        connect(button, &QToolButton::clicked, this, [this, identifier] { emit itemTriggered(identifier); });
+        button->setCheckable(item.checked);
+        button->setChecked(item.checked);
+        button->setEnabled(item.enabled);
+        connect(button, &QToolButton::clicked, this, [this, tag = item.tag] { emit actionTriggered(tag); });
         mLayout->addWidget(button);
     }
     mLayout->addStretch();

@@ -1,14 +1,13 @@
 #pragma once
 
-#include "MainWindowState.h"
+#include "MenuItemModel.h"
 
 #include <QWidget>
 
 class QHBoxLayout;
 
-// The main window's toolbar buttons as one view of fixed size, in the set the account has: no
-// snapshot items for an Orka account, no multiple-computer item for a new classic account, all of
-// them otherwise.
+// The main window's toolbar buttons as one view of fixed size, rendered from the core's model of
+// them: one icon-only button an item, named after the action it sends.
 class ToolBarSet : public QWidget {
     Q_OBJECT
 public:
@@ -16,17 +15,14 @@ public:
 
     explicit ToolBarSet(QWidget* parent = nullptr);
 
-    void setVariant(MainWindowState::Toolbar variant);
-    MainWindowState::Toolbar variant() const { return mVariant; }
-    // The identifiers of the items shown, in order.
-    QStringList itemIdentifiers() const;
+    void render(const MenuModel& items);
+    // The actions of the buttons shown, in order.
+    QStringList actions() const;
 
 signals:
-    void itemTriggered(const QString& identifier);
+    void actionTriggered(const QString& action);
 
 private:
-    void rebuild();
-
     QHBoxLayout* mLayout;
-    MainWindowState::Toolbar mVariant = MainWindowState::Toolbar::Full;
+    MenuModel mItems;
 };

@@ -72,7 +72,8 @@ void checkShot(const ShotCase& test) {
         EXPECT_TRUE(window.isVisible()) << test.name;
         EXPECT_EQ(window.windowTitle(), test.title) << test.name;
         for (const QString& item : test.absentItems)
-            EXPECT_FALSE(window.toolBarSet()->itemIdentifiers().contains(item)) << test.name;
+            EXPECT_FALSE(window.toolBarSet()->actions().contains(item)) << test.name;
+        EXPECT_TRUE(window.toolBarSet()->actions().contains("onBackup:")) << test.name;
         EXPECT_EQ(window.toolBarSet()->size(), QSize(664, 66)) << test.name;
         EXPECT_EQ(window.logoView()->size(), QSize(130, 50)) << test.name;
         EXPECT_EQ(window.shareButton()->isVisible(), test.share) << test.name;
@@ -111,7 +112,7 @@ TEST(MainWindowShots, BrandAOrka) {
                true,
                false,
                "alice : Norvane for Mac",
-               {"SnapshotItem"},
+               {"onSnapshotButtonClick:"},
                true,
                true,
                "My Norvane"});
@@ -123,7 +124,7 @@ TEST(MainWindowShots, BrandANewClassicAccount) {
                false,
                true,
                "alice : Norvane for Mac",
-               {"MultiplePCItem"},
+               {"toggleMultipleMacDetails:"},
                false,
                false,
                "My Norvane"});
