@@ -85,6 +85,12 @@ void NorvaneforMacController::addSheetHandlers() {
         if (code == 1)
             revealRestoredFile();
     });
+    mSheets.setHandler(QStringLiteral("Delete"), [this](int code) {
+        if (code == 1)
+            startRemoteDeletion();
+        else
+            mFlags.storagePlatformDeletion = false;
+    });
     mSheets.setHandler(QStringLiteral("Remote Error"), [this](int code) {
         if (code == 1 && mFlags.mainWindowLaunched && isNorvaneApplication())
             displayQuotaExceedOnLogin();

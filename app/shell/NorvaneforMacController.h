@@ -101,6 +101,10 @@ public:
     void updateReleaseLink();
     void revealRestoredFile();
     void setRestoreFilePath(const QString& path) { mRestoreFilePath = path; }
+    // The remote item the user chose to delete, as the remote tree selects it.
+    void setSelectedRemotePath(const QString& path) { mSelectedRemotePath = path; }
+    // The session file of the deletion that runs or ran last.
+    QString sessionFilePath() const { return mSessionFilePath; }
     bool isQuotaTimerActive() const { return mQuotaTimer.isActive(); }
     bool isNextScheduleTimerActive() const { return mNextScheduleTimer.isActive(); }
 
@@ -205,6 +209,7 @@ private:
 
     void renderMainWindow();
     void quitDuringRun();
+    void startRemoteDeletion();
     void watchMounts();
     void stopInstallationCount();
     void displayNextSchedule();
@@ -224,6 +229,8 @@ private:
     QVariantMap mLocalCheckState;
     QStringList mOrkaBandwidthArguments;
     QString mRestoreFilePath;
+    QString mSelectedRemotePath;
+    QString mSessionFilePath;
     QDBusConnection mBus = QDBusConnection::sessionBus();
     MountWatcher* mMounts = nullptr;
     QPointer<QThread> mInstallationCount;

@@ -1,6 +1,11 @@
+#include "DaemonRequestFile.h"
 #include "DisconnectSequence.h"
 #include "ShellWorld.h"
 
+#include "TSLocalizedString.h"
+#include "tessaryExtension.h"
+
+#include <QFileInfo>
 #include <QTest>
 
 namespace {
@@ -121,6 +126,36 @@ TEST_F(ShellDisconnect, OnlyAKnownContextOfABegunSheetActs) {
         sheets.sheetDidEnd(test.code, test.context);
         EXPECT_EQ(quits, test.expected) << test.name;
     }
+}
+
+} // namespace
+
+namespace {
+
+using ShellSheets = ShellWorld;
+
+TEST_F(ShellSheets, AConfirmedDeletionOpensItsSessionFileWithTheAccount) {
+    controller().session().gNorvaneUserName = "alice";
+    controller().setSelectedRemotePath("/Documents/old");
+    controller().flags().storagePlatformDeletion = true;
+    controller().sheets().sheetBegan("Delete");
+    controller().sheetDidEnd(0, "Delete");
+    EXPECT_FALSE(controller().flags().storagePlatformDeletion) << "any other button ends the deletion";
+    EXPECT_TRUE(controller().sessionFilePath().isEmpty());
+
+    controller().sheets().sheetBegan("Delete");
+    controller().sheetDidEnd(1, "Delete");
+    const QString session = controller().sessionFilePath();
+    EXPECT_TRUE(QFileInfo(session).fileName().startsWith("Delete")) << session.toStdString();
+    EXPECT_EQ(QFileInfo(session).path(), TSLocalizedString("SessionLogsFolderPath"));
+    EXPECT_TRUE(
+        tessaryExtension::loadStringFromFile(session).contains("Successfully logged on to 'alice' account"));
+}
+
+TEST_F(ShellSheets, TheDaemonIsAskedToUpdateTheAccountsList) {
+    fillSession("alice", false);
+    controller().notifyDaemonWithOpCode("quta");
+    EXPECT_EQ(DaemonRequestFile(DaemonRequestFile::path()).pendingUsers(), (QStringList{"alice-storage"}));
 }
 
 } // namespace
