@@ -133,6 +133,8 @@ public:
     QString currentTessaryUserAtServer() const;
     QString currentTessaryUserAtServerForScheduler() const;
     bool isJobsInProgress() const;
+    // The storage-platform tool's two bandwidth-file options, built at an Orka login.
+    QStringList orkaBandwidthArguments() const { return mOrkaBandwidthArguments; }
     // The last run's result from its failures and successes: 0 none failed, 1 at most 5 per cent,
     // 2 more.
     static int FindOperationStatus(int failures, int successes);

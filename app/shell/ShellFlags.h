@@ -16,7 +16,6 @@ struct ShellFlags {
     bool syncCleanupSelected = false;
     bool snapshotSelectedForRestore = false;
     bool searchRunning = false;
-    bool searchFromPanel = false;
     bool rowDragged = false;
     bool storagePlatformDeletion = false;
     bool multipleMacEnabled = false;

@@ -187,6 +187,11 @@ TEST_F(ShellLogin, AnOrkaLoginTellsTheMonitorToAddItsItemAndRecordsTheKind) {
     EXPECT_TRUE(seen("AddCDPItem"));
     EXPECT_TRUE(controller().mainWindowState().shareButtonVisible);
     EXPECT_TRUE(controller().mainWindowState().trashButtonVisible);
+    const QString throttle =
+        controller().pathForApplicationFile(NorvaneforMacController::kBandwidthThrottleFilePathForOrka);
+    EXPECT_EQ(controller().orkaBandwidthArguments(),
+              (QStringList{"--bw-file=" + throttle,
+                           "--bw-file=" + QFileInfo(throttle).path() + "/NVThrottleB.txt"}));
     EXPECT_EQ(PropertyList::readDictionary(
                   controller().pathForApplicationFile(NorvaneforMacController::kOrkaUserDetails)),
               (QVariantMap{{"isOrkaUser", "1"}}));
