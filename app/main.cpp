@@ -25,6 +25,7 @@ int main(int argc, char* argv[]) {
     QObject::connect(&windows, &AppWindows::closeRequested, controller,
                      &NorvaneforMacController::windowShouldClose);
     QObject::connect(&windows, &AppWindows::sheetEnded, controller, &NorvaneforMacController::sheetDidEnd);
+    QObject::connect(&windows, &AppWindows::shareRequested, controller, &NorvaneforMacController::onShare);
     TerminationSignals termination;
     QObject::connect(&termination, &TerminationSignals::received, &application,
                      [] { QApplication::exit(0); });

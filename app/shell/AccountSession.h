@@ -25,6 +25,8 @@ struct AccountSession {
     bool mIsBusinessUser = false;
     bool mIsSubAccount = false;
     bool mIsKeySet = false;
+    // The account encrypts with the service's default key, not a private one of the user's.
+    bool isDefaultKeySet = true;
     int mKeyType = 0;
     bool mIsUnderMaintenance = false;
     QString mTessaryExecutorPath;

@@ -83,6 +83,8 @@ public:
     void performAction(const QString& action);
     // The close button of the main window: asks before the application quits.
     void windowShouldClose();
+    // Shares the remote items selected; a private-key account shares nothing.
+    void onShare(const QStringList& selectedRemotePaths);
     // Asks whether the application may quit and, when it may, stores the window frames and ends.
     void terminate();
     void NorvaneWillQuit();

@@ -76,6 +76,28 @@ void NorvaneforMacController::quitDuringRun() {
     emit quitRequested(1);
 }
 
+void NorvaneforMacController::onShare(const QStringList& selectedRemotePaths) {
+    if (isJobsInProgress() || !mWindows)
+        return;
+    SheetRequest request;
+    request.title = applicationName();
+    request.defaultButton = QStringLiteral("OK");
+    if (mSession.mIsOrkaUser && !mSession.isDefaultKeySet) {
+        request.context = QStringLiteral("Private Key");
+        request.text =
+            QStringLiteral("Your account has been configured with private encryption key. Files/folders "
+                           "sharing is allowed only for default encryption key account.");
+    } else if (selectedRemotePaths.isEmpty()) {
+        request.context = QStringLiteral("Nothing To Share");
+        request.text = QStringLiteral("Select the file(s)/folder(s) under 'My Tessary' to share.");
+    } else {
+        TSLogger::logInteractiveTrace(QString("shareFiles: %1").arg(selectedRemotePaths.join(", ")));
+        return;
+    }
+    mSheets.sheetBegan(request.context);
+    mWindows->beginSheet(request);
+}
+
 void NorvaneforMacController::sheetDidEnd(int returnCode, const QString& context) {
     mSheets.sheetDidEnd(returnCode, context);
 }

@@ -22,6 +22,7 @@ MainWindow* AppWindows::mainWindow() {
         mMain = std::make_unique<MainWindow>();
         connect(mMain.get(), &MainWindow::actionTriggered, this, &AppWindows::actionTriggered);
         connect(mMain.get(), &MainWindow::closeRequested, this, &AppWindows::closeRequested);
+        connect(mMain.get(), &MainWindow::shareRequested, this, &AppWindows::shareRequested);
         connect(mMain.get(), &MainWindow::minimised, this, &AppWindows::followIntoTheDock);
         connect(mMain.get(), &MainWindow::restored, this, &AppWindows::followOutOfTheDock);
         mMain->renderMenus(mMenus);

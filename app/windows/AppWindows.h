@@ -39,6 +39,7 @@ public:
 signals:
     void actionTriggered(const QString& action);
     void closeRequested();
+    void shareRequested(const QStringList& remotePaths);
     void sheetEnded(int returnCode, const QString& context);
 
 private:

@@ -57,6 +57,14 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     mShare->setObjectName(QStringLiteral("ShareButton"));
     mTrash = new QPushButton(QStringLiteral("Trash"), ground);
     mTrash->setObjectName(QStringLiteral("TrashButton"));
+    connect(mShare, &QPushButton::clicked, this, [this] {
+        QStringList paths;
+        for (const QTreeWidgetItem* item : mRemoteOutline->selectedItems())
+            paths << item->data(0, Qt::UserRole).toString();
+        emit shareRequested(paths);
+    });
+    connect(mTrash, &QPushButton::clicked, this,
+            [this] { emit actionTriggered(QStringLiteral("onTrash:")); });
     strip->addWidget(mContinuousProtection);
     strip->addWidget(mNote, 1);
     strip->addWidget(mShare);

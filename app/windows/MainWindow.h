@@ -37,6 +37,8 @@ signals:
     // A menu, toolbar or button command by its action name.
     void actionTriggered(const QString& action);
     void closeRequested();
+    // The share button, with the remote paths selected (kept in each item's user data).
+    void shareRequested(const QStringList& remotePaths);
 
 protected:
     void changeEvent(QEvent* event) override;

@@ -2,7 +2,9 @@
 #include "ShellWorld.h"
 
 #include "HostPaths.h"
+#include "TSLocalizedString.h"
 #include "UserDefaults.h"
+#include "tessaryExtension.h"
 
 #include <QDBusConnection>
 #include <QTest>
@@ -10,6 +12,10 @@
 namespace {
 
 using ShellActions = ShellWorld;
+
+QString trace() {
+    return tessaryExtension::loadStringFromFile(TSLocalizedString("InteractiveTraceFilePath"));
+}
 
 TEST_F(ShellActions, TheWebSiteAndTheHelpOpenInTheBrowser) {
     RecordingWindows windows;
@@ -35,6 +41,33 @@ TEST_F(ShellActions, TheProgressWindowGoesWhereTheUserLeftIt) {
               (QStringList{"showProgressWindow Restore: Norvane for Mac progress at the centre",
                            "showProgressWindow Backup: Norvane for Mac progress at {{40, 50}, {480, 160}}"}));
     controller().setWindows(nullptr);
+}
+
+TEST_F(ShellActions, APrivateKeyAccountSharesNothing) {
+    struct Case {
+        const char* name;
+        bool orka;
+        bool defaultKey;
+        QStringList selected;
+        QString sheet;
+        bool shared;
+    };
+    const QList<Case> cases = {
+        {"Orka with a private key", true, false, {"/Docs"}, "beginSheet Private Key", false},
+        {"Orka with the default key", true, true, {"/Docs"}, "", true},
+        {"classic, nothing selected", false, true, {}, "beginSheet Nothing To Share", false},
+    };
+    for (const Case& test : cases) {
+        RecordingWindows windows;
+        controller().setWindows(&windows);
+        fillSession("alice", test.orka);
+        controller().session().isDefaultKeySet = test.defaultKey;
+        const QString before = trace();
+        controller().onShare(test.selected);
+        EXPECT_EQ(windows.calls.filter("beginSheet").value(0), test.sheet) << test.name;
+        EXPECT_EQ(trace().mid(before.size()).contains("shareFiles"), test.shared) << test.name;
+        controller().setWindows(nullptr);
+    }
 }
 
 // Stands in for the desktop's file manager on the test's bus.
