@@ -26,6 +26,8 @@ int main(int argc, char* argv[]) {
                      &NorvaneforMacController::windowShouldClose);
     QObject::connect(&windows, &AppWindows::sheetEnded, controller, &NorvaneforMacController::sheetDidEnd);
     QObject::connect(&windows, &AppWindows::shareRequested, controller, &NorvaneforMacController::onShare);
+    QObject::connect(&windows, &AppWindows::continuousProtectionToggled, controller,
+                     &NorvaneforMacController::setCdpCheckboxState);
     TerminationSignals termination;
     QObject::connect(&termination, &TerminationSignals::received, &application,
                      [] { QApplication::exit(0); });

@@ -151,6 +151,8 @@ public:
     QString cdpState() override;
     void updateCdpFileWithSelectionState(bool on) override;
     void cdpStateModifiedFromMonitor();
+    // The check box as the user or the preferences set it; the file follows the box.
+    void setCdpCheckboxState(bool on);
     void writeWebManagementState(bool on, const QString& user);
     void initialiseWebManagement() override;
     void writeOrkaStatusToFile() override;

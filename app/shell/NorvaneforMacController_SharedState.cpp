@@ -57,6 +57,11 @@ void NorvaneforMacController::updateCdpFileWithSelectionState(bool on) {
         CDPSettings(path).writeSelectionState(mSession.gNorvaneUserName, on);
 }
 
+void NorvaneforMacController::setCdpCheckboxState(bool on) {
+    mWindow.continuousProtectionChecked = on;
+    updateCdpFileWithSelectionState(on);
+}
+
 void NorvaneforMacController::cdpStateModifiedFromMonitor() {
     mWindow.continuousProtectionChecked = cdpState() == QLatin1String("1");
     if (mWindows && mWindow.visible)

@@ -23,6 +23,8 @@ MainWindow* AppWindows::mainWindow() {
         connect(mMain.get(), &MainWindow::actionTriggered, this, &AppWindows::actionTriggered);
         connect(mMain.get(), &MainWindow::closeRequested, this, &AppWindows::closeRequested);
         connect(mMain.get(), &MainWindow::shareRequested, this, &AppWindows::shareRequested);
+        connect(mMain.get(), &MainWindow::continuousProtectionToggled, this,
+                &AppWindows::continuousProtectionToggled);
         connect(mMain.get(), &MainWindow::minimised, this, &AppWindows::followIntoTheDock);
         connect(mMain.get(), &MainWindow::restored, this, &AppWindows::followOutOfTheDock);
         mMain->renderMenus(mMenus);

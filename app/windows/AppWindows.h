@@ -40,6 +40,7 @@ signals:
     void actionTriggered(const QString& action);
     void closeRequested();
     void shareRequested(const QStringList& remotePaths);
+    void continuousProtectionToggled(bool on);
     void sheetEnded(int returnCode, const QString& context);
 
 private:

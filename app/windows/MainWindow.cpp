@@ -63,6 +63,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
             paths << item->data(0, Qt::UserRole).toString();
         emit shareRequested(paths);
     });
+    connect(mContinuousProtection, &QCheckBox::clicked, this, &MainWindow::continuousProtectionToggled);
     connect(mTrash, &QPushButton::clicked, this,
             [this] { emit actionTriggered(QStringLiteral("onTrash:")); });
     strip->addWidget(mContinuousProtection);

@@ -39,6 +39,7 @@ signals:
     void closeRequested();
     // The share button, with the remote paths selected (kept in each item's user data).
     void shareRequested(const QStringList& remotePaths);
+    void continuousProtectionToggled(bool on);
 
 protected:
     void changeEvent(QEvent* event) override;

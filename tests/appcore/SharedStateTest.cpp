@@ -69,6 +69,9 @@ TEST_F(SharedState, TheProtectionFileIsCreatedOnceAndFollowsTheBox) {
     EXPECT_EQ(PropertyList::readDictionary(path),
               (QVariantMap{{"Username", "alice"}, {"Enabled", "1"}, {"Frequency", "15"}}));
     EXPECT_EQ(controller().cdpState(), "1");
+    controller().setCdpCheckboxState(false);
+    EXPECT_EQ(controller().cdpState(), "0");
+    EXPECT_FALSE(controller().mainWindowState().continuousProtectionChecked);
     ASSERT_TRUE(PropertyList::write(path, QVariantMap{{"Username", "bob"}, {"Enabled", "1"}}));
     EXPECT_EQ(controller().cdpState(), "0") << "another user's file";
 }
