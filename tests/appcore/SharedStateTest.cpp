@@ -14,6 +14,8 @@
 #include <QProcess>
 #include <QTest>
 
+#include <atomic>
+
 namespace {
 
 using SharedState = ShellWorld;
@@ -129,20 +131,38 @@ TEST_F(SharedState, TheInteractiveEntryAndTheDaemonsEntryAreNeverLost) {
     EXPECT_EQ(lostUpdatesOfTwoWriters(application, daemon), "");
 }
 
+// The daemon's tunnel runs the same program as the same user: only the pid this program
+// recorded is stopped, and only while it runs the tunnel program.
 TEST_F(SharedState, OnlyTheTunnelThisProgramRecordedIsStopped) {
-    controller();
     const QString pidFile = controller().pathForApplicationFile(NorvaneforMacController::kSTunnelPIDName);
     QDir().mkpath(QFileInfo(pidFile).path());
-    // A process that is not the tunnel program, as a stale pid file may name.
-    QProcess other;
-    other.start("/bin/sleep", {"30"});
-    ASSERT_TRUE(other.waitForStarted());
-    writeBytes(pidFile, QByteArray::number(other.processId()));
-    controller().cleanExecutables();
-    EXPECT_EQ(other.state(), QProcess::Running);
-    EXPECT_FALSE(QFileInfo::exists(pidFile));
-    other.kill();
-    other.waitForFinished();
+    const QString tunnelProgram = root.path("bin/stunnel4");
+    QDir().mkpath(QFileInfo(tunnelProgram).path());
+    ASSERT_TRUE(QFile::copy("/bin/sleep", tunnelProgram));
+    QFile::setPermissions(tunnelProgram, QFile::ReadOwner | QFile::ExeOwner);
+    struct Case {
+        const char* name;
+        QString program;
+        bool recorded;
+        bool stopped;
+    };
+    const QList<Case> cases = {
+        {"the recorded tunnel", tunnelProgram, true, true},
+        {"a tunnel this program did not record", tunnelProgram, false, false},
+        {"a recorded pid that runs another program", "/bin/sleep", true, false},
+    };
+    for (const Case& test : cases) {
+        QProcess process;
+        process.start(test.program, {"30"});
+        ASSERT_TRUE(process.waitForStarted()) << test.name;
+        if (test.recorded)
+            writeBytes(pidFile, QByteArray::number(process.processId()));
+        controller().cleanExecutables();
+        EXPECT_EQ(process.waitForFinished(test.stopped ? 5000 : 200), test.stopped) << test.name;
+        EXPECT_FALSE(QFileInfo::exists(pidFile)) << test.name;
+        process.kill();
+        process.waitForFinished();
+    }
 }
 
 } // namespace
@@ -188,8 +208,12 @@ TEST_F(SharedState, TheHandOverAndAnotherUsersSwitchAreNeverLost) {
     const QString path = WebManagementState::statePath();
     QDir().mkpath(QFileInfo(path).path());
     const DictionaryFile state(path);
-    int handedOver = -1;
+    // The round under way and the last one handed over; a round reads as done only once the
+    // user's entry is "3" again.
+    std::atomic_int started = -1;
+    std::atomic_int handedOver = -1;
     const EntryWriter application{[&](int round) {
+                                      started = round;
                                       state.change([](QVariantMap& values) {
                                           values.insert("alice", "2");
                                           return true;
@@ -199,7 +223,12 @@ TEST_F(SharedState, TheHandOverAndAnotherUsersSwitchAreNeverLost) {
                                       handedOver = round;
                                       return true;
                                   },
-                                  [&] { return state.read().value("alice") == "3" ? handedOver : -1; }};
+                                  [&] {
+                                      const QString value = state.read().value("alice").toString();
+                                      if (value == "3")
+                                          return handedOver.load();
+                                      return value == "2" ? started - 1 : -1;
+                                  }};
     const EntryWriter agent{[&](int round) {
                                 return state.change([round](QVariantMap& values) {
                                     values.insert("bob", QString::number(round));
