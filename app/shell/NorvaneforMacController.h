@@ -40,15 +40,13 @@ public:
         kNodeChecklistPath = 9,
         kApplicationStatusPath = 11,
         kUserDetailsPath = 18,
-        kInteractiveBackupProgressFilePath = 23,
+        kSessionLogsFolderPath = 21,
         kLastUserLoginDetailsFilePath = 31,
         kSTunnelPIDName = 38,
         kBandwidthThrottleFilePathForOrka = 40,
         kSchedulerState = 42,
         kBGFilePath = 47,
-        kProxySetting = 56,
         kOrkaUserDetails = 62,
-        kRSyncCancelFilePath = 63,
         kCDPFilePath = 68
     };
 

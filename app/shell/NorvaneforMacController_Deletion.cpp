@@ -9,7 +9,6 @@ namespace {
 
 constexpr int kDeleteOperation = 4;
 constexpr int kSyncCleanupOperation = 6;
-constexpr unsigned kSessionLogsFolderPath = 21;
 
 } // namespace
 
