@@ -22,6 +22,15 @@ bool DisconnectSequence::onDisconnect() {
     mSession.mIsOrkaUserError = false;
     mFlags.customMachineName = false;
     mServices.cancelWebRequests();
+    if (mFlags.deleteRequestRunning) {
+        mServices.cancelDeleteRequest();
+        mFlags.deleteRequestRunning = false;
+        // A deletion started from the search panel gives the panel back, as its end would.
+        if (mFlags.deletionFromSearchPanel) {
+            mServices.showSearchPanel();
+            mFlags.searchRunning = true;
+        }
+    }
     mServices.closeDeletionSheets();
     mFlags.storagePlatformDeletion = false;
     mServices.resetQuotaDisplay();

@@ -13,7 +13,11 @@ public:
     virtual void stopRemoteListing() = 0;
     virtual bool hasBackupSetSelection() = 0;
     virtual void clearBackupSetSelection() = 0;
+    // The quota requests still out.
     virtual void cancelWebRequests() = 0;
+    // The delete request still out, with its sheet.
+    virtual void cancelDeleteRequest() = 0;
+    virtual void showSearchPanel() = 0;
     virtual void closeDeletionSheets() = 0;
     virtual void resetQuotaDisplay() = 0;
     virtual void closeSearchPanel() = 0;

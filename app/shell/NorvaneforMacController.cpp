@@ -68,6 +68,7 @@ MenuState NorvaneforMacController::menuState() const {
     state.backupRunning = mFlags.backupRunning;
     state.restoreRunning = mFlags.restoreRunning;
     state.storagePlatformDeletion = mFlags.storagePlatformDeletion;
+    state.deleteRequestRunning = mFlags.deleteRequestRunning;
     return state;
 }
 

@@ -198,6 +198,8 @@ private:
     bool hasBackupSetSelection() override;
     void clearBackupSetSelection() override;
     void cancelWebRequests() override;
+    void cancelDeleteRequest() override;
+    void showSearchPanel() override;
     void closeDeletionSheets() override;
     void resetQuotaDisplay() override;
     void closeSearchPanel() override;

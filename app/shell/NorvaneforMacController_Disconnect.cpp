@@ -53,6 +53,14 @@ void NorvaneforMacController::cancelWebRequests() {
     traceCall(QStringLiteral("cancelWebRequests"));
 }
 
+void NorvaneforMacController::cancelDeleteRequest() {
+    traceCall(QStringLiteral("cancelDeleteRequest"));
+}
+
+void NorvaneforMacController::showSearchPanel() {
+    traceCall(QStringLiteral("orderFrontSearchPanelForWindow"));
+}
+
 void NorvaneforMacController::closeDeletionSheets() {
     traceCall(QStringLiteral("closeDeletionSheets"));
 }

@@ -16,6 +16,9 @@ struct ShellFlags {
     bool syncCleanupSelected = false;
     bool snapshotSelectedForRestore = false;
     bool searchRunning = false;
+    // A delete request of the remote browser is out, and whether the search panel started it.
+    bool deleteRequestRunning = false;
+    bool deletionFromSearchPanel = false;
     bool rowDragged = false;
     bool storagePlatformDeletion = false;
     bool multipleMacEnabled = false;

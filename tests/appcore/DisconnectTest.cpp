@@ -25,6 +25,8 @@ public:
     bool hasBackupSetSelection() override { return selection; }
     void clearBackupSetSelection() override { calls << "clearBackupSetSelection"; }
     void cancelWebRequests() override { calls << "cancelWebRequests"; }
+    void cancelDeleteRequest() override { calls << "cancelDeleteRequest"; }
+    void showSearchPanel() override { calls << "showSearchPanel"; }
     void closeDeletionSheets() override { calls << "closeDeletionSheets"; }
     void resetQuotaDisplay() override { calls << "resetQuotaDisplay"; }
     void closeSearchPanel() override { calls << "closeSearchPanel"; }
@@ -67,6 +69,32 @@ TEST(DisconnectSequence, StopsTheSessionInOrderAndReturnsToTheLoginWindow) {
     EXPECT_FALSE(flags.customMachineName);
     EXPECT_FALSE(session.mIsOrkaUser || session.mIsNewUser || session.mIsNewUserError ||
                  session.mIsOrkaUserError);
+}
+
+TEST(DisconnectSequence, ADeletionFromTheSearchPanelGivesThePanelBackBeforeItCloses) {
+    struct Case {
+        const char* name;
+        bool fromSearch;
+        QStringList expected;
+    };
+    const QList<Case> cases = {
+        {"from the search panel",
+         true,
+         {"cancelWebRequests", "cancelDeleteRequest", "showSearchPanel", "closeDeletionSheets"}},
+        {"from the remote tree", false, {"cancelWebRequests", "cancelDeleteRequest", "closeDeletionSheets"}},
+    };
+    for (const Case& test : cases) {
+        RecordingDisconnect services;
+        AccountSession session;
+        ShellFlags flags;
+        flags.deleteRequestRunning = true;
+        flags.deletionFromSearchPanel = test.fromSearch;
+        ASSERT_TRUE(DisconnectSequence(services, session, flags).onDisconnect());
+        const qsizetype from = services.calls.indexOf("cancelWebRequests");
+        EXPECT_EQ(services.calls.mid(from, test.expected.size()), test.expected) << test.name;
+        EXPECT_FALSE(flags.deleteRequestRunning) << test.name;
+        EXPECT_FALSE(flags.searchRunning) << test.name << ": the search ends with the session";
+    }
 }
 
 TEST(DisconnectSequence, AnEmptySelectionLeavesItsFlagAndARefusalChangesNothing) {
