@@ -158,6 +158,7 @@ public:
     void storeTotalQuota(const QString& megabytes) override;
     void notifyDaemonWithOpCode(const QString& code);
     void cleanExecutables() override;
+    void killPreviousTessaryIntRsyncExcutables();
 
 signals:
     void manageSchedulesRequested();

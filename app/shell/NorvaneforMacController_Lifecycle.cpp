@@ -27,6 +27,7 @@ void NorvaneforMacController::awakeFromNib() {
     if (frame && mWindows)
         mWindows->setMainWindowFrame(*frame);
     updateReleaseLink();
+    killPreviousTessaryIntRsyncExcutables();
     watchMounts();
     observeMonitor();
     trace(QStringLiteral("Exit of awakeFromNib"));

@@ -108,6 +108,13 @@ void NorvaneforMacController::notifyDaemonWithOpCode(const QString& code) {
         DaemonRequestFile(path).fileRequest(currentTessaryUserName(), code, {});
 }
 
+// The transfers of an earlier run of this program are the runs' to stop; nothing is written into
+// the cancel file here, which the daemon's tools read too.
+void NorvaneforMacController::killPreviousTessaryIntRsyncExcutables() {
+    TSLogger::logInteractiveTrace(QStringLiteral("stopRSyncOperation"));
+    cleanExecutables();
+}
+
 // The daemon runs a tunnel of its own as the same user: only the one this program recorded is
 // stopped, and only while that pid still runs the tunnel program.
 void NorvaneforMacController::cleanExecutables() {
