@@ -190,6 +190,8 @@ private:
     void loadUsersBackupSet() override;
     void replaceQuotaTimer() override;
     void fetchFilesFromServer(const QString& remotePath) override;
+    // The application's trace; the parts of the application still to come answer with a line
+    // of it, so that a run of the shell shows where they will act.
     void trace(const QString& line) override;
 
     // DisconnectServices

@@ -2,16 +2,8 @@
 
 #include "TSLogger.h"
 
-namespace {
-
-void traceCall(const QString& operation) {
-    TSLogger::logInteractiveTrace(operation);
-}
-
-} // namespace
-
 void NorvaneforMacController::closeBandwidthTestWindow() {
-    traceCall(QStringLiteral("closeBandwidthTestWindow"));
+    trace(QStringLiteral("closeBandwidthTestWindow"));
 }
 
 // A running job ends only when the user agrees; the scheduler window must agree too.
@@ -38,7 +30,7 @@ bool NorvaneforMacController::shoulQuit() {
 }
 
 void NorvaneforMacController::stopRemoteListing() {
-    traceCall(QStringLiteral("stopRemoteListing"));
+    trace(QStringLiteral("stopRemoteListing"));
 }
 
 bool NorvaneforMacController::hasBackupSetSelection() {
@@ -50,31 +42,31 @@ void NorvaneforMacController::clearBackupSetSelection() {
 }
 
 void NorvaneforMacController::cancelWebRequests() {
-    traceCall(QStringLiteral("cancelWebRequests"));
+    trace(QStringLiteral("cancelWebRequests"));
 }
 
 void NorvaneforMacController::cancelDeleteRequest() {
-    traceCall(QStringLiteral("cancelDeleteRequest"));
+    trace(QStringLiteral("cancelDeleteRequest"));
 }
 
 void NorvaneforMacController::showSearchPanel() {
-    traceCall(QStringLiteral("orderFrontSearchPanelForWindow"));
+    trace(QStringLiteral("orderFrontSearchPanelForWindow"));
 }
 
 void NorvaneforMacController::closeDeletionSheets() {
-    traceCall(QStringLiteral("closeDeletionSheets"));
+    trace(QStringLiteral("closeDeletionSheets"));
 }
 
 void NorvaneforMacController::resetQuotaDisplay() {
-    traceCall(QStringLiteral("resetQuotaDisplay"));
+    trace(QStringLiteral("resetQuotaDisplay"));
 }
 
 void NorvaneforMacController::closeSearchPanel() {
-    traceCall(QStringLiteral("closeSearchPanel"));
+    trace(QStringLiteral("closeSearchPanel"));
 }
 
 void NorvaneforMacController::closeProgressWindow() {
-    traceCall(QStringLiteral("closeProgressWindow"));
+    trace(QStringLiteral("closeProgressWindow"));
 }
 
 void NorvaneforMacController::closeSessionWindows() {
@@ -86,7 +78,7 @@ void NorvaneforMacController::closeSessionWindows() {
 }
 
 void NorvaneforMacController::loginWindowDefaults() {
-    traceCall(QStringLiteral("loginWindowDefaults"));
+    trace(QStringLiteral("loginWindowDefaults"));
 }
 
 void NorvaneforMacController::emptyBackupSet() {
@@ -96,12 +88,12 @@ void NorvaneforMacController::emptyBackupSet() {
 
 // No sound system is part of the programs; the sound is named in the trace.
 void NorvaneforMacController::playSound(const QString& name) {
-    traceCall(QString("Sound: %1").arg(name));
+    trace(QString("Sound: %1").arg(name));
 }
 
 void NorvaneforMacController::resetProgressWindow() {
-    traceCall(QStringLiteral("loadBackupDefaults"));
-    traceCall(QStringLiteral("loadRestoreDefaults"));
+    trace(QStringLiteral("loadBackupDefaults"));
+    trace(QStringLiteral("loadRestoreDefaults"));
 }
 
 void NorvaneforMacController::writeLogoutLine() {
@@ -117,5 +109,5 @@ void NorvaneforMacController::showLoginWindow() {
 }
 
 void NorvaneforMacController::CancelBackupProcess() {
-    traceCall(QStringLiteral("CancelBackupProcess"));
+    trace(QStringLiteral("CancelBackupProcess"));
 }

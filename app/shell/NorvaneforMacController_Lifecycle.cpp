@@ -9,16 +9,6 @@
 #include "ToolbarModel.h"
 #include "UserDefaults.h"
 
-namespace {
-
-// The parts of the application that are still to come answer with a trace line, so that a run of
-// the shell shows where they will act.
-void traceCall(const QString& operation) {
-    TSLogger::logInteractiveTrace(operation);
-}
-
-} // namespace
-
 void NorvaneforMacController::awakeFromNib() {
     callInstallationCountScript();
     trace(QStringLiteral("Start of awakeFromNib"));
@@ -37,9 +27,9 @@ void NorvaneforMacController::observeMonitor() {
     mCenter.addObserver(this, QStringLiteral("CDPStateModified"),
                         [this](const QString&) { cdpStateModifiedFromMonitor(); });
     mCenter.addObserver(this, QStringLiteral("ShowInteractiveBackupProgress"),
-                        [](const QString&) { traceCall(QStringLiteral("showProgressSelectedFromMonitor")); });
+                        [this](const QString&) { trace(QStringLiteral("showProgressSelectedFromMonitor")); });
     mCenter.addObserver(this, TSLocalizedString(QStringLiteral("WMNotificationName")),
-                        [](const QString&) { traceCall(QStringLiteral("updateBackupSetFromWeb")); });
+                        [this](const QString&) { trace(QStringLiteral("updateBackupSetFromWeb")); });
 }
 
 // An account name reaches many paths; one that could leave its folder ends the login here.
@@ -83,31 +73,31 @@ void NorvaneforMacController::trace(const QString& line) {
 }
 
 void NorvaneforMacController::fetchSubaccountPath() {
-    traceCall(QStringLiteral("fetchSubaccountPath"));
+    trace(QStringLiteral("fetchSubaccountPath"));
 }
 
 void NorvaneforMacController::deleteProcessFilesForAllAccounts(const QString& storageUser) {
-    traceCall(QString("deleteProcessFilesForAllAccounts: %1").arg(storageUser));
+    trace(QString("deleteProcessFilesForAllAccounts: %1").arg(storageUser));
 }
 
 void NorvaneforMacController::moveEncDetailsForUser(const QString& storageUser) {
-    traceCall(QString("moveEncDetailsForUser: %1").arg(storageUser));
+    trace(QString("moveEncDetailsForUser: %1").arg(storageUser));
 }
 
 void NorvaneforMacController::loadQuotaDetails() {
-    traceCall(QStringLiteral("loadQuotaDetails"));
+    trace(QStringLiteral("loadQuotaDetails"));
 }
 
 void NorvaneforMacController::refreshLocalFiles() {
-    traceCall(QStringLiteral("refreshLocalFiles"));
+    trace(QStringLiteral("refreshLocalFiles"));
 }
 
 void NorvaneforMacController::fetchPreferenceValuesFromFile() {
-    traceCall(QStringLiteral("fetchPreferenceValuesFromFile"));
+    trace(QStringLiteral("fetchPreferenceValuesFromFile"));
 }
 
 bool NorvaneforMacController::isMultipleMacEnabled() {
-    traceCall(QStringLiteral("isMultipleMacEnabled"));
+    trace(QStringLiteral("isMultipleMacEnabled"));
     return false;
 }
 
@@ -116,19 +106,19 @@ void NorvaneforMacController::setupToolbar() {
 }
 
 void NorvaneforMacController::updateSearchMenu() {
-    traceCall(QStringLiteral("updateSearchMenu"));
+    trace(QStringLiteral("updateSearchMenu"));
 }
 
 void NorvaneforMacController::displayQuotaExceedOnLogin() {
-    traceCall(QStringLiteral("displayQuotaExceedOnLogin"));
+    trace(QStringLiteral("displayQuotaExceedOnLogin"));
 }
 
 void NorvaneforMacController::renewProxySettings() {
-    traceCall(QStringLiteral("renewProxySettings"));
+    trace(QStringLiteral("renewProxySettings"));
 }
 
 void NorvaneforMacController::resetAllScheduleJobs() {
-    traceCall(QStringLiteral("resetAllScheduleJobs"));
+    trace(QStringLiteral("resetAllScheduleJobs"));
 }
 
 // A missing or damaged check-state file is an empty one.
@@ -144,9 +134,9 @@ void NorvaneforMacController::showMainWindow() {
 }
 
 void NorvaneforMacController::loadUsersBackupSet() {
-    traceCall(QStringLiteral("loadUsersBackupSet"));
+    trace(QStringLiteral("loadUsersBackupSet"));
 }
 
 void NorvaneforMacController::fetchFilesFromServer(const QString& remotePath) {
-    traceCall(QString("fetchFilesFromServer: %1").arg(remotePath));
+    trace(QString("fetchFilesFromServer: %1").arg(remotePath));
 }
