@@ -97,6 +97,7 @@ void AppLifecycle::launchTessaryWindow(bool brandA, const QString& applicationNa
     mServices.loadCheckState();
 
     mWindow.brandA = brandA;
+    mWindow.upgradeToolTip = brandA ? QStringLiteral("Upgrade Account") : QStringLiteral("Firewall Guidance");
     mWindow.shareButtonVisible = !brandA || mSession.mIsOrkaUser;
     mWindow.trashButtonVisible = mSession.mIsOrkaUser;
     if (!mSession.mIsOrkaUser)

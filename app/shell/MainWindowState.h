@@ -14,6 +14,7 @@ struct MainWindowState {
     bool visible = false;
     QString title;
     bool brandA = true;
+    QString upgradeToolTip;
     bool shareButtonVisible = false;
     bool trashButtonVisible = false;
     bool continuousProtectionChecked = false;

@@ -57,6 +57,10 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     mShare->setObjectName(QStringLiteral("ShareButton"));
     mTrash = new QPushButton(QStringLiteral("Trash"), ground);
     mTrash->setObjectName(QStringLiteral("TrashButton"));
+    mUpgrade = new QPushButton(QStringLiteral("Upgrade"), ground);
+    mUpgrade->setObjectName(QStringLiteral("UpgradeButton"));
+    connect(mUpgrade, &QPushButton::clicked, this,
+            [this] { emit actionTriggered(QStringLiteral("upgradeAccount:")); });
     connect(mShare, &QPushButton::clicked, this, [this] {
         QStringList paths;
         for (const QTreeWidgetItem* item : mRemoteOutline->selectedItems())
@@ -68,6 +72,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
             [this] { emit actionTriggered(QStringLiteral("onTrash:")); });
     strip->addWidget(mContinuousProtection);
     strip->addWidget(mNote, 1);
+    strip->addWidget(mUpgrade);
     strip->addWidget(mShare);
     strip->addWidget(mTrash);
     layout->addLayout(strip);
@@ -139,6 +144,7 @@ void MainWindow::render(const MainWindowState& state) {
     setWindowTitle(state.title);
     mToolBarSet->render(state.toolbarItems);
     mLogo->setBrandA(state.brandA);
+    mUpgrade->setToolTip(state.upgradeToolTip);
     mShare->setVisible(state.shareButtonVisible);
     mTrash->setVisible(state.trashButtonVisible);
     mContinuousProtection->setChecked(state.continuousProtectionChecked);

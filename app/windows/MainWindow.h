@@ -29,6 +29,7 @@ public:
     NorvaneLogoView* logoView() const { return mLogo; }
     QTreeWidget* remoteOutline() const { return mRemoteOutline; }
     QPushButton* shareButton() const { return mShare; }
+    QPushButton* upgradeButton() const { return mUpgrade; }
     QPushButton* trashButton() const { return mTrash; }
 
 signals:
@@ -59,6 +60,7 @@ private:
     QTreeWidget* mLocalOutline = nullptr;
     QTreeWidget* mRemoteOutline = nullptr;
     QPushButton* mShare = nullptr;
+    QPushButton* mUpgrade = nullptr;
     QPushButton* mTrash = nullptr;
     QCheckBox* mContinuousProtection = nullptr;
     QLabel* mNote = nullptr;

@@ -79,6 +79,9 @@ void checkShot(const ShotCase& test) {
         EXPECT_EQ(window.shareButton()->isVisible(), test.share) << test.name;
         EXPECT_EQ(window.trashButton()->isVisible(), test.trash) << test.name;
         EXPECT_EQ(window.remoteOutline()->headerItem()->text(1), test.remoteRoot) << test.name;
+        EXPECT_EQ(window.upgradeButton()->toolTip(),
+                  test.remoteRoot == "My Norvane" ? "Upgrade Account" : "Firewall Guidance")
+            << test.name;
         EXPECT_EQ(window.remoteOutline()->headerItem()->text(0), QString(QChar(0x2A00))) << test.name;
         EXPECT_EQ(window.remoteOutline()->columnCount(), test.orka ? 5 : 4) << test.name;
         for (const char* pane : {"DefaultBackupSetView", "LocalOutline", "RemoteOutline", "BackupSetTable"}) {
