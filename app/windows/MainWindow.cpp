@@ -49,16 +49,25 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     auto* layout = new QVBoxLayout(ground);
     layout->setContentsMargins(8, 8, 8, 8);
     layout->addWidget(buildPanes(), 1);
-    auto* strip = new QHBoxLayout;
+    layout->addLayout(buildBottomStrip(ground));
+    setCentralWidget(ground);
+}
+
+QPushButton* MainWindow::button(const QString& title, const QString& name, QWidget* parent) {
+    auto* made = new QPushButton(title, parent);
+    made->setObjectName(name);
+    return made;
+}
+
+// The continuous-protection box, the multiple-computer note and the account's buttons.
+QHBoxLayout* MainWindow::buildBottomStrip(QWidget* ground) {
     mContinuousProtection = new QCheckBox(QStringLiteral("Continuous data protection"), ground);
     mNote = new QLabel(ground);
     mNote->setWordWrap(true);
-    mShare = new QPushButton(QStringLiteral("Share"), ground);
-    mShare->setObjectName(QStringLiteral("ShareButton"));
-    mTrash = new QPushButton(QStringLiteral("Trash"), ground);
-    mTrash->setObjectName(QStringLiteral("TrashButton"));
-    mUpgrade = new QPushButton(QStringLiteral("Upgrade"), ground);
-    mUpgrade->setObjectName(QStringLiteral("UpgradeButton"));
+    mUpgrade = button(QStringLiteral("Upgrade"), QStringLiteral("UpgradeButton"), ground);
+    mShare = button(QStringLiteral("Share"), QStringLiteral("ShareButton"), ground);
+    mTrash = button(QStringLiteral("Trash"), QStringLiteral("TrashButton"), ground);
+    connect(mContinuousProtection, &QCheckBox::clicked, this, &MainWindow::continuousProtectionToggled);
     connect(mUpgrade, &QPushButton::clicked, this,
             [this] { emit actionTriggered(QStringLiteral("upgradeAccount:")); });
     connect(mShare, &QPushButton::clicked, this, [this] {
@@ -67,16 +76,14 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
             paths << item->data(0, Qt::UserRole).toString();
         emit shareRequested(paths);
     });
-    connect(mContinuousProtection, &QCheckBox::clicked, this, &MainWindow::continuousProtectionToggled);
     connect(mTrash, &QPushButton::clicked, this,
             [this] { emit actionTriggered(QStringLiteral("onTrash:")); });
+    auto* strip = new QHBoxLayout;
     strip->addWidget(mContinuousProtection);
     strip->addWidget(mNote, 1);
-    strip->addWidget(mUpgrade);
-    strip->addWidget(mShare);
-    strip->addWidget(mTrash);
-    layout->addLayout(strip);
-    setCentralWidget(ground);
+    for (QPushButton* each : {mUpgrade, mShare, mTrash})
+        strip->addWidget(each);
+    return strip;
 }
 
 void MainWindow::buildToolBar() {

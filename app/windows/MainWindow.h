@@ -7,6 +7,7 @@
 
 class NorvaneLogoView;
 class QCheckBox;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QTreeWidget;
@@ -48,7 +49,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    static QPushButton* button(const QString& title, const QString& name, QWidget* parent);
     void buildToolBar();
+    QHBoxLayout* buildBottomStrip(QWidget* ground);
     QWidget* buildPanes();
     QWidget* buildLocalRemoteView();
     void setRemoteColumns(const QStringList& identifiers, const QString& rootTitle);
