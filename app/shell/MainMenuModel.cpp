@@ -18,7 +18,7 @@ namespace MainMenuModel {
 
 QList<MenuSection> build(const MenuState& state, bool brandA, bool orkaAccount) {
     QList<MenuSection> menus = {
-        {QStringLiteral("Norvane"),
+        {brandA ? QStringLiteral("Norvane") : QStringLiteral("Tessary"),
          items(state, {{"showPreferencesWindow:", "Preferences…"}, {"terminate:", "Quit"}})},
         {QStringLiteral("File"), items(state, {{"onConnect:", "Connect"},
                                                {"onDisconnect:", "Disconnect"},

@@ -2,11 +2,13 @@
 
 namespace {
 
-const QString kConnect = QStringLiteral("Connect");
-const QString kDisconnect = QStringLiteral("Disconnect");
-const QString kBackup = QStringLiteral("Backup");
-const QString kRestore = QStringLiteral("Restore");
-const QString kHelp = QStringLiteral("Norvane for Mac Help");
+// Constant-initialised, so that the titles are there for callers that run during other files'
+// static initialisation.
+constexpr QLatin1String kConnect("Connect");
+constexpr QLatin1String kDisconnect("Disconnect");
+constexpr QLatin1String kBackup("Backup");
+constexpr QLatin1String kRestore("Restore");
+constexpr QLatin1String kHelp("Norvane for Mac Help");
 
 QSet<QString> allBut(const QSet<QString>& excluded) {
     QSet<QString> result;
@@ -19,7 +21,7 @@ QSet<QString> allBut(const QSet<QString>& excluded) {
 } // namespace
 
 const QStringList& MenuState::namedItems() {
-    static const QStringList titles = {kConnect,
+    static const QStringList titles = {QString(kConnect),
                                        QStringLiteral("Preferences…"),
                                        kDisconnect,
                                        kBackup,

@@ -1,4 +1,5 @@
 #include "MenuState.h"
+#include "MainMenuModel.h"
 
 #include <gtest/gtest.h>
 
@@ -141,6 +142,45 @@ TEST(MenuState, TheBackupSetTablesMenu) {
     for (const Case& test : cases)
         EXPECT_EQ(enabled(ViewMenus::backupSetMenu(test.selection, test.state), test.tag), test.expected)
             << test.name;
+}
+
+} // namespace
+
+namespace {
+
+QStringList menuTitles(const QList<MenuSection>& menus) {
+    QStringList titles;
+    for (const MenuSection& menu : menus)
+        titles << menu.title;
+    return titles;
+}
+
+TEST(MainMenuModel, TheMenusFollowTheBrandAndTheAccountKind) {
+    struct Case {
+        const char* name;
+        bool brandA;
+        bool orka;
+        QStringList titles;
+    };
+    const QList<Case> cases = {
+        {"brand A classic", true, false, {"Norvane", "File", "Window", "Help"}},
+        {"brand A Orka", true, true, {"Norvane", "File", "Bandwidth Test", "Window", "Help"}},
+        {"brand B Orka", false, true, {"Tessary", "File", "Window", "Help"}},
+    };
+    for (const Case& test : cases)
+        EXPECT_EQ(menuTitles(MainMenuModel::build(MenuState{}, test.brandA, test.orka)), test.titles)
+            << test.name;
+}
+
+TEST(MainMenuModel, OnlyTheNamedItemsFollowTheSession) {
+    const QList<MenuSection> menus = MainMenuModel::build(MenuState{}, true, true);
+    QStringList enabled;
+    for (const MenuSection& menu : menus)
+        for (const MenuItemModel& item : menu.items)
+            if (item.enabled)
+                enabled << item.tag;
+    EXPECT_EQ(enabled, (QStringList{"terminate:", "onConnect:", "onSchedulerButtonClick:",
+                                    "getUploadTransferRate:", "getDownloadTransferRate:", "launchHelp:"}));
 }
 
 } // namespace
