@@ -9,6 +9,8 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -84,6 +86,12 @@ TEST_F(ApplicationProgram, ShowsItsLoginWindowRunsOnceAndEndsCleanlyOnAStop) {
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_TRUE(EventWait::until([&] { return trace().contains("Activated by a second start"); }, 20000));
     EXPECT_TRUE(first.isRunning());
+
+    // The scheduler command of other programs reaches the running one.
+    QDBusConnection::connectToBus(bus->address(), "monitor")
+        .asyncCall(QDBusMessage::createMethodCall("org.norvane.Application", "/Application",
+                                                  "org.norvane.Application", "ManageSchedules"));
+    EXPECT_TRUE(EventWait::until([&] { return trace().contains("manageSchedules"); }, 20000));
 
     QFile environment(QString("/proc/%1/environ").arg(first.pid()));
     ASSERT_TRUE(environment.open(QIODevice::ReadOnly));
