@@ -213,7 +213,8 @@ TEST_F(ShellLogin, TheSSLChoiceIsStoredBesideTheDaemonsOwnPreferences) {
     controller().setSSLFlag(true);
     const QString preferences =
         controller().pathForApplicationFile(NorvaneforMacController::kDeamonPreferencePath);
-    QDir().mkpath(QFileInfo(preferences).path());
+    ASSERT_TRUE(controller().onLoginSuccess());
+    EXPECT_EQ(PropertyList::readDictionary(preferences), (QVariantMap{{"SKeyL", true}})) << "no file before";
     ASSERT_TRUE(PropertyList::write(preferences, QVariantMap{{"ShowProgressForScheduledJob", true}}));
     ASSERT_TRUE(controller().onLoginSuccess());
     EXPECT_EQ(PropertyList::readDictionary(preferences),
