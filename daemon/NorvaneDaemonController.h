@@ -89,6 +89,8 @@ public:
 
     // --- File-path table and brand switch ---
     QString pathForApplicationFile(unsigned index) const;
+    // The configuration key of the index; empty outside the table.
+    static QString keyForApplicationFile(unsigned index);
     // The cancel file the daemon's transfer tools watch ("3" stops them).
     QString schedulerCancelFilePath() const;
     QString applicationName() const;
@@ -110,7 +112,6 @@ public:
     QString currentTessaryUserName() const { return guserName; }
     // The run's two account names; log lines written on any thread name the account by them.
     void setRunUserNames(const QString& norvaneUser, const QString& tessaryUser);
-    bool isApplicationRunning(const QString& processName) const;
     bool isApplicationRunningForLogoff(const QString& processName);
     void killPreviousTessarySchRsyncExcutables();
     void cleanExecutables();

@@ -1,6 +1,6 @@
 #include "NorvaneDaemonController.h"
 
-#include "PathKeyFill.h"
+#include "ConfiguredPath.h"
 #include "PathTemplate.h"
 #include "TSLocalizedString.h"
 
@@ -10,7 +10,10 @@
 
 namespace {
 
-using Form = PathKeyFill::Form;
+// How a table entry's value is filled. Which places of a value take the desktop user, the home
+// folder or the account user is the key's (ConfiguredPath); the daemon only decides whether to
+// fill them, standardise the result or keep the account's place for a later fill.
+enum class Form { Raw, Filled, Standardised, AccountKept, Empty };
 
 struct Entry {
     const char* key;
@@ -19,113 +22,110 @@ struct Entry {
 
 // Index -> configuration key. The key, not the index, is what the other programs share.
 constexpr std::array<Entry, 99> kTable = {{
-    {"ApplicationRootFolderPath", Form::Plain},
-    {"ApplicationUserFolderPath", Form::Console},
-    {"DeamonPreferencePath", Form::Plain},
-    {"ApplicationPreferenceFile", Form::Home},
-    {"ShortcutPreferencePath", Form::Console},
-    {"ShortcutPath", Form::Console},
-    {"SourceAFilePath", Form::ConsoleAccount},
-    {"SourceBFilePath", Form::ConsoleAccount},
-    {"Engine1ErrorPath", Form::ConsoleAccount},
-    {"Engine2ErrorPath", Form::ConsoleAccount},
-    {"SchedulerSourceAFilePath", Form::Account},
-    {"SchedulerSourceBFilePath", Form::Account},
-    {"SchedulerEngine1ErrorPath", Form::Account},
-    {"SchedulerEngine2ErrorPath", Form::Account},
-    {"NodeChecklistPath", Form::Account},
-    {"BackupsetPath", Form::Account},
-    {"ApplicationStatusPath", Form::Plain},
-    {"MultiplePCStateFilePath", Form::Plain},
-    {"InteractiveTraceFilePath", Form::Plain},
-    {"MonitorTraceFilePath", Form::Plain},
-    {"DaemonTraceFilePath", Form::Plain},
-    {"InteractiveSessionLog", Form::Plain},
-    {"ScheduledBackupLog", Form::Plain},
-    {"UserDetailsPath", Form::KeptPlaceholder},
-    {"LoginDetailsFilePath", Form::HomeKept},
-    {"LastUserLoginDetailsFilePath", Form::Home},
-    {"BandwidthThrottleFilePath", Form::Account},
-    {"BandwidthThrottleFilePathForOrka", Form::AccountStandardised},
-    {"SchedulerBandwidthThrottleFilePath", Form::Account},
-    {"LogsFolderPath", Form::Plain},
-    {"SessionLogsFolderPath", Form::Plain},
-    {"InteractiveBackupFolderPath", Form::Account},
-    {"InteractiveBackupProgressFilePath", Form::Account},
-    {"InteractiveBackupRequestListA", Form::Account},
-    {"InteractiveBackupRequestListB", Form::Account},
-    {"InteractiveBackupRequestIncrementListA", Form::Account},
-    {"InteractiveBackupRequestIncrementListB", Form::Account},
-    {"InteractiveBackupRequestSizeA", Form::Account},
-    {"InteractiveBackupRequestSizeB", Form::Account},
-    {"ScheduleBackupRequestListA", Form::Account},
-    {"ScheduleBackupRequestListB", Form::Account},
-    {"ScheduleBackupRequestIncrementListA", Form::Account},
-    {"ScheduleBackupRequestIncrementListB", Form::Account},
-    {"ScheduleBackupRequestSizeA", Form::Account},
-    {"ScheduleBackupRequestSizeB", Form::Account},
-    {"LoginCheckilePath", Form::ConsoleAccount},
+    {"ApplicationRootFolderPath", Form::Raw},
+    {"ApplicationUserFolderPath", Form::Filled},
+    {"DeamonPreferencePath", Form::Raw},
+    {"ApplicationPreferenceFile", Form::Filled},
+    {"ShortcutPreferencePath", Form::Filled},
+    {"ShortcutPath", Form::Filled},
+    {"SourceAFilePath", Form::Filled},
+    {"SourceBFilePath", Form::Filled},
+    {"Engine1ErrorPath", Form::Filled},
+    {"Engine2ErrorPath", Form::Filled},
+    {"SchedulerSourceAFilePath", Form::Filled},
+    {"SchedulerSourceBFilePath", Form::Filled},
+    {"SchedulerEngine1ErrorPath", Form::Filled},
+    {"SchedulerEngine2ErrorPath", Form::Filled},
+    {"NodeChecklistPath", Form::Filled},
+    {"BackupsetPath", Form::Filled},
+    {"ApplicationStatusPath", Form::Raw},
+    {"MultiplePCStateFilePath", Form::Raw},
+    {"InteractiveTraceFilePath", Form::Raw},
+    {"MonitorTraceFilePath", Form::Raw},
+    {"DaemonTraceFilePath", Form::Raw},
+    {"InteractiveSessionLog", Form::Raw},
+    {"ScheduledBackupLog", Form::Raw},
+    {"UserDetailsPath", Form::AccountKept},
+    {"LoginDetailsFilePath", Form::AccountKept},
+    {"LastUserLoginDetailsFilePath", Form::Filled},
+    {"BandwidthThrottleFilePath", Form::Filled},
+    {"BandwidthThrottleFilePathForOrka", Form::Standardised},
+    {"SchedulerBandwidthThrottleFilePath", Form::Filled},
+    {"LogsFolderPath", Form::Raw},
+    {"SessionLogsFolderPath", Form::Raw},
+    {"InteractiveBackupFolderPath", Form::Filled},
+    {"InteractiveBackupProgressFilePath", Form::Filled},
+    {"InteractiveBackupRequestListA", Form::Filled},
+    {"InteractiveBackupRequestListB", Form::Filled},
+    {"InteractiveBackupRequestIncrementListA", Form::Filled},
+    {"InteractiveBackupRequestIncrementListB", Form::Filled},
+    {"InteractiveBackupRequestSizeA", Form::Filled},
+    {"InteractiveBackupRequestSizeB", Form::Filled},
+    {"ScheduleBackupRequestListA", Form::Filled},
+    {"ScheduleBackupRequestListB", Form::Filled},
+    {"ScheduleBackupRequestIncrementListA", Form::Filled},
+    {"ScheduleBackupRequestIncrementListB", Form::Filled},
+    {"ScheduleBackupRequestSizeA", Form::Filled},
+    {"ScheduleBackupRequestSizeB", Form::Filled},
+    {"LoginCheckilePath", Form::Filled},
     {"", Form::Empty},
-    {"UserFolder", Form::ConsoleAccount},
-    {"RootUserFolder", Form::Account},
-    {"LoginInfo", Form::Console},
-    {"SchedulerLoginInfo", Form::Plain},
-    {"SchedulerProgress", Form::Plain},
-    {"UninstallPath", Form::Plain},
-    {"STunnelRelativePath", Form::Plain},
-    {"STunnelPath", Form::Console},
-    {"STunnelConfName", Form::Console},
-    {"STunnelPIDName", Form::Console},
-    {"SchedulerSTunnelRelativePath", Form::Plain},
-    {"SchedulerSTunnelPath", Form::Plain},
-    {"SchedulerSTunnelConfName", Form::Plain},
-    {"SchedulerSTunnelPIDName", Form::Plain},
-    {"ScheduleBackupFolderPath", Form::Account},
-    {"ScheduleBackupProgressFilePath", Form::AccountKeptNumber},
-    {"SchedulerSettingsFile", Form::Plain},
-    {"SchedulerState", Form::Plain},
-    {"LDBFolder", Form::Plain},
-    {"LDBDetailsFilePath", Form::KeptPlaceholder},
-    {"LDBTempFolderPath", Form::Account},
-    {"BGFilePath", Form::Plain},
-    {"LDBMergeFolderPath", Form::Plain},
-    {"LDBListingFolder", Form::Plain},
-    {"LDBSearchMergeFolder", Form::Plain},
-    {"SyncErrorFile", Form::ConsoleAccount},
-    {"LogoutStatePath", Form::Plain},
-    {"BackupFailCountFilePath", Form::KeptPlaceholder},
-    {"MonitorExecPath", Form::Plain},
-    {"MonitorExecName", Form::Plain},
-    {"LogoutCommandOutputFilePath", Form::Plain},
-    {"TempdFile", Form::Account},
-    {"TempdFileOne", Form::Account},
-    {"ApplicationStatus", Form::Plain},
-    {"ApplicationFolderName", Form::Plain},
-    {"ProxySetting", Form::Console},
-    {"RSyncCancelFilePath", Form::Plain},
-    {"LDBError", Form::KeptPlaceholder},
-    {"LDBSource", Form::KeptPlaceholder},
-    {"LDBDestination", Form::KeptPlaceholder},
-    {"LDBRSyncCancelPath", Form::Plain},
-    {"LDBListingSSLConfFile", Form::Plain},
-    {"LDBListingSSLPIDFile", Form::Plain},
-    {"LoggedInUserNamesListPath", Form::Plain},
-    {"EncryptionKeyPath", Form::AccountStandardised},
-    {"DefaultKeyPath", Form::AccountStandardised},
-    {"TempEncryptionKeyPath", Form::AccountStandardised},
-    {"DecryptionKeyPath", Form::AccountStandardised},
-    {"OrkaUserDetails", Form::AccountStandardised},
-    {"EncKeyPath", Form::AccountStandardised},
-    {"CDPTempFile", Form::Account},
-    {"CDPFilePath", Form::Account},
+    {"UserFolder", Form::Filled},
+    {"RootUserFolder", Form::Filled},
+    {"LoginInfo", Form::Filled},
+    {"SchedulerLoginInfo", Form::Raw},
+    {"SchedulerProgress", Form::Raw},
+    {"UninstallPath", Form::Raw},
+    {"STunnelRelativePath", Form::Raw},
+    {"STunnelPath", Form::Filled},
+    {"STunnelConfName", Form::Filled},
+    {"STunnelPIDName", Form::Filled},
+    {"SchedulerSTunnelRelativePath", Form::Raw},
+    {"SchedulerSTunnelPath", Form::Raw},
+    {"SchedulerSTunnelConfName", Form::Raw},
+    {"SchedulerSTunnelPIDName", Form::Raw},
+    {"ScheduleBackupFolderPath", Form::Filled},
+    {"ScheduleBackupProgressFilePath", Form::Filled},
+    {"SchedulerSettingsFile", Form::Raw},
+    {"SchedulerState", Form::Raw},
+    {"LDBFolder", Form::Raw},
+    {"LDBDetailsFilePath", Form::AccountKept},
+    {"LDBTempFolderPath", Form::Filled},
+    {"BGFilePath", Form::Raw},
+    {"LDBMergeFolderPath", Form::Raw},
+    {"LDBListingFolder", Form::Raw},
+    {"LDBSearchMergeFolder", Form::Raw},
+    {"SyncErrorFile", Form::Filled},
+    {"LogoutStatePath", Form::Raw},
+    {"BackupFailCountFilePath", Form::AccountKept},
+    {"MonitorExecPath", Form::Raw},
+    {"MonitorExecName", Form::Raw},
+    {"LogoutCommandOutputFilePath", Form::Raw},
+    {"TempdFile", Form::Filled},
+    {"TempdFileOne", Form::Filled},
+    {"ApplicationStatus", Form::Raw},
+    {"ApplicationFolderName", Form::Raw},
+    {"ProxySetting", Form::Filled},
+    {"RSyncCancelFilePath", Form::Raw},
+    {"LDBError", Form::AccountKept},
+    {"LDBSource", Form::AccountKept},
+    {"LDBDestination", Form::AccountKept},
+    {"LDBRSyncCancelPath", Form::Raw},
+    {"LDBListingSSLConfFile", Form::Raw},
+    {"LDBListingSSLPIDFile", Form::Raw},
+    {"LoggedInUserNamesListPath", Form::Raw},
+    {"EncryptionKeyPath", Form::Standardised},
+    {"DefaultKeyPath", Form::Standardised},
+    {"TempEncryptionKeyPath", Form::Standardised},
+    {"DecryptionKeyPath", Form::Standardised},
+    {"OrkaUserDetails", Form::Standardised},
+    {"EncKeyPath", Form::Standardised},
+    {"CDPTempFile", Form::Filled},
+    {"CDPFilePath", Form::Filled},
 }};
 
 // User names come from files other programs write; one that could leave its folder is not used.
-QString safeName(const QString& name) {
-    if (name == QLatin1String(".") || name == QLatin1String("..") || name.contains('/') ||
-        name.contains(QChar(0)))
-        return QString("");
-    return name;
+QString plainOrEmpty(const QString& name) {
+    return PathTemplate::isPlainName(name) ? name : QString("");
 }
 
 } // namespace
@@ -134,13 +134,24 @@ QString NorvaneDaemonController::fillTemplate(const QString& value, const QStrin
     return PathTemplate::fill(value, values);
 }
 
+QString NorvaneDaemonController::keyForApplicationFile(unsigned index) {
+    return index < kTable.size() ? QString::fromLatin1(kTable[index].key) : QString();
+}
+
 QString NorvaneDaemonController::pathForApplicationFile(unsigned index) const {
     if (index >= kTable.size() || kTable[index].form == Form::Empty)
         return QString("");
-    const QString value = TSLocalizedString(QString::fromLatin1(kTable[index].key));
-    const QString account = safeName(isNorvaneApplication() ? gNorvaneUserName : guserName);
-    return PathKeyFill::fill(kTable[index].form, value,
-                             {safeName(getConsoleUserName()), account, getConsoleUserPath()});
+    const QString key = QString::fromLatin1(kTable[index].key);
+    if (kTable[index].form == Form::Raw)
+        return TSLocalizedString(key);
+    ConfiguredPath::Fillers fillers;
+    fillers.desktopUser = plainOrEmpty(getConsoleUserName());
+    fillers.home = getConsoleUserPath();
+    fillers.account = kTable[index].form == Form::AccountKept
+                          ? PathTemplate::kPlaceholder
+                          : plainOrEmpty(isNorvaneApplication() ? gNorvaneUserName : guserName);
+    const QString path = ConfiguredPath::resolve(key, fillers);
+    return kTable[index].form == Form::Standardised ? QDir::cleanPath(path) : path;
 }
 
 // The table's cancel file is the application's too, and the application runs as the same user: a

@@ -5,6 +5,7 @@
 #include "DistributedNotificationCenter.h"
 #include "TSLocalizedString.h"
 #include "TSLogger.h"
+#include "WebManagementState.h"
 
 #include <QDir>
 
@@ -43,18 +44,8 @@ bool NorvaneMonitorController::writeWebManagementState(bool enable, const QStrin
     if (user.isEmpty())
         return false;
     QString error;
-    const bool written = DictionaryFile(stateFilePath())
-                             .change(
-                                 [&](QVariantMap& values) {
-                                     if (enable) {
-                                         if (values.value(user) == kOn)
-                                             return false;
-                                         values.insert(user, kOn);
-                                         return true;
-                                     }
-                                     return values.remove(user) > 0;
-                                 },
-                                 DictionaryFile::Damaged::Refuse, &error);
+    const bool written =
+        WebManagementState(stateFilePath(), errorFilePath()).setEnabled(user, enable, &error);
     if (!written && !error.isEmpty())
         trace(QString("The web management state of %1 is not changed: %2").arg(user, error));
     return written;

@@ -6,7 +6,6 @@
 #include <QDir>
 
 using Kind = UninstallStep::Kind;
-using Form = PathKeyFill::Form;
 
 UninstallPlan UninstallPlan::build(const QString& helperPath) {
     UninstallPlan plan;
@@ -31,22 +30,22 @@ UninstallPlan UninstallPlan::build(const QString& helperPath) {
     step.uninstallRequest("UninstallerFilePath");
     step.add(Kind::Pause, QString());
     step.progress();
-    step.userPath("ApplicationPreferenceFile", Form::Home);
+    step.userPath("ApplicationPreferenceFile");
     step.progress();
-    step.userPath("MonitorUserDefaultsFile", Form::Home);
+    step.userPath("MonitorUserDefaultsFile");
     step.progress();
-    step.userPath("DaemonUserDefaultsFile", Form::Home);
+    step.userPath("DaemonUserDefaultsFile");
     step.progress();
     step.privileged("RecieptFilePath");
     step.progress();
-    step.userPath("ShortcutPath", Form::Console);
+    step.userPath("ShortcutPath");
     step.killTool("ExecuterPath");
     step.killTool("ExecuterPathOrka");
-    step.killRecorded("STunnelPIDName", Form::Console, "STunnelName");
+    step.killRecorded("STunnelPIDName", "STunnelName");
     step.resetSchedules("SchedulerSettingsFile");
     step.killTool("SchedulerExecuterPath");
-    step.killRecorded("SchedulerSTunnelPIDName", Form::Plain, "SchedulerSTunnelName");
-    step.killRecorded("LDBListingSSLPIDFile", Form::Plain, "SchedulerSTunnelName");
+    step.killRecorded("SchedulerSTunnelPIDName", "SchedulerSTunnelName");
+    step.killRecorded("LDBListingSSLPIDFile", "SchedulerSTunnelName");
     step.resetSchedules("SchedulerSettingsFile");
     step.loginItems();
     step.progress();
@@ -54,7 +53,7 @@ UninstallPlan UninstallPlan::build(const QString& helperPath) {
     step.progress();
     step.userPath("SchedulerLoginInfo");
     step.progress();
-    step.userPath("LoginInfo", Form::Console);
+    step.userPath("LoginInfo");
     step.progress();
     step.userPath("ApplicationStatusPath");
     step.progress();

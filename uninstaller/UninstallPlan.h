@@ -14,7 +14,7 @@
 //
 // The installed programs are the files the install's manifest (the receipt) lists under the
 // applications folder; each is one request to the helper, which checks it against the manifest
-// again. The per-user keys are filled as the daemon fills them (PathKeyFill): the preference
+// again. The per-user keys are filled as the daemon fills them (ConfiguredPath): the preference
 // files with the home folder, the shortcut and login-check paths with the user's short name.
 // Other users' files, units and processes are never named.
 class UninstallPlan {

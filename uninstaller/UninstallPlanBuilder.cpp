@@ -1,5 +1,6 @@
 #include "UninstallPlanBuilder.h"
 
+#include "ConfiguredPath.h"
 #include "HostPaths.h"
 #include "PathTemplate.h"
 #include "ServiceJobs.h"
@@ -11,8 +12,11 @@
 
 UninstallPlanBuilder::UninstallPlanBuilder(UninstallPlan& plan) : mPlan(plan) {
     const QString user = HostPaths::userName();
-    mFill.console = PathTemplate::isPlainName(user) ? user : QString();
+    mFill.desktopUser = PathTemplate::isPlainName(user) ? user : QString();
     mFill.home = HostPaths::homeFolder();
+    // The account's places are the account's files, which go with the user's folders as a
+    // whole: a value still holding its place is no single path to remove.
+    mFill.account = PathTemplate::kPlaceholder;
 }
 
 void UninstallPlanBuilder::add(Kind kind, const QString& target, const QString& detail) {
@@ -38,27 +42,27 @@ void UninstallPlanBuilder::killProgram(const char* key) {
 }
 
 void UninstallPlanBuilder::killTool(const char* key) {
-    if (const std::optional<QString> path = absolutePath(key, Form::Plain))
+    if (const std::optional<QString> path = absolutePath(key))
         add(Kind::Kill, *path);
 }
 
-void UninstallPlanBuilder::killRecorded(const char* pidKey, Form form, const char* nameKey) {
-    const std::optional<QString> pidFile = absolutePath(pidKey, form);
+void UninstallPlanBuilder::killRecorded(const char* pidKey, const char* nameKey) {
+    const std::optional<QString> pidFile = absolutePath(pidKey);
     const std::optional<QString> name = programName(nameKey);
     if (pidFile && name)
         add(Kind::KillRecorded, *pidFile, *name);
 }
 
 void UninstallPlanBuilder::privileged(const char* key) {
-    if (const std::optional<QString> path = absolutePath(key, Form::Plain)) {
+    if (const std::optional<QString> path = absolutePath(key)) {
         add(Kind::PrivilegedRemove, *path);
         mPrivileged.insert(*path);
     }
 }
 
 void UninstallPlanBuilder::installedFiles(const char* folderKey, const char* receiptKey) {
-    const std::optional<QString> folder = absolutePath(folderKey, Form::Plain);
-    const std::optional<QString> receipt = absolutePath(receiptKey, Form::Plain);
+    const std::optional<QString> folder = absolutePath(folderKey);
+    const std::optional<QString> receipt = absolutePath(receiptKey);
     if (!folder || !receipt)
         return;
     QFile file(*receipt);
@@ -79,13 +83,13 @@ void UninstallPlanBuilder::installedFiles(const char* folderKey, const char* rec
 
 void UninstallPlanBuilder::loginItems() {
     for (const char* key : {"ApplicationExecPath", "MonitorExecPath"}) {
-        if (const std::optional<QString> path = absolutePath(key, Form::Plain))
+        if (const std::optional<QString> path = absolutePath(key))
             add(Kind::RemoveLoginItem, *path);
     }
 }
 
-void UninstallPlanBuilder::userPath(const char* key, Form form) {
-    if (const std::optional<QString> path = ownPath(key, form))
+void UninstallPlanBuilder::userPath(const char* key) {
+    if (const std::optional<QString> path = ownPath(key))
         add(Kind::RemoveUserPath, *path);
 }
 
@@ -97,12 +101,12 @@ void UninstallPlanBuilder::userFolder(const QString& path) {
 }
 
 void UninstallPlanBuilder::uninstallRequest(const char* key) {
-    if (const std::optional<QString> path = ownPath(key, Form::Plain))
+    if (const std::optional<QString> path = ownPath(key))
         add(Kind::WriteUninstallRequest, *path);
 }
 
 void UninstallPlanBuilder::resetSchedules(const char* key) {
-    if (const std::optional<QString> path = ownPath(key, Form::Plain))
+    if (const std::optional<QString> path = ownPath(key))
         add(Kind::ResetSchedules, *path);
 }
 
@@ -140,15 +144,16 @@ bool UninstallPlanBuilder::isUsablePath(const QString& path) {
            !path.contains('\n') && !path.contains('\r') && !path.contains(QChar(0));
 }
 
-std::optional<QString> UninstallPlanBuilder::absolutePath(const char* key, Form form) {
+std::optional<QString> UninstallPlanBuilder::absolutePath(const char* key) {
     const std::optional<QString> format = value(key);
     if (!format)
         return std::nullopt;
-    if (form == Form::Console && mFill.console.isEmpty()) {
+    if (ConfiguredPath::slotsOf(QString::fromLatin1(key)).contains(ConfiguredPath::Slot::DesktopUser) &&
+        mFill.desktopUser.isEmpty()) {
         leaveOut(key, "the user's name cannot be part of a path");
         return std::nullopt;
     }
-    const QString filled = PathKeyFill::fill(form, *format, mFill);
+    const QString filled = ConfiguredPath::resolve(QString::fromLatin1(key), mFill);
     const QString path = QDir::cleanPath(filled);
     if (!isUsablePath(path) || filled.contains(PathTemplate::kPlaceholder)) {
         leaveOut(key, "not an absolute path: " + filled);
@@ -166,8 +171,8 @@ bool UninstallPlanBuilder::isInsideUsersFolders(const QString& path) {
            isInside(path, HostPaths::configHome());
 }
 
-std::optional<QString> UninstallPlanBuilder::ownPath(const char* key, Form form) {
-    const std::optional<QString> path = absolutePath(key, form);
+std::optional<QString> UninstallPlanBuilder::ownPath(const char* key) {
+    const std::optional<QString> path = absolutePath(key);
     if (path && !isInsideUsersFolders(*path)) {
         leaveOut(key, "outside the user's folders: " + *path);
         return std::nullopt;

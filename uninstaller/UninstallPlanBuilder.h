@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PathKeyFill.h"
+#include "ConfiguredPath.h"
 #include "UninstallPlan.h"
 
 #include <QSet>
@@ -14,7 +14,6 @@
 class UninstallPlanBuilder {
 public:
     using Kind = UninstallStep::Kind;
-    using Form = PathKeyFill::Form;
 
     explicit UninstallPlanBuilder(UninstallPlan& plan);
 
@@ -31,7 +30,7 @@ public:
 
     // A tunnel program is shared with the rest of the machine: only the copy a pid file of ours
     // recorded is ours.
-    void killRecorded(const char* pidKey, Form form, const char* nameKey);
+    void killRecorded(const char* pidKey, const char* nameKey);
 
     void privileged(const char* key);
 
@@ -41,7 +40,7 @@ public:
 
     void loginItems();
 
-    void userPath(const char* key, Form form = Form::Plain);
+    void userPath(const char* key);
 
     void userFolder(const QString& path);
 
@@ -59,7 +58,7 @@ private:
 
     static bool isUsablePath(const QString& path);
 
-    std::optional<QString> absolutePath(const char* key, Form form);
+    std::optional<QString> absolutePath(const char* key);
 
     static bool isInside(const QString& path, const QString& folder);
 
@@ -67,9 +66,9 @@ private:
 
     // A path of the user's own files: removed without privilege, and only inside the user's
     // folders, whatever the table says.
-    std::optional<QString> ownPath(const char* key, Form form);
+    std::optional<QString> ownPath(const char* key);
 
     UninstallPlan& mPlan;
-    PathKeyFill::Values mFill;
+    ConfiguredPath::Fillers mFill;
     QSet<QString> mPrivileged;
 };

@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "DateFormat.h"
 #include "NVCommandExcecuter.h"
+#include "PathTemplate.h"
 #include "PrivateFolder.h"
 #include "ProxyController.h"
 #include "TSLocalizedString.h"
@@ -29,11 +30,6 @@ QString folderOf(QString path) {
     if (slash == 0)
         return QStringLiteral("/");
     return path.left(slash);
-}
-
-// A user name becomes a folder name: it must not climb out of the folder it is put in.
-bool isPlainName(const QString& name) {
-    return !name.isEmpty() && name != "." && name != ".." && !name.contains('/') && !name.contains(QChar(0));
 }
 
 bool isListableName(const QString& path) {
@@ -246,7 +242,7 @@ bool Backup::errorFileHasText() const {
 }
 
 QString Backup::pvtKeySessionFileForUser(const QString& user) {
-    if (!mIsOrkauser || !isPlainName(user))
+    if (!mIsOrkauser || !PathTemplate::isPlainName(user))
         return QString("");
     const QString root = TSLocalizedString("ApplicationRootFolderPath");
     if (!QDir::isAbsolutePath(root))

@@ -14,6 +14,7 @@ class CDPSettings {
 public:
     static inline const QString kEnabled = QStringLiteral("Enabled");
     static inline const QString kFrequency = QStringLiteral("Frequency");
+    static inline const QString kUsername = QStringLiteral("Username");
 
     struct Settings {
         // As stored: 0 is off, anything else on.
@@ -25,6 +26,11 @@ public:
 
     QString path() const { return mFile.path(); }
     Settings read() const;
+    // "1" when the file names the user and holds "Enabled" "1"; "0" otherwise.
+    QString stateForUser(const QString& user) const;
+    // The application's check box: "Enabled" "1" or "0" and "Username" the user; a missing file
+    // starts with "Frequency" "1". A file that cannot be read is not written over.
+    bool writeSelectionState(const QString& user, bool on, QString* error = nullptr) const;
     // Stores "Enabled" = "0" under the file's lock, keeping the other settings.
     bool disable(QString* error = nullptr) const;
 

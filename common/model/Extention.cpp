@@ -65,3 +65,21 @@ double totalSizeValue() {
 }
 
 } // namespace Extention
+
+namespace Extention {
+
+QVariantMap modifiedEntriesInDictionary(const QVariantMap& receiver, const QVariantMap& other) {
+    QVariantMap modified;
+    for (auto entry = other.constBegin(); entry != other.constEnd(); ++entry) {
+        const auto mine = receiver.constFind(entry.key());
+        if (mine == receiver.constEnd() || isSelected(mine.value()) != isSelected(entry.value()))
+            modified.insert(entry.key(), entry.value());
+    }
+    return modified;
+}
+
+QColor lightRedColor() {
+    return QColor::fromRgbF(1.0f, 0.5f, 0.09f, 1.0f);
+}
+
+} // namespace Extention

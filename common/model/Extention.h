@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
@@ -17,6 +18,14 @@ void filterUnselectedEntries(QVariantMap& dictionary);
 // When the key is absent, stores the size under it and adds its value to the running total;
 // when it is present, changes nothing.
 void setSizeObject(QVariantMap& dictionary, const QVariant& size, const QString& key);
+
+// The entries of the other dictionary that the receiver lacks or holds with another truth value,
+// with the other's values; keys only the receiver holds are not reported. The preferences find
+// the exclusion entries a user changed with it.
+QVariantMap modifiedEntriesInDictionary(const QVariantMap& receiver, const QVariantMap& other);
+
+// The warning text colour of the application's tables.
+QColor lightRedColor();
 
 void setTotalSizeValue(double total);
 double totalSizeValue();

@@ -36,6 +36,13 @@ bool QuotaFile::store(std::optional<double> total, double used) const {
     });
 }
 
+bool QuotaFile::storeTotalText(const QString& megabytes) const {
+    return mFile.change([&](QVariantMap& stored) {
+        stored[kTotalQuotaSize] = tessaryExtension::encryptedString(megabytes);
+        return true;
+    });
+}
+
 bool QuotaFile::addUsed(double megabytes) const {
     return mFile.change([&](QVariantMap& stored) {
         const double used = std::max(0.0, figure(stored.value(kUsedQuotaSize))) + megabytes;

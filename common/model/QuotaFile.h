@@ -44,6 +44,9 @@ public:
     // Stores the used space (below zero as none) and, when given, the total; a total not given
     // stays as stored.
     bool store(std::optional<double> total, double used) const;
+    // Stores the total as the text given (megabytes, as the login formats it), scrambled, keeping
+    // the used space.
+    bool storeTotalText(const QString& megabytes) const;
     // Adds to the used space as stored at that moment (megabytes, may be negative).
     bool addUsed(double megabytes) const;
 

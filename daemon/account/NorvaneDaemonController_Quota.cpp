@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "DaemonTrace.h"
 #include "LoginDetails.h"
+#include "PathTemplate.h"
 #include "QuotaFile.h"
 #include "ServiceQuery.h"
 #include "TSBackupProgressLogger.h"
@@ -23,11 +24,6 @@ constexpr double kKilobytesPerMegabyte = 1024;
 constexpr double kBytesPerMegabyte = 1048576;
 const QString kQuotaExceeded = QStringLiteral(
     "You have exceeded the allocated quota limit. For further backups you have to upgrade your account.");
-
-bool isPlainUserName(const QString& name) {
-    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
-           !name.contains('/') && !name.contains(QChar(0));
-}
 
 // The used kilobytes of a recalculation reply: its first word, up to a tab, is
 // "<total>:<used>"; anything else (an HTML page, other fields, no number) is no answer.
@@ -51,7 +47,7 @@ std::optional<QStringList> recalculationFields(const QString& reply) {
 
 // The user's stored figures; zeros for a name that cannot name his file.
 QVariantMap NorvaneDaemonController::storedQuotaDetails(const QString& user) const {
-    if (!isPlainUserName(user))
+    if (!PathTemplate::isPlainName(user))
         return QuotaFile::Figures().details();
     return QuotaFile(fillTemplate(pathForApplicationFile(kUserDetailsPath), {user})).read().details();
 }
@@ -75,7 +71,7 @@ QVariantMap NorvaneDaemonController::getQuotaDetailsOfNextScheduledUser() const 
 void NorvaneDaemonController::updateQuotaDetails(const QVariantMap& details) {
     const QString user = isNorvaneApplication() || mISCDPBackupRunning ? gNorvaneUserName : guserName;
     trace(QString("guserName:%1; gNorvaneUserName:%2").arg(guserName, gNorvaneUserName));
-    if (!isPlainUserName(user)) {
+    if (!PathTemplate::isPlainName(user)) {
         trace("The quota details have no account to be written for");
         return;
     }
@@ -105,7 +101,7 @@ void NorvaneDaemonController::storeUsedQuota() {
 void NorvaneDaemonController::updateQuota() {
     const QString user = isNorvaneApplication() ? gNorvaneUserName : guserName;
     const QString path = fillTemplate(pathForApplicationFile(kUserDetailsPath), {user});
-    if (isPlainUserName(user) && QFileInfo::exists(path) && QuotaFile(path).read().total > 0)
+    if (PathTemplate::isPlainName(user) && QFileInfo::exists(path) && QuotaFile(path).read().total > 0)
         return;
     recalculateQuota();
 }
@@ -180,7 +176,7 @@ void NorvaneDaemonController::checkForTotalQuota() {
     if (free - kTotalRefreshMarginMb > 0)
         return;
     const QString details = fillTemplate(pathForApplicationFile(kLoginDetailsFilePath), {gNorvaneUserName});
-    const QString password = isPlainUserName(gNorvaneUserName) && QFileInfo::exists(details)
+    const QString password = PathTemplate::isPlainName(gNorvaneUserName) && QFileInfo::exists(details)
                                  ? LoginDetails(details).read().norvanePassword()
                                  : QString();
     if (isNorvaneApplication() && !password.isEmpty()) {
@@ -221,7 +217,8 @@ void NorvaneDaemonController::checkAndUpdateTotalQuota() {
 }
 
 bool NorvaneDaemonController::isQuotaExceededforUser(const QString& user) const {
-    if (!isNorvaneApplication() || mIsBusinessUser || user.isNull() || !isPlainUserName(gNorvaneUserName))
+    if (!isNorvaneApplication() || mIsBusinessUser || user.isNull() ||
+        !PathTemplate::isPlainName(gNorvaneUserName))
         return false;
     const QString path = fillTemplate(pathForApplicationFile(kUserDetailsPath), {gNorvaneUserName});
     if (!QFileInfo::exists(path))

@@ -73,12 +73,14 @@ bool NorvaneDaemonController::shouldExecuteBackup() {
     return shouldExecuteBackupForUser(gNorvaneUserName);
 }
 
+// Any copy of the installed application counts, two running copies too; another program of the
+// same name says nothing about ours.
 bool NorvaneDaemonController::shouldExecuteBackupForUser(const QString& user) {
     const OperationStatusFile status(pathForApplicationFile(kApplicationStatusPath));
     status.create();
     if (status.runningUser(OperationStatusFile::Entry::Interactive) != user)
         return true;
-    return !isApplicationRunning(isNorvaneApplication() ? "NorvaneforMac" : "TessaryforMac");
+    return ProcessTable::pidsForExecutable(TSLocalizedString("ApplicationExecPath")).isEmpty();
 }
 
 QString NorvaneDaemonController::getConsoleUserName() const {
@@ -120,12 +122,6 @@ QString NorvaneDaemonController::currentUserName() {
 
 bool NorvaneDaemonController::isConsoleUserNameNIL() const {
     return ConsoleUser::name().isEmpty();
-}
-
-// Any copy of the program counts: two running copies of the application are still running.
-// The installed program only: another program of the same name says nothing about ours.
-bool NorvaneDaemonController::isApplicationRunning(const QString& processName) const {
-    return !ProcessTable::pidsForExecutable(HostPaths::programsFolder() + "/" + processName).isEmpty();
 }
 
 bool NorvaneDaemonController::isApplicationRunningForLogoff(const QString& processName) {

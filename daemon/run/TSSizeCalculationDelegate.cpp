@@ -2,6 +2,7 @@
 
 #include "FileLock.h"
 #include "NorvaneDaemonController.h"
+#include "PathTemplate.h"
 #include "PrivateFolder.h"
 #include "PropertyList.h"
 #include "RunSizeCalculation.h"
@@ -43,13 +44,8 @@ QString TSSizeCalculationDelegate::flagFilePath() {
     return TSLocalizedString("BackupsetSizeFlagPath");
 }
 
-bool TSSizeCalculationDelegate::isPlainUserName(const QString& user) {
-    return !user.isEmpty() && user != QLatin1String(".") && user != QLatin1String("..") &&
-           !user.contains('/') && !user.contains(QChar(0));
-}
-
 QString TSSizeCalculationDelegate::sizeListPath(const QString& user) {
-    if (!isPlainUserName(user))
+    if (!PathTemplate::isPlainName(user))
         return {};
     return NorvaneDaemonController::fillTemplate(TSLocalizedString("BackupsetSizePath"), {user});
 }

@@ -35,7 +35,6 @@ public:
     // The flag file and a user's list; a name that is no plain file name has no list.
     static QString flagFilePath();
     static QString sizeListPath(const QString& user);
-    static bool isPlainUserName(const QString& user);
     // Writes the text to the flag file, trying three times.
     static bool writeFlag(const QString& text);
 

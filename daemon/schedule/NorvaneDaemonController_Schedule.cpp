@@ -8,6 +8,7 @@
 #include "DaemonWindows.h"
 #include "HostPaths.h"
 #include "LoginDetails.h"
+#include "PathTemplate.h"
 #include "PrivateFolder.h"
 #include "PropertyList.h"
 #include "ScheduleJobs.h"
@@ -32,13 +33,6 @@ constexpr int kContinuousWaitSliceMs = 3000;
 constexpr int kDelayedStartMs = 10000;
 constexpr int kDefaultNoJobsDays = 7;
 constexpr int kSessionOperationSchedule = 3;
-
-// User names reach file paths from files other programs write; one that could leave its folder
-// is never used.
-bool isPlainName(const QString& name) {
-    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
-           !name.contains('/') && !name.contains(QChar(0));
-}
 
 QStringList readBackupSet(const QString& path) {
     QStringList paths;
@@ -178,7 +172,7 @@ void NorvaneDaemonController::prepareScheduleDispatch(const NorvaneScheduleItem&
 
 void NorvaneDaemonController::readServerDetailsForSchedule(const NorvaneScheduleItem& item) {
     const QString detailsPath =
-        isPlainName(item.norvaneUserName())
+        PathTemplate::isPlainName(item.norvaneUserName())
             ? fillTemplate(pathForApplicationFile(kLoginDetailsFilePath), {item.norvaneUserName()})
             : QString();
     const LoginDetails::Details details =
@@ -367,7 +361,7 @@ void NorvaneDaemonController::checkForNoScheduledJobs(const QList<NorvaneSchedul
 }
 
 QString NorvaneDaemonController::noScheduledJobsMarkerPath(const QString& user) const {
-    if (!isPlainName(user))
+    if (!PathTemplate::isPlainName(user))
         return QString();
     return pathForApplicationFile(kApplicationRootFolderPath) + "/" + user + "/NoScheduledJobs.txt";
 }
@@ -424,7 +418,7 @@ bool NorvaneDaemonController::shouldSkipBackupforUser(const QString& user) {
 }
 
 void NorvaneDaemonController::isBusinessUser(const QString& user) {
-    if (!isPlainName(user)) {
+    if (!PathTemplate::isPlainName(user)) {
         setIsBusinessUser(QString());
         return;
     }

@@ -5,7 +5,7 @@ using Brand = AccountDetailsHandler::Brand;
 
 AccountService::AccountService(const StandinStorage& storage, const QString& defaultWebHost)
     : mAccounts(storage), mDetails(mAccounts, defaultWebHost), mListing(mAccounts),
-      mNotifications(MailRecorder(storage)), mVersions(storage) {
+      mNotifications(MailRecorder(storage)), mVersions(storage), mInstallations(storage) {
     addAccountRoutes();
     addListingRoutes();
     addNotificationRoutes();
@@ -69,4 +69,7 @@ void AccountService::addSoftwareRoutes() {
     const VersionCheckHandler& versions = mVersions;
     mRouter.add("/cgi-bin/check_version_upgrades_tswin_new.cgi", Methods::GetOnly,
                 [&versions](const ServiceRequest& r) { return versions.check(r); });
+    const InstallationCountHandler& installations = mInstallations;
+    mRouter.add("/cgi-bin/setup_install.cgi", Methods::GetOnly,
+                [&installations](const ServiceRequest& r) { return installations.count(r); });
 }

@@ -2,6 +2,7 @@
 
 #include "AccountDetailsHandler.h"
 #include "FileListingHandler.h"
+#include "InstallationCountHandler.h"
 #include "NotificationHandler.h"
 #include "RequestRouter.h"
 #include "ServiceAccounts.h"
@@ -28,5 +29,6 @@ private:
     FileListingHandler mListing;
     NotificationHandler mNotifications;
     VersionCheckHandler mVersions;
+    InstallationCountHandler mInstallations;
     RequestRouter mRouter;
 };

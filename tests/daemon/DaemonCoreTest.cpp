@@ -116,7 +116,7 @@ TEST_F(DaemonCore, AScheduledRunGoesAheadUnlessTheSameUsersApplicationRunsABacku
     EXPECT_TRUE(controller.shouldExecuteBackupForUser("bob"));
     EXPECT_TRUE(controller.shouldExecuteBackupForUser("alice")) << "the application does not run";
 
-    const QString program = root.path("bin/NorvaneforMac");
+    const QString program = root.path("bin/norvane");
     QDir().mkpath(QFileInfo(program).path());
     ASSERT_TRUE(QFile::copy("/bin/sleep", program));
     QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner);

@@ -802,7 +802,7 @@ TEST_F(ScheduleDispatch, JobWaitsForTheSameUsersInteractiveBackupOnlyWhileTheApp
     EXPECT_FALSE(daemonTrace().contains(deferred));
     EXPECT_EQ(storedJobOf("alice", Daily)->scheduleTime(), at(2026, 3, 5, 10, 40));
 
-    TestChild application(installSleeper(root, "bin/NorvaneforMac"), {"NorvaneforMac", "30"});
+    TestChild application(installSleeper(root, "bin/norvane"), {"norvane", "30"});
     ASSERT_TRUE(application.started());
     Clock::setFixedNow(at(2026, 3, 5, 10, 45));
 

@@ -122,7 +122,7 @@ TEST_F(DaemonEndToEnd, StopAndCutOffCodesAreActedOnAndIdleIsWrittenBack) {
 
 TEST_F(DaemonEndToEnd, AnInteractiveBackupOfTheSameUserDefersTheScheduledRun) {
     // A program of the application's name runs, as it does while the user backs up by hand.
-    const QString application = world.path("bin/NorvaneforMac");
+    const QString application = world.path("bin/norvane");
     QDir().mkpath(QFileInfo(application).path());
     ASSERT_TRUE(QFile::copy("/bin/sleep", application));
     QFile::setPermissions(application, QFile::ReadOwner | QFile::ExeOwner);

@@ -59,3 +59,30 @@ TEST(Extention, RunningTotalLosesNoAdditionAcrossThreads) {
         thread.join();
     EXPECT_DOUBLE_EQ(Extention::totalSizeValue(), double(threadCount * perThread));
 }
+
+TEST(Extention, ModifiedEntriesAreTheOthersChangedTruthValues) {
+    struct Case {
+        const char* name;
+        QVariantMap receiver;
+        QVariantMap other;
+        QVariantMap expected;
+    };
+    const QList<Case> cases = {
+        {"equal", {{"/a", "1"}, {"/b", true}}, {{"/a", "1"}, {"/b", true}}, {}},
+        {"one to zero", {{"/a", "1"}, {"/b", "1"}}, {{"/a", "0"}, {"/b", "1"}}, {{"/a", "0"}}},
+        {"same truth in another form", {{"/a", "1"}, {"/b", false}}, {{"/a", true}, {"/b", "0"}}, {}},
+        {"new in the other", {}, {{"/a", false}}, {{"/a", false}}},
+        {"only in the receiver", {{"/a", "1"}}, {}, {}},
+    };
+    for (const Case& test : cases)
+        EXPECT_EQ(Extention::modifiedEntriesInDictionary(test.receiver, test.other), test.expected)
+            << test.name;
+}
+
+TEST(Extention, TheWarningColourIsLightRed) {
+    const QColor color = Extention::lightRedColor();
+    EXPECT_EQ(color.red(), 255);
+    EXPECT_EQ(color.green(), 128);
+    EXPECT_EQ(color.blue(), 23);
+    EXPECT_EQ(color.alpha(), 255);
+}

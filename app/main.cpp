@@ -1,0 +1,39 @@
+#include "AppWindows.h"
+#include "ApplicationInstance.h"
+#include "DistributedNotificationCenter.h"
+#include "NorvaneforMacController.h"
+#include "TerminationSignals.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[]) {
+    QApplication application(argc, argv);
+    ApplicationInstance instance(QDBusConnection::sessionBus());
+    if (!instance.claim())
+        return 0;
+    NorvaneforMacController* controller =
+        NorvaneforMacController::init(DistributedNotificationCenter::defaultCenter(), &application);
+    AppWindows windows(controller->applicationName());
+    controller->setWindows(&windows);
+    QObject::connect(&instance, &ApplicationInstance::activated, controller,
+                     &NorvaneforMacController::activate);
+    QObject::connect(&instance, &ApplicationInstance::manageSchedulesRequested, controller,
+                     &NorvaneforMacController::manageSchedules);
+    QObject::connect(controller, &NorvaneforMacController::quitRequested, &application, &QApplication::exit);
+    QObject::connect(&windows, &AppWindows::actionTriggered, controller,
+                     &NorvaneforMacController::performAction);
+    QObject::connect(&windows, &AppWindows::closeRequested, controller,
+                     &NorvaneforMacController::windowShouldClose);
+    QObject::connect(&windows, &AppWindows::sheetEnded, controller, &NorvaneforMacController::sheetDidEnd);
+    QObject::connect(&windows, &AppWindows::shareRequested, controller, &NorvaneforMacController::onShare);
+    QObject::connect(&windows, &AppWindows::continuousProtectionToggled, controller,
+                     &NorvaneforMacController::setCdpCheckboxState);
+    TerminationSignals termination;
+    QObject::connect(&termination, &TerminationSignals::received, &application,
+                     [] { QApplication::exit(0); });
+    controller->awakeFromNib();
+    controller->applicationDidFinishLaunching();
+    const int status = application.exec();
+    controller->setWindows(nullptr);
+    return status;
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "MenuItemModel.h"
+
+#include <QString>
+#include <QStringList>
+
+// What the main window shows of the session; the shell's sequences set it and the window only
+// renders it, so that no decision reads a widget back.
+struct MainWindowState {
+    // Which of the three toolbar sets the window carries.
+    enum class Toolbar { Full, WithoutSnapshots, WithoutMultipleComputers };
+
+    bool visible = false;
+    QString title;
+    bool brandA = true;
+    QString upgradeToolTip;
+    bool shareButtonVisible = false;
+    bool trashButtonVisible = false;
+    bool continuousProtectionChecked = false;
+    Toolbar toolbar = Toolbar::Full;
+    // The buttons of the toolbar set, by their actions.
+    MenuModel toolbarItems;
+    // The remote outline's columns by identifier, in order.
+    QStringList remoteColumns = {QStringLiteral("RemoteExpandableColumn"), QStringLiteral("RemoteNameColumn"),
+                                 QStringLiteral("RemoteSizeColumn"), QStringLiteral("RemoteDateColumn"),
+                                 QStringLiteral("RemoteFileVersion")};
+    QString remoteRootTitle;
+    QString multipleComputerNote;
+    bool multipleComputerCancelVisible = true;
+};

@@ -1,0 +1,121 @@
+#include "NorvaneforMacController.h"
+
+#include "DistributedNotificationCenter.h"
+#include "TSLogger.h"
+
+QPointer<NorvaneforMacController> NorvaneforMacController::sShared;
+
+namespace {
+
+constexpr int kNextScheduleIntervalMs = 5000;
+constexpr int kQuotaIntervalMs = 20000;
+
+} // namespace
+
+NorvaneforMacController* NorvaneforMacController::sharedController() {
+    return sShared.data();
+}
+
+NorvaneforMacController* NorvaneforMacController::init(DistributedNotificationCenter& center,
+                                                       QObject* parent) {
+    if (!sShared)
+        sShared = new NorvaneforMacController(center, parent);
+    return sShared.data();
+}
+
+// Start-up leaves nothing of an earlier run behind: no "Interactive" entry that would hold back the
+// daemon's schedule, no progress shown by the monitor, no tunnel of ours.
+NorvaneforMacController::NorvaneforMacController(DistributedNotificationCenter& center, QObject* parent)
+    : QObject(parent), mCenter(center) {
+    TSLogger::logInteractiveTrace(QStringLiteral("Set to retry counts zero called from init function"));
+    mNextScheduleTimer.setInterval(kNextScheduleIntervalMs);
+    mQuotaTimer.setInterval(kQuotaIntervalMs);
+    connect(&mNextScheduleTimer, &QTimer::timeout, this, &NorvaneforMacController::displayNextSchedule);
+    connect(&mQuotaTimer, &QTimer::timeout, this, &NorvaneforMacController::reloadQuotaDetails);
+    clearInteractiveBackupStatus();
+    postNotification(QStringLiteral("HideRestoreProgress"));
+    cleanExecutables();
+    addSheetHandlers();
+}
+
+NorvaneforMacController::~NorvaneforMacController() {
+    stopInstallationCount();
+    cleanExecutables();
+}
+
+void NorvaneforMacController::applicationDidFinishLaunching() {
+    showLoginWindow();
+    renderMenus();
+}
+
+void NorvaneforMacController::activate() {
+    TSLogger::logInteractiveTrace(QStringLiteral("Activated by a second start"));
+    if (mWindows)
+        mWindows->raiseFrontWindow();
+}
+
+void NorvaneforMacController::manageSchedules() {
+    TSLogger::logInteractiveTrace(QStringLiteral("manageSchedules: the scheduler window is asked for"));
+    emit manageSchedulesRequested();
+}
+
+MenuState NorvaneforMacController::menuState() const {
+    MenuState state;
+    state.userLoggedIn = mFlags.userLoggedIn;
+    state.loginWindowVisible = !mWindow.visible;
+    state.jobsInProgress = isJobsInProgress();
+    state.searchRunning = mFlags.searchRunning;
+    state.backupRunning = mFlags.backupRunning;
+    state.restoreRunning = mFlags.restoreRunning;
+    state.storagePlatformDeletion = mFlags.storagePlatformDeletion;
+    state.deleteRequestRunning = mFlags.deleteRequestRunning;
+    return state;
+}
+
+void NorvaneforMacController::addSheetHandlers() {
+    mSheets.setHandler(QStringLiteral("Quota Exceeded"), [this](int code) {
+        mFlags.rowDragged = false;
+        if (code == 1)
+            TSLogger::logInteractiveTrace(QStringLiteral("upgradeAccount: the upgrade page is asked for"));
+    });
+    mSheets.setHandler(QStringLiteral("Quit"), [this](int code) {
+        if (code == 0)
+            terminate();
+    });
+    mSheets.setHandler(QStringLiteral("Restore"), [this](int code) {
+        if (code == 1)
+            revealRestoredFile();
+    });
+    mSheets.setHandler(QStringLiteral("Delete"), [this](int code) {
+        if (code == 1)
+            startRemoteDeletion();
+        else
+            mFlags.storagePlatformDeletion = false;
+    });
+    mSheets.setHandler(QStringLiteral("Remote Error"), [this](int code) {
+        if (code == 1 && mFlags.mainWindowLaunched && isNorvaneApplication())
+            displayQuotaExceedOnLogin();
+    });
+}
+
+void NorvaneforMacController::displayNextSchedule() {
+    TSLogger::logInteractiveTrace(QStringLiteral("displayNextSchedule"));
+}
+
+void NorvaneforMacController::reloadQuotaDetails() {
+    loadQuotaDetails();
+}
+
+void NorvaneforMacController::startNextScheduleTimer() {
+    mNextScheduleTimer.start();
+    displayNextSchedule();
+}
+
+void NorvaneforMacController::stopNextScheduleTimer() {
+    mNextScheduleTimer.stop();
+}
+
+// The quota timer is replaced at each opening of the main window and runs on after a disconnect.
+void NorvaneforMacController::replaceQuotaTimer() {
+    mQuotaTimer.start();
+}

@@ -1,0 +1,247 @@
+#pragma once
+
+#include "AccountSession.h"
+#include "AppLifecycle.h"
+#include "DisconnectSequence.h"
+#include "MainWindowState.h"
+#include "MenuState.h"
+#include "SheetEndDispatcher.h"
+#include "ShellFlags.h"
+#include "ShellWindows.h"
+
+#include <QDBusConnection>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <QUrl>
+#include <QVariantMap>
+
+#include <memory>
+
+class DistributedNotificationCenter;
+class MountWatcher;
+class SynchronousWrapper;
+class QThread;
+
+// The application's one controller: it holds the session of the logged-in account, names the
+// application's files, keeps the state the application shares with the daemon and the monitor,
+// and runs the life cycle from start-up through login and disconnect to quitting. Its categories
+// are the files NorvaneforMacController_<category>.cpp. The windows render its state through
+// ShellWindows; nothing here needs a widget.
+class NorvaneforMacController : public QObject, public LifecycleServices, public DisconnectServices {
+    Q_OBJECT
+public:
+    // Indexes of the file-path table used by name.
+    enum FileIndex : unsigned {
+        kDeamonPreferencePath = 2,
+        kShortcutPreferencePath = 3,
+        kShortcutPath = 4,
+        kNodeChecklistPath = 9,
+        kApplicationStatusPath = 11,
+        kUserDetailsPath = 18,
+        kSessionLogsFolderPath = 21,
+        kLastUserLoginDetailsFilePath = 31,
+        kSTunnelPIDName = 38,
+        kBandwidthThrottleFilePathForOrka = 40,
+        kSchedulerState = 42,
+        kBGFilePath = 47,
+        kOrkaUserDetails = 62,
+        kCDPFilePath = 68
+    };
+
+    // The shared controller; null until the first init().
+    static NorvaneforMacController* sharedController();
+    // Makes the controller on the first call (owned by the parent) and returns the first one on
+    // every later call.
+    static NorvaneforMacController* init(DistributedNotificationCenter& center, QObject* parent = nullptr);
+    // The session bus the controller reaches other programs on (the file manager).
+    void setBus(const QDBusConnection& bus) { mBus = bus; }
+
+    ~NorvaneforMacController() override;
+
+    void setWindows(ShellWindows* windows) { mWindows = windows; }
+    AccountSession& session() { return mSession; }
+    ShellFlags& flags() { return mFlags; }
+    const MainWindowState& mainWindowState() const { return mWindow; }
+    MainWindowState& mainWindowState() { return mWindow; }
+    SheetEndDispatcher& sheets() { return mSheets; }
+    MenuState menuState() const;
+
+    // --- Life cycle ---
+    void awakeFromNib();
+    void applicationDidFinishLaunching();
+    // Refuses an account name that cannot be a folder name; true when the login went on.
+    bool onLoginSuccess();
+    void launchTessaryWindow();
+    void onDisconnect();
+    void manageSchedules();
+    void activate();
+    // A command of a menu, the toolbar or a button, by its action name.
+    void performAction(const QString& action);
+    // The close button of the main window: asks before the application quits.
+    void windowShouldClose();
+    // Shares the remote items selected; a private-key account shares nothing.
+    void onShare(const QStringList& selectedRemotePaths);
+    // Asks whether the application may quit and, when it may, stores the window frames and ends.
+    void terminate();
+    void NorvaneWillQuit();
+    void CancelBackupProcess();
+    void sheetDidEnd(int returnCode, const QString& context);
+    QUrl websiteUrl() const;
+    QUrl helpUrl(bool forApplication) const;
+    void renderMenus();
+    // The operation word is "Backup" or "Restore".
+    void setProgressWindowPosition(const QString& operation);
+
+    // --- Start-up ---
+    void callInstallationCountScript();
+    static void executeInstallationCountScript(SynchronousWrapper& wrapper, const QUrl& url,
+                                               const QString& marker);
+    void updateReleaseLink();
+    void revealRestoredFile();
+    void setRestoreFilePath(const QString& path) { mRestoreFilePath = path; }
+    // The remote item the user chose to delete, as the remote tree selects it.
+    void setSelectedRemotePath(const QString& path) { mSelectedRemotePath = path; }
+    // The session file of the deletion that runs or ran last.
+    QString sessionFilePath() const { return mSessionFilePath; }
+    bool isQuotaTimerActive() const { return mQuotaTimer.isActive(); }
+    bool isNextScheduleTimerActive() const { return mNextScheduleTimer.isActive(); }
+
+    // --- File paths ---
+    QString pathForApplicationFile(unsigned index) const;
+    // The configuration key of the index; empty outside the table and for its empty entries.
+    static QString keyForApplicationFile(unsigned index);
+    // The path for a write: empty, with a trace line, when the table gave no absolute path (a key
+    // missing from the configuration resolves to its own text).
+    QString writablePathForApplicationFile(unsigned index) const;
+    QString applicationName() const;
+    bool isNorvaneApplication() const;
+    QString loginDetailForKey(const QString& key) const;
+
+    // --- Session ---
+    QString currentNorvaneUserName() const { return mSession.gNorvaneUserName; }
+    void setCurrentNorvaneUserName(const QString& name) { mSession.gNorvaneUserName = name; }
+    QString currentTessaryUserName() const;
+    void setCurrentTessaryUserName(const QString& name);
+    QString currentTessaryUserPassword() const;
+    void setCurrentTessaryUserPassword(const QString& password);
+    void setSSLFlag(bool on);
+    QString currentUseSSLState() const;
+    void setOrkaUserStatus(bool orka, bool error);
+    void setExecuterPath();
+    QString currentTessaryUserAtServer() const;
+    QString currentTessaryUserAtServerForScheduler() const;
+    bool isJobsInProgress() const;
+    // The storage-platform tool's two bandwidth-file options, built at an Orka login.
+    QStringList orkaBandwidthArguments() const { return mOrkaBandwidthArguments; }
+    // The last run's result from its failures and successes: 0 none failed, 1 at most 5 per cent,
+    // 2 more.
+    static int FindOperationStatus(int failures, int successes);
+    // Whether the size (bytes) is plausible for the estimated time (hours).
+    static bool checkEstimatedTimeRange(double size, double hours);
+
+    // --- State shared with the other programs ---
+    void setInteractiveBackupStatus();
+    void clearInteractiveBackupStatus() override;
+    bool isCDPRunnning() const;
+    bool isScheduleJobRunning() const;
+    QString cdpState() override;
+    void updateCdpFileWithSelectionState(bool on) override;
+    void cdpStateModifiedFromMonitor();
+    // The check box as the user or the preferences set it; the file follows the box.
+    void setCdpCheckboxState(bool on);
+    void writeWebManagementState(bool on, const QString& user);
+    void initialiseWebManagement() override;
+    void writeOrkaStatusToFile() override;
+    void storeSSLFlag(bool on) override;
+    void storeTotalQuota(const QString& megabytes) override;
+    void notifyDaemonWithOpCode(const QString& code);
+    void cleanExecutables() override;
+    void killPreviousTessaryIntRsyncExcutables();
+
+signals:
+    void manageSchedulesRequested();
+    void quitRequested(int exitCode);
+    void installationCountFinished();
+
+private:
+    explicit NorvaneforMacController(DistributedNotificationCenter& center, QObject* parent);
+    void observeMonitor();
+    void addSheetHandlers();
+
+    // LifecycleServices
+    void fetchSubaccountPath() override;
+    void deleteProcessFilesForAllAccounts(const QString& storageUser) override;
+    void moveEncDetailsForUser(const QString& storageUser) override;
+    void postNotification(const QString& name) override;
+    void loadQuotaDetails() override;
+    void startNextScheduleTimer() override;
+    void refreshLocalFiles() override;
+    void fetchPreferenceValuesFromFile() override;
+    bool isMultipleMacEnabled() override;
+    void setupToolbar() override;
+    void updateSearchMenu() override;
+    void displayQuotaExceedOnLogin() override;
+    void renewProxySettings() override;
+    void resetAllScheduleJobs() override;
+    void loadCheckState() override;
+    void showMainWindow() override;
+    void loadUsersBackupSet() override;
+    void replaceQuotaTimer() override;
+    void fetchFilesFromServer(const QString& remotePath) override;
+    // The application's trace; the parts of the application still to come answer with a line
+    // of it, so that a run of the shell shows where they will act.
+    void trace(const QString& line) override;
+
+    // DisconnectServices
+    void closeBandwidthTestWindow() override;
+    bool shoulQuit() override;
+    void stopRemoteListing() override;
+    bool hasBackupSetSelection() override;
+    void clearBackupSetSelection() override;
+    void cancelWebRequests() override;
+    void cancelDeleteRequest() override;
+    void showSearchPanel() override;
+    void closeDeletionSheets() override;
+    void resetQuotaDisplay() override;
+    void closeSearchPanel() override;
+    void closeProgressWindow() override;
+    void closeSessionWindows() override;
+    void loginWindowDefaults() override;
+    void emptyBackupSet() override;
+    void playSound(const QString& name) override;
+    void resetProgressWindow() override;
+    void stopNextScheduleTimer() override;
+    void writeLogoutLine() override;
+    void showLoginWindow() override;
+
+    void renderMainWindow();
+    void quitDuringRun();
+    void startRemoteDeletion();
+    void watchMounts();
+    void stopInstallationCount();
+    void displayNextSchedule();
+    void reloadQuotaDetails();
+
+    static QPointer<NorvaneforMacController> sShared;
+
+    DistributedNotificationCenter& mCenter;
+    ShellWindows* mWindows = nullptr;
+    AccountSession mSession;
+    ShellFlags mFlags;
+    MainWindowState mWindow;
+    SheetEndDispatcher mSheets;
+    QTimer mNextScheduleTimer;
+    QTimer mQuotaTimer;
+    QStringList mBackupSetSelection;
+    QVariantMap mLocalCheckState;
+    QStringList mOrkaBandwidthArguments;
+    QString mRestoreFilePath;
+    QString mSelectedRemotePath;
+    QString mSessionFilePath;
+    QDBusConnection mBus = QDBusConnection::sessionBus();
+    MountWatcher* mMounts = nullptr;
+    QPointer<QThread> mInstallationCount;
+    std::weak_ptr<SynchronousWrapper> mInstallationRequest;
+};

@@ -1,0 +1,124 @@
+#include "NorvaneforMacController.h"
+
+#include "HostPaths.h"
+#include "MainMenuModel.h"
+#include "TSLocalizedString.h"
+#include "TSLogger.h"
+#include "UserDefaults.h"
+#include "WindowPlacement.h"
+
+#include <QHash>
+
+#include <functional>
+
+void NorvaneforMacController::performAction(const QString& action) {
+    const QHash<QString, std::function<void()>> actions = {
+        {"onDisconnect:", [this] { onDisconnect(); }},
+        {"onSchedulerButtonClick:", [this] { manageSchedules(); }},
+        {"terminate:", [this] { terminate(); }},
+        {"showWebsite:", [this] { mWindows ? mWindows->openUrl(websiteUrl()) : void(); }},
+        {"launchHelp:", [this] { mWindows ? mWindows->openUrl(helpUrl(false)) : void(); }},
+    };
+    const auto known = actions.constFind(action);
+    if (known != actions.constEnd())
+        known.value()();
+    else
+        TSLogger::logInteractiveTrace(QString("%1 is asked for").arg(action));
+}
+
+QUrl NorvaneforMacController::websiteUrl() const {
+    return QUrl(TSLocalizedString(QStringLiteral("WebSiteAddress")));
+}
+
+QUrl NorvaneforMacController::helpUrl(bool forApplication) const {
+    const QString book =
+        isNorvaneApplication() ? QStringLiteral("NorvaneHelp") : QStringLiteral("TessaryHelp");
+    const QString page = forApplication           ? QStringLiteral("index.html")
+                         : isNorvaneApplication() ? QStringLiteral("html/sync.htm")
+                                                  : QStringLiteral("pages/sync.htm");
+    return QUrl::fromLocalFile(QString("%1/%2/%3").arg(HostPaths::resourcesFolder(), book, page));
+}
+
+void NorvaneforMacController::renderMenus() {
+    if (mWindows)
+        mWindows->renderMenus(
+            MainMenuModel::build(menuState(), isNorvaneApplication(), mSession.mIsOrkaUser));
+}
+
+// With nothing running the window stays and the user is asked; the "Quit" sheet decides.
+void NorvaneforMacController::windowShouldClose() {
+    if (!mWindows)
+        return;
+    if (mFlags.backupRunning || mFlags.restoreRunning) {
+        quitDuringRun();
+        return;
+    }
+    SheetRequest request;
+    request.context = QStringLiteral("Quit");
+    request.title = applicationName();
+    request.text = QStringLiteral("Do you want to quit the application?");
+    request.defaultButton = QStringLiteral("No");
+    request.alternateButton = QStringLiteral("Yes");
+    request.critical = true;
+    mSheets.sheetBegan(request.context);
+    mWindows->beginSheet(request);
+}
+
+// A confirmed quit during a run cancels it and ends at once, with status 1 and without storing
+// the window frames.
+void NorvaneforMacController::quitDuringRun() {
+    const QString text = mFlags.backupRunning
+                             ? QStringLiteral("Backup is in progress. Do you want to quit the application?")
+                             : QStringLiteral("Restore is in progress. Do you want to quit the application?");
+    if (!mWindows->askYesNo(applicationName(), text))
+        return;
+    CancelBackupProcess();
+    emit quitRequested(1);
+}
+
+void NorvaneforMacController::onShare(const QStringList& selectedRemotePaths) {
+    if (isJobsInProgress() || !mWindows)
+        return;
+    SheetRequest request;
+    request.title = applicationName();
+    request.defaultButton = QStringLiteral("OK");
+    if (mSession.mIsOrkaUser && !mSession.isDefaultKeySet) {
+        request.context = QStringLiteral("Private Key");
+        request.text =
+            QStringLiteral("Your account has been configured with private encryption key. Files/folders "
+                           "sharing is allowed only for default encryption key account.");
+    } else if (selectedRemotePaths.isEmpty()) {
+        request.context = QStringLiteral("Nothing To Share");
+        request.text = QStringLiteral("Select the file(s)/folder(s) under 'My Tessary' to share.");
+    } else {
+        TSLogger::logInteractiveTrace(QString("shareFiles: %1").arg(selectedRemotePaths.join(", ")));
+        return;
+    }
+    mSheets.sheetBegan(request.context);
+    mWindows->beginSheet(request);
+}
+
+void NorvaneforMacController::sheetDidEnd(int returnCode, const QString& context) {
+    mSheets.sheetDidEnd(returnCode, context);
+}
+
+void NorvaneforMacController::terminate() {
+    if (!shoulQuit())
+        return;
+    NorvaneWillQuit();
+    emit quitRequested(0);
+}
+
+void NorvaneforMacController::NorvaneWillQuit() {
+    if (!mWindows)
+        return;
+    if (const std::optional<QRect> frame = mWindows->mainWindowFrame())
+        UserDefaults(UserDefaults::path()).setFrame(*frame, UserDefaults::kMainWindowPosition);
+}
+
+void NorvaneforMacController::setProgressWindowPosition(const QString& operation) {
+    if (mWindows)
+        mWindows->showProgressWindow(
+            WindowPlacement::progressWindowTitle(isNorvaneApplication(), operation),
+            UserDefaults(UserDefaults::path()).frameForKey(UserDefaults::kBackupWindowPosition));
+}

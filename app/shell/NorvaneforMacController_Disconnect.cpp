@@ -1,0 +1,113 @@
+#include "NorvaneforMacController.h"
+
+#include "TSLogger.h"
+
+void NorvaneforMacController::closeBandwidthTestWindow() {
+    trace(QStringLiteral("closeBandwidthTestWindow"));
+}
+
+// A running job ends only when the user agrees; the scheduler window must agree too.
+bool NorvaneforMacController::shoulQuit() {
+    if (isJobsInProgress()) {
+        const bool stop =
+            mWindows &&
+            mWindows->askYesNo(applicationName(),
+                               QStringLiteral("Disconnect/Quit operation will stop the operation which is "
+                                              "in progress. Do you wish to cancel the operation and then "
+                                              "proceed?"));
+        if (!stop) {
+            mFlags.isDisconnecting = false;
+            return false;
+        }
+        mFlags.isDisconnecting = true;
+        if (mFlags.backupRunning || mFlags.restoreRunning)
+            CancelBackupProcess();
+        mFlags.applicationDisconnected = true;
+    }
+    mFlags.rowDragged = false;
+    TSLogger::logInteractiveTrace(QStringLiteral("BS7"));
+    return true;
+}
+
+void NorvaneforMacController::stopRemoteListing() {
+    trace(QStringLiteral("stopRemoteListing"));
+}
+
+bool NorvaneforMacController::hasBackupSetSelection() {
+    return !mBackupSetSelection.isEmpty();
+}
+
+void NorvaneforMacController::clearBackupSetSelection() {
+    mBackupSetSelection.clear();
+}
+
+void NorvaneforMacController::cancelWebRequests() {
+    trace(QStringLiteral("cancelWebRequests"));
+}
+
+void NorvaneforMacController::cancelDeleteRequest() {
+    trace(QStringLiteral("cancelDeleteRequest"));
+}
+
+void NorvaneforMacController::showSearchPanel() {
+    trace(QStringLiteral("orderFrontSearchPanelForWindow"));
+}
+
+void NorvaneforMacController::closeDeletionSheets() {
+    trace(QStringLiteral("closeDeletionSheets"));
+}
+
+void NorvaneforMacController::resetQuotaDisplay() {
+    trace(QStringLiteral("resetQuotaDisplay"));
+}
+
+void NorvaneforMacController::closeSearchPanel() {
+    trace(QStringLiteral("closeSearchPanel"));
+}
+
+void NorvaneforMacController::closeProgressWindow() {
+    trace(QStringLiteral("closeProgressWindow"));
+}
+
+void NorvaneforMacController::closeSessionWindows() {
+    mWindow.visible = false;
+    if (!mWindows)
+        return;
+    mWindows->closeMainWindow();
+    mWindows->closeSessionWindows();
+}
+
+void NorvaneforMacController::loginWindowDefaults() {
+    trace(QStringLiteral("loginWindowDefaults"));
+}
+
+void NorvaneforMacController::emptyBackupSet() {
+    mBackupSetSelection.clear();
+    mLocalCheckState.clear();
+}
+
+// No sound system is part of the programs; the sound is named in the trace.
+void NorvaneforMacController::playSound(const QString& name) {
+    trace(QString("Sound: %1").arg(name));
+}
+
+void NorvaneforMacController::resetProgressWindow() {
+    trace(QStringLiteral("loadBackupDefaults"));
+    trace(QStringLiteral("loadRestoreDefaults"));
+}
+
+void NorvaneforMacController::writeLogoutLine() {
+    TSLogger::logTessarySession(QString("Logged out of '%1' account").arg(mSession.gNorvaneUserName));
+}
+
+void NorvaneforMacController::showLoginWindow() {
+    mFlags.isDisconnecting = false;
+    if (!mWindows)
+        return;
+    mWindows->showLoginWindow();
+    renderMenus();
+}
+
+void NorvaneforMacController::CancelBackupProcess() {
+    trace(QStringLiteral("CancelBackupProcess"));
+}

@@ -1,0 +1,133 @@
+#include "NorvaneforMacController.h"
+
+#include "CDPSettings.h"
+#include "DaemonPreferences.h"
+#include "DaemonRequestFile.h"
+#include "DictionaryFile.h"
+#include "DistributedNotificationCenter.h"
+#include "OperationStatusFile.h"
+#include "PathTemplate.h"
+#include "ProcessTable.h"
+#include "QuotaFile.h"
+#include "SchedulerState.h"
+#include "TSLocalizedString.h"
+#include "TSLogger.h"
+#include "WebManagementState.h"
+#include "tessaryExtension.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <csignal>
+
+// The running user's "Interactive" entry tells the daemon and the monitor that his backup is busy.
+void NorvaneforMacController::setInteractiveBackupStatus() {
+    const QString path = writablePathForApplicationFile(kApplicationStatusPath);
+    if (!path.isEmpty())
+        OperationStatusFile(path).setRunningUser(OperationStatusFile::Entry::Interactive,
+                                                 mSession.gNorvaneUserName);
+}
+
+void NorvaneforMacController::clearInteractiveBackupStatus() {
+    const QString path = writablePathForApplicationFile(kApplicationStatusPath);
+    if (!path.isEmpty())
+        OperationStatusFile(path).clear(OperationStatusFile::Entry::Interactive);
+}
+
+bool NorvaneforMacController::isCDPRunnning() const {
+    const QString user = mSession.gNorvaneUserName;
+    return !user.isEmpty() && OperationStatusFile(pathForApplicationFile(kApplicationStatusPath))
+                                      .runningUser(OperationStatusFile::Entry::Continuous) == user;
+}
+
+// Anything but an idle daemon, a missing or damaged file included, holds an interactive run back.
+bool NorvaneforMacController::isScheduleJobRunning() const {
+    const std::optional<SchedulerState::Code> code =
+        SchedulerState(pathForApplicationFile(kSchedulerState)).read();
+    return code != SchedulerState::Code::Idle;
+}
+
+QString NorvaneforMacController::cdpState() {
+    return CDPSettings(pathForApplicationFile(kCDPFilePath)).stateForUser(mSession.gNorvaneUserName);
+}
+
+void NorvaneforMacController::updateCdpFileWithSelectionState(bool on) {
+    const QString path = writablePathForApplicationFile(kCDPFilePath);
+    if (!path.isEmpty())
+        CDPSettings(path).writeSelectionState(mSession.gNorvaneUserName, on);
+}
+
+void NorvaneforMacController::setCdpCheckboxState(bool on) {
+    mWindow.continuousProtectionChecked = on;
+    updateCdpFileWithSelectionState(on);
+}
+
+void NorvaneforMacController::cdpStateModifiedFromMonitor() {
+    mWindow.continuousProtectionChecked = cdpState() == QLatin1String("1");
+    if (mWindows && mWindow.visible)
+        mWindows->renderMainWindow(mWindow);
+}
+
+void NorvaneforMacController::writeWebManagementState(bool on, const QString& user) {
+    WebManagementState(WebManagementState::statePath(), WebManagementState::errorPath()).setEnabled(user, on);
+}
+
+void NorvaneforMacController::initialiseWebManagement() {
+    const QString user = isNorvaneApplication() ? mSession.gNorvaneUserName : mSession.guserName;
+    WebManagementState(WebManagementState::statePath(), WebManagementState::errorPath())
+        .handOverAtLogin(user);
+}
+
+// Other programs learn the account's kind from this file; it is written once.
+void NorvaneforMacController::writeOrkaStatusToFile() {
+    const QString path = writablePathForApplicationFile(kOrkaUserDetails);
+    if (path.isEmpty() || QFileInfo::exists(path))
+        return;
+    DictionaryFile(path).change([this](QVariantMap& values) {
+        values.insert(QStringLiteral("isOrkaUser"),
+                      mSession.mIsOrkaUser ? QStringLiteral("1") : QStringLiteral("0"));
+        return true;
+    });
+}
+
+void NorvaneforMacController::storeSSLFlag(bool on) {
+    const QString path = writablePathForApplicationFile(kDeamonPreferencePath);
+    if (!path.isEmpty())
+        DaemonPreferences(path).setUseSSL(on);
+}
+
+void NorvaneforMacController::storeTotalQuota(const QString& megabytes) {
+    const QString path = writablePathForApplicationFile(kUserDetailsPath);
+    if (!path.isEmpty())
+        QuotaFile(path).storeTotalText(megabytes);
+}
+
+void NorvaneforMacController::notifyDaemonWithOpCode(const QString& code) {
+    const QString path = writablePathForApplicationFile(kBGFilePath);
+    if (!path.isEmpty())
+        DaemonRequestFile(path).fileRequest(currentTessaryUserName(), code, {});
+}
+
+// The transfers of an earlier run of this program are the runs' to stop; nothing is written into
+// the cancel file here, which the daemon's tools read too.
+void NorvaneforMacController::killPreviousTessaryIntRsyncExcutables() {
+    TSLogger::logInteractiveTrace(QStringLiteral("stopRSyncOperation"));
+    cleanExecutables();
+}
+
+// The daemon runs a tunnel of its own as the same user: only the one this program recorded is
+// stopped, and only while that pid still runs the tunnel program.
+void NorvaneforMacController::cleanExecutables() {
+    const QString pidFile = pathForApplicationFile(kSTunnelPIDName);
+    bool ok = false;
+    const pid_t pid = tessaryExtension::loadStringFromFile(pidFile).trimmed().toInt(&ok);
+    if (!ok || pid < 1)
+        return;
+    if (ProcessTable::isOwnProcess(pid, TSLocalizedString(QStringLiteral("STunnelName"))))
+        ProcessTable::kill(pid, SIGKILL);
+    QFile::remove(pidFile);
+}
+
+void NorvaneforMacController::postNotification(const QString& name) {
+    mCenter.postNotificationName(name);
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+// The flags the shell's life cycle sets and its sequences read, kept together so that a
+// sequence can be driven without the controller.
+struct ShellFlags {
+    bool mainWindowLaunched = false;
+    bool userLoggedIn = false;
+    bool isDisconnecting = false;
+    bool applicationDisconnected = false;
+    bool multipleMacFirstLoginPrompt = true;
+    bool backupSetDeletedOnDisconnect = true;
+    bool totalBackupSetHidden = false;
+    bool onLogin = false;
+    bool customMachineName = false;
+    bool trashSelected = false;
+    bool syncCleanupSelected = false;
+    bool snapshotSelectedForRestore = false;
+    bool searchRunning = false;
+    // A delete request of the remote browser is out, and whether the search panel started it.
+    bool deleteRequestRunning = false;
+    bool deletionFromSearchPanel = false;
+    bool rowDragged = false;
+    bool storagePlatformDeletion = false;
+    bool multipleMacEnabled = false;
+    // Set by the interactive runs while they go on.
+    bool backupRunning = false;
+    bool restoreRunning = false;
+};

@@ -1,0 +1,151 @@
+#include "AppWindows.h"
+
+#include "LoginWindow.h"
+#include "MainWindow.h"
+#include "ProgressWindow.h"
+#include "TSLogger.h"
+#include "WindowPlacement.h"
+
+#include <QDesktopServices>
+#include <QMessageBox>
+#include <QPushButton>
+
+AppWindows::AppWindows(const QString& applicationName, QObject* parent)
+    : QObject(parent), mLogin(std::make_unique<LoginWindow>(applicationName)) {}
+
+AppWindows::~AppWindows() = default;
+
+// The windows of a session are made when a session first needs them, so that the login window
+// comes up without waiting for them.
+MainWindow* AppWindows::mainWindow() {
+    if (!mMain) {
+        mMain = std::make_unique<MainWindow>();
+        connect(mMain.get(), &MainWindow::actionTriggered, this, &AppWindows::actionTriggered);
+        connect(mMain.get(), &MainWindow::closeRequested, this, &AppWindows::closeRequested);
+        connect(mMain.get(), &MainWindow::shareRequested, this, &AppWindows::shareRequested);
+        connect(mMain.get(), &MainWindow::continuousProtectionToggled, this,
+                &AppWindows::continuousProtectionToggled);
+        connect(mMain.get(), &MainWindow::minimised, this, &AppWindows::followIntoTheDock);
+        connect(mMain.get(), &MainWindow::restored, this, &AppWindows::followOutOfTheDock);
+        mMain->renderMenus(mMenus);
+    }
+    return mMain.get();
+}
+
+ProgressWindow* AppWindows::progressWindow() {
+    if (!mProgress)
+        mProgress = std::make_unique<ProgressWindow>();
+    return mProgress.get();
+}
+
+bool AppWindows::isMainWindowVisible() const {
+    return mMain && mMain->isVisible();
+}
+
+QWidget* AppWindows::frontWindow() const {
+    return isMainWindowVisible() ? static_cast<QWidget*>(mMain.get()) : mLogin.get();
+}
+
+void AppWindows::showLoginWindow() {
+    mLogin->show();
+    mLogin->raise();
+}
+
+void AppWindows::hideLoginWindow() {
+    mLogin->hide();
+}
+
+void AppWindows::renderMainWindow(const MainWindowState& state) {
+    mainWindow()->render(state);
+    if (state.visible)
+        mMain->raise();
+}
+
+void AppWindows::closeMainWindow() {
+    if (mMain)
+        mMain->hide();
+}
+
+void AppWindows::closeSessionWindows() {
+    if (mProgress)
+        mProgress->hide();
+}
+
+void AppWindows::raiseFrontWindow() {
+    QWidget* front = frontWindow();
+    front->show();
+    front->raise();
+    front->activateWindow();
+}
+
+void AppWindows::renderMenus(const QList<MenuSection>& menus) {
+    mMenus = menus;
+    if (mMain)
+        mMain->renderMenus(menus);
+}
+
+// Window-modal on the window in front, so that no loop of its own waits for the answer.
+void AppWindows::beginSheet(const SheetRequest& request) {
+    auto* box = new QMessageBox(request.critical ? QMessageBox::Critical : QMessageBox::Information,
+                                request.title, request.text, QMessageBox::NoButton, frontWindow());
+    box->setObjectName(QStringLiteral("Sheet ") + request.context);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    QPushButton* standard = box->addButton(request.defaultButton, QMessageBox::AcceptRole);
+    box->setDefaultButton(standard);
+    if (!request.alternateButton.isEmpty())
+        box->addButton(request.alternateButton, QMessageBox::RejectRole);
+    connect(box, &QMessageBox::buttonClicked, this,
+            [this, standard, context = request.context](QAbstractButton* button) {
+                emit sheetEnded(button == standard ? 1 : 0, context);
+            });
+    box->open();
+}
+
+// The help pages and the web site open in the user's browser.
+void AppWindows::openUrl(const QUrl& url) {
+    if (!QDesktopServices::openUrl(url))
+        TSLogger::logInteractiveTrace(QString("Unable to register the help book: %1").arg(url.toString()));
+}
+
+std::optional<QRect> AppWindows::mainWindowFrame() const {
+    if (!isMainWindowVisible())
+        return std::nullopt;
+    return mMain->geometry();
+}
+
+void AppWindows::setMainWindowFrame(const QRect& frame) {
+    mainWindow()->setGeometry(frame);
+}
+
+void AppWindows::showProgressWindow(const QString& title, const std::optional<QRect>& storedFrame) {
+    progressWindow()->setWindowTitle(title);
+    mProgress->move(
+        WindowPlacement::progressWindowOrigin(storedFrame, mainWindow()->geometry(), mProgress->size()));
+    mProgress->show();
+    mProgress->raise();
+}
+
+bool AppWindows::askYesNo(const QString& title, const QString& text) {
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::NoButton, frontWindow());
+    QPushButton* yes = box.addButton(QStringLiteral("Yes"), QMessageBox::AcceptRole);
+    box.addButton(QStringLiteral("No"), QMessageBox::RejectRole);
+    box.setDefaultButton(yes);
+    box.exec();
+    return box.clickedButton() == yes;
+}
+
+// The progress window shows only while a run goes on; it goes into the dock and comes back with
+// the main window.
+void AppWindows::followIntoTheDock() {
+    if (mProgress && mProgress->isVisible())
+        mProgress->showMinimized();
+}
+
+void AppWindows::followOutOfTheDock() {
+    if (!mProgress || !mProgress->isMinimized())
+        return;
+    mProgress->showNormal();
+    mProgress->raise();
+    mProgress->activateWindow();
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "ShellWindows.h"
+
+#include <QObject>
+
+#include <memory>
+
+class LoginWindow;
+class MainWindow;
+class ProgressWindow;
+class QWidget;
+
+// The shell's windows as the controller drives them: the login window and the main window.
+class AppWindows : public QObject, public ShellWindows {
+    Q_OBJECT
+public:
+    explicit AppWindows(const QString& applicationName, QObject* parent = nullptr);
+    ~AppWindows() override;
+
+    LoginWindow* loginWindow() const { return mLogin.get(); }
+    MainWindow* mainWindow();
+    ProgressWindow* progressWindow();
+
+    void showLoginWindow() override;
+    void hideLoginWindow() override;
+    void renderMainWindow(const MainWindowState& state) override;
+    void closeMainWindow() override;
+    void closeSessionWindows() override;
+    void raiseFrontWindow() override;
+    void renderMenus(const QList<MenuSection>& menus) override;
+    void beginSheet(const SheetRequest& request) override;
+    bool askYesNo(const QString& title, const QString& text) override;
+    void openUrl(const QUrl& url) override;
+    void showProgressWindow(const QString& title, const std::optional<QRect>& storedFrame) override;
+    std::optional<QRect> mainWindowFrame() const override;
+    void setMainWindowFrame(const QRect& frame) override;
+
+signals:
+    void actionTriggered(const QString& action);
+    void closeRequested();
+    void shareRequested(const QStringList& remotePaths);
+    void continuousProtectionToggled(bool on);
+    void sheetEnded(int returnCode, const QString& context);
+
+private:
+    void followIntoTheDock();
+    void followOutOfTheDock();
+    bool isMainWindowVisible() const;
+    QWidget* frontWindow() const;
+
+    std::unique_ptr<LoginWindow> mLogin;
+    std::unique_ptr<MainWindow> mMain;
+    std::unique_ptr<ProgressWindow> mProgress;
+    QList<MenuSection> mMenus;
+};

@@ -1,0 +1,202 @@
+#include "MainWindow.h"
+
+#include "NorvaneLogoView.h"
+#include "TSBackgroundView.h"
+#include "TSSplitView.h"
+#include "TSSplitViewStatic.h"
+#include "TSThinSplitView.h"
+#include "ToolBarSet.h"
+#include "WindowShots.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+// The expander columns of both trees are titled with one wide sign, as the design draws them.
+const QString kExpanderTitle = QString(QChar(0x2A00));
+
+QString columnTitle(const QString& identifier, const QString& rootTitle) {
+    if (identifier == QLatin1String("RemoteExpandableColumn"))
+        return kExpanderTitle;
+    if (identifier == QLatin1String("RemoteNameColumn"))
+        return rootTitle;
+    if (identifier == QLatin1String("RemoteSizeColumn"))
+        return QStringLiteral("Size");
+    if (identifier == QLatin1String("RemoteDateColumn"))
+        return QStringLiteral("Modified");
+    return QStringLiteral("Version");
+}
+
+} // namespace
+
+MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
+    setObjectName(QStringLiteral("MainWindow"));
+    resize(1100, 700);
+    buildToolBar();
+    auto* ground = new TSBackgroundView(this);
+    auto* layout = new QVBoxLayout(ground);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->addWidget(buildPanes(), 1);
+    layout->addLayout(buildBottomStrip(ground));
+    setCentralWidget(ground);
+}
+
+QPushButton* MainWindow::button(const QString& title, const QString& name, QWidget* parent) {
+    auto* made = new QPushButton(title, parent);
+    made->setObjectName(name);
+    return made;
+}
+
+// The continuous-protection box, the multiple-computer note and the account's buttons.
+QHBoxLayout* MainWindow::buildBottomStrip(QWidget* ground) {
+    mContinuousProtection = new QCheckBox(QStringLiteral("Continuous data protection"), ground);
+    mNote = new QLabel(ground);
+    mNote->setWordWrap(true);
+    mUpgrade = button(QStringLiteral("Upgrade"), QStringLiteral("UpgradeButton"), ground);
+    mShare = button(QStringLiteral("Share"), QStringLiteral("ShareButton"), ground);
+    mTrash = button(QStringLiteral("Trash"), QStringLiteral("TrashButton"), ground);
+    connect(mContinuousProtection, &QCheckBox::clicked, this, &MainWindow::continuousProtectionToggled);
+    connect(mUpgrade, &QPushButton::clicked, this,
+            [this] { emit actionTriggered(QStringLiteral("upgradeAccount:")); });
+    connect(mShare, &QPushButton::clicked, this, [this] {
+        QStringList paths;
+        for (const QTreeWidgetItem* item : mRemoteOutline->selectedItems())
+            paths << item->data(0, Qt::UserRole).toString();
+        emit shareRequested(paths);
+    });
+    connect(mTrash, &QPushButton::clicked, this,
+            [this] { emit actionTriggered(QStringLiteral("onTrash:")); });
+    auto* strip = new QHBoxLayout;
+    strip->addWidget(mContinuousProtection);
+    strip->addWidget(mNote, 1);
+    for (QPushButton* each : {mUpgrade, mShare, mTrash})
+        strip->addWidget(each);
+    return strip;
+}
+
+void MainWindow::buildToolBar() {
+    auto* toolBar = new QToolBar(QStringLiteral("Toolbar"), this);
+    toolBar->setObjectName(QStringLiteral("MainToolbar"));
+    toolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    toolBar->setMovable(false);
+    mToolBarSet = new ToolBarSet(toolBar);
+    toolBar->addWidget(mToolBarSet);
+    auto* space = new QWidget(toolBar);
+    space->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    toolBar->addWidget(space);
+    mLogo = new NorvaneLogoView(toolBar);
+    toolBar->addWidget(mLogo);
+    addToolBar(Qt::TopToolBarArea, toolBar);
+    connect(mToolBarSet, &ToolBarSet::actionTriggered, this, &MainWindow::actionTriggered);
+    connect(mLogo, &NorvaneLogoView::clicked, this,
+            [this] { emit actionTriggered(QStringLiteral("showWebsite:")); });
+}
+
+// The side list of default folders, then the trees above the backup-set table.
+QWidget* MainWindow::buildPanes() {
+    mMainSplit = new TSThinSplitView(this);
+    auto* defaults = new QListWidget(mMainSplit);
+    defaults->setObjectName(QStringLiteral("DefaultBackupSetView"));
+    defaults->addItems({QStringLiteral("Home"), QStringLiteral("Desktop"), QStringLiteral("Documents"),
+                        QStringLiteral("Downloads"), QStringLiteral("Music"), QStringLiteral("Pictures")});
+    auto* holder = new TSSplitViewStatic(Qt::Vertical, mMainSplit);
+    mSubSplit = new TSSplitView(Qt::Vertical, holder);
+    mSubSplit->addWidget(buildLocalRemoteView());
+    auto* backupSet = new QTableWidget(0, 3, mSubSplit);
+    backupSet->setObjectName(QStringLiteral("BackupSetTable"));
+    backupSet->setHorizontalHeaderLabels({QString(), QStringLiteral("Backup set"), QStringLiteral("Size")});
+    mSubSplit->addWidget(backupSet);
+    holder->addWidget(mSubSplit);
+    mMainSplit->addWidget(defaults);
+    mMainSplit->addWidget(holder);
+    mMainSplit->setSizes({218, 880});
+    return mMainSplit;
+}
+
+QWidget* MainWindow::buildLocalRemoteView() {
+    auto* split = new TSSplitView(Qt::Horizontal);
+    mLocalOutline = new QTreeWidget(split);
+    mLocalOutline->setObjectName(QStringLiteral("LocalOutline"));
+    mLocalOutline->setHeaderLabels({kExpanderTitle, QStringLiteral("My Computer"), QStringLiteral("Size")});
+    mRemoteOutline = new QTreeWidget(split);
+    mRemoteOutline->setObjectName(QStringLiteral("RemoteOutline"));
+    split->addWidget(mLocalOutline);
+    split->addWidget(mRemoteOutline);
+    setRemoteColumns(MainWindowState().remoteColumns, QStringLiteral("My Norvane"));
+    return split;
+}
+
+void MainWindow::setRemoteColumns(const QStringList& identifiers, const QString& rootTitle) {
+    QStringList titles;
+    for (const QString& identifier : identifiers)
+        titles << columnTitle(identifier, rootTitle);
+    mRemoteOutline->setColumnCount(titles.size());
+    mRemoteOutline->setHeaderLabels(titles);
+    mRemoteOutline->setToolTip(rootTitle);
+}
+
+void MainWindow::render(const MainWindowState& state) {
+    setWindowTitle(state.title);
+    mToolBarSet->render(state.toolbarItems);
+    mLogo->setBrandA(state.brandA);
+    mUpgrade->setToolTip(state.upgradeToolTip);
+    mShare->setVisible(state.shareButtonVisible);
+    mTrash->setVisible(state.trashButtonVisible);
+    mContinuousProtection->setChecked(state.continuousProtectionChecked);
+    mNote->setText(state.multipleComputerNote);
+    setRemoteColumns(state.remoteColumns, state.remoteRootTitle);
+    if (state.visible && !isVisible())
+        show();
+    if (!state.visible && isVisible())
+        hide();
+}
+
+// The progress window follows the main window into and out of the dock.
+void MainWindow::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange)
+        return;
+    if (isMinimized())
+        emit minimised();
+    else
+        emit restored();
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    WindowShots::saveAtFirstShow(this, QStringLiteral("main-window"));
+}
+
+void MainWindow::renderMenus(const QList<MenuSection>& menus) {
+    qDeleteAll(menuBar()->findChildren<QMenu*>(Qt::FindDirectChildrenOnly));
+    menuBar()->clear();
+    for (const MenuSection& section : menus) {
+        QMenu* menu = menuBar()->addMenu(section.title);
+        for (const MenuItemModel& item : section.items) {
+            QAction* action = menu->addAction(item.title);
+            action->setObjectName(item.tag);
+            action->setEnabled(item.enabled);
+            action->setCheckable(item.checked);
+            action->setChecked(item.checked);
+            connect(action, &QAction::triggered, this, [this, tag = item.tag] { emit actionTriggered(tag); });
+        }
+    }
+}
+
+// The window stays: whether the application quits is asked first.
+void MainWindow::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    emit closeRequested();
+}

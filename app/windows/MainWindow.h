@@ -1,0 +1,70 @@
+#pragma once
+
+#include "MainMenuModel.h"
+#include "MainWindowState.h"
+
+#include <QMainWindow>
+
+class NorvaneLogoView;
+class QCheckBox;
+class QHBoxLayout;
+class QLabel;
+class QPushButton;
+class QTreeWidget;
+class ToolBarSet;
+class TSSplitView;
+class TSThinSplitView;
+
+// The main window of a session: the toolbar with its set of buttons and the logo, the side list
+// of default backup folders, the local and remote trees and the backup-set table in split views,
+// over the light blue-grey ground. It renders a MainWindowState and decides nothing.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit MainWindow(QWidget* parent = nullptr);
+
+    void render(const MainWindowState& state);
+    void renderMenus(const QList<MenuSection>& menus);
+
+    ToolBarSet* toolBarSet() const { return mToolBarSet; }
+    NorvaneLogoView* logoView() const { return mLogo; }
+    QTreeWidget* remoteOutline() const { return mRemoteOutline; }
+    QPushButton* shareButton() const { return mShare; }
+    QPushButton* upgradeButton() const { return mUpgrade; }
+    QPushButton* trashButton() const { return mTrash; }
+
+signals:
+    void minimised();
+    void restored();
+    // A menu, toolbar or button command by its action name.
+    void actionTriggered(const QString& action);
+    void closeRequested();
+    // The share button, with the remote paths selected (kept in each item's user data).
+    void shareRequested(const QStringList& remotePaths);
+    void continuousProtectionToggled(bool on);
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    static QPushButton* button(const QString& title, const QString& name, QWidget* parent);
+    void buildToolBar();
+    QHBoxLayout* buildBottomStrip(QWidget* ground);
+    QWidget* buildPanes();
+    QWidget* buildLocalRemoteView();
+    void setRemoteColumns(const QStringList& identifiers, const QString& rootTitle);
+
+    ToolBarSet* mToolBarSet = nullptr;
+    NorvaneLogoView* mLogo = nullptr;
+    TSThinSplitView* mMainSplit = nullptr;
+    TSSplitView* mSubSplit = nullptr;
+    QTreeWidget* mLocalOutline = nullptr;
+    QTreeWidget* mRemoteOutline = nullptr;
+    QPushButton* mShare = nullptr;
+    QPushButton* mUpgrade = nullptr;
+    QPushButton* mTrash = nullptr;
+    QCheckBox* mContinuousProtection = nullptr;
+    QLabel* mNote = nullptr;
+};

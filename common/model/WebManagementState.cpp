@@ -1,0 +1,52 @@
+#include "WebManagementState.h"
+
+#include "TSLocalizedString.h"
+
+#include <QDir>
+
+QString WebManagementState::statePath() {
+    return QDir::cleanPath(TSLocalizedString(QStringLiteral("WebmanagementFilePath")));
+}
+
+QString WebManagementState::errorPath() {
+    return QDir::cleanPath(TSLocalizedString(QStringLiteral("WebmanagementFilePathTemp")));
+}
+
+WebManagementState::WebManagementState(const QString& statePath, const QString& errorPath)
+    : mState(statePath), mErrors(errorPath) {}
+
+QString WebManagementState::state(const QString& user) const {
+    return mState.read().value(user).toString();
+}
+
+bool WebManagementState::setEnabled(const QString& user, bool on, QString* error) const {
+    if (user.isEmpty())
+        return false;
+    return mState.change(
+        [&](QVariantMap& values) {
+            if (!on)
+                return values.remove(user) > 0;
+            if (values.value(user) == kOn)
+                return false;
+            values.insert(user, kOn);
+            return true;
+        },
+        DictionaryFile::Damaged::Refuse, error);
+}
+
+bool WebManagementState::handOverAtLogin(const QString& user) const {
+    if (user.isEmpty())
+        return false;
+    bool changed = false;
+    if (mState.exists())
+        mState.change([&](QVariantMap& values) {
+            changed = values.value(user) == kCredentialsChanged;
+            if (changed)
+                values.insert(user, kCredentialsToReread);
+            return changed;
+        });
+    if (changed || !mErrors.exists())
+        return changed;
+    mErrors.change([&](QVariantMap& values) { return (changed = values.remove(user) > 0); });
+    return changed;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "DictionaryFile.h"
+
+#include <QString>
+
+// The web-management state file (configured under WebmanagementFilePath): account user ->
+// state code, "1" while web management is on for him. At login the application turns a "2" the
+// agent left into "3", asking the agent to read the credentials again. Its companion under
+// WebmanagementFilePathTemp holds the agent's per-user errors, which a login takes away.
+//
+// The monitor, the application and the agent change other users' entries of the same files, so
+// every change is made under the file's lock on what it holds then; a file that cannot be read is
+// never written over.
+class WebManagementState {
+public:
+    static inline const QString kOn = QStringLiteral("1");
+    static inline const QString kCredentialsChanged = QStringLiteral("2");
+    static inline const QString kCredentialsToReread = QStringLiteral("3");
+
+    // The configured files, standardised.
+    static QString statePath();
+    static QString errorPath();
+
+    WebManagementState(const QString& statePath, const QString& errorPath);
+
+    QString state(const QString& user) const;
+    // "1" for the user, or his entry removed; false when the file could not be changed.
+    bool setEnabled(const QString& user, bool on, QString* error = nullptr) const;
+    // The login's hand-over: a "2" becomes "3"; any other state leaves the state file as it is
+    // and takes the user out of the error file. True when a file was written.
+    bool handOverAtLogin(const QString& user) const;
+
+private:
+    DictionaryFile mState;
+    DictionaryFile mErrors;
+};

@@ -1,0 +1,6 @@
+#pragma once
+
+class QApplication;
+
+// The one application object of the windows' test program, made on first use.
+QApplication& appTestApp();

@@ -1,0 +1,202 @@
+#include "AppTestApp.h"
+#include "AppWindows.h"
+#include "DistributedNotificationCenter.h"
+#include "MainWindow.h"
+#include "NorvaneLogoView.h"
+#include "NorvaneforMacController.h"
+#include "ProgressWindow.h"
+#include "Shots.h"
+#include "TSBackgroundView.h"
+#include "TSSpinningProgressCell.h"
+#include "TempRoot.h"
+#include "ToolBarSet.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QHeaderView>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The shell's windows over a controller whose session a fixture filled, as the login fills it.
+struct LoggedInShell {
+    TempRoot root;
+    DistributedNotificationCenter center{QDBusConnection(QStringLiteral("no bus"))};
+    QObject owner;
+    NorvaneforMacController* controller;
+    std::unique_ptr<AppWindows> windows;
+
+    LoggedInShell(const QString& brand, bool orka, bool newAccount)
+        : root(brand), controller((appTestApp(), NorvaneforMacController::init(center, &owner))) {
+        windows = std::make_unique<AppWindows>(controller->applicationName());
+        controller->setWindows(windows.get());
+        controller->awakeFromNib();
+        controller->applicationDidFinishLaunching();
+        AccountSession& session = controller->session();
+        session.gNorvaneUserName = "alice";
+        session.gNorvaneQuota = "1048576";
+        session.mIsNewUser = newAccount;
+        controller->setCurrentTessaryUserName("alice");
+        controller->setOrkaUserStatus(orka, false);
+        controller->onLoginSuccess();
+    }
+    ~LoggedInShell() { controller->setWindows(nullptr); }
+
+    MainWindow& main() { return *windows->mainWindow(); }
+};
+
+struct ShotCase {
+    const char* name;
+    const char* brand;
+    bool orka;
+    bool newAccount;
+    QString title;
+    QStringList absentItems;
+    bool share;
+    bool trash;
+    QString remoteRoot;
+};
+
+void checkShot(const ShotCase& test) {
+    {
+        LoggedInShell shell(test.brand, test.orka, test.newAccount);
+        MainWindow& window = shell.main();
+        EXPECT_TRUE(window.isVisible()) << test.name;
+        EXPECT_EQ(window.windowTitle(), test.title) << test.name;
+        for (const QString& item : test.absentItems)
+            EXPECT_FALSE(window.toolBarSet()->actions().contains(item)) << test.name;
+        EXPECT_TRUE(window.toolBarSet()->actions().contains("onBackup:")) << test.name;
+        EXPECT_EQ(window.toolBarSet()->size(), QSize(664, 66)) << test.name;
+        EXPECT_EQ(window.logoView()->size(), QSize(130, 50)) << test.name;
+        EXPECT_EQ(window.shareButton()->isVisible(), test.share) << test.name;
+        EXPECT_EQ(window.trashButton()->isVisible(), test.trash) << test.name;
+        EXPECT_EQ(window.remoteOutline()->headerItem()->text(1), test.remoteRoot) << test.name;
+        EXPECT_EQ(window.upgradeButton()->toolTip(),
+                  test.remoteRoot == "My Norvane" ? "Upgrade Account" : "Firewall Guidance")
+            << test.name;
+        EXPECT_EQ(window.remoteOutline()->headerItem()->text(0), QString(QChar(0x2A00))) << test.name;
+        EXPECT_EQ(window.remoteOutline()->columnCount(), test.orka ? 5 : 4) << test.name;
+        for (const char* pane : {"DefaultBackupSetView", "LocalOutline", "RemoteOutline", "BackupSetTable"}) {
+            const QWidget* found = window.findChild<QWidget*>(pane);
+            ASSERT_NE(found, nullptr) << test.name << " " << pane;
+            EXPECT_TRUE(found->isVisible() && found->width() > 50) << test.name << " " << pane;
+        }
+        const QImage shot = Shots::grab(window, QString("app-main-") + test.name);
+        const QWidget* ground = window.centralWidget();
+        const QPoint corner = ground->mapTo(&window, QPoint(3, 3));
+        EXPECT_TRUE(Shots::near(shot.pixelColor(corner), TSBackgroundView::color())) << test.name;
+    }
+}
+
+// Each brand has its own configuration table, which a program reads once: one brand a test.
+TEST(MainWindowShots, BrandAClassic) {
+    checkShot({"brand-a-classic",
+               "norvane",
+               false,
+               false,
+               "alice : Norvane for Mac",
+               {},
+               false,
+               false,
+               "My Norvane"});
+}
+
+TEST(MainWindowShots, BrandAOrka) {
+    checkShot({"brand-a-orka",
+               "norvane",
+               true,
+               false,
+               "alice : Norvane for Mac",
+               {"onSnapshotButtonClick:"},
+               true,
+               true,
+               "My Norvane"});
+}
+
+TEST(MainWindowShots, BrandANewClassicAccount) {
+    checkShot({"brand-a-new-classic",
+               "norvane",
+               false,
+               true,
+               "alice : Norvane for Mac",
+               {"toggleMultipleMacDetails:"},
+               false,
+               false,
+               "My Norvane"});
+}
+
+TEST(MainWindowShots, BrandBClassic) {
+    checkShot({"brand-b-classic",
+               "tessary",
+               false,
+               false,
+               "alice : Tessary for Mac",
+               {},
+               true,
+               false,
+               "My Tessary"});
+}
+
+TEST(MainWindowShots, TheMenusFollowTheSession) {
+    LoggedInShell shell("norvane", true, false);
+    QStringList menus;
+    for (QAction* menu : shell.main().menuBar()->actions())
+        menus << menu->text();
+    EXPECT_EQ(menus, (QStringList{"Norvane", "File", "Bandwidth Test", "Window", "Help"}));
+    const QAction* connect = shell.main().menuBar()->findChild<QAction*>("onConnect:");
+    const QAction* backup = shell.main().menuBar()->findChild<QAction*>("onBackup:");
+    ASSERT_TRUE(connect && backup);
+    EXPECT_FALSE(connect->isEnabled());
+    EXPECT_TRUE(backup->isEnabled());
+}
+
+TEST(MainWindowShots, TheProgressWindowIsCentredOverTheMainWindow) {
+    LoggedInShell shell("norvane", false, false);
+    shell.main().setGeometry(100, 80, 1000, 700);
+    shell.controller->setProgressWindowPosition("Backup");
+    ProgressWindow& progress = *shell.windows->progressWindow();
+    ASSERT_TRUE(progress.isVisible());
+    EXPECT_EQ(progress.windowTitle(), "Backup: Norvane for Mac progress");
+    EXPECT_EQ(progress.pos(),
+              QPoint(100 + (1000 - progress.width()) / 2, 80 + (700 - progress.height()) / 2));
+    Shots::grab(progress, "app-progress-window");
+}
+
+TEST(MainWindowShots, TheProgressWindowFollowsTheMainWindowIntoTheDockAndBack) {
+    LoggedInShell shell("norvane", false, false);
+    shell.controller->setProgressWindowPosition("Backup");
+    ProgressWindow& progress = *shell.windows->progressWindow();
+    shell.main().setWindowState(Qt::WindowMinimized);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return progress.isMinimized(); }, 5000));
+    shell.main().setWindowState(Qt::WindowNoState);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !progress.isMinimized() && progress.isVisible(); }, 5000));
+}
+
+TEST(MainWindowShots, TheProgressCellPaintsItsShareOfTheBar) {
+    appTestApp();
+    QStandardItemModel model(1, 1);
+    model.setData(model.index(0, 0), 50.0);
+    QTableView table;
+    table.setModel(&model);
+    table.setItemDelegate(new TSSpinningProgressCell(&table));
+    table.horizontalHeader()->hide();
+    table.verticalHeader()->hide();
+    table.setColumnWidth(0, 200);
+    table.resize(240, 60);
+    table.show();
+    const QImage shot = Shots::grab(*table.viewport(), "app-progress-cell");
+    const QRect cell = table.visualRect(model.index(0, 0));
+    const QColor filled = shot.pixelColor(cell.left() + cell.width() / 4, cell.center().y());
+    const QColor empty = shot.pixelColor(cell.left() + cell.width() * 3 / 4, cell.center().y());
+    EXPECT_NE(filled, empty);
+}
+
+} // namespace

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "ShellWindows.h"
+#include "UserDefaults.h"
+
+#include <QStringList>
+
+// The shell's windows as a test sees them: it records what the controller asks of them and
+// answers the questions as the test says.
+class RecordingWindows : public ShellWindows {
+public:
+    QStringList calls;
+    QList<bool> answers;
+    QStringList questions;
+    std::optional<QRect> frame;
+
+    void showLoginWindow() override { calls << "showLoginWindow"; }
+    void hideLoginWindow() override { calls << "hideLoginWindow"; }
+    void renderMainWindow(const MainWindowState&) override { calls << "renderMainWindow"; }
+    void closeMainWindow() override { calls << "closeMainWindow"; }
+    void closeSessionWindows() override { calls << "closeSessionWindows"; }
+    void raiseFrontWindow() override { calls << "raiseFrontWindow"; }
+    void renderMenus(const QList<MenuSection>&) override { calls << "renderMenus"; }
+    void beginSheet(const SheetRequest& request) override { calls << "beginSheet " + request.context; }
+    bool askYesNo(const QString&, const QString& text) override {
+        questions << text;
+        return answers.isEmpty() ? false : answers.takeFirst();
+    }
+    void openUrl(const QUrl& url) override { calls << "openUrl " + url.toString(); }
+    void showProgressWindow(const QString& title, const std::optional<QRect>& stored) override {
+        calls << QString("showProgressWindow %1 at %2")
+                     .arg(title,
+                          stored ? UserDefaults::stringFromRect(*stored) : QStringLiteral("the centre"));
+    }
+    std::optional<QRect> mainWindowFrame() const override { return frame; }
+    void setMainWindowFrame(const QRect& rect) override { frame = rect; }
+};

@@ -1,0 +1,162 @@
+// The application beside the daemon of the same user: its start stops nothing the daemon runs,
+// and while it runs with a backup of the user's, the daemon holds that user's due job back.
+
+#include "Clock.h"
+#include "DaemonWorld.h"
+#include "PropertyList.h"
+#include "SchedulesArchive.h"
+#include "StandinWorld.h"
+#include "TSLocalizedString.h"
+#include "TestChild.h"
+#include "tessaryExtension.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTcpServer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+enum class Kind { ClassicOverSsl, Orka };
+
+const QString kUser = QStringLiteral("alice");
+constexpr int kDaily = 2;
+
+int freePort() {
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    return server.serverPort();
+}
+
+QString accountFile(const char* key) {
+    return QDir::cleanPath(TSLocalizedString(key).replace("%@", kUser));
+}
+
+void writeDictionary(const QString& file, const QVariantMap& values) {
+    QDir().mkpath(QFileInfo(file).path());
+    PropertyList::write(file, values);
+}
+
+// The stunnel4 processes of this user.
+QList<qint64> tunnels() {
+    QList<qint64> found;
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool numeric = false;
+        const qint64 pid = entry.toLongLong(&numeric);
+        if (numeric && StandinWorld::processRuns(pid) &&
+            QFileInfo(QString("/proc/%1/exe").arg(pid)).symLinkTarget() == QLatin1String("/usr/bin/stunnel4"))
+            found << pid;
+    }
+    return found;
+}
+
+class ApplicationBesideTheDaemon : public ::testing::TestWithParam<Kind> {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(world.started());
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        const bool orka = GetParam() == Kind::Orka;
+        QVariantMap account =
+            orka ? world.orkaAccount(kUser + "-secret") : world.classicAccount(kUser + "-secret");
+        account.insert("linkRateKBps", 2048);
+        world.putAccount(kUser, account);
+        writeDictionary(TSLocalizedString("MultiplePCStateFilePath"),
+                        {{kUser, QVariantMap{{"EnableMultipleMacBackupKey", "2"}}}});
+        if (orka) {
+            writeDictionary(accountFile("OrkaUserDetails"), {{"UserName", kUser}});
+            writeDictionary(accountFile("DefaultKeyPath"), {{kUser, "DEFAULT"}});
+        } else {
+            writeDictionary(TSLocalizedString("DeamonPreferencePath"), {{"SKeyL", true}});
+            const QString table = QString::fromUtf8(qgetenv("NORVANE_RESOURCES")) + "/Localizable.plist";
+            QVariantMap values = PropertyList::readDictionary(table);
+            values.insert("DSSLPort", QString::number(freePort()));
+            PropertyList::write(table, values);
+        }
+    }
+    void TearDown() override { qunsetenv("QT_QPA_PLATFORM"); }
+
+    QString applicationTrace() const {
+        return tessaryExtension::loadStringFromFile(TSLocalizedString("InteractiveTraceFilePath"));
+    }
+
+    StandinWorld world;
+};
+
+TEST_P(ApplicationBesideTheDaemon, ItsStartLeavesTheScheduledRunsTunnelAndToolsRunning) {
+    const QString big = world.path("home/alice/Set/big.bin");
+    ASSERT_TRUE(writeRandomFile(big, 24 * 1024 * 1024));
+    const QString setFile = world.path("set.plist");
+    PropertyList::write(setFile, QVariantList{world.path("home/alice/Set")});
+    const QDateTime due = wholeSeconds(Clock::now().addSecs(-30));
+    ASSERT_TRUE(SchedulesArchive::write({scheduledJob(due, kDaily, setFile)}));
+    DaemonRun daemon(world);
+    const bool ssl = GetParam() == Kind::ClassicOverSsl;
+    ASSERT_TRUE(waitFor(
+        [&] { return !transferProcessesOf(world).tools.isEmpty() && (!ssl || !tunnels().isEmpty()); }, 90))
+        << scheduleSessionText().toStdString();
+    const QList<qint64> toolsBefore = transferProcessesOf(world).tools;
+    const QList<qint64> tunnelsBefore = tunnels();
+
+    TestChild application(NORVANE_APP_PROGRAM, {});
+    ASSERT_TRUE(application.started());
+    ASSERT_TRUE(waitFor([&] { return applicationTrace().contains("Exit of awakeFromNib"); }, 30));
+
+    for (const qint64 pid : toolsBefore + tunnelsBefore)
+        EXPECT_TRUE(StandinWorld::processRuns(pid)) << pid;
+    for (const char* cancelFile : {"RSyncCancelFilePath", "SchedulerRSyncCancelFilePath"})
+        EXPECT_NE(tessaryExtension::loadStringFromFile(TSLocalizedString(cancelFile)).trimmed(), "3")
+            << cancelFile;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const NorvaneScheduleItem item = SchedulesArchive::read().value(0);
+            return item.status() == 0 && item.scheduleTime() == due.addDays(1);
+        },
+        180))
+        << scheduleSessionText().toStdString();
+    EXPECT_EQ(QFileInfo(world.stored(kUser, big)).size(), 24 * 1024 * 1024);
+    EXPECT_TRUE(application.isRunning());
+}
+
+INSTANTIATE_TEST_SUITE_P(Accounts, ApplicationBesideTheDaemon,
+                         ::testing::Values(Kind::ClassicOverSsl, Kind::Orka), [](const auto& info) {
+                             return info.param == Kind::Orka ? "Orka" : "ClassicOverSsl";
+                         });
+
+// The installed application with a backup of the user's: the daemon sees it by its configured
+// program and moves the due job on without running it; another user's due job runs.
+TEST(ApplicationAndSchedule, TheUsersDueJobIsMovedOnWhileHisBackupRuns) {
+    StandinWorld world;
+    ASSERT_TRUE(world.started());
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    world.putAccount(kUser, world.classicAccount(kUser + "-secret"));
+    const QString installed = QDir::cleanPath(TSLocalizedString("ApplicationExecPath"));
+    QDir().mkpath(QFileInfo(installed).path());
+    ASSERT_TRUE(QFile::copy(NORVANE_APP_PROGRAM, installed));
+    QFile::setPermissions(installed, QFile::ReadOwner | QFile::ExeOwner);
+    TestChild application(installed, {});
+    ASSERT_TRUE(application.started());
+    // The application clears its entry as it starts; its backup marks the user afterwards.
+    ASSERT_TRUE(waitFor(
+        [] {
+            return tessaryExtension::loadStringFromFile(TSLocalizedString("InteractiveTraceFilePath"))
+                .contains("Exit of awakeFromNib");
+        },
+        30));
+    writeDictionary(TSLocalizedString("ApplicationStatusPath"), {{"Interactive", kUser}});
+    const QString setFile = world.path("set.plist");
+    PropertyList::write(setFile, QVariantList{world.makeFile("home/alice/Set/a.txt", "a")});
+    const QDateTime due = wholeSeconds(Clock::now().addSecs(-30));
+    ASSERT_TRUE(SchedulesArchive::write({scheduledJob(due, kDaily, setFile)}));
+
+    DaemonRun daemon(world);
+    ASSERT_TRUE(
+        waitFor([&] { return SchedulesArchive::read().value(0).scheduleTime() == due.addDays(1); }, 30));
+    EXPECT_FALSE(QFileInfo::exists(world.stored(kUser, world.path("home/alice/Set/a.txt"))))
+        << "the run must not have started";
+    EXPECT_TRUE(application.isRunning());
+    qunsetenv("QT_QPA_PLATFORM");
+}
+
+} // namespace
