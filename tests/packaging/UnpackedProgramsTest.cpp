@@ -94,6 +94,11 @@ TEST_F(UnpackedPrograms, StartWithTheirTablesBesideThemAndStopOnRequest) {
         {"norvane-daemon", [] { return textOf(TSLocalizedString("SchedulerState")) == "0"; }},
         {"norvane-monitor",
          [] { return textOf(TSLocalizedString("MonitorTraceFilePath")).contains("Exit of awakeFromNib"); }},
+        {"norvane",
+         [] {
+             return textOf(TSLocalizedString("InteractiveTraceFilePath"))
+                 .contains("called from init function");
+         }},
     };
     for (const auto& p : programs) {
         SCOPED_TRACE(p.program);
