@@ -8,6 +8,10 @@
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
+    // Before anything is started, so that a stop asked for during the start-up is an orderly one.
+    TerminationSignals termination;
+    QObject::connect(&termination, &TerminationSignals::received, &application,
+                     [] { QApplication::exit(0); });
     ApplicationInstance instance(QDBusConnection::sessionBus());
     if (!instance.claim())
         return 0;
@@ -28,9 +32,6 @@ int main(int argc, char* argv[]) {
     QObject::connect(&windows, &AppWindows::shareRequested, controller, &NorvaneforMacController::onShare);
     QObject::connect(&windows, &AppWindows::continuousProtectionToggled, controller,
                      &NorvaneforMacController::setCdpCheckboxState);
-    TerminationSignals termination;
-    QObject::connect(&termination, &TerminationSignals::received, &application,
-                     [] { QApplication::exit(0); });
     controller->awakeFromNib();
     controller->applicationDidFinishLaunching();
     const int status = application.exec();

@@ -9,6 +9,10 @@
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    // The session's end stops the monitor as its Quit item does, with status 0, from the first
+    // moment on.
+    TerminationSignals termination;
+    QObject::connect(&termination, &TerminationSignals::received, &application, &QApplication::quit);
     MonitorInstance instance(QDBusConnection::sessionBus());
     if (!instance.claim())
         return 0;
@@ -19,9 +23,6 @@ int main(int argc, char* argv[]) {
                      &NorvaneMonitorController::activate);
     QObject::connect(&controller, &NorvaneMonitorController::quitRequested, &application,
                      &QApplication::quit);
-    // The session's end stops the monitor as its Quit item does, with status 0.
-    TerminationSignals termination;
-    QObject::connect(&termination, &TerminationSignals::received, &application, &QApplication::quit);
     controller.start(QCoreApplication::applicationFilePath());
     return application.exec();
 }
