@@ -60,7 +60,8 @@ protected:
         const bool orka = GetParam() == Kind::Orka;
         QVariantMap account =
             orka ? world.orkaAccount(kUser + "-secret") : world.classicAccount(kUser + "-secret");
-        account.insert("linkRateKBps", 2048);
+        // Slow enough that the transfer outlives the application's start on a loaded machine.
+        account.insert("linkRateKBps", 512);
         world.putAccount(kUser, account);
         writeDictionary(TSLocalizedString("MultiplePCStateFilePath"),
                         {{kUser, QVariantMap{{"EnableMultipleMacBackupKey", "2"}}}});
