@@ -1,10 +1,9 @@
 #include "DistributedNotificationCenter.h"
 #include "EventWait.h"
-#include "PrivateBus.h"
 #include "TSLocalizedString.h"
 #include "TempRoot.h"
 #include "TestChild.h"
-#include "XvfbDisplay.h"
+#include "XDesktopSession.h"
 #include "tessaryExtension.h"
 
 #include <QCoreApplication>
@@ -15,7 +14,6 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
-#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -29,28 +27,22 @@ namespace {
 class ApplicationProgram : public testing::Test {
 protected:
     void SetUp() override {
-        if (QStandardPaths::findExecutable("dbus-daemon").isEmpty() ||
-            QStandardPaths::findExecutable("Xvfb").isEmpty())
+        if (!XDesktopSession::isAvailable())
             GTEST_SKIP() << "dbus-daemon or Xvfb is not installed";
-        ASSERT_TRUE(xvfb.started());
-        bus = std::make_unique<PrivateBus>(root, PrivateBus::Kind::Session);
-        ASSERT_FALSE(bus->address().isEmpty());
-        qputenv(bus->environmentVariable(), bus->address().toUtf8());
-        qputenv("DISPLAY", xvfb.display().toUtf8());
-        qputenv("QT_QPA_PLATFORM", "xcb");
+        desktop = std::make_unique<XDesktopSession>(root);
+        ASSERT_TRUE(desktop->started());
         QDir(shots()).removeRecursively();
         qputenv("NORVANE_SHOT_FOLDER", shots().toUtf8());
         monitor = std::make_unique<DistributedNotificationCenter>(
-            QDBusConnection::connectToBus(bus->address(), "monitor"));
+            QDBusConnection::connectToBus(desktop->busAddress(), "monitor"));
         QObject::connect(monitor.get(), &DistributedNotificationCenter::notificationReceived,
                          [this](const QString& name, const QString&) { posted << name; });
     }
     void TearDown() override {
         monitor.reset();
         QDBusConnection::disconnectFromBus("monitor");
-        for (const char* name :
-             {"DBUS_SESSION_BUS_ADDRESS", "DISPLAY", "QT_QPA_PLATFORM", "NORVANE_SHOT_FOLDER"})
-            qunsetenv(name);
+        desktop.reset();
+        qunsetenv("NORVANE_SHOT_FOLDER");
     }
 
     // Under the build folder, for a person to look at.
@@ -64,8 +56,7 @@ protected:
     char* argv[1] = {name};
     QCoreApplication app{argc, argv};
     TempRoot root;
-    XvfbDisplay xvfb;
-    std::unique_ptr<PrivateBus> bus;
+    std::unique_ptr<XDesktopSession> desktop;
     std::unique_ptr<DistributedNotificationCenter> monitor;
     QStringList posted;
 };
@@ -88,7 +79,7 @@ TEST_F(ApplicationProgram, ShowsItsLoginWindowRunsOnceAndEndsCleanlyOnAStop) {
     EXPECT_TRUE(first.isRunning());
 
     // The scheduler command of other programs reaches the running one.
-    QDBusConnection::connectToBus(bus->address(), "monitor")
+    QDBusConnection::connectToBus(desktop->busAddress(), "monitor")
         .asyncCall(QDBusMessage::createMethodCall("org.norvane.Application", "/Application",
                                                   "org.norvane.Application", "ManageSchedules"));
     EXPECT_TRUE(EventWait::until([&] { return trace().contains("manageSchedules"); }, 20000));

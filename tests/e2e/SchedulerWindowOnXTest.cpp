@@ -2,19 +2,17 @@
 // schedule details, it shows the scheduler window, which a grab of the display finds.
 #include "HostPaths.h"
 #include "NorvaneScheduleItem.h"
-#include "PrivateBus.h"
 #include "PropertyList.h"
 #include "SchedulesArchive.h"
 #include "StandinWorld.h"
 #include "TSLocalizedString.h"
 #include "TestChild.h"
+#include "XDesktopSession.h"
 #include "XScreen.h"
-#include "XvfbDisplay.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -52,20 +50,15 @@ struct ConnectionCloser {
 };
 
 TEST(SchedulerWindowOnX, TheMonitorShowsTheSchedulerWhenTheUserAskedToViewTheDetails) {
-    if (QStandardPaths::findExecutable("dbus-daemon").isEmpty())
-        GTEST_SKIP() << "dbus-daemon is not installed";
+    if (!XDesktopSession::isAvailable())
+        GTEST_SKIP() << "dbus-daemon or Xvfb is not installed";
     int argc = 1;
     char name[16] = "test_e2e";
     char* argv[1] = {name};
     QCoreApplication application{argc, argv};
     TempRoot root;
-    XvfbDisplay xvfb;
-    ASSERT_TRUE(xvfb.started());
-    PrivateBus bus(root, PrivateBus::Kind::Session);
-    ASSERT_FALSE(bus.address().isEmpty());
-    qputenv(bus.environmentVariable(), bus.address().toUtf8());
-    qputenv("DISPLAY", xvfb.display().toLatin1());
-    qputenv("QT_QPA_PLATFORM", "xcb");
+    XDesktopSession desktop(root);
+    ASSERT_TRUE(desktop.started());
 
     writeDictionary(
         QDir::cleanPath(
@@ -77,7 +70,7 @@ TEST(SchedulerWindowOnX, TheMonitorShowsTheSchedulerWhenTheUserAskedToViewTheDet
 
     int screenNumber = 0;
     std::unique_ptr<xcb_connection_t, ConnectionCloser> connection(
-        xcb_connect(xvfb.display().toLatin1().constData(), &screenNumber));
+        xcb_connect(desktop.display().toLatin1().constData(), &screenNumber));
     ASSERT_EQ(xcb_connection_has_error(connection.get()), 0);
     const xcb_window_t screenRoot = xcb_setup_roots_iterator(xcb_get_setup(connection.get())).data->root;
 
@@ -108,9 +101,6 @@ TEST(SchedulerWindowOnX, TheMonitorShowsTheSchedulerWhenTheUserAskedToViewTheDet
                                                       : QPoint(window.left() - 20, window.center().y());
     EXPECT_LT(screen.pixelColor(outside).lightness(), 20);
     EXPECT_TRUE(monitor.isRunning());
-    qunsetenv("DISPLAY");
-    qunsetenv("QT_QPA_PLATFORM");
-    qunsetenv(bus.environmentVariable());
 }
 
 } // namespace

@@ -4,11 +4,10 @@
 #include "DBusMenuClient.h"
 #include "EventWait.h"
 #include "FakeStatusNotifierWatcher.h"
-#include "PrivateBus.h"
 #include "TSLocalizedString.h"
 #include "TempRoot.h"
 #include "TestChild.h"
-#include "XvfbDisplay.h"
+#include "XDesktopSession.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -16,7 +15,6 @@
 #include <QFile>
 #include <QImage>
 #include <QScreen>
-#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -47,23 +45,16 @@ protected:
     MonitorOnXDisplay() : root(GetParam().brand) {}
 
     void SetUp() override {
-        if (QStandardPaths::findExecutable("dbus-daemon").isEmpty() ||
-            QStandardPaths::findExecutable("Xvfb").isEmpty())
+        if (!XDesktopSession::isAvailable())
             GTEST_SKIP() << "dbus-daemon or Xvfb is not installed";
-        ASSERT_TRUE(xvfb.started());
-        bus = std::make_unique<PrivateBus>(root, PrivateBus::Kind::Session);
-        ASSERT_FALSE(bus->address().isEmpty());
-        qputenv(bus->environmentVariable(), bus->address().toUtf8());
-        qputenv("DISPLAY", xvfb.display().toUtf8());
-        qputenv("QT_QPA_PLATFORM", "xcb");
+        desktop = std::make_unique<XDesktopSession>(root);
+        ASSERT_TRUE(desktop->started());
         app = std::make_unique<QApplication>(argc, argv);
     }
     void TearDown() override {
         QDBusConnection::disconnectFromBus("tray host");
         app.reset();
-        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
-        qunsetenv("DISPLAY");
-        qputenv("QT_QPA_PLATFORM", platform);
+        desktop.reset();
     }
 
     QImage screenShot() const { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); }
@@ -72,10 +63,7 @@ protected:
     char name[20] = "test_monitorwindows";
     char* argv[1] = {name};
     TempRoot root;
-    XvfbDisplay xvfb;
-    std::unique_ptr<PrivateBus> bus;
-    // The platform the other tests of this program draw on.
-    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    std::unique_ptr<XDesktopSession> desktop;
     std::unique_ptr<QApplication> app;
 };
 
@@ -86,14 +74,14 @@ TEST_P(MonitorOnXDisplay, TheTrayMenuListsTheBrandsItemsAndViewLogOpensTheListCe
     ASSERT_TRUE(log.open(QIODevice::WriteOnly));
     log.write("backed up 3 files\n");
     log.close();
-    FakeStatusNotifierWatcher watcher(bus->address());
+    FakeStatusNotifierWatcher watcher(desktop->busAddress());
     ASSERT_TRUE(watcher.registered());
 
     TestChild monitor(NORVANE_MONITOR_PROGRAM, {});
     ASSERT_TRUE(monitor.started());
     ASSERT_TRUE(EventWait::until([&] { return !watcher.items().isEmpty(); }, 60000))
         << "the monitor registered no tray item";
-    const QDBusConnection host = QDBusConnection::connectToBus(bus->address(), "tray host");
+    const QDBusConnection host = QDBusConnection::connectToBus(desktop->busAddress(), "tray host");
     const std::optional<DBusMenuClient> menu = DBusMenuClient::ofItem(host, watcher.items().constFirst());
     ASSERT_TRUE(menu) << watcher.items().constFirst().toStdString();
     EXPECT_TRUE(EventWait::until([&] { return menu->labels() == GetParam().labels; }, 30000))
