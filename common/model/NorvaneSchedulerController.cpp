@@ -22,6 +22,7 @@ namespace {
 
 constexpr int kOnce = 0;
 constexpr int kInProgress = 1;
+constexpr int kCompleted = 3;
 constexpr int kImmediateLeadSeconds = 45;
 
 const QString kIdle = QStringLiteral("0");
@@ -338,4 +339,8 @@ void NorvaneSchedulerController::confirm(Question question, bool proceed) {
     if (schedulerStateText() != kIdle)
         writeSchedulerState(kIdle);
     emit schedulesChanged();
+}
+
+bool NorvaneSchedulerController::isItemCompleted(const NorvaneScheduleItem& item) const {
+    return item.status() == kCompleted || !SchedulerModel::indexOfItem(mModel.configuredSchedules(), item);
 }

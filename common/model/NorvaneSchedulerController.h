@@ -89,6 +89,8 @@ public:
     void deleteSchedule(const QList<NorvaneScheduleItem>& selected);
     // The user's answer to the last question asked.
     void confirm(Question question, bool proceed);
+    // Whether a job the window knew has ended: it left the list, or it is marked completed.
+    bool isItemCompleted(const NorvaneScheduleItem& item) const;
 
     // The edit sheet. editSchedule() fills it for the selected item and asks for it to open, or
     // says why not; saving keeps it open while the input or the archive refuses.
@@ -100,6 +102,9 @@ public:
     void newSchedule();
     SaveResult updateSchedulerEditWindow();
     void cancelSchedulerEditWindow();
+    // Whether the windows may close, asked before the program ends. An open sheet is cancelled,
+    // with a message, and the answer is always yes.
+    bool canCloseAllWindows();
 
     // The error report of the menu: opening checks for login details and fills the form; sending
     // checks the form and posts it on a thread of its own, so the program's timers go on.

@@ -91,6 +91,14 @@ void NorvaneSchedulerController::cancelSchedulerEditWindow() {
     closeSheet();
 }
 
+bool NorvaneSchedulerController::canCloseAllWindows() {
+    if (!mIsEditingSchedule)
+        return true;
+    alert(QStringLiteral("You cannot edit a scheduled job which is currently in progress."));
+    cancelSchedulerEditWindow();
+    return true;
+}
+
 void NorvaneSchedulerController::setSavedDestination(NorvaneScheduleItem& item) const {
     const QString statePath = pathForApplicationFile(kMultiplePCStateFilePath);
     if (!QFileInfo::exists(statePath))

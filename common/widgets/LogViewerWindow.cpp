@@ -17,11 +17,9 @@ LogViewerWindow::LogViewerWindow(QWidget* parent) : QWidget(parent, Qt::Window),
 
 void LogViewerWindow::openLogViewerForFile(const QString& path) {
     setWindowTitle(QFileInfo(path).fileName());
-    QString text;
     QFile file(path);
     if (file.open(QIODevice::ReadOnly))
-        text = QString::fromUtf8(file.readAll()).replace(QChar(0), QChar::ReplacementCharacter);
-    mText->setPlainText(text);
+        mText->setPlainText(QString::fromUtf8(file.readAll()).replace(QChar(0), QChar::ReplacementCharacter));
     show();
     raise();
     activateWindow();

@@ -2,6 +2,7 @@
 
 #include "DictionaryFile.h"
 #include "KitImages.h"
+#include "LogViewerWindow.h"
 #include "ScheduleEditSheet.h"
 #include "SchedulerTableModel.h"
 #include "TSGradientSelectionTableView.h"
@@ -165,6 +166,14 @@ std::optional<NorvaneScheduleItem> SchedulerWindow::selectedItem() const {
     if (rows.isEmpty())
         return std::nullopt;
     return mModel->itemAt(mSorted->mapToSource(rows.first()).row());
+}
+
+void SchedulerWindow::openLogViewerForFile(const QString& path) {
+    if (mLogViewer == nullptr) {
+        mLogViewer = new LogViewerWindow(this);
+        mLogViewer->setObjectName("logViewerWindow");
+    }
+    mLogViewer->openLogViewerForFile(path);
 }
 
 void SchedulerWindow::showSchedules() {

@@ -6,6 +6,7 @@
 
 #include <optional>
 
+class LogViewerWindow;
 class QLabel;
 class QSortFilterProxyModel;
 class QToolBar;
@@ -34,6 +35,9 @@ public:
     std::optional<NorvaneScheduleItem> selectedItem() const;
     // Where the window's frame is kept in the application's preferences.
     static QString frameKey();
+    // The log viewer, made on first use, showing the file and brought to the front.
+    void openLogViewerForFile(const QString& path);
+    LogViewerWindow* logViewerWindow() const { return mLogViewer; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -62,4 +66,5 @@ private:
     QWidget* mNotice = nullptr;
     QLabel* mNoticeText = nullptr;
     ScheduleEditSheet* mSheet = nullptr;
+    LogViewerWindow* mLogViewer = nullptr;
 };

@@ -4,8 +4,8 @@ using Methods = RequestRouter::Methods;
 using Brand = AccountDetailsHandler::Brand;
 
 AccountService::AccountService(const StandinStorage& storage, const QString& defaultWebHost)
-    : mAccounts(storage), mDetails(mAccounts, defaultWebHost), mListing(mAccounts),
-      mNotifications(MailRecorder(storage)), mVersions(storage), mInstallations(storage) {
+    : mAccounts(storage), mDetails(mAccounts, defaultWebHost), mListing(mAccounts), mNotifications(storage),
+      mVersions(storage), mInstallations(storage) {
     addAccountRoutes();
     addListingRoutes();
     addNotificationRoutes();

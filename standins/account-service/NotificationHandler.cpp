@@ -1,6 +1,7 @@
 #include "NotificationHandler.h"
 
 #include "MultipartBody.h"
+#include "PropertyList.h"
 
 namespace {
 
@@ -29,7 +30,19 @@ ServiceReply refused(const QByteArray& reason) {
 
 } // namespace
 
-NotificationHandler::NotificationHandler(const MailRecorder& recorder) : mRecorder(recorder) {}
+NotificationHandler::NotificationHandler(const StandinStorage& storage)
+    : mStorage(storage), mRecorder(storage) {}
+
+ServiceReply NotificationHandler::feedbackAccepted() const {
+    const QString reply =
+        PropertyList::readDictionary(mStorage.root() + "/feedback.plist").value("Reply").toString();
+    if (reply == QLatin1String("html"))
+        return ServiceReply::html("<html><head><title>Feedback</title></head>"
+                                  "<body><p>Thank you for your feedback.</p></body></html>\n");
+    if (reply == QLatin1String("empty"))
+        return ServiceReply::text(QByteArray());
+    return ServiceReply::text("Feedback sent successfully\n");
+}
 
 ServiceReply NotificationHandler::notifyEmail(const ServiceRequest& request) const {
     if (!request.hasFormBody())
@@ -80,5 +93,5 @@ ServiceReply NotificationHandler::notifyUnicode(const ServiceRequest& request) c
     report.insert("fields", fields);
     if (mRecorder.record(report).isEmpty())
         return refused("could not record the report");
-    return ServiceReply::text("Feedback sent successfully\n");
+    return feedbackAccepted();
 }

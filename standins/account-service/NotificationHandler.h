@@ -14,13 +14,19 @@
 // A notification needs "EMAIL" (addresses with "@", separated by ","), "SUBJECT" and "CONTENT",
 // each percent-escaped ("%XX" is decoded; a "+" stays a "+"). A feedback report needs "EMAIL" and
 // "SUBJECT" in its query or its form body, and some report text.
+//
+// An accepted report is answered with a line of text, or as "<storage>/feedback.plist" says under
+// "Reply": "html" gives a web page and "empty" no body at all, as a service may answer.
 class NotificationHandler {
 public:
-    explicit NotificationHandler(const MailRecorder& recorder);
+    explicit NotificationHandler(const StandinStorage& storage);
 
     ServiceReply notifyEmail(const ServiceRequest& request) const;
     ServiceReply notifyUnicode(const ServiceRequest& request) const;
 
 private:
+    ServiceReply feedbackAccepted() const;
+
+    StandinStorage mStorage;
     MailRecorder mRecorder;
 };

@@ -140,4 +140,17 @@ TEST_F(ErrorReportEndToEnd, TheReportGoesThroughAProxyThatAsksForCredentials) {
         << fileContents(proxy.logPath()).toStdString();
 }
 
+// Only the transport decides: a web page, or no body at all, in reply to the post is a report sent.
+TEST_F(ErrorReportEndToEnd, AnHtmlOrEmptyReplyCountsAsSent) {
+    for (const char* reply : {"html", "empty"}) {
+        SCOPED_TRACE(reply);
+        ASSERT_TRUE(PropertyList::write(world.storage() + "/feedback.plist", QVariantMap{{"Reply", reply}}));
+        const qsizetype before = mails().size();
+        QSignalSpy sent(&controller, &Controller::errorReportSent);
+        EXPECT_EQ(send(typedForm()), "Report sent successfully");
+        EXPECT_EQ(sent.count(), 1);
+        EXPECT_EQ(mails().size(), before + 1);
+    }
+}
+
 } // namespace

@@ -416,3 +416,45 @@ TEST_F(SchedulerWorld, WithoutLoginOrBackupSetTheOlderImmediateBackupStartsTheAp
     }
     EXPECT_TRUE(path(Controller::kApplicationExecPath).startsWith('/'));
 }
+
+TEST_F(SchedulerWorld, ClosingAllWindowsCancelsAnOpenSheetWithAMessageAndAgrees) {
+    ASSERT_TRUE(SchedulesArchive::write({job("alice", 2)}));
+    const QList<NorvaneScheduleItem> before = SchedulesArchive::read();
+    mController.ReloadSchedules();
+    QSignalSpy closed(&mController, &Controller::sheetClosed);
+    EXPECT_TRUE(mController.canCloseAllWindows());
+    EXPECT_TRUE(alerts().isEmpty()) << "no sheet, no message";
+    EXPECT_EQ(closed.count(), 0);
+
+    mController.editSchedule(mController.configuredSchedules().at(0));
+    ASSERT_TRUE(mController.isEditingSchedule());
+    mController.sheet().stateDidChange(DaySet::fromDays({1, 3}));
+    EXPECT_TRUE(mController.canCloseAllWindows());
+    EXPECT_EQ(alerts(), QStringList{"You cannot edit a scheduled job which is currently in progress."});
+    EXPECT_FALSE(mController.isEditingSchedule());
+    EXPECT_EQ(closed.count(), 1);
+    EXPECT_EQ(SchedulesArchive::read(), before) << "the edit is dropped";
+}
+
+TEST_F(SchedulerWorld, AJobIsCompletedOnceItLeftTheListOrIsMarkedCompleted) {
+    NorvaneScheduleItem rescheduled = job("alice", 2);
+    rescheduled.setScheduleTime(kNow.addDays(1));
+    const struct {
+        const char* name;
+        NorvaneScheduleItem listed;
+        NorvaneScheduleItem asked;
+        bool completed;
+    } cases[] = {
+        {"waiting in the list", job("alice", 2), job("alice", 2), false},
+        {"running in the list", job("alice", 2, 1), job("alice", 2, 1), false},
+        {"marked completed in the list", job("alice", 2, 3), job("alice", 2, 3), true},
+        {"another user's job only", job("bob", 2), job("alice", 2), true},
+        {"the list's one moved on to another day", rescheduled, job("alice", 2), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(SchedulesArchive::write({c.listed}));
+        mController.ReloadSchedules();
+        EXPECT_EQ(mController.isItemCompleted(c.asked), c.completed);
+    }
+}

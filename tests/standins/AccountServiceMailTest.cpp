@@ -1,4 +1,5 @@
 #include "AccountServiceWorld.h"
+#include "PropertyList.h"
 
 #include <QStringEncoder>
 
@@ -86,6 +87,32 @@ TEST_F(AccountServiceMail, FeedbackReportsAreRecordedInEachForm) {
     // Without its address fields a report is refused.
     EXPECT_EQ(world.post(Scheme::Http, "/cgi-bin/Notify_unicode?SUBJECT=x", multipart, part).status, 400);
     EXPECT_EQ(world.mails().size(), 3);
+}
+
+// A service may answer an accepted report with a web page or with nothing; the setting in the
+// storage folder says which, and the report is recorded either way.
+TEST_F(AccountServiceMail, TheFeedbackReplyIsTextAPageOrNothingAsSet) {
+    const struct {
+        const char* setting;
+        bool html;
+        bool empty;
+    } cases[] = {{nullptr, false, false}, {"html", true, false}, {"empty", false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setting ? c.setting : "unset");
+        if (c.setting) {
+            ASSERT_TRUE(
+                PropertyList::write(world.storage() + "/feedback.plist", QVariantMap{{"Reply", c.setting}}));
+        }
+        const qsizetype before = world.mails().size();
+        const AccountServiceWorld::Answer answer =
+            world.post(Scheme::Http, "/cgi-bin/Notify_unicode", "application/x-www-form-urlencoded",
+                       "EMAIL=support%40norvane.test&SUBJECT=s&CONTENT=c&user_email=bob%40y.test");
+        EXPECT_EQ(answer.error, QNetworkReply::NoError);
+        EXPECT_EQ(answer.status, 200);
+        EXPECT_EQ(answer.body.isEmpty(), c.empty);
+        EXPECT_EQ(answer.body.startsWith("<html>"), c.html) << answer.body.toStdString();
+        EXPECT_EQ(world.mails().size(), before + 1);
+    }
 }
 
 } // namespace

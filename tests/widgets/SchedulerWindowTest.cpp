@@ -4,6 +4,7 @@
 #include "DayOfMonthPopUp.h"
 #include "DragImage.h"
 #include "KitImages.h"
+#include "LogViewerWindow.h"
 #include "PropertyList.h"
 #include "ScheduleEditSheet.h"
 #include "SchedulerTableModel.h"
@@ -18,10 +19,12 @@
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QCheckBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
@@ -267,4 +270,45 @@ TEST_F(SchedulerWindowTest, TheSheetAsksBeforeACutOffAndStaysOpenOnBadAddresses)
     alert->close();
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_EQ(SchedulesArchive::read(), before);
+}
+
+TEST_F(SchedulerWindowTest, TheLogViewerShowsAFileAndKeepsItsTextForOneItCannotRead) {
+    showWith({job("alice", 2)});
+    EXPECT_EQ(mWindow->logViewerWindow(), nullptr) << "made only when a log is shown";
+    const QString log = mRoot.path("Logs/Backup 12-01-2026.log");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(log).path()));
+    QFile file(log);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QString::fromUtf8("backed up r\u00e9sum\u00e9.txt\n").toUtf8());
+    file.close();
+
+    mWindow->openLogViewerForFile(log);
+    LogViewerWindow* viewer = mWindow->logViewerWindow();
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(viewer)) << "brought to the front";
+    EXPECT_EQ(viewer->windowTitle(), "Backup 12-01-2026.log");
+    EXPECT_EQ(viewer->textView()->toPlainText(), QString::fromUtf8("backed up r\u00e9sum\u00e9.txt\n"));
+
+    for (const QString& unreadable : {mRoot.path("Logs/gone.log"), mRoot.path("Logs")}) {
+        mWindow->openLogViewerForFile(unreadable);
+        EXPECT_EQ(mWindow->logViewerWindow(), viewer);
+        EXPECT_EQ(viewer->windowTitle(), QFileInfo(unreadable).fileName());
+        EXPECT_EQ(viewer->textView()->toPlainText(), QString::fromUtf8("backed up r\u00e9sum\u00e9.txt\n"))
+            << unreadable.toStdString();
+    }
+}
+
+TEST_F(SchedulerWindowTest, ClosingAllWindowsWithTheSheetOpenCancelsItAfterAMessage) {
+    showWith({job("alice", 2)});
+    mWindow->table()->selectRow(0);
+    action("EditItem")->trigger();
+    ScheduleEditSheet* sheet = mWindow->editSheet();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->isVisible(); }));
+
+    EXPECT_TRUE(mController->canCloseAllWindows());
+    QMessageBox* alert = openBox(*mWindow, "schedulerAlert");
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->text(), "You cannot edit a scheduled job which is currently in progress.");
+    EXPECT_FALSE(sheet->isVisible());
+    alert->close();
 }

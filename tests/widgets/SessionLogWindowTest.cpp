@@ -99,11 +99,13 @@ TEST_F(SessionLogWindowTest, TheViewerShowsWhatDecodesOfALogThatIsNoText) {
     EXPECT_EQ(window.logViewer()->textView()->toPlainText(),
               QString("ok ") + QChar::ReplacementCharacter + QChar::ReplacementCharacter + " end");
 
-    // A folder in a log's place cannot be read: an empty viewer, still named.
+    // A folder in a log's place cannot be read: the viewer takes its name and keeps the text it
+    // showed.
     select(window, 0);
     window.openSelectedSessionLogs();
     EXPECT_EQ(window.logViewer()->windowTitle(), "Backup 12-04-2026-10-00-00");
-    EXPECT_EQ(window.logViewer()->textView()->toPlainText(), "");
+    EXPECT_EQ(window.logViewer()->textView()->toPlainText(),
+              QString("ok ") + QChar::ReplacementCharacter + QChar::ReplacementCharacter + " end");
 }
 
 TEST_F(SessionLogWindowTest, ALogRemovedSinceTheListWasReadIsNamedInAMessage) {
