@@ -152,7 +152,11 @@ TEST_F(ShellDisconnect, OnlyAKnownContextOfABegunSheetActs) {
         if (test.begin)
             sheets.sheetBegan(test.context);
         sheets.sheetDidEnd(test.code, test.context);
-        EXPECT_EQ(quits, test.expected) << test.name;
+        // As standard vectors: Qt's comparison of two empty lists hands memcmp a null pointer, which
+        // the undefined-behaviour checker stops at.
+        EXPECT_EQ(std::vector<int>(quits.begin(), quits.end()),
+                  std::vector<int>(test.expected.begin(), test.expected.end()))
+            << test.name;
     }
 }
 
