@@ -1,12 +1,15 @@
 #include "AppWindows.h"
 #include "ApplicationInstance.h"
 #include "DistributedNotificationCenter.h"
+#include "FontConfigurationReader.h"
 #include "NorvaneforMacController.h"
 #include "TerminationSignals.h"
 
 #include <QApplication>
+#include <QTimer>
 
 int main(int argc, char* argv[]) {
+    FontConfigurationReader fonts;
     QApplication application(argc, argv);
     // Before anything is started, so that a stop asked for during the start-up is an orderly one.
     TerminationSignals termination;
@@ -17,6 +20,7 @@ int main(int argc, char* argv[]) {
         return 0;
     NorvaneforMacController* controller =
         NorvaneforMacController::init(DistributedNotificationCenter::defaultCenter(), &application);
+    fonts.waitUntilRead();
     AppWindows windows(controller->applicationName());
     controller->setWindows(&windows);
     QObject::connect(&instance, &ApplicationInstance::activated, controller,
@@ -32,8 +36,9 @@ int main(int argc, char* argv[]) {
     QObject::connect(&windows, &AppWindows::shareRequested, controller, &NorvaneforMacController::onShare);
     QObject::connect(&windows, &AppWindows::continuousProtectionToggled, controller,
                      &NorvaneforMacController::setCdpCheckboxState);
-    controller->awakeFromNib();
     controller->applicationDidFinishLaunching();
+    // What the login window does not need waits until it is on the screen.
+    QTimer::singleShot(0, controller, &NorvaneforMacController::awakeFromNib);
     const int status = application.exec();
     controller->setWindows(nullptr);
     return status;

@@ -28,6 +28,8 @@ MainWindow* AppWindows::mainWindow() {
         connect(mMain.get(), &MainWindow::minimised, this, &AppWindows::followIntoTheDock);
         connect(mMain.get(), &MainWindow::restored, this, &AppWindows::followOutOfTheDock);
         mMain->renderMenus(mMenus);
+        if (mStoredMainFrame)
+            mMain->setGeometry(*mStoredMainFrame);
     }
     return mMain.get();
 }
@@ -114,8 +116,13 @@ std::optional<QRect> AppWindows::mainWindowFrame() const {
     return mMain->geometry();
 }
 
+// The frame the last session left is known at start; the main window is made only for a session,
+// and takes the frame then.
 void AppWindows::setMainWindowFrame(const QRect& frame) {
-    mainWindow()->setGeometry(frame);
+    if (mMain)
+        mMain->setGeometry(frame);
+    else
+        mStoredMainFrame = frame;
 }
 
 void AppWindows::showProgressWindow(const QString& title, const std::optional<QRect>& storedFrame) {

@@ -3,8 +3,10 @@
 #include "ShellWindows.h"
 
 #include <QObject>
+#include <QRect>
 
 #include <memory>
+#include <optional>
 
 class LoginWindow;
 class MainWindow;
@@ -53,4 +55,5 @@ private:
     std::unique_ptr<MainWindow> mMain;
     std::unique_ptr<ProgressWindow> mProgress;
     QList<MenuSection> mMenus;
+    std::optional<QRect> mStoredMainFrame;
 };
