@@ -6,7 +6,6 @@
 #include "TerminationSignals.h"
 
 #include <QApplication>
-#include <QTimer>
 
 int main(int argc, char* argv[]) {
     FontConfigurationReader fonts;
@@ -20,7 +19,6 @@ int main(int argc, char* argv[]) {
         return 0;
     NorvaneforMacController* controller =
         NorvaneforMacController::init(DistributedNotificationCenter::defaultCenter(), &application);
-    fonts.waitUntilRead();
     AppWindows windows(controller->applicationName());
     controller->setWindows(&windows);
     QObject::connect(&instance, &ApplicationInstance::activated, controller,
@@ -36,9 +34,10 @@ int main(int argc, char* argv[]) {
     QObject::connect(&windows, &AppWindows::shareRequested, controller, &NorvaneforMacController::onShare);
     QObject::connect(&windows, &AppWindows::continuousProtectionToggled, controller,
                      &NorvaneforMacController::setCdpCheckboxState);
+    controller->awakeFromNib();
+    // The login window is the first to lay out text.
+    fonts.waitUntilRead();
     controller->applicationDidFinishLaunching();
-    // What the login window does not need waits until it is on the screen.
-    QTimer::singleShot(0, controller, &NorvaneforMacController::awakeFromNib);
     const int status = application.exec();
     controller->setWindows(nullptr);
     return status;

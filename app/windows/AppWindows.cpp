@@ -11,9 +11,17 @@
 #include <QPushButton>
 
 AppWindows::AppWindows(const QString& applicationName, QObject* parent)
-    : QObject(parent), mLogin(std::make_unique<LoginWindow>(applicationName)) {}
+    : QObject(parent), mApplicationName(applicationName) {}
 
 AppWindows::~AppWindows() = default;
+
+// Made when it is first shown: the start sets up everything that needs no text before the
+// system's fonts are read, and only then the login window.
+LoginWindow* AppWindows::loginWindow() {
+    if (!mLogin)
+        mLogin = std::make_unique<LoginWindow>(mApplicationName);
+    return mLogin.get();
+}
 
 // The windows of a session are made when a session first needs them, so that the login window
 // comes up without waiting for them.
@@ -44,17 +52,18 @@ bool AppWindows::isMainWindowVisible() const {
     return mMain && mMain->isVisible();
 }
 
-QWidget* AppWindows::frontWindow() const {
-    return isMainWindowVisible() ? static_cast<QWidget*>(mMain.get()) : mLogin.get();
+QWidget* AppWindows::frontWindow() {
+    return isMainWindowVisible() ? static_cast<QWidget*>(mMain.get()) : loginWindow();
 }
 
 void AppWindows::showLoginWindow() {
-    mLogin->show();
+    loginWindow()->show();
     mLogin->raise();
 }
 
 void AppWindows::hideLoginWindow() {
-    mLogin->hide();
+    if (mLogin)
+        mLogin->hide();
 }
 
 void AppWindows::renderMainWindow(const MainWindowState& state) {
