@@ -1,12 +1,14 @@
 #include "AppWindows.h"
 #include "ApplicationInstance.h"
 #include "DistributedNotificationCenter.h"
+#include "FontConfigurationReader.h"
 #include "NorvaneforMacController.h"
 #include "TerminationSignals.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
+    FontConfigurationReader fonts;
     QApplication application(argc, argv);
     // Before anything is started, so that a stop asked for during the start-up is an orderly one.
     TerminationSignals termination;
@@ -33,6 +35,8 @@ int main(int argc, char* argv[]) {
     QObject::connect(&windows, &AppWindows::continuousProtectionToggled, controller,
                      &NorvaneforMacController::setCdpCheckboxState);
     controller->awakeFromNib();
+    // The login window is the first to lay out text.
+    fonts.waitUntilRead();
     controller->applicationDidFinishLaunching();
     const int status = application.exec();
     controller->setWindows(nullptr);

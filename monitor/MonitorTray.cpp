@@ -129,9 +129,9 @@ void MonitorTray::render(QMenu& menu, const MonitorMenuModel& model, NorvaneMoni
 }
 
 QIcon MonitorTray::iconNamed(const QString& name) {
-    const QImage image = KitImages::imageNamed(name);
-    if (!image.isNull())
-        return QIcon(QPixmap::fromImage(image));
+    const QIcon icon = KitImages::iconNamed(name);
+    if (!icon.isNull())
+        return icon;
     QPixmap mark(22, 22);
     mark.fill(Qt::transparent);
     QPainter painter(&mark);

@@ -11,9 +11,17 @@
 #include <QPushButton>
 
 AppWindows::AppWindows(const QString& applicationName, QObject* parent)
-    : QObject(parent), mLogin(std::make_unique<LoginWindow>(applicationName)) {}
+    : QObject(parent), mApplicationName(applicationName) {}
 
 AppWindows::~AppWindows() = default;
+
+// Made when it is first shown: the start sets up everything that needs no text before the
+// system's fonts are read, and only then the login window.
+LoginWindow* AppWindows::loginWindow() {
+    if (!mLogin)
+        mLogin = std::make_unique<LoginWindow>(mApplicationName);
+    return mLogin.get();
+}
 
 // The windows of a session are made when a session first needs them, so that the login window
 // comes up without waiting for them.
@@ -28,6 +36,8 @@ MainWindow* AppWindows::mainWindow() {
         connect(mMain.get(), &MainWindow::minimised, this, &AppWindows::followIntoTheDock);
         connect(mMain.get(), &MainWindow::restored, this, &AppWindows::followOutOfTheDock);
         mMain->renderMenus(mMenus);
+        if (mStoredMainFrame)
+            mMain->setGeometry(*mStoredMainFrame);
     }
     return mMain.get();
 }
@@ -42,17 +52,18 @@ bool AppWindows::isMainWindowVisible() const {
     return mMain && mMain->isVisible();
 }
 
-QWidget* AppWindows::frontWindow() const {
-    return isMainWindowVisible() ? static_cast<QWidget*>(mMain.get()) : mLogin.get();
+QWidget* AppWindows::frontWindow() {
+    return isMainWindowVisible() ? static_cast<QWidget*>(mMain.get()) : loginWindow();
 }
 
 void AppWindows::showLoginWindow() {
-    mLogin->show();
+    loginWindow()->show();
     mLogin->raise();
 }
 
 void AppWindows::hideLoginWindow() {
-    mLogin->hide();
+    if (mLogin)
+        mLogin->hide();
 }
 
 void AppWindows::renderMainWindow(const MainWindowState& state) {
@@ -114,8 +125,13 @@ std::optional<QRect> AppWindows::mainWindowFrame() const {
     return mMain->geometry();
 }
 
+// The frame the last session left is known at start; the main window is made only for a session,
+// and takes the frame then.
 void AppWindows::setMainWindowFrame(const QRect& frame) {
-    mainWindow()->setGeometry(frame);
+    if (mMain)
+        mMain->setGeometry(frame);
+    else
+        mStoredMainFrame = frame;
 }
 
 void AppWindows::showProgressWindow(const QString& title, const std::optional<QRect>& storedFrame) {

@@ -3,8 +3,10 @@
 #include "ShellWindows.h"
 
 #include <QObject>
+#include <QRect>
 
 #include <memory>
+#include <optional>
 
 class LoginWindow;
 class MainWindow;
@@ -18,7 +20,7 @@ public:
     explicit AppWindows(const QString& applicationName, QObject* parent = nullptr);
     ~AppWindows() override;
 
-    LoginWindow* loginWindow() const { return mLogin.get(); }
+    LoginWindow* loginWindow();
     MainWindow* mainWindow();
     ProgressWindow* progressWindow();
 
@@ -47,10 +49,12 @@ private:
     void followIntoTheDock();
     void followOutOfTheDock();
     bool isMainWindowVisible() const;
-    QWidget* frontWindow() const;
+    QWidget* frontWindow();
 
+    const QString mApplicationName;
     std::unique_ptr<LoginWindow> mLogin;
     std::unique_ptr<MainWindow> mMain;
     std::unique_ptr<ProgressWindow> mProgress;
     QList<MenuSection> mMenus;
+    std::optional<QRect> mStoredMainFrame;
 };

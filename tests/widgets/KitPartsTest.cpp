@@ -51,6 +51,27 @@ TEST(KitImagesTest, AnUnknownNameGivesANullImageAndATraceLine) {
     EXPECT_TRUE(trace.contains("No image named \"NoSuchImage\""));
 }
 
+// An icon offers each drawing the kit has of the name at its own pixel size: a panel asking for
+// the large size must get the large drawing, not the small one scaled.
+TEST(KitImagesTest, AnIconOffersEachDrawingOfTheNameAtItsPixelSize) {
+    const struct {
+        const char* name;
+        QList<QSize> sizes;
+    } cases[] = {
+        {"NorvaneMenuIcon", {QSize(22, 22), QSize(44, 44)}},
+        {"NorvaneUpgradeMenuIcon", {QSize(22, 22), QSize(44, 44)}},
+        {"MiniLogo", {QSize(120, 42)}},
+        {"NoSuchImage", {}},
+    };
+    widgetTestApp();
+    for (const auto& test : cases) {
+        const QIcon icon = KitImages::iconNamed(test.name);
+        EXPECT_EQ(icon.availableSizes(), test.sizes) << test.name;
+        for (const QSize& size : test.sizes)
+            EXPECT_EQ(icon.pixmap(size).size(), size) << test.name;
+    }
+}
+
 TEST(SoundTest, PlayingASoundIsATraceLine) {
     TraceCapture trace;
     Sound::play("Morse");

@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <iterator>
 
 namespace {
 
@@ -250,6 +251,46 @@ void crossMark(QPainter& p) {
     p.drawLine(QPointF(21, 11), QPointF(11, 21));
 }
 
+// The monitor's tray icon, drawn on a 22-point grid and scaled to the image: a cloud with an arrow
+// going up cut out of it, in one dark tone with a light rim, so that it reads on light and dark
+// panels and a panel that tints icons keeps its shape. The upgrade variant carries a round badge
+// with an exclamation mark cut out of it at its lower right.
+QPainterPath trayCloud() {
+    // The puffs overlap: their union, not their odd-even fill, is the cloud.
+    QPainterPath cloud;
+    cloud.setFillRule(Qt::WindingFill);
+    cloud.addRoundedRect(QRectF(2, 11, 18, 7.5), 3.5, 3.5);
+    cloud.addEllipse(QPointF(7, 11.5), 4, 4);
+    cloud.addEllipse(QPointF(12, 8.5), 5.5, 5.5);
+    cloud.addEllipse(QPointF(16.5, 11.5), 3.5, 3.5);
+    QPainterPath arrow;
+    const QPointF head[] = {{12, 5.5},    {15.5, 10}, {13.2, 10}, {13.2, 18.5},
+                            {10.8, 18.5}, {10.8, 10}, {8.5, 10}};
+    arrow.addPolygon(QPolygonF(QList<QPointF>(std::begin(head), std::end(head))));
+    arrow.closeSubpath();
+    return cloud.simplified().subtracted(arrow);
+}
+
+Drawing trayIcon(bool upgrade) {
+    return [=](QPainter& p, const QSizeF& size) {
+        p.scale(size.width() / 22.0, size.height() / 22.0);
+        QPainterPath shape = trayCloud();
+        if (upgrade) {
+            QPainterPath gap;
+            gap.addEllipse(QPointF(16.5, 16.5), 6, 6);
+            QPainterPath badge;
+            badge.addEllipse(QPointF(16.5, 16.5), 4.8, 4.8);
+            QPainterPath mark;
+            mark.addRoundedRect(QRectF(15.7, 13, 1.6, 4.3), 0.8, 0.8);
+            mark.addEllipse(QPointF(16.5, 19.2), 0.95, 0.95);
+            shape = shape.subtracted(gap).united(badge.subtracted(mark));
+        }
+        p.setPen(QPen(grey(1.0, 0.7), 1.0));
+        p.setBrush(grey(0.2));
+        p.drawPath(shape);
+    };
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -311,6 +352,10 @@ int main(int argc, char** argv) {
         {"schedule_refresh", {32, 32}, toolbarIcon(QColor(70, 140, 190), circularArrow)},
         {"schedule_stop_transfer", {32, 32}, toolbarIcon(QColor(200, 120, 30), stopSquare)},
         {"schedule_delete", {32, 32}, toolbarIcon(QColor(190, 50, 50), crossMark)},
+        {"NorvaneMenuIcon", {22, 22}, trayIcon(false)},
+        {"NorvaneMenuIcon@2x", {44, 44}, trayIcon(false)},
+        {"NorvaneUpgradeMenuIcon", {22, 22}, trayIcon(true)},
+        {"NorvaneUpgradeMenuIcon@2x", {44, 44}, trayIcon(true)},
     };
     for (const auto& image : images) {
         if (!save(folder, image.name, image.size, image.draw))
