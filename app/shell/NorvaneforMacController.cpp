@@ -1,6 +1,8 @@
 #include "NorvaneforMacController.h"
 
 #include "DistributedNotificationCenter.h"
+#include "LoginController.h"
+#include "ServiceAccountRequests.h"
 #include "TSLogger.h"
 
 QPointer<NorvaneforMacController> NorvaneforMacController::sShared;
@@ -26,7 +28,18 @@ NorvaneforMacController* NorvaneforMacController::init(DistributedNotificationCe
 // Start-up leaves nothing of an earlier run behind: no "Interactive" entry that would hold back the
 // daemon's schedule, no progress shown by the monitor, no tunnel of ours.
 NorvaneforMacController::NorvaneforMacController(DistributedNotificationCenter& center, QObject* parent)
-    : QObject(parent), mCenter(center) {
+    : QObject(parent), mCenter(center),
+      mAccountRequests(std::make_unique<ServiceAccountRequests>(isNorvaneApplication())),
+      mLogin(std::make_unique<LoginController>(*this, *mAccountRequests)) {
+    connect(mLogin.get(), &LoginController::stateChanged, this, &NorvaneforMacController::renderLoginWindow);
+    connect(mLogin.get(), &LoginController::alertRequested, this, [this](const LoginOutcome& outcome) {
+        if (mWindows)
+            mWindows->showLoginAlert(outcome);
+    });
+    connect(mLogin.get(), &LoginController::accountListRequested, this, [this](const QStringList& accounts) {
+        if (mWindows)
+            mWindows->showAccountList(accounts);
+    });
     TSLogger::logInteractiveTrace(QStringLiteral("Set to retry counts zero called from init function"));
     mNextScheduleTimer.setInterval(kNextScheduleIntervalMs);
     mQuotaTimer.setInterval(kQuotaIntervalMs);
@@ -44,7 +57,24 @@ NorvaneforMacController::~NorvaneforMacController() {
 }
 
 void NorvaneforMacController::applicationDidFinishLaunching() {
-    showLoginWindow();
+    mLogin->displayLoginWindow();
+    mLogin->onApplicationLaunch();
+    renderMenus();
+}
+
+// The login window follows the login's state; it is shown or hidden only when that changes.
+void NorvaneforMacController::renderLoginWindow() {
+    if (!mWindows)
+        return;
+    const LoginWindowState& state = mLogin->state();
+    mWindows->renderLoginWindow(state);
+    if (state.visible == mLoginShown)
+        return;
+    mLoginShown = state.visible;
+    if (state.visible)
+        mWindows->showLoginWindow();
+    else
+        mWindows->hideLoginWindow();
     renderMenus();
 }
 

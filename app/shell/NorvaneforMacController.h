@@ -20,6 +20,8 @@
 #include <memory>
 
 class DistributedNotificationCenter;
+class LoginController;
+class ServiceAccountRequests;
 class MountWatcher;
 class SynchronousWrapper;
 class QThread;
@@ -40,6 +42,7 @@ public:
         kNodeChecklistPath = 9,
         kApplicationStatusPath = 11,
         kUserDetailsPath = 18,
+        kLoginDetailsFilePath = 19,
         kSessionLogsFolderPath = 21,
         kLastUserLoginDetailsFilePath = 31,
         kSTunnelPIDName = 38,
@@ -67,6 +70,8 @@ public:
     MainWindowState& mainWindowState() { return mWindow; }
     SheetEndDispatcher& sheets() { return mSheets; }
     MenuState menuState() const;
+    // The login window's controller, made with the controller.
+    LoginController& loginControllerObject() { return *mLogin; }
 
     // --- Life cycle ---
     void awakeFromNib();
@@ -217,6 +222,7 @@ private:
     void showLoginWindow() override;
 
     void renderMainWindow();
+    void renderLoginWindow();
     void quitDuringRun();
     void startRemoteDeletion();
     void watchMounts();
@@ -244,4 +250,7 @@ private:
     MountWatcher* mMounts = nullptr;
     QPointer<QThread> mInstallationCount;
     std::weak_ptr<SynchronousWrapper> mInstallationRequest;
+    std::unique_ptr<ServiceAccountRequests> mAccountRequests;
+    std::unique_ptr<LoginController> mLogin;
+    bool mLoginShown = false;
 };

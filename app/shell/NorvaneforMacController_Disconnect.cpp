@@ -1,5 +1,6 @@
 #include "NorvaneforMacController.h"
 
+#include "LoginController.h"
 #include "TSLogger.h"
 
 void NorvaneforMacController::closeBandwidthTestWindow() {
@@ -102,10 +103,8 @@ void NorvaneforMacController::writeLogoutLine() {
 
 void NorvaneforMacController::showLoginWindow() {
     mFlags.isDisconnecting = false;
-    if (!mWindows)
-        return;
-    mWindows->showLoginWindow();
-    renderMenus();
+    mLoginShown = false;
+    mLogin->onDisconnect();
 }
 
 void NorvaneforMacController::CancelBackupProcess() {
