@@ -7,6 +7,7 @@
 #include "QuotaFile.h"
 #include "SchedulePasswords.h"
 #include "ServerOverride.h"
+#include "SslTunnel.h"
 #include "TSLocalizedString.h"
 #include "TSLogger.h"
 #include "UserDefaults.h"

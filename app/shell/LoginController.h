@@ -8,7 +8,10 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <memory>
+
 class NorvaneforMacController;
+class SslTunnel;
 
 // The application's login: prepares the login window, fills it from the remembered login (and
 // logs in at once when the user asked for it), runs the login on the typed fields through
@@ -18,6 +21,7 @@ class LoginController : public QObject {
     Q_OBJECT
 public:
     LoginController(NorvaneforMacController& main, AccountRequests& requests, QObject* parent = nullptr);
+    ~LoginController() override;
 
     const LoginWindowState& state() const { return mState; }
     LoginFlow& flow() { return mFlow; }
@@ -35,6 +39,11 @@ public:
     void closeUsernameListWindow(const QString& account);
     // The address a link button opens, for the user name typed; empty for none.
     QUrl linkUrl(const QString& action, const QString& user) const;
+    // The application's SSL tunnel for a classic account, started before its transfers; the
+    // daemon's tunnel is never touched.
+    void launchStunnel();
+    void stopStunnel();
+    bool isStunnelRunning() const;
     bool isLoginWindowVisible() const { return mState.visible; }
     void makeLoginWindowVisible();
 
@@ -56,6 +65,7 @@ private:
     AccountRequests& mRequests;
     LoginFlow mFlow;
     LoginWindowState mState;
+    std::unique_ptr<SslTunnel> sslTask;
     bool isDisconnectSelected = false;
     bool LOCALSERVER = false;
     QString PORTNUMBER = QStringLiteral("--port=443");

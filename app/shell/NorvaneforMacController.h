@@ -45,9 +45,11 @@ public:
         kLoginDetailsFilePath = 19,
         kSessionLogsFolderPath = 21,
         kLastUserLoginDetailsFilePath = 31,
+        kSTunnelConfName = 37,
         kSTunnelPIDName = 38,
         kBandwidthThrottleFilePathForOrka = 40,
         kSchedulerState = 42,
+        kProxySetting = 54,
         kBGFilePath = 47,
         kOrkaUserDetails = 62,
         kCDPFilePath = 68
