@@ -2,6 +2,7 @@
 
 #include "DistributedNotificationCenter.h"
 #include "LoginController.h"
+#include "QuotaRecalculation.h"
 #include "ServiceAccountRequests.h"
 #include "TSLogger.h"
 
@@ -30,7 +31,11 @@ NorvaneforMacController* NorvaneforMacController::init(DistributedNotificationCe
 NorvaneforMacController::NorvaneforMacController(DistributedNotificationCenter& center, QObject* parent)
     : QObject(parent), mCenter(center),
       mAccountRequests(std::make_unique<ServiceAccountRequests>(isNorvaneApplication())),
-      mLogin(std::make_unique<LoginController>(*this, *mAccountRequests)) {
+      mLogin(std::make_unique<LoginController>(*this, *mAccountRequests)),
+      mQuota(std::make_unique<QuotaRecalculation>()) {
+    connect(mQuota.get(), &QuotaRecalculation::daemonRequested, this,
+            &NorvaneforMacController::notifyDaemonWithOpCode);
+    connect(mQuota.get(), &QuotaRecalculation::finished, this, &NorvaneforMacController::reloadQuotaDetails);
     connect(mLogin.get(), &LoginController::stateChanged, this, &NorvaneforMacController::renderLoginWindow);
     connect(mLogin.get(), &LoginController::alertRequested, this, [this](const LoginOutcome& outcome) {
         if (mWindows)
@@ -105,8 +110,8 @@ MenuState NorvaneforMacController::menuState() const {
 void NorvaneforMacController::addSheetHandlers() {
     mSheets.setHandler(QStringLiteral("Quota Exceeded"), [this](int code) {
         mFlags.rowDragged = false;
-        if (code == 1)
-            TSLogger::logInteractiveTrace(QStringLiteral("upgradeAccount: the upgrade page is asked for"));
+        if (code == 1 && mWindows)
+            mWindows->openUrl(mLogin->linkUrl(QStringLiteral("upgradeAccount"), mSession.gNorvaneUserName));
     });
     mSheets.setHandler(QStringLiteral("Quit"), [this](int code) {
         if (code == 0)
@@ -130,10 +135,6 @@ void NorvaneforMacController::addSheetHandlers() {
 
 void NorvaneforMacController::displayNextSchedule() {
     TSLogger::logInteractiveTrace(QStringLiteral("displayNextSchedule"));
-}
-
-void NorvaneforMacController::reloadQuotaDetails() {
-    loadQuotaDetails();
 }
 
 void NorvaneforMacController::startNextScheduleTimer() {

@@ -21,6 +21,8 @@
 
 class DistributedNotificationCenter;
 class LoginController;
+class QuotaRecalculation;
+struct QuotaDisplay;
 class ServiceAccountRequests;
 class MountWatcher;
 class SynchronousWrapper;
@@ -114,6 +116,13 @@ public:
     QString sessionFilePath() const { return mSessionFilePath; }
     bool isQuotaTimerActive() const { return mQuotaTimer.isActive(); }
     bool isNextScheduleTimerActive() const { return mNextScheduleTimer.isActive(); }
+
+    // --- Quota ---
+    // The stored figures in megabytes: a missing total is 5120, a missing or negative used value 0.
+    QVariantMap getQuotaDetails() const;
+    QVariantMap updateQuotaDetails(const QVariantMap& details);
+    void recalculateQuota(bool askedByUser);
+    bool isQuotaScriptRunning() const;
 
     // --- File paths ---
     QString pathForApplicationFile(unsigned index) const;
@@ -231,6 +240,7 @@ private:
     void stopInstallationCount();
     void displayNextSchedule();
     void reloadQuotaDetails();
+    void updateQuotaUIWithInfo(const QuotaDisplay& display);
 
     static QPointer<NorvaneforMacController> sShared;
 
@@ -254,5 +264,6 @@ private:
     std::weak_ptr<SynchronousWrapper> mInstallationRequest;
     std::unique_ptr<ServiceAccountRequests> mAccountRequests;
     std::unique_ptr<LoginController> mLogin;
+    std::unique_ptr<QuotaRecalculation> mQuota;
     bool mLoginShown = false;
 };

@@ -1,6 +1,8 @@
 #include "NorvaneforMacController.h"
 
 #include "LoginController.h"
+#include "QuotaDisplay.h"
+#include "QuotaRecalculation.h"
 #include "TSLogger.h"
 
 void NorvaneforMacController::closeBandwidthTestWindow() {
@@ -44,6 +46,7 @@ void NorvaneforMacController::clearBackupSetSelection() {
 
 void NorvaneforMacController::cancelWebRequests() {
     trace(QStringLiteral("cancelWebRequests"));
+    mQuota->stop();
 }
 
 void NorvaneforMacController::cancelDeleteRequest() {
@@ -60,6 +63,7 @@ void NorvaneforMacController::closeDeletionSheets() {
 
 void NorvaneforMacController::resetQuotaDisplay() {
     trace(QStringLiteral("resetQuotaDisplay"));
+    updateQuotaUIWithInfo(QuotaDisplay::from(0, 0));
 }
 
 void NorvaneforMacController::closeSearchPanel() {

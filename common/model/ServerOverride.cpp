@@ -6,19 +6,26 @@
 
 #include <QFileInfo>
 
-bool ServerOverride::isLocalServer() {
+std::optional<QString> ServerOverride::text() {
     const QString path = HostPaths::underRoot(QStringLiteral("/ipAddress.txt"));
     if (!QFileInfo::exists(path))
-        return false;
+        return std::nullopt;
     QString error;
     const QString content = tessaryExtension::loadStringFromFile(path, &error).trimmed();
     if (!error.isEmpty()) {
         TraceSink::trace("Server override file not read, the service's servers are used: " + error);
-        return false;
+        return std::nullopt;
     }
-    const bool local = content != QLatin1String("tessary") && content != QLatin1String("orka");
+    return content;
+}
+
+bool ServerOverride::isLocalServer() {
+    const std::optional<QString> content = text();
+    if (!content)
+        return false;
+    const bool local = *content != QLatin1String("tessary") && *content != QLatin1String("orka");
     TraceSink::trace(QString("Server override file read (%1 characters): %2")
-                         .arg(content.size())
+                         .arg(content->size())
                          .arg(local ? QStringLiteral("local server") : QStringLiteral("service servers")));
     return local;
 }

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 // The file "/ipAddress.txt" (under the root) that points the programs at a local test server:
 // absent, or holding exactly "tessary" or "orka" (ends trimmed), the service's own servers are
 // used over port 443; any other text, an empty file included, names a local server reached
@@ -10,6 +12,8 @@
 class ServerOverride {
 public:
     static bool isLocalServer();
+    // The file's text, ends trimmed; none when there is no file or it is not UTF-8 text.
+    static std::optional<QString> text();
     // The transfer tool's port option for the choice.
     static QString portOption(bool localServer);
 };
