@@ -113,7 +113,7 @@ bool NorvaneDaemonController::isValidUser(const QString& user) {
             continue;
         const QString details = fillTemplate(pathForApplicationFile(kLoginDetailsFilePath), {norvaneUser});
         if (!norvaneUser.contains('/') && norvaneUser != QLatin1String("..") && QFileInfo::exists(details))
-            writeLoginDetails(LoginDetails(details).read(), details, user);
+            writeLoginDetails(details, details, user);
     }
     return false;
 }
