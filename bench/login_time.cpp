@@ -31,6 +31,8 @@ int main(int argc, char* argv[]) {
     QVariantMap account = world.classicAccount("store-pw");
     account.insert("serviceUser", "alice");
     account.insert("servicePassword", "secret");
+    // The user's creation record is asked of the main server over HTTP.
+    account.insert("mainServer", QString("127.0.0.1:%1").arg(world.httpPort()));
     world.putAccount("alice_c", account);
 
     DistributedNotificationCenter center{QDBusConnection(QStringLiteral("no bus"))};

@@ -1,4 +1,5 @@
 #include "LoginFlow.h"
+#include "NewUserStatus.h"
 #include "ServiceAccountRequests.h"
 #include "ShellWorld.h"
 #include "StandinWorld.h"
@@ -391,6 +392,29 @@ TEST_F(LoginFlowService, TheServicesStatesGiveTheirAlerts) {
         world.putAccount("carol", account);
         EXPECT_EQ(logIn("carol", "pw").alert, c.alert);
     }
+}
+
+TEST_F(LoginFlowService, AnAddressResolvesToItsAccount) {
+    QVariantMap account = world.classicAccount("store-pw");
+    account.insert("serviceUser", "alice");
+    account.insert("servicePassword", "secret");
+    account.insert("email", "a_b-c@x.com");
+    world.putAccount("alice_c", account);
+    const LoginOutcome outcome = logIn("a_b-c@x.com", "secret");
+    EXPECT_EQ(outcome.kind, LoginOutcome::Kind::Classic) << outcome.alert.toStdString();
+    EXPECT_EQ(outcome.userField, "alice");
+    EXPECT_EQ(outcome.emailID, "a_b-c@x.com");
+    EXPECT_TRUE(logIn("nobody@x.com", "secret").alert.startsWith("Unable to connect to Norvane, make sure"));
+}
+
+TEST_F(LoginFlowService, TheUserStatusComesFromTheMainServer) {
+    QVariantMap account = world.classicAccount("pw");
+    account.insert("created", "2010-06-23 23:30:00");
+    world.putAccount("bob", account);
+    ServiceAccountRequests requests(true);
+    const QString mainServer = QString("127.0.0.1:%1").arg(world.httpPort());
+    EXPECT_EQ(NewUserStatus::fromReply(requests.userStatus(mainServer, "bob").body.trimmed()), false)
+        << "before the reference day in UTC";
 }
 
 } // namespace
