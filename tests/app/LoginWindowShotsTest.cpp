@@ -1,11 +1,14 @@
 #include "AccountListWindow.h"
 #include "AppTestApp.h"
 #include "LoginWindow.h"
+#include "QuotaView.h"
 #include "Shots.h"
 #include "TSBackgroundView.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 
@@ -82,6 +85,29 @@ TEST(LoginWindowShots, TheAccountListOffersEveryAccount) {
     ASSERT_EQ(chosen.count(), 1);
     EXPECT_EQ(chosen.at(0).at(0).toString(), "alice_work");
     EXPECT_FALSE(list.isVisible());
+}
+
+} // namespace
+
+namespace {
+
+TEST(QuotaViewShots, TheLabelTurnsWhiteAtTheCriticalLevel) {
+    appTestApp();
+    for (const bool critical : {false, true}) {
+        QuotaView view;
+        MainWindowState state;
+        state.quotaPercent = critical ? 95 : 50;
+        state.quotaLabel = critical ? "95" : "50";
+        state.quotaCritical = critical;
+        state.quotaTotal = "100 MB";
+        state.quotaUsed = "95 MB";
+        view.render(state);
+        const QLabel* label = view.findChild<QLabel*>("QuotaLabel");
+        EXPECT_EQ(label->text(), state.quotaLabel);
+        EXPECT_EQ(label->palette().color(QPalette::WindowText) == QColor(Qt::white), critical);
+        EXPECT_EQ(view.findChild<QProgressBar*>("QuotaLevel")->value(), state.quotaPercent);
+        EXPECT_EQ(view.findChild<QLabel*>("QuotaTotal")->text(), "100 MB");
+    }
 }
 
 } // namespace
