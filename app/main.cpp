@@ -2,6 +2,7 @@
 #include "ApplicationInstance.h"
 #include "DistributedNotificationCenter.h"
 #include "FontConfigurationReader.h"
+#include "LoginController.h"
 #include "NorvaneforMacController.h"
 #include "TerminationSignals.h"
 
@@ -34,6 +35,16 @@ int main(int argc, char* argv[]) {
     QObject::connect(&windows, &AppWindows::shareRequested, controller, &NorvaneforMacController::onShare);
     QObject::connect(&windows, &AppWindows::continuousProtectionToggled, controller,
                      &NorvaneforMacController::setCdpCheckboxState);
+    LoginController& login = controller->loginControllerObject();
+    QObject::connect(&windows, &AppWindows::loginRequested, &login, &LoginController::performLogin);
+    QObject::connect(&windows, &AppWindows::accountChosen, &login, &LoginController::closeUsernameListWindow);
+    QObject::connect(&windows, &AppWindows::loginCancelled, &application, [] { QApplication::exit(0); });
+    QObject::connect(&windows, &AppWindows::loginLinkRequested, &login,
+                     [&windows, &login](const QString& action, const QString& user) {
+                         const QUrl url = login.linkUrl(action, user);
+                         if (url.isValid() && !url.isEmpty())
+                             windows.openUrl(url);
+                     });
     controller->awakeFromNib();
     // The login window is the first to lay out text.
     fonts.waitUntilRead();

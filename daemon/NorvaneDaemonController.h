@@ -533,7 +533,7 @@ public:
     static QString fetchDecryptedPvtKeyFilePath() { return QStringLiteral("key"); }
     bool makeScriptCall(const QString& user);
     bool makeScriptCallPerDay(const QString& user);
-    void writeLoginDetails(const LoginDetails::Details& details, const QString& path, const QString& user);
+    void writeLoginDetails(const QString& sourcePath, const QString& path, const QString& user);
     // The run's transfer target for the stored records: through the tunnel "user@localhost".
     QString storedUserAtServer(const QString& user) const;
     // Carries the looked-up servers into the user's schedule items; answers the brand-A account

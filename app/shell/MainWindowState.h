@@ -28,4 +28,10 @@ struct MainWindowState {
     QString remoteRootTitle;
     QString multipleComputerNote;
     bool multipleComputerCancelVisible = true;
+    // The quota: the share used, its label (white once critical), the total and the used space.
+    int quotaPercent = 0;
+    QString quotaLabel;
+    bool quotaCritical = false;
+    QString quotaTotal;
+    QString quotaUsed;
 };

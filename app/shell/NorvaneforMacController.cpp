@@ -1,6 +1,9 @@
 #include "NorvaneforMacController.h"
 
 #include "DistributedNotificationCenter.h"
+#include "LoginController.h"
+#include "QuotaRecalculation.h"
+#include "ServiceAccountRequests.h"
 #include "TSLogger.h"
 
 QPointer<NorvaneforMacController> NorvaneforMacController::sShared;
@@ -26,7 +29,22 @@ NorvaneforMacController* NorvaneforMacController::init(DistributedNotificationCe
 // Start-up leaves nothing of an earlier run behind: no "Interactive" entry that would hold back the
 // daemon's schedule, no progress shown by the monitor, no tunnel of ours.
 NorvaneforMacController::NorvaneforMacController(DistributedNotificationCenter& center, QObject* parent)
-    : QObject(parent), mCenter(center) {
+    : QObject(parent), mCenter(center),
+      mAccountRequests(std::make_unique<ServiceAccountRequests>(isNorvaneApplication())),
+      mLogin(std::make_unique<LoginController>(*this, *mAccountRequests)),
+      mQuota(std::make_unique<QuotaRecalculation>()) {
+    connect(mQuota.get(), &QuotaRecalculation::daemonRequested, this,
+            &NorvaneforMacController::notifyDaemonWithOpCode);
+    connect(mQuota.get(), &QuotaRecalculation::finished, this, &NorvaneforMacController::reloadQuotaDetails);
+    connect(mLogin.get(), &LoginController::stateChanged, this, &NorvaneforMacController::renderLoginWindow);
+    connect(mLogin.get(), &LoginController::alertRequested, this, [this](const LoginOutcome& outcome) {
+        if (mWindows)
+            mWindows->showLoginAlert(outcome);
+    });
+    connect(mLogin.get(), &LoginController::accountListRequested, this, [this](const QStringList& accounts) {
+        if (mWindows)
+            mWindows->showAccountList(accounts);
+    });
     TSLogger::logInteractiveTrace(QStringLiteral("Set to retry counts zero called from init function"));
     mNextScheduleTimer.setInterval(kNextScheduleIntervalMs);
     mQuotaTimer.setInterval(kQuotaIntervalMs);
@@ -44,7 +62,24 @@ NorvaneforMacController::~NorvaneforMacController() {
 }
 
 void NorvaneforMacController::applicationDidFinishLaunching() {
-    showLoginWindow();
+    mLogin->displayLoginWindow();
+    mLogin->onApplicationLaunch();
+    renderMenus();
+}
+
+// The login window follows the login's state; it is shown or hidden only when that changes.
+void NorvaneforMacController::renderLoginWindow() {
+    if (!mWindows)
+        return;
+    const LoginWindowState& state = mLogin->state();
+    mWindows->renderLoginWindow(state);
+    if (state.visible == mLoginShown)
+        return;
+    mLoginShown = state.visible;
+    if (state.visible)
+        mWindows->showLoginWindow();
+    else
+        mWindows->hideLoginWindow();
     renderMenus();
 }
 
@@ -75,8 +110,8 @@ MenuState NorvaneforMacController::menuState() const {
 void NorvaneforMacController::addSheetHandlers() {
     mSheets.setHandler(QStringLiteral("Quota Exceeded"), [this](int code) {
         mFlags.rowDragged = false;
-        if (code == 1)
-            TSLogger::logInteractiveTrace(QStringLiteral("upgradeAccount: the upgrade page is asked for"));
+        if (code == 1 && mWindows)
+            mWindows->openUrl(mLogin->linkUrl(QStringLiteral("upgradeAccount"), mSession.gNorvaneUserName));
     });
     mSheets.setHandler(QStringLiteral("Quit"), [this](int code) {
         if (code == 0)
@@ -100,10 +135,6 @@ void NorvaneforMacController::addSheetHandlers() {
 
 void NorvaneforMacController::displayNextSchedule() {
     TSLogger::logInteractiveTrace(QStringLiteral("displayNextSchedule"));
-}
-
-void NorvaneforMacController::reloadQuotaDetails() {
-    loadQuotaDetails();
 }
 
 void NorvaneforMacController::startNextScheduleTimer() {

@@ -20,6 +20,10 @@
 #include <memory>
 
 class DistributedNotificationCenter;
+class LoginController;
+class QuotaRecalculation;
+struct QuotaDisplay;
+class ServiceAccountRequests;
 class MountWatcher;
 class SynchronousWrapper;
 class QThread;
@@ -40,11 +44,14 @@ public:
         kNodeChecklistPath = 9,
         kApplicationStatusPath = 11,
         kUserDetailsPath = 18,
+        kLoginDetailsFilePath = 19,
         kSessionLogsFolderPath = 21,
         kLastUserLoginDetailsFilePath = 31,
+        kSTunnelConfName = 37,
         kSTunnelPIDName = 38,
         kBandwidthThrottleFilePathForOrka = 40,
         kSchedulerState = 42,
+        kProxySetting = 54,
         kBGFilePath = 47,
         kOrkaUserDetails = 62,
         kCDPFilePath = 68
@@ -67,6 +74,8 @@ public:
     MainWindowState& mainWindowState() { return mWindow; }
     SheetEndDispatcher& sheets() { return mSheets; }
     MenuState menuState() const;
+    // The login window's controller, made with the controller.
+    LoginController& loginControllerObject() { return *mLogin; }
 
     // --- Life cycle ---
     void awakeFromNib();
@@ -107,6 +116,13 @@ public:
     QString sessionFilePath() const { return mSessionFilePath; }
     bool isQuotaTimerActive() const { return mQuotaTimer.isActive(); }
     bool isNextScheduleTimerActive() const { return mNextScheduleTimer.isActive(); }
+
+    // --- Quota ---
+    // The stored figures in megabytes: a missing total is 5120, a missing or negative used value 0.
+    QVariantMap getQuotaDetails() const;
+    QVariantMap updateQuotaDetails(const QVariantMap& details);
+    void recalculateQuota(bool askedByUser);
+    bool isQuotaScriptRunning() const;
 
     // --- File paths ---
     QString pathForApplicationFile(unsigned index) const;
@@ -217,12 +233,14 @@ private:
     void showLoginWindow() override;
 
     void renderMainWindow();
+    void renderLoginWindow();
     void quitDuringRun();
     void startRemoteDeletion();
     void watchMounts();
     void stopInstallationCount();
     void displayNextSchedule();
     void reloadQuotaDetails();
+    void updateQuotaUIWithInfo(const QuotaDisplay& display);
 
     static QPointer<NorvaneforMacController> sShared;
 
@@ -244,4 +262,8 @@ private:
     MountWatcher* mMounts = nullptr;
     QPointer<QThread> mInstallationCount;
     std::weak_ptr<SynchronousWrapper> mInstallationRequest;
+    std::unique_ptr<ServiceAccountRequests> mAccountRequests;
+    std::unique_ptr<LoginController> mLogin;
+    std::unique_ptr<QuotaRecalculation> mQuota;
+    bool mLoginShown = false;
 };

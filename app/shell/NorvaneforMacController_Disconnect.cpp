@@ -1,5 +1,8 @@
 #include "NorvaneforMacController.h"
 
+#include "LoginController.h"
+#include "QuotaDisplay.h"
+#include "QuotaRecalculation.h"
 #include "TSLogger.h"
 
 void NorvaneforMacController::closeBandwidthTestWindow() {
@@ -43,6 +46,7 @@ void NorvaneforMacController::clearBackupSetSelection() {
 
 void NorvaneforMacController::cancelWebRequests() {
     trace(QStringLiteral("cancelWebRequests"));
+    mQuota->stop();
 }
 
 void NorvaneforMacController::cancelDeleteRequest() {
@@ -59,6 +63,7 @@ void NorvaneforMacController::closeDeletionSheets() {
 
 void NorvaneforMacController::resetQuotaDisplay() {
     trace(QStringLiteral("resetQuotaDisplay"));
+    updateQuotaUIWithInfo(QuotaDisplay::from(0, 0));
 }
 
 void NorvaneforMacController::closeSearchPanel() {
@@ -102,10 +107,8 @@ void NorvaneforMacController::writeLogoutLine() {
 
 void NorvaneforMacController::showLoginWindow() {
     mFlags.isDisconnecting = false;
-    if (!mWindows)
-        return;
-    mWindows->showLoginWindow();
-    renderMenus();
+    mLoginShown = false;
+    mLogin->onDisconnect();
 }
 
 void NorvaneforMacController::CancelBackupProcess() {

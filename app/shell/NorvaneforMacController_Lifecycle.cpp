@@ -84,10 +84,6 @@ void NorvaneforMacController::moveEncDetailsForUser(const QString& storageUser) 
     trace(QString("moveEncDetailsForUser: %1").arg(storageUser));
 }
 
-void NorvaneforMacController::loadQuotaDetails() {
-    trace(QStringLiteral("loadQuotaDetails"));
-}
-
 void NorvaneforMacController::refreshLocalFiles() {
     trace(QStringLiteral("refreshLocalFiles"));
 }
@@ -107,10 +103,6 @@ void NorvaneforMacController::setupToolbar() {
 
 void NorvaneforMacController::updateSearchMenu() {
     trace(QStringLiteral("updateSearchMenu"));
-}
-
-void NorvaneforMacController::displayQuotaExceedOnLogin() {
-    trace(QStringLiteral("displayQuotaExceedOnLogin"));
 }
 
 void NorvaneforMacController::renewProxySettings() {

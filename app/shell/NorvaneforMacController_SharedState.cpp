@@ -7,18 +7,14 @@
 #include "DistributedNotificationCenter.h"
 #include "OperationStatusFile.h"
 #include "PathTemplate.h"
-#include "ProcessTable.h"
 #include "QuotaFile.h"
 #include "SchedulerState.h"
+#include "SslTunnel.h"
 #include "TSLocalizedString.h"
 #include "TSLogger.h"
 #include "WebManagementState.h"
-#include "tessaryExtension.h"
 
-#include <QFile>
 #include <QFileInfo>
-
-#include <csignal>
 
 // The running user's "Interactive" entry tells the daemon and the monitor that his backup is busy.
 void NorvaneforMacController::setInteractiveBackupStatus() {
@@ -118,14 +114,8 @@ void NorvaneforMacController::killPreviousTessaryIntRsyncExcutables() {
 // The daemon runs a tunnel of its own as the same user: only the one this program recorded is
 // stopped, and only while that pid still runs the tunnel program.
 void NorvaneforMacController::cleanExecutables() {
-    const QString pidFile = pathForApplicationFile(kSTunnelPIDName);
-    bool ok = false;
-    const pid_t pid = tessaryExtension::loadStringFromFile(pidFile).trimmed().toInt(&ok);
-    if (!ok || pid < 1)
-        return;
-    if (ProcessTable::isOwnProcess(pid, TSLocalizedString(QStringLiteral("STunnelName"))))
-        ProcessTable::kill(pid, SIGKILL);
-    QFile::remove(pidFile);
+    SslTunnel::stopRecorded(TSLocalizedString(QStringLiteral("STunnelName")),
+                            pathForApplicationFile(kSTunnelPIDName));
 }
 
 void NorvaneforMacController::postNotification(const QString& name) {

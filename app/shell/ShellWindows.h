@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LoginOutcome.h"
+#include "LoginWindowState.h"
 #include "MainMenuModel.h"
 #include "MainWindowState.h"
 #include "SheetRequest.h"
@@ -19,6 +21,11 @@ public:
 
     virtual void showLoginWindow() = 0;
     virtual void hideLoginWindow() = 0;
+    // The login window's fields, buttons and progress; its alerts and the list of an address's
+    // accounts. A program without a login window ignores them.
+    virtual void renderLoginWindow(const LoginWindowState&) {}
+    virtual void showLoginAlert(const LoginOutcome&) {}
+    virtual void showAccountList(const QStringList&) {}
     virtual void renderMainWindow(const MainWindowState& state) = 0;
     virtual void closeMainWindow() = 0;
     // The windows only a session has: the progress, preferences, share, session-log and scheduler

@@ -1,5 +1,6 @@
 #include "AppWindows.h"
 
+#include "AccountListWindow.h"
 #include "LoginWindow.h"
 #include "MainWindow.h"
 #include "ProgressWindow.h"
@@ -18,8 +19,14 @@ AppWindows::~AppWindows() = default;
 // Made when it is first shown: the start sets up everything that needs no text before the
 // system's fonts are read, and only then the login window.
 LoginWindow* AppWindows::loginWindow() {
-    if (!mLogin)
+    if (!mLogin) {
         mLogin = std::make_unique<LoginWindow>(mApplicationName);
+        connect(mLogin.get(), &LoginWindow::loginRequested, this, &AppWindows::loginRequested);
+        connect(mLogin.get(), &LoginWindow::cancelRequested, this, &AppWindows::loginCancelled);
+        connect(mLogin.get(), &LoginWindow::linkRequested, this, &AppWindows::loginLinkRequested);
+        connect(mLogin.get(), &LoginWindow::proxySettingsRequested, this,
+                &AppWindows::proxySettingsRequested);
+    }
     return mLogin.get();
 }
 
@@ -64,6 +71,44 @@ void AppWindows::showLoginWindow() {
 void AppWindows::hideLoginWindow() {
     if (mLogin)
         mLogin->hide();
+}
+
+void AppWindows::renderLoginWindow(const LoginWindowState& state) {
+    loginWindow()->render(state);
+}
+
+// Window-modal on the login window, so that no loop of its own waits for the answer; the first
+// button of the older accounts' alert opens the sign-up page.
+void AppWindows::showLoginAlert(const LoginOutcome& outcome) {
+    auto* box = new QMessageBox(QMessageBox::Warning, outcome.alertTitle, outcome.alert,
+                                QMessageBox::NoButton, loginWindow());
+    box->setObjectName(QStringLiteral("LoginAlert"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    QPushButton* first = nullptr;
+    for (const QString& title : outcome.buttons) {
+        QPushButton* button =
+            box->addButton(title, first ? QMessageBox::RejectRole : QMessageBox::AcceptRole);
+        first = first ? first : button;
+    }
+    if (outcome.offersSignUp)
+        connect(box, &QMessageBox::buttonClicked, this, [this, first](QAbstractButton* button) {
+            if (button == first)
+                emit loginLinkRequested(QStringLiteral("newUserSignup"), QString());
+        });
+    box->open();
+}
+
+AccountListWindow* AppWindows::accountListWindow() {
+    if (!mAccountList) {
+        mAccountList = std::make_unique<AccountListWindow>();
+        connect(mAccountList.get(), &AccountListWindow::accountChosen, this, &AppWindows::accountChosen);
+    }
+    return mAccountList.get();
+}
+
+void AppWindows::showAccountList(const QStringList& accounts) {
+    accountListWindow()->showAccounts(accounts);
 }
 
 void AppWindows::renderMainWindow(const MainWindowState& state) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+class AccountListWindow;
 class LoginWindow;
 class MainWindow;
 class ProgressWindow;
@@ -26,6 +27,10 @@ public:
 
     void showLoginWindow() override;
     void hideLoginWindow() override;
+    void renderLoginWindow(const LoginWindowState& state) override;
+    void showLoginAlert(const LoginOutcome& outcome) override;
+    void showAccountList(const QStringList& accounts) override;
+    AccountListWindow* accountListWindow();
     void renderMainWindow(const MainWindowState& state) override;
     void closeMainWindow() override;
     void closeSessionWindows() override;
@@ -44,6 +49,11 @@ signals:
     void shareRequested(const QStringList& remotePaths);
     void continuousProtectionToggled(bool on);
     void sheetEnded(int returnCode, const QString& context);
+    void loginRequested(const LoginWindowState& typed);
+    void loginCancelled();
+    void loginLinkRequested(const QString& action, const QString& user);
+    void proxySettingsRequested();
+    void accountChosen(const QString& account);
 
 private:
     void followIntoTheDock();
@@ -53,6 +63,7 @@ private:
 
     const QString mApplicationName;
     std::unique_ptr<LoginWindow> mLogin;
+    std::unique_ptr<AccountListWindow> mAccountList;
     std::unique_ptr<MainWindow> mMain;
     std::unique_ptr<ProgressWindow> mProgress;
     QList<MenuSection> mMenus;

@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 
 #include "NorvaneLogoView.h"
+#include "QuotaView.h"
 #include "TSBackgroundView.h"
 #include "TSSplitView.h"
 #include "TSSplitViewStatic.h"
@@ -64,6 +65,7 @@ QHBoxLayout* MainWindow::buildBottomStrip(QWidget* ground) {
     mContinuousProtection = new QCheckBox(QStringLiteral("Continuous data protection"), ground);
     mNote = new QLabel(ground);
     mNote->setWordWrap(true);
+    mQuota = new QuotaView(ground);
     mUpgrade = button(QStringLiteral("Upgrade"), QStringLiteral("UpgradeButton"), ground);
     mShare = button(QStringLiteral("Share"), QStringLiteral("ShareButton"), ground);
     mTrash = button(QStringLiteral("Trash"), QStringLiteral("TrashButton"), ground);
@@ -81,6 +83,7 @@ QHBoxLayout* MainWindow::buildBottomStrip(QWidget* ground) {
     auto* strip = new QHBoxLayout;
     strip->addWidget(mContinuousProtection);
     strip->addWidget(mNote, 1);
+    strip->addWidget(mQuota);
     for (QPushButton* each : {mUpgrade, mShare, mTrash})
         strip->addWidget(each);
     return strip;
@@ -156,6 +159,7 @@ void MainWindow::render(const MainWindowState& state) {
     mTrash->setVisible(state.trashButtonVisible);
     mContinuousProtection->setChecked(state.continuousProtectionChecked);
     mNote->setText(state.multipleComputerNote);
+    mQuota->render(state);
     setRemoteColumns(state.remoteColumns, state.remoteRootTitle);
     if (state.visible && !isVisible())
         show();

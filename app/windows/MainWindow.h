@@ -6,6 +6,7 @@
 #include <QMainWindow>
 
 class NorvaneLogoView;
+class QuotaView;
 class QCheckBox;
 class QHBoxLayout;
 class QLabel;
@@ -67,4 +68,5 @@ private:
     QPushButton* mTrash = nullptr;
     QCheckBox* mContinuousProtection = nullptr;
     QLabel* mNote = nullptr;
+    QuotaView* mQuota = nullptr;
 };

@@ -4,11 +4,11 @@
 #include "Clock.h"
 #include "DaemonPreferences.h"
 #include "DaemonTrace.h"
-#include "HostPaths.h"
 #include "LoginDetails.h"
 #include "PrivateFolder.h"
 #include "QuotaFile.h"
 #include "ServerLookupReply.h"
+#include "ServerOverride.h"
 #include "ServiceHosts.h"
 #include "ServiceQuery.h"
 #include "TSBackupProgressLogger.h"
@@ -113,7 +113,7 @@ bool NorvaneDaemonController::isValidUser(const QString& user) {
             continue;
         const QString details = fillTemplate(pathForApplicationFile(kLoginDetailsFilePath), {norvaneUser});
         if (!norvaneUser.contains('/') && norvaneUser != QLatin1String("..") && QFileInfo::exists(details))
-            writeLoginDetails(LoginDetails(details).read(), details, user);
+            writeLoginDetails(details, details, user);
     }
     return false;
 }
@@ -194,10 +194,8 @@ bool NorvaneDaemonController::isOrkaLoginSuccess() {
 
 bool NorvaneDaemonController::isValidOrkaUser(const QString& user) {
     mIsUseSSL = false;
-    const QString local =
-        tessaryExtension::loadStringFromFile(HostPaths::underRoot("/ipAddress.txt")).trimmed();
-    LOCALSERVER = !local.isNull() && local != QLatin1String("tessary") && local != QLatin1String("orka");
-    PORTNUMBER = LOCALSERVER ? QStringLiteral("--port=873") : QStringLiteral("--port=443");
+    LOCALSERVER = ServerOverride::isLocalServer();
+    PORTNUMBER = ServerOverride::portOption(LOCALSERVER);
     getServername(gServerName);
     trace(QString("gServerName in Validation:%1").arg(gServerName));
     if (gServerName.isEmpty()) {

@@ -79,9 +79,8 @@ bool NorvaneDaemonController::makeScriptCall(const QString& user) {
     const QString details = detailsPathOf(*this, norvaneUser);
     if (!QFileInfo::exists(details))
         return true;
-    writeLoginDetails(LoginDetails(details).read(), details, user);
-    writeLoginDetails(LoginDetails(details).read(), pathForApplicationFile(kLastUserLoginDetailsFilePath),
-                      user);
+    writeLoginDetails(details, details, user);
+    writeLoginDetails(details, pathForApplicationFile(kLastUserLoginDetailsFilePath), user);
     return true;
 }
 
@@ -98,19 +97,20 @@ bool NorvaneDaemonController::makeScriptCallPerDay(const QString& user) {
         return true;
     const QString details = detailsPathOf(*this, norvaneUser);
     if (QFileInfo::exists(details))
-        writeLoginDetails(LoginDetails(details).read(), details, user);
+        writeLoginDetails(details, details, user);
     return true;
 }
 
 // The servers go into the login details that the application and the monitor read; the file is
-// changed under its lock, never when it could not be read, and entries of unknown hosts are left
-// out.
-void NorvaneDaemonController::writeLoginDetails(const LoginDetails::Details& details, const QString& path,
+// changed under its lock on what it holds then (a copy is taken from its source at that moment),
+// never when it could not be read, and entries of unknown hosts are left out.
+void NorvaneDaemonController::writeLoginDetails(const QString& sourcePath, const QString& path,
                                                 const QString& user) {
     QString error;
     const bool written = LoginDetails(path).update(
         [&](LoginDetails::Details& stored) {
-            stored = details;
+            if (sourcePath != path)
+                stored = LoginDetails(sourcePath).read();
             stored.setUserAtServer(storedUserAtServer(user));
             if (!gQuotaServerName.isEmpty())
                 stored.setQuotaServerName(gQuotaServerName);

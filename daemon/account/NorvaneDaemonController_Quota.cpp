@@ -5,6 +5,7 @@
 #include "LoginDetails.h"
 #include "PathTemplate.h"
 #include "QuotaFile.h"
+#include "QuotaReplies.h"
 #include "ServiceQuery.h"
 #include "TSBackupProgressLogger.h"
 #include "TSLocalizedString.h"
@@ -24,24 +25,6 @@ constexpr double kKilobytesPerMegabyte = 1024;
 constexpr double kBytesPerMegabyte = 1048576;
 const QString kQuotaExceeded = QStringLiteral(
     "You have exceeded the allocated quota limit. For further backups you have to upgrade your account.");
-
-// The used kilobytes of a recalculation reply: its first word, up to a tab, is
-// "<total>:<used>"; anything else (an HTML page, other fields, no number) is no answer.
-std::optional<QStringList> recalculationFields(const QString& reply) {
-    if (reply.contains(QLatin1String("HTML")))
-        return std::nullopt;
-    const QString word = reply.trimmed().section(' ', 0, 0).section('\t', 0, 0);
-    const QStringList fields = word.split(':');
-    if (fields.size() != 2)
-        return std::nullopt;
-    for (const QString& field : fields) {
-        bool numeric = false;
-        field.trimmed().toDouble(&numeric);
-        if (!numeric)
-            return std::nullopt;
-    }
-    return fields;
-}
 
 } // namespace
 
@@ -120,7 +103,7 @@ void NorvaneDaemonController::recalculateQuota() {
     if (!error.isEmpty() || reply.isEmpty()) {
         trace(QString("Call to recalculate_mac.cgi Failed due to following reason (%1)")
                   .arg(ServiceQuery::withoutQueries(error)));
-    } else if (const std::optional<QStringList> fields = recalculationFields(text)) {
+    } else if (const std::optional<QStringList> fields = QuotaReplies::recalculationFields(text)) {
         double used = fields->at(1).trimmed().toDouble() / kKilobytesPerMegabyte;
         if (used < 0) {
             trace(
@@ -149,17 +132,16 @@ void NorvaneDaemonController::recalculateQuota() {
         &error);
     trace("1. call: norvanee_get_tessary_and_norvane_new");
     const QStringList fields = QString::fromUtf8(mapping).trimmed().split(':');
-    bool numeric = false;
-    const double totalBytes = fields.value(3).toDouble(&numeric);
+    const std::optional<double> totalBytes = QuotaReplies::mappedTotalBytes(QString::fromUtf8(mapping));
     if (!error.isEmpty() || mapping.isEmpty()) {
         trace(QString("Call to recalculate_mac.cgi Failed due to following reason (%1)")
                   .arg(ServiceQuery::withoutQueries(error)));
-    } else if (fields.value(0) != QLatin1String("tessary") || !numeric || totalBytes < 0) {
+    } else if (!totalBytes) {
         trace(
             "Call to recalculate_mac.cgi  failed. Error: Unable to connect to the Server. Incorrect Username "
             "and/or Password.");
     } else {
-        const double total = totalBytes / kBytesPerMegabyte;
+        const double total = *totalBytes / kBytesPerMegabyte;
         trace(QString("In recalculateQuota totalQuotaString is (%1)").arg(fields.value(3)));
         QVariantMap details = getQuotaDetails();
         details[QuotaFile::kTotalQuotaSize] = QString::asprintf("%0.2lf", total);
@@ -198,7 +180,7 @@ void NorvaneDaemonController::checkForTotalQuota() {
                                   &error);
     if (!error.isEmpty() || reply.isEmpty())
         return;
-    const std::optional<QStringList> fields = recalculationFields(QString::fromUtf8(reply));
+    const std::optional<QStringList> fields = QuotaReplies::recalculationFields(QString::fromUtf8(reply));
     if (!fields) {
         trace("The quota reply was refused: it does not give the account's figures");
         return;

@@ -175,7 +175,7 @@ struct DaemonRunFields {
     bool LOCALSERVER = false;
     bool mUploadSessionLogCalledOnce = false;
     // The run's client tunnel; stopped by its recorded pid, checked to be the tunnel program.
-    std::shared_ptr<class QProcess> sslTask;
+    std::shared_ptr<class SslTunnel> sslTask;
     // The retry pauses of a failed server lookup, in milliseconds, scaled like the run's waits.
     QList<int> mLookupRetryWaitsMs{30000, 60000, 60000};
 };

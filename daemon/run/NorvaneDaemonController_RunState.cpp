@@ -12,6 +12,7 @@
 #include "PropertyList.h"
 #include "ProxyController.h"
 #include "SchedulerState.h"
+#include "SslTunnel.h"
 #include "SynchronousWrapper.h"
 #include "TSLocalizedString.h"
 #include "TSLogger.h"
@@ -21,8 +22,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTimer>
-
-#include <csignal>
 
 namespace {
 
@@ -138,14 +137,8 @@ void NorvaneDaemonController::killPreviousTessarySchRsyncExcutables() {
 
 void NorvaneDaemonController::cleanExecutables() {
     stopStunnel();
-    const QString pidFile = TSLocalizedString("SchedulerSTunnelPIDName");
-    bool ok = false;
-    const pid_t pid = tessaryExtension::loadStringFromFile(pidFile).trimmed().toInt(&ok);
-    if (!ok || pid < 1)
-        return;
-    if (ProcessTable::isOwnProcess(pid, TSLocalizedString("SchedulerSTunnelName")))
-        ProcessTable::kill(pid, SIGKILL);
-    QFile::remove(pidFile);
+    SslTunnel::stopRecorded(TSLocalizedString("SchedulerSTunnelName"),
+                            TSLocalizedString("SchedulerSTunnelPIDName"));
 }
 
 void NorvaneDaemonController::cleanupLogFiles() {

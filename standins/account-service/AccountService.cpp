@@ -4,8 +4,8 @@ using Methods = RequestRouter::Methods;
 using Brand = AccountDetailsHandler::Brand;
 
 AccountService::AccountService(const StandinStorage& storage, const QString& defaultWebHost)
-    : mAccounts(storage), mDetails(mAccounts, defaultWebHost), mListing(mAccounts), mNotifications(storage),
-      mVersions(storage), mInstallations(storage) {
+    : mAccounts(storage), mDetails(mAccounts, defaultWebHost), mLookups(mAccounts), mListing(mAccounts),
+      mNotifications(storage), mVersions(storage), mInstallations(storage) {
     addAccountRoutes();
     addListingRoutes();
     addNotificationRoutes();
@@ -34,6 +34,13 @@ void AccountService::addAccountRoutes() {
                 [&details](const ServiceRequest& r) { return details.orkaServer(r); });
     mRouter.add("/norvanee/jsp/NVEUpgradeApp.jsp", Methods::GetOnly,
                 [&details](const ServiceRequest& r) { return details.upgradePage(r); });
+    const AccountLookupHandler& lookups = mLookups;
+    mRouter.add("/cgi-bin/norvanee_get_email_tssync_user.cgi", Methods::GetOnly,
+                [&lookups](const ServiceRequest& r) { return lookups.emailUsersOfNorvane(r); });
+    mRouter.add("/cgi-bin/get_email_user", Methods::GetOnly,
+                [&lookups](const ServiceRequest& r) { return lookups.emailUserOfTessary(r); });
+    mRouter.add("/cgi-bin/get_user_status", Methods::GetOnly,
+                [&lookups](const ServiceRequest& r) { return lookups.userStatus(r); });
 }
 
 // The daemon reads the listing with a GET query, the application posts the same fields as a

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AccountDetailsHandler.h"
+#include "AccountLookupHandler.h"
 #include "FileListingHandler.h"
 #include "InstallationCountHandler.h"
 #include "NotificationHandler.h"
@@ -26,6 +27,7 @@ private:
 
     ServiceAccounts mAccounts;
     AccountDetailsHandler mDetails;
+    AccountLookupHandler mLookups;
     FileListingHandler mListing;
     NotificationHandler mNotifications;
     VersionCheckHandler mVersions;

@@ -28,6 +28,7 @@ public:
                 Names names = Names::StorageOrService) const;
     // The account of a storage or service user name, without a password.
     std::optional<StandinAccount> find(const QString& user) const;
+    QList<StandinAccount> all() const { return mStore.all(); }
     // Stored "quotaUsedBytes", else the size of the account's stored files.
     qint64 usedBytes(const StandinAccount& account) const;
     // The quota to report: "quotaBytes", or 1 TiB for an account without a limit (0).

@@ -89,3 +89,49 @@ TEST(StunnelConfiguration, ValuesThatWouldAddLinesAreRefused) {
     noServer.server.clear();
     EXPECT_FALSE(StunnelConfiguration::text(noServer));
 }
+
+namespace {
+
+struct GoldenCase {
+    const char* name;
+    bool brandA;
+    QVariantMap proxy;
+    const char* text;
+};
+
+} // namespace
+
+// The application's tunnel, whole: the lines of the configuration in order, the verification
+// lines and the loopback-only accept port added.
+TEST(StunnelConfiguration, TheApplicationsTextsAreExact) {
+    QVariantMap noAuthentication = proxy(true);
+    noAuthentication["ProxyAuthEnable"] = 0;
+    const QList<GoldenCase> cases = {
+        {"brandADirect",
+         true,
+         {},
+         "pid=/data/Tunnel/stunnel.pid\nforeground=yes\nclient=yes\nsocket = r:TCP_NODELAY=1\n[Norvane]\n"
+         "CAfile = /data/ca.pem\nverifyChain = yes\ncheckHost = store7.norvane.example\n"
+         "accept  = 127.0.0.1:43720\nconnect = store7.norvane.example:10900\n"},
+        {"brandBDirect",
+         false,
+         {},
+         "pid=/data/Tunnel/stunnel.pid\nforeground=yes\nclient=yes\nsocket = r:TCP_NODELAY=1\n[Tessary]\n"
+         "CAfile = /data/ca.pem\nverifyChain = yes\ncheckHost = store7.norvane.example\n"
+         "accept  = 127.0.0.1:43718\nconnect = store7.norvane.example:443\n"},
+        {"brandAProxy", true, noAuthentication,
+         "pid=/data/Tunnel/stunnel.pid\nforeground=yes\nclient=yes\nsocket = r:TCP_NODELAY=1\n[Norvane]\n"
+         "CAfile = /data/ca.pem\nverifyChain = yes\ncheckHost = store7.norvane.example\n"
+         "accept  = 127.0.0.1:43720\nconnect = proxy.lan:3128\nprotocol=connect\n"
+         "protocolHost = store7.norvane.example:10900\n"},
+        {"brandBProxyWithAuthentication", false, proxy(true),
+         "pid=/data/Tunnel/stunnel.pid\nforeground=yes\nclient=yes\nsocket = r:TCP_NODELAY=1\n[Tessary]\n"
+         "CAfile = /data/ca.pem\nverifyChain = yes\ncheckHost = store7.norvane.example\n"
+         "accept  = 127.0.0.1:43718\nconnect = proxy.lan:3128\nprotocol=connect\nprotocolPassword = pa ss\n"
+         "protocolUsername = pat\nprotocolHost = store7.norvane.example:443\n"}};
+    for (const GoldenCase& c : cases) {
+        StunnelConfiguration::Settings settings = settingsFor(c.brandA, c.proxy);
+        settings.acceptPort = c.brandA ? "43720" : "43718";
+        EXPECT_EQ(StunnelConfiguration::text(settings).value_or(""), c.text) << c.name;
+    }
+}

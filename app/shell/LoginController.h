@@ -1,0 +1,72 @@
+#pragma once
+
+#include "LoginFlow.h"
+#include "LoginOutcome.h"
+#include "LoginWindowState.h"
+
+#include <QObject>
+#include <QStringList>
+#include <QUrl>
+
+#include <memory>
+
+class NorvaneforMacController;
+class SslTunnel;
+
+// The application's login: prepares the login window, fills it from the remembered login (and
+// logs in at once when the user asked for it), runs the login on the typed fields through
+// LoginFlow, and on success records the login and hands over to the main controller. The
+// window renders state() and shows what the signals ask for; nothing here needs a widget.
+class LoginController : public QObject {
+    Q_OBJECT
+public:
+    LoginController(NorvaneforMacController& main, AccountRequests& requests, QObject* parent = nullptr);
+    ~LoginController() override;
+
+    const LoginWindowState& state() const { return mState; }
+    LoginFlow& flow() { return mFlow; }
+    // The transfer tool's port option, chosen by the server override file.
+    QString portNumber() const { return PORTNUMBER; }
+    bool isLocalServer() const { return LOCALSERVER; }
+
+    void displayLoginWindow();
+    void onApplicationLaunch();
+    // The window was left after a disconnect: the remembered login never logs in at once then.
+    void onDisconnect();
+    // The login button, with what the window holds.
+    void performLogin(const LoginWindowState& typed);
+    // The account picked from the list of an address's accounts.
+    void closeUsernameListWindow(const QString& account);
+    // The address a link button opens, for the user name typed; empty for none.
+    QUrl linkUrl(const QString& action, const QString& user) const;
+    // The application's SSL tunnel for a classic account, started before its transfers; the
+    // daemon's tunnel is never touched.
+    void launchStunnel();
+    void stopStunnel();
+    bool isStunnelRunning() const;
+    bool isLoginWindowVisible() const { return mState.visible; }
+    void makeLoginWindowVisible();
+
+signals:
+    void stateChanged();
+    void alertRequested(const LoginOutcome& outcome);
+    void accountListRequested(const QStringList& accounts);
+
+private:
+    void validateUser();
+    void handle(const LoginOutcome& outcome);
+    void displayLoginFailureAlert(const LoginOutcome& outcome);
+    void finishClassicLogin(const LoginOutcome& outcome);
+    void recordLogin(const LoginOutcome& outcome);
+    void setChecking(bool checking);
+    void render();
+
+    NorvaneforMacController& mMain;
+    AccountRequests& mRequests;
+    LoginFlow mFlow;
+    LoginWindowState mState;
+    std::unique_ptr<SslTunnel> sslTask;
+    bool isDisconnectSelected = false;
+    bool LOCALSERVER = false;
+    QString PORTNUMBER = QStringLiteral("--port=443");
+};

@@ -1,0 +1,47 @@
+#include "LoginController.h"
+
+#include "NorvaneforMacController.h"
+#include "PropertyList.h"
+#include "SslTunnel.h"
+#include "TSLocalizedString.h"
+#include "TSLogger.h"
+
+LoginController::~LoginController() = default;
+
+void LoginController::launchStunnel() {
+    if (mMain.session().mIsOrkaUser)
+        return;
+    TSLogger::logInteractiveTrace(QStringLiteral("Start of launchStunnel  "));
+    stopStunnel();
+    StunnelConfiguration::Settings settings;
+    settings.pidFile = mMain.pathForApplicationFile(NorvaneforMacController::kSTunnelPIDName);
+    settings.brandA = mMain.isNorvaneApplication();
+    settings.acceptPort = TSLocalizedString(QStringLiteral("SSLPort"));
+    settings.server = mMain.session().gServerName;
+    settings.serverPort = TSLocalizedString(QStringLiteral("SchedulerSTunnelServerPort"));
+    settings.proxy =
+        PropertyList::readDictionary(mMain.pathForApplicationFile(NorvaneforMacController::kProxySetting));
+    settings.caFile = TSLocalizedString(QStringLiteral("ServiceCAFile"));
+    TSLogger::logInteractiveTrace(
+        QString("Pxy : %1")
+            .arg(!settings.proxy.isEmpty() && settings.proxy.value("ProxyEnable").toInt() == 1));
+    sslTask = std::make_unique<SslTunnel>(SslTunnel::Files{
+        TSLocalizedString(QStringLiteral("STunnelName")),
+        mMain.pathForApplicationFile(NorvaneforMacController::kSTunnelConfName), settings.pidFile});
+    QString problem;
+    if (!sslTask->start(settings, &problem)) {
+        TSLogger::logInteractiveTrace("Unable to start the tunnel: " + problem);
+        sslTask.reset();
+    }
+    TSLogger::logInteractiveTrace(QStringLiteral("Exit of launchStunnel  "));
+}
+
+void LoginController::stopStunnel() {
+    if (sslTask)
+        sslTask->stop();
+    sslTask.reset();
+}
+
+bool LoginController::isStunnelRunning() const {
+    return sslTask && sslTask->isRunning();
+}

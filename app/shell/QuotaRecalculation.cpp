@@ -1,0 +1,121 @@
+#include "QuotaRecalculation.h"
+
+#include "QuotaFile.h"
+#include "QuotaReplies.h"
+#include "ServerOverride.h"
+#include "ServiceQuery.h"
+#include "SynchronousWrapper.h"
+#include "TSLogger.h"
+
+#include <QThread>
+
+#include <optional>
+
+namespace {
+
+constexpr int kRecalculationTimeoutSeconds = 900;
+constexpr double kKilobytesPerMegabyte = 1024;
+constexpr double kBytesPerMegabyte = 1048576;
+// The total stored while the server override file points at a local test server.
+constexpr double kLocalServerTotal = 500;
+
+QByteArray fetch(SynchronousWrapper& wrapper, const QString& url, int timeoutSeconds) {
+    SynchronousWrapper::Request request;
+    request.url = QUrl(url);
+    request.timeoutSeconds = timeoutSeconds;
+    SynchronousWrapper::Error error;
+    const QByteArray reply = wrapper.sendSynchronousRequest(request, &error);
+    if (!error.isNull())
+        TSLogger::logInteractiveTrace(
+            QString("Quota request failed: %1 (%2)")
+                .arg(ServiceQuery::withoutQueries(url), error.localizedDescription));
+    return error.isNull() ? reply : QByteArray();
+}
+
+} // namespace
+
+QuotaRecalculation::QuotaRecalculation(QObject* parent) : QObject(parent) {}
+
+QuotaRecalculation::~QuotaRecalculation() {
+    stop();
+}
+
+void QuotaRecalculation::recalculateAutomatically(const Account& account) {
+    if (mScriptRunning)
+        mScriptRunning = false;
+    else
+        runScriptForQuotaRecalculation(account);
+    emit daemonRequested(QStringLiteral("quta"));
+}
+
+void QuotaRecalculation::runScriptForQuotaRecalculation(const Account& account) {
+    stop();
+    mScriptRunning = true;
+    mWrapper = std::make_shared<SynchronousWrapper>();
+    const std::shared_ptr<SynchronousWrapper> wrapper = mWrapper;
+    const int generation = mGeneration;
+    mWorker = QThread::create([this, wrapper, account, generation] {
+        const QByteArray recalculation =
+            fetch(*wrapper,
+                  ServiceQuery::url("https", account.quotaServer, "/cgi-bin/recalculate_mac.cgi",
+                                    {{"USER", account.storageUser}, {"PASSWD", account.storagePassword}}),
+                  kRecalculationTimeoutSeconds);
+        const QByteArray mapping =
+            account.accountUser.isEmpty()
+                ? QByteArray()
+                : fetch(*wrapper,
+                        ServiceQuery::url("https", ServiceQuery::webHost(),
+                                          "/cgi-bin/norvanee_get_tessary_and_norvane_new",
+                                          {{"user", account.accountUser}, {"pass", account.accountPassword}}),
+                        SynchronousWrapper::Request().timeoutSeconds);
+        // The answers are stored on the owner's thread, where the window reads the figures.
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation, account, recalculation, mapping] {
+                store(generation, account.detailsPath, recalculation, mapping);
+            },
+            Qt::QueuedConnection);
+    });
+    mWorker->start();
+}
+
+void QuotaRecalculation::stop() {
+    ++mGeneration;
+    mScriptRunning = false;
+    if (mWrapper)
+        mWrapper->stop();
+    if (mWorker) {
+        mWorker->wait();
+        delete mWorker;
+    }
+    mWrapper.reset();
+}
+
+void QuotaRecalculation::store(int generation, const QString& detailsPath, const QByteArray& recalculation,
+                               const QByteArray& mapping) {
+    if (generation != mGeneration)
+        return;
+    if (mWorker) {
+        mWorker->wait();
+        delete mWorker;
+    }
+    mWrapper.reset();
+    mScriptRunning = false;
+    const QuotaFile file(detailsPath);
+    std::optional<double> used;
+    if (const std::optional<QStringList> fields =
+            QuotaReplies::recalculationFields(QString::fromUtf8(recalculation)))
+        used = std::max(0.0, fields->at(1).trimmed().toDouble() / kKilobytesPerMegabyte);
+    std::optional<double> total;
+    if (const std::optional<double> bytes = QuotaReplies::mappedTotalBytes(QString::fromUtf8(mapping)))
+        total = *bytes / kBytesPerMegabyte;
+    if (const std::optional<QString> local = ServerOverride::text(); local && total)
+        total = *local == QLatin1String("tessary") ? std::nullopt : std::optional<double>(kLocalServerTotal);
+    if (used || total) {
+        file.store(total, used.value_or(file.read().used));
+        emit quotaUpdated();
+    } else {
+        TSLogger::logInteractiveTrace(QStringLiteral("The quota answers gave no figures"));
+    }
+    emit finished();
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "MainWindowState.h"
+
+#include <QWidget>
+
+class QLabel;
+class QProgressBar;
+
+// The quota of the main window: the level of the share used with its label on it (white once
+// the level is critical, dark grey below), the allocated total and the used space.
+class QuotaView : public QWidget {
+    Q_OBJECT
+public:
+    explicit QuotaView(QWidget* parent = nullptr);
+
+    void render(const MainWindowState& state);
+
+private:
+    QProgressBar* mLevel;
+    QLabel* mLabel;
+    QLabel* mTotal;
+    QLabel* mUsed;
+};

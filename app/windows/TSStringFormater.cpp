@@ -1,0 +1,5 @@
+#include "TSStringFormater.h"
+
+QString TSStringFormater::stringForObjectValue(const QString& value) {
+    return value.left(kShownCharacters);
+}

@@ -1,0 +1,70 @@
+// From the login button to the open main window against the stand-ins (field checks, the
+// account's details, the login-detail files, the new-user status, the schedules, the hand-over to
+// the main controller), next to the same details and user-status requests sent alone in the same
+// run.
+//
+//   bench_login_time [rounds]      (default 10)
+
+#include "BestTime.h"
+#include "DistributedNotificationCenter.h"
+#include "LoginController.h"
+#include "NorvaneforMacController.h"
+#include "RatioLine.h"
+#include "ServiceAccountRequests.h"
+#include "StandinWorld.h"
+#include "Stopwatch.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+
+#include <cstdio>
+#include <cstdlib>
+
+int main(int argc, char* argv[]) {
+    QCoreApplication application(argc, argv);
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
+    StandinWorld world;
+    if (!world.started()) {
+        RatioLine::printMissingSide("bench_login_time");
+        return 1;
+    }
+    QVariantMap account = world.classicAccount("store-pw");
+    account.insert("serviceUser", "alice");
+    account.insert("servicePassword", "secret");
+    // The user's creation record is asked of the main server over HTTP.
+    account.insert("mainServer", QString("127.0.0.1:%1").arg(world.httpPort()));
+    world.putAccount("alice_c", account);
+
+    DistributedNotificationCenter center{QDBusConnection(QStringLiteral("no bus"))};
+    QObject owner;
+    NorvaneforMacController* controller = NorvaneforMacController::init(center, &owner);
+    ServiceAccountRequests requests(true);
+    LoginController login(*controller, requests);
+    LoginWindowState typed;
+    typed.user = "alice";
+    typed.password = "secret";
+
+    BestTime ours;
+    BestTime theirs;
+    for (int round = 0; round < rounds; ++round) {
+        controller->mainWindowState().visible = false;
+        login.displayLoginWindow();
+        const Stopwatch watch;
+        login.performLogin(typed);
+        if (controller->mainWindowState().visible)
+            ours.add(watch.seconds());
+        const Stopwatch alone;
+        const bool answered = !requests.accountDetails("alice", "secret").body.isEmpty();
+        requests.userStatus(controller->session().gMainServerName, "alice_c");
+        if (answered)
+            theirs.add(alone.seconds());
+    }
+    if (!ours.known() || !theirs.known()) {
+        RatioLine::printMissingSide("bench_login_time");
+        return 1;
+    }
+    std::printf("login to main window, best of %d: %.1f ms; the requests alone %.1f ms\n", rounds,
+                ours.seconds() * 1000, theirs.seconds() * 1000);
+    RatioLine("the requests alone").ratio(ours.seconds(), theirs.seconds(), "elapsed").goal(1.5).print();
+    return 0;
+}

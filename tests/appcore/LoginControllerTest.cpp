@@ -1,0 +1,131 @@
+#include "LoginController.h"
+#include "ShellWorld.h"
+
+#include "DictionaryFile.h"
+#include "PropertyList.h"
+#include "TSLocalizedString.h"
+#include "UserDefaults.h"
+#include "tessaryExtension.h"
+
+#include <QFileInfo>
+
+namespace {
+
+class DetailsService : public AccountRequests {
+public:
+    QByteArray details =
+        "<user acctype=\"NORVANE\" accstat=\"A\" server1=\"www5.example.test\" "
+        "server2=\"store2.example.test\" server5=\"quota5.example.test\" quota=\"5368709120\" "
+        "mappeduser=\"alice_c\" mappedpassword=\"pw2\"/>";
+    QStringList asked;
+    Reply accountDetails(const QString& user, const QString& password) override {
+        asked << "details " + user + " " + password;
+        return {details, false};
+    }
+    Reply emailAccounts(const QString& address) override {
+        asked << "email " + address;
+        return {};
+    }
+    Reply userStatus(const QString&, const QString& user) override {
+        asked << "status " + user;
+        return {"alice_c active 2011-03-14 09:30:00", false};
+    }
+};
+
+class LoginControllerWorld : public ShellWorld {
+protected:
+    void rememberLogin(int remember, int connectOnLogin, const QString& password = "secret") {
+        const QString path =
+            controller().pathForApplicationFile(NorvaneforMacController::kLastUserLoginDetailsFilePath);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+        ASSERT_TRUE(PropertyList::write(
+            path, QVariantMap{{"NorvaneUsername", "alice"},
+                              {"NorvanePassword", tessaryExtension::encryptedString(password)},
+                              {"Username", "alice_c"},
+                              {"Password", tessaryExtension::encryptedString("pw2")},
+                              {"RememberDetails", remember},
+                              {"ConnectOnLogin", connectOnLogin}}));
+    }
+    LoginController& login() {
+        if (!mLogin)
+            mLogin = std::make_unique<LoginController>(controller(), service);
+        return *mLogin;
+    }
+    QString sessionLog() const {
+        return tessaryExtension::loadStringFromFile(TSLocalizedString("InteractiveSessionLog"));
+    }
+
+    DetailsService service;
+    std::unique_ptr<LoginController> mLogin;
+};
+
+TEST_F(LoginControllerWorld, ARememberedConnectOnLoginLogsInAtOnceButNeverAfterADisconnect) {
+    rememberLogin(1, 1);
+    login().displayLoginWindow();
+    login().onApplicationLaunch();
+    EXPECT_EQ(service.asked.first(), "details alice secret");
+    EXPECT_FALSE(login().state().visible);
+    EXPECT_TRUE(controller().mainWindowState().visible);
+    EXPECT_EQ(controller().currentTessaryUserName(), "alice_c");
+    EXPECT_TRUE(sessionLog().contains("Successfully logged on to 'alice' account"));
+    const QString details = controller().pathForApplicationFile(19);
+    const QVariantMap stored = DictionaryFile(details).read();
+    EXPECT_EQ(stored.value("Username"), "alice_c");
+    EXPECT_EQ(stored.value("New User"), "YES") << "the user's status was asked and recorded";
+    EXPECT_EQ(stored.value("alice_c"), "www5.example.test");
+    EXPECT_EQ(UserDefaults(UserDefaults::path()).objectForKey("ConnectAfterRebootKey ").toBool(), false);
+    EXPECT_TRUE(qgetenv("RSYNC_PASSWORD").isEmpty()) << "the storage password stays out of the environment";
+
+    const qsizetype asked = service.asked.size();
+    login().onDisconnect();
+    EXPECT_EQ(service.asked.size(), asked);
+    EXPECT_TRUE(login().state().visible);
+    EXPECT_EQ(login().state().user, "alice");
+}
+
+struct LaunchCase {
+    int remember;
+    int connectOnLogin;
+    const char* password;
+    bool atOnce;
+};
+
+TEST_F(LoginControllerWorld, TheRememberedLoginGoesAheadOnlyWhenAskedAndFilled) {
+    for (const LaunchCase& c :
+         {LaunchCase{1, 0, "secret", false}, LaunchCase{0, 1, "secret", false}, LaunchCase{1, 1, "", true}}) {
+        service.asked.clear();
+        mLogin.reset();
+        rememberLogin(c.remember, c.connectOnLogin, c.password);
+        login().displayLoginWindow();
+        login().onApplicationLaunch();
+        EXPECT_EQ(!service.asked.isEmpty(), c.atOnce) << c.remember << c.connectOnLogin << c.password;
+    }
+}
+
+TEST_F(LoginControllerWorld, ARefusedLoginShowsItsAlertAndKeepsTheWindow) {
+    service.details = "<user message=\"FAILURE\" desc=\"passwords do not match\"/>";
+    QList<LoginOutcome> alerts;
+    QObject::connect(&login(), &LoginController::alertRequested,
+                     [&alerts](const LoginOutcome& outcome) { alerts << outcome; });
+    login().displayLoginWindow();
+    LoginWindowState typed;
+    typed.user = "alice";
+    typed.password = "wrong";
+    login().performLogin(typed);
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_EQ(alerts.first().alert, "Password does not match.");
+    EXPECT_TRUE(login().state().visible);
+    EXPECT_FALSE(login().state().checking);
+    EXPECT_TRUE(sessionLog().contains("Login failed. Error: password does not match"));
+    EXPECT_FALSE(controller().mainWindowState().visible);
+}
+
+TEST_F(LoginControllerWorld, LinksCarryTheUserNameEncoded) {
+    login().displayLoginWindow();
+    EXPECT_TRUE(
+        login().linkUrl("firewallGuidance", "a&b c").toString(QUrl::FullyEncoded).contains("user=a%26b%20c"));
+    EXPECT_TRUE(login().linkUrl("upgradeAccount", QString()).isEmpty());
+    EXPECT_FALSE(login().linkUrl("forgotPassword", QString()).isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,111 @@
+// The built application logs in to the account service's stand-in from the remembered login, on
+// an X display and a session bus of the test's own, and records the login for the other programs.
+
+#include "DaemonWorld.h"
+#include "HostPaths.h"
+#include "PathTemplate.h"
+#include "PrivateBus.h"
+#include "PrivateFolder.h"
+#include "PropertyList.h"
+#include "QuotaFile.h"
+#include "StandinWorld.h"
+#include "TSLocalizedString.h"
+#include "TestChild.h"
+#include "XvfbDisplay.h"
+#include "tessaryExtension.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+const QString kSecret = QStringLiteral("n&v#+secret");
+
+// A file of the user's home folder, and of the account where the path names one.
+QString homePath(const char* key, const QString& account = QString()) {
+    return QDir::cleanPath(PathTemplate::fill(TSLocalizedString(key), {HostPaths::homeFolder(), account}));
+}
+
+QByteArray fileOfProcess(qint64 pid, const char* name) {
+    QFile file(QString("/proc/%1/%2").arg(pid).arg(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+TEST(ApplicationLogin, ARememberedLoginOpensTheMainWindowAndRecordsTheLogin) {
+    if (QStandardPaths::findExecutable("dbus-daemon").isEmpty() ||
+        QStandardPaths::findExecutable("Xvfb").isEmpty())
+        GTEST_SKIP() << "dbus-daemon or Xvfb is not installed";
+    StandinWorld world;
+    ASSERT_TRUE(world.started());
+    XvfbDisplay xvfb;
+    ASSERT_TRUE(xvfb.started());
+    PrivateBus bus(world.root(), PrivateBus::Kind::Session);
+    ASSERT_FALSE(bus.address().isEmpty());
+    qputenv(bus.environmentVariable(), bus.address().toUtf8());
+    qputenv("DISPLAY", xvfb.display().toUtf8());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    const QString shots = world.path("shots");
+    qputenv("NORVANE_SHOT_FOLDER", shots.toUtf8());
+
+    QVariantMap account = world.classicAccount("store-pw");
+    account.insert("serviceUser", "alice");
+    account.insert("servicePassword", kSecret);
+    account.insert("quotaBytes", 104857600);
+    account.insert("quotaUsedBytes", 10485760);
+    world.putAccount("alice_c", account);
+    const QString last = homePath("LastUserLoginDetailsFilePath");
+    // The folder as an earlier run of the application left it.
+    ASSERT_TRUE(PrivateFolder::ensure(QFileInfo(last).path()));
+    ASSERT_TRUE(
+        PropertyList::write(last, QVariantMap{{"NorvaneUsername", "alice"},
+                                              {"NorvanePassword", tessaryExtension::encryptedString(kSecret)},
+                                              {"RememberDetails", 1},
+                                              {"ConnectOnLogin", 1}}));
+
+    TestChild application(NORVANE_APP_PROGRAM, {});
+    ASSERT_TRUE(application.started());
+    const QString details = homePath("LoginDetailsFilePath", "alice");
+    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(details); }, 60)) << details.toStdString();
+    ASSERT_TRUE(waitFor([&] { return QImage(shots + "/main-window.png").width() > 100; }, 60));
+    EXPECT_TRUE(QImage(shots + "/main-window.png").width() > 100);
+
+    for (const QString& path : {details, last}) {
+        const QVariantMap stored = PropertyList::readDictionary(path);
+        EXPECT_EQ(stored.value("NorvaneUsername"), "alice") << path.toStdString();
+        EXPECT_EQ(stored.value("Username"), "alice_c");
+        EXPECT_EQ(stored.value("isEmailID"), "NO");
+        EXPECT_EQ(tessaryExtension::decryptedString(stored.value("Password").toString()), "store-pw");
+        EXPECT_EQ(stored.value("RememberDetails").toInt(), 1);
+        EXPECT_NE(stored.value("RememberDetails").typeId(), QMetaType::QString);
+        EXPECT_EQ(QFileInfo(path).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
+        EXPECT_EQ(QFileInfo(QFileInfo(path).path()).permissions() & (QFile::ExeGroup | QFile::ExeOther), 0);
+    }
+    const QString quota = QDir::cleanPath(TSLocalizedString("UserDetailsPath").replace("%@", "alice"));
+    ASSERT_TRUE(waitFor([&] { return QuotaFile(quota).read().used > 0; }, 60));
+    EXPECT_DOUBLE_EQ(QuotaFile(quota).read().total, 100.0);
+    EXPECT_DOUBLE_EQ(QuotaFile(quota).read().used, 10.0);
+
+    for (const char* file : {"environ", "cmdline"}) {
+        const QByteArray text = fileOfProcess(application.pid(), file);
+        EXPECT_FALSE(text.contains(kSecret.toUtf8())) << file;
+        EXPECT_FALSE(text.contains("store-pw")) << file;
+    }
+    const QString trace = tessaryExtension::loadStringFromFile(TSLocalizedString("InteractiveTraceFilePath"));
+    EXPECT_FALSE(trace.contains(kSecret));
+    EXPECT_FALSE(trace.contains("store-pw"));
+
+    ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
+    EXPECT_TRUE(application.waitForEnd().has_value());
+    for (const char* name : {"DISPLAY", "QT_QPA_PLATFORM", "NORVANE_SHOT_FOLDER"})
+        qunsetenv(name);
+    qunsetenv(bus.environmentVariable());
+}
+
+} // namespace
