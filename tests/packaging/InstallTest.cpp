@@ -6,6 +6,7 @@
 
 #include "DesktopEntry.h"
 #include "PackagingTools.h"
+#include "RecordingTool.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,11 +34,11 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(scratch.isValid());
         previousUmask = ::umask(0077);
-        const QString stubs = scratch.filePath("stubs");
-        QDir().mkpath(stubs);
-        writeSystemctlStub(stubs + "/systemctl");
+        const QString tools = scratch.filePath("tools");
+        QDir().mkpath(tools);
+        ASSERT_TRUE(RecordingTool::write(tools + "/systemctl", systemctlLog()));
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("PATH", stubs + ":" + environment.value("PATH"));
+        environment.insert("PATH", tools + ":" + environment.value("PATH"));
         QString prefix;
         if (GetParam().packageLayout) {
             tree = scratch.filePath("stage dir ø");
@@ -58,15 +59,7 @@ protected:
     }
     void TearDown() override { ::umask(previousUmask); }
 
-    // A systemctl first on the PATH that only notes that it was called.
-    void writeSystemctlStub(const QString& path) {
-        QFile stub(path);
-        ASSERT_TRUE(stub.open(QIODevice::WriteOnly));
-        stub.write(QString("#!/bin/sh\necho \"$*\" >> '%1'\n").arg(systemctlCalls()).toUtf8());
-        stub.close();
-        ASSERT_TRUE(stub.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    }
-    QString systemctlCalls() const { return scratch.filePath("systemctl-calls"); }
+    QString systemctlLog() const { return scratch.filePath("systemctl-calls"); }
 
     // Where the install put the prefix's files, and its configuration folder: /etc for the
     // package's /usr, <prefix>/etc for any other prefix.
@@ -86,9 +79,7 @@ TEST_P(Install, PutsDownTheListedFilesWithInstalledModesAndCallsNoSystemctl) {
     ASSERT_FALSE(expected.isEmpty());
     EXPECT_EQ(listDifference(expected, filesBelow(tree)), "");
     EXPECT_EQ(wrongModes(tree, layout), QStringList());
-    QFile calls(systemctlCalls());
-    EXPECT_FALSE(calls.exists()) << "the install changed units: "
-                                 << (calls.open(QIODevice::ReadOnly) ? calls.readAll().toStdString() : "");
+    EXPECT_EQ(RecordingTool::calls(systemctlLog()), QStringList()) << "the install changed units";
 }
 
 TEST_P(Install, EntriesStartTheInstalledPrograms) {

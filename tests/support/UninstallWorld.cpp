@@ -1,5 +1,7 @@
 #include "UninstallWorld.h"
 
+#include "RecordingTool.h"
+
 #include "HostPaths.h"
 #include "LoginItemRegistry.h"
 #include "LoginItems.h"
@@ -39,7 +41,7 @@ UninstallWorld::UninstallWorld(const QString& brand, const TableChange& change)
     qputenv("NORVANE_RESOURCES", (prefix() + "/share/norvane").toUtf8());
     QDir().mkpath(mRoot.path("fakebin"));
     qputenv("PATH", mRoot.path("fakebin").toUtf8());
-    writeFake("systemctl", "printf '%s\\n' \"$*\" >> '" + mRoot.path("fakebin/systemctl.log") + "'\n");
+    RecordingTool::write(mRoot.path("fakebin/systemctl"), systemctlLog());
     writeTable(change);
     install();
     writeUserFiles();
@@ -144,11 +146,10 @@ void UninstallWorld::writeFake(const QString& name, const QString& script) {
 }
 
 void UninstallWorld::fakeSystemctlWithoutUserUnits() {
-    writeFake("systemctl", "printf '%s\\n' \"$*\" >> '" + mRoot.path("fakebin/systemctl.log") +
-                               "'\n"
-                               "[ \"$1\" = --user ] || exit 0\n"
-                               "echo \"Failed to disable unit: Unit file $4 does not exist.\" >&2\n"
-                               "exit 1\n");
+    RecordingTool::write(mRoot.path("fakebin/systemctl"), systemctlLog(),
+                         "[ \"$1\" = --user ] || exit 0\n"
+                         "echo \"Failed to disable unit: Unit file $4 does not exist.\" >&2\n"
+                         "exit 1\n");
 }
 
 void UninstallWorld::fakePkexecRunning(const QString& helperProgram) {
@@ -167,10 +168,11 @@ void UninstallWorld::fakePkexecRefusing(const RefusedRights& way) {
 }
 
 QStringList UninstallWorld::systemctlCalls() const {
-    QFile log(mRoot.path("fakebin/systemctl.log"));
-    if (!log.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(log.readAll()).split('\n', Qt::SkipEmptyParts);
+    return RecordingTool::calls(systemctlLog());
+}
+
+QString UninstallWorld::systemctlLog() const {
+    return mRoot.path("fakebin/systemctl.log");
 }
 
 void UninstallWorld::startProcesses() {

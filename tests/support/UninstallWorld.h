@@ -81,6 +81,7 @@ private:
     void install();
     void writeUserFiles();
     void writeFake(const QString& name, const QString& script);
+    QString systemctlLog() const;
 
     TempRoot mRoot;
     QByteArray mPath;
