@@ -104,6 +104,7 @@ public:
     // The quota details (QuotaFile::Figures::details()) in megabytes; 0 for what is missing, used
     // never negative.
     static QVariantMap getQuotaDetailsForUser(const QString& user);
+    // Writes under the file's lock; a total not given stays as stored at that moment.
     static bool updateQuotaDetails(const QVariantMap& details, const QString& user);
 
 private:

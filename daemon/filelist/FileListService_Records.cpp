@@ -110,7 +110,6 @@ void FileListService::updateLDBforSize(const QVariant&) {
     const FileListPaths files(ldbUserName());
     if (!files.isValid() || !QFileInfo::exists(files.masterPath()))
         return;
-    const QVariantMap stored = getQuotaDetailsForUser(files.user());
     // The pending journals are merged into a copy, so the master and the journals stay as they are.
     const QStringList journals = QDir(files.databaseFolder()).entryList({"*.ibt"}, QDir::Files, QDir::Name);
     QString folder = files.databaseFolder();
@@ -138,10 +137,10 @@ void FileListService::updateLDBforSize(const QVariant&) {
         trace("The used quota could not be read from the file list: " + error);
         return;
     }
-    // The file list holds what the account stores, in bytes; the quota file keeps megabytes.
-    updateQuotaDetails({{QuotaFile::kTotalQuotaSize, stored.value(QuotaFile::kTotalQuotaSize)},
-                        {QuotaFile::kUsedQuotaSize, bytes / kBytesPerMegabyte}},
-                       files.user());
+    // The file list holds what the account stores, in bytes; the quota file keeps megabytes. The
+    // total stays as stored when the figure is written: the sum takes a while, and a total the
+    // login or the application stored meanwhile must not give way to the one read before it.
+    updateQuotaDetails({{QuotaFile::kUsedQuotaSize, bytes / kBytesPerMegabyte}}, files.user());
 }
 
 void FileListService::updateQuotaDetailsFromLDB() {
@@ -170,9 +169,12 @@ QVariantMap FileListService::getQuotaDetailsForUser(const QString& user) {
 bool FileListService::updateQuotaDetails(const QVariantMap& details, const QString& user) {
     const QString path = LDBUserFiles(user).quotaDetailsPath();
     PrivateFolder::ensure(QFileInfo(path).path());
+    const std::optional<double> total =
+        details.contains(QuotaFile::kTotalQuotaSize)
+            ? std::optional(QuotaFile::figure(details.value(QuotaFile::kTotalQuotaSize)))
+            : std::nullopt;
     if (QuotaFile(path, kQuotaLockTimeout)
-            .store(QuotaFile::figure(details.value(QuotaFile::kTotalQuotaSize)),
-                   QuotaFile::figure(details.value(QuotaFile::kUsedQuotaSize))))
+            .store(total, QuotaFile::figure(details.value(QuotaFile::kUsedQuotaSize))))
         return true;
     trace("The quota details could not be written: " + path);
     return false;

@@ -52,6 +52,17 @@ protected:
 
 } // namespace
 
+// The sum writes the used figure only: the total stays as stored when it writes, in the form it
+// was stored in, so a total stored while the sum ran is never put back to the one read before.
+TEST_F(QuotaFromFileList, LeavesTheStoredTotalAsItIs) {
+    writeSizes({qint64(kMegabyte)});
+    const QString total = tessaryExtension::encryptedString("1.00");
+    storeQuota(total, tessaryExtension::encryptedString("7.000000"));
+    world.controller().fileListService().updateLDBforSize();
+    EXPECT_DOUBLE_EQ(storedUsed(), 1);
+    EXPECT_EQ(PropertyList::readDictionary(quotaPath()).value("TOTALQUOTASIZE").toString(), total);
+}
+
 // The stored used quota is megabytes; the file list holds bytes. Recomputing twice gives the
 // same figure, whatever was stored before.
 TEST_F(QuotaFromFileList, KeepsOneUnitAcrossRuns) {
