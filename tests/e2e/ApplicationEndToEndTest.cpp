@@ -86,8 +86,11 @@ protected:
 };
 
 TEST_P(ApplicationBesideTheDaemon, ItsStartLeavesTheScheduledRunsTunnelAndToolsRunning) {
-    const QString big = world.path("home/alice/Set/big.bin");
-    ASSERT_TRUE(writeRandomFile(big, 24 * 1024 * 1024));
+    // One large file for each engine, so that neither engine's tool ends of itself while the
+    // application starts.
+    const QStringList big = {world.path("home/alice/Set/big-1.bin"), world.path("home/alice/Set/big-2.bin")};
+    for (const QString& file : big)
+        ASSERT_TRUE(writeRandomFile(file, 24 * 1024 * 1024));
     const QString setFile = world.path("set.plist");
     PropertyList::write(setFile, QVariantList{world.path("home/alice/Set")});
     const QDateTime due = wholeSeconds(Clock::now().addSecs(-30));
@@ -116,7 +119,8 @@ TEST_P(ApplicationBesideTheDaemon, ItsStartLeavesTheScheduledRunsTunnelAndToolsR
         },
         180))
         << scheduleSessionText().toStdString();
-    EXPECT_EQ(QFileInfo(world.stored(kUser, big)).size(), 24 * 1024 * 1024);
+    for (const QString& file : big)
+        EXPECT_EQ(QFileInfo(world.stored(kUser, file)).size(), 24 * 1024 * 1024) << file.toStdString();
     EXPECT_TRUE(application.isRunning());
 }
 

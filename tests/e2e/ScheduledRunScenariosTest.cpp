@@ -523,8 +523,9 @@ TEST_F(ScheduledRunScenarios, AnOrkaRunStoresTheSpaceItSentAndTheNextRunStopsAtT
     EXPECT_NEAR(storedQuotaFigure("USEDQUOTASIZE"), 80, 0.001) << "50 MB before, 30 MB sent";
     EXPECT_NEAR(storedQuotaFigure("TOTALQUOTASIZE"), 1000, 0.001);
 
-    // With 20 MB left (the check's margin) the account counts as full.
-    storeQuotaFigure("TOTALQUOTASIZE", 100);
+    // With less than 20 MB left (the check's margin) the account counts as full, whichever used
+    // figure the daemon holds by then: 80 MB from its runs, or the 30 MB its file list sums up.
+    storeQuotaFigure("TOTALQUOTASIZE", 40);
     const QString later = world.makeFile("home/alice/Quota set/later.txt", "not sent");
     const QString quotaLine = "You have exceeded the allocated quota limit.";
     ASSERT_FALSE(scheduleSessionText().contains(quotaLine));
