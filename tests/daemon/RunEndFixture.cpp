@@ -5,6 +5,7 @@
 #include "DaemonTestApp.h"
 #include "HostPaths.h"
 #include "NorvaneProcessLib.h"
+#include "OnlineLogController.h"
 #include "TSBackupProgressLogger.h"
 #include "TSLocalizedString.h"
 #include "tessaryExtension.h"
@@ -81,6 +82,9 @@ RunEndFixture::RunEndFixture() : app(daemonTestApp()) {
 
 RunEndFixture::~RunEndFixture() {
     controller.reset();
+    // A run's end may have started the upload of its record; it reads the configuration tables,
+    // which must outlive it.
+    OnlineLogController::SharedOnlineLogController().waitForUploads();
     // Lines still buffered belong to this test's trace file, not to the next test's.
     TSBackupProgressLogger::progressLogger().logDaemonTrace(QString(""), true);
 }
