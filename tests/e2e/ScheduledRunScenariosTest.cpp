@@ -92,6 +92,12 @@ protected:
         if (kind == Kind::Orka) {
             PropertyList::write(accountFile("OrkaUserDetails"), QVariantMap{{"UserName", kUser}});
             PropertyList::write(accountFile("DefaultKeyPath"), QVariantMap{{kUser, "DEFAULT"}});
+            // The application's login marks the account's file list as an Orka one, which keeps
+            // the list's own sum of the used space out of the account's quota figures.
+            QVariantMap fileList = PropertyList::readDictionary(accountFile("LDBDetailsFilePath"));
+            fileList.insert("Account Type", true);
+            QDir().mkpath(QFileInfo(accountFile("LDBDetailsFilePath")).path());
+            PropertyList::write(accountFile("LDBDetailsFilePath"), fileList);
         }
     }
 
@@ -523,8 +529,7 @@ TEST_F(ScheduledRunScenarios, AnOrkaRunStoresTheSpaceItSentAndTheNextRunStopsAtT
     EXPECT_NEAR(storedQuotaFigure("USEDQUOTASIZE"), 80, 0.001) << "50 MB before, 30 MB sent";
     EXPECT_NEAR(storedQuotaFigure("TOTALQUOTASIZE"), 1000, 0.001);
 
-    // With less than 20 MB left (the check's margin) the account counts as full, whichever used
-    // figure the daemon holds by then: 80 MB from its runs, or the 30 MB its file list sums up.
+    // With less than 20 MB left (the check's margin) the account counts as full.
     storeQuotaFigure("TOTALQUOTASIZE", 40);
     const QString later = world.makeFile("home/alice/Quota set/later.txt", "not sent");
     const QString quotaLine = "You have exceeded the allocated quota limit.";
