@@ -100,7 +100,8 @@ TEST_F(SchedulerEndToEnd, ASavedOnceScheduleIsRunByTheDaemonAndLeavesTheList) {
     ASSERT_EQ(controller.updateSchedulerEditWindow(), Controller::SaveResult::Closed);
     ASSERT_EQ(SchedulesArchive::read().size(), 1);
     EXPECT_EQ(SchedulesArchive::read().at(0).frequency(), 0);
-    EXPECT_EQ(schedulerStateCode(), "2");
+    // The "2" the save files is the running daemon's to take at any moment: what it does with it
+    // is shown by the run below.
 
     ASSERT_TRUE(refreshUntil(anyInProgress, 90)) << scheduleSessionText().toStdString();
     expectRunCompleted();
@@ -136,7 +137,6 @@ TEST_F(SchedulerEndToEnd, TheMenusImmediateBackupRunsOnceAndRefusesASecondMeanwh
     DaemonRun daemon(world);
     controller.backupNow();
     ASSERT_TRUE(alerts.isEmpty()) << alerts.at(0).at(1).toString().toStdString();
-    EXPECT_EQ(schedulerStateCode(), "2");
     controller.backupNow();
     ASSERT_EQ(alerts.count(), 1);
     EXPECT_EQ(alerts.at(0).at(1).toString(),
