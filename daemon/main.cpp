@@ -3,14 +3,21 @@
 #include "DesktopWindows.h"
 #include "HostPaths.h"
 #include "NorvaneDaemonController.h"
+#include "OnlineLogController.h"
+#include "TSBackupProgressLogger.h"
 #include "TerminationSignals.h"
 
 #include <QApplication>
 #include <QThread>
 
+#include <cstdlib>
 #include <memory>
 
 namespace {
+
+// A run's end may have started the upload of its session record; the stop waits this long for
+// it, inside the service manager's patience.
+constexpr int kUploadStopGraceMs = 2000;
 
 // The session's display where it has one; off screen where it has none or where its display does
 // not answer: Qt tries the platforms of the list in order, and a display server that is named but
@@ -24,6 +31,17 @@ void choosePlatform() {
         qputenv("QT_QPA_PLATFORM", "xcb;offscreen");
     else
         qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+// An upload still going reads the configuration tables, which the program's static destructors
+// take away: the process then ends without running them, and the upload's transfer tool, an owned
+// child, ends with it.
+int endAfterUploads(int status) {
+    if (OnlineLogController::SharedOnlineLogController().waitForUploads(kUploadStopGraceMs))
+        return status;
+    TSBackupProgressLogger::progressLogger().logDaemonTrace(
+        QStringLiteral("A session record upload was still going at the stop; it ends with the daemon"), true);
+    std::_Exit(status);
 }
 
 } // namespace
@@ -48,5 +66,5 @@ int main(int argc, char* argv[]) {
     DaemonScriptingAdaptor scripting(&controller);
     scripting.registerOnSessionBus();
     controller.awakeFromNib();
-    return application.exec();
+    return endAfterUploads(application.exec());
 }
