@@ -147,3 +147,15 @@ bool StandinAccountStore::writeRsyncSecrets(QString* error) const {
     }
     return true;
 }
+
+bool StandinAccountStore::takeConnectionToDrop() {
+    QLockFile lock(mStorage.accountsFile() + ".lock");
+    if (!lock.lock())
+        return false;
+    QVariantMap table = readTableNow();
+    const qint64 left = table.value(kDropNextConnections).toLongLong();
+    if (left <= 0)
+        return false;
+    table.insert(kDropNextConnections, left - 1);
+    return writeTable(table, nullptr);
+}

@@ -206,3 +206,20 @@ void writeText(const QString& path, const QByteArray& text) {
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         file.write(text);
 }
+
+namespace {
+
+// The switch's key as the stand-in names it; the tests do not link the stand-ins' own classes.
+const char* const kDropNextConnections = ".dropNextConnections";
+
+} // namespace
+
+void setConnectionsToDrop(const QString& storage, int count) {
+    QVariantMap table = PropertyList::readDictionary(storage + "/accounts.plist");
+    table.insert(kDropNextConnections, count);
+    PropertyList::write(storage + "/accounts.plist", table);
+}
+
+int connectionsToDrop(const QString& storage) {
+    return PropertyList::readDictionary(storage + "/accounts.plist").value(kDropNextConnections).toInt();
+}

@@ -81,3 +81,7 @@ QByteArray randomBytes(qint64 size);
 QByteArray fileContents(const QString& path);
 qint64 bytesUnder(const QString& folder);
 void writeText(const QString& path, const QByteArray& text);
+// The account service's switch in a storage folder's accounts table: it closes the next count
+// connections at once.
+void setConnectionsToDrop(const QString& storage, int count);
+int connectionsToDrop(const QString& storage);
