@@ -9,7 +9,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
-StandinWorld::StandinWorld() {
+StandinWorld::StandinWorld(const QVariantMap& configuration) {
     mStorage = mRoot.path("storage");
     qputenv("NORVANE_STANDIN_STORAGE", mStorage.toUtf8());
     const Result started = runScript({mStorage});
@@ -34,6 +34,7 @@ StandinWorld::StandinWorld() {
     table["ServiceCAFile"] = caFile();
     table["SchedulerSTunnelServerPort"] = QString::number(mSslPort);
     table["NonSSLPort"] = QString::number(mPort);
+    table.insert(configuration);
     PropertyList::write(mRoot.localizableTablePath(), table);
     for (const char* key : {"ExecuterPath", "SchedulerExecuterPath", "ExecuterPathOrka"}) {
         const QString configured = TSLocalizedString(key);

@@ -22,7 +22,8 @@ public:
         QByteArray errors;
     };
 
-    StandinWorld();
+    // The configuration values given go into the root's table too, before anything reads it.
+    explicit StandinWorld(const QVariantMap& configuration = {});
     ~StandinWorld();
 
     bool started() const { return mPort > 0; }
