@@ -36,6 +36,8 @@ NorvaneforMacController::NorvaneforMacController(DistributedNotificationCenter& 
     connect(mQuota.get(), &QuotaRecalculation::daemonRequested, this,
             &NorvaneforMacController::notifyDaemonWithOpCode);
     connect(mQuota.get(), &QuotaRecalculation::finished, this, &NorvaneforMacController::reloadQuotaDetails);
+    connect(mQuota.get(), &QuotaRecalculation::recalculationFailed, this,
+            &NorvaneforMacController::quotaRecalculationFailed);
     connect(mLogin.get(), &LoginController::stateChanged, this, &NorvaneforMacController::renderLoginWindow);
     connect(mLogin.get(), &LoginController::alertRequested, this, [this](const LoginOutcome& outcome) {
         if (mWindows)
