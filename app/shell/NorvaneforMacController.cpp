@@ -43,6 +43,10 @@ NorvaneforMacController::NorvaneforMacController(DistributedNotificationCenter& 
         if (mWindows)
             mWindows->showLoginAlert(outcome);
     });
+    connect(mLogin.get(), &LoginController::loginWindowFadeInRequested, this, [this](double seconds) {
+        if (mWindows)
+            mWindows->fadeInLoginWindow(seconds);
+    });
     connect(mLogin.get(), &LoginController::accountListRequested, this, [this](const QStringList& accounts) {
         if (mWindows)
             mWindows->showAccountList(accounts);

@@ -94,6 +94,10 @@ void LoginWindow::render(const LoginWindowState& state) {
     mProxySettings->setVisible(state.proxySettingsVisible);
 }
 
+QRect LoginWindow::loginButtonFrame() const {
+    return QRect(mLogin->mapToGlobal(QPoint(0, 0)), mLogin->size());
+}
+
 LoginWindowState LoginWindow::typed() const {
     LoginWindowState state;
     state.user = mUser->text();

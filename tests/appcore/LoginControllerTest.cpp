@@ -1,4 +1,5 @@
 #include "LoginController.h"
+#include "RecordingWindows.h"
 #include "ShellWorld.h"
 
 #include "DictionaryFile.h"
@@ -126,6 +127,18 @@ TEST_F(LoginControllerWorld, LinksCarryTheUserNameEncoded) {
         login().linkUrl("firewallGuidance", "a&b c").toString(QUrl::FullyEncoded).contains("user=a%26b%20c"));
     EXPECT_TRUE(login().linkUrl("upgradeAccount", QString()).isEmpty());
     EXPECT_FALSE(login().linkUrl("forgotPassword", QString()).isEmpty());
+}
+
+// The session's end brings the login window back in a half-second fade.
+TEST_F(LoginControllerWorld, ADisconnectFadesTheLoginWindowIn) {
+    RecordingWindows windows;
+    controller().setWindows(&windows);
+    DisconnectServices& disconnect = controller();
+    disconnect.showLoginWindow();
+    controller().setWindows(nullptr);
+    ASSERT_FALSE(windows.calls.isEmpty());
+    EXPECT_EQ(windows.calls.first(), "fadeInLoginWindow 0.5");
+    EXPECT_TRUE(windows.calls.contains("showLoginWindow"));
 }
 
 } // namespace
