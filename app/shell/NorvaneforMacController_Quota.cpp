@@ -6,6 +6,7 @@
 #include "TSUtility.h"
 
 #include <QThread>
+#include <QTimer>
 
 namespace {
 
@@ -85,6 +86,8 @@ void NorvaneforMacController::reloadQuotaDetails() {
                                              details.value(QuotaFile::kUsedQuotaSize).toDouble()));
 }
 
+// The login calls this on its way to the main window: a recalculation is started once that way
+// has ended, as a job of its own, so that neither its start nor its requests hold the window back.
 void NorvaneforMacController::loadQuotaDetails() {
     if (isJobsInProgress())
         return;
@@ -93,7 +96,7 @@ void NorvaneforMacController::loadQuotaDetails() {
     if (stored && (file.read().used > 0 || mSession.mIsOrkaUser))
         reloadQuotaDetails();
     else
-        recalculateQuota(false);
+        QTimer::singleShot(0, this, [this] { recalculateQuota(false); });
 }
 
 // The storage platform's own recalculation belongs to its transfer tool; a classic account asks

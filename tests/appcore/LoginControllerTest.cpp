@@ -2,12 +2,14 @@
 #include "RecordingWindows.h"
 #include "ShellWorld.h"
 
+#include "DaemonRequestFile.h"
 #include "DictionaryFile.h"
 #include "PropertyList.h"
 #include "TSLocalizedString.h"
 #include "UserDefaults.h"
 #include "tessaryExtension.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 namespace {
@@ -139,6 +141,24 @@ TEST_F(LoginControllerWorld, ADisconnectFadesTheLoginWindowIn) {
     ASSERT_FALSE(windows.calls.isEmpty());
     EXPECT_EQ(windows.calls.first(), "fadeInLoginWindow 0.5");
     EXPECT_TRUE(windows.calls.contains("showLoginWindow"));
+}
+
+// The main window opens first; the quota recalculation of an account without a used figure starts
+// after, as a job of its own.
+TEST_F(LoginControllerWorld, TheRecalculationStartsOnceTheMainWindowHasOpened) {
+    rememberLogin(1, 1);
+    const auto recalculationAsked = [this] {
+        return DaemonRequestFile(controller().pathForApplicationFile(NorvaneforMacController::kBGFilePath))
+            .pendingUsers()
+            .contains("alice_c");
+    };
+    login().displayLoginWindow();
+    login().onApplicationLaunch();
+    ASSERT_TRUE(controller().mainWindowState().visible);
+    EXPECT_FALSE(recalculationAsked());
+    EXPECT_FALSE(controller().isQuotaScriptRunning());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(recalculationAsked());
 }
 
 } // namespace
