@@ -35,7 +35,10 @@ NorvaneforMacController::NorvaneforMacController(DistributedNotificationCenter& 
       mQuota(std::make_unique<QuotaRecalculation>()) {
     connect(mQuota.get(), &QuotaRecalculation::daemonRequested, this,
             &NorvaneforMacController::notifyDaemonWithOpCode);
-    connect(mQuota.get(), &QuotaRecalculation::finished, this, &NorvaneforMacController::reloadQuotaDetails);
+    connect(mQuota.get(), &QuotaRecalculation::finished, this, [this] {
+        mWindow.quotaSpinning = false;
+        reloadQuotaDetails();
+    });
     connect(mQuota.get(), &QuotaRecalculation::recalculationFailed, this,
             &NorvaneforMacController::quotaRecalculationFailed);
     connect(mLogin.get(), &LoginController::stateChanged, this, &NorvaneforMacController::renderLoginWindow);

@@ -75,9 +75,8 @@ void NorvaneforMacController::updateQuotaUIWithInfo(const QuotaDisplay& display)
 bool NorvaneforMacController::isRecalculating() const {
     if (mSession.mIsOrkaUser)
         return false;
-    return mQuota->isScriptRunning() ||
-           (shouldUseLDB() && !ldbDetailForKey(kShouldPerformListing).toBool() &&
-            !ldbDetailForKey(kListingDone).toBool());
+    return mQuota->isScriptRunning() || (shouldUseLDB() && !ldbDetailForKey(kShouldPerformListing).toBool() &&
+                                         !ldbDetailForKey(kListingDone).toBool());
 }
 
 void NorvaneforMacController::reloadQuotaDetails() {
@@ -170,10 +169,15 @@ void NorvaneforMacController::recalculateAskedByUserWithLDB(const QuotaRecalcula
         showQuotaAlert(kRecalculationInProgress, kAlreadyInProgressText);
     }
     if (getQuotaDetails().value(QuotaFile::kTotalQuotaSize).toDouble() < kSmallTotal) {
-        if (isNorvaneApplication())
+        if (isNorvaneApplication()) {
             mQuota->requestTotalQuota(account);
-        else if (!mQuota->isScriptRunning())
-            mQuota->runScriptForQuotaRecalculation(account);
+        } else {
+            if (!mQuota->isScriptRunning())
+                mQuota->runScriptForQuotaRecalculation(account);
+            mWindow.quotaSpinning = true;
+        }
+    } else {
+        mWindow.quotaSpinning = false;
     }
     updateQuotaDetailsFromLDB();
 }

@@ -179,4 +179,16 @@ TEST(QuotaViewShots, TheLabelTurnsWhiteAtTheCriticalLevel) {
     }
 }
 
+TEST(QuotaViewShots, TheSpinnerShowsWhileTheFiguresAreAskedFor) {
+    appTestApp();
+    QuotaView view;
+    view.show();
+    MainWindowState state;
+    for (const bool spinning : {true, false}) {
+        state.quotaSpinning = spinning;
+        view.render(state);
+        EXPECT_EQ(view.findChild<QProgressBar*>("QuotaSpinner")->isVisible(), spinning);
+    }
+}
+
 } // namespace

@@ -160,6 +160,7 @@ TEST_F(QuotaShell, TheWindowShowsTheStoredShare) {
 // under way, and the failure is told once.
 class QuotaRecalculationShell : public ShellWorld {
 protected:
+    explicit QuotaRecalculationShell(const QString& brand = "norvane") : ShellWorld(brand) {}
     void SetUp() override {
         ShellWorld::SetUp();
         if (IsSkipped())
@@ -227,6 +228,31 @@ TEST_F(QuotaRecalculationShell, WithTheDatabaseTheListingFlagsDecide) {
     controller().recalculateQuota(true);
     EXPECT_EQ(windows.calls.count("beginSheet Recalculation In Progress"), 1);
     EXPECT_EQ(windows.calls.count("beginSheet Recalculation Started"), 1);
+}
+
+class QuotaRecalculationShellBrandB : public QuotaRecalculationShell {
+protected:
+    QuotaRecalculationShellBrandB() : QuotaRecalculationShell("tessary") {}
+};
+
+// With the database in use, brand B asks the service for an account whose total is not yet known
+// (below 10 MB) and spins the quota's spinner until the answers are in; a known total stops it.
+TEST_F(QuotaRecalculationShellBrandB, ASmallTotalIsAskedForWithTheSpinnerOn) {
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(ldbDetails()).path()));
+    ASSERT_TRUE(PropertyList::write(ldbDetails(), QVariantMap{{"Is listing done for recalculate", true}}));
+    const QString quota = controller().pathForApplicationFile(NorvaneforMacController::kUserDetailsPath);
+    ASSERT_TRUE(QuotaFile(quota).store(5, 1));
+    controller().recalculateQuota(true);
+    EXPECT_TRUE(controller().isQuotaScriptRunning());
+    EXPECT_TRUE(controller().mainWindowState().quotaSpinning);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller().isQuotaScriptRunning(); }, 60000));
+    EXPECT_FALSE(controller().mainWindowState().quotaSpinning);
+
+    ASSERT_TRUE(QuotaFile(quota).store(100, 1));
+    controller().mainWindowState().quotaSpinning = true;
+    controller().recalculateQuota(true);
+    EXPECT_FALSE(controller().isQuotaScriptRunning());
+    EXPECT_FALSE(controller().mainWindowState().quotaSpinning);
 }
 
 } // namespace
