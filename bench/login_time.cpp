@@ -1,7 +1,8 @@
 // From the login button to the open main window against the stand-ins (field checks, the
 // account's details, the login-detail files, the new-user status, the schedules, the hand-over to
 // the main controller), next to the same details and user-status requests sent alone in the same
-// run.
+// run. The quota recalculation the login starts is a job that runs on after the main window has
+// opened; each round lets it end before the next timing.
 //
 //   bench_login_time [rounds]      (default 10)
 
@@ -16,6 +17,7 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QTest>
 
 #include <cstdio>
 #include <cstdlib>
@@ -46,6 +48,7 @@ int main(int argc, char* argv[]) {
 
     BestTime ours;
     BestTime theirs;
+    int recalculations = 0;
     for (int round = 0; round < rounds; ++round) {
         controller->mainWindowState().visible = false;
         login.displayLoginWindow();
@@ -53,6 +56,15 @@ int main(int argc, char* argv[]) {
         login.performLogin(typed);
         if (controller->mainWindowState().visible)
             ours.add(watch.seconds());
+        // The quota recalculation the login started runs to its end before anything else is timed,
+        // as it would in the running application, and so that no round waits behind the last.
+        QCoreApplication::processEvents();
+        if (controller->isQuotaScriptRunning())
+            ++recalculations;
+        if (!QTest::qWaitFor([&] { return !controller->isQuotaScriptRunning(); }, 60000)) {
+            std::fprintf(stderr, "bench_login_time: the quota recalculation did not end\n");
+            return 1;
+        }
         const Stopwatch alone;
         const bool answered = !requests.accountDetails("alice", "secret").body.isEmpty();
         requests.userStatus(controller->session().gMainServerName, "alice_c");
@@ -63,8 +75,9 @@ int main(int argc, char* argv[]) {
         RatioLine::printMissingSide("bench_login_time");
         return 1;
     }
-    std::printf("login to main window, best of %d: %.1f ms; the requests alone %.1f ms\n", rounds,
-                ours.seconds() * 1000, theirs.seconds() * 1000);
+    std::printf("login to main window, best of %d: %.1f ms; the requests alone %.1f ms; quota "
+                "recalculations after the login: %d\n",
+                rounds, ours.seconds() * 1000, theirs.seconds() * 1000, recalculations);
     RatioLine("the requests alone").ratio(ours.seconds(), theirs.seconds(), "elapsed").goal(1.5).print();
     return 0;
 }

@@ -19,6 +19,8 @@ namespace {
 
 // The preference that starts the application at login; the blank is part of the key.
 const QString kConnectAfterReboot = QStringLiteral("ConnectAfterRebootKey ");
+// The login window comes back in half a second as a session ends.
+constexpr double kDisconnectFadeSeconds = 0.5;
 
 } // namespace
 
@@ -98,6 +100,7 @@ void LoginController::onApplicationLaunch() {
 void LoginController::onDisconnect() {
     AccountSession& session = mMain.session();
     session.mIsOrkaUser = session.mIsOrkaUserError = session.mIsNewUser = session.mIsNewUserError = false;
+    emit loginWindowFadeInRequested(kDisconnectFadeSeconds);
     isDisconnectSelected = true;
     onApplicationLaunch();
     displayLoginWindow();

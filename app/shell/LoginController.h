@@ -51,6 +51,7 @@ signals:
     void stateChanged();
     void alertRequested(const LoginOutcome& outcome);
     void accountListRequested(const QStringList& accounts);
+    void loginWindowFadeInRequested(double seconds);
 
 private:
     void validateUser();

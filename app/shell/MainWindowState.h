@@ -34,4 +34,7 @@ struct MainWindowState {
     bool quotaCritical = false;
     QString quotaTotal;
     QString quotaUsed;
+    // The quota's own spinner: the service is asked for the figures of an account whose stored
+    // total is not yet known.
+    bool quotaSpinning = false;
 };

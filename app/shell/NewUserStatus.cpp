@@ -1,6 +1,7 @@
 #include "NewUserStatus.h"
 
 #include "DictionaryFile.h"
+#include "ServiceHosts.h"
 #include "TSLogger.h"
 
 #include <QDateTime>
@@ -40,7 +41,8 @@ void NewUserStatus::determine(AccountRequests& requests, AccountSession& session
         return;
     std::optional<bool> isNew;
     for (int attempt = 0; attempt < kAttempts && !isNew; ++attempt) {
-        isNew = fromReply(requests.userStatus(mainServer, storageUser).body.trimmed());
+        isNew = fromReply(
+            requests.userStatus(ServiceHosts::userStatusHostFor(mainServer), storageUser).body.trimmed());
         if (isNew)
             break;
         session.mIsOrkaUserError = false;

@@ -35,11 +35,20 @@ NorvaneforMacController::NorvaneforMacController(DistributedNotificationCenter& 
       mQuota(std::make_unique<QuotaRecalculation>()) {
     connect(mQuota.get(), &QuotaRecalculation::daemonRequested, this,
             &NorvaneforMacController::notifyDaemonWithOpCode);
-    connect(mQuota.get(), &QuotaRecalculation::finished, this, &NorvaneforMacController::reloadQuotaDetails);
+    connect(mQuota.get(), &QuotaRecalculation::finished, this, [this] {
+        mWindow.quotaSpinning = false;
+        reloadQuotaDetails();
+    });
+    connect(mQuota.get(), &QuotaRecalculation::recalculationFailed, this,
+            &NorvaneforMacController::quotaRecalculationFailed);
     connect(mLogin.get(), &LoginController::stateChanged, this, &NorvaneforMacController::renderLoginWindow);
     connect(mLogin.get(), &LoginController::alertRequested, this, [this](const LoginOutcome& outcome) {
         if (mWindows)
             mWindows->showLoginAlert(outcome);
+    });
+    connect(mLogin.get(), &LoginController::loginWindowFadeInRequested, this, [this](double seconds) {
+        if (mWindows)
+            mWindows->fadeInLoginWindow(seconds);
     });
     connect(mLogin.get(), &LoginController::accountListRequested, this, [this](const QStringList& accounts) {
         if (mWindows)

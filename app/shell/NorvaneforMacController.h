@@ -5,6 +5,7 @@
 #include "DisconnectSequence.h"
 #include "MainWindowState.h"
 #include "MenuState.h"
+#include "QuotaRecalculation.h"
 #include "SheetEndDispatcher.h"
 #include "ShellFlags.h"
 #include "ShellWindows.h"
@@ -21,7 +22,6 @@
 
 class DistributedNotificationCenter;
 class LoginController;
-class QuotaRecalculation;
 struct QuotaDisplay;
 class ServiceAccountRequests;
 class MountWatcher;
@@ -51,6 +51,7 @@ public:
         kSTunnelPIDName = 38,
         kBandwidthThrottleFilePathForOrka = 40,
         kSchedulerState = 42,
+        kLDBDetailsFilePath = 45,
         kProxySetting = 54,
         kBGFilePath = 47,
         kOrkaUserDetails = 62,
@@ -123,6 +124,13 @@ public:
     QVariantMap updateQuotaDetails(const QVariantMap& details);
     void recalculateQuota(bool askedByUser);
     bool isQuotaScriptRunning() const;
+
+    // --- The daemon's file-list database, as the application sees it ---
+    // The listings and the quota come from the database once the daemon keeps one for the account.
+    bool shouldUseLDB() const;
+    QVariant ldbDetailForKey(const QString& key) const;
+    void setLDBDetail(const QVariant& value, const QString& key);
+    void updateQuotaDetailsFromLDB();
 
     // --- File paths ---
     QString pathForApplicationFile(unsigned index) const;
@@ -241,6 +249,12 @@ private:
     void displayNextSchedule();
     void reloadQuotaDetails();
     void updateQuotaUIWithInfo(const QuotaDisplay& display);
+    QuotaRecalculation::Account quotaAccount() const;
+    void recalculateAskedByUser(const QuotaRecalculation::Account& account);
+    void recalculateAskedByUserWithLDB(const QuotaRecalculation::Account& account);
+    void showQuotaAlert(const QString& context, const QString& text);
+    void quotaRecalculationFailed();
+    bool isRecalculating() const;
 
     static QPointer<NorvaneforMacController> sShared;
 

@@ -63,6 +63,7 @@ void NorvaneforMacController::closeDeletionSheets() {
 
 void NorvaneforMacController::resetQuotaDisplay() {
     trace(QStringLiteral("resetQuotaDisplay"));
+    mWindow.quotaSpinning = false;
     updateQuotaUIWithInfo(QuotaDisplay::from(0, 0));
 }
 

@@ -6,11 +6,25 @@
 #include "TSUtility.h"
 
 #include <QThread>
+#include <QTimer>
 
 namespace {
 
 constexpr double kMissingTotal = 5120.0;
 const QString kRecalculating = QStringLiteral("Recalculating in progress…");
+const QString kRecalculationStarted = QStringLiteral("Recalculation Started");
+const QString kRecalculationInProgress = QStringLiteral("Recalculation In Progress");
+const QString kMayTakeTimeText =
+    QStringLiteral("Recalculating quota may take some time based on your account size. The quota field will "
+                   "automatically update when it is complete.");
+const QString kAlreadyInProgressText = QStringLiteral(
+    "Recalculation is already in progress.\n\nNote: Based on the size of your account and number "
+    "of files, recalculation process may take some time. Your quota and other listings will get "
+    "updated automatically on completion of recalculation.");
+const QString kShouldPerformListing = QStringLiteral("Should perform listing for recalculate");
+const QString kListingDone = QStringLiteral("Is listing done for recalculate");
+// Below this total (megabytes) the stored total is taken for one not yet known.
+constexpr double kSmallTotal = 10.0;
 
 } // namespace
 
@@ -50,12 +64,19 @@ void NorvaneforMacController::updateQuotaUIWithInfo(const QuotaDisplay& display)
     }
     mWindow.quotaPercent = display.percent;
     mWindow.quotaCritical = display.critical;
-    mWindow.quotaLabel = !mSession.mIsOrkaUser && mQuota->isScriptRunning()
-                             ? kRecalculating
-                             : QString::number(display.percent);
+    mWindow.quotaLabel = isRecalculating() ? kRecalculating : QString::number(display.percent);
     mWindow.quotaTotal = TSUtility::formatedFileSizeAsStringWithDecimalTruncated(display.total * 1048576.0);
     mWindow.quotaUsed = TSUtility::formatedFileSizeAsString(display.used * 1048576.0);
     renderMainWindow();
+}
+
+// A classic account's figures are being recalculated while a request is out, or while the daemon
+// has its database's listing for the recalculation still to make.
+bool NorvaneforMacController::isRecalculating() const {
+    if (mSession.mIsOrkaUser)
+        return false;
+    return mQuota->isScriptRunning() || (shouldUseLDB() && !ldbDetailForKey(kShouldPerformListing).toBool() &&
+                                         !ldbDetailForKey(kListingDone).toBool());
 }
 
 void NorvaneforMacController::reloadQuotaDetails() {
@@ -64,6 +85,8 @@ void NorvaneforMacController::reloadQuotaDetails() {
                                              details.value(QuotaFile::kUsedQuotaSize).toDouble()));
 }
 
+// The login calls this on its way to the main window: a recalculation is started once that way
+// has ended, as a job of its own, so that neither its start nor its requests hold the window back.
 void NorvaneforMacController::loadQuotaDetails() {
     if (isJobsInProgress())
         return;
@@ -72,16 +95,39 @@ void NorvaneforMacController::loadQuotaDetails() {
     if (stored && (file.read().used > 0 || mSession.mIsOrkaUser))
         reloadQuotaDetails();
     else
-        recalculateQuota(false);
+        QTimer::singleShot(0, this, [this] { recalculateQuota(false); });
 }
 
 // The storage platform's own recalculation belongs to its transfer tool; a classic account asks
 // the service, and the daemon is told to recalculate as well.
 void NorvaneforMacController::recalculateQuota(bool askedByUser) {
-    if (isJobsInProgress() || mSession.mIsOrkaUser) {
-        trace(QStringLiteral("recalculateQuota: not now"));
+    if (isJobsInProgress()) {
+        mQuota->clearScriptRunning();
         return;
     }
+    if (mSession.mIsOrkaUser) {
+        trace(QStringLiteral("recalculateQuota: the storage platform recalculates through its tool"));
+        return;
+    }
+    const QuotaRecalculation::Account account = quotaAccount();
+    if (account.quotaServer.isEmpty() || account.detailsPath.isEmpty())
+        return;
+    if (!askedByUser) {
+        if (!mQuota->isScriptRunning()) {
+            mWindow.quotaLabel = kRecalculating;
+            renderMainWindow();
+        }
+        mQuota->recalculateAutomatically(account);
+        return;
+    }
+    if (shouldUseLDB())
+        recalculateAskedByUserWithLDB(account);
+    else
+        recalculateAskedByUser(account);
+    mFlags.alertForQuotaError = true;
+}
+
+QuotaRecalculation::Account NorvaneforMacController::quotaAccount() const {
     QuotaRecalculation::Account account;
     account.quotaServer = mSession.gQuotaServerName;
     account.storageUser = currentTessaryUserName();
@@ -91,16 +137,70 @@ void NorvaneforMacController::recalculateQuota(bool askedByUser) {
         account.accountPassword = mSession.gNorvanePassword;
     }
     account.detailsPath = writablePathForApplicationFile(kUserDetailsPath);
-    if (account.quotaServer.isEmpty() || account.detailsPath.isEmpty())
+    return account;
+}
+
+void NorvaneforMacController::recalculateAskedByUser(const QuotaRecalculation::Account& account) {
+    if (mQuota->isScriptRunning()) {
+        mWindow.quotaLabel = kRecalculating;
+        renderMainWindow();
+        showQuotaAlert(kRecalculationInProgress, kAlreadyInProgressText);
         return;
-    if (!askedByUser)
-        mQuota->recalculateAutomatically(account);
-    else if (!mQuota->isScriptRunning()) {
-        mQuota->runScriptForQuotaRecalculation(account);
-        notifyDaemonWithOpCode(QStringLiteral("quta"));
     }
+    showQuotaAlert(kRecalculationStarted, kMayTakeTimeText);
+    mQuota->runScriptForQuotaRecalculation(account);
     mWindow.quotaLabel = kRecalculating;
     renderMainWindow();
+    notifyDaemonWithOpCode(QStringLiteral("quta"));
+}
+
+// The daemon recalculates from its database once the listing flags ask for it; a small stored
+// total is asked of the service besides, since a database alone does not know the total.
+void NorvaneforMacController::recalculateAskedByUserWithLDB(const QuotaRecalculation::Account& account) {
+    if (!mQuota->isScriptRunning() &&
+        (ldbDetailForKey(kShouldPerformListing).toBool() || ldbDetailForKey(kListingDone).toBool())) {
+        showQuotaAlert(kRecalculationStarted, kMayTakeTimeText);
+        setLDBDetail(false, kShouldPerformListing);
+        setLDBDetail(false, kListingDone);
+        notifyDaemonWithOpCode(QStringLiteral("quta"));
+    } else {
+        mWindow.quotaLabel = kRecalculating;
+        renderMainWindow();
+        showQuotaAlert(kRecalculationInProgress, kAlreadyInProgressText);
+    }
+    if (getQuotaDetails().value(QuotaFile::kTotalQuotaSize).toDouble() < kSmallTotal) {
+        if (isNorvaneApplication()) {
+            mQuota->requestTotalQuota(account);
+        } else {
+            if (!mQuota->isScriptRunning())
+                mQuota->runScriptForQuotaRecalculation(account);
+            mWindow.quotaSpinning = true;
+        }
+    } else {
+        mWindow.quotaSpinning = false;
+    }
+    updateQuotaDetailsFromLDB();
+}
+
+// Only a recalculation the user asked for is worth telling of its failure, once.
+void NorvaneforMacController::quotaRecalculationFailed() {
+    if (isJobsInProgress() || !mFlags.alertForQuotaError)
+        return;
+    mFlags.alertForQuotaError = false;
+    showQuotaAlert(QStringLiteral("Quota Error"),
+                   QStringLiteral("Unable to retrieve the quota details. Try again later."));
+}
+
+void NorvaneforMacController::showQuotaAlert(const QString& context, const QString& text) {
+    if (!mWindows)
+        return;
+    SheetRequest request;
+    request.context = context;
+    request.title = applicationName();
+    request.text = text;
+    request.defaultButton = QStringLiteral("OK");
+    mSheets.sheetBegan(request.context);
+    mWindows->beginSheet(request);
 }
 
 // Brand A's warning that the quota is used up, once per opening of the main window.

@@ -49,17 +49,28 @@ void QuotaRecalculation::recalculateAutomatically(const Account& account) {
 }
 
 void QuotaRecalculation::runScriptForQuotaRecalculation(const Account& account) {
+    start(account, true);
+}
+
+void QuotaRecalculation::requestTotalQuota(const Account& account) {
+    if (!mScriptRunning && !account.accountUser.isEmpty())
+        start(account, false);
+}
+
+void QuotaRecalculation::start(const Account& account, bool withRecalculation) {
     stop();
-    mScriptRunning = true;
+    mScriptRunning = withRecalculation;
     mWrapper = std::make_shared<SynchronousWrapper>();
     const std::shared_ptr<SynchronousWrapper> wrapper = mWrapper;
     const int generation = mGeneration;
-    mWorker = QThread::create([this, wrapper, account, generation] {
-        const QByteArray recalculation =
-            fetch(*wrapper,
-                  ServiceQuery::url("https", account.quotaServer, "/cgi-bin/recalculate_mac.cgi",
-                                    {{"USER", account.storageUser}, {"PASSWD", account.storagePassword}}),
-                  kRecalculationTimeoutSeconds);
+    mWorker = QThread::create([this, wrapper, account, generation, withRecalculation] {
+        std::optional<QByteArray> recalculation;
+        if (withRecalculation)
+            recalculation =
+                fetch(*wrapper,
+                      ServiceQuery::url("https", account.quotaServer, "/cgi-bin/recalculate_mac.cgi",
+                                        {{"USER", account.storageUser}, {"PASSWD", account.storagePassword}}),
+                      kRecalculationTimeoutSeconds);
         const QByteArray mapping =
             account.accountUser.isEmpty()
                 ? QByteArray()
@@ -91,8 +102,8 @@ void QuotaRecalculation::stop() {
     mWrapper.reset();
 }
 
-void QuotaRecalculation::store(int generation, const QString& detailsPath, const QByteArray& recalculation,
-                               const QByteArray& mapping) {
+void QuotaRecalculation::store(int generation, const QString& detailsPath,
+                               const std::optional<QByteArray>& recalculation, const QByteArray& mapping) {
     if (generation != mGeneration)
         return;
     if (mWorker) {
@@ -103,8 +114,9 @@ void QuotaRecalculation::store(int generation, const QString& detailsPath, const
     mScriptRunning = false;
     const QuotaFile file(detailsPath);
     std::optional<double> used;
-    if (const std::optional<QStringList> fields =
-            QuotaReplies::recalculationFields(QString::fromUtf8(recalculation)))
+    const std::optional<QStringList> fields =
+        recalculation ? QuotaReplies::recalculationFields(QString::fromUtf8(*recalculation)) : std::nullopt;
+    if (fields)
         used = std::max(0.0, fields->at(1).trimmed().toDouble() / kKilobytesPerMegabyte);
     std::optional<double> total;
     if (const std::optional<double> bytes = QuotaReplies::mappedTotalBytes(QString::fromUtf8(mapping)))
@@ -117,5 +129,7 @@ void QuotaRecalculation::store(int generation, const QString& detailsPath, const
     } else {
         TSLogger::logInteractiveTrace(QStringLiteral("The quota answers gave no figures"));
     }
+    if (recalculation && !fields)
+        emit recalculationFailed();
     emit finished();
 }

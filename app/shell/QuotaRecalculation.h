@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class QThread;
 class SynchronousWrapper;
@@ -36,6 +37,10 @@ public:
     void recalculateAutomatically(const Account& account);
     // Sends the requests.
     void runScriptForQuotaRecalculation(const Account& account);
+    // Brand A's total alone, unless the requests are out already (they ask for it too).
+    void requestTotalQuota(const Account& account);
+    // A long job holds the recalculation back; the next automatic one sends the requests again.
+    void clearScriptRunning() { mScriptRunning = false; }
     // Ends the outstanding requests; their answers are dropped.
     void stop();
 
@@ -43,10 +48,13 @@ signals:
     void daemonRequested(const QString& code);
     // The stored figures changed.
     void quotaUpdated();
+    // The quota server could not be reached or refused the recalculation.
+    void recalculationFailed();
     void finished();
 
 private:
-    void store(int generation, const QString& detailsPath, const QByteArray& recalculation,
+    void start(const Account& account, bool withRecalculation);
+    void store(int generation, const QString& detailsPath, const std::optional<QByteArray>& recalculation,
                const QByteArray& mapping);
 
     bool mScriptRunning = false;

@@ -22,6 +22,8 @@ struct ShellFlags {
     bool rowDragged = false;
     bool storagePlatformDeletion = false;
     bool multipleMacEnabled = false;
+    // A recalculation the user asked for: a failed quota answer is then worth an alert.
+    bool alertForQuotaError = false;
     // Set by the interactive runs while they go on.
     bool backupRunning = false;
     bool restoreRunning = false;

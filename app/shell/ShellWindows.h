@@ -26,6 +26,8 @@ public:
     virtual void renderLoginWindow(const LoginWindowState&) {}
     virtual void showLoginAlert(const LoginOutcome&) {}
     virtual void showAccountList(const QStringList&) {}
+    // The login window fades in as the session ends; a program without it ignores that.
+    virtual void fadeInLoginWindow(double) {}
     virtual void renderMainWindow(const MainWindowState& state) = 0;
     virtual void closeMainWindow() = 0;
     // The windows only a session has: the progress, preferences, share, session-log and scheduler

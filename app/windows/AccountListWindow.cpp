@@ -2,6 +2,7 @@
 
 #include "TSBackgroundView.h"
 #include "WindowShots.h"
+#include "ZoomWindow.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -23,19 +24,29 @@ AccountListWindow::AccountListWindow(QWidget* parent) : QDialog(parent), mUserLi
     auto* ok = new QPushButton(QStringLiteral("OK"), ground);
     ok->setDefault(true);
     layout->addWidget(ok, 0, Qt::AlignRight);
-    connect(ok, &QPushButton::clicked, this, [this] {
-        hide();
-        emit accountChosen(mUserListButton->currentText());
-    });
+    connect(ok, &QPushButton::clicked, this, &AccountListWindow::choose);
     resize(380, 140);
 }
 
-void AccountListWindow::showAccounts(const QStringList& accounts) {
+void AccountListWindow::showAccounts(const QStringList& accounts, const QRect& from) {
     mUserListButton->clear();
     mUserListButton->addItems(accounts);
     setWindowModality(Qt::ApplicationModal);
-    show();
-    raise();
+    mZoomFrom = from;
+    if (from.isEmpty()) {
+        show();
+        raise();
+        return;
+    }
+    ZoomWindow::zoomOnFromRect(this, from);
+}
+
+void AccountListWindow::choose() {
+    if (mZoomFrom.isEmpty())
+        hide();
+    else
+        ZoomWindow::zoomOffToRect(this, mZoomFrom);
+    emit accountChosen(mUserListButton->currentText());
 }
 
 void AccountListWindow::showEvent(QShowEvent* event) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QRect>
 
 class QComboBox;
 
@@ -10,7 +11,9 @@ class AccountListWindow : public QDialog {
 public:
     explicit AccountListWindow(QWidget* parent = nullptr);
 
-    void showAccounts(const QStringList& accounts);
+    // Zoomed open from the rectangle on screen (the login button's frame), and shut toward it
+    // once an account is chosen; an empty rectangle shows and hides it at once.
+    void showAccounts(const QStringList& accounts, const QRect& from = QRect());
 
 signals:
     void accountChosen(const QString& account);
@@ -19,5 +22,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void choose();
+
     QComboBox* mUserListButton;
+    QRect mZoomFrom;
 };

@@ -5,6 +5,7 @@
 #include "MainWindow.h"
 #include "ProgressWindow.h"
 #include "TSLogger.h"
+#include "WindowFade.h"
 #include "WindowPlacement.h"
 
 #include <QDesktopServices>
@@ -102,13 +103,21 @@ void AppWindows::showLoginAlert(const LoginOutcome& outcome) {
 AccountListWindow* AppWindows::accountListWindow() {
     if (!mAccountList) {
         mAccountList = std::make_unique<AccountListWindow>();
-        connect(mAccountList.get(), &AccountListWindow::accountChosen, this, &AppWindows::accountChosen);
+        connect(mAccountList.get(), &AccountListWindow::accountChosen, this, [this](const QString& account) {
+            loginWindow()->raise();
+            loginWindow()->activateWindow();
+            emit accountChosen(account);
+        });
     }
     return mAccountList.get();
 }
 
 void AppWindows::showAccountList(const QStringList& accounts) {
-    accountListWindow()->showAccounts(accounts);
+    accountListWindow()->showAccounts(accounts, loginWindow()->loginButtonFrame());
+}
+
+void AppWindows::fadeInLoginWindow(double seconds) {
+    WindowFade::fadeIn(loginWindow(), seconds);
 }
 
 void AppWindows::renderMainWindow(const MainWindowState& state) {

@@ -30,6 +30,7 @@ public:
     void renderLoginWindow(const LoginWindowState& state) override;
     void showLoginAlert(const LoginOutcome& outcome) override;
     void showAccountList(const QStringList& accounts) override;
+    void fadeInLoginWindow(double seconds) override;
     AccountListWindow* accountListWindow();
     void renderMainWindow(const MainWindowState& state) override;
     void closeMainWindow() override;

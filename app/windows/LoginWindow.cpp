@@ -1,6 +1,6 @@
 #include "LoginWindow.h"
 
-#include "TSBackgroundView.h"
+#include "KitImages.h"
 #include "WindowShots.h"
 
 #include <QCheckBox>
@@ -21,7 +21,13 @@ LoginWindow::LoginWindow(const QString& applicationName, QWidget* parent)
     setWindowTitle(applicationName);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* ground = new TSBackgroundView(this);
+    // The window's ground is the pattern of the image "login_window", tiled.
+    auto* ground = new QWidget(this);
+    ground->setObjectName(QStringLiteral("LoginPattern"));
+    ground->setAutoFillBackground(true);
+    QPalette pattern = ground->palette();
+    pattern.setBrush(QPalette::Window, QBrush(KitImages::imageNamed(QStringLiteral("login_window"))));
+    ground->setPalette(pattern);
     outer->addWidget(ground);
     auto* layout = new QVBoxLayout(ground);
     auto* heading = new QLabel(QString("Login to %1").arg(applicationName), ground);
@@ -92,6 +98,10 @@ void LoginWindow::render(const LoginWindowState& state) {
     mProgress->setVisible(state.checking);
     mLogin->setEnabled(!state.checking);
     mProxySettings->setVisible(state.proxySettingsVisible);
+}
+
+QRect LoginWindow::loginButtonFrame() const {
+    return QRect(mLogin->mapToGlobal(QPoint(0, 0)), mLogin->size());
 }
 
 LoginWindowState LoginWindow::typed() const {

@@ -21,6 +21,8 @@ public:
     void render(const LoginWindowState& state);
     // What the window holds now, for the login button.
     LoginWindowState typed() const;
+    // The login button's frame on screen, where the account list zooms from and back to.
+    QRect loginButtonFrame() const;
 
 signals:
     void loginRequested(const LoginWindowState& typed);

@@ -6,12 +6,17 @@
 
 QuotaView::QuotaView(QWidget* parent)
     : QWidget(parent), mLevel(new QProgressBar(this)), mLabel(new QLabel(mLevel)), mTotal(new QLabel(this)),
-      mUsed(new QLabel(this)) {
+      mUsed(new QLabel(this)), mSpinner(new QProgressBar(this)) {
     setObjectName(QStringLiteral("QuotaView"));
     mLevel->setObjectName(QStringLiteral("QuotaLevel"));
     mLabel->setObjectName(QStringLiteral("QuotaLabel"));
     mTotal->setObjectName(QStringLiteral("QuotaTotal"));
     mUsed->setObjectName(QStringLiteral("QuotaUsed"));
+    mSpinner->setObjectName(QStringLiteral("QuotaSpinner"));
+    mSpinner->setRange(0, 0);
+    mSpinner->setTextVisible(false);
+    mSpinner->setFixedSize(16, 16);
+    mSpinner->hide();
     mLevel->setRange(0, 100);
     mLevel->setTextVisible(false);
     mLevel->setMinimumWidth(140);
@@ -24,6 +29,7 @@ QuotaView::QuotaView(QWidget* parent)
     layout->addWidget(mUsed);
     layout->addWidget(new QLabel(QStringLiteral("of"), this));
     layout->addWidget(mTotal);
+    layout->addWidget(mSpinner);
 }
 
 void QuotaView::render(const MainWindowState& state) {
@@ -34,4 +40,5 @@ void QuotaView::render(const MainWindowState& state) {
     mLabel->setPalette(palette);
     mTotal->setText(state.quotaTotal);
     mUsed->setText(state.quotaUsed);
+    mSpinner->setVisible(state.quotaSpinning);
 }

@@ -8,7 +8,8 @@ class QLabel;
 class QProgressBar;
 
 // The quota of the main window: the level of the share used with its label on it (white once
-// the level is critical, dark grey below), the allocated total and the used space.
+// the level is critical, dark grey below), the allocated total and the used space, and a spinner
+// while the service is asked for the figures.
 class QuotaView : public QWidget {
     Q_OBJECT
 public:
@@ -21,4 +22,5 @@ private:
     QLabel* mLabel;
     QLabel* mTotal;
     QLabel* mUsed;
+    QProgressBar* mSpinner;
 };

@@ -16,6 +16,13 @@ bool fail(QString* error, const QString& reason) {
     return false;
 }
 
+bool isPrivate(const QString& path) {
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                            QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                            QFileDevice::WriteOther | QFileDevice::ExeOther;
+    return (QFileInfo(path).permissions() & others) == 0;
+}
+
 } // namespace
 
 DictionaryFile::DictionaryFile(const QString& path, std::chrono::milliseconds lockTimeout)
@@ -64,8 +71,17 @@ bool DictionaryFile::change(const Change& change, Damaged damaged, QString* erro
         TraceSink::trace(
             QString("%1 could not be read; it is kept as %2 and a fresh one started").arg(mPath, aside));
     }
+    const QVariantMap before = stored.values;
     if (!change(stored.values))
         return true;
+    // The programs set many of these values again at each login or run; a private file that
+    // already holds them, as a property list tells them, is left as it is, which spares its write
+    // and the waits on the disk.
+    if (stored.status == Status::Read && isPrivate(mPath)) {
+        const QByteArray wanted = PropertyList::toData(stored.values);
+        if (!wanted.isEmpty() && wanted == PropertyList::toData(before))
+            return true;
+    }
     QString writeError;
     if (!PropertyList::write(mPath, stored.values, PropertyList::Format::Xml, &writeError))
         return fail(error, "Not written: " + writeError);

@@ -17,7 +17,8 @@
 // damaged file is first set aside as "<file>.damaged" (see AtomicFile). A change is made under
 // the advisory lock of "<file>.lock" on what the file holds at that moment, so that a change
 // another program made in the meantime is kept, and written whole, atomically, mode 0600, never
-// through a symbolic link. Readers need no lock: the file is only ever replaced in one step.
+// through a symbolic link; a change that leaves a private file's values as they are (the same
+// property list) writes nothing. Readers need no lock: the file is only ever replaced in one step.
 class DictionaryFile {
 public:
     enum class Status { Missing, Read, Unreadable };

@@ -46,3 +46,10 @@ QString ServiceHosts::listingHostFor(const QString& serverAddress) {
                ? webDav
                : serverAddress;
 }
+
+QString ServiceHosts::userStatusHostFor(const QString& mainServer) {
+    const QString mainWebHost = host("MainWebHost");
+    const QString accountHost = host("AccountServiceHttpHost");
+    return !mainWebHost.isEmpty() && !accountHost.isEmpty() && mainServer == mainWebHost ? accountHost
+                                                                                         : mainServer;
+}

@@ -20,6 +20,9 @@ public:
     // The host that makes a user's file listing: the WebDAV host for the service's own web
     // hosts, the user's server otherwise.
     static QString listingHostFor(const QString& serverAddress);
+    // The host that tells a user's creation date: the account web host (plain HTTP) in place of
+    // brand B's main web host, which does not answer it; any other main server itself.
+    static QString userStatusHostFor(const QString& mainServer);
 
 private:
     static QStringList hostList(const char* key);

@@ -1,5 +1,6 @@
 #include "AccountServiceProgram.h"
 
+#include "DroppingServer.h"
 #include "PrivateFolder.h"
 
 #include <QFile>
@@ -7,12 +8,22 @@
 #include <QSaveFile>
 #include <QSslCertificate>
 #include <QSslKey>
+#include <QSslServer>
 
 namespace {
 
 QByteArray fileContents(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The HTTP server owns the socket from here on, also when it cannot listen.
+quint16 listenOn(ServiceHttpServer& server, QTcpServer* socket) {
+    socket->setParent(&server);
+    if (!socket->listen(QHostAddress::LocalHost, 0))
+        return 0;
+    server.bind(socket);
+    return socket->serverPort();
 }
 
 } // namespace
@@ -36,11 +47,15 @@ bool AccountServiceProgram::listen(const StandinStorage& storage, QString* error
         *error = "no usable certificate and key in " + storage.root() + "/tls";
         return false;
     }
+    QSslConfiguration tls;
+    tls.setLocalCertificate(certificates.first());
+    tls.setPrivateKey(key);
+    auto* httpsSocket = new DroppingServer<QSslServer>(storage);
+    httpsSocket->setSslConfiguration(tls);
     mHttps = std::make_unique<ServiceHttpServer>();
-    mHttps->sslSetup(certificates.first(), key);
-    mHttpsPort = mHttps->listen(QHostAddress::LocalHost, 0);
+    mHttpsPort = listenOn(*mHttps, httpsSocket);
     mHttp = std::make_unique<ServiceHttpServer>();
-    mHttpPort = mHttp->listen(QHostAddress::LocalHost, 0);
+    mHttpPort = listenOn(*mHttp, new DroppingServer<QTcpServer>(storage));
     if (mHttpsPort == 0 || mHttpPort == 0) {
         *error = "cannot listen on 127.0.0.1";
         return false;

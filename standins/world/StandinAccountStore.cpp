@@ -147,3 +147,19 @@ bool StandinAccountStore::writeRsyncSecrets(QString* error) const {
     }
     return true;
 }
+
+// The table is replaced in one step, so a reading without the lock tells whether the switch is on;
+// every connection asks, and only a switched-on table is worth the lock.
+bool StandinAccountStore::takeConnectionToDrop() {
+    if (readTableNow().value(kDropNextConnections).toLongLong() <= 0)
+        return false;
+    QLockFile lock(mStorage.accountsFile() + ".lock");
+    if (!lock.lock())
+        return false;
+    QVariantMap table = readTableNow();
+    const qint64 left = table.value(kDropNextConnections).toLongLong();
+    if (left <= 0)
+        return false;
+    table.insert(kDropNextConnections, left - 1);
+    return writeTable(table, nullptr);
+}

@@ -37,6 +37,12 @@ public:
     // Writes "user:password" of every classic account into the daemon's secrets file
     // (mode 0600), only when its contents change.
     bool writeRsyncSecrets(QString* error = nullptr) const;
+    // The table's switch that drops the service's next n connections (kDropNextConnections, a
+    // number): true, counting it down under the table's lock, while it is above 0.
+    bool takeConnectionToDrop();
+
+    // Starts with "." so that no storage user name can be the switch.
+    static constexpr const char* kDropNextConnections = ".dropNextConnections";
 
 private:
     QVariantMap readTable() const;

@@ -7,7 +7,8 @@
 // is named by NORVANE_STANDIN_STORAGE, which every child of the system inherits.
 //
 // Layout:
-//   accounts.plist              one dictionary per storage user (StandinAccount)
+//   accounts.plist              one dictionary per storage user (StandinAccount), and the
+//                               account service's connection-drop switch (StandinAccountStore)
 //   data/<user>/                the user's files as stored on the account (module "tessary")
 //   snapshots/<user>/<n>/       nightly snapshot n, served read-only as module "tessary<n>"
 //   rsyncd/rsyncd.conf          the daemon configuration written by standins/start

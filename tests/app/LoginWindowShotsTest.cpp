@@ -1,5 +1,7 @@
 #include "AccountListWindow.h"
 #include "AppTestApp.h"
+#include "AppWindows.h"
+#include "LoginFlow.h"
 #include "LoginWindow.h"
 #include "QuotaView.h"
 #include "Shots.h"
@@ -8,6 +10,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -15,6 +18,12 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+// The login window's ground: the blue-grey of the windows, with a lighter pinstripe along each
+// eight-pixel tile's rising diagonal.
+QColor patternAt(int x, int y) {
+    return (x % 8 + y % 8) == 7 ? QColor(240, 243, 248) : TSBackgroundView::color();
+}
 
 struct BrandCase {
     const char* shot;
@@ -47,9 +56,69 @@ TEST(LoginWindowShots, EachBrandShowsItsTitleAndLinkButtons) {
             EXPECT_TRUE(window.findChild<QPushButton*>(name)->isVisible()) << name.toStdString();
         for (const QString& name : c.hidden)
             EXPECT_FALSE(window.findChild<QPushButton*>(name)->isVisible()) << name.toStdString();
-        EXPECT_TRUE(Shots::near(shot.pixelColor(2, shot.height() - 3), TSBackgroundView::color())) << c.shot;
+        EXPECT_TRUE(Shots::near(shot.pixelColor(2, shot.height() - 3), patternAt(2, shot.height() - 3)))
+            << c.shot;
         EXPECT_EQ(window.findChild<QLineEdit*>("mPassword")->echoMode(), QLineEdit::Password);
     }
+}
+
+// The pattern image tiles the window from its corner: the stripe and the ground alternate as the
+// image draws them.
+TEST(LoginWindowShots, TheGroundIsThePatternImageTiled) {
+    appTestApp();
+    LoginWindow window("Norvane for Mac");
+    LoginWindowState state;
+    state.title = "Norvane for Mac v2.4";
+    window.render(state);
+    window.show();
+    const QImage shot = Shots::grab(window, "login-pattern");
+    for (const QPoint& at : {QPoint(0, 0), QPoint(0, 7), QPoint(1, 6), QPoint(1, 7), QPoint(8, 7),
+                             QPoint(9, 14), QPoint(3, 3), QPoint(4, 3)})
+        EXPECT_TRUE(Shots::near(shot.pixelColor(at), patternAt(at.x(), at.y()))) << at.x() << "," << at.y();
+}
+
+class WindowsAccountService : public AccountRequests {
+public:
+    Reply accountDetails(const QString&, const QString&) override {
+        return {"<?xml version=\"1.0\"?><user message=\"FAILURE\" desc=\"windows_user\"/>", false};
+    }
+    Reply emailAccounts(const QString&) override { return {}; }
+    Reply userStatus(const QString&, const QString&) override { return {}; }
+};
+
+// An account of the older Windows kind gets the alert that offers to sign up; its first button
+// asks for the sign-up page.
+TEST(LoginWindowShots, TheSignUpAlertOffersTheSignUpPage) {
+    appTestApp();
+    WindowsAccountService service;
+    AccountSession session;
+    LoginFlow flow(service, session, true, "Norvane for Mac");
+    flow.prepareWindow();
+    const LoginOutcome outcome = flow.validateUser("winuser", "pw", LoginDetails::Details());
+    AppWindows windows("Norvane for Mac");
+    windows.showLoginWindow();
+    QSignalSpy links(&windows, &AppWindows::loginLinkRequested);
+    windows.showLoginAlert(outcome);
+    auto* alert = windows.loginWindow()->findChild<QMessageBox*>("LoginAlert");
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->windowTitle(), "Login failed!");
+    EXPECT_TRUE(alert->text().startsWith("This account has been created prior to 11-23-2011."));
+    const QList<QAbstractButton*> buttons = alert->buttons();
+    ASSERT_EQ(buttons.size(), 2);
+    QStringList titles;
+    for (QAbstractButton* button : buttons)
+        titles << button->text();
+    EXPECT_TRUE(titles.contains("Sign up") && titles.contains("Cancel"));
+    const QImage shot = Shots::grab(*alert, "sign-up-alert");
+    EXPECT_TRUE(Shots::near(shot.pixelColor(shot.width() / 2, 2), alert->palette().color(QPalette::Window)));
+    QAbstractButton* signUp = *std::find_if(buttons.cbegin(), buttons.cend(),
+                                            [](QAbstractButton* b) { return b->text() == "Sign up"; });
+    const QRect frame(signUp->mapTo(alert, QPoint(0, 0)), signUp->size());
+    EXPECT_FALSE(Shots::near(shot.pixelColor(frame.center()), alert->palette().color(QPalette::Window), 0))
+        << "the button is drawn in the shot";
+    signUp->click();
+    ASSERT_EQ(links.count(), 1);
+    EXPECT_EQ(links.at(0).at(0).toString(), "newUserSignup");
 }
 
 TEST(LoginWindowShots, TheLoginButtonReportsTheFieldsAndTheChecksShowProgress) {
@@ -107,6 +176,18 @@ TEST(QuotaViewShots, TheLabelTurnsWhiteAtTheCriticalLevel) {
         EXPECT_EQ(label->palette().color(QPalette::WindowText) == QColor(Qt::white), critical);
         EXPECT_EQ(view.findChild<QProgressBar*>("QuotaLevel")->value(), state.quotaPercent);
         EXPECT_EQ(view.findChild<QLabel*>("QuotaTotal")->text(), "100 MB");
+    }
+}
+
+TEST(QuotaViewShots, TheSpinnerShowsWhileTheFiguresAreAskedFor) {
+    appTestApp();
+    QuotaView view;
+    view.show();
+    MainWindowState state;
+    for (const bool spinning : {true, false}) {
+        state.quotaSpinning = spinning;
+        view.render(state);
+        EXPECT_EQ(view.findChild<QProgressBar*>("QuotaSpinner")->isVisible(), spinning);
     }
 }
 

@@ -1,7 +1,13 @@
+#include "AccountListWindow.h"
 #include "AppTestApp.h"
+#include "AppWindows.h"
+#include "LoginWindow.h"
 #include "WindowFade.h"
 #include "ZoomWindow.h"
 
+#include <QApplication>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
 
@@ -62,6 +68,38 @@ TEST(ZoomWindow, ZoomingOnShowsTheWindowAndOffHidesIt) {
     EXPECT_FALSE(window.isVisible());
     ZoomWindow::zoomOffToRect(&window, QRect(10, 10, 20, 20));
     EXPECT_FALSE(window.isVisible());
+}
+
+// The accounts of an address zoom open from the login button and shut toward it once one is chosen.
+TEST(ZoomWindow, TheAccountListZoomsFromTheLoginButtonAndBack) {
+    appTestApp();
+    AppWindows windows("Norvane for Mac");
+    windows.showLoginWindow();
+    QSignalSpy chosen(&windows, &AppWindows::accountChosen);
+    windows.showAccountList({"alice", "alice_work"});
+    AccountListWindow* list = windows.accountListWindow();
+    EXPECT_FALSE(list->isVisible()) << "its picture grows first";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->isVisible(); }, 10000));
+    list->findChild<QPushButton*>()->click();
+    EXPECT_FALSE(list->isVisible());
+    ASSERT_EQ(chosen.count(), 1);
+    EXPECT_EQ(chosen.at(0).at(0).toString(), "alice");
+    const auto zoomPictures = [] {
+        const QWidgetList shown = QApplication::topLevelWidgets();
+        return std::count_if(shown.cbegin(), shown.cend(),
+                             [](QWidget* w) { return w->isVisible() && qobject_cast<ZoomWindow*>(w); });
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return zoomPictures() == 0; }, 10000)) << "the shrinking picture goes";
+}
+
+TEST(WindowFade, TheLoginWindowFadesInToFullOpacity) {
+    appTestApp();
+    AppWindows windows("Norvane for Mac");
+    windows.fadeInLoginWindow(0.5);
+    EXPECT_TRUE(windows.loginWindow()->isVisible());
+    EXPECT_LT(windows.loginWindow()->windowOpacity(), 1.0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !WindowFade::isFading(windows.loginWindow()); }, 10000));
+    EXPECT_DOUBLE_EQ(windows.loginWindow()->windowOpacity(), 1.0);
 }
 
 } // namespace

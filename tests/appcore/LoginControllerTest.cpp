@@ -1,12 +1,15 @@
 #include "LoginController.h"
+#include "RecordingWindows.h"
 #include "ShellWorld.h"
 
+#include "DaemonRequestFile.h"
 #include "DictionaryFile.h"
 #include "PropertyList.h"
 #include "TSLocalizedString.h"
 #include "UserDefaults.h"
 #include "tessaryExtension.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 namespace {
@@ -126,6 +129,36 @@ TEST_F(LoginControllerWorld, LinksCarryTheUserNameEncoded) {
         login().linkUrl("firewallGuidance", "a&b c").toString(QUrl::FullyEncoded).contains("user=a%26b%20c"));
     EXPECT_TRUE(login().linkUrl("upgradeAccount", QString()).isEmpty());
     EXPECT_FALSE(login().linkUrl("forgotPassword", QString()).isEmpty());
+}
+
+// The session's end brings the login window back in a half-second fade.
+TEST_F(LoginControllerWorld, ADisconnectFadesTheLoginWindowIn) {
+    RecordingWindows windows;
+    controller().setWindows(&windows);
+    DisconnectServices& disconnect = controller();
+    disconnect.showLoginWindow();
+    controller().setWindows(nullptr);
+    ASSERT_FALSE(windows.calls.isEmpty());
+    EXPECT_EQ(windows.calls.first(), "fadeInLoginWindow 0.5");
+    EXPECT_TRUE(windows.calls.contains("showLoginWindow"));
+}
+
+// The main window opens first; the quota recalculation of an account without a used figure starts
+// after, as a job of its own.
+TEST_F(LoginControllerWorld, TheRecalculationStartsOnceTheMainWindowHasOpened) {
+    rememberLogin(1, 1);
+    const auto recalculationAsked = [this] {
+        return DaemonRequestFile(controller().pathForApplicationFile(NorvaneforMacController::kBGFilePath))
+            .pendingUsers()
+            .contains("alice_c");
+    };
+    login().displayLoginWindow();
+    login().onApplicationLaunch();
+    ASSERT_TRUE(controller().mainWindowState().visible);
+    EXPECT_FALSE(recalculationAsked());
+    EXPECT_FALSE(controller().isQuotaScriptRunning());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(recalculationAsked());
 }
 
 } // namespace

@@ -417,4 +417,48 @@ TEST_F(LoginFlowService, TheUserStatusComesFromTheMainServer) {
         << "before the reference day in UTC";
 }
 
+// Counts the account-details requests the flow sends through the real requests.
+class CountedRequests : public AccountRequests {
+public:
+    explicit CountedRequests(AccountRequests& requests) : mRequests(requests) {}
+    int details = 0;
+
+    Reply accountDetails(const QString& user, const QString& password) override {
+        ++details;
+        return mRequests.accountDetails(user, password);
+    }
+    Reply emailAccounts(const QString& address) override { return mRequests.emailAccounts(address); }
+    Reply userStatus(const QString& mainServer, const QString& user) override {
+        return mRequests.userStatus(mainServer, user);
+    }
+
+private:
+    AccountRequests& mRequests;
+};
+
+// Each request meets a connection the service closes at once: a fresh window tries three times,
+// a later login in it once, and a login after the service is back logs in.
+TEST_F(LoginFlowService, ThreeTransportErrorsGiveThreeRequestsAndTheAlertALaterLoginOne) {
+    world.putAccount("dave", world.classicAccount("pw"));
+    setConnectionsToDrop(world.storage(), 4);
+    ServiceAccountRequests requests(true);
+    CountedRequests counted(requests);
+    LoginFlow flow(counted, session, true, "Norvane for Mac");
+    flow.prepareWindow();
+    LoginOutcome outcome = flow.validateUser("dave", "pw", LoginDetails::Details());
+    EXPECT_EQ(outcome.alert, kInvalid);
+    EXPECT_EQ(outcome.sessionLine, kNoAnswerLine);
+    EXPECT_EQ(counted.details, 3);
+    EXPECT_EQ(connectionsToDrop(world.storage()), 1) << "one connection for each request";
+
+    outcome = flow.validateUser("dave", "pw", LoginDetails::Details());
+    EXPECT_EQ(outcome.alert, kInvalid);
+    EXPECT_EQ(counted.details, 4);
+    EXPECT_EQ(connectionsToDrop(world.storage()), 0);
+
+    outcome = flow.validateUser("dave", "pw", LoginDetails::Details());
+    EXPECT_EQ(outcome.kind, LoginOutcome::Kind::Classic) << outcome.alert.toStdString();
+    EXPECT_EQ(counted.details, 5);
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 #include "DictionaryFile.h"
 #include "PropertyList.h"
 #include "SchedulesArchive.h"
+#include "TSLocalizedString.h"
 #include "TempRoot.h"
 #include "tessaryExtension.h"
 
@@ -134,10 +135,12 @@ public:
     int asked = 0;
     Reply accountDetails(const QString&, const QString&) override { return {}; }
     Reply emailAccounts(const QString&) override { return {}; }
-    Reply userStatus(const QString&, const QString&) override {
+    Reply userStatus(const QString& host, const QString&) override {
         ++asked;
+        hosts << host;
         return {answer, false};
     }
+    QStringList hosts;
 };
 
 TEST_F(LoginRecordFiles, TheStatusIsAskedOnlyWhenTheFileDoesNotKnow) {
@@ -164,6 +167,18 @@ TEST_F(LoginRecordFiles, TheStatusIsAskedOnlyWhenTheFileDoesNotKnow) {
     NewUserStatus::determine(service, next, details, "www5.example.test", "alice_c");
     EXPECT_EQ(service.asked, 3) << "a recorded new user is not asked again";
     EXPECT_TRUE(next.mIsNewUser);
+}
+
+// Brand B's main web host does not tell creation dates: its account web host is asked instead.
+TEST_F(LoginRecordFiles, TheStatusOfBrandBsMainWebHostIsAskedOfTheAccountHost) {
+    ASSERT_TRUE(PropertyList::write(details, QVariantMap{{"Username", "alice_c"}}));
+    StatusService service;
+    service.answer = "alice active 2009-03-14 09:30:00";
+    for (const char* mainServer : {"www.tessary.example", "www5.example.test"}) {
+        AccountSession session;
+        NewUserStatus::determine(service, session, details, mainServer, "alice_c");
+    }
+    EXPECT_EQ(service.hosts, QStringList({TSLocalizedString("AccountServiceHttpHost"), "www5.example.test"}));
 }
 
 NorvaneScheduleItem job(const QString& user, const QString& password, int status) {

@@ -4,11 +4,14 @@
 #include "ShellWorld.h"
 #include "StandinWorld.h"
 
+#include "DaemonRequestFile.h"
+#include "PropertyList.h"
 #include "QuotaFile.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTest>
 
 #include <cmath>
@@ -90,6 +93,20 @@ TEST_F(QuotaRecalculationWorld, AnAutomaticRecalculationWhileOneIsOutstandingOnl
     EXPECT_EQ(finished.count(), 1) << "the second call sent nothing";
 }
 
+TEST_F(QuotaRecalculationWorld, TheTotalAloneKeepsTheUsedFigureAndLeavesNoRequestOutstanding) {
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(details).path()));
+    ASSERT_TRUE(QuotaFile(details).store(5, 42));
+    QuotaRecalculation recalculation;
+    QSignalSpy finished(&recalculation, &QuotaRecalculation::finished);
+    QSignalSpy failed(&recalculation, &QuotaRecalculation::recalculationFailed);
+    recalculation.requestTotalQuota(account());
+    EXPECT_FALSE(recalculation.isScriptRunning());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 1; }, 60000));
+    EXPECT_DOUBLE_EQ(QuotaFile(details).read().total, 100.0);
+    EXPECT_DOUBLE_EQ(QuotaFile(details).read().used, 42.0);
+    EXPECT_EQ(failed.count(), 0);
+}
+
 TEST_F(QuotaRecalculationWorld, AStoppedRecalculationStoresNothing) {
     QuotaRecalculation recalculation;
     QSignalSpy finished(&recalculation, &QuotaRecalculation::finished);
@@ -137,6 +154,105 @@ TEST_F(QuotaShell, TheWindowShowsTheStoredShare) {
     static_cast<LifecycleServices&>(controller()).loadQuotaDetails();
     EXPECT_EQ(controller().mainWindowState().quotaPercent, 50) << "no total counts as 2048 MB";
     EXPECT_EQ(controller().mainWindowState().quotaLabel, "50");
+}
+
+// A user's recalculation against a quota server that is not there: each click says whether one is
+// under way, and the failure is told once.
+class QuotaRecalculationShell : public ShellWorld {
+protected:
+    explicit QuotaRecalculationShell(const QString& brand = "norvane") : ShellWorld(brand) {}
+    void SetUp() override {
+        ShellWorld::SetUp();
+        if (IsSkipped())
+            return;
+        controller().setWindows(&windows);
+        fillSession("alice", false);
+        QTcpServer closed;
+        ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+        controller().session().gQuotaServerName = QString("127.0.0.1:%1").arg(closed.serverPort());
+        const QString quota = controller().pathForApplicationFile(NorvaneforMacController::kUserDetailsPath);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(quota).path()));
+        ASSERT_TRUE(QuotaFile(quota).store(100, 20));
+    }
+    void TearDown() override {
+        controller().setWindows(nullptr);
+        ShellWorld::TearDown();
+    }
+    // The daemon was asked to bring the user's file list and quota up to date.
+    bool daemonAsked() {
+        return DaemonRequestFile(controller().pathForApplicationFile(NorvaneforMacController::kBGFilePath))
+            .pendingUsers()
+            .contains(controller().currentTessaryUserName());
+    }
+    QString ldbDetails() {
+        return controller().pathForApplicationFile(NorvaneforMacController::kLDBDetailsFilePath);
+    }
+
+    RecordingWindows windows;
+};
+
+TEST_F(QuotaRecalculationShell, WithoutTheDatabaseEachClickSaysWhetherOneIsUnderWay) {
+    controller().recalculateQuota(true);
+    EXPECT_EQ(windows.calls.count("beginSheet Recalculation Started"), 1);
+    EXPECT_TRUE(controller().isQuotaScriptRunning());
+    EXPECT_EQ(controller().mainWindowState().quotaLabel, "Recalculating in progress…");
+    EXPECT_TRUE(daemonAsked());
+    controller().recalculateQuota(true);
+    EXPECT_EQ(windows.calls.count("beginSheet Recalculation In Progress"), 1);
+    EXPECT_EQ(windows.calls.count("beginSheet Recalculation Started"), 1);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller().isQuotaScriptRunning(); }, 60000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return windows.calls.count("beginSheet Quota Error") == 1; }, 10000));
+    EXPECT_FALSE(controller().flags().alertForQuotaError);
+    controller().recalculateQuota(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller().isQuotaScriptRunning(); }, 60000));
+    QTest::qWait(100);
+    EXPECT_EQ(windows.calls.count("beginSheet Quota Error"), 1) << "an automatic one fails silently";
+}
+
+TEST_F(QuotaRecalculationShell, WithTheDatabaseTheListingFlagsDecide) {
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(ldbDetails()).path()));
+    ASSERT_TRUE(
+        PropertyList::write(ldbDetails(), QVariantMap{{"Should perform listing for recalculate", true},
+                                                      {"Is listing done for recalculate", false}}));
+    controller().recalculateQuota(true);
+    EXPECT_EQ(windows.calls.count("beginSheet Recalculation Started"), 1);
+    const QVariantMap flags = PropertyList::readDictionary(ldbDetails());
+    EXPECT_EQ(flags.value("Should perform listing for recalculate"), false);
+    EXPECT_EQ(flags.value("Is listing done for recalculate"), false);
+    EXPECT_TRUE(daemonAsked());
+    EXPECT_FALSE(controller().isQuotaScriptRunning()) << "a total of 10 MB or more is not asked for";
+    EXPECT_EQ(controller().mainWindowState().quotaLabel, "Recalculating in progress…")
+        << "the daemon's listing is still to come";
+
+    controller().recalculateQuota(true);
+    EXPECT_EQ(windows.calls.count("beginSheet Recalculation In Progress"), 1);
+    EXPECT_EQ(windows.calls.count("beginSheet Recalculation Started"), 1);
+}
+
+class QuotaRecalculationShellBrandB : public QuotaRecalculationShell {
+protected:
+    QuotaRecalculationShellBrandB() : QuotaRecalculationShell("tessary") {}
+};
+
+// With the database in use, brand B asks the service for an account whose total is not yet known
+// (below 10 MB) and spins the quota's spinner until the answers are in; a known total stops it.
+TEST_F(QuotaRecalculationShellBrandB, ASmallTotalIsAskedForWithTheSpinnerOn) {
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(ldbDetails()).path()));
+    ASSERT_TRUE(PropertyList::write(ldbDetails(), QVariantMap{{"Is listing done for recalculate", true}}));
+    const QString quota = controller().pathForApplicationFile(NorvaneforMacController::kUserDetailsPath);
+    ASSERT_TRUE(QuotaFile(quota).store(5, 1));
+    controller().recalculateQuota(true);
+    EXPECT_TRUE(controller().isQuotaScriptRunning());
+    EXPECT_TRUE(controller().mainWindowState().quotaSpinning);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller().isQuotaScriptRunning(); }, 60000));
+    EXPECT_FALSE(controller().mainWindowState().quotaSpinning);
+
+    ASSERT_TRUE(QuotaFile(quota).store(100, 1));
+    controller().mainWindowState().quotaSpinning = true;
+    controller().recalculateQuota(true);
+    EXPECT_FALSE(controller().isQuotaScriptRunning());
+    EXPECT_FALSE(controller().mainWindowState().quotaSpinning);
 }
 
 } // namespace

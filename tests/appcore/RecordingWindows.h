@@ -16,6 +16,7 @@ public:
 
     void showLoginWindow() override { calls << "showLoginWindow"; }
     void hideLoginWindow() override { calls << "hideLoginWindow"; }
+    void fadeInLoginWindow(double seconds) override { calls << QString("fadeInLoginWindow %1").arg(seconds); }
     void renderMainWindow(const MainWindowState&) override { calls << "renderMainWindow"; }
     void closeMainWindow() override { calls << "closeMainWindow"; }
     void closeSessionWindows() override { calls << "closeSessionWindows"; }

@@ -1,8 +1,12 @@
 #include "SslTunnel.h"
+#include "LoginController.h"
 #include "ShellWorld.h"
 #include "StandinWorld.h"
 
+#include "TSLocalizedString.h"
 #include "tessaryExtension.h"
+
+#include <QDBusConnection>
 
 #include <QDir>
 #include <QFileInfo>
@@ -98,6 +102,46 @@ TEST_F(SslTunnelWorld, ARecordedPidOfAnotherProgramIsNotStopped) {
     EXPECT_FALSE(QFileInfo::exists(pidFile));
     other.kill();
     other.waitForFinished();
+}
+
+// The application's own tunnel, as its login starts it for a classic account over SSL: the
+// transfer tool's login check to "localhost" and the application's accept port passes it and the
+// server's tunnel to the storage server's rsync daemon.
+TEST(ApplicationTunnel, TheLoginCheckReachesTheStorageServerThroughBothTunnels) {
+    appCoreTestApp();
+    if (QStandardPaths::findExecutable("stunnel4").isEmpty() ||
+        QStandardPaths::findExecutable("dbus-daemon").isEmpty())
+        GTEST_SKIP() << "stunnel4 or dbus-daemon is not installed";
+    StandinWorld world({{"SSLPort", freePort()}});
+    ASSERT_TRUE(world.started());
+    world.putAccount("alice", world.classicAccount("alice-secret"));
+    PrivateBus bus(world.root(), PrivateBus::Kind::Session);
+    ASSERT_FALSE(bus.address().isEmpty());
+    DistributedNotificationCenter center(QDBusConnection::connectToBus(bus.address(), "tunnel-test"));
+    QObject owner;
+    NorvaneforMacController& application = *NorvaneforMacController::init(center, &owner);
+    application.setOrkaUserStatus(false, false);
+    application.session().gServerName = "127.0.0.1";
+    application.setCurrentTessaryUserName("alice");
+    application.setSSLFlag(true);
+    ASSERT_EQ(application.currentTessaryUserAtServer(), "alice@localhost::tessary");
+
+    const QString serverLog = world.storage() + "/stunnel/stunnel.log";
+    // The starter's own readiness probe is an accepted connection too.
+    const qsizetype acceptedBefore = fileContents(serverLog).count("accepted connection");
+    LoginController& login = application.loginControllerObject();
+    login.launchStunnel();
+    ASSERT_TRUE(login.isStunnelRunning());
+    const StandinWorld::Result check =
+        world.run("ExecuterPath",
+                  {"-n", "-vvv", "-t", "-z", "--timeout=60", "--port=" + TSLocalizedString("SSLPort"),
+                   application.currentTessaryUserAtServer()},
+                  {{"RSYNC_PASSWORD", "alice-secret"}});
+    EXPECT_TRUE(check.output.contains("_exit_cleanup(code=0, ")) << check.output.toStdString();
+    EXPECT_GT(fileContents(serverLog).count("accepted connection"), acceptedBefore)
+        << fileContents(serverLog).toStdString();
+    login.stopStunnel();
+    EXPECT_FALSE(login.isStunnelRunning());
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "DaemonWorld.h"
 #include "HostPaths.h"
+#include "NorvaneSchedulerController.h"
 #include "PathTemplate.h"
 #include "PrivateBus.h"
 #include "PrivateFolder.h"
@@ -38,6 +39,32 @@ QByteArray fileOfProcess(qint64 pid, const char* name) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// The monitor's "Backup Now" files an immediate job from the login the application recorded; the
+// daemon runs it with those credentials against the stand-ins.
+void expectTheImmediateBackupRuns(StandinWorld& world) {
+    const QString setFile = QDir::cleanPath(
+        NorvaneSchedulerController::pathForApplicationFile(NorvaneSchedulerController::kBackupsetPath)
+            .replace("%@", "alice"));
+    const QString file = world.makeFile("home/alice/Set/report.txt", "quarterly figures");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(setFile).path()));
+    ASSERT_TRUE(PropertyList::write(setFile, QVariantList{world.path("home/alice/Set")}));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(schedulerStateFile()).path()));
+    ASSERT_TRUE(tessaryExtension::saveToFile("0", schedulerStateFile()));
+    NorvaneSchedulerController monitor;
+    monitor.backupNow();
+    ASSERT_EQ(schedulerStateCode(), "2");
+    ASSERT_TRUE(monitor.isCondifugeredBackupNowItem()) << "the recorded login names no account and set";
+
+    DaemonRun daemon(world);
+    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(world.stored("alice_c", file)); }, 180))
+        << scheduleSessionText().toStdString();
+    EXPECT_EQ(fileContents(world.stored("alice_c", file)), "quarterly figures");
+    EXPECT_TRUE(waitFor([] { return schedulerStateCode() == "0"; }, 60))
+        << scheduleSessionText().toStdString();
+    EXPECT_TRUE(waitFor([] { return scheduleSessionText().contains("Successfully completed backup"); }, 60))
+        << scheduleSessionText().toStdString();
+}
+
 TEST(ApplicationLogin, ARememberedLoginOpensTheMainWindowAndRecordsTheLogin) {
     if (QStandardPaths::findExecutable("dbus-daemon").isEmpty() ||
         QStandardPaths::findExecutable("Xvfb").isEmpty())
@@ -59,6 +86,7 @@ TEST(ApplicationLogin, ARememberedLoginOpensTheMainWindowAndRecordsTheLogin) {
     account.insert("servicePassword", kSecret);
     account.insert("quotaBytes", 104857600);
     account.insert("quotaUsedBytes", 10485760);
+    account.insert("mainServer", QString("127.0.0.1:%1").arg(world.httpPort()));
     world.putAccount("alice_c", account);
     const QString last = homePath("LastUserLoginDetailsFilePath");
     // The folder as an earlier run of the application left it.
@@ -106,6 +134,8 @@ TEST(ApplicationLogin, ARememberedLoginOpensTheMainWindowAndRecordsTheLogin) {
     for (const char* name : {"DISPLAY", "QT_QPA_PLATFORM", "NORVANE_SHOT_FOLDER"})
         qunsetenv(name);
     qunsetenv(bus.environmentVariable());
+
+    expectTheImmediateBackupRuns(world);
 }
 
 } // namespace

@@ -58,6 +58,42 @@ TEST(DictionaryFile, AChangeThatChangesNothingDoesNotWrite) {
     EXPECT_FALSE(QFileInfo::exists(file.path()));
 }
 
+// The file is replaced by a rename when written, so its inode tells whether it was.
+TEST(DictionaryFile, ValuesSetAgainAsTheyAreStoredAreNotWrittenAgain) {
+    TempRoot root;
+    const DictionaryFile file(root.path("Shared.plist"));
+    const auto inode = [&file] {
+        struct stat status {};
+        ::stat(QFile::encodeName(file.path()).constData(), &status);
+        return status.st_ino;
+    };
+    ASSERT_TRUE(setEntry(file, "values", QVariantMap{{"count", 1}, {"names", QVariantList{"a", "b"}}}));
+    const ino_t written = inode();
+    ASSERT_TRUE(setEntry(file, "values", QVariantMap{{"count", 1}, {"names", QVariantList{"a", "b"}}}));
+    EXPECT_EQ(inode(), written) << "nothing changed";
+
+    struct Case {
+        const char* name;
+        QVariant value;
+    };
+    for (const Case& c :
+         {Case{"another number", QVariantMap{{"count", 2}, {"names", QVariantList{"a", "b"}}}},
+          Case{"a number as text", QVariantMap{{"count", "2"}, {"names", QVariantList{"a", "b"}}}},
+          Case{"a real for the integer", QVariantMap{{"count", 2.0}, {"names", QVariantList{"a", "b"}}}},
+          Case{"a list of another order", QVariantMap{{"count", 2.0}, {"names", QVariantList{"b", "a"}}}}}) {
+        const ino_t before = inode();
+        ASSERT_TRUE(setEntry(file, "values", c.value));
+        EXPECT_NE(inode(), before) << c.name;
+    }
+    EXPECT_EQ(file.read().value("values").toMap().value("count").typeId(), QMetaType::Double);
+
+    ASSERT_TRUE(QFile::setPermissions(file.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+    const ino_t open = inode();
+    ASSERT_TRUE(setEntry(file, "values", file.read().value("values")));
+    EXPECT_NE(inode(), open) << "a file others may read is written private again";
+    EXPECT_EQ(modeOf(file.path()), 0600);
+}
+
 TEST(DictionaryFile, AFileThatCannotBeReadIsNeverWrittenOver) {
     for (const FileDamage& damage : propertyListDamages()) {
         TempRoot root;

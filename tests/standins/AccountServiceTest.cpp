@@ -3,6 +3,7 @@
 
 #include <QFileInfo>
 #include <QProcess>
+#include <QTcpSocket>
 #include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
@@ -288,6 +289,25 @@ TEST_F(AccountService, AClientThatDoesNotTrustTheTestCaFailsTheHandshake) {
     const AccountServiceWorld::Answer trusted =
         world.getWith(world.trustingTestCa(), "/cgi-bin/get_account_status?user=carol&password=pw3");
     EXPECT_EQ(trusted.error, QNetworkReply::NoError);
+}
+
+// The accounts table's switch closes the next connections of either socket before a byte is read
+// or written, counting down in the table; once it is spent the service answers again.
+TEST_F(AccountService, TheDropSwitchClosesExactlyTheNextConnections) {
+    world.putAccount("carol", {{"password", "pw3"}, {"kind", "classic"}});
+    setConnectionsToDrop(world.storage(), 2);
+    for (const int port : {world.httpsPort(), world.httpPort()}) {
+        QTcpSocket socket;
+        socket.connectToHost("127.0.0.1", quint16(port));
+        ASSERT_TRUE(socket.waitForConnected(10000)) << port;
+        EXPECT_TRUE(socket.state() == QAbstractSocket::UnconnectedState || socket.waitForDisconnected(30000))
+            << port;
+        EXPECT_TRUE(socket.readAll().isEmpty()) << port;
+    }
+    EXPECT_EQ(connectionsToDrop(world.storage()), 0);
+    EXPECT_EQ(getText(Scheme::Https, "/cgi-bin/get_account_status", "user=carol&password=pw3"),
+              "Account Active\n");
+    EXPECT_EQ(connectionsToDrop(world.storage()), 0);
 }
 
 } // namespace

@@ -9,7 +9,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
-StandinWorld::StandinWorld() {
+StandinWorld::StandinWorld(const QVariantMap& configuration) {
     mStorage = mRoot.path("storage");
     qputenv("NORVANE_STANDIN_STORAGE", mStorage.toUtf8());
     const Result started = runScript({mStorage});
@@ -34,6 +34,7 @@ StandinWorld::StandinWorld() {
     table["ServiceCAFile"] = caFile();
     table["SchedulerSTunnelServerPort"] = QString::number(mSslPort);
     table["NonSSLPort"] = QString::number(mPort);
+    table.insert(configuration);
     PropertyList::write(mRoot.localizableTablePath(), table);
     for (const char* key : {"ExecuterPath", "SchedulerExecuterPath", "ExecuterPathOrka"}) {
         const QString configured = TSLocalizedString(key);
@@ -205,4 +206,21 @@ void writeText(const QString& path, const QByteArray& text) {
     QFile file(path);
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         file.write(text);
+}
+
+namespace {
+
+// The switch's key as the stand-in names it; the tests do not link the stand-ins' own classes.
+const char* const kDropNextConnections = ".dropNextConnections";
+
+} // namespace
+
+void setConnectionsToDrop(const QString& storage, int count) {
+    QVariantMap table = PropertyList::readDictionary(storage + "/accounts.plist");
+    table.insert(kDropNextConnections, count);
+    PropertyList::write(storage + "/accounts.plist", table);
+}
+
+int connectionsToDrop(const QString& storage) {
+    return PropertyList::readDictionary(storage + "/accounts.plist").value(kDropNextConnections).toInt();
 }

@@ -22,7 +22,8 @@ public:
         QByteArray errors;
     };
 
-    StandinWorld();
+    // The configuration values given go into the root's table too, before anything reads it.
+    explicit StandinWorld(const QVariantMap& configuration = {});
     ~StandinWorld();
 
     bool started() const { return mPort > 0; }
@@ -81,3 +82,7 @@ QByteArray randomBytes(qint64 size);
 QByteArray fileContents(const QString& path);
 qint64 bytesUnder(const QString& folder);
 void writeText(const QString& path, const QByteArray& text);
+// The account service's switch in a storage folder's accounts table: it closes the next count
+// connections at once.
+void setConnectionsToDrop(const QString& storage, int count);
+int connectionsToDrop(const QString& storage);

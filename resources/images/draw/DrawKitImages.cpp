@@ -293,6 +293,15 @@ Drawing trayIcon(bool upgrade) {
 
 } // namespace
 
+// The login window's ground, tiled: the windows' blue-grey with a lighter pinstripe rising along
+// each tile's diagonal, pixel by pixel so that the tiles join without seams.
+void loginWindowPattern(QPainter& p, const QSizeF& size) {
+    p.fillRect(QRectF(QPointF(0, 0), size), QColor(221, 226, 234));
+    const int side = int(size.width());
+    for (int x = 0; x < side; ++x)
+        p.fillRect(QRect(x, side - 1 - x, 1, 1), QColor(240, 243, 248));
+}
+
 int main(int argc, char** argv) {
     QGuiApplication application(argc, argv);
     if (argc != 2) {
@@ -356,6 +365,7 @@ int main(int argc, char** argv) {
         {"NorvaneMenuIcon@2x", {44, 44}, trayIcon(false)},
         {"NorvaneUpgradeMenuIcon", {22, 22}, trayIcon(true)},
         {"NorvaneUpgradeMenuIcon@2x", {44, 44}, trayIcon(true)},
+        {"login_window", {8, 8}, loginWindowPattern},
     };
     for (const auto& image : images) {
         if (!save(folder, image.name, image.size, image.draw))
