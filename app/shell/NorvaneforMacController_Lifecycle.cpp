@@ -3,6 +3,7 @@
 #include "DictionaryFile.h"
 #include "DistributedNotificationCenter.h"
 #include "PathTemplate.h"
+#include "PreferenceController.h"
 #include "QuotaFile.h"
 #include "TSLocalizedString.h"
 #include "TSLogger.h"
@@ -89,7 +90,8 @@ void NorvaneforMacController::refreshLocalFiles() {
 }
 
 void NorvaneforMacController::fetchPreferenceValuesFromFile() {
-    trace(QStringLiteral("fetchPreferenceValuesFromFile"));
+    PreferenceController::fetchPreferenceValuesFromFile(
+        PreferenceAccount::configured(mSession.gNorvaneUserName, mSession.mIsOrkaUser, false));
 }
 
 bool NorvaneforMacController::isMultipleMacEnabled() {
