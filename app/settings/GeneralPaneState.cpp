@@ -163,6 +163,10 @@ void GeneralPaneState::multipleMacDialogClosed() {
         mValues.multipleMacBackup = false;
 }
 
+bool GeneralPaneState::isShowingProgress() const {
+    return mValues.daemon.value(DP::kShowProgressForScheduledJob).toBool();
+}
+
 void GeneralPaneState::setShowProgress(bool on) {
     mValues.daemon.insert(DP::kShowProgressForScheduledJob, on);
 }

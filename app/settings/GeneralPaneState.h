@@ -54,6 +54,10 @@ public:
     // The dialog closed without proceeding: the box goes off again, unless the account is new.
     void multipleMacDialogClosed();
 
+    // A check box of the application's own keys (notification, hidden files, wake, ...).
+    bool isOn(const QString& globalKey) const { return mValues.global.value(globalKey).toBool(); }
+    void setSwitch(const QString& globalKey, bool on) { mValues.global.insert(globalKey, on); }
+    bool isShowingProgress() const;
     void setShowProgress(bool on);
     void setBackupFailDays(int days);
 
