@@ -2,6 +2,7 @@
 
 #include "DistributedNotificationCenter.h"
 #include "LoginController.h"
+#include "PreferenceController.h"
 #include "QuotaRecalculation.h"
 #include "ServiceAccountRequests.h"
 #include "TSLogger.h"

@@ -21,6 +21,7 @@
 
 class DistributedNotificationCenter;
 class LoginController;
+class PreferenceController;
 class QuotaRecalculation;
 struct QuotaDisplay;
 class ServiceAccountRequests;
@@ -85,6 +86,8 @@ public:
     void launchTessaryWindow();
     void onDisconnect();
     void manageSchedules();
+    // Opens the preferences of the logged-in account.
+    void showPreferencesWindow();
     void activate();
     // A command of a menu, the toolbar or a button, by its action name.
     void performAction(const QString& action);
@@ -265,5 +268,6 @@ private:
     std::unique_ptr<ServiceAccountRequests> mAccountRequests;
     std::unique_ptr<LoginController> mLogin;
     std::unique_ptr<QuotaRecalculation> mQuota;
+    std::unique_ptr<PreferenceController> mPreferences;
     bool mLoginShown = false;
 };
