@@ -57,6 +57,6 @@ QString MultipleMacChoice::disablingQuestion(const QString& folder) {
 MultipleMacChoice::Message MultipleMacChoice::message(bool on, const QString& folder) {
     if (on && !folder.isEmpty())
         return {QStringLiteral("Your Mac is configured to backup to"), QString("'%1' folder").arg(folder),
-                false};
-    return {QStringLiteral("Multiple Mac Backup is not configured"), {}, true};
+                folder, false};
+    return {QStringLiteral("Multiple Mac Backup is not configured"), {}, {}, true};
 }

@@ -37,6 +37,8 @@ public:
     struct Message {
         QString text;
         QString folder;
+        // The folder's own name, the folder field's tool tip.
+        QString folderToolTip;
         bool configureButtonShown = false;
     };
     static Message message(bool on, const QString& folder);
