@@ -5,12 +5,13 @@
 #include "HostPaths.h"
 #include "PartialPatternModel.h"
 #include "PreferenceController.h"
+#include "PreferenceFixture.h"
 #include "PropertyList.h"
 #include "SharedFileChecks.h"
+#include "ShellWorld.h"
 #include "TempRoot.h"
 
 #include <QAbstractItemModelTester>
-#include <QCoreApplication>
 #include <QDir>
 #include <QSignalSpy>
 
@@ -21,19 +22,10 @@ namespace {
 using AP = ApplicationPreferences;
 using Model = ExclusionEditorModel;
 
-QCoreApplication& app() {
-    static int argc = 1;
-    static char name[] = "test_appcore";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* instance =
-        QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
-    return instance ? *instance : *QCoreApplication::instance();
-}
-
 class ExclusionEditor : public ::testing::Test {
 protected:
     void SetUp() override {
-        app();
+        appCoreTestApp();
         defaults = BackupExclusions::defaultExclusionList();
         model = std::make_unique<Model>(defaults, BackupExclusions::forcedExclusions());
         tester = std::make_unique<QAbstractItemModelTester>(
@@ -181,12 +173,7 @@ class ExclusionSaving : public ExclusionEditor {
 protected:
     void SetUp() override {
         ExclusionEditor::SetUp();
-        account.user = "alice";
-        account.applicationFile = root.path("prefs/application.plist");
-        account.daemonFile = root.path("prefs/daemon.plist");
-        account.multipleMacFile = root.path("prefs/multiple.plist");
-        account.protectionFile = root.path("prefs/protection.plist");
-        account.programPath = root.path("bin/norvane");
+        account = fixtureAccount(root);
         PreferenceController::fetchPreferenceValuesFromFile(account);
         ASSERT_TRUE(DictionaryFile(account.applicationFile).change([](QVariantMap& values) {
             QVariantMap alice = values.value("alice").toMap();

@@ -3,11 +3,12 @@
 #include "DictionaryFile.h"
 #include "MultipleMacState.h"
 #include "PreferenceController.h"
+#include "PreferenceFixture.h"
 #include "PropertyList.h"
 #include "SchedulesArchive.h"
+#include "ShellWorld.h"
 #include "TempRoot.h"
 
-#include <QCoreApplication>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -24,25 +25,11 @@ using DP = DaemonPreferences;
 constexpr int kWriterRounds = 120;
 const QDateTime kFirstRun(QDate(2026, 5, 1), QTime(9, 0), Qt::UTC);
 
-QCoreApplication& app() {
-    static int argc = 1;
-    static char name[] = "test_appcore";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* instance =
-        QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
-    return instance ? *instance : *QCoreApplication::instance();
-}
-
 class PreferenceWriters : public ::testing::Test {
 protected:
     void SetUp() override {
-        app();
-        account.user = "alice";
-        account.applicationFile = root.path("prefs/application.plist");
-        account.daemonFile = root.path("prefs/daemon.plist");
-        account.multipleMacFile = root.path("prefs/multiple.plist");
-        account.protectionFile = root.path("prefs/alice/protection.plist");
-        account.programPath = root.path("bin/norvane");
+        appCoreTestApp();
+        account = fixtureAccount(root);
         PreferenceController::fetchPreferenceValuesFromFile(account);
         NorvaneScheduleItem job;
         job.setNorvaneUserName("alice");

@@ -7,12 +7,13 @@
 #include "LoginItems.h"
 #include "MultipleMacState.h"
 #include "PreferenceController.h"
+#include "PreferenceFixture.h"
 #include "PropertyList.h"
 #include "SchedulesArchive.h"
 #include "SharedFileChecks.h"
+#include "ShellWorld.h"
 #include "TempRoot.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -25,25 +26,11 @@ namespace {
 using AP = ApplicationPreferences;
 using DP = DaemonPreferences;
 
-QCoreApplication& app() {
-    static int argc = 1;
-    static char name[] = "test_appcore";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* instance =
-        QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
-    return instance ? *instance : *QCoreApplication::instance();
-}
-
 class PreferenceFiles : public ::testing::Test {
 public:
     void SetUp() override {
-        app();
-        account.user = "alice";
-        account.applicationFile = root.path("prefs/application.plist");
-        account.daemonFile = root.path("prefs/daemon.plist");
-        account.multipleMacFile = root.path("prefs/multiple.plist");
-        account.protectionFile = root.path("prefs/alice/protection.plist");
-        account.programPath = root.path("bin/norvane");
+        appCoreTestApp();
+        account = fixtureAccount(root);
     }
 
     QVariantMap application() const { return PropertyList::readDictionary(account.applicationFile); }

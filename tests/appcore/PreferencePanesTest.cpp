@@ -3,6 +3,7 @@
 #include "GeneralPaneState.h"
 #include "PaneGeometry.h"
 #include "PreferenceController.h"
+#include "PreferenceFixture.h"
 #include "PreferenceWindowState.h"
 #include "PropertyList.h"
 #include "TempRoot.h"
@@ -67,12 +68,7 @@ TEST(PreferenceWindowState, ExcludeAgainChangesNothingAndOnlyItsResizesAreItsWid
 class GeneralPane : public ::testing::Test {
 protected:
     void SetUp() override {
-        account.user = "alice";
-        account.applicationFile = root.path("prefs/application.plist");
-        account.daemonFile = root.path("prefs/daemon.plist");
-        account.multipleMacFile = root.path("prefs/multiple.plist");
-        account.protectionFile = root.path("prefs/protection.plist");
-        account.programPath = root.path("bin/norvane");
+        account = fixtureAccount(root);
         PreferenceController::fetchPreferenceValuesFromFile(account);
         controller = std::make_unique<PreferenceController>(account);
     }
