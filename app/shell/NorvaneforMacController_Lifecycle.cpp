@@ -2,6 +2,7 @@
 
 #include "DictionaryFile.h"
 #include "DistributedNotificationCenter.h"
+#include "MultipleMacState.h"
 #include "PathTemplate.h"
 #include "PreferenceController.h"
 #include "QuotaFile.h"
@@ -95,8 +96,8 @@ void NorvaneforMacController::fetchPreferenceValuesFromFile() {
 }
 
 bool NorvaneforMacController::isMultipleMacEnabled() {
-    trace(QStringLiteral("isMultipleMacEnabled"));
-    return false;
+    return MultipleMacState(MultipleMacState::path()).entryFor(mSession.gNorvaneUserName).choice ==
+           MultipleMacState::Choice::On;
 }
 
 void NorvaneforMacController::setupToolbar() {
