@@ -4,6 +4,7 @@
 #include "LoginController.h"
 #include "PreferenceController.h"
 #include "QuotaRecalculation.h"
+#include "RootListingJob.h"
 #include "ServiceAccountRequests.h"
 #include "TSLogger.h"
 

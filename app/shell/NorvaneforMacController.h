@@ -22,6 +22,7 @@
 class DistributedNotificationCenter;
 class LoginController;
 class PreferenceController;
+class RootListingJob;
 class QuotaRecalculation;
 struct QuotaDisplay;
 class ServiceAccountRequests;
@@ -88,6 +89,8 @@ public:
     void manageSchedules();
     // Opens the preferences of the logged-in account.
     void showPreferencesWindow();
+    // The multiple-computer decision from the account's top folder listing.
+    void checkForMultiplePCFlag(const QVariantList& rootListing);
     void activate();
     // A command of a menu, the toolbar or a button, by its action name.
     void performAction(const QString& action);
@@ -269,5 +272,6 @@ private:
     std::unique_ptr<LoginController> mLogin;
     std::unique_ptr<QuotaRecalculation> mQuota;
     std::unique_ptr<PreferenceController> mPreferences;
+    std::unique_ptr<RootListingJob> mRootListing;
     bool mLoginShown = false;
 };

@@ -1,9 +1,11 @@
 // The built application, logged in to the stand-ins on an X display and a session bus of the
-// test's own, opens its preferences from the keyboard and closes them with Escape.
+// test's own, finds this computer's folder in the account, opens its preferences from the keyboard
+// and closes them with Escape.
 
 #include "DaemonPreferences.h"
 #include "DaemonWorld.h"
 #include "HostPaths.h"
+#include "MultipleMacState.h"
 #include "PathTemplate.h"
 #include "PrivateBus.h"
 #include "PrivateFolder.h"
@@ -74,7 +76,7 @@ void pressKeys(const QString& display, const QString& window, const QString& key
     xdotool(display, {"key", "--clearmodifiers", "--window", window, keys});
 }
 
-TEST(PreferencesEndToEnd, TheKeyboardOpensTheGeneralPaneAndEscapeClosesItLeavingTheFiles) {
+TEST(PreferencesEndToEnd, AnAccountHoldingThisComputersFolderIsSwitchedOnAndTheKeyboardOpensThePreferences) {
     if (QStandardPaths::findExecutable("dbus-daemon").isEmpty() ||
         QStandardPaths::findExecutable("Xvfb").isEmpty() ||
         QStandardPaths::findExecutable("xdotool").isEmpty())
@@ -95,6 +97,9 @@ TEST(PreferencesEndToEnd, TheKeyboardOpensTheGeneralPaneAndEscapeClosesItLeaving
     account.insert("serviceUser", "alice");
     account.insert("servicePassword", kSecret);
     world.putAccount("alice_c", account);
+    // The account holds this computer's folder from an earlier installation.
+    writeText(world.path("etc/machine-info"), "PRETTY_HOSTNAME=\"Office Mac (2)\"\n");
+    writeText(world.stored("alice_c", "OFFICEMAC_MAC/report.txt"), "kept\n");
     const QString last = QDir::cleanPath(PathTemplate::fill(TSLocalizedString("LastUserLoginDetailsFilePath"),
                                                             {HostPaths::homeFolder(), QString()}));
     ASSERT_TRUE(PrivateFolder::ensure(QFileInfo(last).path()));
@@ -113,6 +118,12 @@ TEST(PreferencesEndToEnd, TheKeyboardOpensTheGeneralPaneAndEscapeClosesItLeaving
     ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(files[0]) && QFileInfo::exists(files[1]); }, 60))
         << files.join(", ").toStdString();
 
+    // Undecided, the account is switched on into that folder without a question.
+    EXPECT_TRUE(waitFor(
+        [] {
+            return MultipleMacState(MultipleMacState::path()).entryFor("alice").folderName == "OFFICEMAC_MAC";
+        },
+        60));
     QString preferences;
     ASSERT_TRUE(waitFor(
         [&] {
