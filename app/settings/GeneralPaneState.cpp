@@ -167,6 +167,11 @@ bool GeneralPaneState::isShowingProgress() const {
     return mValues.daemon.value(DP::kShowProgressForScheduledJob).toBool();
 }
 
+void GeneralPaneState::multipleMacFolderChosen(const QString& folder, const QString& typedName) {
+    mValues.multipleMacFolder = folder;
+    mValues.multipleMacTypedName = typedName;
+}
+
 void GeneralPaneState::setShowProgress(bool on) {
     mValues.daemon.insert(DP::kShowProgressForScheduledJob, on);
 }

@@ -53,6 +53,8 @@ public:
     bool multipleMacToggled(bool on);
     // The dialog closed without proceeding: the box goes off again, unless the account is new.
     void multipleMacDialogClosed();
+    // The multiple-computer window proceeded with this folder (and the name typed, if any).
+    void multipleMacFolderChosen(const QString& folder, const QString& typedName);
 
     // A check box of the application's own keys (notification, hidden files, wake, ...).
     bool isOn(const QString& globalKey) const { return mValues.global.value(globalKey).toBool(); }

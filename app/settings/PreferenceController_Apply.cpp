@@ -175,10 +175,17 @@ void PreferenceController::applyLoginItem(const PreferenceValues& shown) const {
 }
 
 void PreferenceController::applyMultipleMac(const PreferenceValues& shown) {
+    const MultipleMacState state(mAccount.multipleMacFile);
     if (shown.multipleMacBackup) {
+        if (!shown.multipleMacTypedName.isEmpty())
+            traceUnless(state.setUserEnteredFolderName(mAccount.user, shown.multipleMacTypedName),
+                        "the typed folder name was not stored");
+        if (!shown.multipleMacFolder.isEmpty())
+            traceUnless(state.setEnabled(mAccount.user, shown.multipleMacFolder, Damaged::StartAfresh),
+                        "the multiple-computer state was not stored");
         emit multipleMacSwitchedOn();
         return;
     }
-    traceUnless(MultipleMacState(mAccount.multipleMacFile).setDisabled(mAccount.user, Damaged::StartAfresh),
+    traceUnless(state.setDisabled(mAccount.user, Damaged::StartAfresh),
                 "the multiple-computer state was not stored");
 }

@@ -16,6 +16,9 @@ struct PreferenceValues {
     // "1" (real time), "10", "30" or "60" minutes.
     QString protectionFrequency = QStringLiteral("1");
     bool multipleMacBackup = false;
+    // The folder the multiple-computer window chose, and the name the user typed for it.
+    QString multipleMacFolder;
+    QString multipleMacTypedName;
     // Set by the multiple-computer controls when the user changed them.
     bool multipleMacOptionChanged = false;
 

@@ -3,10 +3,13 @@
 #include "ApplicationPreferences.h"
 #include "AutoPausePaneView.h"
 #include "BackupExclusions.h"
+#include "ComputerName.h"
 #include "ExcludePaneView.h"
 #include "ExclusionEditorModel.h"
 #include "GeneralPaneState.h"
 #include "GeneralPaneView.h"
+#include "MultipleMacChoice.h"
+#include "MultipleMacWindow.h"
 #include "PartialPatternModel.h"
 #include "PreferenceController.h"
 #include "UserDefaults.h"
@@ -82,11 +85,42 @@ void PreferencesWindow::buildPanes() {
     auto* general = new GeneralPaneView(*mPaneState, mController.account().isOrka);
     connect(general, &GeneralPaneView::showProgressToggled, this,
             [this](bool on) { mController.saveShowProgressPreference(on); });
+    connect(general, &GeneralPaneView::multipleMacDialogRequested, this,
+            [this, general] { openMultipleMacWindow(general); });
     mPanes->addWidget(general);
     mPanes->addWidget(new AutoPausePaneView(*mPaneState));
     mExcludePane = new ExcludePaneView(*mOutline, *mPatterns);
     mExcludePane->hiddenFilesBox()->setChecked(mLoaded.global.value(AP::kExcludeHiddenFiles).toBool());
     mPanes->addWidget(mExcludePane);
+}
+
+// The window opens over the preferences; its choice is stored when they close.
+void PreferencesWindow::openMultipleMacWindow(GeneralPaneView* general) {
+    const PreferenceAccount& account = mController.account();
+    const MultipleMacChoice rule(mNorvaneBrand ? FolderNameRule::Brand::Norvane
+                                               : FolderNameRule::Brand::Tessary,
+                                 account.isNewUser, account.isOrka);
+    auto* window = new MultipleMacWindow(this);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->prepare(rule.folderName(ComputerName::name()), {});
+    connect(window, &MultipleMacWindow::proceedRequested, this,
+            [this, rule, general](MultipleMacWindow::Choice choice, const QString& name) {
+                const MultipleMacChoice::Validation typed = rule.validateFolderName(name);
+                if (choice == MultipleMacWindow::MachinesList)
+                    mPaneState->multipleMacFolderChosen(name, QString());
+                else if (choice == MultipleMacWindow::OtherName && typed.refusal.isEmpty())
+                    mPaneState->multipleMacFolderChosen(typed.folder, name.trimmed());
+                else if (choice == MultipleMacWindow::ComputerName && !name.isEmpty())
+                    mPaneState->multipleMacFolderChosen(name, QString());
+                else
+                    mPaneState->multipleMacDialogClosed();
+                general->render();
+            });
+    connect(window, &QDialog::rejected, this, [this, general] {
+        mPaneState->multipleMacDialogClosed();
+        general->render();
+    });
+    window->open();
 }
 
 void PreferencesWindow::buildToolBar() {

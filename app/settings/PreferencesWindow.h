@@ -12,6 +12,7 @@
 class ExcludePaneView;
 class ExclusionEditorModel;
 class GeneralPaneState;
+class GeneralPaneView;
 class PartialPatternModel;
 class PreferenceController;
 class QActionGroup;
@@ -57,6 +58,7 @@ protected:
 private:
     void buildPanes();
     void buildToolBar();
+    void openMultipleMacWindow(GeneralPaneView* general);
     void animateTo(const QRect& frame, bool crossFade);
     PreferenceValues shownValues() const;
 

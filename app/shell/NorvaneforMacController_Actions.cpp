@@ -35,8 +35,11 @@ void NorvaneforMacController::showPreferencesWindow() {
     const PreferenceAccount account =
         PreferenceAccount::configured(mSession.gNorvaneUserName, mSession.mIsOrkaUser, mSession.mIsNewUser);
     if (!mPreferences || mPreferences->account().user != account.user ||
-        mPreferences->account().isOrka != account.isOrka)
+        mPreferences->account().isOrka != account.isOrka) {
         mPreferences = std::make_unique<PreferenceController>(account);
+        connect(mPreferences.get(), &PreferenceController::protectionChanged, this,
+                &NorvaneforMacController::setCdpCheckboxState);
+    }
     mWindows->showPreferencesWindow(*mPreferences);
 }
 

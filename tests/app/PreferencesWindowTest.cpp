@@ -7,6 +7,8 @@
 #include "ExcludePaneView.h"
 #include "ExclusionEditorModel.h"
 #include "HostPaths.h"
+#include "MultipleMacState.h"
+#include "MultipleMacWindow.h"
 #include "PreferenceController.h"
 #include "PropertyList.h"
 #include "SharedFileChecks.h"
@@ -15,6 +17,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolBar>
@@ -166,6 +169,21 @@ TEST_F(PreferencesWindowTest, ClosingWithoutAChangeLeavesTheFilesAsTheyWere) {
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(bytesOf(account.applicationFile), application);
     EXPECT_EQ(bytesOf(account.daemonFile), daemon);
+}
+
+TEST_F(PreferencesWindowTest, TheMultipleComputerBoxOpensItsWindowAndItsChoiceIsStoredAtClose) {
+    writeBytes(root.path("etc/machine-info"), "PRETTY_HOSTNAME=\"Studio Mac (3)\"\n");
+    auto window = open();
+    window->findChild<QCheckBox*>("MultipleMacBackup")->click();
+    auto* choice = window->findChild<MultipleMacWindow*>();
+    ASSERT_NE(choice, nullptr);
+    EXPECT_TRUE(choice->isVisible());
+    EXPECT_EQ(choice->chosenName(), "STUDIOMAC_MAC");
+    choice->findChildren<QPushButton*>().last()->click();
+    window->close();
+    const MultipleMacState::Entry entry = MultipleMacState(account.multipleMacFile).entryFor("alice");
+    EXPECT_EQ(entry.choice, MultipleMacState::Choice::On);
+    EXPECT_EQ(entry.folderName, "STUDIOMAC_MAC");
 }
 
 } // namespace

@@ -298,4 +298,32 @@ TEST_F(PreferenceFiles, StartAtLoginWritesOneAutostartEntryAndOffRemovesIt) {
     EXPECT_TRUE(items->isEmpty());
 }
 
+TEST_F(PreferenceFiles, TheMultipleComputerChoiceIsStoredOnlyWhenTheWindowChangedIt) {
+    PreferenceController controller(account);
+    QSignalSpy switchedOn(&controller, &PreferenceController::multipleMacSwitchedOn);
+    PreferenceValues shown = controller.loadPreferences();
+    shown.multipleMacBackup = true;
+    controller.applyPreferences(shown);
+    EXPECT_FALSE(QFileInfo::exists(account.multipleMacFile)) << "the box alone, without the option changed";
+
+    shown.multipleMacOptionChanged = true;
+    shown.multipleMacFolder = "STUDIO_MAC";
+    shown.multipleMacTypedName = "Studio";
+    controller.applyPreferences(shown);
+    MultipleMacState::Entry entry = MultipleMacState(account.multipleMacFile).entryFor("alice");
+    EXPECT_EQ(entry.choice, MultipleMacState::Choice::On);
+    EXPECT_EQ(entry.folderName, "STUDIO_MAC");
+    EXPECT_EQ(entry.userEnteredFolderName, "Studio");
+    EXPECT_EQ(switchedOn.count(), 1);
+
+    shown = controller.loadPreferences();
+    EXPECT_TRUE(shown.multipleMacBackup);
+    shown.multipleMacBackup = false;
+    shown.multipleMacOptionChanged = true;
+    controller.applyPreferences(shown);
+    entry = MultipleMacState(account.multipleMacFile).entryFor("alice");
+    EXPECT_EQ(entry.choice, MultipleMacState::Choice::Off);
+    EXPECT_TRUE(entry.folderName.isEmpty());
+}
+
 } // namespace
