@@ -20,6 +20,7 @@
 #include <QCloseEvent>
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QPropertyAnimation>
 #include <QScopedValueRollback>
 #include <QStackedWidget>
@@ -67,6 +68,18 @@ void PreferencesWindow::showWindow() {
     show();
     raise();
     activateWindow();
+    showNotices();
+}
+
+// A file that could not be read, or held wrong values, is said before the user changes anything.
+void PreferencesWindow::showNotices() {
+    if (mLoaded.notices.isEmpty())
+        return;
+    auto* notice = new QMessageBox(QMessageBox::Warning, windowTitle(),
+                                   mLoaded.notices.join(QStringLiteral("\n\n")), QMessageBox::Ok, this);
+    notice->setObjectName(QStringLiteral("PreferenceNotice"));
+    notice->setAttribute(Qt::WA_DeleteOnClose);
+    notice->open();
 }
 
 void PreferencesWindow::buildPanes() {

@@ -59,6 +59,7 @@ private:
     void buildPanes();
     void buildToolBar();
     void openMultipleMacWindow(GeneralPaneView* general);
+    void showNotices();
     void animateTo(const QRect& frame, bool crossFade);
     PreferenceValues shownValues() const;
 

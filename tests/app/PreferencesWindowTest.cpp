@@ -17,6 +17,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
@@ -184,6 +185,16 @@ TEST_F(PreferencesWindowTest, TheMultipleComputerBoxOpensItsWindowAndItsChoiceIs
     const MultipleMacState::Entry entry = MultipleMacState(account.multipleMacFile).entryFor("alice");
     EXPECT_EQ(entry.choice, MultipleMacState::Choice::On);
     EXPECT_EQ(entry.folderName, "STUDIOMAC_MAC");
+}
+
+TEST_F(PreferencesWindowTest, ADamagedFileIsSaidInTheWindow) {
+    writeBytes(account.daemonFile, "<plist><dict><key>BandwidthThrottleKey");
+    auto window = open();
+    auto* notice = window->findChild<QMessageBox*>("PreferenceNotice");
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_TRUE(notice->text().contains(account.daemonFile));
+    EXPECT_EQ(notice->windowModality(), Qt::WindowModal);
 }
 
 } // namespace
