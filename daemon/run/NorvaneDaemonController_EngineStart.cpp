@@ -289,11 +289,10 @@ QStringList NorvaneDaemonController::classicEngineArguments(const QString& sourc
                                                             const QString& errors) const {
     QString destination = mIsUseSSL ? QString("%1@localhost::tessary").arg(guserName)
                                     : QString("%1@%2::tessary").arg(guserName, gServerName);
-    const QVariantMap state = PropertyList::readDictionary(pathForApplicationFile(kMultiplePCStateFilePath))
-                                  .value(currentNorvaneUserName())
-                                  .toMap();
+    const MultipleMacState::Entry state =
+        MultipleMacState(pathForApplicationFile(kMultiplePCStateFilePath)).entryFor(currentNorvaneUserName());
     const QString folder = multipleMacFolder();
-    if (state.value("EnableMultipleMacBackupKey").toString() == QLatin1String("1") && !folder.isEmpty())
+    if (state.choice == MultipleMacState::Choice::On && !folder.isEmpty())
         destination += "/" + folder;
     const QString port = TSLocalizedString(mIsUseSSL ? "DSSLPort" : "NonSSLPort");
     return {"--relative",
