@@ -74,6 +74,10 @@ QString HostPaths::configHome() {
     return xdgFolder("XDG_CONFIG_HOME", ".config");
 }
 
+QString HostPaths::cacheHome() {
+    return xdgFolder("XDG_CACHE_HOME", ".cache");
+}
+
 QString HostPaths::applicationSupportFolder() {
     return joined(dataHome(), "norvane");
 }

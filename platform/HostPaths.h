@@ -16,6 +16,8 @@ public:
     static QString dataHome();
     // $XDG_CONFIG_HOME (default ~/.config); inside the home folder under a root.
     static QString configHome();
+    // $XDG_CACHE_HOME (default ~/.cache); inside the home folder under a root.
+    static QString cacheHome();
     // The per-user folder every program of the system shares: <dataHome>/norvane.
     static QString applicationSupportFolder();
     // NORVANE_RESOURCES, or the share folder holding the configuration tables, found from the

@@ -2,7 +2,9 @@
 
 #include "DistributedNotificationCenter.h"
 #include "LoginController.h"
+#include "PreferenceController.h"
 #include "QuotaRecalculation.h"
+#include "RootListingJob.h"
 #include "ServiceAccountRequests.h"
 #include "TSLogger.h"
 

@@ -22,6 +22,8 @@
 
 class DistributedNotificationCenter;
 class LoginController;
+class PreferenceController;
+class RootListingJob;
 struct QuotaDisplay;
 class ServiceAccountRequests;
 class MountWatcher;
@@ -86,6 +88,10 @@ public:
     void launchTessaryWindow();
     void onDisconnect();
     void manageSchedules();
+    // Opens the preferences of the logged-in account.
+    void showPreferencesWindow();
+    // The multiple-computer decision from the account's top folder listing.
+    void checkForMultiplePCFlag(const QVariantList& rootListing);
     void activate();
     // A command of a menu, the toolbar or a button, by its action name.
     void performAction(const QString& action);
@@ -279,5 +285,7 @@ private:
     std::unique_ptr<ServiceAccountRequests> mAccountRequests;
     std::unique_ptr<LoginController> mLogin;
     std::unique_ptr<QuotaRecalculation> mQuota;
+    std::unique_ptr<PreferenceController> mPreferences;
+    std::unique_ptr<RootListingJob> mRootListing;
     bool mLoginShown = false;
 };

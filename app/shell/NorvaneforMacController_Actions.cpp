@@ -2,6 +2,7 @@
 
 #include "HostPaths.h"
 #include "MainMenuModel.h"
+#include "PreferenceController.h"
 #include "TSLocalizedString.h"
 #include "TSLogger.h"
 #include "UserDefaults.h"
@@ -15,6 +16,7 @@ void NorvaneforMacController::performAction(const QString& action) {
     const QHash<QString, std::function<void()>> actions = {
         {"onDisconnect:", [this] { onDisconnect(); }},
         {"onSchedulerButtonClick:", [this] { manageSchedules(); }},
+        {"showPreferencesWindow:", [this] { showPreferencesWindow(); }},
         {"terminate:", [this] { terminate(); }},
         {"showWebsite:", [this] { mWindows ? mWindows->openUrl(websiteUrl()) : void(); }},
         {"launchHelp:", [this] { mWindows ? mWindows->openUrl(helpUrl(false)) : void(); }},
@@ -24,6 +26,21 @@ void NorvaneforMacController::performAction(const QString& action) {
         known.value()();
     else
         TSLogger::logInteractiveTrace(QString("%1 is asked for").arg(action));
+}
+
+// The files are read again at each opening; the window's controller lives with the session's account.
+void NorvaneforMacController::showPreferencesWindow() {
+    if (!mWindows || mSession.gNorvaneUserName.isEmpty())
+        return;
+    const PreferenceAccount account =
+        PreferenceAccount::configured(mSession.gNorvaneUserName, mSession.mIsOrkaUser, mSession.mIsNewUser);
+    if (!mPreferences || mPreferences->account().user != account.user ||
+        mPreferences->account().isOrka != account.isOrka) {
+        mPreferences = std::make_unique<PreferenceController>(account);
+        connect(mPreferences.get(), &PreferenceController::protectionChanged, this,
+                &NorvaneforMacController::setCdpCheckboxState);
+    }
+    mWindows->showPreferencesWindow(*mPreferences);
 }
 
 QUrl NorvaneforMacController::websiteUrl() const {

@@ -1,9 +1,14 @@
 #include "NorvaneforMacController.h"
 
+#include "ComputerName.h"
 #include "DictionaryFile.h"
 #include "DistributedNotificationCenter.h"
+#include "MultipleMacChoice.h"
+#include "MultipleMacState.h"
 #include "PathTemplate.h"
+#include "PreferenceController.h"
 #include "QuotaFile.h"
+#include "RootListingJob.h"
 #include "TSLocalizedString.h"
 #include "TSLogger.h"
 #include "ToolbarModel.h"
@@ -89,12 +94,13 @@ void NorvaneforMacController::refreshLocalFiles() {
 }
 
 void NorvaneforMacController::fetchPreferenceValuesFromFile() {
-    trace(QStringLiteral("fetchPreferenceValuesFromFile"));
+    PreferenceController::fetchPreferenceValuesFromFile(
+        PreferenceAccount::configured(mSession.gNorvaneUserName, mSession.mIsOrkaUser, false));
 }
 
 bool NorvaneforMacController::isMultipleMacEnabled() {
-    trace(QStringLiteral("isMultipleMacEnabled"));
-    return false;
+    return MultipleMacState(MultipleMacState::path()).entryFor(mSession.gNorvaneUserName).choice ==
+           MultipleMacState::Choice::On;
 }
 
 void NorvaneforMacController::setupToolbar() {
@@ -129,6 +135,41 @@ void NorvaneforMacController::loadUsersBackupSet() {
     trace(QStringLiteral("loadUsersBackupSet"));
 }
 
+// Until the remote browser lists folders, only the account's top folder is asked for: it tells
+// whether this computer's folder is there already.
 void NorvaneforMacController::fetchFilesFromServer(const QString& remotePath) {
-    trace(QString("fetchFilesFromServer: %1").arg(remotePath));
+    if (remotePath != QLatin1String("/") || mSession.gQuotaServerName.isEmpty() || mSession.mIsOrkaUser)
+        return;
+    RootListingJob::Account account;
+    account.server = mSession.gQuotaServerName;
+    account.storageUser = mSession.guserName;
+    account.password = mSession.gPasswordString;
+    account.olderScript = mSession.gMainServerName.startsWith(QLatin1String("www."));
+    mRootListing = std::make_unique<RootListingJob>(account);
+    connect(mRootListing.get(), &RootListingJob::finished, this,
+            [this](bool ok, const QVariantList& records) {
+                if (ok)
+                    checkForMultiplePCFlag(records);
+            });
+    mRootListing->start();
+}
+
+// An undecided older account (or one whose kind is unknown) whose top folder holds this
+// computer's folder backs up into it from now on, without a question.
+void NorvaneforMacController::checkForMultiplePCFlag(const QVariantList& rootListing) {
+    const bool olderKind = !mSession.mIsNewUser || mSession.mIsNewUserError;
+    if (!isNorvaneApplication() || !olderKind)
+        return;
+    const MultipleMacState state(MultipleMacState::path());
+    if (state.entryFor(mSession.gNorvaneUserName).choice != MultipleMacState::Choice::Undecided)
+        return;
+    const MultipleMacChoice choice(FolderNameRule::Brand::Norvane, false, false);
+    if (!choice.holdsComputerFolder(rootListing, ComputerName::name()))
+        return;
+    const QString folder = choice.folderName(ComputerName::name());
+    if (state.setEnabled(mSession.gNorvaneUserName, folder)) {
+        mFlags.multipleMacEnabled = true;
+        trace("The account holds this computer's folder: backups go into " + folder);
+    }
+    setupToolbar();
 }

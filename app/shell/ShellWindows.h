@@ -13,6 +13,8 @@
 
 #include <optional>
 
+class PreferenceController;
+
 // The windows of the shell as the controller drives them; the widget layer implements it, and a
 // program without windows (the headless tests) leaves it unset.
 class ShellWindows {
@@ -45,4 +47,6 @@ public:
     // The main window's frame; none while it was never shown.
     virtual std::optional<QRect> mainWindowFrame() const = 0;
     virtual void setMainWindowFrame(const QRect& frame) = 0;
+    // The preferences window of the logged-in account, over its controller.
+    virtual void showPreferencesWindow(PreferenceController&) {}
 };

@@ -3,6 +3,9 @@
 #include "AccountListWindow.h"
 #include "LoginWindow.h"
 #include "MainWindow.h"
+#include "NorvaneScheduleItem.h"
+#include "PreferenceController.h"
+#include "PreferencesWindow.h"
 #include "ProgressWindow.h"
 #include "TSLogger.h"
 #include "WindowFade.h"
@@ -134,6 +137,23 @@ void AppWindows::closeMainWindow() {
 void AppWindows::closeSessionWindows() {
     if (mProgress)
         mProgress->hide();
+    if (mPreferences)
+        mPreferences->close();
+}
+
+// A window shown already comes to the front; one of another account's controller is made anew.
+void AppWindows::showPreferencesWindow(PreferenceController& controller) {
+    if (!mPreferences || mPreferencesFor != &controller) {
+        mPreferences =
+            std::make_unique<PreferencesWindow>(controller, NorvaneScheduleItem::isNorvaneApplication());
+        mPreferencesFor = &controller;
+    }
+    if (mPreferences->isVisible()) {
+        mPreferences->raise();
+        mPreferences->activateWindow();
+        return;
+    }
+    mPreferences->showWindow();
 }
 
 void AppWindows::raiseFrontWindow() {

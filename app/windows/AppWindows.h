@@ -3,6 +3,7 @@
 #include "ShellWindows.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QRect>
 
 #include <memory>
@@ -10,6 +11,7 @@
 
 class AccountListWindow;
 class LoginWindow;
+class PreferencesWindow;
 class MainWindow;
 class ProgressWindow;
 class QWidget;
@@ -43,6 +45,8 @@ public:
     void showProgressWindow(const QString& title, const std::optional<QRect>& storedFrame) override;
     std::optional<QRect> mainWindowFrame() const override;
     void setMainWindowFrame(const QRect& frame) override;
+    void showPreferencesWindow(PreferenceController& controller) override;
+    PreferencesWindow* preferencesWindow() const { return mPreferences.get(); }
 
 signals:
     void actionTriggered(const QString& action);
@@ -67,6 +71,8 @@ private:
     std::unique_ptr<AccountListWindow> mAccountList;
     std::unique_ptr<MainWindow> mMain;
     std::unique_ptr<ProgressWindow> mProgress;
+    std::unique_ptr<PreferencesWindow> mPreferences;
+    QPointer<PreferenceController> mPreferencesFor;
     QList<MenuSection> mMenus;
     std::optional<QRect> mStoredMainFrame;
 };

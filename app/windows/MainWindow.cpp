@@ -14,6 +14,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
@@ -183,6 +184,16 @@ void MainWindow::showEvent(QShowEvent* event) {
     WindowShots::saveAtFirstShow(this, QStringLiteral("main-window"));
 }
 
+namespace {
+
+// The keys of the menu commands, as the desktop's programs answer them.
+QKeySequence shortcutOf(const QString& tag) {
+    return tag == QLatin1String("showPreferencesWindow:") ? QKeySequence(Qt::CTRL | Qt::Key_Comma)
+                                                          : QKeySequence();
+}
+
+} // namespace
+
 void MainWindow::renderMenus(const QList<MenuSection>& menus) {
     qDeleteAll(menuBar()->findChildren<QMenu*>(Qt::FindDirectChildrenOnly));
     menuBar()->clear();
@@ -191,6 +202,7 @@ void MainWindow::renderMenus(const QList<MenuSection>& menus) {
         for (const MenuItemModel& item : section.items) {
             QAction* action = menu->addAction(item.title);
             action->setObjectName(item.tag);
+            action->setShortcut(shortcutOf(item.tag));
             action->setEnabled(item.enabled);
             action->setCheckable(item.checked);
             action->setChecked(item.checked);

@@ -27,6 +27,15 @@ public:
     static inline const QString kDesktopNotification = QStringLiteral("DesktopNotificationKey ");
     static inline const QString kPowerAfterScheduledJob = QStringLiteral("PowerAfterScheduledJob ");
     static inline const QString kSleepWakeupMode = QStringLiteral("SleepWakeupModeKey");
+    static inline const QString kShowHiddenFiles = QStringLiteral("ShowHiddenFilesKey ");
+    static inline const QString kConnectAfterReboot = QStringLiteral("ConnectAfterRebootKey ");
+    static inline const QString kStartMissedScheduleBackup = QStringLiteral("StartMissedScheduleBackupKey");
+    static inline const QString kShouldIgnoreCaseInSearch = QStringLiteral("ShouldIgnoreCaseInSearchKey");
+    static inline const QString kPrefWindowWidth = QStringLiteral("PrefWindowWidth");
+    // The application's copy of the daemon's throttle, and the older place of it (with a blank),
+    // read once when the daemon preference file is first made.
+    static inline const QString kBandwidthThrottle = QStringLiteral("BandwidthThrottleKey");
+    static inline const QString kOlderBandwidthThrottle = QStringLiteral("BandwidthThrottleKey ");
 
     // One account user's entry.
     class UserSettings {

@@ -73,6 +73,29 @@ QStringList BackupExclusions::mountedVolumeRoots() {
     return {HostPaths::mapMacPath("/Volumes"), HostPaths::underRoot("/run/media")};
 }
 
+QStringList BackupExclusions::defaultExclusionList() {
+    QStringList list;
+    for (const char* system :
+         {"/bin", "/boot", "/dev", "/etc", "/lib", "/proc", "/run", "/sbin", "/sys", "/tmp", "/usr", "/var"})
+        list << HostPaths::underRoot(QString::fromLatin1(system));
+    list << mountedVolumeRoots() << HostPaths::cacheHome() << userTrashFolder();
+    // A home kept under one of the system's folders ("/var/lib/...") keeps its files.
+    const QString home = HostPaths::homeFolder();
+    list.removeIf([&home](const QString& folder) { return isSameOrInside(home, folder); });
+    return list;
+}
+
+QString BackupExclusions::userTrashFolder() {
+    return HostPaths::dataHome() + "/Trash";
+}
+
+QStringList BackupExclusions::forcedExclusions() {
+    QStringList list;
+    for (const char* pseudo : {"/proc", "/sys", "/dev", "/run"})
+        list << HostPaths::underRoot(QString::fromLatin1(pseudo));
+    return list;
+}
+
 QVariantMap BackupExclusions::defaultExclusionsForRun(const QVariantMap& stored) {
     const QString home = HostPaths::homeFolder();
     QVariantMap exclusions;
@@ -81,9 +104,8 @@ QVariantMap BackupExclusions::defaultExclusionsForRun(const QVariantMap& stored)
         if (!isSameOrInside(home, entry.key()))
             exclusions.insert(entry.key(), entry.value());
     }
-    for (const char* system : {"/proc", "/sys", "/dev", "/run", "/var/cache"})
-        exclusions.insert(HostPaths::underRoot(QString::fromLatin1(system)), true);
-    exclusions.insert(home + "/.cache", true);
+    for (const QString& forced : forcedExclusions())
+        exclusions.insert(forced, true);
     return exclusions;
 }
 

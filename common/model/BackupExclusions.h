@@ -30,9 +30,18 @@ public:
 
     // Where removable and network volumes are mounted on this machine.
     static QStringList mountedVolumeRoots();
+    // The default exclusion list a user starts with, in the order the preferences show it: the
+    // system's folders, the volume roots, the user's cache and trash. Never the folder of homes,
+    // the home, or a folder holding it: that would leave out every file of the user.
+    static QStringList defaultExclusionList();
+    // The user's trash, one of the defaults, shown with its own image.
+    static QString userTrashFolder();
+    // The defaults a run always leaves out, whatever the user chose: the kernel's pseudo file
+    // systems and run-time state hold no user data, and reading them can hang a run.
+    static QStringList forcedExclusions();
     // The default exclusions of a run: the stored ones, less any that would take the user's home
-    // (the home folder or a folder holding it), with the system's own always on: the kernel's
-    // pseudo file systems, run-time state and caches.
+    // (the home folder or a folder holding it), with the forced ones always on. Every other
+    // default is the user's to switch off.
     static QVariantMap defaultExclusionsForRun(const QVariantMap& stored);
     // The dictionary with keys that end in "/" written without it ("/" stays).
     static QVariantMap withoutTrailingSlashes(const QVariantMap& dictionary);

@@ -24,6 +24,10 @@ bool UserDefaults::setObject(const QVariant& value, const QString& key) const {
     });
 }
 
+bool UserDefaults::change(const DictionaryFile::Change& change, DictionaryFile::Damaged damaged) const {
+    return mFile.change(change, damaged);
+}
+
 QString UserDefaults::stringFromRect(const QRect& rect) {
     return QString("{{%1, %2}, {%3, %4}}").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
 }

@@ -31,6 +31,11 @@ public:
 
     QVariant objectForKey(const QString& key) const;
     bool setObject(const QVariant& value, const QString& key) const;
+    // The whole domain and whether it could be read, for a window that shows several keys.
+    DictionaryFile::Contents load() const { return mFile.load(); }
+    // Several keys changed together under the file's lock, on what it holds then.
+    bool change(const DictionaryFile::Change& change,
+                DictionaryFile::Damaged damaged = DictionaryFile::Damaged::Refuse) const;
 
     static QString stringFromRect(const QRect& rect);
     // None for a text that is no rectangle string.

@@ -1,10 +1,9 @@
 #include "NorvaneDaemonController.h"
 
-#include "CDPSettings.h"
 #include "ComputerName.h"
 #include "DaemonTrace.h"
-#include "FileLock.h"
-#include "PropertyList.h"
+#include "FolderNameRule.h"
+#include "MultipleMacState.h"
 #include "SchedulesArchive.h"
 #include "ServiceQuery.h"
 #include "TSLocalizedString.h"
@@ -16,12 +15,9 @@
 #include <QMetaObject>
 #include <QThread>
 
-#include <chrono>
-
 namespace {
 
 constexpr qsizetype kShortestListing = 20;
-constexpr std::chrono::seconds kStateLockTimeout{5};
 const QString kDefaultFolderName = QStringLiteral("MYMAC_MAC");
 
 enum class RootListing { NotAnAnswer, Empty, WithComputerFolders, WithoutComputerFolders };
@@ -76,13 +72,7 @@ void NorvaneDaemonController::remoteListingRoot(const QByteArray& data) {
         return;
     }
     const QString user = gCurrentSchedule ? gCurrentSchedule->norvaneUserName() : gNorvaneUserName;
-    const QString path = pathForApplicationFile(kMultiplePCStateFilePath);
-    FileLock lock(path);
-    QString error;
-    if (lock.lock(kStateLockTimeout, nullptr, &error) != FileLock::Result::Acquired) {
-        trace("The multiple-computer state was not changed: " + error);
-        return;
-    }
+    const MultipleMacState state(pathForApplicationFile(kMultiplePCStateFilePath));
     QString folder;
     if (listing != RootListing::WithoutComputerFolders) {
         folder = getRemoteFolderName(ComputerName::name());
@@ -90,36 +80,13 @@ void NorvaneDaemonController::remoteListingRoot(const QByteArray& data) {
             folder = kDefaultFolderName;
     }
     mDestinationPath = folder.isEmpty() ? QString("/") : folder;
-    const bool stored = PropertyList::changeDictionary(path, [&](QVariantMap& states) {
-        QVariantMap state = states.value(user).toMap();
-        state["EnableMultipleMacBackupKey"] = folder.isEmpty() ? "2" : "1";
-        if (!folder.isEmpty())
-            state["MultipleMacFolderName"] = folder;
-        states[user] = state;
-        return true;
-    });
+    const bool stored = folder.isEmpty() ? state.setDisabled(user) : state.setEnabled(user, folder);
     if (!stored)
-        trace("The multiple-computer state could not be written: " + path);
+        trace("The multiple-computer state could not be written: " + state.filePath());
 }
 
 QString NorvaneDaemonController::getRemoteFolderName(const QString& computerName) {
-    QString name = computerName;
-    for (const char* removed :
-         {"$", "%", "^", "`", "~", "!", "#", "&", "*", "(", ")", "[", "]", "?", ";", "<", ">", "\u2019", " "})
-        name.remove(QString::fromUtf8(removed), Qt::CaseInsensitive);
-    const auto trim = [&name](const std::function<bool(QChar)>& drop) {
-        while (!name.isEmpty() && drop(name.front()))
-            name.remove(0, 1);
-        while (!name.isEmpty() && drop(name.back()))
-            name.chop(1);
-    };
-    trim([](QChar c) { return !c.isLetterOrNumber(); });
-    trim([](QChar c) { return c.isSymbol(); });
-    trim([](QChar c) { return c.isMark(); });
-    // The name becomes one folder of the account: a path separator or NUL left inside is not
-    // allowed to make it several, or none.
-    name.replace('/', '_');
-    name.remove(QChar(0));
+    const QString name = FolderNameRule::cleaned(computerName, FolderNameRule::commonRemovedCharacters());
     if (name.isEmpty())
         return QString();
     return name.toUpper() + "_MAC";
@@ -180,7 +147,7 @@ bool NorvaneDaemonController::handleCancelAccount(const QString& errorText) {
     trace("sendNotificationReports 02");
     if (!gNorvaneUserName.isEmpty() && !gNorvaneUserName.contains('/') &&
         gNorvaneUserName != QLatin1String(".."))
-        CDPSettings(CDPStateFilePathForUser(gNorvaneUserName)).disable();
+        disableCDPForUser(gNorvaneUserName);
     killFileManagers();
     deleteProcessFileList();
     mRun.mRetryCountEngine1 = mRun.mRetryCountEngine2 = 0;

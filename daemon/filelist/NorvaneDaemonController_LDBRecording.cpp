@@ -4,7 +4,7 @@
 #include "EngineFileJournal.h"
 #include "FileListPaths.h"
 #include "FileListService.h"
-#include "PropertyList.h"
+#include "MultipleMacState.h"
 
 #include <QDir>
 
@@ -19,12 +19,10 @@ QString backupPathPrefix(const NorvaneDaemonController& controller) {
     using Controller = NorvaneDaemonController;
     const QString user = controller.ldbRunUserName();
     QString prefix;
-    const QVariantMap state =
-        PropertyList::readDictionary(controller.pathForApplicationFile(Controller::kMultiplePCStateFilePath))
-            .value(user)
-            .toMap();
-    if (state.value("EnableMultipleMacBackupKey").toString() == QLatin1String("1") &&
-        !controller.multiplePCFolderName().isEmpty())
+    const MultipleMacState::Entry state =
+        MultipleMacState(controller.pathForApplicationFile(Controller::kMultiplePCStateFilePath))
+            .entryFor(user);
+    if (state.choice == MultipleMacState::Choice::On && !controller.multiplePCFolderName().isEmpty())
         prefix = "/" + controller.multiplePCFolderName();
     const QString subAccount = FileListService::subAccountPathForUser(user);
     if (!controller.isNorvaneApplication() && !subAccount.isEmpty())

@@ -4,8 +4,8 @@
 #include "DaemonPreferences.h"
 #include "DaemonTrace.h"
 #include "Extention.h"
+#include "MultipleMacState.h"
 #include "NorvaneProcessLib.h"
-#include "PropertyList.h"
 #include "ProxyController.h"
 
 #include <QDir>
@@ -410,11 +410,10 @@ QStringList NorvaneDaemonController::classicLoadSharingArguments(const QString& 
                                                                  const QString& errors) const {
     QString destination =
         QString("%1@%2::tessary/").arg(guserName, mIsUseSSL ? QString("localhost") : gServerName);
-    const QVariantMap state = PropertyList::readDictionary(pathForApplicationFile(kMultiplePCStateFilePath))
-                                  .value(currentNorvaneUserName())
-                                  .toMap();
+    const MultipleMacState::Entry state =
+        MultipleMacState(pathForApplicationFile(kMultiplePCStateFilePath)).entryFor(currentNorvaneUserName());
     const QString folder = multipleMacFolder();
-    if (state.value("EnableMultipleMacBackupKey").toString() == QLatin1String("1") && !folder.isEmpty())
+    if (state.choice == MultipleMacState::Choice::On && !folder.isEmpty())
         destination += folder + "/";
     QStringList arguments = QStringList{mTessaryExecutorPath} + classicEngineArguments(list, errors);
     arguments.last() = destination;

@@ -7,6 +7,7 @@
 #include "DaemonWindows.h"
 #include "DateFormat.h"
 #include "Extention.h"
+#include "MultipleMacState.h"
 #include "NorvaneProcessLib.h"
 #include "PathTemplate.h"
 #include "ProgressFigures.h"
@@ -121,13 +122,11 @@ bool NorvaneDaemonController::mayShowProgressForRun() {
 }
 
 void NorvaneDaemonController::recordRunForFileList() {
-    const QString statePath = pathForApplicationFile(kMultiplePCStateFilePath);
-    if (!QFileInfo::exists(statePath))
-        PropertyList::write(statePath, QVariantMap());
-    const QVariantMap state = PropertyList::readDictionary(statePath).value(currentNorvaneUserName()).toMap();
-    mIsMultipleMacBackup = state.value("EnableMultipleMacBackupKey").toString() == QLatin1String("1");
-    mFolderNameForMultiplePCBackup =
-        mIsMultipleMacBackup ? state.value("MultipleMacFolderName").toString() : "";
+    const MultipleMacState states(pathForApplicationFile(kMultiplePCStateFilePath));
+    states.createWhenMissing();
+    const MultipleMacState::Entry state = states.entryFor(currentNorvaneUserName());
+    mIsMultipleMacBackup = state.choice == MultipleMacState::Choice::On;
+    mFolderNameForMultiplePCBackup = mIsMultipleMacBackup ? state.folderName : "";
     setBackupUserDetail(Clock::now().toUTC().toString("yyyy-MM-dd HH:mm:ss") + " +0000", "BKPTimestamp");
     setBackupUserDetail(mIsMultipleMacBackup, "ISMultiplePCEnabled");
     if (mIsMultipleMacBackup)
@@ -290,11 +289,10 @@ QStringList NorvaneDaemonController::classicEngineArguments(const QString& sourc
                                                             const QString& errors) const {
     QString destination = mIsUseSSL ? QString("%1@localhost::tessary").arg(guserName)
                                     : QString("%1@%2::tessary").arg(guserName, gServerName);
-    const QVariantMap state = PropertyList::readDictionary(pathForApplicationFile(kMultiplePCStateFilePath))
-                                  .value(currentNorvaneUserName())
-                                  .toMap();
+    const MultipleMacState::Entry state =
+        MultipleMacState(pathForApplicationFile(kMultiplePCStateFilePath)).entryFor(currentNorvaneUserName());
     const QString folder = multipleMacFolder();
-    if (state.value("EnableMultipleMacBackupKey").toString() == QLatin1String("1") && !folder.isEmpty())
+    if (state.choice == MultipleMacState::Choice::On && !folder.isEmpty())
         destination += "/" + folder;
     const QString port = TSLocalizedString(mIsUseSSL ? "DSSLPort" : "NonSSLPort");
     return {"--relative",

@@ -3,10 +3,10 @@
 #include "ApplicationPreferences.h"
 #include "DaemonTrace.h"
 #include "HostPaths.h"
+#include "MultipleMacState.h"
 #include "NVXattrBackupManager.h"
 #include "NorvaneProcessLib.h"
 #include "PrivateFolder.h"
-#include "PropertyList.h"
 #include "QuotaFile.h"
 #include "TSLogger.h"
 #include "TSUtility.h"
@@ -114,21 +114,12 @@ void NorvaneDaemonController::backupXattributes() {
 // a folder gets the default name, stored for the next runs.
 void NorvaneDaemonController::chooseBackupDestination() {
     mDestinationPath = "/";
-    const QString path = pathForApplicationFile(kMultiplePCStateFilePath);
-    const QVariantMap states = PropertyList::readDictionary(path);
     const QString user =
         mISCDPBackupRunning || !gCurrentSchedule ? guserName : gCurrentSchedule->norvaneUserName();
-    QVariantMap state = states.value(user).toMap();
-    if (state.value("EnableMultipleMacBackupKey").toString() != QLatin1String("1"))
-        return;
-    if (state.value("MultipleMacFolderName").toString().isEmpty()) {
-        state["MultipleMacFolderName"] = "MYMAC_MAC";
-        PropertyList::changeDictionary(path, [&](QVariantMap& stored) {
-            stored[user] = state;
-            return true;
-        });
-    }
-    mDestinationPath = state.value("MultipleMacFolderName").toString();
+    const QString folder = MultipleMacState(pathForApplicationFile(kMultiplePCStateFilePath))
+                               .folderNameStoringFallback(user, QStringLiteral("MYMAC_MAC"));
+    if (!folder.isEmpty())
+        mDestinationPath = folder;
 }
 
 void NorvaneDaemonController::ExecuteBackup() {

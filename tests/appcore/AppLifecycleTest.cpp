@@ -214,7 +214,11 @@ TEST_F(ShellLogin, TheSSLChoiceIsStoredBesideTheDaemonsOwnPreferences) {
     const QString preferences =
         controller().pathForApplicationFile(NorvaneforMacController::kDeamonPreferencePath);
     ASSERT_TRUE(controller().onLoginSuccess());
-    EXPECT_EQ(PropertyList::readDictionary(preferences), (QVariantMap{{"SKeyL", true}})) << "no file before";
+    EXPECT_EQ(PropertyList::readDictionary(preferences), (QVariantMap{{"SKeyL", true},
+                                                                      {"EnableBandwidthThrottleKey", false},
+                                                                      {"BandwidthThrottleKey", 100},
+                                                                      {"BandwidthThrottleForIdleKey", 25}}))
+        << "no file before: the first login's defaults";
     ASSERT_TRUE(PropertyList::write(preferences, QVariantMap{{"ShowProgressForScheduledJob", true}}));
     ASSERT_TRUE(controller().onLoginSuccess());
     EXPECT_EQ(PropertyList::readDictionary(preferences),

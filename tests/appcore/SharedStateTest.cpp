@@ -2,6 +2,7 @@
 
 #include "CDPSettings.h"
 #include "DictionaryFile.h"
+#include "MultipleMacState.h"
 #include "OperationStatusFile.h"
 #include "PropertyList.h"
 #include "SharedFileChecks.h"
@@ -250,6 +251,19 @@ TEST_F(SharedState, ANotificationWithAnUnexpectedObjectOnlyRereadsTheFile) {
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return controller().mainWindowState().continuousProtectionChecked; }, 10000));
     EXPECT_EQ(bytesOf(path), before);
+}
+
+TEST_F(SharedState, MultipleComputerBackupIsOnOnlyWhereTheAccountsEntrySaysSo) {
+    controller().session().gNorvaneUserName = "alice";
+    LifecycleServices& lifecycle = controller();
+    const MultipleMacState state(MultipleMacState::path());
+    EXPECT_FALSE(lifecycle.isMultipleMacEnabled()) << "no file";
+    ASSERT_TRUE(state.setEnabled("bob", "BOB_MAC"));
+    EXPECT_FALSE(lifecycle.isMultipleMacEnabled());
+    ASSERT_TRUE(state.setEnabled("alice", "ALICE_MAC"));
+    EXPECT_TRUE(lifecycle.isMultipleMacEnabled());
+    ASSERT_TRUE(state.setDisabled("alice"));
+    EXPECT_FALSE(lifecycle.isMultipleMacEnabled());
 }
 
 } // namespace

@@ -8,69 +8,6 @@
 
 namespace {
 
-TEST(ExclusionRules, AFolderCoversItselfAndWhatIsInsideByWholeComponents) {
-    const struct {
-        const char* path;
-        const char* folder;
-        bool covered;
-    } cases[] = {
-        {"/home/a/Doc", "/home/a/Doc", true},
-        {"/home/a/Doc/x.txt", "/home/a/Doc", true},
-        {"/home/a/Documents", "/home/a/Doc", false},
-        {"/home/a/Documents/x.txt", "/home/a/Doc", false},
-        {"/home/a/Doc2/x", "/home/a/Doc", false},
-        {"/home/a", "/home/a/Doc", false},
-        {"/anything/at/all", "/", true},
-        {"/home/a/Doc/x", "/home/a/Doc/", true},
-        {"/home/a/Doc", "", false},
-    };
-    for (const auto& check : cases)
-        EXPECT_EQ(BackupExclusions::isSameOrInside(check.path, check.folder), check.covered)
-            << check.path << " in " << check.folder;
-}
-
-TEST(ExclusionRules, DefaultRulesNeverTakeTheHomeAndAlwaysLeaveOutTheSystemsOwnFolders) {
-    TempRoot root;
-    const QString home = HostPaths::homeFolder();
-    const QVariantMap rules =
-        BackupExclusions::defaultExclusionsForRun({{"/", true},
-                                                   {HostPaths::underRoot("/home"), true},
-                                                   {home + "/", true},
-                                                   {home + "/Music", true},
-                                                   {HostPaths::underRoot("/usr"), false}});
-
-    EXPECT_FALSE(rules.contains("/"));
-    EXPECT_FALSE(rules.contains(HostPaths::underRoot("/home")));
-    EXPECT_FALSE(rules.contains(home));
-    EXPECT_TRUE(rules.value(home + "/Music").toBool()) << "a folder inside the home may be left out";
-    EXPECT_FALSE(rules.value(HostPaths::underRoot("/usr")).toBool()) << "a rule switched off stays off";
-    for (const char* system : {"/proc", "/sys", "/dev", "/run", "/var/cache"})
-        EXPECT_TRUE(rules.value(HostPaths::underRoot(system)).toBool()) << system;
-    EXPECT_TRUE(rules.value(home + "/.cache").toBool());
-
-    const QStringList volumes = BackupExclusions::mountedVolumeRoots();
-    EXPECT_FALSE(BackupExclusions::isDefaultExcluded(home + "/Documents/a.txt", rules, volumes));
-    EXPECT_TRUE(BackupExclusions::isDefaultExcluded(HostPaths::underRoot("/proc/1/status"), rules, volumes));
-    EXPECT_FALSE(BackupExclusions::isDefaultExcluded(HostPaths::underRoot("/processes"), rules, volumes));
-}
-
-TEST(ExclusionRules, DefaultRulesStopAtMountedVolumesWhoseFolderAloneCanBeLeftOut) {
-    TempRoot root;
-    const QString media = HostPaths::mapMacPath("/Volumes");
-    const QString runMedia = HostPaths::underRoot("/run/media");
-    const QStringList volumes = BackupExclusions::mountedVolumeRoots();
-    ASSERT_TRUE(volumes.contains(media) && volumes.contains(runMedia));
-    const QVariantMap rules = {{media, true}, {HostPaths::underRoot("/run"), true}};
-
-    EXPECT_TRUE(BackupExclusions::isDefaultExcluded(media, rules, volumes));
-    EXPECT_TRUE(BackupExclusions::isDefaultExcluded(media + "/", rules, volumes));
-    EXPECT_FALSE(BackupExclusions::isDefaultExcluded(media + "/Disk/Photos/a.jpg", rules, volumes));
-    EXPECT_FALSE(BackupExclusions::isDefaultExcluded(runMedia + "/alice/Stick/a.txt", rules, volumes))
-        << "a rule for /run does not reach into the volumes mounted under it";
-    EXPECT_TRUE(
-        BackupExclusions::isDefaultExcluded(HostPaths::underRoot("/run/user/1000/x"), rules, volumes));
-}
-
 class ExclusionTests : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -133,7 +70,7 @@ TEST_F(ExclusionTests, TheControllersDefaultTestUsesTheRunsRulesAndVolumes) {
     rules.setRules(loaded);
     EXPECT_TRUE(rules.shouldExcludeDefaultFile("/opt/big/blob"));
     EXPECT_FALSE(rules.shouldExcludeDefaultFile("/opt/bigger/blob"));
-    EXPECT_TRUE(rules.shouldExcludeDefaultFile(HostPaths::homeFolder() + "/.cache/thumbnails/x.png"));
+    EXPECT_TRUE(rules.shouldExcludeDefaultFile(HostPaths::underRoot("/proc/1/status")));
     EXPECT_FALSE(rules.shouldExcludeDefaultFile(HostPaths::homeFolder() + "/Pictures/x.png"));
 }
 

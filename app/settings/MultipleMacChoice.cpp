@@ -1,0 +1,62 @@
+#include "MultipleMacChoice.h"
+
+#include "TSLocalizedString.h"
+#include "TSUtility.h"
+
+#include <QVariantMap>
+
+MultipleMacChoice::MultipleMacChoice(FolderNameRule::Brand brand, bool newerKind, bool orka)
+    : mBrand(brand), mNewerKind(newerKind), mOrka(orka) {}
+
+QString MultipleMacChoice::folderName(const QString& name) const {
+    return FolderNameRule::folderName(name, mBrand, appendsMac());
+}
+
+MultipleMacChoice::Validation MultipleMacChoice::validateFolderName(const QString& typed) const {
+    if (typed.isEmpty())
+        return {{}, TSLocalizedString(QStringLiteral("Folder name cannot be empty."))};
+    if (FolderNameRule::folderName(typed, mBrand, false).isEmpty())
+        return {{}, TSLocalizedString(QStringLiteral("The folder name cannot contain special characters."))};
+    return {folderName(typed), {}};
+}
+
+QStringList MultipleMacChoice::machinesList(const QVariantList& rootListing) const {
+    QStringList names;
+    for (const QVariant& record : rootListing) {
+        const QString path = record.toMap().value(QStringLiteral("filePath")).toString();
+        const QString remote = "/" + path;
+        const bool listed = mNewerKind ? TSUtility::isRemoteDirectory(remote) &&
+                                             !remote.startsWith(QLatin1String("/BackUp_nightly"))
+                                       : path.endsWith(QLatin1String("_MAC"));
+        if (listed)
+            names << path;
+    }
+    return names;
+}
+
+bool MultipleMacChoice::holdsComputerFolder(const QVariantList& rootListing,
+                                            const QString& computerName) const {
+    const QString folder = folderName(computerName);
+    if (folder.isEmpty())
+        return false;
+    for (const QVariant& record : rootListing) {
+        const QString path = record.toMap().value(QStringLiteral("filePath")).toString();
+        if (path.section('/', -1) == folder)
+            return true;
+    }
+    return false;
+}
+
+QString MultipleMacChoice::disablingQuestion(const QString& folder) {
+    return TSLocalizedString(
+               QStringLiteral("You are disabling the 'Multiple Mac Backup' feature. Your data will no "
+                              "longer be backed up to the '%@' folder. Do you wish to proceed?"))
+        .replace(QStringLiteral("%@"), folder);
+}
+
+MultipleMacChoice::Message MultipleMacChoice::message(bool on, const QString& folder) {
+    if (on && !folder.isEmpty())
+        return {QStringLiteral("Your Mac is configured to backup to"), QString("'%1' folder").arg(folder),
+                folder, false};
+    return {QStringLiteral("Multiple Mac Backup is not configured"), {}, {}, true};
+}

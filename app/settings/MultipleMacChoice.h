@@ -1,0 +1,52 @@
+#pragma once
+
+#include "FolderNameRule.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+#include <optional>
+
+// The decisions of the multiple-computer windows, without a widget: the names the machines list
+// offers, whether a typed name may name this computer's folder (and the refusal when not), the
+// question before switching off, and the texts of the main window's message area.
+class MultipleMacChoice {
+public:
+    // The account's kind decides the folder rule: older classic accounts get "_MAC" names.
+    MultipleMacChoice(FolderNameRule::Brand brand, bool newerKind, bool orka);
+
+    // The folder of a computer (or typed) name under this account's rule; empty when nothing of it
+    // can name a folder.
+    QString folderName(const QString& name) const;
+    // The typed name as the folder-name window takes it: the cleaned name, or the refusal to show.
+    struct Validation {
+        QString folder;
+        QString refusal;
+    };
+    Validation validateFolderName(const QString& typed) const;
+    // The other computers' folders at the account's top: "_MAC" folders of an older account, every
+    // folder but the snapshots of a newer one (the listing's records, each with "filePath").
+    QStringList machinesList(const QVariantList& rootListing) const;
+    // This computer's folder is at the account's top: an undecided account switches on.
+    bool holdsComputerFolder(const QVariantList& rootListing, const QString& computerName) const;
+    static QString disablingQuestion(const QString& folder);
+
+    // The message area: "Your Mac is configured to backup to" and "'<name>' folder" while on
+    // with a folder, "Multiple Mac Backup is not configured" otherwise.
+    struct Message {
+        QString text;
+        QString folder;
+        // The folder's own name, the folder field's tool tip.
+        QString folderToolTip;
+        bool configureButtonShown = false;
+    };
+    static Message message(bool on, const QString& folder);
+
+private:
+    bool appendsMac() const { return !mNewerKind && !mOrka; }
+
+    FolderNameRule::Brand mBrand;
+    bool mNewerKind;
+    bool mOrka;
+};

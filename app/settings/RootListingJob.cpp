@@ -1,0 +1,73 @@
+#include "RootListingJob.h"
+
+#include "ServiceQuery.h"
+#include "SynchronousWrapper.h"
+#include "TSLogger.h"
+#include "TSUtility.h"
+
+#include <QMetaObject>
+#include <QPointer>
+#include <QThread>
+
+namespace {
+
+// Shorter replies ("\n", "Invalid path.", "Invalid account.") hold no entry.
+constexpr qsizetype kShortestListing = 20;
+constexpr int kListingTimeoutSeconds = 300;
+
+} // namespace
+
+RootListingJob::RootListingJob(const Account& account, QObject* parent)
+    : QObject(parent), mAccount(account), mWrapper(std::make_shared<SynchronousWrapper>()) {}
+
+RootListingJob::~RootListingJob() {
+    cancel();
+    if (mThread)
+        mThread->wait();
+}
+
+void RootListingJob::start() {
+    SynchronousWrapper::Request request;
+    const QString script = mAccount.olderScript ? QStringLiteral("/cgi-bin/list_files_mac_new.cgi")
+                                                : QStringLiteral("/cgi-bin/list_files_mac_new_long.cgi");
+    request.url = QUrl(ServiceQuery::url("https", mAccount.server, script, {}));
+    request.method = "POST";
+    request.headers = {{"User-Agent", "Norvane For Mac"},
+                       {"Content-Type", "application/x-www-form-urlencoded; charset=utf-8"}};
+    request.body = ServiceQuery::formBody(
+        {{"user", mAccount.storageUser}, {"passwd", mAccount.password}, {"path", "/"}});
+    request.timeoutSeconds = kListingTimeoutSeconds;
+    QPointer<RootListingJob> job(this);
+    std::shared_ptr<SynchronousWrapper> wrapper = mWrapper;
+    mThread = QThread::create([job, wrapper, request] {
+        SynchronousWrapper::Error error;
+        const QByteArray reply = wrapper->sendSynchronousRequest(request, &error);
+        if (!error.isNull())
+            TSLogger::logInteractiveTrace(QString("The account's top folder could not be listed (%1 %2)")
+                                              .arg(error.domain)
+                                              .arg(error.code));
+        QMetaObject::invokeMethod(
+            job.data(),
+            [job, ok = error.isNull(), reply] {
+                if (job)
+                    job->deliver(ok, reply);
+            },
+            Qt::QueuedConnection);
+    });
+    mThread->setParent(this);
+    mThread->start();
+}
+
+void RootListingJob::cancel() {
+    mWrapper->stop();
+}
+
+void RootListingJob::deliver(bool ok, const QByteArray& reply) {
+    const QString text = QString::fromUtf8(reply);
+    if (!ok || text.size() <= kShortestListing) {
+        emit finished(ok && text.trimmed().isEmpty(), {});
+        return;
+    }
+    const QVariantList records = TSUtility::collectServerFilesForUser(text, mAccount.storageUser);
+    emit finished(!records.isEmpty(), records);
+}

@@ -1,0 +1,94 @@
+#include "MultipleMacWindow.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+MultipleMacWindow::MultipleMacWindow(QWidget* parent)
+    : QDialog(parent), mChoices(new QButtonGroup(this)),
+      mMachineName(new QRadioButton(QStringLiteral("This computer's name"), this)),
+      mMachinesList(new QRadioButton(QStringLiteral("A folder of another computer"), this)),
+      mOtherName(new QRadioButton(QStringLiteral("Another name"), this)),
+      mMachineNameField(new QLineEdit(this)), mMachines(new QComboBox(this)),
+      mEnteredName(new QLineEdit(this)) {
+    setObjectName(QStringLiteral("mMultiplePCWindowForPref"));
+    setWindowTitle(QStringLiteral("Multiple Mac Backup"));
+    mMachineName->setObjectName(QStringLiteral("machineNameRadioBtn"));
+    mMachinesList->setObjectName(QStringLiteral("machineNamesListRadioBtn"));
+    mOtherName->setObjectName(QStringLiteral("chooseOtherNameRadioBtn"));
+    mMachineNameField->setObjectName(QStringLiteral("machineNameField"));
+    mMachineNameField->setReadOnly(true);
+    mMachines->setObjectName(QStringLiteral("machineNamesPopupButton"));
+    mEnteredName->setObjectName(QStringLiteral("enterMultipleMacFolderNameField"));
+    mChoices->addButton(mMachineName, ComputerName);
+    mChoices->addButton(mMachinesList, MachinesList);
+    mChoices->addButton(mOtherName, OtherName);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(QStringLiteral("Back up this computer into a folder of its own:"), this));
+    auto* grid = new QGridLayout;
+    grid->addWidget(mMachineName, 0, 0);
+    grid->addWidget(mMachineNameField, 0, 1);
+    grid->addWidget(mMachinesList, 1, 0);
+    grid->addWidget(mMachines, 1, 1);
+    grid->addWidget(mOtherName, 2, 0);
+    grid->addWidget(mEnteredName, 2, 1);
+    layout->addLayout(grid);
+    auto* buttons = new QHBoxLayout;
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    auto* proceed = new QPushButton(QStringLiteral("Proceed"), this);
+    proceed->setDefault(true);
+    buttons->addStretch();
+    buttons->addWidget(cancel);
+    buttons->addWidget(proceed);
+    layout->addLayout(buttons);
+    connect(mChoices, &QButtonGroup::idClicked, this, &MultipleMacWindow::choose);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(proceed, &QPushButton::clicked, this, [this] {
+        emit proceedRequested(choice(), chosenName());
+        accept();
+    });
+}
+
+void MultipleMacWindow::prepare(const QString& computerFolder, const QStringList& machines) {
+    mEnteredName->clear();
+    mMachineNameField->setText(computerFolder);
+    mMachineNameField->setToolTip(computerFolder);
+    mMachines->clear();
+    mMachines->addItem(machines.isEmpty() ? QStringLiteral("No machines list")
+                                          : QStringLiteral("Machines list"));
+    mMachines->addItems(machines);
+    mMachinesList->setEnabled(!machines.isEmpty());
+    mMachineName->setChecked(true);
+    choose(ComputerName);
+}
+
+// Exactly one field is enabled: the one of the chosen button, which takes the keyboard.
+void MultipleMacWindow::choose(int choice) {
+    mMachineNameField->setEnabled(choice == ComputerName);
+    mMachines->setEnabled(choice == MachinesList);
+    mEnteredName->setEnabled(choice == OtherName);
+    if (choice == OtherName)
+        mEnteredName->setFocus();
+}
+
+MultipleMacWindow::Choice MultipleMacWindow::choice() const {
+    return Choice(mChoices->checkedId());
+}
+
+QString MultipleMacWindow::chosenName() const {
+    switch (choice()) {
+    case MachinesList:
+        return mMachines->currentIndex() > 0 ? mMachines->currentText() : QString();
+    case OtherName:
+        return mEnteredName->text();
+    case ComputerName:
+        break;
+    }
+    return mMachineNameField->text();
+}
