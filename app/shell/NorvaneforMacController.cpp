@@ -1,5 +1,6 @@
 #include "NorvaneforMacController.h"
 
+#include "BackupSet.h"
 #include "DistributedNotificationCenter.h"
 #include "LoginController.h"
 #include "QuotaRecalculation.h"
@@ -29,7 +30,7 @@ NorvaneforMacController* NorvaneforMacController::init(DistributedNotificationCe
 // Start-up leaves nothing of an earlier run behind: no "Interactive" entry that would hold back the
 // daemon's schedule, no progress shown by the monitor, no tunnel of ours.
 NorvaneforMacController::NorvaneforMacController(DistributedNotificationCenter& center, QObject* parent)
-    : QObject(parent), mCenter(center),
+    : QObject(parent), mCenter(center), mBackupSet(std::make_unique<BackupSet>(*this, mFlags)),
       mAccountRequests(std::make_unique<ServiceAccountRequests>(isNorvaneApplication())),
       mLogin(std::make_unique<LoginController>(*this, *mAccountRequests)),
       mQuota(std::make_unique<QuotaRecalculation>()) {

@@ -2,6 +2,7 @@
 
 #include "AccountSession.h"
 #include "AppLifecycle.h"
+#include "BackupSetServices.h"
 #include "DisconnectSequence.h"
 #include "MainWindowState.h"
 #include "MenuState.h"
@@ -19,6 +20,8 @@
 
 #include <memory>
 
+class BackupSet;
+struct BackupSetPaths;
 class DistributedNotificationCenter;
 class LoginController;
 class QuotaRecalculation;
@@ -33,7 +36,10 @@ class QThread;
 // and runs the life cycle from start-up through login and disconnect to quitting. Its categories
 // are the files NorvaneforMacController_<category>.cpp. The windows render its state through
 // ShellWindows; nothing here needs a widget.
-class NorvaneforMacController : public QObject, public LifecycleServices, public DisconnectServices {
+class NorvaneforMacController : public QObject,
+                                public LifecycleServices,
+                                public DisconnectServices,
+                                public BackupSetServices {
     Q_OBJECT
 public:
     // Indexes of the file-path table used by name.
@@ -42,10 +48,12 @@ public:
         kShortcutPreferencePath = 3,
         kShortcutPath = 4,
         kNodeChecklistPath = 9,
+        kBackupsetPath = 10,
         kApplicationStatusPath = 11,
         kUserDetailsPath = 18,
         kLoginDetailsFilePath = 19,
         kSessionLogsFolderPath = 21,
+        kLoginCheckilePath = 30,
         kLastUserLoginDetailsFilePath = 31,
         kSTunnelConfName = 37,
         kSTunnelPIDName = 38,
@@ -53,6 +61,8 @@ public:
         kSchedulerState = 42,
         kProxySetting = 54,
         kBGFilePath = 47,
+        kBackupsetSizePath = 48,
+        kLoggedInUserNamesListPath = 57,
         kOrkaUserDetails = 62,
         kCDPFilePath = 68
     };
@@ -157,6 +167,13 @@ public:
     // Whether the size (bytes) is plausible for the estimated time (hours).
     static bool checkEstimatedTimeRange(double size, double hours);
 
+    // --- Backup set ---
+    BackupSet& backupSet() { return *mBackupSet; }
+    // The account's backup-set files; an account name that names no file gives empty paths.
+    BackupSetPaths backupSetPaths() const;
+    // The web-management agent changed the account's backup-set files.
+    void updateBackupSetFromWeb();
+
     // --- State shared with the other programs ---
     void setInteractiveBackupStatus();
     void clearInteractiveBackupStatus() override;
@@ -167,7 +184,7 @@ public:
     void cdpStateModifiedFromMonitor();
     // The check box as the user or the preferences set it; the file follows the box.
     void setCdpCheckboxState(bool on);
-    void writeWebManagementState(bool on, const QString& user);
+    void writeWebManagementState(bool on, const QString& user) override;
     void initialiseWebManagement() override;
     void writeOrkaStatusToFile() override;
     void storeSSLFlag(bool on) override;
@@ -210,6 +227,14 @@ private:
     // of it, so that a run of the shell shows where they will act.
     void trace(const QString& line) override;
 
+    // BackupSetServices
+    void initializeListing() override;
+    void showFirstLoginNotice() override;
+    void createScheduleForDefaultBackupSet() override;
+    void scheduleBackup() override;
+    void reloadBackupSetTable() override;
+    void saveBackupSetForSizeCalculation() override;
+
     // DisconnectServices
     void closeBandwidthTestWindow() override;
     bool shoulQuit() override;
@@ -233,6 +258,7 @@ private:
     void showLoginWindow() override;
 
     void renderMainWindow();
+    void bindBackupSetToAccount();
     void renderLoginWindow();
     void quitDuringRun();
     void startRemoteDeletion();
@@ -252,8 +278,7 @@ private:
     SheetEndDispatcher mSheets;
     QTimer mNextScheduleTimer;
     QTimer mQuotaTimer;
-    QStringList mBackupSetSelection;
-    QVariantMap mLocalCheckState;
+    std::unique_ptr<BackupSet> mBackupSet;
     QStringList mOrkaBandwidthArguments;
     QString mRestoreFilePath;
     QString mSelectedRemotePath;

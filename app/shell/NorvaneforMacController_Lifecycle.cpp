@@ -1,6 +1,5 @@
 #include "NorvaneforMacController.h"
 
-#include "DictionaryFile.h"
 #include "DistributedNotificationCenter.h"
 #include "PathTemplate.h"
 #include "QuotaFile.h"
@@ -29,7 +28,7 @@ void NorvaneforMacController::observeMonitor() {
     mCenter.addObserver(this, QStringLiteral("ShowInteractiveBackupProgress"),
                         [this](const QString&) { trace(QStringLiteral("showProgressSelectedFromMonitor")); });
     mCenter.addObserver(this, TSLocalizedString(QStringLiteral("WMNotificationName")),
-                        [this](const QString&) { trace(QStringLiteral("updateBackupSetFromWeb")); });
+                        [this](const QString&) { updateBackupSetFromWeb(); });
 }
 
 // An account name reaches many paths; one that could leave its folder ends the login here.
@@ -113,20 +112,11 @@ void NorvaneforMacController::resetAllScheduleJobs() {
     trace(QStringLiteral("resetAllScheduleJobs"));
 }
 
-// A missing or damaged check-state file is an empty one.
-void NorvaneforMacController::loadCheckState() {
-    mLocalCheckState = DictionaryFile(pathForApplicationFile(kNodeChecklistPath)).read();
-}
-
 void NorvaneforMacController::showMainWindow() {
     if (!mWindows)
         return;
     mWindows->hideLoginWindow();
     renderMainWindow();
-}
-
-void NorvaneforMacController::loadUsersBackupSet() {
-    trace(QStringLiteral("loadUsersBackupSet"));
 }
 
 void NorvaneforMacController::fetchFilesFromServer(const QString& remotePath) {

@@ -1,0 +1,72 @@
+#include "NorvaneforMacController.h"
+
+#include "BackupSet.h"
+
+BackupSetPaths NorvaneforMacController::backupSetPaths() const {
+    BackupSetPaths paths;
+    paths.referenceFile = writablePathForApplicationFile(kBackupsetPath);
+    paths.checkStateFile = writablePathForApplicationFile(kNodeChecklistPath);
+    paths.firstLoginMarker = writablePathForApplicationFile(kLoginCheckilePath);
+    paths.loggedInList = writablePathForApplicationFile(kLoggedInUserNamesListPath);
+    paths.sizeFile = writablePathForApplicationFile(kBackupsetSizePath);
+    return paths;
+}
+
+// The set is the logged-in account's: its files are named again for each account.
+void NorvaneforMacController::bindBackupSetToAccount() {
+    const QString account = isNorvaneApplication() ? mSession.gNorvaneUserName : mSession.guserName;
+    mBackupSet->setAccount(backupSetPaths(), account, mSession.gNorvaneUserName);
+}
+
+void NorvaneforMacController::loadUsersBackupSet() {
+    bindBackupSetToAccount();
+    mBackupSet->loadUsersBackupSet();
+}
+
+void NorvaneforMacController::loadCheckState() {
+    bindBackupSetToAccount();
+    mBackupSet->loadCheckState();
+}
+
+void NorvaneforMacController::updateBackupSetFromWeb() {
+    trace(QStringLiteral("updateBackupSetFromWeb"));
+    if (!mFlags.userLoggedIn)
+        return;
+    mBackupSet->updateBackupSetFromWeb();
+}
+
+void NorvaneforMacController::initializeListing() {
+    trace(QStringLiteral("initializeListing"));
+}
+
+void NorvaneforMacController::showFirstLoginNotice() {
+    trace(QStringLiteral("showFirstLoginNotice"));
+}
+
+void NorvaneforMacController::createScheduleForDefaultBackupSet() {
+    trace(QStringLiteral("createScheduleForDefaultBackupSet"));
+}
+
+void NorvaneforMacController::scheduleBackup() {
+    trace(QStringLiteral("scheduleBackup"));
+}
+
+void NorvaneforMacController::reloadBackupSetTable() {
+    renderMainWindow();
+}
+
+void NorvaneforMacController::saveBackupSetForSizeCalculation() {
+    trace(QStringLiteral("saveBackupSetForSizeCalculation"));
+}
+
+bool NorvaneforMacController::hasBackupSetSelection() {
+    return !mBackupSet->selectedFilePaths().isEmpty();
+}
+
+void NorvaneforMacController::clearBackupSetSelection() {
+    mBackupSet->emptyOnDisconnect();
+}
+
+void NorvaneforMacController::emptyBackupSet() {
+    mBackupSet->emptyOnDisconnect();
+}
