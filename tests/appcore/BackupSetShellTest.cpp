@@ -1,0 +1,62 @@
+#include "BackupSet.h"
+#include "BackupSetFile.h"
+#include "CheckStateFile.h"
+#include "HostPaths.h"
+#include "SharedFileChecks.h"
+#include "ShellWorld.h"
+#include "TSLocalizedString.h"
+
+#include <QDir>
+#include <QTest>
+
+namespace {
+
+class BackupSetShell : public ShellWorld {
+protected:
+    QString home(const QString& relative) const { return HostPaths::homeFolder() + "/" + relative; }
+
+    void makeUserDirs() {
+        for (const char* folder : {"Desktop", "Documents"})
+            QDir().mkpath(home(folder));
+        QDir().mkpath(HostPaths::configHome());
+        writeBytes(HostPaths::configHome() + "/user-dirs.dirs",
+                   "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n");
+    }
+
+    QString referenceFile() { return controller().backupSetPaths().referenceFile; }
+};
+
+} // namespace
+
+// The login's main window loads the set; a disconnect empties it in memory and leaves its files.
+TEST_F(BackupSetShell, TheLoginBuildsTheSetAndADisconnectKeepsItsFiles) {
+    makeUserDirs();
+    fillSession("alice", false);
+    ASSERT_TRUE(controller().onLoginSuccess());
+    const QStringList expected = {home("Desktop"), home("Documents")};
+    const QString file = referenceFile();
+    EXPECT_EQ(controller().backupSet().selectedFilePaths(), expected);
+    EXPECT_EQ(BackupSetFile(file).read(), expected);
+    EXPECT_EQ(bytesOf(controller().backupSetPaths().loggedInList), QByteArray("alice"));
+
+    controller().onDisconnect();
+    EXPECT_TRUE(controller().backupSet().selectedFilePaths().isEmpty());
+    controller().backupSet().setSelectedFilePaths({});
+    EXPECT_FALSE(controller().backupSet().saveBackupSet());
+    EXPECT_EQ(BackupSetFile(file).read(), expected);
+    EXPECT_EQ(controller().backupSet().currentTessaryProcessReferenceFile(), file);
+    EXPECT_EQ(BackupSetFile(file).read(), expected);
+}
+
+TEST_F(BackupSetShell, AWebManagementNotificationReloadsTheSetFromItsFiles) {
+    fillSession("alice", false);
+    ASSERT_TRUE(controller().onLoginSuccess());
+    controller().awakeFromNib();
+    const BackupSetPaths paths = controller().backupSetPaths();
+    ASSERT_TRUE(BackupSetFile(paths.referenceFile).write({home("Music")}));
+    ASSERT_TRUE(CheckStateFile(paths.checkStateFile).write({{home("Music"), "1"}}));
+    ASSERT_TRUE(monitorCenter->postNotificationName(TSLocalizedString("WMNotificationName")));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return controller().backupSet().selectedFilePaths() == QStringList{home("Music")}; }, 10000));
+    EXPECT_EQ(controller().backupSet().localNodeCheckList().value(home("Music")), QVariant("1"));
+}
