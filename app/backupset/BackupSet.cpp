@@ -161,6 +161,19 @@ void BackupSet::emptyOnDisconnect() {
     clearSelection();
 }
 
+void BackupSet::loadExclusions() {
+    mExclusions = ExclusionRules::fromPreferences(mPaths.preferencesFile, mNorvaneUserName);
+}
+
+bool BackupSet::excludeSelected(const QString& path, bool excluded) {
+    if (!ExclusionRules::storeUserExclusion(mPaths.preferencesFile, mNorvaneUserName, path, excluded))
+        return false;
+    loadExclusions();
+    if (excluded)
+        setSize(path, 0);
+    return true;
+}
+
 bool BackupSet::hasFileInBackupSet(const QString& path) const {
     return BackupSetFile(mPaths.referenceFile).lists(path);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BackupSetServices.h"
+#include "ExclusionRules.h"
 #include "ShellFlags.h"
 
 #include <QString>
@@ -14,6 +15,8 @@ struct BackupSetPaths {
     QString firstLoginMarker;
     QString loggedInList;
     QString sizeFile;
+    // The application's preferences, with the account's exclusion lists.
+    QString preferencesFile;
 };
 
 // The account's backup set in the application: the selected paths and the tick states of the
@@ -43,6 +46,13 @@ public:
     void loadCheckState();
     void refreshLocalFiles();
     void emptyOnDisconnect();
+
+    // The account's exclusion lists, read again after a change of the preferences.
+    void loadExclusions();
+    const ExclusionRules& exclusions() const { return mExclusions; }
+    // The tree's exclude toggle on a path: the choice is stored with the account's lists; an
+    // excluded path counts 0 bytes at once, an included one keeps its size until it is measured.
+    bool excludeSelected(const QString& path, bool excluded);
 
     // Whether the reference file, read afresh, lists exactly the path.
     bool hasFileInBackupSet(const QString& path) const;
@@ -78,6 +88,7 @@ private:
     QStringList mSelectedFilePaths;
     QVariantMap mLocalNodeCheckList;
     QVariantMap mBackupsetTableDict;
+    ExclusionRules mExclusions;
     QStringList mDraggedFilePaths;
     bool mBackupSetModified = false;
     bool mIsScheduleEdit = false;

@@ -1,6 +1,7 @@
 #include "NorvaneforMacController.h"
 
 #include "BackupSet.h"
+#include "UserDefaults.h"
 
 BackupSetPaths NorvaneforMacController::backupSetPaths() const {
     BackupSetPaths paths;
@@ -9,6 +10,7 @@ BackupSetPaths NorvaneforMacController::backupSetPaths() const {
     paths.firstLoginMarker = writablePathForApplicationFile(kLoginCheckilePath);
     paths.loggedInList = writablePathForApplicationFile(kLoggedInUserNamesListPath);
     paths.sizeFile = writablePathForApplicationFile(kBackupsetSizePath);
+    paths.preferencesFile = UserDefaults::path();
     return paths;
 }
 
@@ -16,6 +18,7 @@ BackupSetPaths NorvaneforMacController::backupSetPaths() const {
 void NorvaneforMacController::bindBackupSetToAccount() {
     const QString account = isNorvaneApplication() ? mSession.gNorvaneUserName : mSession.guserName;
     mBackupSet->setAccount(backupSetPaths(), account, mSession.gNorvaneUserName);
+    mBackupSet->loadExclusions();
 }
 
 void NorvaneforMacController::loadUsersBackupSet() {
