@@ -1,10 +1,13 @@
 #include "NorvaneforMacController.h"
 
 #include "BackupSet.h"
+#include "BandwidthThrottle.h"
 #include "DistributedNotificationCenter.h"
+#include "IdleSource.h"
 #include "LoginController.h"
 #include "QuotaRecalculation.h"
 #include "ServiceAccountRequests.h"
+#include "SystemIdleTimer.h"
 #include "TSLogger.h"
 
 QPointer<NorvaneforMacController> NorvaneforMacController::sShared;
@@ -31,6 +34,7 @@ NorvaneforMacController* NorvaneforMacController::init(DistributedNotificationCe
 // daemon's schedule, no progress shown by the monitor, no tunnel of ours.
 NorvaneforMacController::NorvaneforMacController(DistributedNotificationCenter& center, QObject* parent)
     : QObject(parent), mCenter(center), mBackupSet(std::make_unique<BackupSet>(*this, mFlags)),
+      mThrottle(std::make_unique<BandwidthThrottle>(mFlags)),
       mAccountRequests(std::make_unique<ServiceAccountRequests>(isNorvaneApplication())),
       mLogin(std::make_unique<LoginController>(*this, *mAccountRequests)),
       mQuota(std::make_unique<QuotaRecalculation>()) {
@@ -55,9 +59,11 @@ NorvaneforMacController::NorvaneforMacController(DistributedNotificationCenter& 
     postNotification(QStringLiteral("HideRestoreProgress"));
     cleanExecutables();
     addSheetHandlers();
+    startIdleTimer();
 }
 
 NorvaneforMacController::~NorvaneforMacController() {
+    mIdleTimer->invalidate();
     stopInstallationCount();
     cleanExecutables();
 }

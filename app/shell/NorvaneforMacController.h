@@ -21,6 +21,8 @@
 #include <memory>
 
 class BackupSet;
+class BandwidthThrottle;
+class SystemIdleTimer;
 struct BackupSetPaths;
 class DistributedNotificationCenter;
 class LoginController;
@@ -53,8 +55,10 @@ public:
         kUserDetailsPath = 18,
         kLoginDetailsFilePath = 19,
         kSessionLogsFolderPath = 21,
+        kInteractiveBackupFolderPath = 22,
         kLoginCheckilePath = 30,
         kLastUserLoginDetailsFilePath = 31,
+        kBandwidthThrottleFilePath = 39,
         kSTunnelConfName = 37,
         kSTunnelPIDName = 38,
         kBandwidthThrottleFilePathForOrka = 40,
@@ -173,6 +177,7 @@ public:
     BackupSetPaths backupSetPaths() const;
     // The web-management agent changed the account's backup-set files.
     void updateBackupSetFromWeb();
+    BandwidthThrottle& bandwidthThrottle() { return *mThrottle; }
 
     // --- State shared with the other programs ---
     void setInteractiveBackupStatus();
@@ -259,6 +264,8 @@ private:
 
     void renderMainWindow();
     void bindBackupSetToAccount();
+    void bindThrottleToAccount();
+    void startIdleTimer();
     void renderLoginWindow();
     void quitDuringRun();
     void startRemoteDeletion();
@@ -279,6 +286,8 @@ private:
     QTimer mNextScheduleTimer;
     QTimer mQuotaTimer;
     std::unique_ptr<BackupSet> mBackupSet;
+    std::unique_ptr<BandwidthThrottle> mThrottle;
+    SystemIdleTimer* mIdleTimer = nullptr;
     QStringList mOrkaBandwidthArguments;
     QString mRestoreFilePath;
     QString mSelectedRemotePath;

@@ -1,6 +1,11 @@
 #include "NorvaneforMacController.h"
 
 #include "BackupSet.h"
+#include "BandwidthThrottle.h"
+#include "IdleSource.h"
+#include "LoginDetails.h"
+#include "SystemIdleTimer.h"
+#include "ThrottleFiles.h"
 #include "UserDefaults.h"
 
 BackupSetPaths NorvaneforMacController::backupSetPaths() const {
@@ -72,4 +77,28 @@ void NorvaneforMacController::clearBackupSetSelection() {
 
 void NorvaneforMacController::emptyBackupSet() {
     mBackupSet->emptyOnDisconnect();
+}
+
+// The throttle switches between its two rates after a minute without input.
+void NorvaneforMacController::startIdleTimer() {
+    mIdleTimer = new SystemIdleTimer(60, nullptr, this);
+    mIdleTimer->setDelegate(mThrottle.get());
+}
+
+// The pause file lies beside the Orka file of the last user who logged in, whichever program
+// pauses.
+void NorvaneforMacController::bindThrottleToAccount() {
+    BandwidthThrottle::Files files;
+    files.daemonPreferences = pathForApplicationFile(kDeamonPreferencePath);
+    files.orkaValueFile = pathForApplicationFile(kBandwidthThrottleFilePathForOrka);
+    files.valueFile =
+        mSession.mIsOrkaUser ? files.orkaValueFile : pathForApplicationFile(kBandwidthThrottleFilePath);
+    const QString lastUser = LoginDetails(pathForApplicationFile(kLastUserLoginDetailsFilePath))
+                                 .read()
+                                 .accountUser(isNorvaneApplication());
+    files.pauseValueFile = ThrottleFiles::orkaValueFile(lastUser);
+    files.interactiveFolder = pathForApplicationFile(kInteractiveBackupFolderPath);
+    mThrottle->setAccount(files, isNorvaneApplication() ? mSession.gNorvaneUserName : mSession.guserName,
+                          mSession.mIsOrkaUser);
+    mThrottle->updateBandwidthThrottleInfo();
 }

@@ -42,6 +42,7 @@ bool NorvaneforMacController::onLoginSuccess() {
     lifecycle.setOrkaThrottlePath(pathForApplicationFile(kBandwidthThrottleFilePathForOrka));
     lifecycle.onLoginSuccess(isNorvaneApplication(), applicationName());
     mOrkaBandwidthArguments = lifecycle.orkaBandwidthArguments();
+    bindThrottleToAccount();
     renderMainWindow();
     return true;
 }
