@@ -202,7 +202,29 @@ void BackupSet::setSize(const QString& path, quint64 bytes) {
     mBackupsetTableDict.insert(path, bytes);
 }
 
+void BackupSet::sizeMeasured(const QString& path, quint64 bytes) {
+    if (mSelectedFilePaths.contains(path))
+        setSize(path, bytes);
+}
+
+BackupSetTotals BackupSet::totals(double quotaMegabytes) const {
+    return BackupSetTotals::compute(mSelectedFilePaths, mBackupsetTableDict, quotaMegabytes);
+}
+
 void BackupSet::setDraggedFilePaths(const QStringList& paths) {
     mDraggedFilePaths = paths;
     mFlags.rowDragged = !paths.isEmpty();
+}
+
+bool BackupSet::resetSizeCalcuationSettings(const QString& flagFile,
+                                            const std::function<void()>& pauseAfterFailure) {
+    constexpr int kTries = 3;
+    if (flagFile.isEmpty())
+        return false;
+    for (int attempt = 0; attempt < kTries; ++attempt) {
+        if (StateTextFile::write(flagFile, QString("")))
+            return true;
+        pauseAfterFailure();
+    }
+    return false;
 }

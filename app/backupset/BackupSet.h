@@ -1,12 +1,15 @@
 #pragma once
 
 #include "BackupSetServices.h"
+#include "BackupSetTotals.h"
 #include "ExclusionRules.h"
 #include "ShellFlags.h"
 
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+
+#include <functional>
 
 // The files of one account's backup set, named by the application's file-path table.
 struct BackupSetPaths {
@@ -63,6 +66,11 @@ public:
     void setSelectedFilePaths(const QStringList& paths);
     void setCheckState(const QString& path, const QString& state);
     void setSize(const QString& path, quint64 bytes);
+    // A measured size: kept only while the path is selected, so a late one for a removed path
+    // changes nothing.
+    void sizeMeasured(const QString& path, quint64 bytes);
+    // The total and the quota level of the selection's sizes so far.
+    BackupSetTotals totals(double quotaMegabytes) const;
     // A backup of dragged files runs with these paths; none when it ended.
     void setDraggedFilePaths(const QStringList& paths);
     // The first-login notice's choice to edit the schedule at once.
@@ -72,6 +80,11 @@ public:
     const QVariantMap& localNodeCheckList() const { return mLocalNodeCheckList; }
     const QVariantMap& backupsetTableDict() const { return mBackupsetTableDict; }
     bool isModified() const { return mBackupSetModified; }
+
+    // Empties the size flag file at quit, trying three times with a pause after each failure;
+    // whether it was emptied. Without an account there is no file to empty.
+    static bool resetSizeCalcuationSettings(const QString& flagFile,
+                                            const std::function<void()>& pauseAfterFailure);
     bool isOkButtonEnabled() const { return mOkButtonEnabled; }
 
 private:

@@ -34,4 +34,8 @@ struct MainWindowState {
     bool quotaCritical = false;
     QString quotaTotal;
     QString quotaUsed;
+    // The backup set's total size against the quota: the level, the text, white on a full level.
+    int backupSetPercent = 0;
+    QString backupSetSizeText;
+    bool backupSetSizeWhite = false;
 };

@@ -1,6 +1,7 @@
 #include "NorvaneforMacController.h"
 
 #include "BackupSet.h"
+#include "BackupSetSizes.h"
 #include "BandwidthThrottle.h"
 #include "DistributedNotificationCenter.h"
 #include "IdleSource.h"
@@ -35,6 +36,10 @@ NorvaneforMacController* NorvaneforMacController::init(DistributedNotificationCe
 NorvaneforMacController::NorvaneforMacController(DistributedNotificationCenter& center, QObject* parent)
     : QObject(parent), mCenter(center), mBackupSet(std::make_unique<BackupSet>(*this, mFlags)),
       mThrottle(std::make_unique<BandwidthThrottle>(mFlags)),
+      mSizes(std::make_unique<BackupSetSizes>([this](const QString& path, quint64 bytes) {
+          mBackupSet->sizeMeasured(path, bytes);
+          calculateTotalBackupSize();
+      })),
       mAccountRequests(std::make_unique<ServiceAccountRequests>(isNorvaneApplication())),
       mLogin(std::make_unique<LoginController>(*this, *mAccountRequests)),
       mQuota(std::make_unique<QuotaRecalculation>()) {

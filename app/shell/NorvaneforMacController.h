@@ -21,6 +21,7 @@
 #include <memory>
 
 class BackupSet;
+class BackupSetSizes;
 class BandwidthThrottle;
 class SystemIdleTimer;
 struct BackupSetPaths;
@@ -66,6 +67,7 @@ public:
         kProxySetting = 54,
         kBGFilePath = 47,
         kBackupsetSizePath = 48,
+        kBackupsetSizeFlagPath = 49,
         kLoggedInUserNamesListPath = 57,
         kOrkaUserDetails = 62,
         kCDPFilePath = 68
@@ -178,6 +180,9 @@ public:
     // The web-management agent changed the account's backup-set files.
     void updateBackupSetFromWeb();
     BandwidthThrottle& bandwidthThrottle() { return *mThrottle; }
+    // The total of the set's sizes so far against the quota, into the main window.
+    void calculateTotalBackupSize();
+    BackupSetSizes& backupSetSizes() { return *mSizes; }
 
     // --- State shared with the other programs ---
     void setInteractiveBackupStatus();
@@ -287,6 +292,7 @@ private:
     QTimer mQuotaTimer;
     std::unique_ptr<BackupSet> mBackupSet;
     std::unique_ptr<BandwidthThrottle> mThrottle;
+    std::unique_ptr<BackupSetSizes> mSizes;
     SystemIdleTimer* mIdleTimer = nullptr;
     QStringList mOrkaBandwidthArguments;
     QString mRestoreFilePath;

@@ -1,5 +1,6 @@
 #include "NorvaneforMacController.h"
 
+#include "BackupSet.h"
 #include "HostPaths.h"
 #include "MainMenuModel.h"
 #include "TSLocalizedString.h"
@@ -8,6 +9,7 @@
 #include "WindowPlacement.h"
 
 #include <QHash>
+#include <QThread>
 
 #include <functional>
 
@@ -110,6 +112,8 @@ void NorvaneforMacController::terminate() {
 }
 
 void NorvaneforMacController::NorvaneWillQuit() {
+    BackupSet::resetSizeCalcuationSettings(writablePathForApplicationFile(kBackupsetSizeFlagPath),
+                                           [] { QThread::sleep(1); });
     if (!mWindows)
         return;
     if (const std::optional<QRect> frame = mWindows->mainWindowFrame())

@@ -1,9 +1,11 @@
 #include "NorvaneforMacController.h"
 
 #include "BackupSet.h"
+#include "BackupSetSizes.h"
 #include "BandwidthThrottle.h"
 #include "IdleSource.h"
 #include "LoginDetails.h"
+#include "QuotaFile.h"
 #include "SystemIdleTimer.h"
 #include "ThrottleFiles.h"
 #include "UserDefaults.h"
@@ -63,8 +65,19 @@ void NorvaneforMacController::reloadBackupSetTable() {
     renderMainWindow();
 }
 
+// The workers measure a copy of the selection and of the rules; the sizes come back here.
 void NorvaneforMacController::saveBackupSetForSizeCalculation() {
-    trace(QStringLiteral("saveBackupSetForSizeCalculation"));
+    mSizes->measure(mBackupSet->selectedFilePaths(), mBackupSet->exclusions());
+    calculateTotalBackupSize();
+}
+
+void NorvaneforMacController::calculateTotalBackupSize() {
+    const BackupSetTotals totals =
+        mBackupSet->totals(QuotaFile::figure(getQuotaDetails().value(QuotaFile::kTotalQuotaSize)));
+    mWindow.backupSetPercent = int(totals.percentage);
+    mWindow.backupSetSizeText = totals.text;
+    mWindow.backupSetSizeWhite = totals.whiteText;
+    renderMainWindow();
 }
 
 bool NorvaneforMacController::hasBackupSetSelection() {
@@ -72,11 +85,13 @@ bool NorvaneforMacController::hasBackupSetSelection() {
 }
 
 void NorvaneforMacController::clearBackupSetSelection() {
-    mBackupSet->emptyOnDisconnect();
+    emptyBackupSet();
 }
 
 void NorvaneforMacController::emptyBackupSet() {
+    mSizes->stop();
     mBackupSet->emptyOnDisconnect();
+    calculateTotalBackupSize();
 }
 
 // The throttle switches between its two rates after a minute without input.

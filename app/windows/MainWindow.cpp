@@ -1,5 +1,6 @@
 #include "MainWindow.h"
 
+#include "BackupSetSizeView.h"
 #include "NorvaneLogoView.h"
 #include "QuotaView.h"
 #include "TSBackgroundView.h"
@@ -66,6 +67,7 @@ QHBoxLayout* MainWindow::buildBottomStrip(QWidget* ground) {
     mNote = new QLabel(ground);
     mNote->setWordWrap(true);
     mQuota = new QuotaView(ground);
+    mBackupSetSize = new BackupSetSizeView(ground);
     mUpgrade = button(QStringLiteral("Upgrade"), QStringLiteral("UpgradeButton"), ground);
     mShare = button(QStringLiteral("Share"), QStringLiteral("ShareButton"), ground);
     mTrash = button(QStringLiteral("Trash"), QStringLiteral("TrashButton"), ground);
@@ -83,6 +85,7 @@ QHBoxLayout* MainWindow::buildBottomStrip(QWidget* ground) {
     auto* strip = new QHBoxLayout;
     strip->addWidget(mContinuousProtection);
     strip->addWidget(mNote, 1);
+    strip->addWidget(mBackupSetSize);
     strip->addWidget(mQuota);
     for (QPushButton* each : {mUpgrade, mShare, mTrash})
         strip->addWidget(each);
@@ -160,6 +163,7 @@ void MainWindow::render(const MainWindowState& state) {
     mContinuousProtection->setChecked(state.continuousProtectionChecked);
     mNote->setText(state.multipleComputerNote);
     mQuota->render(state);
+    mBackupSetSize->render(state);
     setRemoteColumns(state.remoteColumns, state.remoteRootTitle);
     if (state.visible && !isVisible())
         show();

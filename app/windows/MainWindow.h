@@ -6,6 +6,7 @@
 #include <QMainWindow>
 
 class NorvaneLogoView;
+class BackupSetSizeView;
 class QuotaView;
 class QCheckBox;
 class QHBoxLayout;
@@ -69,4 +70,5 @@ private:
     QCheckBox* mContinuousProtection = nullptr;
     QLabel* mNote = nullptr;
     QuotaView* mQuota = nullptr;
+    BackupSetSizeView* mBackupSetSize = nullptr;
 };

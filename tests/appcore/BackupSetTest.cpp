@@ -190,3 +190,17 @@ TEST_F(BackupSetTest, OnlyPathsOfAKnownZeroSizeAreLeftOut) {
     set.setSize("/b", 12);
     EXPECT_EQ(set.backupsetWithout0Bytes({"/a", "/b", "/c"}), (QStringList{"/b", "/c"}));
 }
+
+TEST_F(BackupSetTest, TheSizeFlagIsEmptiedAtQuitWithThreeTries) {
+    int pauses = 0;
+    const QString flag = root.path("data/norvane/alice/BackupsetSizeFlag.txt");
+    writeBytes(flag, "1");
+    EXPECT_TRUE(BackupSet::resetSizeCalcuationSettings(flag, [&] { ++pauses; }));
+    EXPECT_EQ(bytesOf(flag), QByteArray());
+    EXPECT_EQ(pauses, 0);
+    // A folder in the file's place cannot be replaced: three tries, a pause after each.
+    QFile::remove(flag);
+    QDir().mkpath(flag);
+    EXPECT_FALSE(BackupSet::resetSizeCalcuationSettings(flag, [&] { ++pauses; }));
+    EXPECT_EQ(pauses, 3);
+}
