@@ -2,6 +2,7 @@
 
 #include "AccountSession.h"
 #include "AppLifecycle.h"
+#include "ApplicationSchedules.h"
 #include "BackupSetServices.h"
 #include "DisconnectSequence.h"
 #include "MainWindowState.h"
@@ -183,6 +184,7 @@ public:
     // The total of the set's sizes so far against the quota, into the main window.
     void calculateTotalBackupSize();
     BackupSetSizes& backupSetSizes() { return *mSizes; }
+    ApplicationSchedules& schedules() { return mSchedules; }
 
     // --- State shared with the other programs ---
     void setInteractiveBackupStatus();
@@ -293,6 +295,7 @@ private:
     std::unique_ptr<BackupSet> mBackupSet;
     std::unique_ptr<BandwidthThrottle> mThrottle;
     std::unique_ptr<BackupSetSizes> mSizes;
+    ApplicationSchedules mSchedules;
     SystemIdleTimer* mIdleTimer = nullptr;
     QStringList mOrkaBandwidthArguments;
     QString mRestoreFilePath;

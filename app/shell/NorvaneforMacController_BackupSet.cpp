@@ -1,14 +1,19 @@
 #include "NorvaneforMacController.h"
 
+#include "ApplicationPreferences.h"
 #include "BackupSet.h"
 #include "BackupSetSizes.h"
 #include "BandwidthThrottle.h"
 #include "IdleSource.h"
 #include "LoginDetails.h"
+#include "NextRunRules.h"
 #include "QuotaFile.h"
 #include "SystemIdleTimer.h"
 #include "ThrottleFiles.h"
+#include "tessaryExtension.h"
+
 #include "UserDefaults.h"
+#include <QTimeZone>
 
 BackupSetPaths NorvaneforMacController::backupSetPaths() const {
     BackupSetPaths paths;
@@ -53,8 +58,25 @@ void NorvaneforMacController::showFirstLoginNotice() {
     trace(QStringLiteral("showFirstLoginNotice"));
 }
 
+// The account's first schedule runs daily at the evening time proposed for today.
 void NorvaneforMacController::createScheduleForDefaultBackupSet() {
-    trace(QStringLiteral("createScheduleForDefaultBackupSet"));
+    ApplicationSchedules::Account account;
+    account.norvaneUserName = mSession.gNorvaneUserName;
+    account.storageUserName = currentTessaryUserName();
+    account.scrambledPassword = tessaryExtension::encryptedString(currentTessaryUserPassword());
+    account.userAtServer = currentTessaryUserAtServer();
+    account.ssl = currentUseSSLState();
+    account.quotaServer = mSession.gQuotaServerName;
+    account.desktopNotification =
+        ApplicationPreferences(UserDefaults::path()).readOrDefaults().desktopNotification().value_or(true);
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime proposal =
+        NextRunRules(now, QTimeZone::systemTimeZone()).recommendedCalendarDateForSchedule();
+    const QString user = mSession.gNorvaneUserName;
+    mSchedules.createScheduleForDefaultBackupSet(
+        account, now, proposal,
+        [user] { return SchedulerModel::destinationForUser(SchedulerModel::multipleComputerState(), user); },
+        [this] { return mBackupSet->currentTessaryProcessReferenceFile(); });
 }
 
 void NorvaneforMacController::scheduleBackup() {

@@ -110,7 +110,7 @@ void NorvaneforMacController::renewProxySettings() {
 }
 
 void NorvaneforMacController::resetAllScheduleJobs() {
-    trace(QStringLiteral("resetAllScheduleJobs"));
+    mSchedules.resetAllScheduleJobs(currentTessaryUserName());
 }
 
 void NorvaneforMacController::showMainWindow() {

@@ -2,6 +2,7 @@
 #include "BackupSetFile.h"
 #include "CheckStateFile.h"
 #include "HostPaths.h"
+#include "SchedulesArchive.h"
 #include "SharedFileChecks.h"
 #include "ShellWorld.h"
 #include "TSLocalizedString.h"
@@ -38,6 +39,10 @@ TEST_F(BackupSetShell, TheLoginBuildsTheSetAndADisconnectKeepsItsFiles) {
     EXPECT_EQ(controller().backupSet().selectedFilePaths(), expected);
     EXPECT_EQ(BackupSetFile(file).read(), expected);
     EXPECT_EQ(bytesOf(controller().backupSetPaths().loggedInList), QByteArray("alice"));
+    ASSERT_EQ(SchedulesArchive::read().size(), 1);
+    EXPECT_EQ(SchedulesArchive::read().at(0).username(), "alice-storage");
+    EXPECT_EQ(SchedulesArchive::read().at(0).frequency(), 2);
+    EXPECT_EQ(SchedulesArchive::read().at(0).processReferenceFile(), file);
 
     controller().onDisconnect();
     EXPECT_TRUE(controller().backupSet().selectedFilePaths().isEmpty());
@@ -46,6 +51,12 @@ TEST_F(BackupSetShell, TheLoginBuildsTheSetAndADisconnectKeepsItsFiles) {
     EXPECT_EQ(BackupSetFile(file).read(), expected);
     EXPECT_EQ(controller().backupSet().currentTessaryProcessReferenceFile(), file);
     EXPECT_EQ(BackupSetFile(file).read(), expected);
+
+    // The next login reads the set back and makes no second schedule.
+    fillSession("alice", false);
+    ASSERT_TRUE(controller().onLoginSuccess());
+    EXPECT_EQ(controller().backupSet().selectedFilePaths(), expected);
+    EXPECT_EQ(SchedulesArchive::read().size(), 1);
 }
 
 TEST_F(BackupSetShell, AWebManagementNotificationReloadsTheSetFromItsFiles) {
