@@ -103,6 +103,8 @@ void NorvaneforMacController::activate() {
 
 void NorvaneforMacController::manageSchedules() {
     TSLogger::logInteractiveTrace(QStringLiteral("manageSchedules: the scheduler window is asked for"));
+    mScheduler.setShownUser(currentTessaryUserName());
+    mScheduler.manageSchedules();
     emit manageSchedulesRequested();
 }
 

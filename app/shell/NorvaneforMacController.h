@@ -7,6 +7,7 @@
 #include "DisconnectSequence.h"
 #include "MainWindowState.h"
 #include "MenuState.h"
+#include "NorvaneSchedulerController.h"
 #include "SheetEndDispatcher.h"
 #include "ShellFlags.h"
 #include "ShellWindows.h"
@@ -185,6 +186,8 @@ public:
     void calculateTotalBackupSize();
     BackupSetSizes& backupSetSizes() { return *mSizes; }
     ApplicationSchedules& schedules() { return mSchedules; }
+    // The application's scheduler window's controller: the logged-in account's items.
+    NorvaneSchedulerController& scheduler() { return mScheduler; }
 
     // --- State shared with the other programs ---
     void setInteractiveBackupStatus();
@@ -296,6 +299,7 @@ private:
     std::unique_ptr<BandwidthThrottle> mThrottle;
     std::unique_ptr<BackupSetSizes> mSizes;
     ApplicationSchedules mSchedules;
+    NorvaneSchedulerController mScheduler{NorvaneSchedulerController::Variant::Application};
     SystemIdleTimer* mIdleTimer = nullptr;
     QStringList mOrkaBandwidthArguments;
     QString mRestoreFilePath;

@@ -1,0 +1,74 @@
+#include "NorvaneSchedulerController.h"
+#include "PropertyList.h"
+#include "SchedulerTableModel.h"
+#include "SchedulerWindow.h"
+#include "SchedulesArchive.h"
+#include "Shots.h"
+#include "TSGradientSelectionTableView.h"
+#include "TempRoot.h"
+#include "WidgetTestApp.h"
+
+#include <QTableView>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+NorvaneScheduleItem job(const QString& user, int frequency) {
+    NorvaneScheduleItem item;
+    item.setUsername(user);
+    item.setNorvaneUserName(user);
+    item.setFrequency(frequency);
+    item.setDestination("MyNorvane");
+    item.setScheduleTime(QDateTime(QDate(2025, 3, 3), QTime(21, 30), Qt::UTC));
+    return item;
+}
+
+} // namespace
+
+// The application's window lists its logged-in account's jobs only, while the archive keeps the
+// other account's, which a change of the shown ones leaves as they are.
+TEST(ApplicationSchedulerWindow, OnlyTheLoggedInAccountsJobsAreShownAndTheOthersKept) {
+    widgetTestApp();
+    TempRoot root;
+    const NorvaneScheduleItem bobs = job("bob", 4);
+    ASSERT_TRUE(SchedulesArchive::write({job("alice", 2), bobs, job("alice", 3)}));
+    NorvaneSchedulerController controller(NorvaneSchedulerController::Variant::Application);
+    controller.setShownUser("alice");
+    controller.ReloadSchedules();
+    SchedulerWindow window(controller);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QAbstractItemModel* model = window.table()->model();
+    ASSERT_EQ(model->rowCount(), 2);
+    for (int row = 0; row < 2; ++row)
+        EXPECT_EQ(model->index(row, SchedulerTableModel::UserColumn).data().toString(), "alice");
+    Shots::grab(window, "app-scheduler-window");
+
+    controller.deleteSchedule({job("alice", 3)});
+    controller.confirm(NorvaneSchedulerController::Question::DeleteSchedule, true);
+    const QList<NorvaneScheduleItem> stored = SchedulesArchive::read();
+    ASSERT_EQ(stored.size(), 2);
+    EXPECT_TRUE(stored.at(1).isEqualToScheduleItem(bobs));
+}
+
+TEST(ApplicationSchedulerWindow, TheFrameIsKeptUnderTheApplicationsOwnKey) {
+    widgetTestApp();
+    TempRoot root;
+    NorvaneSchedulerController controller(NorvaneSchedulerController::Variant::Application);
+    {
+        SchedulerWindow window(controller);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        window.setGeometry(QRect(110, 70, 600, 320));
+        window.close();
+    }
+    const QVariantMap stored =
+        PropertyList::readDictionary(NorvaneSchedulerController::pathForApplicationFile(
+            NorvaneSchedulerController::kApplicationPreferenceFile));
+    EXPECT_EQ(stored.value("MgSchWindowPosition").toString(), "110 70 600 320");
+    EXPECT_FALSE(stored.contains(SchedulerWindow::frameKey()));
+    SchedulerWindow again(controller);
+    EXPECT_EQ(again.geometry(), QRect(110, 70, 600, 320));
+}
