@@ -1,10 +1,12 @@
 // The built application's first login to the account service's stand-in, on an X display and a
 // session bus of the test's own: the default backup set from the user's folders, its daily
-// schedule, and the scheduler window that the manage-schedules request opens where it was left.
+// schedule, the scheduler window that the manage-schedules request opens where it was left, and
+// the daemon's run of that schedule backing the set up.
 
 #include "ConfiguredPath.h"
 #include "DaemonWorld.h"
 #include "HostPaths.h"
+#include "NorvaneSchedulerController.h"
 #include "PrivateBus.h"
 #include "PrivateFolder.h"
 #include "PropertyList.h"
@@ -86,7 +88,7 @@ struct ConnectionCloser {
     void operator()(xcb_connection_t* connection) const { xcb_disconnect(connection); }
 };
 
-TEST(BackupSetEndToEnd, TheFirstLoginBuildsTheSetAndItsScheduleAndTheSchedulerOpensOnRequest) {
+TEST(BackupSetEndToEnd, TheFirstLoginsSetIsScheduledShownAndBackedUp) {
     for (const char* tool : {"dbus-daemon", "Xvfb", "xdotool"})
         if (QStandardPaths::findExecutable(tool).isEmpty())
             GTEST_SKIP() << tool << " is not installed";
@@ -166,6 +168,32 @@ TEST(BackupSetEndToEnd, TheFirstLoginBuildsTheSetAndItsScheduleAndTheSchedulerOp
 
     ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
     EXPECT_TRUE(application.waitForEnd().has_value());
+
+    // The monitor's immediate backup finds the set to back up.
+    NorvaneSchedulerController monitorScheduler;
+    const std::optional<NorvaneScheduleItem> immediate = monitorScheduler.buildBackupNowItem();
+    ASSERT_TRUE(immediate.has_value());
+    EXPECT_EQ(immediate->processReferenceFile(), accountFile("BackupsetPath", "alice"));
+
+    // The daemon backs up the set the application made, when its schedule comes due.
+    const QString report = home("Documents/report.txt");
+    QFile reportFile(report);
+    ASSERT_TRUE(reportFile.open(QIODevice::WriteOnly));
+    reportFile.write("quarterly figures\n");
+    reportFile.close();
+    const QDateTime due = wholeSeconds(QDateTime::currentDateTime().addSecs(-30));
+    ASSERT_TRUE(SchedulesArchive::update([&](QList<NorvaneScheduleItem>& items) {
+        items.first().setScheduleTime(due);
+        return true;
+    }));
+    {
+        DaemonRun daemon(world);
+        EXPECT_TRUE(waitFor([&] { return SchedulesArchive::read().value(0).scheduleTime() > due; }, 120))
+            << scheduleSessionText().toStdString();
+        EXPECT_TRUE(waitFor([&] { return QFileInfo::exists(world.stored("alice_c", report)); }, 30))
+            << scheduleSessionText().toStdString();
+        EXPECT_EQ(fileContents(world.stored("alice_c", report)), QByteArray("quarterly figures\n"));
+    }
     QDBusConnection::disconnectFromBus("backup-set-e2e");
     for (const char* name : {"DISPLAY", "QT_QPA_PLATFORM"})
         qunsetenv(name);
