@@ -112,6 +112,8 @@ public:
     void onShare(const QStringList& selectedRemotePaths);
     // Asks whether the application may quit and, when it may, stores the window frames and ends.
     void terminate();
+    // Whether the windows may close: an open schedule sheet asks first.
+    bool canCloseAllWindows();
     void NorvaneWillQuit();
     void CancelBackupProcess();
     void sheetDidEnd(int returnCode, const QString& context);

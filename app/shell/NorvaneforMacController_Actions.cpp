@@ -105,10 +105,23 @@ void NorvaneforMacController::sheetDidEnd(int returnCode, const QString& context
 }
 
 void NorvaneforMacController::terminate() {
-    if (!shoulQuit())
+    if (!shoulQuit() || !canCloseAllWindows())
         return;
     NorvaneWillQuit();
     emit quitRequested(0);
+}
+
+// An open schedule sheet holds the user's unsaved changes: they go only when the user says so.
+bool NorvaneforMacController::canCloseAllWindows() {
+    if (!mScheduler.isEditingSchedule())
+        return true;
+    if (!mWindows ||
+        !mWindows->askYesNo(applicationName(),
+                            QStringLiteral("You are editing a schedule job . Do you wish to discard "
+                                           "the changes and proceed ?")))
+        return false;
+    mScheduler.cancelSchedulerEditWindow();
+    return true;
 }
 
 void NorvaneforMacController::NorvaneWillQuit() {
