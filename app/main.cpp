@@ -47,6 +47,10 @@ int main(int argc, char* argv[]) {
     QObject::connect(&windows, &AppWindows::shareRequested, controller, &NorvaneforMacController::onShare);
     QObject::connect(&windows, &AppWindows::continuousProtectionToggled, controller,
                      &NorvaneforMacController::setCdpCheckboxState);
+    QObject::connect(&windows, &AppWindows::throttleToggled, controller,
+                     &NorvaneforMacController::enableBandwidthThroutingCheckBox);
+    QObject::connect(&windows, &AppWindows::throttleValueChosen, controller,
+                     &NorvaneforMacController::getSliderValue);
     LoginController& login = controller->loginControllerObject();
     QObject::connect(&windows, &AppWindows::loginRequested, &login, &LoginController::performLogin);
     QObject::connect(&windows, &AppWindows::accountChosen, &login, &LoginController::closeUsernameListWindow);

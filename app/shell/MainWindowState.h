@@ -38,4 +38,10 @@ struct MainWindowState {
     int backupSetPercent = 0;
     QString backupSetSizeText;
     bool backupSetSizeWhite = false;
+    // The throttle controls (see BandwidthThrottle).
+    bool throttleChecked = false;
+    int throttleValue = 0;
+    bool autopauseShown = false;
+    QString pauseTitle = QStringLiteral("Pause");
+    bool pausedShown = false;
 };

@@ -184,6 +184,10 @@ public:
     // The web-management agent changed the account's backup-set files.
     void updateBackupSetFromWeb();
     BandwidthThrottle& bandwidthThrottle() { return *mThrottle; }
+    // The main window's throttle controls; the window shows what they leave.
+    void enableBandwidthThroutingCheckBox(bool ticked);
+    void getSliderValue(int value);
+    void pauseResume();
     // The total of the set's sizes so far against the quota, into the main window.
     void calculateTotalBackupSize();
     BackupSetSizes& backupSetSizes() { return *mSizes; }
@@ -277,6 +281,7 @@ private:
     void renderMainWindow();
     void bindBackupSetToAccount();
     void bindThrottleToAccount();
+    void renderThrottle();
     void startIdleTimer();
     void renderLoginWindow();
     void quitDuringRun();

@@ -18,6 +18,7 @@ void NorvaneforMacController::performAction(const QString& action) {
         {"onDisconnect:", [this] { onDisconnect(); }},
         {"onSchedulerButtonClick:", [this] { manageSchedules(); }},
         {"terminate:", [this] { terminate(); }},
+        {"pauseResume:", [this] { pauseResume(); }},
         {"showWebsite:", [this] { mWindows ? mWindows->openUrl(websiteUrl()) : void(); }},
         {"launchHelp:", [this] { mWindows ? mWindows->openUrl(helpUrl(false)) : void(); }},
     };

@@ -138,4 +138,30 @@ void NorvaneforMacController::bindThrottleToAccount() {
     mThrottle->setAccount(files, isNorvaneApplication() ? mSession.gNorvaneUserName : mSession.guserName,
                           mSession.mIsOrkaUser);
     mThrottle->updateBandwidthThrottleInfo();
+    renderThrottle();
+}
+
+void NorvaneforMacController::enableBandwidthThroutingCheckBox(bool ticked) {
+    mThrottle->enableBandwidthThroutingCheckBox(ticked);
+    renderThrottle();
+}
+
+void NorvaneforMacController::getSliderValue(int value) {
+    mThrottle->getSliderValue(value);
+    renderThrottle();
+}
+
+void NorvaneforMacController::pauseResume() {
+    mThrottle->pauseResume();
+    renderThrottle();
+}
+
+void NorvaneforMacController::renderThrottle() {
+    const BandwidthThrottle::Controls& controls = mThrottle->controls();
+    mWindow.throttleChecked = controls.throttleChecked;
+    mWindow.throttleValue = controls.value;
+    mWindow.autopauseShown = controls.autopauseShown;
+    mWindow.pauseTitle = controls.pauseTitle;
+    mWindow.pausedShown = controls.pausedShown;
+    renderMainWindow();
 }

@@ -7,6 +7,7 @@
 #include "TSSplitView.h"
 #include "TSSplitViewStatic.h"
 #include "TSThinSplitView.h"
+#include "ThrottleView.h"
 #include "ToolBarSet.h"
 #include "WindowShots.h"
 
@@ -52,6 +53,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     layout->setContentsMargins(8, 8, 8, 8);
     layout->addWidget(buildPanes(), 1);
     layout->addLayout(buildBottomStrip(ground));
+    layout->addWidget(mThrottle);
     setCentralWidget(ground);
 }
 
@@ -68,6 +70,11 @@ QHBoxLayout* MainWindow::buildBottomStrip(QWidget* ground) {
     mNote->setWordWrap(true);
     mQuota = new QuotaView(ground);
     mBackupSetSize = new BackupSetSizeView(ground);
+    mThrottle = new ThrottleView(ground);
+    connect(mThrottle, &ThrottleView::throttleToggled, this, &MainWindow::throttleToggled);
+    connect(mThrottle, &ThrottleView::throttleValueChosen, this, &MainWindow::throttleValueChosen);
+    connect(mThrottle, &ThrottleView::pauseClicked, this,
+            [this] { emit actionTriggered(QStringLiteral("pauseResume:")); });
     mUpgrade = button(QStringLiteral("Upgrade"), QStringLiteral("UpgradeButton"), ground);
     mShare = button(QStringLiteral("Share"), QStringLiteral("ShareButton"), ground);
     mTrash = button(QStringLiteral("Trash"), QStringLiteral("TrashButton"), ground);
@@ -164,6 +171,7 @@ void MainWindow::render(const MainWindowState& state) {
     mNote->setText(state.multipleComputerNote);
     mQuota->render(state);
     mBackupSetSize->render(state);
+    mThrottle->render(state);
     setRemoteColumns(state.remoteColumns, state.remoteRootTitle);
     if (state.visible && !isVisible())
         show();

@@ -8,6 +8,7 @@
 class NorvaneLogoView;
 class BackupSetSizeView;
 class QuotaView;
+class ThrottleView;
 class QCheckBox;
 class QHBoxLayout;
 class QLabel;
@@ -44,6 +45,8 @@ signals:
     // The share button, with the remote paths selected (kept in each item's user data).
     void shareRequested(const QStringList& remotePaths);
     void continuousProtectionToggled(bool on);
+    void throttleToggled(bool on);
+    void throttleValueChosen(int value);
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -71,4 +74,5 @@ private:
     QLabel* mNote = nullptr;
     QuotaView* mQuota = nullptr;
     BackupSetSizeView* mBackupSetSize = nullptr;
+    ThrottleView* mThrottle = nullptr;
 };

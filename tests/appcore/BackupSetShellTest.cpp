@@ -6,6 +6,7 @@
 #include "SharedFileChecks.h"
 #include "ShellWorld.h"
 #include "TSLocalizedString.h"
+#include "ThrottleFiles.h"
 
 #include <QDir>
 #include <QTest>
@@ -70,4 +71,20 @@ TEST_F(BackupSetShell, AWebManagementNotificationReloadsTheSetFromItsFiles) {
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return controller().backupSet().selectedFilePaths() == QStringList{home("Music")}; }, 10000));
     EXPECT_EQ(controller().backupSet().localNodeCheckList().value(home("Music")), QVariant("1"));
+}
+
+// The main window's pause button holds an Orka account's transfers and gives them back.
+TEST_F(BackupSetShell, ThePauseButtonHoldsAndResumesTheAccountsTransfers) {
+    fillSession("alice", true);
+    ASSERT_TRUE(controller().onLoginSuccess());
+    const ThrottleFiles files(
+        controller().pathForApplicationFile(NorvaneforMacController::kBandwidthThrottleFilePathForOrka));
+    ASSERT_TRUE(files.write("40"));
+    controller().performAction("pauseResume:");
+    EXPECT_EQ(controller().mainWindowState().pauseTitle, "Resume");
+    EXPECT_TRUE(controller().mainWindowState().pausedShown);
+    EXPECT_TRUE(files.holds("-1"));
+    controller().performAction("pauseResume:");
+    EXPECT_EQ(controller().mainWindowState().pauseTitle, "Pause");
+    EXPECT_TRUE(files.holds("40"));
 }
