@@ -11,8 +11,8 @@
 ThrottleView::ThrottleView(QWidget* parent)
     : QWidget(parent), mEnable(new QCheckBox(QStringLiteral("Slow down while in use"), this)),
       mSlider(new QSlider(Qt::Horizontal, this)), mValue(new QSpinBox(this)),
-      mAutopause(new QLabel(QStringLiteral("Limited while in use"), this)),
-      mPause(new QPushButton(this)), mPaused(new QLabel(QStringLiteral("Paused"), this)) {
+      mAutopause(new QLabel(QStringLiteral("Limited while in use"), this)), mPause(new QPushButton(this)),
+      mPaused(new QLabel(QStringLiteral("Paused"), this)) {
     setObjectName(QStringLiteral("ThrottleView"));
     mEnable->setObjectName(QStringLiteral("enableBandwidthThrottingButton"));
     mSlider->setObjectName(QStringLiteral("bandwidthThrottingSlider"));
