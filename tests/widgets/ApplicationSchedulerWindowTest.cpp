@@ -1,3 +1,4 @@
+#include "DaySet.h"
 #include "NorvaneSchedulerController.h"
 #include "PropertyList.h"
 #include "SchedulerTableModel.h"
@@ -71,4 +72,38 @@ TEST(ApplicationSchedulerWindow, TheFrameIsKeptUnderTheApplicationsOwnKey) {
     EXPECT_FALSE(stored.contains(SchedulerWindow::frameKey()));
     SchedulerWindow again(controller);
     EXPECT_EQ(again.geometry(), QRect(110, 70, 600, 320));
+}
+
+// Editing the logged-in account's job saves it on what the archive holds then: the other
+// account's job, with the status and next run the daemon wrote while the sheet was open, stays.
+TEST(ApplicationSchedulerWindow, AnEditKeepsTheOtherAccountsJobAndTheDaemonsWrites) {
+    widgetTestApp();
+    TempRoot root;
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime later = QDateTime(now.date().addDays(2), QTime(21, 30));
+    NorvaneScheduleItem bobs = job("bob", 2);
+    bobs.setScheduleTime(later);
+    NorvaneScheduleItem alices = job("alice", 2);
+    alices.setScheduleTime(later);
+    ASSERT_TRUE(SchedulesArchive::write({bobs, alices}));
+    NorvaneSchedulerController controller(NorvaneSchedulerController::Variant::Application);
+    controller.setShownUser("alice");
+    controller.ReloadSchedules();
+    ASSERT_EQ(controller.configuredSchedules().size(), 1);
+    controller.editSchedule(controller.configuredSchedules().at(0));
+    ASSERT_TRUE(controller.isEditingSchedule());
+    ASSERT_TRUE(SchedulesArchive::update([&](QList<NorvaneScheduleItem>& items) {
+        items[0].setStatus(1);
+        items[0].setScheduleTime(later.addDays(1));
+        return true;
+    }));
+    controller.sheet().stateDidChange(DaySet::fromDays({1, 3}));
+    EXPECT_EQ(controller.updateSchedulerEditWindow(), NorvaneSchedulerController::SaveResult::Closed);
+    const QList<NorvaneScheduleItem> stored = SchedulesArchive::read();
+    ASSERT_EQ(stored.size(), 2);
+    EXPECT_EQ(stored[0].username(), "bob");
+    EXPECT_EQ(stored[0].status(), 1);
+    EXPECT_EQ(stored[0].scheduleTime(), later.addDays(1));
+    EXPECT_EQ(stored[1].username(), "alice");
+    EXPECT_EQ(stored[1].selectedDaysForSchedule(), (QList<int>{1, 3}));
 }
