@@ -4,9 +4,12 @@
 #include "FontConfigurationReader.h"
 #include "LoginController.h"
 #include "NorvaneforMacController.h"
+#include "SchedulerWindow.h"
 #include "TerminationSignals.h"
 
 #include <QApplication>
+
+#include <memory>
 
 int main(int argc, char* argv[]) {
     FontConfigurationReader fonts;
@@ -26,6 +29,15 @@ int main(int argc, char* argv[]) {
                      &NorvaneforMacController::activate);
     QObject::connect(&instance, &ApplicationInstance::manageSchedulesRequested, controller,
                      &NorvaneforMacController::manageSchedules);
+    std::unique_ptr<SchedulerWindow> schedulerWindow;
+    QObject::connect(&controller->scheduler(), &NorvaneSchedulerController::windowRequested, controller,
+                     [&schedulerWindow, controller] {
+                         if (!schedulerWindow)
+                             schedulerWindow = std::make_unique<SchedulerWindow>(controller->scheduler());
+                         schedulerWindow->show();
+                         schedulerWindow->raise();
+                         schedulerWindow->activateWindow();
+                     });
     QObject::connect(controller, &NorvaneforMacController::quitRequested, &application, &QApplication::exit);
     QObject::connect(&windows, &AppWindows::actionTriggered, controller,
                      &NorvaneforMacController::performAction);
@@ -35,6 +47,10 @@ int main(int argc, char* argv[]) {
     QObject::connect(&windows, &AppWindows::shareRequested, controller, &NorvaneforMacController::onShare);
     QObject::connect(&windows, &AppWindows::continuousProtectionToggled, controller,
                      &NorvaneforMacController::setCdpCheckboxState);
+    QObject::connect(&windows, &AppWindows::throttleToggled, controller,
+                     &NorvaneforMacController::enableBandwidthThroutingCheckBox);
+    QObject::connect(&windows, &AppWindows::throttleValueChosen, controller,
+                     &NorvaneforMacController::getSliderValue);
     LoginController& login = controller->loginControllerObject();
     QObject::connect(&windows, &AppWindows::loginRequested, &login, &LoginController::performLogin);
     QObject::connect(&windows, &AppWindows::accountChosen, &login, &LoginController::closeUsernameListWindow);
@@ -50,6 +66,7 @@ int main(int argc, char* argv[]) {
     fonts.waitUntilRead();
     controller->applicationDidFinishLaunching();
     const int status = application.exec();
+    schedulerWindow.reset();
     controller->setWindows(nullptr);
     return status;
 }

@@ -37,4 +37,14 @@ struct MainWindowState {
     // The quota's own spinner: the service is asked for the figures of an account whose stored
     // total is not yet known.
     bool quotaSpinning = false;
+    // The backup set's total size against the quota: the level, the text, white on a full level.
+    int backupSetPercent = 0;
+    QString backupSetSizeText;
+    bool backupSetSizeWhite = false;
+    // The throttle controls (see BandwidthThrottle).
+    bool throttleChecked = false;
+    int throttleValue = 0;
+    bool autopauseShown = false;
+    QString pauseTitle = QStringLiteral("Pause");
+    bool pausedShown = false;
 };

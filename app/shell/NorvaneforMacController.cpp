@@ -1,11 +1,16 @@
 #include "NorvaneforMacController.h"
 
+#include "BackupSet.h"
+#include "BackupSetSizes.h"
+#include "BandwidthThrottle.h"
 #include "DistributedNotificationCenter.h"
+#include "IdleSource.h"
 #include "LoginController.h"
 #include "PreferenceController.h"
 #include "QuotaRecalculation.h"
 #include "RootListingJob.h"
 #include "ServiceAccountRequests.h"
+#include "SystemIdleTimer.h"
 #include "TSLogger.h"
 
 QPointer<NorvaneforMacController> NorvaneforMacController::sShared;
@@ -31,7 +36,12 @@ NorvaneforMacController* NorvaneforMacController::init(DistributedNotificationCe
 // Start-up leaves nothing of an earlier run behind: no "Interactive" entry that would hold back the
 // daemon's schedule, no progress shown by the monitor, no tunnel of ours.
 NorvaneforMacController::NorvaneforMacController(DistributedNotificationCenter& center, QObject* parent)
-    : QObject(parent), mCenter(center),
+    : QObject(parent), mCenter(center), mBackupSet(std::make_unique<BackupSet>(*this, mFlags)),
+      mThrottle(std::make_unique<BandwidthThrottle>(mFlags)),
+      mSizes(std::make_unique<BackupSetSizes>([this](const QString& path, quint64 bytes) {
+          mBackupSet->sizeMeasured(path, bytes);
+          calculateTotalBackupSize();
+      })),
       mAccountRequests(std::make_unique<ServiceAccountRequests>(isNorvaneApplication())),
       mLogin(std::make_unique<LoginController>(*this, *mAccountRequests)),
       mQuota(std::make_unique<QuotaRecalculation>()) {
@@ -65,9 +75,11 @@ NorvaneforMacController::NorvaneforMacController(DistributedNotificationCenter& 
     postNotification(QStringLiteral("HideRestoreProgress"));
     cleanExecutables();
     addSheetHandlers();
+    startIdleTimer();
 }
 
 NorvaneforMacController::~NorvaneforMacController() {
+    mIdleTimer->invalidate();
     stopInstallationCount();
     cleanExecutables();
 }
@@ -102,6 +114,8 @@ void NorvaneforMacController::activate() {
 
 void NorvaneforMacController::manageSchedules() {
     TSLogger::logInteractiveTrace(QStringLiteral("manageSchedules: the scheduler window is asked for"));
+    mScheduler.setShownUser(currentTessaryUserName());
+    mScheduler.manageSchedules();
     emit manageSchedulesRequested();
 }
 

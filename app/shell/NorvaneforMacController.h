@@ -2,10 +2,13 @@
 
 #include "AccountSession.h"
 #include "AppLifecycle.h"
+#include "ApplicationSchedules.h"
+#include "BackupSetServices.h"
 #include "DisconnectSequence.h"
 #include "MainWindowState.h"
 #include "MenuState.h"
 #include "QuotaRecalculation.h"
+#include "NorvaneSchedulerController.h"
 #include "SheetEndDispatcher.h"
 #include "ShellFlags.h"
 #include "ShellWindows.h"
@@ -20,6 +23,11 @@
 
 #include <memory>
 
+class BackupSet;
+class BackupSetSizes;
+class BandwidthThrottle;
+class SystemIdleTimer;
+struct BackupSetPaths;
 class DistributedNotificationCenter;
 class LoginController;
 class PreferenceController;
@@ -35,7 +43,10 @@ class QThread;
 // and runs the life cycle from start-up through login and disconnect to quitting. Its categories
 // are the files NorvaneforMacController_<category>.cpp. The windows render its state through
 // ShellWindows; nothing here needs a widget.
-class NorvaneforMacController : public QObject, public LifecycleServices, public DisconnectServices {
+class NorvaneforMacController : public QObject,
+                                public LifecycleServices,
+                                public DisconnectServices,
+                                public BackupSetServices {
     Q_OBJECT
 public:
     // Indexes of the file-path table used by name.
@@ -44,11 +55,15 @@ public:
         kShortcutPreferencePath = 3,
         kShortcutPath = 4,
         kNodeChecklistPath = 9,
+        kBackupsetPath = 10,
         kApplicationStatusPath = 11,
         kUserDetailsPath = 18,
         kLoginDetailsFilePath = 19,
         kSessionLogsFolderPath = 21,
+        kInteractiveBackupFolderPath = 22,
+        kLoginCheckilePath = 30,
         kLastUserLoginDetailsFilePath = 31,
+        kBandwidthThrottleFilePath = 39,
         kSTunnelConfName = 37,
         kSTunnelPIDName = 38,
         kBandwidthThrottleFilePathForOrka = 40,
@@ -56,6 +71,9 @@ public:
         kLDBDetailsFilePath = 45,
         kProxySetting = 54,
         kBGFilePath = 47,
+        kBackupsetSizePath = 48,
+        kBackupsetSizeFlagPath = 49,
+        kLoggedInUserNamesListPath = 57,
         kOrkaUserDetails = 62,
         kCDPFilePath = 68
     };
@@ -101,6 +119,8 @@ public:
     void onShare(const QStringList& selectedRemotePaths);
     // Asks whether the application may quit and, when it may, stores the window frames and ends.
     void terminate();
+    // Whether the windows may close: an open schedule sheet asks first.
+    bool canCloseAllWindows();
     void NorvaneWillQuit();
     void CancelBackupProcess();
     void sheetDidEnd(int returnCode, const QString& context);
@@ -171,6 +191,24 @@ public:
     // Whether the size (bytes) is plausible for the estimated time (hours).
     static bool checkEstimatedTimeRange(double size, double hours);
 
+    // --- Backup set ---
+    BackupSet& backupSet() { return *mBackupSet; }
+    // The account's backup-set files; an account name that names no file gives empty paths.
+    BackupSetPaths backupSetPaths() const;
+    // The web-management agent changed the account's backup-set files.
+    void updateBackupSetFromWeb();
+    BandwidthThrottle& bandwidthThrottle() { return *mThrottle; }
+    // The main window's throttle controls; the window shows what they leave.
+    void enableBandwidthThroutingCheckBox(bool ticked);
+    void getSliderValue(int value);
+    void pauseResume();
+    // The total of the set's sizes so far against the quota, into the main window.
+    void calculateTotalBackupSize();
+    BackupSetSizes& backupSetSizes() { return *mSizes; }
+    ApplicationSchedules& schedules() { return mSchedules; }
+    // The application's scheduler window's controller: the logged-in account's items.
+    NorvaneSchedulerController& scheduler() { return mScheduler; }
+
     // --- State shared with the other programs ---
     void setInteractiveBackupStatus();
     void clearInteractiveBackupStatus() override;
@@ -181,7 +219,7 @@ public:
     void cdpStateModifiedFromMonitor();
     // The check box as the user or the preferences set it; the file follows the box.
     void setCdpCheckboxState(bool on);
-    void writeWebManagementState(bool on, const QString& user);
+    void writeWebManagementState(bool on, const QString& user) override;
     void initialiseWebManagement() override;
     void writeOrkaStatusToFile() override;
     void storeSSLFlag(bool on) override;
@@ -224,6 +262,14 @@ private:
     // of it, so that a run of the shell shows where they will act.
     void trace(const QString& line) override;
 
+    // BackupSetServices
+    void initializeListing() override;
+    void showFirstLoginNotice() override;
+    void createScheduleForDefaultBackupSet() override;
+    void scheduleBackup() override;
+    void reloadBackupSetTable() override;
+    void saveBackupSetForSizeCalculation() override;
+
     // DisconnectServices
     void closeBandwidthTestWindow() override;
     bool shoulQuit() override;
@@ -247,6 +293,10 @@ private:
     void showLoginWindow() override;
 
     void renderMainWindow();
+    void bindBackupSetToAccount();
+    void bindThrottleToAccount();
+    void renderThrottle();
+    void startIdleTimer();
     void renderLoginWindow();
     void quitDuringRun();
     void startRemoteDeletion();
@@ -272,8 +322,12 @@ private:
     SheetEndDispatcher mSheets;
     QTimer mNextScheduleTimer;
     QTimer mQuotaTimer;
-    QStringList mBackupSetSelection;
-    QVariantMap mLocalCheckState;
+    std::unique_ptr<BackupSet> mBackupSet;
+    std::unique_ptr<BandwidthThrottle> mThrottle;
+    std::unique_ptr<BackupSetSizes> mSizes;
+    ApplicationSchedules mSchedules;
+    NorvaneSchedulerController mScheduler{NorvaneSchedulerController::Variant::Application};
+    SystemIdleTimer* mIdleTimer = nullptr;
     QStringList mOrkaBandwidthArguments;
     QString mRestoreFilePath;
     QString mSelectedRemotePath;

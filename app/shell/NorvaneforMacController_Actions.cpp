@@ -1,5 +1,6 @@
 #include "NorvaneforMacController.h"
 
+#include "BackupSet.h"
 #include "HostPaths.h"
 #include "MainMenuModel.h"
 #include "PreferenceController.h"
@@ -9,6 +10,7 @@
 #include "WindowPlacement.h"
 
 #include <QHash>
+#include <QThread>
 
 #include <functional>
 
@@ -18,6 +20,7 @@ void NorvaneforMacController::performAction(const QString& action) {
         {"onSchedulerButtonClick:", [this] { manageSchedules(); }},
         {"showPreferencesWindow:", [this] { showPreferencesWindow(); }},
         {"terminate:", [this] { terminate(); }},
+        {"pauseResume:", [this] { pauseResume(); }},
         {"showWebsite:", [this] { mWindows ? mWindows->openUrl(websiteUrl()) : void(); }},
         {"launchHelp:", [this] { mWindows ? mWindows->openUrl(helpUrl(false)) : void(); }},
     };
@@ -120,13 +123,28 @@ void NorvaneforMacController::sheetDidEnd(int returnCode, const QString& context
 }
 
 void NorvaneforMacController::terminate() {
-    if (!shoulQuit())
+    if (!shoulQuit() || !canCloseAllWindows())
         return;
     NorvaneWillQuit();
     emit quitRequested(0);
 }
 
+// An open schedule sheet holds the user's unsaved changes: they go only when the user says so.
+bool NorvaneforMacController::canCloseAllWindows() {
+    if (!mScheduler.isEditingSchedule())
+        return true;
+    if (!mWindows ||
+        !mWindows->askYesNo(applicationName(),
+                            QStringLiteral("You are editing a schedule job . Do you wish to discard "
+                                           "the changes and proceed ?")))
+        return false;
+    mScheduler.cancelSchedulerEditWindow();
+    return true;
+}
+
 void NorvaneforMacController::NorvaneWillQuit() {
+    BackupSet::resetSizeCalcuationSettings(writablePathForApplicationFile(kBackupsetSizeFlagPath),
+                                           [] { QThread::sleep(1); });
     if (!mWindows)
         return;
     if (const std::optional<QRect> frame = mWindows->mainWindowFrame())

@@ -36,14 +36,6 @@ void NorvaneforMacController::stopRemoteListing() {
     trace(QStringLiteral("stopRemoteListing"));
 }
 
-bool NorvaneforMacController::hasBackupSetSelection() {
-    return !mBackupSetSelection.isEmpty();
-}
-
-void NorvaneforMacController::clearBackupSetSelection() {
-    mBackupSetSelection.clear();
-}
-
 void NorvaneforMacController::cancelWebRequests() {
     trace(QStringLiteral("cancelWebRequests"));
     mQuota->stop();
@@ -85,11 +77,6 @@ void NorvaneforMacController::closeSessionWindows() {
 
 void NorvaneforMacController::loginWindowDefaults() {
     trace(QStringLiteral("loginWindowDefaults"));
-}
-
-void NorvaneforMacController::emptyBackupSet() {
-    mBackupSetSelection.clear();
-    mLocalCheckState.clear();
 }
 
 // No sound system is part of the programs; the sound is named in the trace.

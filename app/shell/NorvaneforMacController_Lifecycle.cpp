@@ -34,7 +34,7 @@ void NorvaneforMacController::observeMonitor() {
     mCenter.addObserver(this, QStringLiteral("ShowInteractiveBackupProgress"),
                         [this](const QString&) { trace(QStringLiteral("showProgressSelectedFromMonitor")); });
     mCenter.addObserver(this, TSLocalizedString(QStringLiteral("WMNotificationName")),
-                        [this](const QString&) { trace(QStringLiteral("updateBackupSetFromWeb")); });
+                        [this](const QString&) { updateBackupSetFromWeb(); });
 }
 
 // An account name reaches many paths; one that could leave its folder ends the login here.
@@ -48,6 +48,7 @@ bool NorvaneforMacController::onLoginSuccess() {
     lifecycle.setOrkaThrottlePath(pathForApplicationFile(kBandwidthThrottleFilePathForOrka));
     lifecycle.onLoginSuccess(isNorvaneApplication(), applicationName());
     mOrkaBandwidthArguments = lifecycle.orkaBandwidthArguments();
+    bindThrottleToAccount();
     renderMainWindow();
     return true;
 }
@@ -116,12 +117,7 @@ void NorvaneforMacController::renewProxySettings() {
 }
 
 void NorvaneforMacController::resetAllScheduleJobs() {
-    trace(QStringLiteral("resetAllScheduleJobs"));
-}
-
-// A missing or damaged check-state file is an empty one.
-void NorvaneforMacController::loadCheckState() {
-    mLocalCheckState = DictionaryFile(pathForApplicationFile(kNodeChecklistPath)).read();
+    mSchedules.resetAllScheduleJobs(currentTessaryUserName());
 }
 
 void NorvaneforMacController::showMainWindow() {
@@ -129,10 +125,6 @@ void NorvaneforMacController::showMainWindow() {
         return;
     mWindows->hideLoginWindow();
     renderMainWindow();
-}
-
-void NorvaneforMacController::loadUsersBackupSet() {
-    trace(QStringLiteral("loadUsersBackupSet"));
 }
 
 // Until the remote browser lists folders, only the account's top folder is asked for: it tells

@@ -44,6 +44,8 @@ MainWindow* AppWindows::mainWindow() {
         connect(mMain.get(), &MainWindow::shareRequested, this, &AppWindows::shareRequested);
         connect(mMain.get(), &MainWindow::continuousProtectionToggled, this,
                 &AppWindows::continuousProtectionToggled);
+        connect(mMain.get(), &MainWindow::throttleToggled, this, &AppWindows::throttleToggled);
+        connect(mMain.get(), &MainWindow::throttleValueChosen, this, &AppWindows::throttleValueChosen);
         connect(mMain.get(), &MainWindow::minimised, this, &AppWindows::followIntoTheDock);
         connect(mMain.get(), &MainWindow::restored, this, &AppWindows::followOutOfTheDock);
         mMain->renderMenus(mMenus);

@@ -53,6 +53,8 @@ signals:
     void closeRequested();
     void shareRequested(const QStringList& remotePaths);
     void continuousProtectionToggled(bool on);
+    void throttleToggled(bool on);
+    void throttleValueChosen(int value);
     void sheetEnded(int returnCode, const QString& context);
     void loginRequested(const LoginWindowState& typed);
     void loginCancelled();

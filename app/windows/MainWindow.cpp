@@ -1,11 +1,13 @@
 #include "MainWindow.h"
 
+#include "BackupSetSizeView.h"
 #include "NorvaneLogoView.h"
 #include "QuotaView.h"
 #include "TSBackgroundView.h"
 #include "TSSplitView.h"
 #include "TSSplitViewStatic.h"
 #include "TSThinSplitView.h"
+#include "ThrottleView.h"
 #include "ToolBarSet.h"
 #include "WindowShots.h"
 
@@ -52,6 +54,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     layout->setContentsMargins(8, 8, 8, 8);
     layout->addWidget(buildPanes(), 1);
     layout->addLayout(buildBottomStrip(ground));
+    layout->addWidget(mThrottle);
     setCentralWidget(ground);
 }
 
@@ -67,6 +70,12 @@ QHBoxLayout* MainWindow::buildBottomStrip(QWidget* ground) {
     mNote = new QLabel(ground);
     mNote->setWordWrap(true);
     mQuota = new QuotaView(ground);
+    mBackupSetSize = new BackupSetSizeView(ground);
+    mThrottle = new ThrottleView(ground);
+    connect(mThrottle, &ThrottleView::throttleToggled, this, &MainWindow::throttleToggled);
+    connect(mThrottle, &ThrottleView::throttleValueChosen, this, &MainWindow::throttleValueChosen);
+    connect(mThrottle, &ThrottleView::pauseClicked, this,
+            [this] { emit actionTriggered(QStringLiteral("pauseResume:")); });
     mUpgrade = button(QStringLiteral("Upgrade"), QStringLiteral("UpgradeButton"), ground);
     mShare = button(QStringLiteral("Share"), QStringLiteral("ShareButton"), ground);
     mTrash = button(QStringLiteral("Trash"), QStringLiteral("TrashButton"), ground);
@@ -84,6 +93,7 @@ QHBoxLayout* MainWindow::buildBottomStrip(QWidget* ground) {
     auto* strip = new QHBoxLayout;
     strip->addWidget(mContinuousProtection);
     strip->addWidget(mNote, 1);
+    strip->addWidget(mBackupSetSize);
     strip->addWidget(mQuota);
     for (QPushButton* each : {mUpgrade, mShare, mTrash})
         strip->addWidget(each);
@@ -161,6 +171,8 @@ void MainWindow::render(const MainWindowState& state) {
     mContinuousProtection->setChecked(state.continuousProtectionChecked);
     mNote->setText(state.multipleComputerNote);
     mQuota->render(state);
+    mBackupSetSize->render(state);
+    mThrottle->render(state);
     setRemoteColumns(state.remoteColumns, state.remoteRootTitle);
     if (state.visible && !isVisible())
         show();

@@ -6,7 +6,9 @@
 #include <QMainWindow>
 
 class NorvaneLogoView;
+class BackupSetSizeView;
 class QuotaView;
+class ThrottleView;
 class QCheckBox;
 class QHBoxLayout;
 class QLabel;
@@ -43,6 +45,8 @@ signals:
     // The share button, with the remote paths selected (kept in each item's user data).
     void shareRequested(const QStringList& remotePaths);
     void continuousProtectionToggled(bool on);
+    void throttleToggled(bool on);
+    void throttleValueChosen(int value);
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -69,4 +73,6 @@ private:
     QCheckBox* mContinuousProtection = nullptr;
     QLabel* mNote = nullptr;
     QuotaView* mQuota = nullptr;
+    BackupSetSizeView* mBackupSetSize = nullptr;
+    ThrottleView* mThrottle = nullptr;
 };

@@ -107,6 +107,16 @@ NextRunRules NorvaneSchedulerController::rulesNow() {
     return NextRunRules(Clock::now(), QTimeZone::systemTimeZone());
 }
 
+QList<NorvaneScheduleItem> NorvaneSchedulerController::configuredSchedules() const {
+    if (mVariant == Variant::Monitor)
+        return mModel.configuredSchedules();
+    QList<NorvaneScheduleItem> shown;
+    for (const NorvaneScheduleItem& item : mModel.configuredSchedules())
+        if (item.username() == mShownUser)
+            shown.append(item);
+    return shown;
+}
+
 void NorvaneSchedulerController::ReloadSchedules() {
     mModel.reloadSchedules();
     emit schedulesChanged();

@@ -64,7 +64,11 @@ public:
     static QString pathForApplicationFile(int index);
 
     SchedulerModel& model() { return mModel; }
-    const QList<NorvaneScheduleItem>& configuredSchedules() const { return mModel.configuredSchedules(); }
+    // The items the window lists: the application's shows only its logged-in account's, while
+    // every change still works on the whole archive.
+    QList<NorvaneScheduleItem> configuredSchedules() const;
+    // The application's logged-in account, by its storage user name.
+    void setShownUser(const QString& storageUser) { mShownUser = storageUser; }
     void ReloadSchedules();
 
     // The monitor's menu: "Schedule", "Error Report" and "Backup Now".
@@ -159,6 +163,7 @@ private:
     bool storeEditedItem(const NorvaneScheduleItem& item);
 
     Variant mVariant;
+    QString mShownUser;
     SchedulerModel mModel;
     QTimer mRefreshTimer;
     std::function<bool()> mShouldExecuteBackup = [] { return true; };

@@ -81,8 +81,10 @@ SchedulerWindow::~SchedulerWindow() {
     mController.setWindowVisible(false);
 }
 
-QString SchedulerWindow::frameKey() {
-    return QStringLiteral("NSWindow Frame schedulerSummaryWindow");
+QString SchedulerWindow::frameKey(NorvaneSchedulerController::Variant variant) {
+    return variant == NorvaneSchedulerController::Variant::Monitor
+               ? QStringLiteral("NSWindow Frame schedulerSummaryWindow")
+               : QStringLiteral("MgSchWindowPosition");
 }
 
 void SchedulerWindow::buildToolbar() {
@@ -239,17 +241,18 @@ void SchedulerWindow::closeEvent(QCloseEvent* event) {
 
 void SchedulerWindow::saveFrame() const {
     const QString frame = frameText(geometry());
-    DictionaryFile(preferenceFile()).change([&frame](QVariantMap& values) {
-        if (values.value(frameKey()).toString() == frame)
+    const QString key = frameKey(mController.variant());
+    DictionaryFile(preferenceFile()).change([&frame, &key](QVariantMap& values) {
+        if (values.value(key).toString() == frame)
             return false;
-        values.insert(frameKey(), frame);
+        values.insert(key, frame);
         return true;
     });
 }
 
 void SchedulerWindow::restoreFrame() {
-    const std::optional<QRect> frame =
-        frameFromText(DictionaryFile(preferenceFile()).read().value(frameKey()).toString());
+    const std::optional<QRect> frame = frameFromText(
+        DictionaryFile(preferenceFile()).read().value(frameKey(mController.variant())).toString());
     if (frame)
         setGeometry(*frame);
 }

@@ -34,7 +34,9 @@ public:
     // The item of the selected row, wherever the sort put it.
     std::optional<NorvaneScheduleItem> selectedItem() const;
     // Where the window's frame is kept in the application's preferences.
-    static QString frameKey();
+    // Where the frame is kept in the preferences: the application keeps its own.
+    static QString
+    frameKey(NorvaneSchedulerController::Variant variant = NorvaneSchedulerController::Variant::Monitor);
     // The log viewer, made on first use, showing the file and brought to the front.
     void openLogViewerForFile(const QString& path);
     LogViewerWindow* logViewerWindow() const { return mLogViewer; }

@@ -7,6 +7,7 @@
 #include "DaemonTrace.h"
 #include "DaemonWindows.h"
 #include "HostPaths.h"
+#include "LoggedInUserList.h"
 #include "LoginDetails.h"
 #include "PathTemplate.h"
 #include "PrivateFolder.h"
@@ -349,9 +350,8 @@ void NorvaneDaemonController::startBackupProcessAfterDelay(const QStringList& us
 }
 
 void NorvaneDaemonController::checkForNoScheduledJobs(const QList<NorvaneScheduleItem>& items) {
-    const QString names =
-        tessaryExtension::loadStringFromFile(pathForApplicationFile(kLoggedInUserNamesListPath));
-    for (const QString& name : names.split('\n')) {
+    const QStringList names = LoggedInUserList(pathForApplicationFile(kLoggedInUserNamesListPath)).names();
+    for (const QString& name : names) {
         const bool hasJob =
             std::any_of(items.cbegin(), items.cend(),
                         [&name](const NorvaneScheduleItem& item) { return item.norvaneUserName() == name; });

@@ -2,7 +2,7 @@
 
 #include "DaemonTrace.h"
 #include "DateFormat.h"
-#include "FileLock.h"
+#include "LoggedInUserList.h"
 #include "QuotaFile.h"
 #include "ScheduleJobs.h"
 #include "SchedulesArchive.h"
@@ -153,19 +153,10 @@ void NorvaneDaemonController::removeJobsOfRefusedAccount(const NorvaneScheduleIt
 }
 
 void NorvaneDaemonController::removeFromLoggedInAccounts(const QString& norvaneUser) {
-    const QString path = pathForApplicationFile(kLoggedInUserNamesListPath);
-    FileLock lock(path);
     QString error;
-    if (lock.lock(kListLockTimeout, nullptr, &error) != FileLock::Result::Acquired) {
+    if (!LoggedInUserList(pathForApplicationFile(kLoggedInUserNamesListPath), kListLockTimeout)
+             .remove(norvaneUser, &error))
         trace("The list of logged-in accounts was not changed: " + error);
-        return;
-    }
-    const QString text = tessaryExtension::loadStringFromFile(path);
-    if (text.isNull())
-        return;
-    QStringList names = text.split('\n');
-    if (names.removeAll(norvaneUser) > 0)
-        tessaryExtension::saveToFile(names.join('\n'), path);
 }
 
 int NorvaneDaemonController::isAccountExpiredForUser(const QString& user) {

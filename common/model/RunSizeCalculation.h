@@ -17,12 +17,12 @@ class QThread;
 
 class RunSizeHost;
 
-// The size measurement of a run's backup set: the disk-usage calculator measures the entries on
-// its worker thread, and a folder the tool cannot measure is walked again on a thread of its
-// own. Every result is handed to the main thread, so the run's size table and total are only
-// ever touched there.
+// The size measurement of a backup set, for the daemon's runs and the application's backup-set
+// table: the disk-usage calculator measures the entries on its worker thread, and a folder the
+// tool cannot measure is walked again on a thread of its own. Every result is handed to the main
+// thread, so the size table and total are only ever touched there.
 //
-// The controller owns it for its whole life; destroying it stops the calculator and waits for
+// Its program owns it for its whole life; destroying it stops the calculator and waits for
 // the fallback walks, which end within a fraction of a second once told to.
 class RunSizeCalculation : public NVSizeCalculatorDelegate {
 public:
@@ -32,7 +32,7 @@ public:
     explicit RunSizeCalculation(RunSizeHost& host);
     ~RunSizeCalculation() override;
 
-    // Measures the run's backup set: an excluded entry counts 0, the others are measured.
+    // Measures the backup set (a copy of it): an excluded entry counts 0, the others are measured.
     void measure(const QStringList& backupSet);
     // Each entry's bytes so far, and the run's total.
     const QVariantMap& backupsetTable() const { return mBackupsetTableDict; }

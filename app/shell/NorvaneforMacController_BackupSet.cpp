@@ -1,0 +1,115 @@
+#include "NorvaneforMacController.h"
+
+#include "ApplicationPreferences.h"
+#include "BackupSet.h"
+#include "BackupSetSizes.h"
+#include "BandwidthThrottle.h"
+#include "NextRunRules.h"
+#include "QuotaFile.h"
+#include "UserDefaults.h"
+#include "tessaryExtension.h"
+
+#include <QTimeZone>
+
+BackupSetPaths NorvaneforMacController::backupSetPaths() const {
+    BackupSetPaths paths;
+    paths.referenceFile = writablePathForApplicationFile(kBackupsetPath);
+    paths.checkStateFile = writablePathForApplicationFile(kNodeChecklistPath);
+    paths.firstLoginMarker = writablePathForApplicationFile(kLoginCheckilePath);
+    paths.loggedInList = writablePathForApplicationFile(kLoggedInUserNamesListPath);
+    paths.sizeFile = writablePathForApplicationFile(kBackupsetSizePath);
+    paths.preferencesFile = UserDefaults::path();
+    return paths;
+}
+
+// The set is the logged-in account's: its files are named again for each account.
+void NorvaneforMacController::bindBackupSetToAccount() {
+    const QString account = isNorvaneApplication() ? mSession.gNorvaneUserName : mSession.guserName;
+    mBackupSet->setAccount(backupSetPaths(), account, mSession.gNorvaneUserName);
+    mBackupSet->loadExclusions();
+}
+
+void NorvaneforMacController::loadUsersBackupSet() {
+    bindBackupSetToAccount();
+    mBackupSet->loadUsersBackupSet();
+}
+
+void NorvaneforMacController::loadCheckState() {
+    bindBackupSetToAccount();
+    mBackupSet->loadCheckState();
+}
+
+void NorvaneforMacController::updateBackupSetFromWeb() {
+    trace(QStringLiteral("updateBackupSetFromWeb"));
+    if (!mFlags.userLoggedIn)
+        return;
+    mBackupSet->updateBackupSetFromWeb();
+}
+
+void NorvaneforMacController::initializeListing() {
+    trace(QStringLiteral("initializeListing"));
+}
+
+void NorvaneforMacController::showFirstLoginNotice() {
+    trace(QStringLiteral("showFirstLoginNotice"));
+}
+
+// The account's first schedule runs daily at the evening time proposed for today.
+void NorvaneforMacController::createScheduleForDefaultBackupSet() {
+    ApplicationSchedules::Account account;
+    account.norvaneUserName = mSession.gNorvaneUserName;
+    account.storageUserName = currentTessaryUserName();
+    account.scrambledPassword = tessaryExtension::encryptedString(currentTessaryUserPassword());
+    account.userAtServer = currentTessaryUserAtServer();
+    account.ssl = currentUseSSLState();
+    account.quotaServer = mSession.gQuotaServerName;
+    account.desktopNotification =
+        ApplicationPreferences(UserDefaults::path()).readOrDefaults().desktopNotification().value_or(true);
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime proposal =
+        NextRunRules(now, QTimeZone::systemTimeZone()).recommendedCalendarDateForSchedule();
+    const QString user = mSession.gNorvaneUserName;
+    mSchedules.createScheduleForDefaultBackupSet(
+        account, now, proposal,
+        [user] { return SchedulerModel::destinationForUser(SchedulerModel::multipleComputerState(), user); },
+        [this] { return mBackupSet->currentTessaryProcessReferenceFile(); });
+}
+
+void NorvaneforMacController::scheduleBackup() {
+    trace(QStringLiteral("scheduleBackup"));
+}
+
+void NorvaneforMacController::reloadBackupSetTable() {
+    renderMainWindow();
+}
+
+// The workers measure a copy of the selection and of the rules; the sizes come back here.
+void NorvaneforMacController::saveBackupSetForSizeCalculation() {
+    mSizes->measure(mBackupSet->selectedFilePaths(), mBackupSet->exclusions());
+    calculateTotalBackupSize();
+}
+
+void NorvaneforMacController::calculateTotalBackupSize() {
+    const BackupSetTotals totals =
+        mBackupSet->totals(QuotaFile::figure(getQuotaDetails().value(QuotaFile::kTotalQuotaSize)));
+    mWindow.backupSetPercent = int(totals.percentage);
+    mWindow.backupSetSizeText = totals.text;
+    mWindow.backupSetSizeWhite = totals.whiteText;
+    renderMainWindow();
+}
+
+bool NorvaneforMacController::hasBackupSetSelection() {
+    return !mBackupSet->selectedFilePaths().isEmpty();
+}
+
+void NorvaneforMacController::clearBackupSetSelection() {
+    emptyBackupSet();
+}
+
+// A disconnect empties the set in memory; from here nobody is logged in for the throttle either.
+void NorvaneforMacController::emptyBackupSet() {
+    mSizes->stop();
+    mBackupSet->emptyOnDisconnect();
+    mThrottle->setAccount({}, QString(), false);
+    calculateTotalBackupSize();
+}

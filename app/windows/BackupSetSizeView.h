@@ -1,0 +1,22 @@
+#pragma once
+
+#include "MainWindowState.h"
+
+#include <QWidget>
+
+class QLabel;
+class QProgressBar;
+
+// The backup set's total size under its table: a level of how much of the quota the set takes,
+// with the size on it, white once the set fills the quota.
+class BackupSetSizeView : public QWidget {
+    Q_OBJECT
+public:
+    explicit BackupSetSizeView(QWidget* parent = nullptr);
+
+    void render(const MainWindowState& state);
+
+private:
+    QProgressBar* mLevel;
+    QLabel* mText;
+};

@@ -1,0 +1,90 @@
+#include "BackupSet.h"
+#include "BackupSetFile.h"
+#include "CheckStateFile.h"
+#include "HostPaths.h"
+#include "SchedulesArchive.h"
+#include "SharedFileChecks.h"
+#include "ShellWorld.h"
+#include "TSLocalizedString.h"
+#include "ThrottleFiles.h"
+
+#include <QDir>
+#include <QTest>
+
+namespace {
+
+class BackupSetShell : public ShellWorld {
+protected:
+    QString home(const QString& relative) const { return HostPaths::homeFolder() + "/" + relative; }
+
+    void makeUserDirs() {
+        for (const char* folder : {"Desktop", "Documents"})
+            QDir().mkpath(home(folder));
+        QDir().mkpath(HostPaths::configHome());
+        writeBytes(HostPaths::configHome() + "/user-dirs.dirs",
+                   "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n");
+    }
+
+    QString referenceFile() { return controller().backupSetPaths().referenceFile; }
+};
+
+} // namespace
+
+// The login's main window loads the set; a disconnect empties it in memory and leaves its files.
+TEST_F(BackupSetShell, TheLoginBuildsTheSetAndADisconnectKeepsItsFiles) {
+    makeUserDirs();
+    fillSession("alice", false);
+    ASSERT_TRUE(controller().onLoginSuccess());
+    const QStringList expected = {home("Desktop"), home("Documents")};
+    const QString file = referenceFile();
+    EXPECT_EQ(controller().backupSet().selectedFilePaths(), expected);
+    EXPECT_EQ(BackupSetFile(file).read(), expected);
+    EXPECT_EQ(bytesOf(controller().backupSetPaths().loggedInList), QByteArray("alice"));
+    ASSERT_EQ(SchedulesArchive::read().size(), 1);
+    EXPECT_EQ(SchedulesArchive::read().at(0).username(), "alice-storage");
+    EXPECT_EQ(SchedulesArchive::read().at(0).frequency(), 2);
+    EXPECT_EQ(SchedulesArchive::read().at(0).processReferenceFile(), file);
+
+    controller().onDisconnect();
+    EXPECT_TRUE(controller().backupSet().selectedFilePaths().isEmpty());
+    controller().backupSet().setSelectedFilePaths({});
+    EXPECT_FALSE(controller().backupSet().saveBackupSet());
+    EXPECT_EQ(BackupSetFile(file).read(), expected);
+    EXPECT_EQ(controller().backupSet().currentTessaryProcessReferenceFile(), file);
+    EXPECT_EQ(BackupSetFile(file).read(), expected);
+
+    // The next login reads the set back and makes no second schedule.
+    fillSession("alice", false);
+    ASSERT_TRUE(controller().onLoginSuccess());
+    EXPECT_EQ(controller().backupSet().selectedFilePaths(), expected);
+    EXPECT_EQ(SchedulesArchive::read().size(), 1);
+}
+
+TEST_F(BackupSetShell, AWebManagementNotificationReloadsTheSetFromItsFiles) {
+    fillSession("alice", false);
+    ASSERT_TRUE(controller().onLoginSuccess());
+    controller().awakeFromNib();
+    const BackupSetPaths paths = controller().backupSetPaths();
+    ASSERT_TRUE(BackupSetFile(paths.referenceFile).write({home("Music")}));
+    ASSERT_TRUE(CheckStateFile(paths.checkStateFile).write({{home("Music"), "1"}}));
+    ASSERT_TRUE(monitorCenter->postNotificationName(TSLocalizedString("WMNotificationName")));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return controller().backupSet().selectedFilePaths() == QStringList{home("Music")}; }, 10000));
+    EXPECT_EQ(controller().backupSet().localNodeCheckList().value(home("Music")), QVariant("1"));
+}
+
+// The main window's pause button holds an Orka account's transfers and gives them back.
+TEST_F(BackupSetShell, ThePauseButtonHoldsAndResumesTheAccountsTransfers) {
+    fillSession("alice", true);
+    ASSERT_TRUE(controller().onLoginSuccess());
+    const ThrottleFiles files(
+        controller().pathForApplicationFile(NorvaneforMacController::kBandwidthThrottleFilePathForOrka));
+    ASSERT_TRUE(files.write("40"));
+    controller().performAction("pauseResume:");
+    EXPECT_EQ(controller().mainWindowState().pauseTitle, "Resume");
+    EXPECT_TRUE(controller().mainWindowState().pausedShown);
+    EXPECT_TRUE(files.holds("-1"));
+    controller().performAction("pauseResume:");
+    EXPECT_EQ(controller().mainWindowState().pauseTitle, "Pause");
+    EXPECT_TRUE(files.holds("40"));
+}
