@@ -1,5 +1,6 @@
 #include "AppWindows.h"
 #include "ApplicationInstance.h"
+#include "ClearKeyFile.h"
 #include "DistributedNotificationCenter.h"
 #include "FontConfigurationReader.h"
 #include "LoginController.h"
@@ -18,6 +19,9 @@ int main(int argc, char* argv[]) {
     ApplicationInstance instance(QDBusConnection::sessionBus());
     if (!instance.claim())
         return 0;
+    // Clear keys an earlier run left when it was killed go before anything else; only the one
+    // running instance does it, so that no key is taken from under a running tool.
+    ClearKeyFile::removeLeftovers(ClearKeyFile::Owner::Application);
     NorvaneforMacController* controller =
         NorvaneforMacController::init(DistributedNotificationCenter::defaultCenter(), &application);
     AppWindows windows(controller->applicationName());

@@ -5,6 +5,7 @@
 #include "DisconnectSequence.h"
 #include "MainWindowState.h"
 #include "MenuState.h"
+#include "OrkaKeyFiles.h"
 #include "SheetEndDispatcher.h"
 #include "ShellFlags.h"
 #include "ShellWindows.h"
@@ -53,7 +54,11 @@ public:
         kSchedulerState = 42,
         kProxySetting = 54,
         kBGFilePath = 47,
+        kDefaultKeyPath = 59,
+        kTempEncryptionKeyPath = 60,
         kOrkaUserDetails = 62,
+        kEncPrefKeyPath = 66,
+        kEncKeyPath = 67,
         kCDPFilePath = 68
     };
 
@@ -131,6 +136,8 @@ public:
     // The path for a write: empty, with a trace line, when the table gave no absolute path (a key
     // missing from the configuration resolves to its own text).
     QString writablePathForApplicationFile(unsigned index) const;
+    // The Orka key files of the session's account.
+    OrkaKeyFiles orkaKeyFiles() const;
     QString applicationName() const;
     bool isNorvaneApplication() const;
     QString loginDetailForKey(const QString& key) const;
