@@ -3,6 +3,7 @@
 #include "ClearKeyFile.h"
 #include "DistributedNotificationCenter.h"
 #include "FontConfigurationReader.h"
+#include "KeyWindows.h"
 #include "LoginController.h"
 #include "NorvaneforMacController.h"
 #include "TerminationSignals.h"
@@ -49,6 +50,12 @@ int main(int argc, char* argv[]) {
                          if (url.isValid() && !url.isEmpty())
                              windows.openUrl(url);
                      });
+    KeyWindows* keys = windows.keyWindows();
+    QObject::connect(keys, &KeyWindows::customSelected, &login, &LoginController::customPrivateKeySelected);
+    QObject::connect(keys, &KeyWindows::defaultSelected, &login, &LoginController::defaultPrivateKeySelected);
+    QObject::connect(keys, &KeyWindows::keyConfirmed, &login, &LoginController::confirmPrivateKey);
+    QObject::connect(keys, &KeyWindows::keyEntered, &login, &LoginController::newEncKeyClickedOKButton);
+    QObject::connect(keys, &KeyWindows::closed, &login, &LoginController::keyWindowClosed);
     controller->awakeFromNib();
     // The login window is the first to lay out text.
     fonts.waitUntilRead();

@@ -41,6 +41,10 @@ NorvaneforMacController::NorvaneforMacController(DistributedNotificationCenter& 
         if (mWindows)
             mWindows->showLoginAlert(outcome);
     });
+    connect(mLogin.get(), &LoginController::keyWindowChanged, this, [this] {
+        if (mWindows)
+            mWindows->renderKeyWindows(mLogin->keyWindowState());
+    });
     connect(mLogin.get(), &LoginController::accountListRequested, this, [this](const QStringList& accounts) {
         if (mWindows)
             mWindows->showAccountList(accounts);

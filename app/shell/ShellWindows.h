@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KeyWindowState.h"
 #include "LoginOutcome.h"
 #include "LoginWindowState.h"
 #include "MainMenuModel.h"
@@ -26,6 +27,8 @@ public:
     virtual void renderLoginWindow(const LoginWindowState&) {}
     virtual void showLoginAlert(const LoginOutcome&) {}
     virtual void showAccountList(const QStringList&) {}
+    // The key windows of an Orka login.
+    virtual void renderKeyWindows(const KeyWindowState&) {}
     virtual void renderMainWindow(const MainWindowState& state) = 0;
     virtual void closeMainWindow() = 0;
     // The windows only a session has: the progress, preferences, share, session-log and scheduler

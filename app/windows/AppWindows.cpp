@@ -1,6 +1,7 @@
 #include "AppWindows.h"
 
 #include "AccountListWindow.h"
+#include "KeyWindows.h"
 #include "LoginWindow.h"
 #include "MainWindow.h"
 #include "ProgressWindow.h"
@@ -105,6 +106,16 @@ AccountListWindow* AppWindows::accountListWindow() {
         connect(mAccountList.get(), &AccountListWindow::accountChosen, this, &AppWindows::accountChosen);
     }
     return mAccountList.get();
+}
+
+KeyWindows* AppWindows::keyWindows() {
+    if (!mKeyWindows)
+        mKeyWindows = std::make_unique<KeyWindows>(mApplicationName);
+    return mKeyWindows.get();
+}
+
+void AppWindows::renderKeyWindows(const KeyWindowState& state) {
+    keyWindows()->render(state);
 }
 
 void AppWindows::showAccountList(const QStringList& accounts) {

@@ -9,6 +9,7 @@
 #include <optional>
 
 class AccountListWindow;
+class KeyWindows;
 class LoginWindow;
 class MainWindow;
 class ProgressWindow;
@@ -31,6 +32,8 @@ public:
     void showLoginAlert(const LoginOutcome& outcome) override;
     void showAccountList(const QStringList& accounts) override;
     AccountListWindow* accountListWindow();
+    void renderKeyWindows(const KeyWindowState& state) override;
+    KeyWindows* keyWindows();
     void renderMainWindow(const MainWindowState& state) override;
     void closeMainWindow() override;
     void closeSessionWindows() override;
@@ -64,6 +67,7 @@ private:
     const QString mApplicationName;
     std::unique_ptr<LoginWindow> mLogin;
     std::unique_ptr<AccountListWindow> mAccountList;
+    std::unique_ptr<KeyWindows> mKeyWindows;
     std::unique_ptr<MainWindow> mMain;
     std::unique_ptr<ProgressWindow> mProgress;
     QList<MenuSection> mMenus;
