@@ -1,12 +1,19 @@
 #include "OrkaAccountQuery.h"
 
+#include "StopSignal.h"
 #include "StoredTotals.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QThread>
 
 namespace {
+
+// Long enough for a test to close the rate window while the tool measures.
+constexpr qint64 kMeasuringMs = 3000;
+constexpr unsigned long kPollMs = 50;
 
 QString escaped(QString text) {
     return text.replace('&', "&amp;").replace('"', "&quot;").replace('<', "&lt;").replace('>', "&gt;");
@@ -26,7 +33,23 @@ int OrkaAccountQuery::run() {
             QString("<quota quota_used=\"%1\" files_count=\"%2\"/>").arg(totals.usedBytes).arg(totals.files));
         return 0;
     }
+    if (mCommandLine.has("--trf-downrate") || mCommandLine.has("--trf-uprate"))
+        return measureRate();
     listFolder();
+    return 0;
+}
+
+int OrkaAccountQuery::measureRate() {
+    QElapsedTimer measuring;
+    measuring.start();
+    while (measuring.elapsed() < kMeasuringMs) {
+        if (StopSignal::received())
+            return 20;
+        QThread::msleep(kPollMs);
+    }
+    const QString rate = QString::asprintf("%.2fkB/s", double(mAccount.linkRateKBps()));
+    mOutput.record(QString("<rate trf_type=\"%1\" trf_rate=\"%2\" FileTransferRate=\"%2\"/>")
+                       .arg(mCommandLine.has("--trf-downrate") ? "download" : "upload", rate));
     return 0;
 }
 

@@ -13,6 +13,10 @@
 //   check only reads whether the run was refused
 //   "--calc-quota": '<quota quota_used="<bytes>" files_count="<n>"/>', the same sum the account
 //   details report
+//   "--trf-downrate", "--trf-uprate": after a few seconds of measuring (a stop ends them at
+//   once, with nothing printed), one record of the account's link rate ("linkRateKBps") in
+//   kilobytes per second: '<rate trf_type="download" trf_rate="512.00kB/s" FileTransferRate=".."/>'
+
 class OrkaAccountQuery {
 public:
     OrkaAccountQuery(const ToolCommandLine& commandLine, const RemoteTarget& target,
@@ -23,6 +27,7 @@ public:
 
 private:
     void listFolder();
+    int measureRate();
 
     const ToolCommandLine& mCommandLine;
     RemoteTarget mTarget;

@@ -60,8 +60,9 @@ int TransferTool::run() {
     if (mVariant.isOrka() && (mCommandLine.has("--delete-items") || mCommandLine.has("--deletefrom-trash")) &&
         operands.size() == 1 && RemoteTarget::isRemote(operands.at(0)))
         return runDelete();
-    if (mVariant.isOrka() && (mCommandLine.has("--auth-list2") || mCommandLine.has("--calc-quota")) &&
-        operands.size() == 1 && RemoteTarget::isRemote(operands.at(0)))
+    const bool query = mCommandLine.has("--auth-list2") || mCommandLine.has("--calc-quota") ||
+                       mCommandLine.has("--trf-downrate") || mCommandLine.has("--trf-uprate");
+    if (mVariant.isOrka() && query && operands.size() == 1 && RemoteTarget::isRemote(operands.at(0)))
         return runAccountQuery();
     return fail(1, {mVariant.selfName() + ": this combination of operands is not supported: " +
                     QString::number(operands.size()) + " operand(s)"});
