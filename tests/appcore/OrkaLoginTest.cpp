@@ -10,6 +10,8 @@
 
 #include <QDBusConnection>
 #include <QDirIterator>
+#include <QProcessEnvironment>
+#include <QSignalSpy>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
@@ -68,6 +70,19 @@ protected:
         while (files.hasNext()) {
             const QString path = files.next();
             if (path.endsWith("_k.txt") || path.endsWith("TempEncryptionKey.txt"))
+                found << path;
+        }
+        return found;
+    }
+    // Files outside the stand-ins' storage that hold the key as typed.
+    QStringList filesHolding(const QString& key) const {
+        QStringList found;
+        QDirIterator files(world.root().path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString path = files.next();
+            QFile file(path);
+            if (!path.startsWith(world.storage()) && file.open(QIODevice::ReadOnly) &&
+                file.readAll().contains(key.toUtf8()))
                 found << path;
         }
         return found;
@@ -138,6 +153,10 @@ TEST_F(OrkaLogin, APrivateKeyChosenInTheLoginConfiguresTheAccountAndIsStored) {
                            "--xml-output", "--proxy=", "alice@127.0.0.1::tessary/"}));
     EXPECT_TRUE(clearKeys().isEmpty()) << clearKeys().join(", ").toStdString();
     EXPECT_EQ(loginDetails().value("Username"), "alice");
+    EXPECT_TRUE(filesHolding(kKey).isEmpty())
+        << "no log or state file holds the key in clear: " << filesHolding(kKey).join(", ").toStdString();
+    EXPECT_FALSE(QProcessEnvironment::systemEnvironment().toStringList().join('\n').contains(kKey));
+    EXPECT_TRUE(qgetenv("ORKA_PASSWORD").isEmpty());
 }
 
 TEST_F(OrkaLogin, AWrongKeyAsksForTheKeyAgainWithAnEmptyFieldAndLeavesNoKeyBehind) {
@@ -168,6 +187,35 @@ TEST_F(OrkaLogin, AClosedKeyWindowKeepsTheLoginWindowAndNoKey) {
     EXPECT_TRUE(login().state().visible);
     EXPECT_FALSE(login().state().checking);
     EXPECT_TRUE(world.toolRuns().isEmpty());
+    EXPECT_TRUE(clearKeys().isEmpty());
+}
+
+// The platform gives no answer: the user is asked to try again, and no key is left anywhere.
+TEST_F(OrkaLogin, AFailedConfigurationAsksToTryAgainAndLeavesNoKey) {
+    putAccount("erin", {{"encryptionConfigured", false}, {"quotaServer", "127.0.0.1:1"}});
+    logIn("erin");
+    ASSERT_EQ(login().keyWindowState().window, Window::KeyChoice);
+    login().confirmPrivateKey(kKey, kKey);
+    EXPECT_EQ(alerts, QStringList{"Encryption could not be configured. Try again."});
+    EXPECT_EQ(login().keyWindowState().window, Window::KeyChoice);
+    EXPECT_TRUE(world.toolRuns().isEmpty());
+    EXPECT_TRUE(clearKeys().isEmpty());
+    EXPECT_TRUE(filesHolding(kKey).isEmpty());
+}
+
+// A server of another protocol version: the user is told to update, the application ends with a
+// failure status, and the key given to the tool is gone.
+TEST_F(OrkaLogin, AProtocolMismatchEndsTheApplicationAfterItsAlert) {
+    putAccount("fred", {{"privateKey", kKey}, {"protocolMismatch", true}});
+    QSignalSpy quit(&controller(), &NorvaneforMacController::quitRequested);
+    logIn("fred");
+    ASSERT_EQ(login().keyWindowState().window, Window::KeyEntry);
+    login().newEncKeyClickedOKButton(kKey);
+    EXPECT_EQ(alerts.value(0), "You are currently using an older version of the application. Download and "
+                               "install the latest version");
+    ASSERT_EQ(quit.size(), 1);
+    EXPECT_EQ(quit.first().first().toInt(), 1);
+    EXPECT_FALSE(controller().mainWindowState().visible);
     EXPECT_TRUE(clearKeys().isEmpty());
 }
 
