@@ -1,6 +1,7 @@
 #include "AppWindows.h"
 #include "ApplicationInstance.h"
 #include "ClearKeyFile.h"
+#include "DataTransferRateController.h"
 #include "DistributedNotificationCenter.h"
 #include "FontConfigurationReader.h"
 #include "KeyWindows.h"
@@ -50,6 +51,8 @@ int main(int argc, char* argv[]) {
                          if (url.isValid() && !url.isEmpty())
                              windows.openUrl(url);
                      });
+    QObject::connect(&windows, &AppWindows::bandwidthTestCloseRequested, &controller->rateTest(),
+                     &DataTransferRateController::closeWindow);
     KeyWindows* keys = windows.keyWindows();
     QObject::connect(keys, &KeyWindows::customSelected, &login, &LoginController::customPrivateKeySelected);
     QObject::connect(keys, &KeyWindows::defaultSelected, &login, &LoginController::defaultPrivateKeySelected);

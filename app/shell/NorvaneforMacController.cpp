@@ -1,5 +1,7 @@
 #include "NorvaneforMacController.h"
 
+#include "DataTransferRateController.h"
+
 #include "DistributedNotificationCenter.h"
 #include "LoginController.h"
 #include "QuotaRecalculation.h"
@@ -32,7 +34,20 @@ NorvaneforMacController::NorvaneforMacController(DistributedNotificationCenter& 
     : QObject(parent), mCenter(center),
       mAccountRequests(std::make_unique<ServiceAccountRequests>(isNorvaneApplication())),
       mLogin(std::make_unique<LoginController>(*this, *mAccountRequests)),
-      mQuota(std::make_unique<QuotaRecalculation>()) {
+      mQuota(std::make_unique<QuotaRecalculation>()),
+      mRateTest(std::make_unique<DataTransferRateController>()) {
+    connect(mRateTest.get(), &DataTransferRateController::stateChanged, this, [this] {
+        if (mWindows)
+            mWindows->renderBandwidthTest(mRateTest->state());
+    });
+    connect(mRateTest.get(), &DataTransferRateController::alertRequested, this, [this](const QString& text) {
+        LoginOutcome outcome;
+        outcome.alertTitle = applicationName();
+        outcome.alert = text;
+        outcome.buttons = {QStringLiteral("OK")};
+        if (mWindows)
+            mWindows->showLoginAlert(outcome);
+    });
     connect(mQuota.get(), &QuotaRecalculation::daemonRequested, this,
             &NorvaneforMacController::notifyDaemonWithOpCode);
     connect(mQuota.get(), &QuotaRecalculation::finished, this, &NorvaneforMacController::reloadQuotaDetails);

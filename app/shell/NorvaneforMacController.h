@@ -20,6 +20,7 @@
 
 #include <memory>
 
+class DataTransferRateController;
 class DistributedNotificationCenter;
 class LoginController;
 class QuotaRecalculation;
@@ -138,6 +139,8 @@ public:
     QString writablePathForApplicationFile(unsigned index) const;
     // The Orka key files of the session's account.
     OrkaKeyFiles orkaKeyFiles() const;
+    // The bandwidth test of an Orka account.
+    DataTransferRateController& rateTest() { return *mRateTest; }
     QString applicationName() const;
     bool isNorvaneApplication() const;
     QString loginDetailForKey(const QString& key) const;
@@ -242,6 +245,7 @@ private:
     void renderMainWindow();
     void renderLoginWindow();
     void quitDuringRun();
+    void startRateTest(bool download);
     void startRemoteDeletion();
     void watchMounts();
     void stopInstallationCount();
@@ -272,5 +276,6 @@ private:
     std::unique_ptr<ServiceAccountRequests> mAccountRequests;
     std::unique_ptr<LoginController> mLogin;
     std::unique_ptr<QuotaRecalculation> mQuota;
+    std::unique_ptr<DataTransferRateController> mRateTest;
     bool mLoginShown = false;
 };

@@ -5,6 +5,7 @@
 #include "LoginWindowState.h"
 #include "MainMenuModel.h"
 #include "MainWindowState.h"
+#include "RateTestState.h"
 #include "SheetRequest.h"
 
 #include <QRect>
@@ -29,6 +30,8 @@ public:
     virtual void showAccountList(const QStringList&) {}
     // The key windows of an Orka login.
     virtual void renderKeyWindows(const KeyWindowState&) {}
+    // The bandwidth-test window of an Orka account.
+    virtual void renderBandwidthTest(const RateTestState&) {}
     virtual void renderMainWindow(const MainWindowState& state) = 0;
     virtual void closeMainWindow() = 0;
     // The windows only a session has: the progress, preferences, share, session-log and scheduler

@@ -9,6 +9,7 @@
 #include <optional>
 
 class AccountListWindow;
+class BandwidthTestWindow;
 class KeyWindows;
 class LoginWindow;
 class MainWindow;
@@ -34,6 +35,8 @@ public:
     AccountListWindow* accountListWindow();
     void renderKeyWindows(const KeyWindowState& state) override;
     KeyWindows* keyWindows();
+    void renderBandwidthTest(const RateTestState& state) override;
+    BandwidthTestWindow* bandwidthTestWindow();
     void renderMainWindow(const MainWindowState& state) override;
     void closeMainWindow() override;
     void closeSessionWindows() override;
@@ -57,6 +60,7 @@ signals:
     void loginLinkRequested(const QString& action, const QString& user);
     void proxySettingsRequested();
     void accountChosen(const QString& account);
+    void bandwidthTestCloseRequested();
 
 private:
     void followIntoTheDock();
@@ -68,6 +72,7 @@ private:
     std::unique_ptr<LoginWindow> mLogin;
     std::unique_ptr<AccountListWindow> mAccountList;
     std::unique_ptr<KeyWindows> mKeyWindows;
+    std::unique_ptr<BandwidthTestWindow> mBandwidthTest;
     std::unique_ptr<MainWindow> mMain;
     std::unique_ptr<ProgressWindow> mProgress;
     QList<MenuSection> mMenus;
