@@ -157,6 +157,8 @@ TEST_F(OrkaLogin, APrivateKeyChosenInTheLoginConfiguresTheAccountAndIsStored) {
         << "no log or state file holds the key in clear: " << filesHolding(kKey).join(", ").toStdString();
     EXPECT_FALSE(QProcessEnvironment::systemEnvironment().toStringList().join('\n').contains(kKey));
     EXPECT_TRUE(qgetenv("ORKA_PASSWORD").isEmpty());
+    for (const QStringList& run : runs)
+        EXPECT_FALSE(run.join(' ').contains(kKey)) << "the key is on no command line";
 }
 
 TEST_F(OrkaLogin, AWrongKeyAsksForTheKeyAgainWithAnEmptyFieldAndLeavesNoKeyBehind) {
