@@ -1,7 +1,10 @@
 #include "AppWindows.h"
 #include "ApplicationInstance.h"
+#include "ClearKeyFile.h"
+#include "DataTransferRateController.h"
 #include "DistributedNotificationCenter.h"
 #include "FontConfigurationReader.h"
+#include "KeyWindows.h"
 #include "LoginController.h"
 #include "NorvaneforMacController.h"
 #include "SchedulerWindow.h"
@@ -21,6 +24,9 @@ int main(int argc, char* argv[]) {
     ApplicationInstance instance(QDBusConnection::sessionBus());
     if (!instance.claim())
         return 0;
+    // Clear keys an earlier run left when it was killed go before anything else; only the one
+    // running instance does it, so that no key is taken from under a running tool.
+    ClearKeyFile::removeLeftovers(ClearKeyFile::Owner::Application);
     NorvaneforMacController* controller =
         NorvaneforMacController::init(DistributedNotificationCenter::defaultCenter(), &application);
     AppWindows windows(controller->applicationName());
@@ -61,6 +67,14 @@ int main(int argc, char* argv[]) {
                          if (url.isValid() && !url.isEmpty())
                              windows.openUrl(url);
                      });
+    QObject::connect(&windows, &AppWindows::bandwidthTestCloseRequested, &controller->rateTest(),
+                     &DataTransferRateController::closeWindow);
+    KeyWindows* keys = windows.keyWindows();
+    QObject::connect(keys, &KeyWindows::customSelected, &login, &LoginController::customPrivateKeySelected);
+    QObject::connect(keys, &KeyWindows::defaultSelected, &login, &LoginController::defaultPrivateKeySelected);
+    QObject::connect(keys, &KeyWindows::keyConfirmed, &login, &LoginController::confirmPrivateKey);
+    QObject::connect(keys, &KeyWindows::keyEntered, &login, &LoginController::newEncKeyClickedOKButton);
+    QObject::connect(keys, &KeyWindows::closed, &login, &LoginController::keyWindowClosed);
     controller->awakeFromNib();
     // The login window is the first to lay out text.
     fonts.waitUntilRead();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ApplicationPreferences.h"
+#include "ClearKeyFile.h"
 #include "ContinuousProtectionHost.h"
 #include "DaemonFileIndex.h"
 #include "DaemonRunFields.h"
@@ -119,7 +120,8 @@ public:
     QString getDaemonLogFile() const;
     bool isMagicFileExists() const;
     QString CDPStateFilePathForUser(const QString& user) const override;
-    QString pvtKeySessionFileForUser(const QString& user) const;
+    // The user's key in clear for one transfer-tool call, removed with the returned object.
+    ClearKeyFile pvtKeySessionFileForUser(const QString& user) const;
     bool isProxyEnabledPassword(QString* user, QString* password) const;
     QByteArray executeAsynchronousScript(const QString& url, QString* error);
     static QString replcaeSpecialCharacters(const QString& text);

@@ -27,6 +27,9 @@ struct AccountSession {
     bool mIsKeySet = false;
     // The account encrypts with the service's default key, not a private one of the user's.
     bool isDefaultKeySet = true;
+    // The account details' key type of an Orka account: "PRIVATE", "DEFAULT" or, before the key
+    // is chosen, empty.
+    QString keyType;
     int mKeyType = 0;
     bool mIsUnderMaintenance = false;
     QString mTessaryExecutorPath;

@@ -145,12 +145,7 @@ void LoginController::handle(const LoginOutcome& outcome) {
         emit accountListRequested(outcome.accounts);
         break;
     case LoginOutcome::Kind::Orka:
-        // The account set-up of the storage platform continues the login from here.
-        TSLogger::logInteractiveTrace(
-            QStringLiteral("validateOrkaUser: the Orka account set-up is asked for"));
-        mMain.setOrkaUserStatus(true, false);
-        setChecking(false);
-        makeLoginWindowVisible();
+        validateOrkaUser();
         break;
     case LoginOutcome::Kind::Classic:
         finishClassicLogin(outcome);
@@ -189,6 +184,14 @@ void LoginController::finishClassicLogin(const LoginOutcome& outcome) {
 }
 
 void LoginController::recordLogin(const LoginOutcome& outcome) {
+    LoginRecord record = loginRecord(outcome);
+    record.serverEntries = {{record.storageUser, mFlow.mainServerName()},
+                            {mFlow.mainServerName(), mFlow.serverName()},
+                            {mFlow.serverName(), mFlow.quotaServerName()}};
+    writeLoginRecord(record);
+}
+
+LoginRecord LoginController::loginRecord(const LoginOutcome& outcome) const {
     const AccountSession& session = mMain.session();
     LoginRecord record;
     record.norvaneUser = session.gNorvaneUserName;
@@ -201,11 +204,12 @@ void LoginController::recordLogin(const LoginOutcome& outcome) {
     record.sslState = mMain.currentUseSSLState();
     record.quota = session.gNorvaneQuota;
     record.quotaServer = session.gQuotaServerName;
-    record.serverEntries = {{record.storageUser, mFlow.mainServerName()},
-                            {mFlow.mainServerName(), mFlow.serverName()},
-                            {mFlow.serverName(), mFlow.quotaServerName()}};
     record.rememberDetails = mState.rememberPassword;
     record.connectOnLogin = mState.connectOnLogin;
+    return record;
+}
+
+void LoginController::writeLoginRecord(const LoginRecord& record) {
     const QString details =
         mMain.writablePathForApplicationFile(NorvaneforMacController::kLoginDetailsFilePath);
     const QString last =

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "KeyWindowState.h"
 #include "LoginFlow.h"
 #include "LoginOutcome.h"
 #include "LoginWindowState.h"
+#include "OrkaAccountConfiguration.h"
+#include "OrkaQuotaCheck.h"
 
 #include <QObject>
 #include <QStringList>
@@ -12,6 +15,7 @@
 
 class NorvaneforMacController;
 class SslTunnel;
+struct LoginRecord;
 
 // The application's login: prepares the login window, fills it from the remembered login (and
 // logs in at once when the user asked for it), runs the login on the typed fields through
@@ -47,11 +51,23 @@ public:
     bool isLoginWindowVisible() const { return mState.visible; }
     void makeLoginWindowVisible();
 
+    // The key windows of an Orka login, rendered from keyWindowState().
+    const KeyWindowState& keyWindowState() const { return mKeyWindow; }
+    void customPrivateKeySelected();
+    void defaultPrivateKeySelected();
+    // The OK of the key-choice window with its two fields, and of the key-entry window.
+    void confirmPrivateKey(const QString& key, const QString& confirmation);
+    void newEncKeyClickedOKButton(const QString& key);
+    void keyWindowClosed();
+    // The Orka account of the session uses the default key.
+    bool isDefaultKeySet() const;
+
 signals:
     void stateChanged();
     void alertRequested(const LoginOutcome& outcome);
     void accountListRequested(const QStringList& accounts);
     void loginWindowFadeInRequested(double seconds);
+    void keyWindowChanged();
 
 private:
     void validateUser();
@@ -59,6 +75,22 @@ private:
     void displayLoginFailureAlert(const LoginOutcome& outcome);
     void finishClassicLogin(const LoginOutcome& outcome);
     void recordLogin(const LoginOutcome& outcome);
+    LoginRecord loginRecord(const LoginOutcome& outcome) const;
+    void writeLoginRecord(const LoginRecord& record);
+    // The Orka login (LoginController_Orka.cpp, LoginController_OrkaCompletion.cpp).
+    void validateOrkaUser();
+    void displayEncryptionWindow();
+    void closeKeyWindow();
+    void orkaAlert(const QString& text);
+    void chooseDefaultKey();
+    void configureOrkaAccount();
+    void onSuccesfulEncryption();
+    void validateUserAfterGettingPrivateKey();
+    KeyChoice::ServerEntries orkaServerEntries();
+    void finishOrkaLogin(const QString& mainServer);
+    OrkaQuotaCheck::Result calculateQuota();
+    bool accountTotals(const OrkaQuotaCheck::Result& check);
+    void updateTotalQuota(double total, double used);
     void setChecking(bool checking);
     void render();
 
@@ -70,4 +102,12 @@ private:
     bool isDisconnectSelected = false;
     bool LOCALSERVER = false;
     QString PORTNUMBER = QStringLiteral("--port=443");
+    KeyWindowState mKeyWindow;
+    OrkaAccountConfiguration mConfiguration;
+    bool isEncKeyConfigured = false;
+    bool isEncFileCreated = false;
+    bool mShouldVerifyKey = false;
+    QString mWebServerName;
+    // The private key typed in this login, until it is stored.
+    QString mTypedKey;
 };

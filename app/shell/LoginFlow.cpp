@@ -46,6 +46,16 @@ std::optional<QString> quotaText(const QString& quota, double factor) {
     return QString::number(value, 'g', 17);
 }
 
+// An Orka account's key is set ("SET") with its type, or not set yet ("NOTSET"), when the type
+// may still be missing. Guessing either from another word would send a private-key account's
+// data without its key, or ask a default-key account for a key it has not.
+bool isKnownKeyState(const QString& state, const QString& type) {
+    const bool knownType = type == QLatin1String("PRIVATE") || type == QLatin1String("DEFAULT");
+    if (state == QLatin1String("SET"))
+        return knownType;
+    return state == QLatin1String("NOTSET") && (knownType || type.isEmpty());
+}
+
 } // namespace
 
 LoginFlow::LoginFlow(AccountRequests& requests, AccountSession& session, bool brandA,
@@ -256,6 +266,10 @@ LoginOutcome LoginFlow::orkaAccount(const QVariantMap& item, const QString& user
         return refused("a quota that is not a number");
     if (!PathTemplate::isPlainName(user))
         return refused("a storage user that cannot name a folder");
+    const QString keyState = text(item, "cnfgstat");
+    const QString keyType = text(item, "enctype");
+    if (!isKnownKeyState(keyState, keyType))
+        return refused(QString("an unknown key state (%1, %2)").arg(keyState.left(20), keyType.left(20)));
     mSession.mIsOrkaUser = true;
     mSession.mIsOrkaUserError = false;
     mSession.mIsNewUser = true;
@@ -264,8 +278,9 @@ LoginOutcome LoginFlow::orkaAccount(const QVariantMap& item, const QString& user
     mSession.guserName = user;
     mSession.gPasswordString = password;
     mSession.gNorvaneQuota = text(item, "quota");
-    mSession.mIsKeySet = text(item, "cnfgstat") == QLatin1String("SET");
-    mSession.isDefaultKeySet = text(item, "enctype") != QLatin1String("PRIVATE");
+    mSession.mIsKeySet = keyState == QLatin1String("SET");
+    mSession.keyType = keyType;
+    mSession.isDefaultKeySet = keyType == QLatin1String("DEFAULT");
     mSession.gServerName = storage;
     mSession.gQuotaServerName = quotaServer;
     mSession.gMainServerName = main;

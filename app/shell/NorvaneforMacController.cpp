@@ -3,6 +3,7 @@
 #include "BackupSet.h"
 #include "BackupSetSizes.h"
 #include "BandwidthThrottle.h"
+#include "DataTransferRateController.h"
 #include "DistributedNotificationCenter.h"
 #include "IdleSource.h"
 #include "LoginController.h"
@@ -44,7 +45,20 @@ NorvaneforMacController::NorvaneforMacController(DistributedNotificationCenter& 
       })),
       mAccountRequests(std::make_unique<ServiceAccountRequests>(isNorvaneApplication())),
       mLogin(std::make_unique<LoginController>(*this, *mAccountRequests)),
-      mQuota(std::make_unique<QuotaRecalculation>()) {
+      mQuota(std::make_unique<QuotaRecalculation>()),
+      mRateTest(std::make_unique<DataTransferRateController>()) {
+    connect(mRateTest.get(), &DataTransferRateController::stateChanged, this, [this] {
+        if (mWindows)
+            mWindows->renderBandwidthTest(mRateTest->state());
+    });
+    connect(mRateTest.get(), &DataTransferRateController::alertRequested, this, [this](const QString& text) {
+        LoginOutcome outcome;
+        outcome.alertTitle = applicationName();
+        outcome.alert = text;
+        outcome.buttons = {QStringLiteral("OK")};
+        if (mWindows)
+            mWindows->showLoginAlert(outcome);
+    });
     connect(mQuota.get(), &QuotaRecalculation::daemonRequested, this,
             &NorvaneforMacController::notifyDaemonWithOpCode);
     connect(mQuota.get(), &QuotaRecalculation::finished, this, [this] {
@@ -61,6 +75,10 @@ NorvaneforMacController::NorvaneforMacController(DistributedNotificationCenter& 
     connect(mLogin.get(), &LoginController::loginWindowFadeInRequested, this, [this](double seconds) {
         if (mWindows)
             mWindows->fadeInLoginWindow(seconds);
+    });
+    connect(mLogin.get(), &LoginController::keyWindowChanged, this, [this] {
+        if (mWindows)
+            mWindows->renderKeyWindows(mLogin->keyWindowState());
     });
     connect(mLogin.get(), &LoginController::accountListRequested, this, [this](const QStringList& accounts) {
         if (mWindows)

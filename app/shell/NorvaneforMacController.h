@@ -7,8 +7,9 @@
 #include "DisconnectSequence.h"
 #include "MainWindowState.h"
 #include "MenuState.h"
-#include "QuotaRecalculation.h"
 #include "NorvaneSchedulerController.h"
+#include "OrkaKeyFiles.h"
+#include "QuotaRecalculation.h"
 #include "SheetEndDispatcher.h"
 #include "ShellFlags.h"
 #include "ShellWindows.h"
@@ -28,6 +29,7 @@ class BackupSetSizes;
 class BandwidthThrottle;
 class SystemIdleTimer;
 struct BackupSetPaths;
+class DataTransferRateController;
 class DistributedNotificationCenter;
 class LoginController;
 class PreferenceController;
@@ -74,7 +76,11 @@ public:
         kBackupsetSizePath = 48,
         kBackupsetSizeFlagPath = 49,
         kLoggedInUserNamesListPath = 57,
+        kDefaultKeyPath = 59,
+        kTempEncryptionKeyPath = 60,
         kOrkaUserDetails = 62,
+        kEncPrefKeyPath = 66,
+        kEncKeyPath = 67,
         kCDPFilePath = 68
     };
 
@@ -165,6 +171,10 @@ public:
     // The path for a write: empty, with a trace line, when the table gave no absolute path (a key
     // missing from the configuration resolves to its own text).
     QString writablePathForApplicationFile(unsigned index) const;
+    // The Orka key files of the session's account.
+    OrkaKeyFiles orkaKeyFiles() const;
+    // The bandwidth test of an Orka account.
+    DataTransferRateController& rateTest() { return *mRateTest; }
     QString applicationName() const;
     bool isNorvaneApplication() const;
     QString loginDetailForKey(const QString& key) const;
@@ -299,6 +309,7 @@ private:
     void startIdleTimer();
     void renderLoginWindow();
     void quitDuringRun();
+    void startRateTest(bool download);
     void startRemoteDeletion();
     void watchMounts();
     void stopInstallationCount();
@@ -341,5 +352,6 @@ private:
     std::unique_ptr<QuotaRecalculation> mQuota;
     std::unique_ptr<PreferenceController> mPreferences;
     std::unique_ptr<RootListingJob> mRootListing;
+    std::unique_ptr<DataTransferRateController> mRateTest;
     bool mLoginShown = false;
 };

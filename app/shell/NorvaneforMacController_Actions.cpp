@@ -1,6 +1,7 @@
 #include "NorvaneforMacController.h"
 
 #include "BackupSet.h"
+#include "DataTransferRateController.h"
 #include "HostPaths.h"
 #include "MainMenuModel.h"
 #include "PreferenceController.h"
@@ -23,6 +24,8 @@ void NorvaneforMacController::performAction(const QString& action) {
         {"pauseResume:", [this] { pauseResume(); }},
         {"showWebsite:", [this] { mWindows ? mWindows->openUrl(websiteUrl()) : void(); }},
         {"launchHelp:", [this] { mWindows ? mWindows->openUrl(helpUrl(false)) : void(); }},
+        {"getDownloadTransferRate:", [this] { startRateTest(true); }},
+        {"getUploadTransferRate:", [this] { startRateTest(false); }},
     };
     const auto known = actions.constFind(action);
     if (known != actions.constEnd())
@@ -44,6 +47,22 @@ void NorvaneforMacController::showPreferencesWindow() {
                 &NorvaneforMacController::setCdpCheckboxState);
     }
     mWindows->showPreferencesWindow(*mPreferences);
+}
+
+// Only an Orka account has a rate test, and only one runs at a time.
+void NorvaneforMacController::startRateTest(bool download) {
+    if (!mRateTest->canStartTest(mSession.mIsOrkaUser))
+        return;
+    OrkaQuotaCheck::Account account;
+    account.toolPath = TSLocalizedString(QStringLiteral("ExecuterPathOrka"));
+    account.user = currentTessaryUserName();
+    account.password = currentTessaryUserPassword();
+    account.server = mSession.gServerName;
+    account.privateKey = !mSession.isDefaultKeySet;
+    if (download)
+        mRateTest->getDownloadTransferRate(account);
+    else
+        mRateTest->getUploadTransferRate(account);
 }
 
 QUrl NorvaneforMacController::websiteUrl() const {

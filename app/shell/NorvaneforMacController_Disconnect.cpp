@@ -1,12 +1,13 @@
 #include "NorvaneforMacController.h"
 
+#include "DataTransferRateController.h"
 #include "LoginController.h"
 #include "QuotaDisplay.h"
 #include "QuotaRecalculation.h"
 #include "TSLogger.h"
 
 void NorvaneforMacController::closeBandwidthTestWindow() {
-    trace(QStringLiteral("closeBandwidthTestWindow"));
+    mRateTest->closeWindow();
 }
 
 // A running job ends only when the user agrees; the scheduler window must agree too.

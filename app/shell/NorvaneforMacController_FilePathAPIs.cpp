@@ -140,6 +140,11 @@ QString NorvaneforMacController::writablePathForApplicationFile(unsigned index) 
     return QString();
 }
 
+OrkaKeyFiles NorvaneforMacController::orkaKeyFiles() const {
+    return OrkaKeyFiles({pathForApplicationFile(kEncKeyPath), pathForApplicationFile(kEncPrefKeyPath),
+                         pathForApplicationFile(kDefaultKeyPath)});
+}
+
 QString NorvaneforMacController::applicationName() const {
     return TSLocalizedString(QStringLiteral("ApplicationName"));
 }

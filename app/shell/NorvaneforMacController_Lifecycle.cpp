@@ -87,7 +87,7 @@ void NorvaneforMacController::deleteProcessFilesForAllAccounts(const QString& st
 }
 
 void NorvaneforMacController::moveEncDetailsForUser(const QString& storageUser) {
-    trace(QString("moveEncDetailsForUser: %1").arg(storageUser));
+    orkaKeyFiles().moveEncDetailsForUser(storageUser);
 }
 
 void NorvaneforMacController::refreshLocalFiles() {

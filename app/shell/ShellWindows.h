@@ -1,9 +1,11 @@
 #pragma once
 
+#include "KeyWindowState.h"
 #include "LoginOutcome.h"
 #include "LoginWindowState.h"
 #include "MainMenuModel.h"
 #include "MainWindowState.h"
+#include "RateTestState.h"
 #include "SheetRequest.h"
 
 #include <QRect>
@@ -30,6 +32,10 @@ public:
     virtual void showAccountList(const QStringList&) {}
     // The login window fades in as the session ends; a program without it ignores that.
     virtual void fadeInLoginWindow(double) {}
+    // The key windows of an Orka login.
+    virtual void renderKeyWindows(const KeyWindowState&) {}
+    // The bandwidth-test window of an Orka account.
+    virtual void renderBandwidthTest(const RateTestState&) {}
     virtual void renderMainWindow(const MainWindowState& state) = 0;
     virtual void closeMainWindow() = 0;
     // The windows only a session has: the progress, preferences, share, session-log and scheduler

@@ -1,6 +1,8 @@
 #include "AppWindows.h"
 
 #include "AccountListWindow.h"
+#include "BandwidthTestWindow.h"
+#include "KeyWindows.h"
 #include "LoginWindow.h"
 #include "MainWindow.h"
 #include "NorvaneScheduleItem.h"
@@ -115,6 +117,29 @@ AccountListWindow* AppWindows::accountListWindow() {
         });
     }
     return mAccountList.get();
+}
+
+KeyWindows* AppWindows::keyWindows() {
+    if (!mKeyWindows)
+        mKeyWindows = std::make_unique<KeyWindows>(mApplicationName);
+    return mKeyWindows.get();
+}
+
+BandwidthTestWindow* AppWindows::bandwidthTestWindow() {
+    if (!mBandwidthTest) {
+        mBandwidthTest = std::make_unique<BandwidthTestWindow>();
+        connect(mBandwidthTest.get(), &BandwidthTestWindow::closeRequested, this,
+                &AppWindows::bandwidthTestCloseRequested);
+    }
+    return mBandwidthTest.get();
+}
+
+void AppWindows::renderBandwidthTest(const RateTestState& state) {
+    bandwidthTestWindow()->render(state);
+}
+
+void AppWindows::renderKeyWindows(const KeyWindowState& state) {
+    keyWindows()->render(state);
 }
 
 void AppWindows::showAccountList(const QStringList& accounts) {

@@ -10,6 +10,8 @@
 #include <optional>
 
 class AccountListWindow;
+class BandwidthTestWindow;
+class KeyWindows;
 class LoginWindow;
 class PreferencesWindow;
 class MainWindow;
@@ -34,6 +36,10 @@ public:
     void showAccountList(const QStringList& accounts) override;
     void fadeInLoginWindow(double seconds) override;
     AccountListWindow* accountListWindow();
+    void renderKeyWindows(const KeyWindowState& state) override;
+    KeyWindows* keyWindows();
+    void renderBandwidthTest(const RateTestState& state) override;
+    BandwidthTestWindow* bandwidthTestWindow();
     void renderMainWindow(const MainWindowState& state) override;
     void closeMainWindow() override;
     void closeSessionWindows() override;
@@ -61,6 +67,7 @@ signals:
     void loginLinkRequested(const QString& action, const QString& user);
     void proxySettingsRequested();
     void accountChosen(const QString& account);
+    void bandwidthTestCloseRequested();
 
 private:
     void followIntoTheDock();
@@ -71,6 +78,8 @@ private:
     const QString mApplicationName;
     std::unique_ptr<LoginWindow> mLogin;
     std::unique_ptr<AccountListWindow> mAccountList;
+    std::unique_ptr<KeyWindows> mKeyWindows;
+    std::unique_ptr<BandwidthTestWindow> mBandwidthTest;
     std::unique_ptr<MainWindow> mMain;
     std::unique_ptr<ProgressWindow> mProgress;
     std::unique_ptr<PreferencesWindow> mPreferences;

@@ -1,10 +1,6 @@
 #include "Backup.h"
 
-#include "Clock.h"
-#include "DateFormat.h"
 #include "NVCommandExcecuter.h"
-#include "PathTemplate.h"
-#include "PrivateFolder.h"
 #include "ProxyController.h"
 #include "TSLocalizedString.h"
 #include "tessaryExtension.h"
@@ -12,12 +8,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 #include <QVariantMap>
 
 namespace {
-
-const QString kStoredKeyName = QStringLiteral("K7M3Q9T2W5X1Z4B8");
 
 // The folder part of a path, as the tool expects it for "--temp=": "/a/b" for "/a/b/list.txt",
 // "/" for "/list.txt", "" for a bare name.
@@ -63,9 +56,7 @@ Backup::Backup(const QString& tessaryExecutorPath, const QString& userName, cons
     setThumbnailUploadFlag(false);
 }
 
-Backup::~Backup() {
-    deletePvtKeySessionFile(mPrivateKeyPath);
-}
+Backup::~Backup() = default;
 
 void Backup::SetPort(const QString& port) {
     mPort = port;
@@ -158,13 +149,14 @@ void Backup::SetDelegate(StateUpdater* delegate) {
 }
 
 void Backup::SetPrivateKeyPath(const QString& /*ignored*/) {
-    deletePvtKeySessionFile(mPrivateKeyPath);
+    mPrivateKey.remove();
     // A default-key account never passes a key file, so its key is not written out at all.
-    mPrivateKeyPath = mIsDefaultKey ? QString() : pvtKeySessionFileForUser(mUserName);
+    if (!mIsDefaultKey)
+        mPrivateKey = pvtKeySessionFileForUser(mUserName);
 }
 
 QString Backup::PrivateKeyPath() const {
-    return mPrivateKeyPath;
+    return mPrivateKey.path();
 }
 
 QStringList Backup::arguments(const QString& listFile) const {
@@ -179,7 +171,7 @@ QStringList Backup::arguments(const QString& listFile) const {
              << "--relative"
              << "--timeout=90" << mPort;
         if (!mIsDefaultKey)
-            list << "--pvt-key=" + mPrivateKeyPath;
+            list << "--pvt-key=" + mPrivateKey.path();
         list << errorLog << "--thumbnail" << userProxy().proxyArgument() << "--temp=" + folderOf(listFile)
              << filesFrom << mBackupSetPath << target;
     } else {
@@ -227,7 +219,7 @@ int Backup::RunNVORKACommand(const QStringList& arguments) {
 
     QString error;
     command->excecuteWithProcessID(&error, nullptr);
-    deletePvtKeySessionFile(mPrivateKeyPath);
+    mPrivateKey.remove();
     mRunInProgress = false;
     // The tool does not always say why on standard error: killed, it says nothing at all, and
     // some failures it writes only into its error file.
@@ -241,34 +233,10 @@ bool Backup::errorFileHasText() const {
     return errors.open(QIODevice::ReadOnly) && !errors.readAll().isEmpty();
 }
 
-QString Backup::pvtKeySessionFileForUser(const QString& user) {
-    if (!mIsOrkauser || !PathTemplate::isPlainName(user))
-        return QString("");
-    const QString root = TSLocalizedString("ApplicationRootFolderPath");
-    if (!QDir::isAbsolutePath(root))
-        return QString("");
-    const QString userFolder = QDir::cleanPath(root) + "/" + user;
-    const QString key = tessaryExtension::decryptedString(
-        tessaryExtension::loadStringFromFile(userFolder + "/" + kStoredKeyName));
-    if (key.isEmpty() || !PrivateFolder::ensure(userFolder))
-        return QString("");
-    const auto privateFolder = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
-    QFile::setPermissions(QDir::cleanPath(root), privateFolder);
-    QFile::setPermissions(userFolder, privateFolder);
-
-    // A unique name per job, so that two jobs started in the same second never share a file.
-    QTemporaryFile file(userFolder + "/." + DateFormat::format(Clock::now(), "%Y-%m-%d-%H-%M-%S") +
-                        "-XXXXXX_k.txt");
-    file.setAutoRemove(false);
-    if (!file.open())
-        return QString("");
-    const QByteArray bytes = key.toUtf8();
-    if (!file.setPermissions(QFile::ReadOwner | QFile::WriteOwner) || file.write(bytes) != bytes.size() ||
-        !file.flush()) {
-        file.remove();
-        return QString("");
-    }
-    return file.fileName();
+ClearKeyFile Backup::pvtKeySessionFileForUser(const QString& user) {
+    if (!mIsOrkauser)
+        return {};
+    return ClearKeyFile::forStoredKey(user, ClearKeyFile::Owner::Daemon);
 }
 
 void Backup::deletePvtKeySessionFile(const QString& path) {

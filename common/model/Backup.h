@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ClearKeyFile.h"
 #include "NVCommandDelegate.h"
 
 #include <QMutex>
@@ -96,10 +97,10 @@ public:
     // Runs the tool with the arguments and removes the key file afterwards; 0 or -1 as above.
     int RunNVORKACommand(const QStringList& arguments);
 
-    // Writes the user's unscrambled stored key to a new private file beside the stored key and
-    // returns its path; "" for a classic account, a user name that cannot be a folder name, or
-    // when there is no stored key or it cannot be written.
-    QString pvtKeySessionFileForUser(const QString& user);
+    // The user's unscrambled stored key in a new private file beside the stored key, removed
+    // with the returned object; none for a classic account, a user name that cannot be a folder
+    // name, or when there is no stored key or it cannot be written.
+    ClearKeyFile pvtKeySessionFileForUser(const QString& user);
     // Removes the file when it exists.
     void deletePvtKeySessionFile(const QString& path);
     // Writes the paths, one a line, to the first free "<source folder>Backup_<n>" (n from 0) and
@@ -135,7 +136,7 @@ private:
     bool mIsUseSSL = false;
     bool mIsOrkauser = false;
     bool mIsDefaultKey = false;
-    QString mPrivateKeyPath;
+    ClearKeyFile mPrivateKey;
     bool uploadFlag = true;
     bool mIsThumbnail = false;
     StateUpdater* mDelegate = nullptr;

@@ -476,10 +476,10 @@ QStringList deleteOrkaFiles(const FileListService& service, const FileListPaths&
         ProxyController::initWithProxyDetailsFilePath(LDBUserFiles::proxySettingsPath());
     QStringList arguments{"--delete-items", "--no-relative", "--files-from=" + listPath,
                           proxy.proxyArgument()};
-    QString keyFile;
+    ClearKeyFile keyFile;
     if (!userFiles.isDefaultKeySet()) {
         keyFile = userFiles.writePrivateKeySessionFile();
-        arguments << "--pvt-key=" + keyFile;
+        arguments << "--pvt-key=" + keyFile.path();
     }
     arguments << service.ldbDetailForKey("User Name").toString() + "@" +
                      service.ldbDetailForKey("Server IP").toString() + "::tessary/";
@@ -493,8 +493,7 @@ QStringList deleteOrkaFiles(const FileListService& service, const FileListPaths&
     tool.start(TSLocalizedString("ExecuterPathOrka"), arguments);
     const QString unfinished = waitForDeleteTool(tool, stopRequested);
     QFile::remove(listPath);
-    if (!keyFile.isEmpty())
-        QFile::remove(keyFile);
+    keyFile.remove();
     const QByteArray errors = tool.readAllStandardError();
     QStringList deleted = ParseDeleteOperation(tool.readAllStandardOutput(), sessionLine);
     const QString reason = QString::fromUtf8(errors).trimmed().left(1000);

@@ -1,13 +1,10 @@
 #include "LDBUserFiles.h"
 
-#include "Clock.h"
 #include "HostPaths.h"
 #include "LoginDetails.h"
 #include "NorvaneDaemonController.h"
-#include "PrivateFolder.h"
 #include "PropertyList.h"
 #include "TSLocalizedString.h"
-#include "tessaryExtension.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -38,15 +35,8 @@ bool LDBUserFiles::isDefaultKeySet() const {
            QLatin1String("DEFAULT");
 }
 
-QString LDBUserFiles::writePrivateKeySessionFile() const {
-    const QString stored =
-        tessaryExtension::loadStringFromFile(applicationRootFolder() + "/" + mUser + "/K7M3Q9T2W5X1Z4B8");
-    if (stored.isNull())
-        return QString();
-    const QString path =
-        QString("%1/%2_k.txt").arg(userFolder(), Clock::now().toString("yyyy-MM-dd-HH-mm-ss"));
-    PrivateFolder::ensure(userFolder());
-    return tessaryExtension::saveToFile(tessaryExtension::decryptedString(stored), path) ? path : QString();
+ClearKeyFile LDBUserFiles::writePrivateKeySessionFile() const {
+    return ClearKeyFile::forStoredKey(mUser, ClearKeyFile::Owner::Daemon);
 }
 
 QString LDBUserFiles::quotaDetailsPath() const {

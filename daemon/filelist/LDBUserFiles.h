@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ClearKeyFile.h"
+
 #include <QString>
 
 // The files besides the file-list database that the listing, automatic sync and the records read
@@ -16,9 +18,9 @@ public:
     bool isW2Account() const;
     // The user chose the default key ("DEFAULT" in his default-key plist).
     bool isDefaultKeySet() const;
-    // Writes the user's private key in clear into a new session file (0600) for one run of the
-    // transfer tool, which the caller removes; empty when he has no key stored.
-    QString writePrivateKeySessionFile() const;
+    // The user's private key in clear in a new session file (0600) for one run of the transfer
+    // tool, removed with the returned object; none when he has no key stored.
+    ClearKeyFile writePrivateKeySessionFile() const;
     QString quotaDetailsPath() const;
     QString encryptionKeyPath() const;
     QString userFolder() const;

@@ -1,6 +1,5 @@
 #include "NorvaneDaemonController.h"
 
-#include "Clock.h"
 #include "ConsoleUser.h"
 #include "DaemonTrace.h"
 #include "HostPaths.h"
@@ -158,19 +157,8 @@ QString NorvaneDaemonController::CDPStateFilePathForUser(const QString& user) co
     return fillTemplate(TSLocalizedString("CDPFilePath"), {user});
 }
 
-// The key file is the user's own (0600) and the caller removes it once the tool has read it.
-QString NorvaneDaemonController::pvtKeySessionFileForUser(const QString& user) const {
-    const QString root = pathForApplicationFile(kApplicationRootFolderPath);
-    const QString keyPath = QString("%1/%2/K7M3Q9T2W5X1Z4B8").arg(root, user);
-    const QString sessionPath =
-        QString("%1/%2_k.txt")
-            .arg(pathForApplicationFile(kRootUserFolder), Clock::now().toString("yyyy-MM-dd-HH-mm-ss"));
-    const QString stored = tessaryExtension::loadStringFromFile(keyPath);
-    if (!stored.isNull()) {
-        PrivateFolder::ensure(QFileInfo(sessionPath).path());
-        tessaryExtension::saveToFile(tessaryExtension::decryptedString(stored), sessionPath);
-    }
-    return sessionPath;
+ClearKeyFile NorvaneDaemonController::pvtKeySessionFileForUser(const QString& user) const {
+    return ClearKeyFile::forStoredKey(user, ClearKeyFile::Owner::Daemon);
 }
 
 bool NorvaneDaemonController::isProxyEnabledPassword(QString* user, QString* password) const {

@@ -89,10 +89,11 @@ ServiceReply AccountDetailsHandler::details(const ServiceRequest& request, Brand
                        {"jspsrvr", mainServer(account)},
                        {"quota", QString::number(total)},
                        {"quota_used", QString::number(mAccounts.usedBytes(account))},
-                       {"cnfgstat", configured ? "SET" : "NOTSET"},
-                       {"enctype", account.hasPrivateKey() ? "PRIVATE" : "DEFAULT"},
-                       {"plan", account.plan()},
-                       {"sub_account", account.subAccount() ? "true" : "false"}};
+                       {"cnfgstat", configured ? "SET" : "NOTSET"}};
+        // The key type of an account whose key is not chosen yet is not known.
+        if (configured)
+            attributes += {{"enctype", account.hasPrivateKey() ? "PRIVATE" : "DEFAULT"}};
+        attributes += {{"plan", account.plan()}, {"sub_account", account.subAccount() ? "true" : "false"}};
     } else {
         attributes += {{"server1", mainServer(account)},
                        {"server2", storageServer(account)},

@@ -5,7 +5,7 @@ using Brand = AccountDetailsHandler::Brand;
 
 AccountService::AccountService(const StandinStorage& storage, const QString& defaultWebHost)
     : mAccounts(storage), mDetails(mAccounts, defaultWebHost), mLookups(mAccounts), mListing(mAccounts),
-      mNotifications(storage), mVersions(storage), mInstallations(storage) {
+      mNotifications(storage), mOrkaConfiguration(mAccounts), mVersions(storage), mInstallations(storage) {
     addAccountRoutes();
     addListingRoutes();
     addNotificationRoutes();
@@ -41,6 +41,9 @@ void AccountService::addAccountRoutes() {
                 [&lookups](const ServiceRequest& r) { return lookups.emailUserOfTessary(r); });
     mRouter.add("/cgi-bin/get_user_status", Methods::GetOnly,
                 [&lookups](const ServiceRequest& r) { return lookups.userStatus(r); });
+    const OrkaConfigurationHandler& configuration = mOrkaConfiguration;
+    mRouter.add("/orka/configureAccount", Methods::PostOnly,
+                [&configuration](const ServiceRequest& r) { return configuration.configure(r); });
 }
 
 // The daemon reads the listing with a GET query, the application posts the same fields as a

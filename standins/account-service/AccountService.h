@@ -5,6 +5,7 @@
 #include "FileListingHandler.h"
 #include "InstallationCountHandler.h"
 #include "NotificationHandler.h"
+#include "OrkaConfigurationHandler.h"
 #include "RequestRouter.h"
 #include "ServiceAccounts.h"
 #include "VersionCheckHandler.h"
@@ -30,6 +31,7 @@ private:
     AccountLookupHandler mLookups;
     FileListingHandler mListing;
     NotificationHandler mNotifications;
+    OrkaConfigurationHandler mOrkaConfiguration;
     VersionCheckHandler mVersions;
     InstallationCountHandler mInstallations;
     RequestRouter mRouter;

@@ -1,7 +1,6 @@
 #include "ServiceAccounts.h"
 
-#include <QDirIterator>
-#include <QFileInfo>
+#include "StoredTotals.h"
 
 ServiceAccounts::ServiceAccounts(const StandinStorage& storage) : mStorage(storage), mStore(storage) {}
 
@@ -35,16 +34,7 @@ ServiceAccounts::Login ServiceAccounts::logIn(const std::optional<QString>& user
 }
 
 qint64 ServiceAccounts::usedBytes(const StandinAccount& account) const {
-    if (account.hasQuotaUsedBytes())
-        return account.quotaUsedBytes();
-    qint64 total = 0;
-    QDirIterator files(mStorage.dataFolder(account.user()), QDir::Files | QDir::Hidden | QDir::NoSymLinks,
-                       QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-        files.next();
-        total += files.fileInfo().size();
-    }
-    return total;
+    return StoredTotals::of(mStorage, account).usedBytes;
 }
 
 qint64 ServiceAccounts::totalBytes(const StandinAccount& account) {

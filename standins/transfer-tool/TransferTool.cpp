@@ -6,6 +6,7 @@
 #include "ClassicUpload.h"
 #include "ControlFiles.h"
 #include "FileList.h"
+#include "OrkaAccountQuery.h"
 #include "OrkaDelete.h"
 #include "OrkaUpload.h"
 #include "PrivateFolder.h"
@@ -13,6 +14,7 @@
 #include "StandinAccountStore.h"
 #include "StopSignal.h"
 #include "ToolFailure.h"
+#include "ToolRunRecord.h"
 #include "TransferFault.h"
 
 #include <QFileInfo>
@@ -26,7 +28,7 @@ constexpr qint64 kConnectionTimeoutSeconds = 60;
 } // namespace
 
 TransferTool::TransferTool(const QString& programName, const QStringList& arguments)
-    : mVariant(ToolVariant::fromProgramName(programName)), mArguments(arguments) {}
+    : mVariant(ToolVariant::fromProgramName(programName)), mProgramName(programName), mArguments(arguments) {}
 
 int TransferTool::fail(int code, const QStringList& lines) {
     for (const QString& line : ToolFailure::withTail(mVariant, code, lines).lines)
@@ -35,6 +37,7 @@ int TransferTool::fail(int code, const QStringList& lines) {
 }
 
 int TransferTool::run() {
+    ToolRunRecord::record(StandinStorage::fromEnvironment(), mProgramName, mArguments);
     QString error;
     if (!mCommandLine.parse(mVariant, mArguments, &error))
         return fail(1, {error});
@@ -57,6 +60,10 @@ int TransferTool::run() {
     if (mVariant.isOrka() && (mCommandLine.has("--delete-items") || mCommandLine.has("--deletefrom-trash")) &&
         operands.size() == 1 && RemoteTarget::isRemote(operands.at(0)))
         return runDelete();
+    const bool query = mCommandLine.has("--auth-list2") || mCommandLine.has("--calc-quota") ||
+                       mCommandLine.has("--trf-downrate") || mCommandLine.has("--trf-uprate");
+    if (mVariant.isOrka() && query && operands.size() == 1 && RemoteTarget::isRemote(operands.at(0)))
+        return runAccountQuery();
     return fail(1, {mVariant.selfName() + ": this combination of operands is not supported: " +
                     QString::number(operands.size()) + " operand(s)"});
 }
@@ -149,6 +156,25 @@ int TransferTool::runDelete() {
     if (!account)
         return code;
     return OrkaDelete(mCommandLine, *account, *storage, mOutput).run();
+}
+
+int TransferTool::runAccountQuery() {
+    const QString self = mVariant.selfName();
+    RemoteTarget target;
+    if (!target.parse(mCommandLine.operands().at(0)))
+        return fail(1, {self + ": malformed remote operand"});
+    const StandinStorage storage = StandinStorage::fromEnvironment();
+    if (!storage.isValid())
+        return fail(10, {self + ": failed to connect to " + target.host() + ": Connection refused (111)"});
+    int code = 0;
+    if (!passProxy(target, storage, &code))
+        return code;
+    StandinAccountStore store(storage, StandinAccountStore::Reading::OncePerStore);
+    const std::optional<StandinAccount> account =
+        admit(store, target, AccessCheck::Access::Read, false, &code);
+    if (!account)
+        return code;
+    return OrkaAccountQuery(mCommandLine, target, *account, storage, mOutput).run();
 }
 
 // The list, the remote operand and the storage service that a download or a delete of a

@@ -24,6 +24,9 @@ class StandinAccountStore;
 //   classic, a remote source and a local folder with "--files-from=": a download (the same
 //   faults apply)
 //   Orka, "--delete-items" and one remote operand: a delete of the listed account paths
+//   Orka, "--auth-list2", "--calc-quota", "--trf-downrate" or "--trf-uprate" and one remote
+//   operand: a listing, the quota or a rate test (OrkaAccountQuery)
+// Every run's argument vector is recorded in the storage folder (ToolRunRecord).
 // A run given a web proxy ("--proxy=") opens its connection to the storage service through it
 // (ProxyTunnel) before the service checks the account; a proxy that fails it ends the run there.
 class TransferTool {
@@ -39,12 +42,14 @@ private:
     int runUpload();
     int runDownload();
     int runDelete();
+    int runAccountQuery();
     std::optional<StandinStorage> reachRemote(const QString& operation, RemoteTarget* remote, int* code);
     bool passProxy(const RemoteTarget& target, const StandinStorage& storage, int* code);
     std::optional<StandinAccount> admit(StandinAccountStore& store, const RemoteTarget& target,
                                         AccessCheck::Access access, bool withFault, int* code);
 
     ToolVariant mVariant;
+    QString mProgramName;
     QStringList mArguments;
     ToolCommandLine mCommandLine;
     ToolProxy mProxy;

@@ -1,5 +1,8 @@
+#include "ClearKeyFile.h"
 #include "DistributedNotificationCenter.h"
 #include "EventWait.h"
+#include "HostPaths.h"
+#include "PathTemplate.h"
 #include "TSLocalizedString.h"
 #include "TempRoot.h"
 #include "TestChild.h"
@@ -12,6 +15,7 @@
 #include <QDBusPendingCall>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 
@@ -95,6 +99,49 @@ TEST_F(ApplicationProgram, ShowsItsLoginWindowRunsOnceAndEndsCleanlyOnAStop) {
     ASSERT_TRUE(status.has_value());
     EXPECT_TRUE(WIFEXITED(*status));
     EXPECT_EQ(WEXITSTATUS(*status), 0);
+}
+
+// A killed application leaves the clear keys of its key check behind; its next start removes
+// them. A key file of the daemon's running backup stays, and a second start, which hands over
+// to the running instance, takes nothing from under that instance's tool.
+TEST_F(ApplicationProgram, ItsStartRemovesTheClearKeysItLeftAndNoOtherOnes) {
+    const QString folder = HostPaths::applicationSupportFolder() + "/alice";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(tessaryExtension::saveToFile(tessaryExtension::encryptedString("secret-key"),
+                                             folder + "/K7M3Q9T2W5X1Z4B8"));
+    // Kept out of its object's way, so that the file stays as a killed process leaves it.
+    const auto leave = [](ClearKeyFile file) {
+        const QString path = file.path();
+        EXPECT_TRUE(QFile::rename(path, path + ".kept"));
+        file.remove();
+        EXPECT_TRUE(QFile::rename(path + ".kept", path));
+        return path;
+    };
+    const QString typed = leave(ClearKeyFile::withKey(
+        "secret-key",
+        QDir::cleanPath(PathTemplate::fill(TSLocalizedString("TempEncryptionKeyPath"), {"alice"}))));
+    const QString session = leave(ClearKeyFile::forStoredKey("alice", ClearKeyFile::Owner::Application));
+    const QString daemon = leave(ClearKeyFile::forStoredKey("alice", ClearKeyFile::Owner::Daemon));
+    for (const QString& path : {typed, session, daemon})
+        ASSERT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+
+    TestChild first(NORVANE_APP_PROGRAM, {});
+    ASSERT_TRUE(first.started());
+    ASSERT_TRUE(EventWait::until([&] { return QImage(shots() + "/login-window.png").width() > 100; }, 30000));
+    EXPECT_FALSE(QFileInfo::exists(typed));
+    EXPECT_FALSE(QFileInfo::exists(session));
+    EXPECT_TRUE(QFileInfo::exists(daemon));
+
+    const QString running = leave(ClearKeyFile::forStoredKey("alice", ClearKeyFile::Owner::Application));
+    QProcess second;
+    second.start(NORVANE_APP_PROGRAM, {});
+    ASSERT_TRUE(second.waitForFinished(60000));
+    EXPECT_TRUE(QFileInfo::exists(running));
+    EXPECT_TRUE(QFileInfo::exists(daemon));
+
+    ASSERT_EQ(::kill(first.pid(), SIGTERM), 0);
+    EXPECT_TRUE(first.waitForEnd().has_value());
+    QFile::remove(running);
 }
 
 } // namespace

@@ -36,6 +36,7 @@ TEST_F(FilePathTable, EachIndexNamesItsFileForTheLoggedInAccount) {
         {"the progress file keeps its number's place", 23, "alice",
          "<data>/alice/Processfiles/interactive/Progress%d.txt"},
         {"one account", 10, "alice", "<data>/alice/BackupSet.plist"},
+        {"the private key where the runs read it", 67, "alice", "<data>/alice/K7M3Q9T2W5X1Z4B8"},
         {"another account", 10, "bob", "<data>/bob/BackupSet.plist"},
         {"the desktop user's tunnel", 36, "alice", "<data>/Users/<me>/Tunnel"},
         {"desktop user, then account", 32, "alice", "<data>/Users/<me>/alice"},

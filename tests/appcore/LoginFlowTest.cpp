@@ -46,6 +46,9 @@ const QByteArray kClassic =
     "acctype=\"NORVANE\" accstat=\"A\" server1=\"www5.example.test\" "
     "server2=\"store2.example.test\" server5=\"quota5.example.test\" quota=\"5368709120\" "
     "plan=\"Personal\" mappeduser=\"alice_c\" mappedpassword=\"pw2\"";
+const QByteArray kOrka =
+    "acctype=\"TSSYNC\" orkasrvrip=\"orka1.example.test\" orkawebsrvr=\"orkaweb1.example.test\" "
+    "jspsrvr=\"www5.example.test\" quota=\"10737418240\" cnfgstat=\"SET\" enctype=\"DEFAULT\"";
 
 struct Login {
     explicit Login(bool brandA = true) : flow(service, session, brandA, "Norvane for Mac") {
@@ -128,11 +131,18 @@ INSTANTIATE_TEST_SUITE_P(
                     "acctype=\"TSWIN\" server1=\"www5.example.test\" server2=\"store2.example.test\" "
                     "server5=\"quota5.example.test:8443\" quota=\"1024\"",
                     false, LoginOutcome::Kind::Classic, "", ""},
-        DetailsCase{
-            "orka",
-            "acctype=\"TSSYNC\" orkasrvrip=\"orka1.example.test\" orkawebsrvr=\"orkaweb1.example.test\" "
-            "jspsrvr=\"www5.example.test\" quota=\"10737418240\" cnfgstat=\"SET\" enctype=\"DEFAULT\"",
-            true, LoginOutcome::Kind::Orka, "", ""},
+        DetailsCase{"orka", kOrka, true, LoginOutcome::Kind::Orka, "", ""},
+        DetailsCase{"orkaKeyNotChosenYet",
+                    QByteArray(kOrka).replace("cnfgstat=\"SET\" enctype=\"DEFAULT\"", "cnfgstat=\"NOTSET\""),
+                    true, LoginOutcome::Kind::Orka, "", ""},
+        DetailsCase{"orkaNoKeyState", QByteArray(kOrka).replace("cnfgstat=\"SET\"", ""), true,
+                    LoginOutcome::Kind::Failed, kInvalid, kNoAnswerLine},
+        DetailsCase{"orkaUnknownKeyState", QByteArray(kOrka).replace("\"SET\"", "\"MAYBE\""), true,
+                    LoginOutcome::Kind::Failed, kInvalid, kNoAnswerLine},
+        DetailsCase{"orkaKeySetWithoutType", QByteArray(kOrka).replace("enctype=\"DEFAULT\"", ""), true,
+                    LoginOutcome::Kind::Failed, kInvalid, kNoAnswerLine},
+        DetailsCase{"orkaUnknownKeyType", QByteArray(kOrka).replace("\"DEFAULT\"", "\"default\""), true,
+                    LoginOutcome::Kind::Failed, kInvalid, kNoAnswerLine},
         DetailsCase{"serverNotAHost", QByteArray(kClassic).replace("store2.example.test", "store2/../x"),
                     true, LoginOutcome::Kind::Failed, kInvalid, kNoAnswerLine},
         DetailsCase{"quotaNotANumber", QByteArray(kClassic).replace("5368709120", "lots"), true,

@@ -296,8 +296,9 @@ TEST_F(BackupTest, TwoJobsInTheSameSecondHaveTheirOwnKeyFiles) {
     ASSERT_NE(first->PrivateKeyPath(), second->PrivateKeyPath());
     EXPECT_EQ(keyFiles().size(), 2);
 
+    const QString firstKey = first->PrivateKeyPath();
     EXPECT_EQ(first->BackupData(kListFile, kDestination), 0);
-    EXPECT_FALSE(QFileInfo::exists(first->PrivateKeyPath()));
+    EXPECT_FALSE(QFileInfo::exists(firstKey));
     EXPECT_TRUE(QFileInfo::exists(second->PrivateKeyPath()));
 }
 
@@ -308,7 +309,7 @@ TEST_F(BackupTest, OnlyAnOrkaAccountWithItsOwnStoredKeyGetsAKeyFile) {
 
     auto job = makeJob({true, false, false});
     for (const QString& user : {QString(""), QString(".."), QString("../bob"), QString("a/b")})
-        EXPECT_TRUE(job->pvtKeySessionFileForUser(user).isEmpty()) << user.toStdString();
+        EXPECT_TRUE(job->pvtKeySessionFileForUser(user).isNull()) << user.toStdString();
 
     QFile::remove(userFolder() + "/K7M3Q9T2W5X1Z4B8");
     auto withoutKey = makeJob({true, false, false});

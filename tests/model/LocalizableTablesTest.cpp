@@ -70,4 +70,19 @@ TEST(LocalizableTables, TheClassicThrottleFileLiesBesideTheOtherThrottleFiles) {
     }
 }
 
+// The login stores an Orka account's private key under EncKeyPath; the daemon, the upload jobs
+// and the file-list runs read it from the user's folder of the application root. Any other
+// file leaves every scheduled backup of the account without its key.
+TEST(LocalizableTables, TheStoredPrivateKeyIsTheFileTheRunsRead) {
+    TempRoot root;
+    for (const QString& brand : kBrands) {
+        const QVariantMap table = PropertyList::readDictionary(tablePath(brand));
+        const auto pathOf = [&](const char* key) {
+            return QDir::cleanPath(HostPaths::expand(table.value(key).toString().replace("%@", "alice")));
+        };
+        EXPECT_EQ(pathOf("EncKeyPath"), pathOf("ApplicationRootFolderPath") + "/alice/K7M3Q9T2W5X1Z4B8")
+            << brand.toStdString();
+    }
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "PropertyList.h"
 #include "TSLocalizedString.h"
+#include "ToolRunRecord.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -117,6 +118,13 @@ QStringList StandinWorld::orkaEngineArguments(const QString& errorLog, const QSt
         arguments << "--pvt-key=" + keyFile;
     arguments << "--chk-cancel=" + cancelFile << "--files-from=" + list << "/" << destination;
     return arguments;
+}
+
+QList<QStringList> StandinWorld::toolRuns() const {
+    QList<QStringList> runs;
+    for (const QStringList& run : ToolRunRecord::all(StandinStorage(mStorage)))
+        runs << run.mid(1);
+    return runs;
 }
 
 QString StandinWorld::tool(const QString& key) const {

@@ -63,6 +63,9 @@ public:
     Result run(const QString& key, const QStringList& arguments,
                const QMap<QString, QString>& environment) const;
 
+    // The argument vectors of the transfer tool's runs, oldest first, each without the program.
+    QList<QStringList> toolRuns() const;
+
     static QString startScript();
     static Result runScript(const QStringList& arguments);
     static QString builtToolFolder();

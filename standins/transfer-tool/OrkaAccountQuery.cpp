@@ -1,0 +1,68 @@
+#include "OrkaAccountQuery.h"
+
+#include "StopSignal.h"
+#include "StoredTotals.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QThread>
+
+namespace {
+
+// Long enough for a test to close the rate window while the tool measures.
+constexpr qint64 kMeasuringMs = 3000;
+constexpr unsigned long kPollMs = 50;
+
+QString escaped(QString text) {
+    return text.replace('&', "&amp;").replace('"', "&quot;").replace('<', "&lt;").replace('>', "&gt;");
+}
+
+} // namespace
+
+OrkaAccountQuery::OrkaAccountQuery(const ToolCommandLine& commandLine, const RemoteTarget& target,
+                                   const StandinAccount& account, const StandinStorage& storage,
+                                   ToolOutput& output)
+    : mCommandLine(commandLine), mTarget(target), mAccount(account), mStorage(storage), mOutput(output) {}
+
+int OrkaAccountQuery::run() {
+    if (mCommandLine.has("--calc-quota")) {
+        const StoredTotals totals = StoredTotals::of(mStorage, mAccount);
+        mOutput.record(
+            QString("<quota quota_used=\"%1\" files_count=\"%2\"/>").arg(totals.usedBytes).arg(totals.files));
+        return 0;
+    }
+    if (mCommandLine.has("--trf-downrate") || mCommandLine.has("--trf-uprate"))
+        return measureRate();
+    listFolder();
+    return 0;
+}
+
+int OrkaAccountQuery::measureRate() {
+    QElapsedTimer measuring;
+    measuring.start();
+    while (measuring.elapsed() < kMeasuringMs) {
+        if (StopSignal::received())
+            return 20;
+        QThread::msleep(kPollMs);
+    }
+    const QString rate = QString::asprintf("%.2fkB/s", double(mAccount.linkRateKBps()));
+    mOutput.record(QString("<rate trf_type=\"%1\" trf_rate=\"%2\" FileTransferRate=\"%2\"/>")
+                       .arg(mCommandLine.has("--trf-downrate") ? "download" : "upload", rate));
+    return 0;
+}
+
+void OrkaAccountQuery::listFolder() {
+    mOutput.record(QStringLiteral("receiving file list ... done"));
+    mOutput.record("listing of " + mTarget.path());
+    const QDir folder(mStorage.dataFolder(mAccount.user()) + "/" + mTarget.path());
+    for (const QFileInfo& entry :
+         folder.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name)) {
+        mOutput.record(QString("<entry perm=\"%1\" size=\"%2\" file_ver=\"0\" mod_time=\"%3\" fname=\"%4\"/>")
+                           .arg(entry.isDir() ? "drwxr-xr-x" : "-rw-r--r--")
+                           .arg(entry.isDir() ? 4096 : entry.size())
+                           .arg(entry.lastModified().toUTC().toString("yyyy-MM-dd HH:mm:ss"))
+                           .arg(escaped(entry.fileName())));
+    }
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "RemoteTarget.h"
+#include "StandinAccount.h"
+#include "StandinStorage.h"
+#include "ToolCommandLine.h"
+#include "ToolOutput.h"
+
+// The Orka tool's questions about an account, asked after the service has admitted the run
+// (password, state, private key):
+//   "--auth-list2": two header lines, then one entry per direct child of the target folder
+//   ('<entry perm=".." size=".." file_ver="0" mod_time=".." fname="<name>"/>'); the login's key
+//   check only reads whether the run was refused
+//   "--calc-quota": '<quota quota_used="<bytes>" files_count="<n>"/>', the same sum the account
+//   details report
+//   "--trf-downrate", "--trf-uprate": after a few seconds of measuring (a stop ends them at
+//   once, with nothing printed), one record of the account's link rate ("linkRateKBps") in
+//   kilobytes per second: '<rate trf_type="download" trf_rate="512.00kB/s" FileTransferRate=".."/>'
+
+class OrkaAccountQuery {
+public:
+    OrkaAccountQuery(const ToolCommandLine& commandLine, const RemoteTarget& target,
+                     const StandinAccount& account, const StandinStorage& storage, ToolOutput& output);
+
+    // Returns the exit status.
+    int run();
+
+private:
+    void listFolder();
+    int measureRate();
+
+    const ToolCommandLine& mCommandLine;
+    RemoteTarget mTarget;
+    StandinAccount mAccount;
+    StandinStorage mStorage;
+    ToolOutput& mOutput;
+};

@@ -1,0 +1,224 @@
+#include "DistributedNotificationCenter.h"
+#include "LoginController.h"
+#include "NorvaneforMacController.h"
+#include "PrivateBus.h"
+#include "PropertyList.h"
+#include "ShellWorld.h"
+#include "StandinWorld.h"
+#include "TSLocalizedString.h"
+#include "tessaryExtension.h"
+
+#include <QDBusConnection>
+#include <QDirIterator>
+#include <QProcessEnvironment>
+#include <QSignalSpy>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Window = KeyWindowState::Window;
+
+const QString kKey = QString::fromUtf8("my-\xC3\xA9-key");
+
+// An Orka login of the application's core, driven without windows, against the account
+// service's and the transfer tool's stand-ins.
+class OrkaLogin : public testing::Test {
+protected:
+    void SetUp() override {
+        appCoreTestApp();
+        if (QStandardPaths::findExecutable("dbus-daemon").isEmpty())
+            GTEST_SKIP() << "dbus-daemon is not installed";
+        ASSERT_TRUE(world.started());
+        bus = std::make_unique<PrivateBus>(world.root(), PrivateBus::Kind::Session);
+        center = std::make_unique<DistributedNotificationCenter>(
+            QDBusConnection::connectToBus(bus->address(), "orka-application"));
+        owner = std::make_unique<QObject>();
+        QObject::connect(&login(), &LoginController::alertRequested,
+                         [this](const LoginOutcome& outcome) { alerts << outcome.alert; });
+    }
+    void TearDown() override {
+        owner.reset();
+        center.reset();
+        QDBusConnection::disconnectFromBus("orka-application");
+    }
+
+    NorvaneforMacController& controller() { return *NorvaneforMacController::init(*center, owner.get()); }
+    LoginController& login() { return controller().loginControllerObject(); }
+
+    void putAccount(const QString& user, const QVariantMap& extra) {
+        QVariantMap account = world.orkaAccount("pw");
+        account.insert(extra);
+        world.putAccount(user, account);
+        writeText(world.stored(user, "/Users/a/one.txt"), QByteArray(3000, 'x'));
+    }
+    void logIn(const QString& user) {
+        login().displayLoginWindow();
+        LoginWindowState typed;
+        typed.user = user;
+        typed.password = "pw";
+        login().performLogin(typed);
+    }
+    QString keyFile(NorvaneforMacController::FileIndex index) {
+        return controller().pathForApplicationFile(index);
+    }
+    // Every file under the root that holds a key in clear.
+    QStringList clearKeys() const {
+        QStringList found;
+        QDirIterator files(world.root().path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString path = files.next();
+            if (path.endsWith("_k.txt") || path.endsWith("TempEncryptionKey.txt"))
+                found << path;
+        }
+        return found;
+    }
+    // Files outside the stand-ins' storage that hold the key as typed.
+    QStringList filesHolding(const QString& key) const {
+        QStringList found;
+        QDirIterator files(world.root().path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString path = files.next();
+            QFile file(path);
+            if (!path.startsWith(world.storage()) && file.open(QIODevice::ReadOnly) &&
+                file.readAll().contains(key.toUtf8()))
+                found << path;
+        }
+        return found;
+    }
+    QVariantMap loginDetails() {
+        return PropertyList::readDictionary(keyFile(NorvaneforMacController::kLoginDetailsFilePath));
+    }
+
+    StandinWorld world;
+    std::unique_ptr<PrivateBus> bus;
+    std::unique_ptr<DistributedNotificationCenter> center;
+    std::unique_ptr<QObject> owner;
+    QStringList alerts;
+};
+
+TEST_F(OrkaLogin, ADefaultKeyAccountGoesStraightToTheMainWindow) {
+    putAccount("bob", {});
+    logIn("bob");
+    EXPECT_EQ(login().keyWindowState().window, Window::None);
+    EXPECT_TRUE(alerts.isEmpty()) << alerts.join("; ").toStdString();
+    EXPECT_FALSE(login().state().visible);
+    EXPECT_TRUE(controller().mainWindowState().visible);
+    EXPECT_TRUE(login().isDefaultKeySet());
+    EXPECT_EQ(PropertyList::readDictionary(keyFile(NorvaneforMacController::kDefaultKeyPath)).value("bob"),
+              "DEFAULT");
+    EXPECT_EQ(loginDetails().value("bob"), loginDetails().value(loginDetails().value("bob").toString()));
+    const QList<QStringList> runs = world.toolRuns();
+    ASSERT_EQ(runs.size(), 1);
+    EXPECT_EQ(runs.first().first(), "--calc-quota");
+    EXPECT_FALSE(runs.first().join(' ').contains("--pvt-key"));
+    EXPECT_TRUE(clearKeys().isEmpty()) << clearKeys().join(", ").toStdString();
+}
+
+// A new account chooses its private key during the login: the platform is configured with it,
+// the tool checks it, and it is stored scrambled where the runs read it.
+TEST_F(OrkaLogin, APrivateKeyChosenInTheLoginConfiguresTheAccountAndIsStored) {
+    putAccount("alice", {{"encryptionConfigured", false}});
+    logIn("alice");
+    ASSERT_EQ(login().keyWindowState().window, Window::KeyChoice);
+    EXPECT_EQ(login().keyWindowState().selected, KeyChoice::Option::Custom);
+    EXPECT_FALSE(login().keyWindowState().defaultEnabled);
+    EXPECT_TRUE(login().keyWindowState().defaultTextGrey);
+
+    login().confirmPrivateKey("abc", "abc");
+    EXPECT_EQ(alerts, QStringList{"Encryption key must contain 4 or more characters"});
+    EXPECT_EQ(login().keyWindowState().window, Window::KeyChoice);
+
+    login().confirmPrivateKey(kKey, kKey);
+    EXPECT_EQ(alerts.size(), 1) << alerts.join("; ").toStdString();
+    EXPECT_EQ(login().keyWindowState().window, Window::None);
+    EXPECT_TRUE(controller().mainWindowState().visible);
+    EXPECT_FALSE(login().isDefaultKeySet());
+    EXPECT_EQ(PropertyList::readDictionary(world.storage() + "/accounts.plist")
+                  .value("alice")
+                  .toMap()
+                  .value("privateKey"),
+              kKey);
+    EXPECT_EQ(tessaryExtension::decryptedString(
+                  tessaryExtension::loadStringFromFile(keyFile(NorvaneforMacController::kEncKeyPath))),
+              kKey);
+    const QString typedKeyFile = keyFile(NorvaneforMacController::kTempEncryptionKeyPath);
+    const QList<QStringList> runs = world.toolRuns();
+    ASSERT_EQ(runs.size(), 2);
+    EXPECT_EQ(runs.at(0), (QStringList{"--port=443", "--proxy=", "--pvt-key=" + typedKeyFile, "--auth-list2",
+                                       "--timeout=900", "alice@127.0.0.1::tessary/"}));
+    EXPECT_EQ(runs.at(1),
+              (QStringList{"--calc-quota", "--timeout=900", "--port=443", "--pvt-key=" + typedKeyFile,
+                           "--xml-output", "--proxy=", "alice@127.0.0.1::tessary/"}));
+    EXPECT_TRUE(clearKeys().isEmpty()) << clearKeys().join(", ").toStdString();
+    EXPECT_EQ(loginDetails().value("Username"), "alice");
+    EXPECT_TRUE(filesHolding(kKey).isEmpty())
+        << "no log or state file holds the key in clear: " << filesHolding(kKey).join(", ").toStdString();
+    EXPECT_FALSE(QProcessEnvironment::systemEnvironment().toStringList().join('\n').contains(kKey));
+    EXPECT_TRUE(qgetenv("ORKA_PASSWORD").isEmpty());
+    for (const QStringList& run : runs)
+        EXPECT_FALSE(run.join(' ').contains(kKey)) << "the key is on no command line";
+}
+
+TEST_F(OrkaLogin, AWrongKeyAsksForTheKeyAgainWithAnEmptyFieldAndLeavesNoKeyBehind) {
+    putAccount("carol", {{"privateKey", kKey}});
+    logIn("carol");
+    ASSERT_EQ(login().keyWindowState().window, Window::KeyEntry);
+    const int cleared = login().keyWindowState().fieldsCleared;
+    login().newEncKeyClickedOKButton("not-the-key");
+    EXPECT_EQ(alerts, QStringList{"Enter a valid encryption key"});
+    EXPECT_EQ(login().keyWindowState().window, Window::KeyEntry);
+    EXPECT_GT(login().keyWindowState().fieldsCleared, cleared);
+    EXPECT_EQ(login().keyWindowState().selected, KeyChoice::Option::Custom);
+    EXPECT_FALSE(controller().mainWindowState().visible);
+    EXPECT_FALSE(QFileInfo::exists(keyFile(NorvaneforMacController::kEncKeyPath)));
+    EXPECT_TRUE(clearKeys().isEmpty()) << clearKeys().join(", ").toStdString();
+
+    login().newEncKeyClickedOKButton(kKey);
+    EXPECT_TRUE(controller().mainWindowState().visible);
+    EXPECT_TRUE(clearKeys().isEmpty()) << clearKeys().join(", ").toStdString();
+}
+
+TEST_F(OrkaLogin, AClosedKeyWindowKeepsTheLoginWindowAndNoKey) {
+    putAccount("dave", {{"encryptionConfigured", false}});
+    logIn("dave");
+    ASSERT_EQ(login().keyWindowState().window, Window::KeyChoice);
+    login().keyWindowClosed();
+    EXPECT_EQ(login().keyWindowState().window, Window::None);
+    EXPECT_TRUE(login().state().visible);
+    EXPECT_FALSE(login().state().checking);
+    EXPECT_TRUE(world.toolRuns().isEmpty());
+    EXPECT_TRUE(clearKeys().isEmpty());
+}
+
+// The platform gives no answer: the user is asked to try again, and no key is left anywhere.
+TEST_F(OrkaLogin, AFailedConfigurationAsksToTryAgainAndLeavesNoKey) {
+    putAccount("erin", {{"encryptionConfigured", false}, {"quotaServer", "127.0.0.1:1"}});
+    logIn("erin");
+    ASSERT_EQ(login().keyWindowState().window, Window::KeyChoice);
+    login().confirmPrivateKey(kKey, kKey);
+    EXPECT_EQ(alerts, QStringList{"Encryption could not be configured. Try again."});
+    EXPECT_EQ(login().keyWindowState().window, Window::KeyChoice);
+    EXPECT_TRUE(world.toolRuns().isEmpty());
+    EXPECT_TRUE(clearKeys().isEmpty());
+    EXPECT_TRUE(filesHolding(kKey).isEmpty());
+}
+
+// A server of another protocol version: the user is told to update, the application ends with a
+// failure status, and the key given to the tool is gone.
+TEST_F(OrkaLogin, AProtocolMismatchEndsTheApplicationAfterItsAlert) {
+    putAccount("fred", {{"privateKey", kKey}, {"protocolMismatch", true}});
+    QSignalSpy quit(&controller(), &NorvaneforMacController::quitRequested);
+    logIn("fred");
+    ASSERT_EQ(login().keyWindowState().window, Window::KeyEntry);
+    login().newEncKeyClickedOKButton(kKey);
+    EXPECT_EQ(alerts.value(0), "You are currently using an older version of the application. Download and "
+                               "install the latest version");
+    ASSERT_EQ(quit.size(), 1);
+    EXPECT_EQ(quit.first().first().toInt(), 1);
+    EXPECT_FALSE(controller().mainWindowState().visible);
+    EXPECT_TRUE(clearKeys().isEmpty());
+}
+
+} // namespace
