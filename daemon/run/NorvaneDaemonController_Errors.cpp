@@ -1,6 +1,7 @@
 #include "NorvaneDaemonController.h"
 
 #include "DaemonTrace.h"
+#include "EngineKind.h"
 #include "NorvaneProcessLib.h"
 #include "OnlineLogController.h"
 #include "TSBackupProgressLogger.h"
@@ -217,9 +218,8 @@ void handleErrorText(Controller& controller, const QString& text, NorvaneProcess
     if (controller.mIsOrkaUser && takeOrkaStopSignals(controller, text))
         return;
     // The traces and the kept text name the tool by its path, not by the word it calls itself.
-    const QString working =
-        QString(text).replace(controller.mIsOrkaUser ? QStringLiteral("nvorka") : QStringLiteral("rsync"),
-                              controller.mTessaryExecutorPath, Qt::CaseInsensitive);
+    const QString working = QString(text).replace(controller.runEngineKind().toolWord(),
+                                                  controller.mTessaryExecutorPath, Qt::CaseInsensitive);
     if (!controller.mIsBackupCancel && !trimmed.isEmpty() &&
         !classifyErrorText(controller, engine, trimmed, working, source))
         return;
