@@ -175,12 +175,40 @@ TEST_F(EngineCommandLine, EachProfileKindWayAndEngineGivesItsTablesLine) {
     }
 }
 
-TEST_F(EngineCommandLine, AnOrkaListWithNothingOnItGoesToTheAccountsTopFolder) {
-    Row row = kRows[6];
-    EngineStart start = startFor(row);
-    QFile::resize(start.sourceList, 0);
-    EXPECT_EQ(OrkaEngine().commandLine(RunProfile::daemon(), start).arguments.last(),
-              "alice@storage.example::tessary/");
+// Which stored switch turns the multiple-computer folder on, and whether an empty list still goes
+// there, differ between the programs and the kinds.
+TEST_F(EngineCommandLine, TheMultipleComputerFolderFollowsTheProfilesRuleForTheSwitchAndTheList) {
+    const struct {
+        const char* name;
+        Profile profile;
+        Kind kind;
+        const char* storedSwitch;
+        bool emptyList;
+        const char* destination;
+    } cases[] = {
+        {"daemon orka, empty list", Profile::Daemon, Kind::Orka, "1", true,
+         "alice@storage.example::tessary/"},
+        {"daemon orka, any switch", Profile::Daemon, Kind::Orka, "0", false,
+         "alice@storage.example::tessary/MYMAC_MAC/"},
+        {"daemon classic, switch off", Profile::Daemon, Kind::Classic, "0", false,
+         "alice@storage.example::tessary"},
+        {"application orka, empty list", Profile::Application, Kind::Orka, "1", true,
+         "alice@storage.example::tessary/MYMAC_MAC/"},
+        {"application orka, switch off", Profile::Application, Kind::Orka, "0", false,
+         "alice@storage.example::tessary/"},
+    };
+    for (const auto& check : cases) {
+        Row row = kRows[0];
+        row.folder = Folder::Computer;
+        EngineStart start = startFor(row);
+        start.multipleComputerSwitch = QString(check.storedSwitch);
+        if (check.emptyList)
+            QFile::resize(start.sourceList, 0);
+        const RunProfile profile =
+            check.profile == Profile::Daemon ? RunProfile::daemon() : RunProfile::application();
+        EXPECT_EQ(kindOf(check.kind)->commandLine(profile, start).arguments.last(), check.destination)
+            << check.name;
+    }
 }
 
 // A start the profile cannot fill is refused, naming what it lacked, rather than an engine

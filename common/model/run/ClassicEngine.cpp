@@ -15,15 +15,19 @@ void ClassicEngine::shareLoad(EngineStarts& starts, NorvaneProcessLib* engine) c
     starts.shareClassicLoad(engine);
 }
 
+ErrorClassifier::Verdict ClassicEngine::classifyError(const QString& text, int status,
+                                                      ErrorClassifier::Source source, bool) const {
+    return ErrorClassifier::classic(text, status, source);
+}
+
+std::optional<QString> ClassicEngine::failedFileReport(const QString& line) const {
+    return ErrorClassifier::classicFailedFile(line);
+}
+
 const EngineLayouts& ClassicEngine::layouts(const RunProfile& profile) const {
     return profile.classic;
 }
 
 QString ClassicEngine::portOption(const RunProfile& profile, const EngineStart& start) const {
     return "--port=" + TSLocalizedString(start.tunnel ? profile.tunnelPortKey : profile.directPortKey);
-}
-
-// The switch is on only when it says so.
-bool ClassicEngine::addsComputerFolder(const EngineStart& start) const {
-    return start.multipleComputerSwitch == QStringLiteral("1");
 }

@@ -9,9 +9,11 @@ public:
     ClassicEngine();
     void firstStart(EngineStarts& starts, int engine, const QString& list) const override;
     void shareLoad(EngineStarts& starts, NorvaneProcessLib* engine) const override;
+    ErrorClassifier::Verdict classifyError(const QString& text, int status, ErrorClassifier::Source source,
+                                           bool underMaintenance) const override;
+    std::optional<QString> failedFileReport(const QString& line) const override;
 
 protected:
     const EngineLayouts& layouts(const RunProfile& profile) const override;
     QString portOption(const RunProfile& profile, const EngineStart& start) const override;
-    bool addsComputerFolder(const EngineStart& start) const override;
 };

@@ -2,6 +2,7 @@
 
 #include "RunProfile.h"
 
+#include <QFileInfo>
 #include <QHash>
 
 namespace {
@@ -13,6 +14,14 @@ bool isPlaceholder(const QString& token) {
     return token.startsWith('{') && token.endsWith('}');
 }
 
+bool addsComputerFolder(const EngineLayouts& all, const EngineStart& start) {
+    if (start.computerFolder.isEmpty() || !start.multipleComputerSwitch)
+        return false;
+    if (!all.folderOnAnySwitch && *start.multipleComputerSwitch != QLatin1String("1"))
+        return false;
+    return !all.folderNeedsListContent || QFileInfo(start.sourceList).size() > 0;
+}
+
 } // namespace
 
 const EngineLayout& EngineKind::layout(const RunProfile& profile, const EngineStart& start) const {
@@ -21,12 +30,13 @@ const EngineLayout& EngineKind::layout(const RunProfile& profile, const EngineSt
     return start.way == EngineStart::Way::FirstStart ? all.firstStart[index] : all.loadSharing[index];
 }
 
-QString EngineKind::destination(const EngineLayout& layout, const EngineStart& start) const {
+QString EngineKind::destination(const EngineLayouts& all, const EngineLayout& layout,
+                                const EngineStart& start) const {
     const QString host = start.tunnel && usesTunnel() ? QStringLiteral("localhost") : start.server;
     const QString base = layout.destination.base.arg(start.user, host);
     if (start.relativeDestination)
         return base + *start.relativeDestination;
-    if (!start.computerFolder.isEmpty() && addsComputerFolder(start))
+    if (addsComputerFolder(all, start))
         return base + layout.destination.folderSuffix.arg(start.computerFolder);
     return base + layout.destination.plainSuffix;
 }
@@ -48,7 +58,7 @@ EngineKind::CommandLine EngineKind::commandLine(const RunProfile& profile, const
         {"{proxy}", {start.proxyOption, start.proxyOption}},
         {"{key?}",
          {"--pvt-key=" + start.privateKeyFile.value_or(QString()), start.privateKeyFile.value_or(QString())}},
-        {"{destination}", {destination(chosen, start), start.user}},
+        {"{destination}", {destination(layouts(profile), chosen, start), start.user}},
     };
     QStringList arguments{start.tool};
     for (const QString& token : chosen.options) {

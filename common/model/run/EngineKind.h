@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EngineStart.h"
+#include "ErrorClassifier.h"
 
 #include <QProcessEnvironment>
 #include <QStringList>
@@ -43,6 +44,14 @@ public:
     bool readsRateFiles() const { return mTraits.readsRateFiles; }
     // The run keeps thumbnails of the pictures it backs up.
     bool makesThumbnails() const { return mTraits.makesThumbnails; }
+    // The tool's error text tells of the account: cancelled, out of quota, failed encryption.
+    bool reportsAccountState() const { return mTraits.reportsAccountState; }
+
+    // underMaintenance: an earlier text of the run found the account under maintenance.
+    virtual ErrorClassifier::Verdict classifyError(const QString& text, int status,
+                                                   ErrorClassifier::Source source,
+                                                   bool underMaintenance) const = 0;
+    virtual std::optional<QString> failedFileReport(const QString& line) const = 0;
 
     virtual void firstStart(EngineStarts& starts, int engine, const QString& list) const = 0;
     virtual void shareLoad(EngineStarts& starts, NorvaneProcessLib* engine) const = 0;
@@ -55,6 +64,7 @@ protected:
         bool takesKeyFile = false;
         bool readsRateFiles = false;
         bool makesThumbnails = false;
+        bool reportsAccountState = false;
         // The proxy's password goes into the child's environment.
         bool takesProxy = false;
     };
@@ -63,11 +73,10 @@ protected:
 
     virtual const EngineLayouts& layouts(const RunProfile& profile) const = 0;
     virtual QString portOption(const RunProfile& profile, const EngineStart& start) const = 0;
-    virtual bool addsComputerFolder(const EngineStart& start) const = 0;
 
 private:
     const EngineLayout& layout(const RunProfile& profile, const EngineStart& start) const;
-    QString destination(const EngineLayout& layout, const EngineStart& start) const;
+    QString destination(const EngineLayouts& all, const EngineLayout& layout, const EngineStart& start) const;
 
     Traits mTraits;
 };

@@ -25,4 +25,9 @@ struct EngineLayout {
 struct EngineLayouts {
     EngineLayout firstStart[2];
     EngineLayout loadSharing[2];
+    // A multiple-computer backup goes into its folder while the account's switch is stored as "1",
+    // or, with this, while any switch is stored.
+    bool folderOnAnySwitch = false;
+    // Only a list that holds something goes into the folder.
+    bool folderNeedsListContent = false;
 };

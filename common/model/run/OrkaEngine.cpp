@@ -3,14 +3,13 @@
 #include "EngineStarts.h"
 #include "RunProfile.h"
 
-#include <QFileInfo>
-
 OrkaEngine::OrkaEngine()
     : EngineKind(Traits{.passwordVariable = "ORKA_PASSWORD",
                         .toolWord = "nvorka",
                         .takesKeyFile = true,
                         .readsRateFiles = true,
                         .makesThumbnails = true,
+                        .reportsAccountState = true,
                         .takesProxy = true}) {}
 
 void OrkaEngine::firstStart(EngineStarts& starts, int engine, const QString& list) const {
@@ -21,15 +20,20 @@ void OrkaEngine::shareLoad(EngineStarts& starts, NorvaneProcessLib* engine) cons
     starts.shareOrkaLoad(engine);
 }
 
+ErrorClassifier::Verdict OrkaEngine::classifyError(const QString& text, int status,
+                                                   ErrorClassifier::Source source,
+                                                   bool underMaintenance) const {
+    return ErrorClassifier::orka(text, status, source, underMaintenance);
+}
+
+std::optional<QString> OrkaEngine::failedFileReport(const QString& line) const {
+    return ErrorClassifier::orkaFailedFile(line);
+}
+
 const EngineLayouts& OrkaEngine::layouts(const RunProfile& profile) const {
     return profile.orka;
 }
 
 QString OrkaEngine::portOption(const RunProfile& profile, const EngineStart& start) const {
     return profile.fixedOrkaPortOption.isEmpty() ? start.orkaPortOption : profile.fixedOrkaPortOption;
-}
-
-// Any stored switch turns the folder on, and only for a list that holds something.
-bool OrkaEngine::addsComputerFolder(const EngineStart& start) const {
-    return start.multipleComputerSwitch.has_value() && QFileInfo(start.sourceList).size() > 0;
 }

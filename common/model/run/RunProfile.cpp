@@ -18,12 +18,17 @@ EngineLayouts daemonClassic() {
     return sameForBoth({options, {kModule, "", "/%1"}}, {options, {kModuleFolder, "", "%1/"}});
 }
 
+// An Orka list goes into the multiple-computer folder on any stored switch, and only when it
+// holds something.
 EngineLayouts daemonOrka() {
     const EngineLayout layout{{"--relative", "--add-progress", "--xml-output", "--timeout=900", "{errlog}",
                                "{temp}", "{port}", "{bandwidth}", "{proxy}", "{key?}", "{cancel}", "{files}",
                                "/", "{destination}"},
                               {kModuleFolder, "", "%1/"}};
-    return sameForBoth(layout, layout);
+    EngineLayouts layouts = sameForBoth(layout, layout);
+    layouts.folderOnAnySwitch = true;
+    layouts.folderNeedsListContent = true;
+    return layouts;
 }
 
 // Only the application's engine one watches the cancel file on its first list; at load sharing
