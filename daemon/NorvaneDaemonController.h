@@ -331,6 +331,7 @@ private:
     void startEngine(NorvaneProcessLib* engine, const QStringList& arguments,
                      const QProcessEnvironment& environment);
     void reportEngineNotStarted(NorvaneProcessLib* engine);
+    bool sourceListExists(const QString& list, const QString& missingTrace) const;
     QString multipleMacFolder() const;
     EngineStart engineStartFor(int engine, EngineStart::Way way, const QString& proxyOption) const;
     std::optional<QStringList> commandLineFor(const EngineStart& start) const;

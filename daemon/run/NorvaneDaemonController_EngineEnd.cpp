@@ -373,10 +373,12 @@ void NorvaneDaemonController::shareClassicLoad(NorvaneProcessLib* engine) {
     trace("Start of processLoadSharingForEngine:  ");
     const EngineStart start = engineStartFor(engineNumber(engine), EngineStart::Way::LoadSharing, QString());
     QFile::remove(start.errorLog);
-    const std::optional<QStringList> arguments = commandLineFor(start);
-    trace(arguments.value_or(QStringList()).join(' '));
-    startEngineOnList(engine, arguments ? start.sourceList : QString(), arguments.value_or(QStringList()),
-                      QProcessEnvironment());
+    if (const std::optional<QStringList> arguments = commandLineFor(start)) {
+        trace(arguments->join(' '));
+        startEngineOnList(engine, start.sourceList, *arguments, QProcessEnvironment());
+    } else {
+        clearTheBackupStatusDueToErrors(engine);
+    }
     trace("Exit of processLoadSharingForEngine:");
 }
 
@@ -393,21 +395,22 @@ void NorvaneDaemonController::OrkaProcessLoadsharing(NorvaneProcessLib* engine) 
         ProxyController::initWithProxyDetailsFilePath(pathForApplicationFile(kProxySetting));
     const EngineStart start = engineStartFor(number, EngineStart::Way::LoadSharing, proxy.proxyArgument());
     QFile::remove(start.errorLog);
-    const std::optional<QStringList> arguments = commandLineFor(start);
-    // The proxy argument names no password; the rest holds none either.
-    trace(arguments.value_or(QStringList()).join(' '), false);
-    startEngineOnList(engine, arguments ? start.sourceList : QString(), arguments.value_or(QStringList()),
-                      proxy.proxyPasswordEnvironment());
+    if (const std::optional<QStringList> arguments = commandLineFor(start)) {
+        // The proxy argument names no password; the rest holds none either.
+        trace(arguments->join(' '), false);
+        startEngineOnList(engine, start.sourceList, *arguments, proxy.proxyPasswordEnvironment());
+    } else {
+        clearTheBackupStatusDueToErrors(engine);
+    }
     trace("Exit of processLoadSharingForEngine:", false);
 }
 
-// Each engine gets its own environment with the password; the daemon's own never holds it. An
-// engine without a list to start on ends the run's status as a failed start does.
+// Each engine gets its own environment with the password; the daemon's own never holds it.
 void NorvaneDaemonController::startEngineOnList(NorvaneProcessLib* engine, const QString& list,
                                                 const QStringList& arguments,
                                                 const QProcessEnvironment& proxy) {
     const int number = engineNumber(engine);
-    if (list.isEmpty() || !QFileInfo::exists(list)) {
+    if (!QFileInfo::exists(list)) {
         trace(QString("ProcessLoadSharingForEngine: %1 source file not exist").arg(number));
         clearTheBackupStatusDueToErrors(engine);
         return;

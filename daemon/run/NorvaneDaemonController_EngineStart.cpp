@@ -177,8 +177,7 @@ void NorvaneDaemonController::fireBackupProcessForEnginge2WithFile(const QString
     runEngineKind().firstStart(*this, 2, listPath);
 }
 
-// Only engine one's start runs the elapsed time; engine two's source is checked once its line
-// is traced.
+// Only engine one's start runs the elapsed time.
 void NorvaneDaemonController::startClassicEngine(int engine, const QString& listPath) {
     const QString operation = QString("fireBackupProcessForEnginge%1WithFile").arg(engine);
     setSourceFileContents(listPath, engine);
@@ -188,11 +187,9 @@ void NorvaneDaemonController::startClassicEngine(int engine, const QString& list
     QFile::remove(start.errorLog);
     NorvaneProcessLib* started = engine == 1 ? mEngineOne.get() : mEngineTwo.get();
     const std::optional<QStringList> arguments = commandLineFor(start);
-    if (!arguments || !QFileInfo::exists(start.sourceList)) {
-        trace(QString("%1: %2 source file not exist").arg(operation).arg(engine));
-        reportEngineNotStarted(started);
-        return;
-    }
+    if (!arguments || !sourceListExists(start.sourceList,
+                                        QString("%1: %2 source file not exist").arg(operation).arg(engine)))
+        return reportEngineNotStarted(started);
     trace(QString("PC Flag is (%1)").arg(int(mIsUseSSL)));
     trace(arguments->mid(1).join(' '));
     startEngine(started, *arguments,
@@ -219,11 +216,10 @@ void NorvaneDaemonController::OrkafireBackupProcessForEngine(int engine, const Q
     const EngineStart start = engineStartFor(engine, EngineStart::Way::FirstStart, proxy.proxyArgument());
     const std::optional<QStringList> arguments = commandLineFor(start);
     NorvaneProcessLib* started = engine == 1 ? mEngineOne.get() : mEngineTwo.get();
-    if (!arguments || !QFileInfo::exists(start.sourceList)) {
-        trace("fireBackupProcessForEnginge1WithFile: 1 source file not exist");
-        reportEngineNotStarted(started);
-        return;
-    }
+    // Either engine's missing list is traced as engine one's, as the trace has always read.
+    if (!arguments ||
+        !sourceListExists(start.sourceList, "fireBackupProcessForEnginge1WithFile: 1 source file not exist"))
+        return reportEngineNotStarted(started);
     trace(QString("PC Flag is %1 %2").arg(int(mIsUseSSL)).arg(arguments->mid(1).join(' ')), false);
     startEngine(started, *arguments,
                 runEngineKind().environment(QProcessEnvironment::systemEnvironment(), gPasswordString,
@@ -249,6 +245,13 @@ void NorvaneDaemonController::startEngine(NorvaneProcessLib* engine, const QStri
     engine->setEnvironment(environment);
     engine->startProcess();
     recordTransferProcesses();
+}
+
+bool NorvaneDaemonController::sourceListExists(const QString& list, const QString& missingTrace) const {
+    if (QFileInfo::exists(list))
+        return true;
+    trace(missingTrace);
+    return false;
 }
 
 void NorvaneDaemonController::reportEngineNotStarted(NorvaneProcessLib* engine) {

@@ -33,7 +33,7 @@ TEST_F(EngineStartRefusal, AStartWithoutItsRateFileStartsNoEngineAndTracesWhatWa
          [](NorvaneDaemonController& run, const QString&) {
              run.processLoadSharingForEngine(run.engineOne());
          },
-         "ProcessLoadSharingForEngine: 1 source file not exist"},
+         "Engine 1 is not started: its command line has no value for {bandwidth}"},
     };
     const QString missing = "Engine 1 is not started: its command line has no value for {bandwidth}";
     for (const auto& check : cases) {

@@ -10,6 +10,8 @@ EngineLayouts sameForBoth(const EngineLayout& firstStart, const EngineLayout& lo
 }
 
 // The daemon starts every classic engine alike; a handed-over list's destination ends in a slash.
+// The port follows the tunnel at load sharing too, so a later list reaches the storage server the
+// way the engine's first list did.
 EngineLayouts daemonClassic() {
     const QStringList options{"--relative", "-z",        "--compress",      "-v",
                               "-t",         "--inplace", "--bwlimit=32765", "--timeout=900",
