@@ -5,6 +5,8 @@
 #include "ContinuousProtectionHost.h"
 #include "DaemonFileIndex.h"
 #include "DaemonRunFields.h"
+#include "EngineStart.h"
+#include "EngineStarts.h"
 #include "FileListHost.h"
 #include "LoginDetails.h"
 #include "NorvaneProcessLibController.h"
@@ -63,7 +65,8 @@ class NorvaneDaemonController : public QObject,
                                 public RunSizeHost,
                                 public DaemonRunFields,
                                 public RunRules,
-                                public DaemonFileIndex {
+                                public DaemonFileIndex,
+                                public EngineStarts {
     Q_OBJECT
 public:
     explicit NorvaneDaemonController(QObject* parent = nullptr);
@@ -170,6 +173,8 @@ public:
     // The environment of a transfer-tool child: this process's, with the run's password under
     // the variable of the account kind. The password never enters the daemon's own environment.
     QProcessEnvironment transferEnvironment() const;
+    // The engines of the run's account kind.
+    const class EngineKind& runEngineKind() const;
 
     // --- Quota ---
     QVariantMap getQuotaDetails() const;
@@ -286,6 +291,11 @@ public:
     void fireBackupProcessForEnginge1WithFile(const QString& listPath);
     void fireBackupProcessForEnginge2WithFile(const QString& listPath);
     void OrkafireBackupProcessForEngine(int engine, const QString& listPath);
+    // The first start and the load sharing of each engine kind (EngineStarts).
+    void startClassicEngine(int engine, const QString& listPath) override;
+    void startOrkaEngine(int engine, const QString& listPath) override;
+    void shareClassicLoad(NorvaneProcessLib* engine) override;
+    void shareOrkaLoad(NorvaneProcessLib* engine) override;
     // Refreshes the progress window from the engines' counters and the in-sync total.
     void updateUIforSyncFiles();
     // The throttle-file options of an Orka run, and the current rate written into the files.
@@ -323,10 +333,10 @@ private:
     void startEngine(NorvaneProcessLib* engine, const QStringList& arguments,
                      const QProcessEnvironment& environment);
     void reportEngineNotStarted(NorvaneProcessLib* engine);
+    bool sourceListExists(const QString& list, const QString& missingTrace) const;
     QString multipleMacFolder() const;
-    QStringList classicEngineArguments(const QString& source, const QString& errors) const;
-    QStringList orkaEngineArguments(const QString& source, const QString& errors,
-                                    const QString& proxyArgument) const;
+    EngineStart engineStartFor(int engine, EngineStart::Way way, const QString& proxyOption) const;
+    std::optional<QStringList> commandLineFor(const EngineStart& start) const;
     void startElapsedTimer();
     int bandwidthThrottleValue() const;
     void pauseTransfers();
@@ -387,9 +397,8 @@ private:
     bool retryMayStart(NorvaneProcessLib* engine);
     void retryEngine(int number, NorvaneProcessLib* engine);
     void endRetriesForStop(const QString& traceLine);
-    QStringList classicLoadSharingArguments(const QString& list, const QString& errors) const;
     void startEngineOnList(NorvaneProcessLib* engine, const QString& list, const QStringList& arguments,
-                           const QProcessEnvironment& extra);
+                           const QProcessEnvironment& proxy);
     void stopEngine(NorvaneProcessLib* engine);
     bool stopRunningEngines();
     void stopElapsedTimer();

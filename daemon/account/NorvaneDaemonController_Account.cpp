@@ -1,10 +1,12 @@
 #include "NorvaneDaemonController.h"
 
 #include "ChildLifetime.h"
+#include "ClassicEngine.h"
 #include "Clock.h"
 #include "DaemonPreferences.h"
 #include "DaemonTrace.h"
 #include "LoginDetails.h"
+#include "OrkaEngine.h"
 #include "PrivateFolder.h"
 #include "QuotaFile.h"
 #include "ServerLookupReply.h"
@@ -42,8 +44,17 @@ void waitFor(int milliseconds) {
 
 QProcessEnvironment NorvaneDaemonController::transferEnvironment() const {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(mIsOrkaUser ? "ORKA_PASSWORD" : "RSYNC_PASSWORD", gPasswordString);
+    environment.insert(runEngineKind().passwordVariable(), gPasswordString);
     return environment;
+}
+
+// The account's kind is the one place that tells the engines apart; the run asks its kind.
+const EngineKind& NorvaneDaemonController::runEngineKind() const {
+    static const ClassicEngine classic;
+    static const OrkaEngine orka;
+    if (mIsOrkaUser)
+        return orka;
+    return classic;
 }
 
 namespace {

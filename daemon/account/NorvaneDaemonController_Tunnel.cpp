@@ -1,12 +1,13 @@
 #include "NorvaneDaemonController.h"
 
 #include "DaemonTrace.h"
+#include "EngineKind.h"
 #include "PropertyList.h"
 #include "SslTunnel.h"
 #include "TSLocalizedString.h"
 
 void NorvaneDaemonController::launchStunnel() {
-    if (mIsOrkaUser)
+    if (!runEngineKind().usesTunnel())
         return;
     trace("Start of launchStunnel  ");
     cleanExecutables();

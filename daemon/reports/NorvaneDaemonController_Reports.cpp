@@ -6,6 +6,7 @@
 #include "DaemonPreferences.h"
 #include "DaemonTrace.h"
 #include "DateFormat.h"
+#include "EngineKind.h"
 #include "HostPaths.h"
 #include "PowerEvents.h"
 #include "PropertyList.h"
@@ -222,7 +223,7 @@ void NorvaneDaemonController::sendEmailReport(const QString& message) {
 }
 
 void NorvaneDaemonController::backupThumbnailsAfterRun() {
-    if (!mIsOrkaUser || !mThumbnailController)
+    if (!runEngineKind().makesThumbnails() || !mThumbnailController)
         return;
     const QString user = currentTessaryUserName();
     mThumbnailController->setUserDetais({{"username", user},

@@ -2,6 +2,7 @@
 
 #include "NorvaneScheduleItem.h"
 #include "RunExclusions.h"
+#include "RunProfile.h"
 #include "RunState.h"
 
 #include <QDateTime>
@@ -24,6 +25,8 @@ struct DaemonRunFields {
     // --- Run fields shared by the areas ---
     // The run's counts, the guards of its end and its engines' retry state.
     RunState mRun;
+    // Where the scheduled run's engines take their options from.
+    const RunProfile mRunProfile = RunProfile::daemon();
     std::optional<NorvaneScheduleItem> gCurrentSchedule;
     QString gSchedulerReferenceFilePath;
     QString gPasswordString;

@@ -3,8 +3,8 @@
 #include "Clock.h"
 #include "DaemonPreferences.h"
 #include "DaemonTrace.h"
+#include "EngineKind.h"
 #include "Extention.h"
-#include "MultipleMacState.h"
 #include "NorvaneProcessLib.h"
 #include "ProxyController.h"
 
@@ -366,64 +366,49 @@ bool NorvaneDaemonController::IsContinueBackupOrRestoreForEngineRequire(NorvaneP
 }
 
 void NorvaneDaemonController::processLoadSharingForEngine(NorvaneProcessLib* engine) {
-    if (mIsOrkaUser) {
-        OrkaProcessLoadsharing(engine);
-        return;
-    }
+    runEngineKind().shareLoad(*this, engine);
+}
+
+void NorvaneDaemonController::shareClassicLoad(NorvaneProcessLib* engine) {
     trace("Start of processLoadSharingForEngine:  ");
-    const int number = engineNumber(engine);
-    const QString list =
-        pathForApplicationFile(number == 1 ? kSchedulerSourceAFilePath : kSchedulerSourceBFilePath);
-    const QString errors =
-        pathForApplicationFile(number == 1 ? kSchedulerEngine1ErrorPath : kSchedulerEngine2ErrorPath);
-    QFile::remove(errors);
-    const QStringList arguments = classicLoadSharingArguments(list, errors);
-    trace(arguments.join(' '));
-    startEngineOnList(engine, list, arguments, QProcessEnvironment());
+    const EngineStart start = engineStartFor(engineNumber(engine), EngineStart::Way::LoadSharing, QString());
+    QFile::remove(start.errorLog);
+    if (const std::optional<QStringList> arguments = commandLineFor(start)) {
+        trace(arguments->join(' '));
+        startEngineOnList(engine, start.sourceList, *arguments, QProcessEnvironment());
+    } else {
+        clearTheBackupStatusDueToErrors(engine);
+    }
     trace("Exit of processLoadSharingForEngine:");
+}
+
+void NorvaneDaemonController::shareOrkaLoad(NorvaneProcessLib* engine) {
+    OrkaProcessLoadsharing(engine);
 }
 
 void NorvaneDaemonController::OrkaProcessLoadsharing(NorvaneProcessLib* engine) {
     trace("Start of processLoadSharingForEngine:  ", false);
     mIsUseSSL = false;
     const int number = engineNumber(engine);
-    const QString list =
-        pathForApplicationFile(number == 1 ? kSchedulerSourceAFilePath : kSchedulerSourceBFilePath);
-    const QString errors =
-        pathForApplicationFile(number == 1 ? kSchedulerEngine1ErrorPath : kSchedulerEngine2ErrorPath);
-    QFile::remove(errors);
     mBandwidthFilePath = number == 1 ? mBandwidthFilePath1 : mBandwidthFilePath2;
     const ProxyController proxy =
         ProxyController::initWithProxyDetailsFilePath(pathForApplicationFile(kProxySetting));
-    const QStringList arguments =
-        QStringList{mTessaryExecutorPath} + orkaEngineArguments(list, errors, proxy.proxyArgument());
-    // The proxy argument names no password; the rest holds none either.
-    trace(arguments.join(' '), false);
-    startEngineOnList(engine, list, arguments, proxy.proxyPasswordEnvironment());
+    const EngineStart start = engineStartFor(number, EngineStart::Way::LoadSharing, proxy.proxyArgument());
+    QFile::remove(start.errorLog);
+    if (const std::optional<QStringList> arguments = commandLineFor(start)) {
+        // The proxy argument names no password; the rest holds none either.
+        trace(arguments->join(' '), false);
+        startEngineOnList(engine, start.sourceList, *arguments, proxy.proxyPasswordEnvironment());
+    } else {
+        clearTheBackupStatusDueToErrors(engine);
+    }
     trace("Exit of processLoadSharingForEngine:", false);
-}
-
-// The first start's command line, with the destination in the form of a handed-over list; the
-// tunnel's port goes with the tunnel's address, so a later list reaches the storage server the
-// way the engine's first list did.
-QStringList NorvaneDaemonController::classicLoadSharingArguments(const QString& list,
-                                                                 const QString& errors) const {
-    QString destination =
-        QString("%1@%2::tessary/").arg(guserName, mIsUseSSL ? QString("localhost") : gServerName);
-    const MultipleMacState::Entry state =
-        MultipleMacState(pathForApplicationFile(kMultiplePCStateFilePath)).entryFor(currentNorvaneUserName());
-    const QString folder = multipleMacFolder();
-    if (state.choice == MultipleMacState::Choice::On && !folder.isEmpty())
-        destination += folder + "/";
-    QStringList arguments = QStringList{mTessaryExecutorPath} + classicEngineArguments(list, errors);
-    arguments.last() = destination;
-    return arguments;
 }
 
 // Each engine gets its own environment with the password; the daemon's own never holds it.
 void NorvaneDaemonController::startEngineOnList(NorvaneProcessLib* engine, const QString& list,
                                                 const QStringList& arguments,
-                                                const QProcessEnvironment& extra) {
+                                                const QProcessEnvironment& proxy) {
     const int number = engineNumber(engine);
     if (!QFileInfo::exists(list)) {
         trace(QString("ProcessLoadSharingForEngine: %1 source file not exist").arg(number));
@@ -433,12 +418,9 @@ void NorvaneDaemonController::startEngineOnList(NorvaneProcessLib* engine, const
     if (!engine)
         return;
     rollOverSessionCounters(engine);
-    QProcessEnvironment environment = transferEnvironment();
-    environment.insert(extra);
-    if (number == 2)
-        environment.insert("SHELL", "/bin/sh");
     engine->setArguments(arguments);
-    engine->setEnvironment(environment);
+    engine->setEnvironment(runEngineKind().environment(QProcessEnvironment::systemEnvironment(),
+                                                       gPasswordString, proxy, number));
     engine->startProcess();
     recordTransferProcesses();
 }

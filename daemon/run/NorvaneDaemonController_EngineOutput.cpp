@@ -3,6 +3,7 @@
 #include "ApplicationPreferences.h"
 #include "Clock.h"
 #include "DaemonTrace.h"
+#include "EngineKind.h"
 #include "Extention.h"
 #include "FileTransferData.h"
 #include "NorvaneProcessLib.h"
@@ -98,7 +99,7 @@ void logBackedUpFile(Controller& controller, const ProgressRecord& record) {
     const QString size = sizeText(record.size);
     OnlineLogController::SharedOnlineLogController().AppendOperationMessage(
         QString("Success: %1 Backed up file: %2 Size: %3").arg(record.label, record.path, size));
-    if (controller.mIsOrkaUser && controller.mThumbnailController)
+    if (controller.runEngineKind().makesThumbnails() && controller.mThumbnailController)
         controller.mThumbnailController->checkAndConstructSourceFiles(record.path);
     const QString line = QString("%1 Backed up file: %2 File Size: %3").arg(record.label, record.path, size);
     TSBackupProgressLogger::progressLogger().logDaemonSession(line, false);

@@ -6,6 +6,7 @@
 #include "DaemonTrace.h"
 #include "DaemonWindows.h"
 #include "DateFormat.h"
+#include "EngineKind.h"
 #include "Extention.h"
 #include "MultipleMacState.h"
 #include "NorvaneProcessLib.h"
@@ -15,7 +16,6 @@
 #include "PropertyList.h"
 #include "ProxyController.h"
 #include "RunSizeCalculation.h"
-#include "TSLocalizedString.h"
 #include "ThumbnailController.h"
 #include "tessaryExtension.h"
 
@@ -31,11 +31,6 @@ constexpr int kElapsedTimerIntervalMs = 1000;
 // reported the same way, so that the run's engine-end logic goes on.
 constexpr int kFinishedNoticeDelayMs = 1000;
 
-QProcessEnvironment withShell(QProcessEnvironment environment) {
-    environment.insert("SHELL", "/bin/sh");
-    return environment;
-}
-
 } // namespace
 
 // Steps after the run's checks: the run's state, preferences, cancel and throttle files, the
@@ -50,7 +45,7 @@ void NorvaneDaemonController::startTransfers() {
     startRSyncOperation();
     if (mIsUseSSL)
         launchStunnel();
-    if (mIsOrkaUser)
+    if (runEngineKind().readsRateFiles())
         setOrkaBandwidthFileForUser(isNorvaneApplication() ? gNorvaneUserName : guserName);
     bandwidthThrottingValueWriteToFile();
     loadBackupDefaults();
@@ -136,7 +131,7 @@ void NorvaneDaemonController::recordRunForFileList() {
 }
 
 void NorvaneDaemonController::prepareThumbnailsForRun() {
-    if (!mIsOrkaUser)
+    if (!runEngineKind().makesThumbnails())
         return;
     if (!mThumbnailController)
         mThumbnailController = std::make_shared<ThumbnailController>();
@@ -171,79 +166,63 @@ void NorvaneDaemonController::fireBackupProcessForEnginge1WithFile(const QString
         return;
     }
     mBackupRestoreProgressDisplayed = false;
-    if (mIsOrkaUser) {
-        OrkafireBackupProcessForEngine(1, listPath);
-        return;
-    }
-    setSourceFileContents(listPath, 1);
-    trace("Start of fireBackupProcessForEnginge1WithFile  ");
-    countEngineStart();
-    const QString source = pathForApplicationFile(kSchedulerSourceAFilePath);
-    const QString errors = pathForApplicationFile(kSchedulerEngine1ErrorPath);
-    QFile::remove(errors);
-    const QStringList arguments = classicEngineArguments(source, errors);
-    if (!QFileInfo::exists(source)) {
-        trace("fireBackupProcessForEnginge1WithFile: 1 source file not exist");
-        reportEngineNotStarted(mEngineOne.get());
-        return;
-    }
-    trace(QString("PC Flag is (%1)").arg(int(mIsUseSSL)));
-    trace(arguments.join(' '));
-    startEngine(mEngineOne.get(), arguments, transferEnvironment());
-    startElapsedTimer();
-    trace("Exit of fireBackupProcessForEnginge1WithFile  ");
+    runEngineKind().firstStart(*this, 1, listPath);
 }
 
 void NorvaneDaemonController::fireBackupProcessForEnginge2WithFile(const QString& listPath) {
     if (bNoBackup2GBLimit && isQuotaExceededforUser(gNorvaneUserName))
         return;
     mBackupRestoreProgressDisplayed = false;
-    if (mIsOrkaUser) {
-        OrkafireBackupProcessForEngine(2, listPath);
-        return;
-    }
-    setSourceFileContents(listPath, 2);
-    trace("Start of fireBackupProcessForEnginge2WithFile  ");
+    runEngineKind().firstStart(*this, 2, listPath);
+}
+
+// Only engine one's start runs the elapsed time.
+void NorvaneDaemonController::startClassicEngine(int engine, const QString& listPath) {
+    const QString operation = QString("fireBackupProcessForEnginge%1WithFile").arg(engine);
+    setSourceFileContents(listPath, engine);
+    trace("Start of " + operation + "  ");
     countEngineStart();
-    const QString source = pathForApplicationFile(kSchedulerSourceBFilePath);
-    const QString errors = pathForApplicationFile(kSchedulerEngine2ErrorPath);
-    QFile::remove(errors);
-    const QStringList arguments = classicEngineArguments(source, errors);
+    const EngineStart start = engineStartFor(engine, EngineStart::Way::FirstStart, QString());
+    QFile::remove(start.errorLog);
+    NorvaneProcessLib* started = engine == 1 ? mEngineOne.get() : mEngineTwo.get();
+    const std::optional<QStringList> arguments = commandLineFor(start);
+    if (!arguments || !sourceListExists(start.sourceList,
+                                        QString("%1: %2 source file not exist").arg(operation).arg(engine)))
+        return reportEngineNotStarted(started);
     trace(QString("PC Flag is (%1)").arg(int(mIsUseSSL)));
-    trace(arguments.join(' '));
-    if (!QFileInfo::exists(source)) {
-        trace("fireBackupProcessForEnginge2WithFile: 2 source file not exist");
-        reportEngineNotStarted(mEngineTwo.get());
-        return;
-    }
-    startEngine(mEngineTwo.get(), arguments, withShell(transferEnvironment()));
-    trace("Exit of fireBackupProcessForEnginge2WithFile  ");
+    trace(arguments->mid(1).join(' '));
+    startEngine(started, *arguments,
+                runEngineKind().environment(QProcessEnvironment::systemEnvironment(), gPasswordString,
+                                            QProcessEnvironment(), engine));
+    if (engine == 1)
+        startElapsedTimer();
+    trace("Exit of " + operation + "  ");
+}
+
+void NorvaneDaemonController::startOrkaEngine(int engine, const QString& listPath) {
+    OrkafireBackupProcessForEngine(engine, listPath);
 }
 
 void NorvaneDaemonController::OrkafireBackupProcessForEngine(int engine, const QString& listPath) {
     mIsUseSSL = false;
     mBandwidthFilePath = engine == 1 ? mBandwidthFilePath1 : mBandwidthFilePath2;
     setSourceFileContents(listPath, engine);
-    const QString source =
-        pathForApplicationFile(engine == 1 ? kSchedulerSourceAFilePath : kSchedulerSourceBFilePath);
-    const QString errors =
-        pathForApplicationFile(engine == 1 ? kSchedulerEngine1ErrorPath : kSchedulerEngine2ErrorPath);
     ++mBackupsetCountOnTheFly;
     trace("Start of fireBackupProcessForEnginge1WithFile");
     mIntermediateSize = mIndividualFileSize = 0;
     const ProxyController proxy =
         ProxyController::initWithProxyDetailsFilePath(pathForApplicationFile(kProxySetting));
-    const QStringList arguments = orkaEngineArguments(source, errors, proxy.proxyArgument());
-    trace(QString("PC Flag is %1 %2").arg(int(mIsUseSSL)).arg(arguments.join(' ')), false);
+    const EngineStart start = engineStartFor(engine, EngineStart::Way::FirstStart, proxy.proxyArgument());
+    const std::optional<QStringList> arguments = commandLineFor(start);
     NorvaneProcessLib* started = engine == 1 ? mEngineOne.get() : mEngineTwo.get();
-    if (!QFileInfo::exists(source)) {
-        trace("fireBackupProcessForEnginge1WithFile: 1 source file not exist");
-        reportEngineNotStarted(started);
-        return;
-    }
-    QProcessEnvironment environment = transferEnvironment();
-    environment.insert(proxy.proxyPasswordEnvironment());
-    startEngine(started, arguments, engine == 1 ? environment : withShell(environment));
+    // Either engine's missing list is traced as engine one's, as the trace has always read.
+    if (!arguments ||
+        !sourceListExists(start.sourceList, "fireBackupProcessForEnginge1WithFile: 1 source file not exist"))
+        return reportEngineNotStarted(started);
+    trace(QString("PC Flag is %1 %2").arg(int(mIsUseSSL)).arg(arguments->mid(1).join(' ')), false);
+    startEngine(started, *arguments,
+                runEngineKind().environment(QProcessEnvironment::systemEnvironment(), gPasswordString,
+                                            proxy.proxyPasswordEnvironment(), engine));
     if (engine == 1) {
         mProgressState.enumerating = false;
         mProgressState.page = ProgressWindowState::Page::Progress;
@@ -261,10 +240,17 @@ void NorvaneDaemonController::countEngineStart() {
 // holds it.
 void NorvaneDaemonController::startEngine(NorvaneProcessLib* engine, const QStringList& arguments,
                                           const QProcessEnvironment& environment) {
-    engine->setArguments(QStringList{mTessaryExecutorPath} + arguments);
+    engine->setArguments(arguments);
     engine->setEnvironment(environment);
     engine->startProcess();
     recordTransferProcesses();
+}
+
+bool NorvaneDaemonController::sourceListExists(const QString& list, const QString& missingTrace) const {
+    if (QFileInfo::exists(list))
+        return true;
+    trace(missingTrace);
+    return false;
 }
 
 void NorvaneDaemonController::reportEngineNotStarted(NorvaneProcessLib* engine) {
@@ -285,48 +271,46 @@ QString NorvaneDaemonController::multipleMacFolder() const {
     return mDestinationPath;
 }
 
-QStringList NorvaneDaemonController::classicEngineArguments(const QString& source,
-                                                            const QString& errors) const {
-    QString destination = mIsUseSSL ? QString("%1@localhost::tessary").arg(guserName)
-                                    : QString("%1@%2::tessary").arg(guserName, gServerName);
-    const MultipleMacState::Entry state =
-        MultipleMacState(pathForApplicationFile(kMultiplePCStateFilePath)).entryFor(currentNorvaneUserName());
-    const QString folder = multipleMacFolder();
-    if (state.choice == MultipleMacState::Choice::On && !folder.isEmpty())
-        destination += "/" + folder;
-    const QString port = TSLocalizedString(mIsUseSSL ? "DSSLPort" : "NonSSLPort");
-    return {"--relative",
-            "-z",
-            "--compress",
-            "-v",
-            "-t",
-            "--inplace",
-            "--bwlimit=32765",
-            "--timeout=900",
-            "--port=" + port,
-            "--errlog-from=" + errors,
-            "--progress",
-            "--block-size=30720",
-            "--files-from=" + source,
-            "/",
-            destination};
+// The run's files and account values for one engine's start; the engine kind and the profile
+// decide which of them its command line carries.
+EngineStart NorvaneDaemonController::engineStartFor(int engine, EngineStart::Way way,
+                                                    const QString& proxyOption) const {
+    EngineStart start;
+    start.way = way;
+    start.engine = engine;
+    start.tool = mTessaryExecutorPath;
+    start.sourceList =
+        pathForApplicationFile(engine == 1 ? kSchedulerSourceAFilePath : kSchedulerSourceBFilePath);
+    start.errorLog =
+        pathForApplicationFile(engine == 1 ? kSchedulerEngine1ErrorPath : kSchedulerEngine2ErrorPath);
+    start.cancelFile = schedulerCancelFilePath();
+    start.tempFolder = pathForApplicationFile(kRootUserFolder);
+    start.bandwidthOption = mBandwidthFilePath;
+    start.proxyOption = proxyOption;
+    if (!isDefaultKeySetForUser(currentTessaryUserName()))
+        start.privateKeyFile = mPrivateKeyFilePath;
+    start.user = currentTessaryUserName();
+    start.server = gServerName;
+    start.tunnel = mIsUseSSL;
+    start.orkaPortOption = PORTNUMBER;
+    const QVariantMap state = PropertyList::readDictionary(pathForApplicationFile(kMultiplePCStateFilePath))
+                                  .value(currentNorvaneUserName())
+                                  .toMap();
+    if (state.contains("EnableMultipleMacBackupKey"))
+        start.multipleComputerSwitch = state.value("EnableMultipleMacBackupKey").toString();
+    start.computerFolder = multipleMacFolder();
+    return start;
 }
 
-QStringList NorvaneDaemonController::orkaEngineArguments(const QString& source, const QString& errors,
-                                                         const QString& proxyArgument) const {
-    QString destination = QString("%1@%2::tessary/").arg(currentTessaryUserName(), gServerName);
-    const QString folder = multipleMacFolder();
-    if (isMultipleMacEnabled() && !folder.isEmpty() && QFileInfo(source).size() > 0)
-        destination += folder + "/";
-    QStringList arguments{
-        "--relative",    "--add-progress",          "--xml-output",
-        "--timeout=900", "--errlog-from=" + errors, "--temp=" + pathForApplicationFile(kRootUserFolder),
-        PORTNUMBER,      mBandwidthFilePath,        proxyArgument};
-    if (!isDefaultKeySetForUser(currentTessaryUserName()))
-        arguments << "--pvt-key=" + mPrivateKeyFilePath;
-    arguments << "--chk-cancel=" + schedulerCancelFilePath() << "--files-from=" + source << "/"
-              << destination;
-    return arguments;
+// A start the profile cannot fill starts no engine; the trace names what was missing.
+std::optional<QStringList> NorvaneDaemonController::commandLineFor(const EngineStart& start) const {
+    const EngineKind::CommandLine line = runEngineKind().commandLine(mRunProfile, start);
+    if (line.isComplete())
+        return line.arguments;
+    trace(QString("Engine %1 is not started: its command line has no value for %2")
+              .arg(start.engine)
+              .arg(line.missing));
+    return std::nullopt;
 }
 
 void NorvaneDaemonController::startElapsedTimer() {

@@ -1,27 +1,23 @@
 #include "NorvaneDaemonController.h"
 
 #include "DaemonTrace.h"
+#include "EngineKind.h"
+#include "ErrorClassifier.h"
 #include "NorvaneProcessLib.h"
 #include "OnlineLogController.h"
 #include "TSBackupProgressLogger.h"
-#include "TSLocalizedString.h"
 #include "tessaryExtension.h"
 
 #include <QSet>
-
-#include <initializer_list>
 
 namespace {
 
 using Controller = NorvaneDaemonController;
 
-// The Orka tool's closing line after per-file failures: only what it printed before counts.
-const QString kOrkaSummaryKey = QStringLiteral("nvorka error: some files could not be transferred");
 const QString kVerificationFailed = QStringLiteral("failed verification -- update");
 const QString kVerificationRetained =
     QStringLiteral("failed verification -- update retained (will try again).");
 const QString kWarningMarker = QStringLiteral("WARNING:");
-// Path-table indices of the engines' error files.
 
 // Session lines of the run, to the scheduled backup's session log and the run's own file; the
 // last one writes both buffers out.
@@ -32,20 +28,6 @@ void writeSessionLines(const QStringList& lines, const QString& sessionFile) {
         logger.logDaemonSession(lines.at(i), last);
         logger.writeSessionLog(lines.at(i), sessionFile, last);
     }
-}
-
-bool containsAny(const QString& text, std::initializer_list<const char*> words) {
-    for (const char* word : words)
-        if (text.contains(QLatin1String(word)))
-            return true;
-    return false;
-}
-
-bool containsAll(const QString& text, std::initializer_list<const char*> words) {
-    for (const char* word : words)
-        if (!text.contains(QLatin1String(word)))
-            return false;
-    return true;
 }
 
 // The text without line feeds at either end, then without carriage returns at either end.
@@ -60,99 +42,25 @@ QString trimmedErrorText(const QString& text) {
     return trimmed(trimmed(text, '\n'), '\r');
 }
 
-// Where the error text was read: the tool's standard error while it ran, or its error file
-// after it ended. A few rows of the classification differ between the two.
-enum class Source { Output, ErrorFile };
+using Source = ErrorClassifier::Source;
+using Verdict = ErrorClassifier::Verdict;
 
-struct Verdict {
-    bool retry = false;
-    // The run is ended at once.
-    bool cleanUp = false;
-    // Nothing more is done with the text.
-    bool done = false;
-};
-
-Verdict noRetry() {
-    return {};
-}
-
-// Errors that name a single file are counted at the end of the run, never retried; every other
-// error of a classic account is worth another try.
-Verdict classifyClassic(const QString& text, int status, Source source) {
-    const bool toolError = text.contains(QLatin1String("rsync error:")) ||
-                           (source == Source::ErrorFile && text.contains(QLatin1String("nvorka error:")));
-    if (status == 0 && !toolError)
-        return noRetry();
-    if (containsAny(text, {"failed: No such file or directory", "File name too long", "SFERROR", "IOERROR",
-                           "some files could not be transferred", "mkstemp"}))
-        return noRetry();
-    return {true, false, false};
-}
-
-// Part of the Orka text before the tool's summary of failed files: only that part decides.
-QString beforeOrkaSummary(const QString& text) {
-    if (!text.contains(QLatin1String("some files could not be transferred")))
-        return text;
-    qsizetype at = text.indexOf(kOrkaSummaryKey);
-    if (at < 0)
-        at = text.indexOf(TSLocalizedString(kOrkaSummaryKey));
-    return at < 0 ? text : text.left(at);
-}
-
-// An Orka error that reads as the account having moved to another server.
-bool isAccountMoveError(const QString& text) {
-    return containsAny(text, {"unauthorized user", "nodename nor servname provided, or not known",
-                              "hostname nor servname provided, or not known"});
-}
-
-bool isOrkaPermissionError(const QString& text, Source source) {
-    if (source == Source::Output)
-        return containsAll(text, {"Permission denied", "nvorka"}) &&
-               containsAny(text, {"failed to stat", "failed:"});
-    return containsAll(text, {"Permission denied", "failed to stat", "nvorka"});
-}
-
-// The rows that decide an Orka text before the general retry, in their order; none when no row
-// decides it.
-std::optional<Verdict> classifyOrkaKnownErrors(Controller& controller, const QString& text, int status,
-                                               Source source) {
-    if (isOrkaPermissionError(text, source))
-        return noRetry();
-    if (text.contains(QLatin1String("account is under maintenance"))) {
+// The verdict of the account's kind, with what it told of the account and the server applied.
+Verdict classifyFor(Controller& controller, const QString& text, int status, Source source) {
+    const EngineKind& kind = controller.runEngineKind();
+    if (kind.reportsAccountState() && controller.handleCancelAccount(text))
+        return {.done = true};
+    const Verdict verdict =
+        kind.classifyError(text, status, source, controller.mAccountUnderMaintananceErrFlag);
+    if (verdict.underMaintenance)
         controller.mAccountUnderMaintananceErrFlag = true;
-        return source == Source::Output ? Verdict{false, true, true} : noRetry();
-    }
-    if (text.contains(QLatin1String("@ERROR: protocol version mismatch")))
-        return source == Source::ErrorFile ? Verdict{false, true, false} : noRetry();
-    if (containsAll(text, {"ERROR:", "password mismatch"}))
-        return noRetry();
-    if (source == Source::Output && containsAll(text, {"ERROR:", "out of memory"})) {
+    if (verdict.serverOutOfMemory)
         trace("ERROR: out of memory from server", false);
-        return noRetry();
-    }
-    if (status == 0 && !containsAny(text, {"nvorka error:", "Operation timed out",
-                                           "nodename nor servname provided, or not known",
-                                           "failed to connect", "Connection refused"}))
-        return noRetry();
-    if (containsAny(text, {"failed: No such file or directory", "File name too long", "SFERROR", "IOERROR",
-                           "mkstemp"}))
-        return noRetry();
-    return std::nullopt;
-}
-
-Verdict classifyOrka(Controller& controller, const QString& fullText, int status, Source source) {
-    if (controller.handleCancelAccount(fullText))
-        return {false, false, true};
-    const QString text = beforeOrkaSummary(fullText);
-    if (const std::optional<Verdict> known = classifyOrkaKnownErrors(controller, text, status, source))
-        return *known;
-    if (isAccountMoveError(text)) {
+    if (verdict.accountMoved) {
         controller.specialErrorOnAccountMove = true;
         controller.makeScriptCall(controller.currentTessaryUserName());
     }
-    const bool retry = !text.isEmpty() && !controller.mAccountUnderMaintananceErrFlag &&
-                       !text.contains(kVerificationFailed) && !text.contains(kOrkaSummaryKey);
-    return {retry, false, false};
+    return verdict;
 }
 
 bool isEngineOne(const Controller& controller, const NorvaneProcessLib* engine) {
@@ -201,8 +109,7 @@ void applyRetry(Controller& controller, NorvaneProcessLib* engine, const QString
 bool classifyErrorText(Controller& controller, NorvaneProcessLib* engine, const QString& text,
                        const QString& working, Source source) {
     const int status = engine ? engine->terminationStatus() : 0;
-    const Verdict verdict = controller.mIsOrkaUser ? classifyOrka(controller, text, status, source)
-                                                   : classifyClassic(text, status, source);
+    const Verdict verdict = classifyFor(controller, text, status, source);
     if (verdict.cleanUp)
         controller.cleanUpSection();
     if (verdict.done)
@@ -214,12 +121,11 @@ bool classifyErrorText(Controller& controller, NorvaneProcessLib* engine, const 
 
 void handleErrorText(Controller& controller, const QString& text, NorvaneProcessLib* engine, Source source) {
     const QString trimmed = trimmedErrorText(text);
-    if (controller.mIsOrkaUser && takeOrkaStopSignals(controller, text))
+    if (controller.runEngineKind().reportsAccountState() && takeOrkaStopSignals(controller, text))
         return;
     // The traces and the kept text name the tool by its path, not by the word it calls itself.
-    const QString working =
-        QString(text).replace(controller.mIsOrkaUser ? QStringLiteral("nvorka") : QStringLiteral("rsync"),
-                              controller.mTessaryExecutorPath, Qt::CaseInsensitive);
+    const QString working = QString(text).replace(controller.runEngineKind().toolWord(),
+                                                  controller.mTessaryExecutorPath, Qt::CaseInsensitive);
     if (!controller.mIsBackupCancel && !trimmed.isEmpty() &&
         !classifyErrorText(controller, engine, trimmed, working, source))
         return;
@@ -227,32 +133,6 @@ void handleErrorText(Controller& controller, const QString& text, NorvaneProcess
         appendLine(keptText(controller, engine), working);
     trace(QString("Engine %1 encountered an error  - (%2)").arg(engineName(controller, engine), working),
           false);
-}
-
-// A failed-file line of the kept text as the session log reports it: "<file> <reason>".
-std::optional<QString> failedFileReport(const QString& line, bool orka) {
-    if (orka) {
-        if (!line.startsWith(QLatin1String("IOERROR")))
-            return std::nullopt;
-        const QStringList parts = line.split(QStringLiteral(", :"));
-        const qsizetype open = parts.at(0).indexOf('[');
-        const qsizetype close = parts.at(0).lastIndexOf(']');
-        if (parts.size() < 2 || open < 0 || close < open)
-            return std::nullopt;
-        return QString("Error: %1 %2")
-            .arg(parts.at(0).mid(open + 1, close - open - 1), "Reason:" + parts.at(1));
-    }
-    if (line.size() <= 9)
-        return std::nullopt;
-    const QStringList parts = line.mid(9).split(QStringLiteral("\",\""));
-    if (parts.size() < 2 || parts.at(0).isEmpty() || parts.at(1).isEmpty())
-        return std::nullopt;
-    return QString("Error: %1 %2").arg(parts.at(0), parts.at(1));
-}
-
-bool isFailedFileLine(const QString& line) {
-    return containsAny(line, {"SFERROR", "[skipped-over limit]", "IOERROR", "mkstemp",
-                              "failed: No such file or directory", "File name too long"});
 }
 
 // The file a message of the tool names: the text from the first double quote to the next double
@@ -305,11 +185,11 @@ void NorvaneDaemonController::parseError() {
                     session << QString("Error:%1 Reason: failed verification -- update retained").arg(*path);
                 }
             }
-            if (!isFailedFileLine(line))
+            if (!ErrorClassifier::isFailedFileLine(line))
                 continue;
             mRun.mIsErrorInTransferFlag = true;
             ++mRun.mFailureCount;
-            if (const std::optional<QString> report = failedFileReport(line, mIsOrkaUser)) {
+            if (const std::optional<QString> report = runEngineKind().failedFileReport(line)) {
                 session << *report;
                 trace(*report, false);
                 OnlineLogController::SharedOnlineLogController().AppendOperationMessage(*report);
@@ -366,8 +246,7 @@ void NorvaneDaemonController::mTSErrorHandling(const QString& text) {
         recordFile(" ", "No such file or directory");
     else if (text.contains(QLatin1String("Permission denied")))
         recordFile(": Permission denied", "Permission denied");
-    else if (containsAny(text, {"Connection refused", "Connection reset by peer",
-                                "error in rsync protocol data stream"}) &&
+    else if (ErrorClassifier::isConnectionLoss(text) &&
              !(mIsBackupCancel && mAccountUnderMaintananceErrFlag && mIsCutoffBackup))
         writeSessionLines({"Connection refused"}, mSessionFilePath);
     trace("Exit of mTSErrorHandling  ", false);

@@ -3,6 +3,7 @@
 #include "ApplicationPreferences.h"
 #include "BackupExclusions.h"
 #include "DaemonTrace.h"
+#include "EngineKind.h"
 #include "Extention.h"
 #include "FileListWalk.h"
 #include "NorvaneProcessLib.h"
@@ -228,7 +229,7 @@ void NorvaneDaemonController::prepareScheduleProcessFolder() {
     const QString folder = pathForApplicationFile(kScheduleBackupFolderPath);
     PrivateFolder::ensure(folder);
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    if (!mIsOrkaUser)
+    if (!runEngineKind().takesKeyFile())
         return;
     mPrivateKeyFilePath = folder + "/tskey.txt";
     tessaryExtension::saveToFile(privateKeyValueForUser(guserName), mPrivateKeyFilePath);

@@ -1,9 +1,9 @@
 #include "TransferProcessRecord.h"
 
-#include "DaemonTrace.h"
 #include "PrivateFolder.h"
 #include "ProcessTable.h"
 #include "TSLocalizedString.h"
+#include "TraceSink.h"
 #include "tessaryExtension.h"
 
 #include <QElapsedTimer>
@@ -55,7 +55,7 @@ void TransferProcessRecord::stopLeftOver() const {
     }
     if (leftOver.isEmpty())
         return;
-    trace(QString("Stopping %1 transfer process(es) left by an earlier run").arg(leftOver.size()));
+    TraceSink::trace(QString("Stopping %1 transfer process(es) left by an earlier run").arg(leftOver.size()));
     QElapsedTimer waited;
     waited.start();
     while (waited.elapsed() < kStopGraceMs &&

@@ -1,7 +1,7 @@
 #include "FileListWalk.h"
 
-#include "DaemonTrace.h"
 #include "PrivateFolder.h"
+#include "TraceSink.h"
 
 #include <QDir>
 #include <QFile>
@@ -87,8 +87,8 @@ bool FileListWalk::writeListFile(const QString& path, const QByteArray& data) {
     if (written && ::rename(part.constData(), target.constData()) == 0)
         return true;
     ::unlink(part.constData());
-    trace(QString("In writeFile -- file (%1) couldn't be written due to following error (%2)")
-              .arg(path, QString::fromLocal8Bit(::strerror(written ? errno : error))));
+    TraceSink::trace(QString("In writeFile -- file (%1) couldn't be written due to following error (%2)")
+                         .arg(path, QString::fromLocal8Bit(::strerror(written ? errno : error))));
     return false;
 }
 
@@ -110,7 +110,7 @@ FileListWalk::Outcome FileListWalk::walk(const QStringList& topLevelEntries) {
     checkList(1, false, true);
     checkList(2, false, true);
     mDelegate.enumerationDone();
-    trace("Enumuration Done Yes from writebackupset");
+    TraceSink::trace("Enumuration Done Yes from writebackupset");
     return mOutcome = Outcome::Completed;
 }
 
@@ -253,7 +253,7 @@ bool FileListWalk::readFolder(const QByteArray& nativeFolder, std::vector<Entry>
 // a device without a word, so listing one would only make a file that seems to have failed. A
 // link's target inside the backup set is listed where the walk finds it.
 void FileListWalk::leaveOutNonRegular(const QString& path) {
-    trace(QString("Not a regular file, left out of the lists: %1").arg(path));
+    TraceSink::trace(QString("Not a regular file, left out of the lists: %1").arg(path));
 }
 
 // A link is something the user keeps and expects back, unlike a pipe or a socket: unless a rule

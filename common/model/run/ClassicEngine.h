@@ -1,0 +1,19 @@
+#pragma once
+
+#include "EngineKind.h"
+
+// The engines of a classic account: the password in "RSYNC_PASSWORD", through the tunnel while
+// the run uses it, to the module's port of the tunnel or the direct one.
+class ClassicEngine : public EngineKind {
+public:
+    ClassicEngine();
+    void firstStart(EngineStarts& starts, int engine, const QString& list) const override;
+    void shareLoad(EngineStarts& starts, NorvaneProcessLib* engine) const override;
+    ErrorClassifier::Verdict classifyError(const QString& text, int status, ErrorClassifier::Source source,
+                                           bool underMaintenance) const override;
+    std::optional<QString> failedFileReport(const QString& line) const override;
+
+protected:
+    const EngineLayouts& layouts(const RunProfile& profile) const override;
+    QString portOption(const RunProfile& profile, const EngineStart& start) const override;
+};

@@ -1,0 +1,88 @@
+#include "EngineKind.h"
+
+#include "RunProfile.h"
+
+#include <QFileInfo>
+#include <QHash>
+
+namespace {
+
+// A placeholder whose value may be left out; the others must have one.
+const QString kOptionalMark = QStringLiteral("?}");
+
+bool isPlaceholder(const QString& token) {
+    return token.startsWith('{') && token.endsWith('}');
+}
+
+bool addsComputerFolder(const EngineLayouts& all, const EngineStart& start) {
+    if (start.computerFolder.isEmpty() || !start.multipleComputerSwitch)
+        return false;
+    if (!all.folderOnAnySwitch && *start.multipleComputerSwitch != QLatin1String("1"))
+        return false;
+    return !all.folderNeedsListContent || QFileInfo(start.sourceList).size() > 0;
+}
+
+} // namespace
+
+const EngineLayout& EngineKind::layout(const RunProfile& profile, const EngineStart& start) const {
+    const EngineLayouts& all = layouts(profile);
+    const int index = start.engine == 2 ? 1 : 0;
+    return start.way == EngineStart::Way::FirstStart ? all.firstStart[index] : all.loadSharing[index];
+}
+
+QString EngineKind::destination(const EngineLayouts& all, const EngineLayout& layout,
+                                const EngineStart& start) const {
+    const QString host = start.tunnel && usesTunnel() ? QStringLiteral("localhost") : start.server;
+    const QString base = layout.destination.base.arg(start.user, host);
+    if (start.relativeDestination)
+        return base + *start.relativeDestination;
+    if (addsComputerFolder(all, start))
+        return base + layout.destination.folderSuffix.arg(start.computerFolder);
+    return base + layout.destination.plainSuffix;
+}
+
+EngineKind::CommandLine EngineKind::commandLine(const RunProfile& profile, const EngineStart& start) const {
+    const EngineLayout& chosen = layout(profile, start);
+    if (chosen.options.isEmpty())
+        return {{}, QStringLiteral("options")};
+    if (start.tool.isEmpty())
+        return {{}, QStringLiteral("tool")};
+    // Each value with what it is made of: an option whose part is empty is not started with.
+    const QHash<QString, std::pair<QString, QString>> values{
+        {"{port}", {portOption(profile, start), portOption(profile, start)}},
+        {"{errlog}", {"--errlog-from=" + start.errorLog, start.errorLog}},
+        {"{files}", {"--files-from=" + start.sourceList, start.sourceList}},
+        {"{cancel}", {"--chk-cancel=" + start.cancelFile, start.cancelFile}},
+        {"{temp}", {"--temp=" + start.tempFolder, start.tempFolder}},
+        {"{bandwidth}", {start.bandwidthOption, start.bandwidthOption}},
+        {"{proxy}", {start.proxyOption, start.proxyOption}},
+        {"{key?}",
+         {"--pvt-key=" + start.privateKeyFile.value_or(QString()), start.privateKeyFile.value_or(QString())}},
+        {"{destination}", {destination(layouts(profile), chosen, start), start.user}},
+    };
+    QStringList arguments{start.tool};
+    for (const QString& token : chosen.options) {
+        if (!isPlaceholder(token)) {
+            arguments << token;
+            continue;
+        }
+        const auto value = values.constFind(token);
+        if (value == values.constEnd())
+            return {{}, token};
+        if (!value->second.isEmpty())
+            arguments << value->first;
+        else if (!token.endsWith(kOptionalMark))
+            return {{}, token};
+    }
+    return {arguments, QString()};
+}
+
+QProcessEnvironment EngineKind::environment(QProcessEnvironment base, const QString& password,
+                                            const QProcessEnvironment& proxy, int engine) const {
+    base.insert(passwordVariable(), password);
+    if (mTraits.takesProxy)
+        base.insert(proxy);
+    if (engine == 2)
+        base.insert("SHELL", "/bin/sh");
+    return base;
+}

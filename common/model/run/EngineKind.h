@@ -1,0 +1,82 @@
+#pragma once
+
+#include "EngineStart.h"
+#include "ErrorClassifier.h"
+
+#include <QProcessEnvironment>
+#include <QStringList>
+
+#include <utility>
+
+class EngineStarts;
+struct EngineLayout;
+struct EngineLayouts;
+struct RunProfile;
+class NorvaneProcessLib;
+
+// The kind of transfer engine an account uses, chosen once per run: what its command lines, its
+// environment and its connection look like. The program's profile says where each option goes.
+class EngineKind {
+public:
+    // The tool path and its arguments; when the profile lacks a value the start needs, no
+    // arguments and the placeholder that had none.
+    struct CommandLine {
+        QStringList arguments;
+        QString missing;
+        bool isComplete() const { return missing.isEmpty(); }
+    };
+
+    virtual ~EngineKind() = default;
+
+    CommandLine commandLine(const RunProfile& profile, const EngineStart& start) const;
+    // The child's own environment: the password never goes into the program's environment, and
+    // engine two runs with a plain shell.
+    QProcessEnvironment environment(QProcessEnvironment base, const QString& password,
+                                    const QProcessEnvironment& proxy, int engine) const;
+
+    QString passwordVariable() const { return mTraits.passwordVariable; }
+    // The word the tool calls itself in its messages.
+    QString toolWord() const { return mTraits.toolWord; }
+    bool usesTunnel() const { return mTraits.usesTunnel; }
+    // The engine reads the account's private key from a file the run writes for it.
+    bool takesKeyFile() const { return mTraits.takesKeyFile; }
+    // The engines read the throttle rate from files of their own, one per engine.
+    bool readsRateFiles() const { return mTraits.readsRateFiles; }
+    // The run keeps thumbnails of the pictures it backs up.
+    bool makesThumbnails() const { return mTraits.makesThumbnails; }
+    // The tool's error text tells of the account: cancelled, out of quota, failed encryption.
+    bool reportsAccountState() const { return mTraits.reportsAccountState; }
+
+    // underMaintenance: an earlier text of the run found the account under maintenance.
+    virtual ErrorClassifier::Verdict classifyError(const QString& text, int status,
+                                                   ErrorClassifier::Source source,
+                                                   bool underMaintenance) const = 0;
+    virtual std::optional<QString> failedFileReport(const QString& line) const = 0;
+
+    virtual void firstStart(EngineStarts& starts, int engine, const QString& list) const = 0;
+    virtual void shareLoad(EngineStarts& starts, NorvaneProcessLib* engine) const = 0;
+
+protected:
+    struct Traits {
+        QString passwordVariable;
+        QString toolWord;
+        bool usesTunnel = false;
+        bool takesKeyFile = false;
+        bool readsRateFiles = false;
+        bool makesThumbnails = false;
+        bool reportsAccountState = false;
+        // The proxy's password goes into the child's environment.
+        bool takesProxy = false;
+    };
+
+    explicit EngineKind(Traits traits) : mTraits(std::move(traits)) {}
+
+    virtual const EngineLayouts& layouts(const RunProfile& profile) const = 0;
+    virtual QString portOption(const RunProfile& profile, const EngineStart& start) const = 0;
+
+private:
+    const EngineLayout& layout(const RunProfile& profile, const EngineStart& start) const;
+    QString destination(const EngineLayouts& all, const EngineLayout& layout, const EngineStart& start) const;
+
+    Traits mTraits;
+};

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// How one program lays out one engine's command line: the options in their order, with the
+// run's values named by placeholders, and the destination's form.
+//
+// Placeholders: "{port}", "{errlog}", "{files}", "{cancel}", "{temp}", "{bandwidth}", "{proxy}",
+// "{destination}" must have a value; "{key?}" is left out while the account uses the default key.
+struct EngineLayout {
+    // The destination is base.arg(user, host), then plainSuffix, or folderSuffix.arg(folder) for a
+    // multiple-computer backup.
+    struct Destination {
+        QString base;
+        QString plainSuffix;
+        QString folderSuffix;
+    };
+
+    QStringList options;
+    Destination destination;
+};
+
+// The layouts of one engine kind: per way of starting, per engine.
+struct EngineLayouts {
+    EngineLayout firstStart[2];
+    EngineLayout loadSharing[2];
+    // A multiple-computer backup goes into its folder while the account's switch is stored as "1",
+    // or, with this, while any switch is stored.
+    bool folderOnAnySwitch = false;
+    // Only a list that holds something goes into the folder.
+    bool folderNeedsListContent = false;
+};

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "EngineKind.h"
+
+// The engines of an Orka account: the password in "ORKA_PASSWORD", never through the tunnel, with
+// the proxy's own password in the child's environment.
+class OrkaEngine : public EngineKind {
+public:
+    OrkaEngine();
+    void firstStart(EngineStarts& starts, int engine, const QString& list) const override;
+    void shareLoad(EngineStarts& starts, NorvaneProcessLib* engine) const override;
+    ErrorClassifier::Verdict classifyError(const QString& text, int status, ErrorClassifier::Source source,
+                                           bool underMaintenance) const override;
+    std::optional<QString> failedFileReport(const QString& line) const override;
+
+protected:
+    const EngineLayouts& layouts(const RunProfile& profile) const override;
+    QString portOption(const RunProfile& profile, const EngineStart& start) const override;
+};

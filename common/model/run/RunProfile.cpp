@@ -1,0 +1,75 @@
+#include "RunProfile.h"
+
+namespace {
+
+const QString kModule = QStringLiteral("%1@%2::tessary");
+const QString kModuleFolder = QStringLiteral("%1@%2::tessary/");
+
+EngineLayouts sameForBoth(const EngineLayout& firstStart, const EngineLayout& loadSharing) {
+    return EngineLayouts{{firstStart, firstStart}, {loadSharing, loadSharing}};
+}
+
+// The daemon starts every classic engine alike; a handed-over list's destination ends in a slash.
+// The port follows the tunnel at load sharing too, so a later list reaches the storage server the
+// way the engine's first list did.
+EngineLayouts daemonClassic() {
+    const QStringList options{"--relative", "-z",        "--compress",      "-v",
+                              "-t",         "--inplace", "--bwlimit=32765", "--timeout=900",
+                              "{port}",     "{errlog}",  "--progress",      "--block-size=30720",
+                              "{files}",    "/",         "{destination}"};
+    return sameForBoth({options, {kModule, "", "/%1"}}, {options, {kModuleFolder, "", "%1/"}});
+}
+
+// An Orka list goes into the multiple-computer folder on any stored switch, and only when it
+// holds something.
+EngineLayouts daemonOrka() {
+    const EngineLayout layout{{"--relative", "--add-progress", "--xml-output", "--timeout=900", "{errlog}",
+                               "{temp}", "{port}", "{bandwidth}", "{proxy}", "{key?}", "{cancel}", "{files}",
+                               "/", "{destination}"},
+                              {kModuleFolder, "", "%1/"}};
+    EngineLayouts layouts = sameForBoth(layout, layout);
+    layouts.folderOnAnySwitch = true;
+    layouts.folderNeedsListContent = true;
+    return layouts;
+}
+
+// Only the application's engine one watches the cancel file on its first list; at load sharing
+// both do, and "--relative" comes after "--inplace".
+EngineLayouts applicationClassic() {
+    const QStringList head{"--compress", "-v", "-t", "--inplace", "--bwlimit=32765", "--relative"};
+    const QStringList middle{"--timeout=900",      "{port}", "{errlog}", "--progress",
+                             "--block-size=30720", "{files}"};
+    const QStringList tail{"/", "{destination}"};
+    const EngineLayout::Destination first{kModule, "/", "/%1/"};
+    const EngineLayout::Destination handedOver{kModuleFolder, "/", "/%1/"};
+    const QStringList loadSharing =
+        QStringList{"--compress", "-v", "-t", "--inplace", "--relative", "--bwlimit=32765"} + middle +
+        QStringList{"{cancel}"} + tail;
+    return EngineLayouts{
+        {{head + middle + QStringList{"{cancel}"} + tail, first}, {head + middle + tail, first}},
+        {{loadSharing, handedOver}, {loadSharing, handedOver}}};
+}
+
+EngineLayouts applicationOrka() {
+    const EngineLayout::Destination destination{kModule, "/", "/%1/"};
+    const EngineLayout first{{"{bandwidth}", "{proxy}", "--relative", "--add-progress", "--xml-output",
+                              "--timeout=900", "{temp}", "{port}", "{key?}", "{errlog}", "{cancel}",
+                              "{files}", "/", "{destination}"},
+                             destination};
+    const EngineLayout loadSharing{{"--relative", "--add-progress", "--xml-output", "--timeout=900",
+                                    "{errlog}", "{port}", "{bandwidth}", "{proxy}", "{key?}", "{cancel}",
+                                    "{files}", "/", "{destination}"},
+                                   destination};
+    return sameForBoth(first, loadSharing);
+}
+
+} // namespace
+
+RunProfile RunProfile::daemon() {
+    return RunProfile{"daemon", daemonClassic(), daemonOrka(), "DSSLPort", "NonSSLPort", QString()};
+}
+
+RunProfile RunProfile::application() {
+    return RunProfile{"application", applicationClassic(), applicationOrka(),
+                      "SSLPort",     "NonSSLPort",         "--port=443"};
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "EngineLayout.h"
+
+#include <QString>
+
+// What differs between the programs that run the two engines, as data: the command-line layouts
+// of each engine kind and the ports. The code that starts engines reads it and never asks which
+// program it runs in.
+struct RunProfile {
+    QString name;
+    EngineLayouts classic;
+    EngineLayouts orka;
+    // Keys of the configuration table for the classic engines' port, through the tunnel and direct.
+    QString tunnelPortKey;
+    QString directPortKey;
+    // The Orka engines' port option; empty: the run's own, which follows the server set-up.
+    QString fixedOrkaPortOption;
+
+    // The scheduled run of the daemon.
+    static RunProfile daemon();
+    // The runs the user starts in the application.
+    static RunProfile application();
+};

@@ -1,0 +1,268 @@
+#include "ClassicEngine.h"
+#include "OrkaEngine.h"
+#include "RunProfile.h"
+#include "TempRoot.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+enum class Profile { Daemon, Application };
+enum class Kind { Classic, Orka };
+enum class Folder { None, Computer, Relative };
+
+struct Row {
+    const char* name;
+    Profile profile;
+    Kind kind;
+    EngineStart::Way way;
+    int engine;
+    bool tunnel;
+    bool ownKey;
+    Folder folder;
+    // The command line joined by blanks; "{r}" stands for the run's folder.
+    const char* expected;
+};
+
+constexpr EngineStart::Way kFirst = EngineStart::Way::FirstStart;
+constexpr EngineStart::Way kShared = EngineStart::Way::LoadSharing;
+
+// The daemon's rows are the command lines its scheduled run gave the engines before the run moved
+// into the shared library; the application's are the tables of its runs.
+const Row kRows[] = {
+    {"daemon classic first direct", Profile::Daemon, Kind::Classic, kFirst, 1, false, false, Folder::None,
+     "tool --relative -z --compress -v -t --inplace --bwlimit=32765 --timeout=900 --port=873 "
+     "--errlog-from={r}/Err1 --progress --block-size=30720 --files-from={r}/SourceA / "
+     "alice@storage.example::tessary"},
+    {"daemon classic first tunnel engine two", Profile::Daemon, Kind::Classic, kFirst, 2, true, false,
+     Folder::None,
+     "tool --relative -z --compress -v -t --inplace --bwlimit=32765 --timeout=900 --port=43721 "
+     "--errlog-from={r}/Err2 --progress --block-size=30720 --files-from={r}/SourceB / "
+     "alice@localhost::tessary"},
+    {"daemon classic first own computer", Profile::Daemon, Kind::Classic, kFirst, 1, true, true,
+     Folder::Computer,
+     "tool --relative -z --compress -v -t --inplace --bwlimit=32765 --timeout=900 --port=43721 "
+     "--errlog-from={r}/Err1 --progress --block-size=30720 --files-from={r}/SourceA / "
+     "alice@localhost::tessary/MYMAC_MAC"},
+    {"daemon classic shared direct", Profile::Daemon, Kind::Classic, kShared, 2, false, false, Folder::None,
+     "tool --relative -z --compress -v -t --inplace --bwlimit=32765 --timeout=900 --port=873 "
+     "--errlog-from={r}/Err2 --progress --block-size=30720 --files-from={r}/SourceB / "
+     "alice@storage.example::tessary/"},
+    {"daemon classic shared tunnel own computer", Profile::Daemon, Kind::Classic, kShared, 1, true, false,
+     Folder::Computer,
+     "tool --relative -z --compress -v -t --inplace --bwlimit=32765 --timeout=900 --port=43721 "
+     "--errlog-from={r}/Err1 --progress --block-size=30720 --files-from={r}/SourceA / "
+     "alice@localhost::tessary/MYMAC_MAC/"},
+    {"daemon orka first default key", Profile::Daemon, Kind::Orka, kFirst, 1, true, false, Folder::None,
+     "tool --relative --add-progress --xml-output --timeout=900 --errlog-from={r}/Err1 --temp={r}/user "
+     "--port=873 --bw-file={r}/bwA --proxy= --chk-cancel={r}/cancel --files-from={r}/SourceA / "
+     "alice@storage.example::tessary/"},
+    {"daemon orka first own key engine two", Profile::Daemon, Kind::Orka, kFirst, 2, false, true,
+     Folder::Computer,
+     "tool --relative --add-progress --xml-output --timeout=900 --errlog-from={r}/Err2 --temp={r}/user "
+     "--port=873 --bw-file={r}/bwB --proxy= --pvt-key={r}/tskey.txt --chk-cancel={r}/cancel "
+     "--files-from={r}/SourceB / alice@storage.example::tessary/MYMAC_MAC/"},
+    {"daemon orka shared own key", Profile::Daemon, Kind::Orka, kShared, 1, false, true, Folder::None,
+     "tool --relative --add-progress --xml-output --timeout=900 --errlog-from={r}/Err1 --temp={r}/user "
+     "--port=873 --bw-file={r}/bwA --proxy= --pvt-key={r}/tskey.txt --chk-cancel={r}/cancel "
+     "--files-from={r}/SourceA / alice@storage.example::tessary/"},
+    {"application classic first engine one", Profile::Application, Kind::Classic, kFirst, 1, false, false,
+     Folder::None,
+     "tool --compress -v -t --inplace --bwlimit=32765 --relative --timeout=900 --port=873 "
+     "--errlog-from={r}/Err1 --progress --block-size=30720 --files-from={r}/SourceA --chk-cancel={r}/cancel "
+     "/ "
+     "alice@storage.example::tessary/"},
+    {"application classic first engine two tunnel", Profile::Application, Kind::Classic, kFirst, 2, true,
+     false, Folder::Computer,
+     "tool --compress -v -t --inplace --bwlimit=32765 --relative --timeout=900 --port=43720 "
+     "--errlog-from={r}/Err2 --progress --block-size=30720 --files-from={r}/SourceB / "
+     "alice@localhost::tessary/MYMAC_MAC/"},
+    {"application classic first relative", Profile::Application, Kind::Classic, kFirst, 1, false, false,
+     Folder::Relative,
+     "tool --compress -v -t --inplace --bwlimit=32765 --relative --timeout=900 --port=873 "
+     "--errlog-from={r}/Err1 --progress --block-size=30720 --files-from={r}/SourceA --chk-cancel={r}/cancel "
+     "/ "
+     "alice@storage.example::tessary/Backups/alice"},
+    {"application classic shared engine two", Profile::Application, Kind::Classic, kShared, 2, false, false,
+     Folder::None,
+     "tool --compress -v -t --inplace --relative --bwlimit=32765 --timeout=900 --port=873 "
+     "--errlog-from={r}/Err2 --progress --block-size=30720 --files-from={r}/SourceB --chk-cancel={r}/cancel "
+     "/ "
+     "alice@storage.example::tessary//"},
+    {"application classic shared tunnel own computer", Profile::Application, Kind::Classic, kShared, 1, true,
+     false, Folder::Computer,
+     "tool --compress -v -t --inplace --relative --bwlimit=32765 --timeout=900 --port=43720 "
+     "--errlog-from={r}/Err1 --progress --block-size=30720 --files-from={r}/SourceA --chk-cancel={r}/cancel "
+     "/ "
+     "alice@localhost::tessary//MYMAC_MAC/"},
+    {"application orka first default key", Profile::Application, Kind::Orka, kFirst, 1, true, false,
+     Folder::None,
+     "tool --bw-file={r}/bwA --proxy= --relative --add-progress --xml-output --timeout=900 --temp={r}/user "
+     "--port=443 --errlog-from={r}/Err1 --chk-cancel={r}/cancel --files-from={r}/SourceA / "
+     "alice@storage.example::tessary/"},
+    {"application orka first own key", Profile::Application, Kind::Orka, kFirst, 2, false, true,
+     Folder::Computer,
+     "tool --bw-file={r}/bwB --proxy= --relative --add-progress --xml-output --timeout=900 --temp={r}/user "
+     "--port=443 --pvt-key={r}/tskey.txt --errlog-from={r}/Err2 --chk-cancel={r}/cancel "
+     "--files-from={r}/SourceB / alice@storage.example::tessary/MYMAC_MAC/"},
+    {"application orka shared default key", Profile::Application, Kind::Orka, kShared, 2, false, false,
+     Folder::None,
+     "tool --relative --add-progress --xml-output --timeout=900 --errlog-from={r}/Err2 --port=443 "
+     "--bw-file={r}/bwB --proxy= --chk-cancel={r}/cancel --files-from={r}/SourceB / "
+     "alice@storage.example::tessary/"},
+    {"application orka shared own key", Profile::Application, Kind::Orka, kShared, 1, false, true,
+     Folder::None,
+     "tool --relative --add-progress --xml-output --timeout=900 --errlog-from={r}/Err1 --port=443 "
+     "--bw-file={r}/bwA --proxy= --pvt-key={r}/tskey.txt --chk-cancel={r}/cancel --files-from={r}/SourceA / "
+     "alice@storage.example::tessary/"},
+};
+
+class EngineCommandLine : public ::testing::Test {
+protected:
+    // The run's files in the temporary root; each engine's list holds one path.
+    EngineStart startFor(const Row& row) const {
+        const QString letter = row.engine == 1 ? "A" : "B";
+        EngineStart start;
+        start.way = row.way;
+        start.engine = row.engine;
+        start.tool = "tool";
+        start.sourceList = folder + "/Source" + letter;
+        start.errorLog = folder + "/Err" + QString::number(row.engine);
+        start.cancelFile = folder + "/cancel";
+        start.tempFolder = folder + "/user";
+        start.bandwidthOption = "--bw-file=" + folder + "/bw" + letter;
+        start.proxyOption = "--proxy=";
+        if (row.ownKey)
+            start.privateKeyFile = folder + "/tskey.txt";
+        start.user = "alice";
+        start.server = "storage.example";
+        start.tunnel = row.tunnel;
+        start.orkaPortOption = "--port=873";
+        if (row.folder == Folder::Computer) {
+            start.multipleComputerSwitch = "1";
+            start.computerFolder = "MYMAC_MAC";
+        }
+        if (row.folder == Folder::Relative)
+            start.relativeDestination = "/Backups/alice";
+        QFile list(start.sourceList);
+        EXPECT_TRUE(list.open(QIODevice::WriteOnly));
+        list.write("/home/alice/a.txt\n");
+        return start;
+    }
+    static std::unique_ptr<EngineKind> kindOf(Kind kind) {
+        if (kind == Kind::Orka)
+            return std::make_unique<OrkaEngine>();
+        return std::make_unique<ClassicEngine>();
+    }
+
+    TempRoot root;
+    const QString folder = root.path("run");
+    const bool made = QDir().mkpath(folder);
+};
+
+TEST_F(EngineCommandLine, EachProfileKindWayAndEngineGivesItsTablesLine) {
+    for (const Row& row : kRows) {
+        const RunProfile profile =
+            row.profile == Profile::Daemon ? RunProfile::daemon() : RunProfile::application();
+        const EngineKind::CommandLine line = kindOf(row.kind)->commandLine(profile, startFor(row));
+        EXPECT_TRUE(line.isComplete()) << row.name << ": " << line.missing.toStdString();
+        EXPECT_EQ(line.arguments, QString(row.expected).replace("{r}", folder).split(' ')) << row.name;
+    }
+}
+
+// Which stored switch turns the multiple-computer folder on, and whether an empty list still goes
+// there, differ between the programs and the kinds.
+TEST_F(EngineCommandLine, TheMultipleComputerFolderFollowsTheProfilesRuleForTheSwitchAndTheList) {
+    const struct {
+        const char* name;
+        Profile profile;
+        Kind kind;
+        const char* storedSwitch;
+        bool emptyList;
+        const char* destination;
+    } cases[] = {
+        {"daemon orka, empty list", Profile::Daemon, Kind::Orka, "1", true,
+         "alice@storage.example::tessary/"},
+        {"daemon orka, any switch", Profile::Daemon, Kind::Orka, "0", false,
+         "alice@storage.example::tessary/MYMAC_MAC/"},
+        {"daemon classic, switch off", Profile::Daemon, Kind::Classic, "0", false,
+         "alice@storage.example::tessary"},
+        {"application orka, empty list", Profile::Application, Kind::Orka, "1", true,
+         "alice@storage.example::tessary/MYMAC_MAC/"},
+        {"application orka, switch off", Profile::Application, Kind::Orka, "0", false,
+         "alice@storage.example::tessary/"},
+    };
+    for (const auto& check : cases) {
+        Row row = kRows[0];
+        row.folder = Folder::Computer;
+        EngineStart start = startFor(row);
+        start.multipleComputerSwitch = QString(check.storedSwitch);
+        if (check.emptyList)
+            QFile::resize(start.sourceList, 0);
+        const RunProfile profile =
+            check.profile == Profile::Daemon ? RunProfile::daemon() : RunProfile::application();
+        EXPECT_EQ(kindOf(check.kind)->commandLine(profile, start).arguments.last(), check.destination)
+            << check.name;
+    }
+}
+
+// A start the profile cannot fill is refused, naming what it lacked, rather than an engine
+// started on a half line.
+TEST_F(EngineCommandLine, AStartWithoutAValueItsLayoutNeedsIsRefusedNamingIt) {
+    const struct {
+        const char* name;
+        void (*damage)(EngineStart&, RunProfile&);
+        const char* missing;
+    } cases[] = {
+        {"no temp folder", [](EngineStart& s, RunProfile&) { s.tempFolder.clear(); }, "{temp}"},
+        {"no tool", [](EngineStart& s, RunProfile&) { s.tool.clear(); }, "tool"},
+        {"no bandwidth", [](EngineStart& s, RunProfile&) { s.bandwidthOption.clear(); }, "{bandwidth}"},
+        {"no layout", [](EngineStart&, RunProfile& p) { p.orka.firstStart[0].options.clear(); }, "options"},
+        {"unknown placeholder",
+         [](EngineStart&, RunProfile& p) { p.orka.firstStart[0].options << "{speed}"; }, "{speed}"},
+    };
+    for (const auto& check : cases) {
+        EngineStart start = startFor(kRows[5]);
+        RunProfile profile = RunProfile::daemon();
+        check.damage(start, profile);
+        const EngineKind::CommandLine line = OrkaEngine().commandLine(profile, start);
+        EXPECT_FALSE(line.isComplete()) << check.name;
+        EXPECT_EQ(line.missing, check.missing) << check.name;
+        EXPECT_TRUE(line.arguments.isEmpty()) << check.name;
+    }
+}
+
+TEST_F(EngineCommandLine, TheChildAloneGetsThePasswordAndEngineTwoAPlainShell) {
+    const struct {
+        const char* name;
+        Kind kind;
+        int engine;
+        const char* variable;
+        bool proxyPassword;
+    } cases[] = {
+        {"classic one", Kind::Classic, 1, "RSYNC_PASSWORD", false},
+        {"classic two", Kind::Classic, 2, "RSYNC_PASSWORD", false},
+        {"orka one", Kind::Orka, 1, "ORKA_PASSWORD", true},
+        {"orka two", Kind::Orka, 2, "ORKA_PASSWORD", true},
+    };
+    QProcessEnvironment base;
+    base.insert("HOME", "/home/alice");
+    QProcessEnvironment proxy;
+    proxy.insert("PROXY_PASSWORD", "proxy-secret");
+    for (const auto& check : cases) {
+        const QProcessEnvironment environment =
+            kindOf(check.kind)->environment(base, "pa$$ wörd", proxy, check.engine);
+        EXPECT_EQ(environment.value(check.variable), "pa$$ wörd") << check.name;
+        EXPECT_EQ(environment.value("HOME"), "/home/alice") << check.name;
+        EXPECT_EQ(environment.contains("PROXY_PASSWORD"), check.proxyPassword) << check.name;
+        EXPECT_EQ(environment.value("SHELL"), check.engine == 2 ? "/bin/sh" : "") << check.name;
+    }
+    EXPECT_FALSE(base.contains("RSYNC_PASSWORD") || base.contains("ORKA_PASSWORD"));
+}
+
+} // namespace
