@@ -3,6 +3,7 @@
 #include "AccountSession.h"
 #include "AppLifecycle.h"
 #include "DisconnectSequence.h"
+#include "ExclusionLists.h"
 #include "MainWindowState.h"
 #include "MenuState.h"
 #include "QuotaRecalculation.h"
@@ -90,6 +91,9 @@ public:
     void manageSchedules();
     // Opens the preferences of the logged-in account.
     void showPreferencesWindow();
+    // After a login: the stored exclusions reach the main window as a change of them would.
+    void setExcludePref();
+    const ExclusionLists& exclusionLists() const { return mExclusions; }
     // The multiple-computer decision from the account's top folder listing.
     void checkForMultiplePCFlag(const QVariantList& rootListing);
     void activate();
@@ -191,6 +195,8 @@ public:
     void killPreviousTessaryIntRsyncExcutables();
 
 signals:
+    // The exclusion lists or the hidden-file switch changed: the changed entries of the user's list.
+    void preferenceDidChange(const QVariantMap& modified);
     void manageSchedulesRequested();
     void quitRequested(int exitCode);
     void installationCountFinished();
@@ -199,6 +205,9 @@ private:
     explicit NorvaneforMacController(DistributedNotificationCenter& center, QObject* parent);
     void observeMonitor();
     void addSheetHandlers();
+    void preferenceChangedNotification();
+    void shownHiddenFilesChanged(bool snapshotsChanged);
+    void watchPreferences();
 
     // LifecycleServices
     void fetchSubaccountPath() override;
@@ -274,6 +283,7 @@ private:
     QTimer mQuotaTimer;
     QStringList mBackupSetSelection;
     QVariantMap mLocalCheckState;
+    ExclusionLists mExclusions;
     QStringList mOrkaBandwidthArguments;
     QString mRestoreFilePath;
     QString mSelectedRemotePath;

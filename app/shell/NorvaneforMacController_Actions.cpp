@@ -37,8 +37,7 @@ void NorvaneforMacController::showPreferencesWindow() {
     if (!mPreferences || mPreferences->account().user != account.user ||
         mPreferences->account().isOrka != account.isOrka) {
         mPreferences = std::make_unique<PreferenceController>(account);
-        connect(mPreferences.get(), &PreferenceController::protectionChanged, this,
-                &NorvaneforMacController::setCdpCheckboxState);
+        watchPreferences();
     }
     mWindows->showPreferencesWindow(*mPreferences);
 }

@@ -49,6 +49,7 @@ bool NorvaneforMacController::onLoginSuccess() {
     lifecycle.onLoginSuccess(isNorvaneApplication(), applicationName());
     mOrkaBandwidthArguments = lifecycle.orkaBandwidthArguments();
     renderMainWindow();
+    setExcludePref();
     return true;
 }
 

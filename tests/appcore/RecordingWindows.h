@@ -13,6 +13,7 @@ public:
     QList<bool> answers;
     QStringList questions;
     std::optional<QRect> frame;
+    PreferenceController* preferences = nullptr;
 
     void showLoginWindow() override { calls << "showLoginWindow"; }
     void hideLoginWindow() override { calls << "hideLoginWindow"; }
@@ -35,4 +36,8 @@ public:
     }
     std::optional<QRect> mainWindowFrame() const override { return frame; }
     void setMainWindowFrame(const QRect& rect) override { frame = rect; }
+    void showPreferencesWindow(PreferenceController& controller) override {
+        calls << "showPreferencesWindow";
+        preferences = &controller;
+    }
 };
