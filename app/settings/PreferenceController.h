@@ -50,6 +50,7 @@ signals:
 private:
     void applyApplicationFile(const PreferenceValues& shown);
     void applySchedules(const PreferenceValues& shown) const;
+    void applyLastLoginDetails() const;
     void applyDaemonFile(const PreferenceValues& shown) const;
     void applyProtection(const PreferenceValues& shown);
     void applyLoginItem(const PreferenceValues& shown) const;

@@ -32,8 +32,9 @@ void NorvaneforMacController::performAction(const QString& action) {
 void NorvaneforMacController::showPreferencesWindow() {
     if (!mWindows || mSession.gNorvaneUserName.isEmpty())
         return;
-    const PreferenceAccount account =
+    PreferenceAccount account =
         PreferenceAccount::configured(mSession.gNorvaneUserName, mSession.mIsOrkaUser, mSession.mIsNewUser);
+    account.lastLoginFile = writablePathForApplicationFile(kLastUserLoginDetailsFilePath);
     if (!mPreferences || mPreferences->account().user != account.user ||
         mPreferences->account().isOrka != account.isOrka) {
         mPreferences = std::make_unique<PreferenceController>(account);
