@@ -6,6 +6,7 @@
 #include "DictionaryFile.h"
 #include "ExcludePaneView.h"
 #include "ExclusionEditorModel.h"
+#include "ExclusionPathDialog.h"
 #include "HostPaths.h"
 #include "MultipleMacState.h"
 #include "MultipleMacWindow.h"
@@ -17,8 +18,11 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSlider>
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolBar>
@@ -127,6 +131,53 @@ TEST_F(PreferencesWindowTest, TheAutoPauseAndExcludePanesShowTheirState) {
     EXPECT_TRUE(
         Shots::near(shot.pixelColor(inside.x() + tree.width() / 3, inside.y() + tree.height() / 3 - 2),
                     window->excludePane()->outlineView()->palette().color(QPalette::Base), 40));
+}
+
+// The throttle sits on the General pane; the auto-pause figure follows it while auto-pause is off.
+TEST_F(PreferencesWindowTest, TheThrottleIsOnTheGeneralPaneAndAutoPauseFollowsIt) {
+    auto window = open();
+    QWidget* general = window->findChild<QWidget*>("GeneralPane");
+    QWidget* autoPause = window->findChild<QWidget*>("AutoPausePane");
+    ASSERT_NE(general, nullptr);
+    ASSERT_NE(autoPause, nullptr);
+    QCheckBox* throttle = general->findChild<QCheckBox*>("BandwidthThrottle");
+    ASSERT_NE(throttle, nullptr);
+    EXPECT_EQ(autoPause->findChild<QCheckBox*>("BandwidthThrottle"), nullptr);
+    throttle->click();
+    auto* slider = general->findChild<QSlider*>("BandwidthThrottleSlider");
+    ASSERT_TRUE(slider->isEnabled());
+    slider->setValue(60);
+    EXPECT_EQ(general->findChild<QLabel*>("BandwidthThrottleValue")->text(), "60");
+    EXPECT_EQ(autoPause->findChild<QLabel*>("AutoPauseValue")->text(), "60");
+    throttle->click();
+    EXPECT_FALSE(slider->isEnabled());
+    EXPECT_EQ(slider->value(), 100);
+    EXPECT_EQ(autoPause->findChild<QLabel*>("AutoPauseValue")->text(), "100");
+}
+
+// Open with a folder chosen adds the folder; a file is added as before.
+TEST_F(PreferencesWindowTest, TheAddDialogTakesFoldersAsWellAsFiles) {
+    ASSERT_TRUE(QDir().mkpath(root.path("home/Projects")));
+    writeBytes(root.path("home/notes.txt"), "notes");
+    auto window = open();
+    window->selectPane(Pane::Exclude, false);
+    for (const QString& chosen : {root.path("home/Projects"), root.path("home/notes.txt")}) {
+        SCOPED_TRACE(chosen.toStdString());
+        QPushButton* add = nullptr;
+        for (QPushButton* button : window->excludePane()->findChildren<QPushButton*>())
+            if (button->text() == "+")
+                add = button;
+        ASSERT_NE(add, nullptr);
+        add->click();
+        auto* dialog = window->findChild<ExclusionPathDialog*>();
+        ASSERT_NE(dialog, nullptr);
+        dialog->setDirectory(root.path("home"));
+        dialog->selectFile(chosen);
+        dialog->accept();
+        EXPECT_TRUE(window->exclusionModel()->userExclusion().contains(chosen));
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return window->findChild<ExclusionPathDialog*>() == nullptr; }, 10000));
+    }
 }
 
 TEST_F(PreferencesWindowTest, TheExcludePaneKeepsItsOwnWidthAndShowingItAgainChangesNothing) {

@@ -100,8 +100,10 @@ void PreferencesWindow::buildPanes() {
             [this](bool on) { mController.saveShowProgressPreference(on); });
     connect(general, &GeneralPaneView::multipleMacDialogRequested, this,
             [this, general] { openMultipleMacWindow(general); });
+    auto* autoPause = new AutoPausePaneView(*mPaneState);
+    connect(general, &GeneralPaneView::throttleChanged, autoPause, &AutoPausePaneView::render);
     mPanes->addWidget(general);
-    mPanes->addWidget(new AutoPausePaneView(*mPaneState));
+    mPanes->addWidget(autoPause);
     mExcludePane = new ExcludePaneView(*mOutline, *mPatterns);
     mExcludePane->hiddenFilesBox()->setChecked(mLoaded.global.value(AP::kExcludeHiddenFiles).toBool());
     mPanes->addWidget(mExcludePane);
