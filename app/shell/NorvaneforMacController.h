@@ -283,6 +283,8 @@ private:
     QTimer mQuotaTimer;
     QStringList mBackupSetSelection;
     QVariantMap mLocalCheckState;
+    // The records of the account's top folder as last listed.
+    QVariantList mRemoteFoldersList;
     ExclusionLists mExclusions;
     QStringList mOrkaBandwidthArguments;
     QString mRestoreFilePath;

@@ -40,6 +40,7 @@ void NorvaneforMacController::showPreferencesWindow() {
         mPreferences = std::make_unique<PreferenceController>(account);
         watchPreferences();
     }
+    mPreferences->setRootListing(mRemoteFoldersList);
     mWindows->showPreferencesWindow(*mPreferences);
 }
 

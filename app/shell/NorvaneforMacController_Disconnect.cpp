@@ -90,6 +90,7 @@ void NorvaneforMacController::loginWindowDefaults() {
 void NorvaneforMacController::emptyBackupSet() {
     mBackupSetSelection.clear();
     mLocalCheckState.clear();
+    mRemoteFoldersList.clear();
 }
 
 // No sound system is part of the programs; the sound is named in the trace.

@@ -149,8 +149,10 @@ void NorvaneforMacController::fetchFilesFromServer(const QString& remotePath) {
     mRootListing = std::make_unique<RootListingJob>(account);
     connect(mRootListing.get(), &RootListingJob::finished, this,
             [this](bool ok, const QVariantList& records) {
-                if (ok)
-                    checkForMultiplePCFlag(records);
+                if (!ok)
+                    return;
+                mRemoteFoldersList = records;
+                checkForMultiplePCFlag(records);
             });
     mRootListing->start();
 }

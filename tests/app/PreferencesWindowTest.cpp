@@ -14,6 +14,7 @@
 #include "PropertyList.h"
 #include "SharedFileChecks.h"
 #include "Shots.h"
+#include "TSUtility.h"
 #include "TempRoot.h"
 
 #include <QCheckBox>
@@ -22,6 +23,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSlider>
 #include <QStackedWidget>
 #include <QTest>
@@ -66,6 +68,7 @@ protected:
 
     std::unique_ptr<PreferencesWindow> open() {
         controller = std::make_unique<PreferenceController>(account);
+        controller->setRootListing(rootListing);
         auto window = std::make_unique<PreferencesWindow>(*controller, true);
         window->showWindow();
         return window;
@@ -74,6 +77,7 @@ protected:
     TempRoot root;
     PreferenceAccount account;
     std::unique_ptr<PreferenceController> controller;
+    QVariantList rootListing;
 };
 
 TEST_F(PreferencesWindowTest, TheGeneralPaneOfAClassicAccountHasNoProtectionAndAnOrkaOneShowsRealTime) {
@@ -236,6 +240,26 @@ TEST_F(PreferencesWindowTest, TheMultipleComputerBoxOpensItsWindowAndItsChoiceIs
     const MultipleMacState::Entry entry = MultipleMacState(account.multipleMacFile).entryFor("alice");
     EXPECT_EQ(entry.choice, MultipleMacState::Choice::On);
     EXPECT_EQ(entry.folderName, "STUDIOMAC_MAC");
+}
+
+// The other computers' folders come from the listing of the account's top folder.
+TEST_F(PreferencesWindowTest, TheMultipleComputerWindowOffersTheComputerFoldersOfTheRootListing) {
+    rootListing = TSUtility::collectServerFilesForUser(
+        "//OFFICE_MAC|4096|2012-01-05 10:00:00|40755||//Documents|4096|2012-01-05 10:00:00|40755||", "alice");
+    auto window = open();
+    window->findChild<QCheckBox*>("MultipleMacBackup")->click();
+    auto* choice = window->findChild<MultipleMacWindow*>();
+    ASSERT_NE(choice, nullptr);
+    EXPECT_TRUE(choice->findChild<QRadioButton*>("machineNamesListRadioBtn")->isEnabled());
+    auto* machines = choice->findChild<QComboBox*>("machineNamesPopupButton");
+    EXPECT_EQ(machines->currentText(), "Machines list");
+    choice->findChild<QRadioButton*>("machineNamesListRadioBtn")->click();
+    QStringList offered;
+    for (int row = 0; row < machines->count(); ++row)
+        offered << machines->itemText(row);
+    EXPECT_TRUE(offered.contains("OFFICE_MAC"));
+    EXPECT_FALSE(offered.contains("Documents"));
+    choice->reject();
 }
 
 TEST_F(PreferencesWindowTest, ADamagedFileIsSaidInTheWindow) {

@@ -117,7 +117,7 @@ void PreferencesWindow::openMultipleMacWindow(GeneralPaneView* general) {
                                  account.isNewUser, account.isOrka);
     auto* window = new MultipleMacWindow(this);
     window->setAttribute(Qt::WA_DeleteOnClose);
-    window->prepare(rule.folderName(ComputerName::name()), {});
+    window->prepare(rule.folderName(ComputerName::name()), rule.machinesList(mController.rootListing()));
     connect(window, &MultipleMacWindow::proceedRequested, this,
             [this, rule, general](MultipleMacWindow::Choice choice, const QString& name) {
                 const MultipleMacChoice::Validation typed = rule.validateFolderName(name);
