@@ -23,6 +23,7 @@
 
 class DistributedNotificationCenter;
 class LoginController;
+class MultipleMacChoice;
 class PreferenceController;
 class RootListingJob;
 struct QuotaDisplay;
@@ -96,6 +97,17 @@ public:
     const ExclusionLists& exclusionLists() const { return mExclusions; }
     // The multiple-computer decision from the account's top folder listing.
     void checkForMultiplePCFlag(const QVariantList& rootListing);
+    // The message area's button: a switched-on account without a folder names one; otherwise the
+    // feature is switched as onMultiplePCSelection() does.
+    void configureMultipleMac();
+    // Switches multiple-computer backup from the main window: off after the user's "Yes", or
+    // through the multiple-computer window when it is not on.
+    void onMultiplePCSelection();
+    // The multiple-computer window's proceed: this computer's folder.
+    void multiplePCProceed();
+    // The folder-name window's OK: the refusal to show, or empty when the name was taken.
+    QString validateFolderName(const QString& typed);
+    void cancelFolderNameWindow();
     void activate();
     // A command of a menu, the toolbar or a button, by its action name.
     void performAction(const QString& action);
@@ -208,6 +220,8 @@ private:
     void preferenceChangedNotification();
     void shownHiddenFilesChanged(bool snapshotsChanged);
     void watchPreferences();
+    MultipleMacChoice multipleMacRule() const;
+    void createFolderForMultiplePCBackup(const QString& name);
 
     // LifecycleServices
     void fetchSubaccountPath() override;

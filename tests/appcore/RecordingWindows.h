@@ -36,6 +36,10 @@ public:
     }
     std::optional<QRect> mainWindowFrame() const override { return frame; }
     void setMainWindowFrame(const QRect& rect) override { frame = rect; }
+    void showMultipleMacWindow(const QString& computerFolder, const QStringList& machines) override {
+        calls << QString("showMultipleMacWindow %1 [%2]").arg(computerFolder, machines.join(", "));
+    }
+    void showFolderNameWindow() override { calls << "showFolderNameWindow"; }
     void showPreferencesWindow(PreferenceController& controller) override {
         calls << "showPreferencesWindow";
         preferences = &controller;
