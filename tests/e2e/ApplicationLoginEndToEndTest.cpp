@@ -1,18 +1,16 @@
 // The built application logs in to the account service's stand-in from the remembered login, on
 // an X display and a session bus of the test's own, and records the login for the other programs.
 
+#include "ApplicationDesktop.h"
 #include "DaemonWorld.h"
 #include "HostPaths.h"
 #include "NorvaneSchedulerController.h"
 #include "PathTemplate.h"
-#include "PrivateBus.h"
-#include "PrivateFolder.h"
 #include "PropertyList.h"
 #include "QuotaFile.h"
 #include "StandinWorld.h"
 #include "TSLocalizedString.h"
 #include "TestChild.h"
-#include "XvfbDisplay.h"
 #include "tessaryExtension.h"
 
 #include <QDir>
@@ -71,15 +69,9 @@ TEST(ApplicationLogin, ARememberedLoginOpensTheMainWindowAndRecordsTheLogin) {
         GTEST_SKIP() << "dbus-daemon or Xvfb is not installed";
     StandinWorld world;
     ASSERT_TRUE(world.started());
-    XvfbDisplay xvfb;
-    ASSERT_TRUE(xvfb.started());
-    PrivateBus bus(world.root(), PrivateBus::Kind::Session);
-    ASSERT_FALSE(bus.address().isEmpty());
-    qputenv(bus.environmentVariable(), bus.address().toUtf8());
-    qputenv("DISPLAY", xvfb.display().toUtf8());
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    const QString shots = world.path("shots");
-    qputenv("NORVANE_SHOT_FOLDER", shots.toUtf8());
+    ApplicationDesktop desktop(world);
+    ASSERT_TRUE(desktop.started());
+    const QString shots = desktop.shotsFolder();
 
     QVariantMap account = world.classicAccount("store-pw");
     account.insert("serviceUser", "alice");
@@ -88,14 +80,12 @@ TEST(ApplicationLogin, ARememberedLoginOpensTheMainWindowAndRecordsTheLogin) {
     account.insert("quotaUsedBytes", 10485760);
     account.insert("mainServer", QString("127.0.0.1:%1").arg(world.httpPort()));
     world.putAccount("alice_c", account);
-    const QString last = homePath("LastUserLoginDetailsFilePath");
-    // The folder as an earlier run of the application left it.
-    ASSERT_TRUE(PrivateFolder::ensure(QFileInfo(last).path()));
-    ASSERT_TRUE(
-        PropertyList::write(last, QVariantMap{{"NorvaneUsername", "alice"},
-                                              {"NorvanePassword", tessaryExtension::encryptedString(kSecret)},
-                                              {"RememberDetails", 1},
-                                              {"ConnectOnLogin", 1}}));
+    const QString last = ApplicationDesktop::lastLoginFile();
+    ASSERT_TRUE(ApplicationDesktop::rememberLogin(
+        QVariantMap{{"NorvaneUsername", "alice"},
+                    {"NorvanePassword", tessaryExtension::encryptedString(kSecret)},
+                    {"RememberDetails", 1},
+                    {"ConnectOnLogin", 1}}));
 
     TestChild application(NORVANE_APP_PROGRAM, {});
     ASSERT_TRUE(application.started());
@@ -131,9 +121,7 @@ TEST(ApplicationLogin, ARememberedLoginOpensTheMainWindowAndRecordsTheLogin) {
 
     ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
     EXPECT_TRUE(application.waitForEnd().has_value());
-    for (const char* name : {"DISPLAY", "QT_QPA_PLATFORM", "NORVANE_SHOT_FOLDER"})
-        qunsetenv(name);
-    qunsetenv(bus.environmentVariable());
+    desktop.leave();
 
     expectTheImmediateBackupRuns(world);
 }
