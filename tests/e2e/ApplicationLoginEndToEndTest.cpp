@@ -2,9 +2,9 @@
 // an X display and a session bus of the test's own, and records the login for the other programs.
 
 #include "ApplicationDesktop.h"
+#include "BackupNowRun.h"
 #include "DaemonWorld.h"
 #include "HostPaths.h"
-#include "NorvaneSchedulerController.h"
 #include "PathTemplate.h"
 #include "PropertyList.h"
 #include "QuotaFile.h"
@@ -35,32 +35,6 @@ QString homePath(const char* key, const QString& account = QString()) {
 QByteArray fileOfProcess(qint64 pid, const char* name) {
     QFile file(QString("/proc/%1/%2").arg(pid).arg(name));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// The monitor's "Backup Now" files an immediate job from the login the application recorded; the
-// daemon runs it with those credentials against the stand-ins.
-void expectTheImmediateBackupRuns(StandinWorld& world) {
-    const QString setFile = QDir::cleanPath(
-        NorvaneSchedulerController::pathForApplicationFile(NorvaneSchedulerController::kBackupsetPath)
-            .replace("%@", "alice"));
-    const QString file = world.makeFile("home/alice/Set/report.txt", "quarterly figures");
-    ASSERT_TRUE(QDir().mkpath(QFileInfo(setFile).path()));
-    ASSERT_TRUE(PropertyList::write(setFile, QVariantList{world.path("home/alice/Set")}));
-    ASSERT_TRUE(QDir().mkpath(QFileInfo(schedulerStateFile()).path()));
-    ASSERT_TRUE(tessaryExtension::saveToFile("0", schedulerStateFile()));
-    NorvaneSchedulerController monitor;
-    monitor.backupNow();
-    ASSERT_EQ(schedulerStateCode(), "2");
-    ASSERT_TRUE(monitor.isCondifugeredBackupNowItem()) << "the recorded login names no account and set";
-
-    DaemonRun daemon(world);
-    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(world.stored("alice_c", file)); }, 180))
-        << scheduleSessionText().toStdString();
-    EXPECT_EQ(fileContents(world.stored("alice_c", file)), "quarterly figures");
-    EXPECT_TRUE(waitFor([] { return schedulerStateCode() == "0"; }, 60))
-        << scheduleSessionText().toStdString();
-    EXPECT_TRUE(waitFor([] { return scheduleSessionText().contains("Successfully completed backup"); }, 60))
-        << scheduleSessionText().toStdString();
 }
 
 TEST(ApplicationLogin, ARememberedLoginOpensTheMainWindowAndRecordsTheLogin) {
@@ -123,7 +97,9 @@ TEST(ApplicationLogin, ARememberedLoginOpensTheMainWindowAndRecordsTheLogin) {
     EXPECT_TRUE(application.waitForEnd().has_value());
     desktop.leave();
 
-    expectTheImmediateBackupRuns(world);
+    // The monitor's "Backup Now" runs with the login the application recorded.
+    const QString run = backupNowReaches(world, QString());
+    EXPECT_TRUE(run.isEmpty()) << run.toStdString();
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // and closes them with Escape.
 
 #include "ApplicationDesktop.h"
+#include "BackupNowRun.h"
 #include "DaemonPreferences.h"
 #include "DaemonWorld.h"
 #include "MultipleMacState.h"
@@ -158,6 +159,10 @@ TEST(PreferencesEndToEnd, AnAccountHoldingThisComputersFolderIsSwitchedOnAndTheK
     ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
     EXPECT_TRUE(application.waitForEnd().has_value());
     desktop.leave();
+
+    // The next backup of the switched-on account goes into this computer's folder.
+    const QString run = backupNowReaches(world, "OFFICEMAC_MAC");
+    EXPECT_TRUE(run.isEmpty()) << run.toStdString();
 }
 
 } // namespace
