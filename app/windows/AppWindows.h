@@ -10,6 +10,7 @@
 #include <optional>
 
 class AccountListWindow;
+class FolderNameWindow;
 class LoginWindow;
 class PreferencesWindow;
 class MainWindow;
@@ -47,6 +48,10 @@ public:
     void setMainWindowFrame(const QRect& frame) override;
     void showPreferencesWindow(PreferenceController& controller) override;
     PreferencesWindow* preferencesWindow() const { return mPreferences.get(); }
+    void showMultipleMacWindow(const QString& computerFolder, const QStringList& machines) override;
+    void showFolderNameWindow() override;
+    // The answer to a name the folder-name window handed on: empty closes it, a refusal is shown.
+    void folderNameAnswered(const QString& refusal);
 
 signals:
     void actionTriggered(const QString& action);
@@ -59,6 +64,9 @@ signals:
     void loginLinkRequested(const QString& action, const QString& user);
     void proxySettingsRequested();
     void accountChosen(const QString& account);
+    void multipleMacProceeded();
+    void folderNameEntered(const QString& name);
+    void folderNameCancelled();
 
 private:
     void followIntoTheDock();
@@ -73,6 +81,7 @@ private:
     std::unique_ptr<ProgressWindow> mProgress;
     std::unique_ptr<PreferencesWindow> mPreferences;
     QPointer<PreferenceController> mPreferencesFor;
+    QPointer<FolderNameWindow> mFolderName;
     QList<MenuSection> mMenus;
     std::optional<QRect> mStoredMainFrame;
 };
