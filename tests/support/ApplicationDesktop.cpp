@@ -11,11 +11,7 @@
 #include <QFileInfo>
 
 ApplicationDesktop::ApplicationDesktop(const StandinWorld& world)
-    : mBus(std::make_unique<PrivateBus>(world.root(), PrivateBus::Kind::Session)),
-      mShots(world.path("shots")) {
-    qputenv(mBus->environmentVariable(), mBus->address().toUtf8());
-    qputenv("DISPLAY", mXvfb.display().toUtf8());
-    qputenv("QT_QPA_PLATFORM", "xcb");
+    : mSession(std::make_unique<XDesktopSession>(world.root())), mShots(world.path("shots")) {
     qputenv("NORVANE_SHOT_FOLDER", mShots.toUtf8());
 }
 
@@ -23,14 +19,9 @@ ApplicationDesktop::~ApplicationDesktop() {
     leave();
 }
 
-void ApplicationDesktop::leave() const {
-    for (const char* name :
-         {"DISPLAY", "QT_QPA_PLATFORM", "NORVANE_SHOT_FOLDER", mBus->environmentVariable()})
-        qunsetenv(name);
-}
-
-bool ApplicationDesktop::started() const {
-    return mXvfb.started() && !mBus->address().isEmpty();
+void ApplicationDesktop::leave() {
+    qunsetenv("NORVANE_SHOT_FOLDER");
+    mSession.reset();
 }
 
 QString ApplicationDesktop::lastLoginFile() {

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "PrivateBus.h"
-#include "XvfbDisplay.h"
+#include "XDesktopSession.h"
 
 #include <QString>
 #include <QVariantMap>
@@ -10,8 +9,8 @@
 
 class StandinWorld;
 
-// Where an end-to-end test runs the built application: an X display and a session bus of the
-// test's own, and a folder the application saves its window shots into, all put into the
+// Where an end-to-end test runs the built application: a desktop session of the test's own (see
+// XDesktopSession) and a folder the application saves its window shots into, named in the
 // environment the application inherits.
 class ApplicationDesktop {
 public:
@@ -20,13 +19,12 @@ public:
     ApplicationDesktop(const ApplicationDesktop&) = delete;
     ApplicationDesktop& operator=(const ApplicationDesktop&) = delete;
 
-    bool started() const;
-    QString display() const { return mXvfb.display(); }
-    QString busAddress() const { return mBus->address(); }
+    bool started() const { return mSession && mSession->started(); }
+    QString display() const { return mSession ? mSession->display() : QString(); }
     QString shotsFolder() const { return mShots; }
-    // Takes the display, the bus and the shots folder out of the environment again, so that the
-    // programs the test starts afterwards run without them.
-    void leave() const;
+    // Ends the session and puts the environment back, so that the programs the test starts
+    // afterwards run without the display, the bus and the shots folder.
+    void leave();
 
     // The last login's details as an earlier run of the application left them (the folder made
     // private); false when they could not be written.
@@ -35,7 +33,6 @@ public:
     static QString lastLoginFile();
 
 private:
-    XvfbDisplay mXvfb;
-    std::unique_ptr<PrivateBus> mBus;
+    std::unique_ptr<XDesktopSession> mSession;
     QString mShots;
 };
