@@ -57,6 +57,14 @@ int main(int argc, char* argv[]) {
                      &NorvaneforMacController::enableBandwidthThroutingCheckBox);
     QObject::connect(&windows, &AppWindows::throttleValueChosen, controller,
                      &NorvaneforMacController::getSliderValue);
+    QObject::connect(&windows, &AppWindows::multipleMacProceeded, controller,
+                     &NorvaneforMacController::multiplePCProceed);
+    QObject::connect(&windows, &AppWindows::folderNameEntered, controller,
+                     [&windows, controller](const QString& name) {
+                         windows.folderNameAnswered(controller->validateFolderName(name));
+                     });
+    QObject::connect(&windows, &AppWindows::folderNameCancelled, controller,
+                     &NorvaneforMacController::cancelFolderNameWindow);
     LoginController& login = controller->loginControllerObject();
     QObject::connect(&windows, &AppWindows::loginRequested, &login, &LoginController::performLogin);
     QObject::connect(&windows, &AppWindows::accountChosen, &login, &LoginController::closeUsernameListWindow);

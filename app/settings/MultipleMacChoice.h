@@ -19,6 +19,7 @@ public:
     // The folder of a computer (or typed) name under this account's rule; empty when nothing of it
     // can name a folder.
     QString folderName(const QString& name) const;
+    FolderNameRule::Brand brand() const { return mBrand; }
     // The typed name as the folder-name window takes it: the cleaned name, or the refusal to show.
     struct Validation {
         QString folder;

@@ -13,6 +13,8 @@ struct PreferenceAccount {
     QString daemonFile;
     QString multipleMacFile;
     QString protectionFile;
+    // The details of the last login, which the monitor and the daemon's runs read.
+    QString lastLoginFile;
     // The program a login item starts.
     QString programPath;
 

@@ -4,6 +4,7 @@
 #include "PreferenceValues.h"
 
 #include <QObject>
+#include <QVariantList>
 #include <QVariantMap>
 
 class DictionaryFile;
@@ -28,6 +29,10 @@ public:
     static void fetchPreferenceValuesFromFile(const PreferenceAccount& account);
 
     const PreferenceAccount& account() const { return mAccount; }
+    // The records of the account's top folder listing (each with "filePath"), from which the
+    // multiple-computer window offers the other computers' folders; none before the listing.
+    void setRootListing(const QVariantList& records) { mRootListing = records; }
+    const QVariantList& rootListing() const { return mRootListing; }
     PreferenceValues loadPreferences();
     // Stores what the window changed since loadPreferences(), and does what follows a change.
     void applyPreferences(const PreferenceValues& shown);
@@ -50,6 +55,7 @@ signals:
 private:
     void applyApplicationFile(const PreferenceValues& shown);
     void applySchedules(const PreferenceValues& shown) const;
+    void applyLastLoginDetails() const;
     void applyDaemonFile(const PreferenceValues& shown) const;
     void applyProtection(const PreferenceValues& shown);
     void applyLoginItem(const PreferenceValues& shown) const;
@@ -58,4 +64,5 @@ private:
 
     PreferenceAccount mAccount;
     PreferenceValues mLoaded;
+    QVariantList mRootListing;
 };

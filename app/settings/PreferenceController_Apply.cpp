@@ -49,6 +49,7 @@ void traceUnless(bool done, const QString& what) {
 void PreferenceController::applyPreferences(const PreferenceValues& shown) {
     applyApplicationFile(shown);
     applySchedules(shown);
+    applyLastLoginDetails();
     applyDaemonFile(shown);
     if (mAccount.isOrka)
         applyProtection(shown);
@@ -119,6 +120,16 @@ void PreferenceController::applySchedules(const PreferenceValues& shown) const {
         },
         &error);
     traceUnless(error.isEmpty(), "the jobs' switches were not stored: " + error);
+}
+
+// The window changes none of its keys: it is rewritten as it is, which makes a missing one an
+// empty dictionary, under its lock so that a login writing it at the same time loses nothing.
+void PreferenceController::applyLastLoginDetails() const {
+    const QString path = mAccount.lastLoginFile;
+    if (path.isEmpty())
+        return;
+    traceUnless(DictionaryFile(path).change([&](QVariantMap&) { return !QFileInfo::exists(path); }),
+                "the last login's details were not stored");
 }
 
 // A file missing now is made empty and gets no values: the login's write fills it. A file that

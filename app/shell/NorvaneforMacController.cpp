@@ -67,6 +67,8 @@ NorvaneforMacController::NorvaneforMacController(DistributedNotificationCenter& 
     });
     connect(mQuota.get(), &QuotaRecalculation::recalculationFailed, this,
             &NorvaneforMacController::quotaRecalculationFailed);
+    connect(this, &NorvaneforMacController::preferenceDidChange, this,
+            &NorvaneforMacController::preferenceChangedNotification);
     connect(mLogin.get(), &LoginController::stateChanged, this, &NorvaneforMacController::renderLoginWindow);
     connect(mLogin.get(), &LoginController::alertRequested, this, [this](const LoginOutcome& outcome) {
         if (mWindows)

@@ -5,6 +5,7 @@
 #include "ApplicationSchedules.h"
 #include "BackupSetServices.h"
 #include "DisconnectSequence.h"
+#include "ExclusionLists.h"
 #include "MainWindowState.h"
 #include "MenuState.h"
 #include "NorvaneSchedulerController.h"
@@ -32,6 +33,7 @@ struct BackupSetPaths;
 class DataTransferRateController;
 class DistributedNotificationCenter;
 class LoginController;
+class MultipleMacChoice;
 class PreferenceController;
 class RootListingJob;
 struct QuotaDisplay;
@@ -114,8 +116,22 @@ public:
     void manageSchedules();
     // Opens the preferences of the logged-in account.
     void showPreferencesWindow();
+    // After a login: the stored exclusions reach the main window as a change of them would.
+    void setExcludePref();
+    const ExclusionLists& exclusionLists() const { return mExclusions; }
     // The multiple-computer decision from the account's top folder listing.
     void checkForMultiplePCFlag(const QVariantList& rootListing);
+    // The message area's button: a switched-on account without a folder names one; otherwise the
+    // feature is switched as onMultiplePCSelection() does.
+    void configureMultipleMac();
+    // Switches multiple-computer backup from the main window: off after the user's "Yes", or
+    // through the multiple-computer window when it is not on.
+    void onMultiplePCSelection();
+    // The multiple-computer window's proceed: this computer's folder.
+    void multiplePCProceed();
+    // The folder-name window's OK: the refusal to show, or empty when the name was taken.
+    QString validateFolderName(const QString& typed);
+    void cancelFolderNameWindow();
     void activate();
     // A command of a menu, the toolbar or a button, by its action name.
     void performAction(const QString& action);
@@ -239,6 +255,8 @@ public:
     void killPreviousTessaryIntRsyncExcutables();
 
 signals:
+    // The exclusion lists or the hidden-file switch changed: the changed entries of the user's list.
+    void preferenceDidChange(const QVariantMap& modified);
     void manageSchedulesRequested();
     void quitRequested(int exitCode);
     void installationCountFinished();
@@ -247,6 +265,11 @@ private:
     explicit NorvaneforMacController(DistributedNotificationCenter& center, QObject* parent);
     void observeMonitor();
     void addSheetHandlers();
+    void preferenceChangedNotification();
+    void shownHiddenFilesChanged(bool snapshotsChanged);
+    void watchPreferences();
+    MultipleMacChoice multipleMacRule() const;
+    void createFolderForMultiplePCBackup(const QString& name);
 
     // LifecycleServices
     void fetchSubaccountPath() override;
@@ -339,6 +362,9 @@ private:
     ApplicationSchedules mSchedules;
     NorvaneSchedulerController mScheduler{NorvaneSchedulerController::Variant::Application};
     SystemIdleTimer* mIdleTimer = nullptr;
+    // The records of the account's top folder as last listed.
+    QVariantList mRemoteFoldersList;
+    ExclusionLists mExclusions;
     QStringList mOrkaBandwidthArguments;
     QString mRestoreFilePath;
     QString mSelectedRemotePath;

@@ -20,6 +20,7 @@ void NorvaneforMacController::performAction(const QString& action) {
         {"onDisconnect:", [this] { onDisconnect(); }},
         {"onSchedulerButtonClick:", [this] { manageSchedules(); }},
         {"showPreferencesWindow:", [this] { showPreferencesWindow(); }},
+        {"configureMultipleMac:", [this] { configureMultipleMac(); }},
         {"terminate:", [this] { terminate(); }},
         {"pauseResume:", [this] { pauseResume(); }},
         {"showWebsite:", [this] { mWindows ? mWindows->openUrl(websiteUrl()) : void(); }},
@@ -38,14 +39,15 @@ void NorvaneforMacController::performAction(const QString& action) {
 void NorvaneforMacController::showPreferencesWindow() {
     if (!mWindows || mSession.gNorvaneUserName.isEmpty())
         return;
-    const PreferenceAccount account =
+    PreferenceAccount account =
         PreferenceAccount::configured(mSession.gNorvaneUserName, mSession.mIsOrkaUser, mSession.mIsNewUser);
+    account.lastLoginFile = writablePathForApplicationFile(kLastUserLoginDetailsFilePath);
     if (!mPreferences || mPreferences->account().user != account.user ||
         mPreferences->account().isOrka != account.isOrka) {
         mPreferences = std::make_unique<PreferenceController>(account);
-        connect(mPreferences.get(), &PreferenceController::protectionChanged, this,
-                &NorvaneforMacController::setCdpCheckboxState);
+        watchPreferences();
     }
+    mPreferences->setRootListing(mRemoteFoldersList);
     mWindows->showPreferencesWindow(*mPreferences);
 }
 

@@ -110,6 +110,7 @@ void NorvaneforMacController::clearBackupSetSelection() {
 void NorvaneforMacController::emptyBackupSet() {
     mSizes->stop();
     mBackupSet->emptyOnDisconnect();
+    mRemoteFoldersList.clear();
     mThrottle->setAccount({}, QString(), false);
     calculateTotalBackupSize();
 }

@@ -50,6 +50,7 @@ bool NorvaneforMacController::onLoginSuccess() {
     mOrkaBandwidthArguments = lifecycle.orkaBandwidthArguments();
     bindThrottleToAccount();
     renderMainWindow();
+    setExcludePref();
     return true;
 }
 
@@ -140,8 +141,10 @@ void NorvaneforMacController::fetchFilesFromServer(const QString& remotePath) {
     mRootListing = std::make_unique<RootListingJob>(account);
     connect(mRootListing.get(), &RootListingJob::finished, this,
             [this](bool ok, const QVariantList& records) {
-                if (ok)
-                    checkForMultiplePCFlag(records);
+                if (!ok)
+                    return;
+                mRemoteFoldersList = records;
+                checkForMultiplePCFlag(records);
             });
     mRootListing->start();
 }

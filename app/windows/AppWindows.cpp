@@ -2,9 +2,11 @@
 
 #include "AccountListWindow.h"
 #include "BandwidthTestWindow.h"
+#include "FolderNameWindow.h"
 #include "KeyWindows.h"
 #include "LoginWindow.h"
 #include "MainWindow.h"
+#include "MultipleMacWindow.h"
 #include "NorvaneScheduleItem.h"
 #include "PreferenceController.h"
 #include "PreferencesWindow.h"
@@ -181,6 +183,37 @@ void AppWindows::showPreferencesWindow(PreferenceController& controller) {
         return;
     }
     mPreferences->showWindow();
+}
+
+// Over the main window, window-modal; the controller decides what the choice does.
+void AppWindows::showMultipleMacWindow(const QString& computerFolder, const QStringList& machines) {
+    auto* window = new MultipleMacWindow(mainWindow());
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->prepare(computerFolder, machines);
+    connect(window, &MultipleMacWindow::proceedRequested, this, [this, window] {
+        window->accept();
+        emit multipleMacProceeded();
+    });
+    window->open();
+}
+
+void AppWindows::showFolderNameWindow() {
+    if (mFolderName)
+        return;
+    mFolderName = new FolderNameWindow(mainWindow());
+    mFolderName->setAttribute(Qt::WA_DeleteOnClose);
+    connect(mFolderName, &FolderNameWindow::nameEntered, this, &AppWindows::folderNameEntered);
+    connect(mFolderName, &QDialog::rejected, this, &AppWindows::folderNameCancelled);
+    mFolderName->open();
+}
+
+void AppWindows::folderNameAnswered(const QString& refusal) {
+    if (!mFolderName)
+        return;
+    if (refusal.isEmpty())
+        mFolderName->done(QDialog::Accepted);
+    else
+        mFolderName->refuse(mApplicationName, refusal);
 }
 
 void AppWindows::raiseFrontWindow() {

@@ -12,6 +12,7 @@
 class AccountListWindow;
 class BandwidthTestWindow;
 class KeyWindows;
+class FolderNameWindow;
 class LoginWindow;
 class PreferencesWindow;
 class MainWindow;
@@ -53,6 +54,10 @@ public:
     void setMainWindowFrame(const QRect& frame) override;
     void showPreferencesWindow(PreferenceController& controller) override;
     PreferencesWindow* preferencesWindow() const { return mPreferences.get(); }
+    void showMultipleMacWindow(const QString& computerFolder, const QStringList& machines) override;
+    void showFolderNameWindow() override;
+    // The answer to a name the folder-name window handed on: empty closes it, a refusal is shown.
+    void folderNameAnswered(const QString& refusal);
 
 signals:
     void actionTriggered(const QString& action);
@@ -68,6 +73,9 @@ signals:
     void proxySettingsRequested();
     void accountChosen(const QString& account);
     void bandwidthTestCloseRequested();
+    void multipleMacProceeded();
+    void folderNameEntered(const QString& name);
+    void folderNameCancelled();
 
 private:
     void followIntoTheDock();
@@ -84,6 +92,7 @@ private:
     std::unique_ptr<ProgressWindow> mProgress;
     std::unique_ptr<PreferencesWindow> mPreferences;
     QPointer<PreferenceController> mPreferencesFor;
+    QPointer<FolderNameWindow> mFolderName;
     QList<MenuSection> mMenus;
     std::optional<QRect> mStoredMainFrame;
 };

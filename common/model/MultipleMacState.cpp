@@ -21,6 +21,10 @@ MultipleMacState::Entry MultipleMacState::entryFor(const QString& user) const {
     return entry;
 }
 
+bool MultipleMacState::isUnreadable() const {
+    return mFile.load().status == DictionaryFile::Status::Unreadable;
+}
+
 bool MultipleMacState::createWhenMissing() const {
     return mFile.change([this](QVariantMap&) { return !mFile.exists(); });
 }

@@ -35,6 +35,8 @@ public:
 
     QString filePath() const { return mFile.path(); }
     Entry entryFor(const QString& user) const;
+    // The file is there but cannot be read: its entries are unknown, not undecided.
+    bool isUnreadable() const;
     // Makes the file, empty, when there is none; one made meanwhile by another program stays.
     bool createWhenMissing() const;
     // Switched on, into the folder when one is given (the stored one is kept otherwise).

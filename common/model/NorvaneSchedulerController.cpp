@@ -156,16 +156,12 @@ void NorvaneSchedulerController::writeSchedulerState(const QString& code) {
 }
 
 QString NorvaneSchedulerController::immediateDestination(const QString& user, bool onlyOneMeansFolder) const {
-    const QString statePath = pathForApplicationFile(kMultiplePCStateFilePath);
-    if (!QFileInfo::exists(statePath))
+    const MultipleMacState state(pathForApplicationFile(kMultiplePCStateFilePath));
+    if (!QFileInfo::exists(state.filePath()))
         return QString();
-    const QVariantMap state = PropertyList::readDictionary(statePath).value(user).toMap();
-    const QString enabled = state.value("EnableMultipleMacBackupKey").toString();
-    const QString folder = state.value("MultipleMacFolderName").toString();
-    if (enabled == QLatin1String("1"))
-        return folder.isEmpty() ? SchedulerModel::brandDestination() : folder;
-    if (enabled == QLatin1String("2") || onlyOneMeansFolder)
-        return SchedulerModel::brandDestination();
+    const MultipleMacState::Entry entry = state.entryFor(user);
+    if (entry.choice != MultipleMacState::Choice::Undecided || onlyOneMeansFolder)
+        return SchedulerModel::destinationForEntry(entry);
     return QString();
 }
 

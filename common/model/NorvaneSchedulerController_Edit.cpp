@@ -100,14 +100,10 @@ bool NorvaneSchedulerController::canCloseAllWindows() {
 }
 
 void NorvaneSchedulerController::setSavedDestination(NorvaneScheduleItem& item) const {
-    const QString statePath = pathForApplicationFile(kMultiplePCStateFilePath);
-    if (!QFileInfo::exists(statePath))
-        return;
-    const QVariantMap state = PropertyList::readDictionary(statePath).value(item.norvaneUserName()).toMap();
-    if (!state.contains("EnableMultipleMacBackupKey"))
-        return;
-    item.setDestination(
-        SchedulerModel::destinationForUser({{item.norvaneUserName(), state}}, item.norvaneUserName()));
+    const MultipleMacState::Entry entry =
+        MultipleMacState(pathForApplicationFile(kMultiplePCStateFilePath)).entryFor(item.norvaneUserName());
+    if (entry.choice != MultipleMacState::Choice::Undecided)
+        item.setDestination(SchedulerModel::destinationForEntry(entry));
 }
 
 void NorvaneSchedulerController::saveSheetPreferences(const NorvaneScheduleItem& item) {

@@ -1,8 +1,6 @@
 #include "SchedulerModel.h"
 
-#include "PropertyList.h"
 #include "SchedulesArchive.h"
-#include "TSLocalizedString.h"
 #include "TSLogger.h"
 
 #include <algorithm>
@@ -38,16 +36,9 @@ QString SchedulerModel::brandDestination() {
                                                        : QStringLiteral("MyTessary");
 }
 
-QVariantMap SchedulerModel::multipleComputerState() {
-    return PropertyList::readDictionary(TSLocalizedString(QStringLiteral("MultiplePCStateFilePath")));
-}
-
-QString SchedulerModel::destinationForUser(const QVariantMap& multipleComputerState, const QString& user) {
-    const QVariantMap state = multipleComputerState.value(user).toMap();
-    const QString folder = state.value(QStringLiteral("MultipleMacFolderName")).toString();
-    if (state.value(QStringLiteral("EnableMultipleMacBackupKey")).toString() == QLatin1String("1") &&
-        !folder.isEmpty())
-        return folder;
+QString SchedulerModel::destinationForEntry(const MultipleMacState::Entry& entry) {
+    if (entry.choice == MultipleMacState::Choice::On && !entry.folderName.isEmpty())
+        return entry.folderName;
     return brandDestination();
 }
 
@@ -73,12 +64,17 @@ void SchedulerModel::readSchedules() {
     mItems = SchedulesArchive::read();
 }
 
+// A state file that cannot be read leaves the destinations as they are: read as undecided it would
+// send every job of a multiple-computer account to the account's top folder.
 void SchedulerModel::reloadSchedules() {
-    const QVariantMap state = multipleComputerState();
+    const MultipleMacState state(MultipleMacState::path());
+    mItems = SchedulesArchive::read();
+    if (state.isUnreadable())
+        return;
     const auto refreshDestinations = [&state](QList<NorvaneScheduleItem>& items) {
         bool changed = false;
         for (NorvaneScheduleItem& item : items) {
-            const QString destination = destinationForUser(state, item.norvaneUserName());
+            const QString destination = destinationForEntry(state.entryFor(item.norvaneUserName()));
             if (item.status() == kInProgress || item.destination() == destination)
                 continue;
             item.setDestination(destination);
@@ -86,7 +82,6 @@ void SchedulerModel::reloadSchedules() {
         }
         return changed;
     };
-    mItems = SchedulesArchive::read();
     QList<NorvaneScheduleItem> refreshed = mItems;
     if (refreshDestinations(refreshed))
         changeSchedules(refreshDestinations);

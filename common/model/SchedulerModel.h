@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MultipleMacState.h"
 #include "NorvaneScheduleItem.h"
 
 #include <QList>
@@ -52,10 +53,9 @@ public:
                                                 const NorvaneScheduleItem& item);
     // "MyNorvane" for brand A, "MyTessary" for brand B.
     static QString brandDestination();
-    // The destination of a user's item by the multiple-computer state: the user's folder name when
-    // multiple-computer backup is on ("1") with a folder name, the brand's folder otherwise.
-    static QString destinationForUser(const QVariantMap& multipleComputerState, const QString& user);
-    static QVariantMap multipleComputerState();
+    // The destination of a user's item by his multiple-computer entry: his folder name when
+    // multiple-computer backup is on with a folder name, the brand's folder otherwise.
+    static QString destinationForEntry(const MultipleMacState::Entry& entry);
 
     // Any other change of the stored list, under the lock, on what is stored; the list is read
     // again afterwards. True when the change returned true and was written.

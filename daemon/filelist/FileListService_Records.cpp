@@ -5,6 +5,7 @@
 #include "EngineFileJournal.h"
 #include "FileListPaths.h"
 #include "LDBUserFiles.h"
+#include "MultipleMacState.h"
 #include "NVDatabaseWrapper.h"
 #include "OnlineLogController.h"
 #include "PathTemplate.h"
@@ -28,10 +29,6 @@ constexpr double kBytesPerMegabyte = 1048576.0;
 // The update run waits longer than the main thread would for the application's refresh.
 constexpr std::chrono::seconds kQuotaLockTimeout{10};
 
-QVariantMap multipleComputerState(const QString& user) {
-    return PropertyList::readDictionary(LDBUserFiles::multipleComputerStatePath()).value(user).toMap();
-}
-
 // The user's upload folders are his alone.
 void makePrivate(const QString& folder) {
     QDirIterator walk(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
@@ -54,10 +51,10 @@ void FileListService::SystemInfoUpdate(const QString& user) {
     const QVariantMap details = PropertyList::readDictionary(files.detailsPath());
     if (!files.isValid() || details.isEmpty())
         return;
-    const QVariantMap state = multipleComputerState(user);
-    const QString multipleFolder = state.value("EnableMultipleMacBackupKey").toString() == QLatin1String("1")
-                                       ? state.value("MultipleMacFolderName").toString()
-                                       : QString();
+    const MultipleMacState::Entry state =
+        MultipleMacState(LDBUserFiles::multipleComputerStatePath()).entryFor(user);
+    const QString multipleFolder =
+        state.choice == MultipleMacState::Choice::On ? state.folderName : QString();
     const QString computer = ComputerRecordsFolder::name(multipleFolder);
     const QString root = multipleFolder.isEmpty() ? QStringLiteral("/") : "/" + multipleFolder;
 

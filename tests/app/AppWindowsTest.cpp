@@ -1,9 +1,17 @@
 #include "AppWindows.h"
 #include "AppTestApp.h"
+#include "FolderNameWindow.h"
 #include "MainWindow.h"
 #include "MainWindowState.h"
+#include "MultipleMacWindow.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -31,4 +39,39 @@ TEST(AppWindows, AStoredFrameWaitsForTheMainWindowOfASession) {
     windows.renderMainWindow(state);
     EXPECT_EQ(windows.mainWindow()->geometry(), stored);
     EXPECT_EQ(windows.mainWindowFrame(), stored);
+}
+
+// A refused folder name keeps the window open under the refusal; a taken one closes it.
+TEST(AppWindows, TheFolderNameWindowStaysOpenUnderARefusal) {
+    appTestApp();
+    AppWindows windows(QStringLiteral("Norvane for Mac"));
+    QSignalSpy entered(&windows, &AppWindows::folderNameEntered);
+    windows.showFolderNameWindow();
+    auto* window = windows.mainWindow()->findChild<FolderNameWindow*>();
+    ASSERT_NE(window, nullptr);
+    window->findChild<QLineEdit*>("mFolderName")->setText("#$%");
+    window->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    ASSERT_EQ(entered.count(), 1);
+    EXPECT_EQ(entered.first().first().toString(), "#$%");
+    windows.folderNameAnswered("The folder name cannot contain special characters.");
+    auto* refusal = window->findChild<QMessageBox*>("FolderNameRefusal");
+    ASSERT_NE(refusal, nullptr);
+    EXPECT_EQ(refusal->text(), "The folder name cannot contain special characters.");
+    EXPECT_TRUE(window->isVisible());
+    refusal->accept();
+    windows.folderNameAnswered(QString());
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return windows.mainWindow()->findChild<FolderNameWindow*>() == nullptr; }, 10000));
+}
+
+TEST(AppWindows, TheMultipleComputerWindowsProceedReachesTheController) {
+    appTestApp();
+    AppWindows windows(QStringLiteral("Norvane for Mac"));
+    QSignalSpy proceeded(&windows, &AppWindows::multipleMacProceeded);
+    windows.showMultipleMacWindow("DESK_MAC", {});
+    auto* window = windows.mainWindow()->findChild<MultipleMacWindow*>();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->chosenName(), "DESK_MAC");
+    window->findChildren<QPushButton*>().last()->click();
+    EXPECT_EQ(proceeded.count(), 1);
 }

@@ -6,6 +6,7 @@
 #include "DictionaryFile.h"
 #include "ExcludePaneView.h"
 #include "ExclusionEditorModel.h"
+#include "ExclusionPathDialog.h"
 #include "HostPaths.h"
 #include "MultipleMacState.h"
 #include "MultipleMacWindow.h"
@@ -13,12 +14,17 @@
 #include "PropertyList.h"
 #include "SharedFileChecks.h"
 #include "Shots.h"
+#include "TSUtility.h"
 #include "TempRoot.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolBar>
@@ -62,6 +68,7 @@ protected:
 
     std::unique_ptr<PreferencesWindow> open() {
         controller = std::make_unique<PreferenceController>(account);
+        controller->setRootListing(rootListing);
         auto window = std::make_unique<PreferencesWindow>(*controller, true);
         window->showWindow();
         return window;
@@ -70,6 +77,7 @@ protected:
     TempRoot root;
     PreferenceAccount account;
     std::unique_ptr<PreferenceController> controller;
+    QVariantList rootListing;
 };
 
 TEST_F(PreferencesWindowTest, TheGeneralPaneOfAClassicAccountHasNoProtectionAndAnOrkaOneShowsRealTime) {
@@ -129,6 +137,53 @@ TEST_F(PreferencesWindowTest, TheAutoPauseAndExcludePanesShowTheirState) {
                     window->excludePane()->outlineView()->palette().color(QPalette::Base), 40));
 }
 
+// The throttle sits on the General pane; the auto-pause figure follows it while auto-pause is off.
+TEST_F(PreferencesWindowTest, TheThrottleIsOnTheGeneralPaneAndAutoPauseFollowsIt) {
+    auto window = open();
+    QWidget* general = window->findChild<QWidget*>("GeneralPane");
+    QWidget* autoPause = window->findChild<QWidget*>("AutoPausePane");
+    ASSERT_NE(general, nullptr);
+    ASSERT_NE(autoPause, nullptr);
+    QCheckBox* throttle = general->findChild<QCheckBox*>("BandwidthThrottle");
+    ASSERT_NE(throttle, nullptr);
+    EXPECT_EQ(autoPause->findChild<QCheckBox*>("BandwidthThrottle"), nullptr);
+    throttle->click();
+    auto* slider = general->findChild<QSlider*>("BandwidthThrottleSlider");
+    ASSERT_TRUE(slider->isEnabled());
+    slider->setValue(60);
+    EXPECT_EQ(general->findChild<QLabel*>("BandwidthThrottleValue")->text(), "60");
+    EXPECT_EQ(autoPause->findChild<QLabel*>("AutoPauseValue")->text(), "60");
+    throttle->click();
+    EXPECT_FALSE(slider->isEnabled());
+    EXPECT_EQ(slider->value(), 100);
+    EXPECT_EQ(autoPause->findChild<QLabel*>("AutoPauseValue")->text(), "100");
+}
+
+// Open with a folder chosen adds the folder; a file is added as before.
+TEST_F(PreferencesWindowTest, TheAddDialogTakesFoldersAsWellAsFiles) {
+    ASSERT_TRUE(QDir().mkpath(root.path("home/Projects")));
+    writeBytes(root.path("home/notes.txt"), "notes");
+    auto window = open();
+    window->selectPane(Pane::Exclude, false);
+    for (const QString& chosen : {root.path("home/Projects"), root.path("home/notes.txt")}) {
+        SCOPED_TRACE(chosen.toStdString());
+        QPushButton* add = nullptr;
+        for (QPushButton* button : window->excludePane()->findChildren<QPushButton*>())
+            if (button->text() == "+")
+                add = button;
+        ASSERT_NE(add, nullptr);
+        add->click();
+        auto* dialog = window->findChild<ExclusionPathDialog*>();
+        ASSERT_NE(dialog, nullptr);
+        dialog->setDirectory(root.path("home"));
+        dialog->selectFile(chosen);
+        dialog->accept();
+        EXPECT_TRUE(window->exclusionModel()->userExclusion().contains(chosen));
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return window->findChild<ExclusionPathDialog*>() == nullptr; }, 10000));
+    }
+}
+
 TEST_F(PreferencesWindowTest, TheExcludePaneKeepsItsOwnWidthAndShowingItAgainChangesNothing) {
     store(AP::kPrefWindowWidth, 0.0);
     auto window = open();
@@ -185,6 +240,26 @@ TEST_F(PreferencesWindowTest, TheMultipleComputerBoxOpensItsWindowAndItsChoiceIs
     const MultipleMacState::Entry entry = MultipleMacState(account.multipleMacFile).entryFor("alice");
     EXPECT_EQ(entry.choice, MultipleMacState::Choice::On);
     EXPECT_EQ(entry.folderName, "STUDIOMAC_MAC");
+}
+
+// The other computers' folders come from the listing of the account's top folder.
+TEST_F(PreferencesWindowTest, TheMultipleComputerWindowOffersTheComputerFoldersOfTheRootListing) {
+    rootListing = TSUtility::collectServerFilesForUser(
+        "//OFFICE_MAC|4096|2012-01-05 10:00:00|40755||//Documents|4096|2012-01-05 10:00:00|40755||", "alice");
+    auto window = open();
+    window->findChild<QCheckBox*>("MultipleMacBackup")->click();
+    auto* choice = window->findChild<MultipleMacWindow*>();
+    ASSERT_NE(choice, nullptr);
+    EXPECT_TRUE(choice->findChild<QRadioButton*>("machineNamesListRadioBtn")->isEnabled());
+    auto* machines = choice->findChild<QComboBox*>("machineNamesPopupButton");
+    EXPECT_EQ(machines->currentText(), "Machines list");
+    choice->findChild<QRadioButton*>("machineNamesListRadioBtn")->click();
+    QStringList offered;
+    for (int row = 0; row < machines->count(); ++row)
+        offered << machines->itemText(row);
+    EXPECT_TRUE(offered.contains("OFFICE_MAC"));
+    EXPECT_FALSE(offered.contains("Documents"));
+    choice->reject();
 }
 
 TEST_F(PreferencesWindowTest, ADamagedFileIsSaidInTheWindow) {

@@ -55,6 +55,10 @@ protected:
             return true;
         });
         MultipleMacState(account.multipleMacFile).setEnabled("bob", QString("BOB%1_MAC").arg(round));
+        DictionaryFile(account.lastLoginFile).change([round](QVariantMap& values) {
+            values.insert("WriterRound", round);
+            return true;
+        });
     }
 
     // The last round of the other writers that each of their files shows (0 before the first).
@@ -65,7 +69,8 @@ protected:
         const QString folder = MultipleMacState(account.multipleMacFile).entryFor("bob").folderName;
         const int job = items.isEmpty() ? -1 : int(kFirstRun.secsTo(items.first().scheduleTime()) / 60);
         return {job, daemon.value("WriterRound").toInt(), bob.value("Round").toInt(),
-                folder.isEmpty() ? 0 : folder.mid(3, folder.size() - 7).toInt()};
+                folder.isEmpty() ? 0 : folder.mid(3, folder.size() - 7).toInt(),
+                PropertyList::readDictionary(account.lastLoginFile).value("WriterRound").toInt()};
     }
 
     TempRoot root;
@@ -90,7 +95,7 @@ TEST_F(PreferenceWriters, EveryWriteOfTheOtherProgramsSurvivesTheApplies) {
     }
     int status = 0;
     int turn = 0;
-    QList<int> before{0, 0, 0, 0};
+    QList<int> before{0, 0, 0, 0, 0};
     while (waitpid(writer, &status, WNOHANG) == 0) {
         PreferenceController controller(account);
         const PreferenceValues shown = controller.loadPreferences();
@@ -107,7 +112,8 @@ TEST_F(PreferenceWriters, EveryWriteOfTheOtherProgramsSurvivesTheApplies) {
     }
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_GT(turn, 1);
-    EXPECT_EQ(roundsSeen(), (QList<int>{kWriterRounds, kWriterRounds, kWriterRounds, kWriterRounds}));
+    EXPECT_EQ(roundsSeen(),
+              (QList<int>{kWriterRounds, kWriterRounds, kWriterRounds, kWriterRounds, kWriterRounds}));
     const QList<NorvaneScheduleItem> items = SchedulesArchive::read();
     ASSERT_EQ(items.size(), 1);
     EXPECT_EQ(items.first().status(), kWriterRounds % 4);

@@ -70,6 +70,8 @@ public:
             PropertyList::write(account.protectionFile, QVariantMap{{CDPSettings::kEnabled, "1"},
                                                                     {CDPSettings::kFrequency, "30"},
                                                                     {CDPSettings::kUsername, "alice"}}));
+        ASSERT_TRUE(PropertyList::write(account.lastLoginFile,
+                                        QVariantMap{{"UserName", "alice"}, {"RememberPassword", true}}));
     }
 
     TempRoot root;
@@ -125,7 +127,7 @@ TEST_F(PreferenceFiles, LoadingThenApplyingWithoutAChangeLeavesEveryFileAsItWasA
     account.isOrka = true;
     writeFullFixture();
     const QStringList files{account.applicationFile, account.daemonFile, account.multipleMacFile,
-                            account.protectionFile};
+                            account.protectionFile, account.lastLoginFile};
     QList<QByteArray> before;
     for (const QString& file : files)
         before << bytesOf(file);
@@ -274,6 +276,21 @@ TEST_F(PreferenceFiles, ADamagedFileShowsItsDefaultsAndOnlyTheUsersApplyStartsIt
         EXPECT_EQ(daemon().value(DP::kShowProgressForScheduledJob), QVariant(true));
         EXPECT_EQ(bytesOf(account.daemonFile + ".damaged"), damaged);
     }
+}
+
+// The monitor and the daemon's runs read the last login's details; a close of the window leaves
+// one there, empty when the login wrote none.
+TEST_F(PreferenceFiles, AMissingLastLoginFileIsMadeEmptyAtApplyAndADamagedOneIsLeft) {
+    PreferenceController controller(account);
+    controller.applyPreferences(controller.loadPreferences());
+    ASSERT_TRUE(QFileInfo::exists(account.lastLoginFile));
+    EXPECT_EQ(PropertyList::load(account.lastLoginFile).status, PropertyList::Status::Read);
+    EXPECT_TRUE(PropertyList::readDictionary(account.lastLoginFile).isEmpty());
+    EXPECT_EQ(QFileInfo(account.lastLoginFile).permissions(),
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    writeBytes(account.lastLoginFile, "<plist><dict><key>UserName</key>");
+    controller.applyPreferences(controller.loadPreferences());
+    EXPECT_EQ(bytesOf(account.lastLoginFile), QByteArray("<plist><dict><key>UserName</key>"));
 }
 
 TEST_F(PreferenceFiles, StartAtLoginWritesOneAutostartEntryAndOffRemovesIt) {

@@ -10,5 +10,6 @@ PreferenceAccount fixtureAccount(const TempRoot& root) {
     account.multipleMacFile = root.path("prefs/multiple.plist");
     account.protectionFile = root.path("prefs/alice/protection.plist");
     account.programPath = root.path("bin/norvane");
+    account.lastLoginFile = root.path("prefs/LastLoginDetails.plist");
     return account;
 }

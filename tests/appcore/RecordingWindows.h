@@ -13,6 +13,7 @@ public:
     QList<bool> answers;
     QStringList questions;
     std::optional<QRect> frame;
+    PreferenceController* preferences = nullptr;
 
     void showLoginWindow() override { calls << "showLoginWindow"; }
     void hideLoginWindow() override { calls << "hideLoginWindow"; }
@@ -35,4 +36,12 @@ public:
     }
     std::optional<QRect> mainWindowFrame() const override { return frame; }
     void setMainWindowFrame(const QRect& rect) override { frame = rect; }
+    void showMultipleMacWindow(const QString& computerFolder, const QStringList& machines) override {
+        calls << QString("showMultipleMacWindow %1 [%2]").arg(computerFolder, machines.join(", "));
+    }
+    void showFolderNameWindow() override { calls << "showFolderNameWindow"; }
+    void showPreferencesWindow(PreferenceController& controller) override {
+        calls << "showPreferencesWindow";
+        preferences = &controller;
+    }
 };

@@ -1,18 +1,16 @@
 // The built application logs in to the account service's stand-in from the remembered login, on
 // an X display and a session bus of the test's own, and records the login for the other programs.
 
+#include "ApplicationDesktop.h"
+#include "BackupNowRun.h"
 #include "DaemonWorld.h"
 #include "HostPaths.h"
-#include "NorvaneSchedulerController.h"
 #include "PathTemplate.h"
-#include "PrivateBus.h"
-#include "PrivateFolder.h"
 #include "PropertyList.h"
 #include "QuotaFile.h"
 #include "StandinWorld.h"
 #include "TSLocalizedString.h"
 #include "TestChild.h"
-#include "XvfbDisplay.h"
 #include "tessaryExtension.h"
 
 #include <QDir>
@@ -39,47 +37,15 @@ QByteArray fileOfProcess(qint64 pid, const char* name) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// The monitor's "Backup Now" files an immediate job from the login the application recorded; the
-// daemon runs it with those credentials against the stand-ins.
-void expectTheImmediateBackupRuns(StandinWorld& world) {
-    const QString setFile = QDir::cleanPath(
-        NorvaneSchedulerController::pathForApplicationFile(NorvaneSchedulerController::kBackupsetPath)
-            .replace("%@", "alice"));
-    const QString file = world.makeFile("home/alice/Set/report.txt", "quarterly figures");
-    ASSERT_TRUE(QDir().mkpath(QFileInfo(setFile).path()));
-    ASSERT_TRUE(PropertyList::write(setFile, QVariantList{world.path("home/alice/Set")}));
-    ASSERT_TRUE(QDir().mkpath(QFileInfo(schedulerStateFile()).path()));
-    ASSERT_TRUE(tessaryExtension::saveToFile("0", schedulerStateFile()));
-    NorvaneSchedulerController monitor;
-    monitor.backupNow();
-    ASSERT_EQ(schedulerStateCode(), "2");
-    ASSERT_TRUE(monitor.isCondifugeredBackupNowItem()) << "the recorded login names no account and set";
-
-    DaemonRun daemon(world);
-    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(world.stored("alice_c", file)); }, 180))
-        << scheduleSessionText().toStdString();
-    EXPECT_EQ(fileContents(world.stored("alice_c", file)), "quarterly figures");
-    EXPECT_TRUE(waitFor([] { return schedulerStateCode() == "0"; }, 60))
-        << scheduleSessionText().toStdString();
-    EXPECT_TRUE(waitFor([] { return scheduleSessionText().contains("Successfully completed backup"); }, 60))
-        << scheduleSessionText().toStdString();
-}
-
 TEST(ApplicationLogin, ARememberedLoginOpensTheMainWindowAndRecordsTheLogin) {
     if (QStandardPaths::findExecutable("dbus-daemon").isEmpty() ||
         QStandardPaths::findExecutable("Xvfb").isEmpty())
         GTEST_SKIP() << "dbus-daemon or Xvfb is not installed";
     StandinWorld world;
     ASSERT_TRUE(world.started());
-    XvfbDisplay xvfb;
-    ASSERT_TRUE(xvfb.started());
-    PrivateBus bus(world.root(), PrivateBus::Kind::Session);
-    ASSERT_FALSE(bus.address().isEmpty());
-    qputenv(bus.environmentVariable(), bus.address().toUtf8());
-    qputenv("DISPLAY", xvfb.display().toUtf8());
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    const QString shots = world.path("shots");
-    qputenv("NORVANE_SHOT_FOLDER", shots.toUtf8());
+    ApplicationDesktop desktop(world);
+    ASSERT_TRUE(desktop.started());
+    const QString shots = desktop.shotsFolder();
 
     QVariantMap account = world.classicAccount("store-pw");
     account.insert("serviceUser", "alice");
@@ -88,14 +54,12 @@ TEST(ApplicationLogin, ARememberedLoginOpensTheMainWindowAndRecordsTheLogin) {
     account.insert("quotaUsedBytes", 10485760);
     account.insert("mainServer", QString("127.0.0.1:%1").arg(world.httpPort()));
     world.putAccount("alice_c", account);
-    const QString last = homePath("LastUserLoginDetailsFilePath");
-    // The folder as an earlier run of the application left it.
-    ASSERT_TRUE(PrivateFolder::ensure(QFileInfo(last).path()));
-    ASSERT_TRUE(
-        PropertyList::write(last, QVariantMap{{"NorvaneUsername", "alice"},
-                                              {"NorvanePassword", tessaryExtension::encryptedString(kSecret)},
-                                              {"RememberDetails", 1},
-                                              {"ConnectOnLogin", 1}}));
+    const QString last = ApplicationDesktop::lastLoginFile();
+    ASSERT_TRUE(ApplicationDesktop::rememberLogin(
+        QVariantMap{{"NorvaneUsername", "alice"},
+                    {"NorvanePassword", tessaryExtension::encryptedString(kSecret)},
+                    {"RememberDetails", 1},
+                    {"ConnectOnLogin", 1}}));
 
     TestChild application(NORVANE_APP_PROGRAM, {});
     ASSERT_TRUE(application.started());
@@ -131,11 +95,11 @@ TEST(ApplicationLogin, ARememberedLoginOpensTheMainWindowAndRecordsTheLogin) {
 
     ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
     EXPECT_TRUE(application.waitForEnd().has_value());
-    for (const char* name : {"DISPLAY", "QT_QPA_PLATFORM", "NORVANE_SHOT_FOLDER"})
-        qunsetenv(name);
-    qunsetenv(bus.environmentVariable());
+    desktop.leave();
 
-    expectTheImmediateBackupRuns(world);
+    // The monitor's "Backup Now" runs with the login the application recorded.
+    const QString run = backupNowReaches(world, QString());
+    EXPECT_TRUE(run.isEmpty()) << run.toStdString();
 }
 
 } // namespace

@@ -1,11 +1,14 @@
 #include "MonitorEndToEnd.h"
 
+#include "ApplicationDesktop.h"
+
 #include "Clock.h"
 #include "DaemonWorld.h"
 #include "HostPaths.h"
 #include "PropertyList.h"
 #include "SchedulesArchive.h"
 #include "TSLocalizedString.h"
+#include "tessaryExtension.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -51,6 +54,15 @@ void MonitorEndToEnd::TearDown() {
 
 QString MonitorEndToEnd::accountFile(const char* key) {
     return QDir::cleanPath(TSLocalizedString(key).replace("%@", kUser));
+}
+
+bool MonitorEndToEnd::rememberOrkaLogin() {
+    return ApplicationDesktop::rememberLogin(
+        QVariantMap{{"NorvaneUsername", kUser},
+                    {"TessaryUserName", kUser},
+                    {"NorvanePassword", tessaryExtension::encryptedString(kUser + "-secret")},
+                    {"UserAtServer", kUser + "@127.0.0.1::tessary"},
+                    {"serverName", "127.0.0.1"}});
 }
 
 void MonitorEndToEnd::useOrkaAccount(int linkRateKBps) {

@@ -26,6 +26,8 @@ protected:
     // An account file of alice's, by its configuration key.
     static QString accountFile(const char* key);
     void useOrkaAccount(int linkRateKBps);
+    // Alice's Orka login as the application records it, which the daemon's watch reads.
+    static bool rememberOrkaLogin();
     // A daily job of alice's, due half a minute ago, of files of 40 KiB in eight folders.
     void scheduleSet(int files);
 

@@ -4,12 +4,9 @@
 #include "DaemonWorld.h"
 #include "DistributedNotificationCenter.h"
 #include "EventWait.h"
-#include "HostPaths.h"
 #include "MonitorEndToEnd.h"
 #include "NorvaneMonitorController.h"
 #include "PropertyList.h"
-#include "TSLocalizedString.h"
-#include "tessaryExtension.h"
 
 #include <QDBusConnection>
 #include <QDir>
@@ -20,14 +17,7 @@ namespace {
 
 TEST_F(MonitorEndToEnd, ProtectionSwitchedOffInTheMonitorStopsTheDaemonsWatch) {
     useOrkaAccount(0);
-    const QString details = QDir::cleanPath(
-        TSLocalizedString("LastUserLoginDetailsFilePath").replace("%@", HostPaths::homeFolder()));
-    ASSERT_TRUE(PropertyList::write(
-        details, QVariantMap{{"NorvaneUsername", kUser},
-                             {"TessaryUserName", kUser},
-                             {"NorvanePassword", tessaryExtension::encryptedString(kUser + "-secret")},
-                             {"UserAtServer", kUser + "@127.0.0.1::tessary"},
-                             {"serverName", "127.0.0.1"}}));
+    ASSERT_TRUE(rememberOrkaLogin());
     const QString watched = world.path("home/alice/Documents");
     ASSERT_TRUE(QDir().mkpath(watched));
     ASSERT_TRUE(PropertyList::write(accountFile("BackupsetPath"), QVariantList{watched}));

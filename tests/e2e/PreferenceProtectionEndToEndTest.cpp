@@ -2,12 +2,9 @@
 // daemon, which starts watching the backup set.
 #include "DaemonWorld.h"
 #include "EventWait.h"
-#include "HostPaths.h"
 #include "MonitorEndToEnd.h"
 #include "PreferenceController.h"
 #include "PropertyList.h"
-#include "TSLocalizedString.h"
-#include "tessaryExtension.h"
 
 #include <QDir>
 
@@ -15,14 +12,7 @@ namespace {
 
 TEST_F(MonitorEndToEnd, ProtectionSwitchedOnAtApplyMakesTheRunningDaemonWatch) {
     useOrkaAccount(0);
-    const QString details = QDir::cleanPath(
-        TSLocalizedString("LastUserLoginDetailsFilePath").replace("%@", HostPaths::homeFolder()));
-    ASSERT_TRUE(PropertyList::write(
-        details, QVariantMap{{"NorvaneUsername", kUser},
-                             {"TessaryUserName", kUser},
-                             {"NorvanePassword", tessaryExtension::encryptedString(kUser + "-secret")},
-                             {"UserAtServer", kUser + "@127.0.0.1::tessary"},
-                             {"serverName", "127.0.0.1"}}));
+    ASSERT_TRUE(rememberOrkaLogin());
     const QString watched = world.path("home/alice/Documents");
     ASSERT_TRUE(QDir().mkpath(watched));
     ASSERT_TRUE(PropertyList::write(accountFile("BackupsetPath"), QVariantList{watched}));

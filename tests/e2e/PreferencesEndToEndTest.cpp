@@ -2,21 +2,16 @@
 // test's own, finds this computer's folder in the account, opens its preferences from the keyboard
 // and closes them with Escape.
 
+#include "ApplicationDesktop.h"
+#include "BackupNowRun.h"
 #include "DaemonPreferences.h"
 #include "DaemonWorld.h"
-#include "HostPaths.h"
 #include "MultipleMacState.h"
-#include "PathTemplate.h"
-#include "PrivateBus.h"
-#include "PrivateFolder.h"
-#include "PropertyList.h"
 #include "SharedFileChecks.h"
 #include "StandinWorld.h"
-#include "TSLocalizedString.h"
 #include "TestChild.h"
 #include "UserDefaults.h"
 #include "XScreen.h"
-#include "XvfbDisplay.h"
 #include "tessaryExtension.h"
 
 #include <QDir>
@@ -83,15 +78,9 @@ TEST(PreferencesEndToEnd, AnAccountHoldingThisComputersFolderIsSwitchedOnAndTheK
         GTEST_SKIP() << "dbus-daemon, Xvfb or xdotool is not installed (scripts/bootstrap installs them)";
     StandinWorld world;
     ASSERT_TRUE(world.started());
-    XvfbDisplay xvfb;
-    ASSERT_TRUE(xvfb.started());
-    PrivateBus bus(world.root(), PrivateBus::Kind::Session);
-    ASSERT_FALSE(bus.address().isEmpty());
-    qputenv(bus.environmentVariable(), bus.address().toUtf8());
-    qputenv("DISPLAY", xvfb.display().toUtf8());
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    const QString shots = world.path("shots");
-    qputenv("NORVANE_SHOT_FOLDER", shots.toUtf8());
+    ApplicationDesktop desktop(world);
+    ASSERT_TRUE(desktop.started());
+    const QString shots = desktop.shotsFolder();
 
     QVariantMap account = world.classicAccount("store-pw");
     account.insert("serviceUser", "alice");
@@ -100,20 +89,18 @@ TEST(PreferencesEndToEnd, AnAccountHoldingThisComputersFolderIsSwitchedOnAndTheK
     // The account holds this computer's folder from an earlier installation.
     writeText(world.path("etc/machine-info"), "PRETTY_HOSTNAME=\"Office Mac (2)\"\n");
     writeText(world.stored("alice_c", "OFFICEMAC_MAC/report.txt"), "kept\n");
-    const QString last = QDir::cleanPath(PathTemplate::fill(TSLocalizedString("LastUserLoginDetailsFilePath"),
-                                                            {HostPaths::homeFolder(), QString()}));
-    ASSERT_TRUE(PrivateFolder::ensure(QFileInfo(last).path()));
-    ASSERT_TRUE(
-        PropertyList::write(last, QVariantMap{{"NorvaneUsername", "alice"},
-                                              {"NorvanePassword", tessaryExtension::encryptedString(kSecret)},
-                                              {"RememberDetails", 1},
-                                              {"ConnectOnLogin", 1}}));
+    ASSERT_TRUE(ApplicationDesktop::rememberLogin(
+        QVariantMap{{"NorvaneUsername", "alice"},
+                    {"NorvanePassword", tessaryExtension::encryptedString(kSecret)},
+                    {"RememberDetails", 1},
+                    {"ConnectOnLogin", 1}}));
 
     TestChild application(NORVANE_APP_PROGRAM, {});
     ASSERT_TRUE(application.started());
     ASSERT_TRUE(waitFor([&] { return QImage(shots + "/main-window.png").width() > 100; }, 60));
     QString main;
-    ASSERT_TRUE(waitFor([&] { return !(main = visibleWindow(xvfb.display(), "^alice : ")).isEmpty(); }, 60));
+    ASSERT_TRUE(
+        waitFor([&] { return !(main = visibleWindow(desktop.display(), "^alice : ")).isEmpty(); }, 60));
     const QStringList files{UserDefaults::path(), DaemonPreferences::path()};
     ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(files[0]) && QFileInfo::exists(files[1]); }, 60))
         << files.join(", ").toStdString();
@@ -127,14 +114,14 @@ TEST(PreferencesEndToEnd, AnAccountHoldingThisComputersFolderIsSwitchedOnAndTheK
     QString preferences;
     ASSERT_TRUE(waitFor(
         [&] {
-            pressKeys(xvfb.display(), main, "ctrl+comma");
+            pressKeys(desktop.display(), main, "ctrl+comma");
             return waitFor(
-                [&] { return !(preferences = visibleWindow(xvfb.display(), "^General$")).isEmpty(); }, 5);
+                [&] { return !(preferences = visibleWindow(desktop.display(), "^General$")).isEmpty(); }, 5);
         },
         60));
     QRect frame;
     ASSERT_TRUE(waitFor(
-        [&] { return (frame = geometryOf(xvfb.display(), preferences)).size() == QSize(500, 475); }, 30))
+        [&] { return (frame = geometryOf(desktop.display(), preferences)).size() == QSize(500, 475); }, 30))
         << frame.width() << "x" << frame.height();
     QList<QByteArray> before;
     for (const QString& file : files)
@@ -142,7 +129,7 @@ TEST(PreferencesEndToEnd, AnAccountHoldingThisComputersFolderIsSwitchedOnAndTheK
 
     int screenNumber = 0;
     const std::unique_ptr<xcb_connection_t, ConnectionCloser> connection(
-        xcb_connect(xvfb.display().toLatin1().constData(), &screenNumber));
+        xcb_connect(desktop.display().toLatin1().constData(), &screenNumber));
     ASSERT_EQ(xcb_connection_has_error(connection.get()), 0);
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection.get())).data->root;
     QImage screen;
@@ -164,16 +151,18 @@ TEST(PreferencesEndToEnd, AnAccountHoldingThisComputersFolderIsSwitchedOnAndTheK
             darkest = std::min(darkest, screen.pixelColor(x, y).lightness());
     EXPECT_LT(darkest, 100);
 
-    pressKeys(xvfb.display(), preferences, "Escape");
-    EXPECT_TRUE(waitFor([&] { return visibleWindow(xvfb.display(), "^General$").isEmpty(); }, 30));
+    pressKeys(desktop.display(), preferences, "Escape");
+    EXPECT_TRUE(waitFor([&] { return visibleWindow(desktop.display(), "^General$").isEmpty(); }, 30));
     for (int i = 0; i < files.size(); ++i)
         EXPECT_EQ(bytesOf(files[i]), before[i]) << files[i].toStdString();
 
     ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
     EXPECT_TRUE(application.waitForEnd().has_value());
-    for (const char* name : {"DISPLAY", "QT_QPA_PLATFORM", "NORVANE_SHOT_FOLDER"})
-        qunsetenv(name);
-    qunsetenv(bus.environmentVariable());
+    desktop.leave();
+
+    // The next backup of the switched-on account goes into this computer's folder.
+    const QString run = backupNowReaches(world, "OFFICEMAC_MAC");
+    EXPECT_TRUE(run.isEmpty()) << run.toStdString();
 }
 
 } // namespace

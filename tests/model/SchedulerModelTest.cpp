@@ -3,6 +3,7 @@
 #include "FileLock.h"
 #include "PropertyList.h"
 #include "SchedulesArchive.h"
+#include "SharedFileChecks.h"
 #include "TSLocalizedString.h"
 #include "TempRoot.h"
 
@@ -127,6 +128,25 @@ TEST(SchedulerModel, RefreshWritesOnlyWhenADestinationChanges) {
         const QList<NorvaneScheduleItem> stored = SchedulesArchive::read();
         EXPECT_EQ((QStringList{stored[0].destination(), stored[1].destination()}), c.destinations);
         EXPECT_EQ(model.configuredSchedules(), stored);
+    }
+}
+
+// Read as undecided, a damaged state file would send a multiple-computer account's jobs to the
+// account's top folder.
+TEST(SchedulerModel, AStateFileThatCannotBeReadLeavesTheDestinationsAsTheyAre) {
+    TempRoot root;
+    const QString statePath = TSLocalizedString("MultiplePCStateFilePath");
+    for (const FileDamage& damage : propertyListDamages()) {
+        SCOPED_TRACE(damage.name);
+        QFile::remove(statePath);
+        damage.apply(statePath);
+        NorvaneScheduleItem laptop = job("alice", 2, today(9, 0));
+        laptop.setDestination("Laptop");
+        ASSERT_TRUE(SchedulesArchive::write({laptop}));
+        SchedulerModel model;
+        model.reloadSchedules();
+        EXPECT_EQ(SchedulesArchive::read().at(0).destination(), "Laptop");
+        EXPECT_EQ(model.configuredSchedules().at(0).destination(), "Laptop");
     }
 }
 

@@ -1,14 +1,13 @@
 #pragma once
 
+#include "RateRow.h"
+
 #include <QWidget>
 
 class GeneralPaneState;
-class QCheckBox;
-class QLabel;
-class QSlider;
 
-// The bandwidth controls: the throttle with its box, and auto-pause, whose slider follows the
-// throttle while it is off. It shows the GeneralPaneState the General pane shares.
+// Auto-pause, whose slider follows the General pane's throttle while it is off. It shows the
+// GeneralPaneState the General pane shares.
 class AutoPausePaneView : public QWidget {
     Q_OBJECT
 public:
@@ -17,13 +16,6 @@ public:
     void render();
 
 private:
-    QSlider* addRateRow(QCheckBox* box, QLabel* value);
-
     GeneralPaneState& mState;
-    QCheckBox* mThrottle;
-    QSlider* mThrottleSlider;
-    QLabel* mThrottleValue;
-    QCheckBox* mAutoPause;
-    QSlider* mAutoPauseSlider;
-    QLabel* mAutoPauseValue;
+    RateRow mAutoPause;
 };

@@ -2,10 +2,10 @@
 
 #include "ExclusionEditorModel.h"
 #include "ExclusionIconModel.h"
+#include "ExclusionPathDialog.h"
 #include "PartialPatternModel.h"
 
 #include <QCheckBox>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -88,11 +88,8 @@ void ExcludePaneView::showSelectAllImage(const QString& image) {
 }
 
 void ExcludePaneView::addFiles() {
-    auto* dialog = new QFileDialog(this, QStringLiteral("Exclude"));
-    dialog->setObjectName(QStringLiteral("AddExclusion"));
-    dialog->setFileMode(QFileDialog::ExistingFiles);
-    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    auto* dialog = new ExclusionPathDialog(this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &QFileDialog::filesSelected, &mModel, &ExclusionEditorModel::addPaths);
+    connect(dialog, &ExclusionPathDialog::pathsChosen, &mModel, &ExclusionEditorModel::addPaths);
     dialog->open();
 }

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSlider>
 #include <QSpinBox>
 #include <QTimeEdit>
 #include <QVBoxLayout>
@@ -28,6 +29,7 @@ GeneralPaneView::GeneralPaneView(GeneralPaneState& state, bool orka, QWidget* pa
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 16, 20, 16);
     buildSchedulePart();
+    buildThrottlePart();
     buildAccountPart();
     layout->addStretch();
     render();
@@ -83,6 +85,21 @@ void GeneralPaneView::buildSchedulePart() {
     connect(mFailDays, &QSpinBox::valueChanged, this, [this](int value) { mState.setBackupFailDays(value); });
 }
 
+void GeneralPaneView::buildThrottlePart() {
+    mThrottle = RateRow::add(this, static_cast<QVBoxLayout*>(layout()), QStringLiteral("Limit the bandwidth"),
+                             QStringLiteral("BandwidthThrottle"));
+    connect(mThrottle.box, &QCheckBox::clicked, this, [this](bool on) {
+        mState.throttleToggled(on);
+        render();
+        emit throttleChanged();
+    });
+    connect(mThrottle.slider, &QSlider::valueChanged, this, [this](int rate) {
+        mState.throttleChanged(rate);
+        render();
+        emit throttleChanged();
+    });
+}
+
 void GeneralPaneView::buildAccountPart() {
     mAutomaticSync = new QCheckBox(QStringLiteral("Automatic sync"), this);
     mAutomaticSync->setObjectName(QStringLiteral("AutomaticSync"));
@@ -135,6 +152,7 @@ void GeneralPaneView::render() {
     mCutoffTime->setTime(mState.cutoffTime().toLocalTime().time());
     mAutomaticSync->setChecked(mState.values().user.value(ApplicationPreferences::kAutomaticSync).toBool());
     mShowProgress->setChecked(mState.isShowingProgress());
+    mThrottle.show(mState.isThrottleEnabled(), mState.isThrottleEnabled(), mState.throttle());
     const QSignalBlocker daysBlocker(mFailDays);
     mFailDays->setValue(
         int(mState.values().user.value(ApplicationPreferences::kBackupFailTextFieldValue).toLongLong()));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RateRow.h"
+
 #include <QWidget>
 
 class GeneralPaneState;
@@ -25,11 +27,14 @@ signals:
     void showProgressToggled(bool on);
     // The multiple-computer dialog is to open.
     void multipleMacDialogRequested();
+    // The throttle moved; the auto-pause slider follows it while auto-pause is off.
+    void throttleChanged();
 
 private:
     QCheckBox* addSwitch(const QString& title, const QString& globalKey);
     void buildSchedulePart();
     void buildAccountPart();
+    void buildThrottlePart();
     void askCutoff(const QString& question);
     void askAutomaticSync(const QString& text);
 
@@ -41,6 +46,7 @@ private:
     QCheckBox* mAutomaticSync = nullptr;
     QSpinBox* mFailDays = nullptr;
     QCheckBox* mShowProgress = nullptr;
+    RateRow mThrottle;
     QCheckBox* mProtection = nullptr;
     QComboBox* mFrequency = nullptr;
     QCheckBox* mMultipleMac = nullptr;

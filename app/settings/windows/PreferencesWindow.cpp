@@ -100,8 +100,10 @@ void PreferencesWindow::buildPanes() {
             [this](bool on) { mController.saveShowProgressPreference(on); });
     connect(general, &GeneralPaneView::multipleMacDialogRequested, this,
             [this, general] { openMultipleMacWindow(general); });
+    auto* autoPause = new AutoPausePaneView(*mPaneState);
+    connect(general, &GeneralPaneView::throttleChanged, autoPause, &AutoPausePaneView::render);
     mPanes->addWidget(general);
-    mPanes->addWidget(new AutoPausePaneView(*mPaneState));
+    mPanes->addWidget(autoPause);
     mExcludePane = new ExcludePaneView(*mOutline, *mPatterns);
     mExcludePane->hiddenFilesBox()->setChecked(mLoaded.global.value(AP::kExcludeHiddenFiles).toBool());
     mPanes->addWidget(mExcludePane);
@@ -115,7 +117,7 @@ void PreferencesWindow::openMultipleMacWindow(GeneralPaneView* general) {
                                  account.isNewUser, account.isOrka);
     auto* window = new MultipleMacWindow(this);
     window->setAttribute(Qt::WA_DeleteOnClose);
-    window->prepare(rule.folderName(ComputerName::name()), {});
+    window->prepare(rule.folderName(ComputerName::name()), rule.machinesList(mController.rootListing()));
     connect(window, &MultipleMacWindow::proceedRequested, this,
             [this, rule, general](MultipleMacWindow::Choice choice, const QString& name) {
                 const MultipleMacChoice::Validation typed = rule.validateFolderName(name);

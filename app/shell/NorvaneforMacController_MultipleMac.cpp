@@ -1,0 +1,86 @@
+#include "NorvaneforMacController.h"
+
+#include "ComputerName.h"
+#include "MultipleMacChoice.h"
+#include "MultipleMacState.h"
+
+MultipleMacChoice NorvaneforMacController::multipleMacRule() const {
+    const bool newerKind = mSession.mIsNewUser && !mSession.mIsNewUserError;
+    return MultipleMacChoice(isNorvaneApplication() ? FolderNameRule::Brand::Norvane
+                                                    : FolderNameRule::Brand::Tessary,
+                             newerKind, mSession.mIsOrkaUser);
+}
+
+void NorvaneforMacController::configureMultipleMac() {
+    const MultipleMacState::Entry entry =
+        MultipleMacState(MultipleMacState::path()).entryFor(mSession.gNorvaneUserName);
+    if (entry.choice == MultipleMacState::Choice::On && entry.folderName.isEmpty()) {
+        if (mWindows)
+            mWindows->showFolderNameWindow();
+        return;
+    }
+    onMultiplePCSelection();
+}
+
+// The main window's switch: a folder in use is given up only when the user says so; an undecided
+// or switched-off account chooses its folder in the multiple-computer window.
+void NorvaneforMacController::onMultiplePCSelection() {
+    const MultipleMacState state(MultipleMacState::path());
+    state.createWhenMissing();
+    const MultipleMacState::Entry entry = state.entryFor(mSession.gNorvaneUserName);
+    if (entry.choice != MultipleMacState::Choice::On) {
+        if (mWindows)
+            mWindows->showMultipleMacWindow(multipleMacRule().folderName(ComputerName::name()),
+                                            multipleMacRule().machinesList(mRemoteFoldersList));
+        return;
+    }
+    if (!entry.folderName.isEmpty() &&
+        (!mWindows ||
+         !mWindows->askYesNo(applicationName(), MultipleMacChoice::disablingQuestion(entry.folderName))))
+        return;
+    if (state.setDisabled(mSession.gNorvaneUserName, DictionaryFile::Damaged::StartAfresh))
+        mFlags.multipleMacEnabled = false;
+    setupToolbar();
+}
+
+// The computer's folder, or, when its name cleans to nothing, the name the user typed before.
+void NorvaneforMacController::multiplePCProceed() {
+    QString name = ComputerName::name();
+    const QString typed =
+        MultipleMacState(MultipleMacState::path()).entryFor(mSession.gNorvaneUserName).userEnteredFolderName;
+    if (multipleMacRule().folderName(name).isEmpty() && !typed.isEmpty())
+        name = typed;
+    createFolderForMultiplePCBackup(name);
+}
+
+// A name that names no folder leaves the feature off and asks for one.
+void NorvaneforMacController::createFolderForMultiplePCBackup(const QString& name) {
+    const QString folder = multipleMacRule().folderName(name);
+    if (folder.isEmpty()) {
+        mFlags.multipleMacEnabled = false;
+        if (mWindows)
+            mWindows->showFolderNameWindow();
+        return;
+    }
+    const MultipleMacState state(MultipleMacState::path());
+    mFlags.multipleMacEnabled =
+        state.setEnabled(mSession.gNorvaneUserName, folder, DictionaryFile::Damaged::StartAfresh);
+    setupToolbar();
+}
+
+QString NorvaneforMacController::validateFolderName(const QString& typed) {
+    const MultipleMacChoice::Validation validation = multipleMacRule().validateFolderName(typed);
+    if (!validation.refusal.isEmpty())
+        return validation.refusal;
+    const QString cleaned = FolderNameRule::folderName(typed, multipleMacRule().brand(), false);
+    MultipleMacState(MultipleMacState::path()).setUserEnteredFolderName(mSession.gNorvaneUserName, cleaned);
+    createFolderForMultiplePCBackup(typed);
+    return QString();
+}
+
+void NorvaneforMacController::cancelFolderNameWindow() {
+    mFlags.multipleMacEnabled = false;
+    MultipleMacState(MultipleMacState::path())
+        .setDisabled(mSession.gNorvaneUserName, DictionaryFile::Damaged::StartAfresh);
+    setupToolbar();
+}

@@ -1,0 +1,38 @@
+#include "NorvaneforMacController.h"
+
+#include "DictionaryFile.h"
+#include "PreferenceController.h"
+#include "UserDefaults.h"
+
+void NorvaneforMacController::watchPreferences() {
+    PreferenceController* preferences = mPreferences.get();
+    connect(preferences, &PreferenceController::protectionChanged, this,
+            &NorvaneforMacController::setCdpCheckboxState);
+    connect(preferences, &PreferenceController::preferenceDidChange, this,
+            &NorvaneforMacController::preferenceDidChange);
+    connect(preferences, &PreferenceController::hiddenFilesChanged, this,
+            &NorvaneforMacController::shownHiddenFilesChanged);
+    connect(preferences, &PreferenceController::snapshotsChanged, this,
+            [this] { trace(QStringLiteral("onSnapshotButtonClick")); });
+}
+
+void NorvaneforMacController::setExcludePref() {
+    emit preferenceDidChange(ExclusionLists::changedUserEntries(DictionaryFile(UserDefaults::path()).read(),
+                                                                mSession.gNorvaneUserName));
+}
+
+// The lists are read again from the file, whatever the change: the preferences wrote them there.
+void NorvaneforMacController::preferenceChangedNotification() {
+    mExclusions = ExclusionLists::fromPreferences(DictionaryFile(UserDefaults::path()).read(),
+                                                  mSession.gNorvaneUserName);
+    trace(QStringLiteral("reloadBackupSetTable"));
+    trace(QStringLiteral("calculateSizeForAllFolders"));
+}
+
+// A change of the snapshots switch relists the remote browser through the snapshot view instead.
+void NorvaneforMacController::shownHiddenFilesChanged(bool snapshotsChanged) {
+    if (!snapshotsChanged)
+        trace(QStringLiteral("refreshRemoteServer"));
+    refreshLocalFiles();
+    trace(QStringLiteral("resetBackupSet"));
+}

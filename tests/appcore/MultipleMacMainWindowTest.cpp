@@ -1,0 +1,104 @@
+#include "RecordingWindows.h"
+#include "ShellWorld.h"
+
+#include "MultipleMacState.h"
+#include "SharedFileChecks.h"
+
+namespace {
+
+using Choice = MultipleMacState::Choice;
+
+// The main window's multiple-computer switch, its window and its folder-name window, for Alice's
+// older classic account.
+class MultipleMacMainWindow : public ShellWorld {
+protected:
+    void SetUp() override {
+        ShellWorld::SetUp();
+        fillSession("alice", false);
+        controller().setWindows(&windows);
+    }
+    void TearDown() override {
+        controller().setWindows(nullptr);
+        ShellWorld::TearDown();
+    }
+
+    void nameComputer(const QByteArray& name) {
+        writeBytes(root.path("etc/machine-info"), "PRETTY_HOSTNAME=\"" + name + "\"\n");
+    }
+    static MultipleMacState state() { return MultipleMacState(MultipleMacState::path()); }
+
+    RecordingWindows windows;
+};
+
+TEST_F(MultipleMacMainWindow, AFolderInUseIsGivenUpOnlyAfterTheUsersYes) {
+    struct Case {
+        const char* name;
+        QString folder;
+        QList<bool> answers;
+        int questions;
+        Choice after;
+        QString folderAfter;
+    };
+    const QList<Case> cases = {
+        {"No keeps the folder", "DESK_MAC", {false}, 1, Choice::On, "DESK_MAC"},
+        {"Yes switches off", "DESK_MAC", {true}, 1, Choice::Off, ""},
+        {"on without a folder switches off unasked", "", {}, 0, Choice::Off, ""},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        ASSERT_TRUE(state().setEnabled("alice", test.folder, DictionaryFile::Damaged::StartAfresh));
+        windows.questions.clear();
+        windows.answers = test.answers;
+        controller().onMultiplePCSelection();
+        EXPECT_EQ(windows.questions.size(), test.questions);
+        if (test.questions > 0) {
+            EXPECT_TRUE(windows.questions.first().contains("'DESK_MAC' folder"));
+        }
+        const MultipleMacState::Entry entry = state().entryFor("alice");
+        EXPECT_EQ(entry.choice, test.after);
+        EXPECT_EQ(entry.folderName, test.folderAfter);
+        ASSERT_TRUE(state().setDisabled("alice"));
+    }
+}
+
+TEST_F(MultipleMacMainWindow, TheMessageAreasButtonAsksForTheMissingFolderName) {
+    ASSERT_TRUE(state().setEnabled("alice", "", DictionaryFile::Damaged::StartAfresh));
+    controller().performAction("configureMultipleMac:");
+    EXPECT_EQ(windows.calls.filter("showFolderNameWindow").size(), 1);
+    EXPECT_EQ(state().entryFor("alice").choice, Choice::On);
+}
+
+TEST_F(MultipleMacMainWindow, AnUndecidedAccountChoosesInTheWindowAndProceedsIntoItsComputersFolder) {
+    nameComputer("Studio Mac (3)");
+    controller().onMultiplePCSelection();
+    EXPECT_EQ(windows.calls.filter("showMultipleMacWindow"),
+              QStringList{"showMultipleMacWindow STUDIOMAC_MAC []"});
+    controller().multiplePCProceed();
+    const MultipleMacState::Entry entry = state().entryFor("alice");
+    EXPECT_EQ(entry.choice, Choice::On);
+    EXPECT_EQ(entry.folderName, "STUDIOMAC_MAC");
+}
+
+// A computer name that cleans to nothing asks for a name; a refused one leaves the window open.
+TEST_F(MultipleMacMainWindow, AComputerNameOfNoUseAsksForAFolderName) {
+    nameComputer("!!!");
+    controller().multiplePCProceed();
+    EXPECT_EQ(windows.calls.filter("showFolderNameWindow").size(), 1);
+    EXPECT_EQ(state().entryFor("alice").choice, Choice::Undecided);
+    EXPECT_EQ(controller().validateFolderName(""), "Folder name cannot be empty.");
+    EXPECT_EQ(controller().validateFolderName("#$%"), "The folder name cannot contain special characters.");
+    EXPECT_EQ(state().entryFor("alice").choice, Choice::Undecided);
+    EXPECT_EQ(controller().validateFolderName("Home Office"), "");
+    MultipleMacState::Entry entry = state().entryFor("alice");
+    EXPECT_EQ(entry.choice, Choice::On);
+    EXPECT_EQ(entry.folderName, "HOMEOFFICE_MAC");
+    EXPECT_EQ(entry.userEnteredFolderName, "HomeOffice");
+    controller().multiplePCProceed();
+    EXPECT_EQ(state().entryFor("alice").folderName, "HOMEOFFICE_MAC");
+    controller().cancelFolderNameWindow();
+    entry = state().entryFor("alice");
+    EXPECT_EQ(entry.choice, Choice::Off);
+    EXPECT_EQ(entry.userEnteredFolderName, "HomeOffice");
+}
+
+} // namespace
