@@ -4,6 +4,7 @@
 #include "BackupSet.h"
 #include "BackupSetSizes.h"
 #include "BandwidthThrottle.h"
+#include "MultipleMacState.h"
 #include "NextRunRules.h"
 #include "QuotaFile.h"
 #include "UserDefaults.h"
@@ -71,7 +72,10 @@ void NorvaneforMacController::createScheduleForDefaultBackupSet() {
     const QString user = mSession.gNorvaneUserName;
     mSchedules.createScheduleForDefaultBackupSet(
         account, now, proposal,
-        [user] { return SchedulerModel::destinationForUser(SchedulerModel::multipleComputerState(), user); },
+        [user] {
+            return SchedulerModel::destinationForEntry(
+                MultipleMacState(MultipleMacState::path()).entryFor(user));
+        },
         [this] { return mBackupSet->currentTessaryProcessReferenceFile(); });
 }
 
