@@ -1,6 +1,7 @@
 #include "ApplicationSchedules.h"
 
 #include "CalendarDate.h"
+#include "MultipleMacState.h"
 #include "SchedulesArchive.h"
 #include "TSLogger.h"
 
@@ -43,6 +44,30 @@ QDateTime ApplicationSchedules::defaultRunTime(const QDateTime& proposal, const 
                                    time.minute(), time.second(), zone);
 }
 
+QString ApplicationSchedules::destinationForUser(const QString& norvaneUser, const QString& computerFolder) {
+    if (computerFolder.isEmpty())
+        return SchedulerModel::destinationForEntry(
+            MultipleMacState(MultipleMacState::path()).entryFor(norvaneUser));
+    const QString folder =
+        MultipleMacState(MultipleMacState::path()).folderNameStoringFallback(norvaneUser, computerFolder);
+    return folder.isEmpty() ? SchedulerModel::brandDestination() : folder;
+}
+
+NorvaneScheduleItem ApplicationSchedules::itemForAccount(const Account& account,
+                                                         const QString& referenceFile) {
+    NorvaneScheduleItem item;
+    item.setNorvaneUserName(account.norvaneUserName);
+    item.setUsername(account.storageUserName);
+    item.setPassword(account.scrambledPassword);
+    item.setUserAtServer(account.userAtServer);
+    item.setProcessReferenceFile(referenceFile);
+    item.setSSL(account.ssl);
+    item.setDisplayDesktopNotification(account.desktopNotification);
+    item.setShouldStartMissedScheduleBackup(account.startMissedSchedule);
+    item.setQuotaServerName(account.quotaServer);
+    return item;
+}
+
 bool ApplicationSchedules::createScheduleForDefaultBackupSet(const Account& account, const QDateTime& now,
                                                              const QDateTime& proposal,
                                                              const std::function<QString()>& destination,
@@ -51,20 +76,11 @@ bool ApplicationSchedules::createScheduleForDefaultBackupSet(const Account& acco
     if (!mConfigured.isEmpty() && QFileInfo::exists(SchedulesArchive::path()))
         return false;
     resetAllScheduleJobs(account.storageUserName);
-    NorvaneScheduleItem item;
-    item.setNorvaneUserName(account.norvaneUserName);
-    item.setUsername(account.storageUserName);
-    item.setPassword(account.scrambledPassword);
-    item.setUserAtServer(account.userAtServer);
-    item.setProcessReferenceFile(referenceFile());
-    item.setSSL(account.ssl);
-    item.setDisplayDesktopNotification(account.desktopNotification);
-    item.setShouldStartMissedScheduleBackup(account.startMissedSchedule);
+    NorvaneScheduleItem item = itemForAccount(account, referenceFile());
     item.setScheduleTime(defaultRunTime(proposal, now));
     item.setFrequency(kDaily);
     item.setSelectedDaysForSchedule({0, 1, 2, 3, 4, 5, 6});
     item.setDestination(destination());
-    item.setQuotaServerName(account.quotaServer);
     TSLogger::logInteractiveTrace(QStringLiteral("Adding New Schedule"));
     QString error;
     if (!mModel.norvaneaddSchedulerDetails(item, &error)) {

@@ -43,8 +43,15 @@ public:
                                            const QDateTime& proposal,
                                            const std::function<QString()>& destination,
                                            const std::function<QString()>& referenceFile);
+    // An item of the account with its session's values and the given backup set's file; its
+    // run time, kind and destination are the caller's to set.
+    static NorvaneScheduleItem itemForAccount(const Account& account, const QString& referenceFile);
     // The proposal's time of day today, or now plus three hours when that is already past.
     static QDateTime defaultRunTime(const QDateTime& proposal, const QDateTime& now);
+    // Where the account's schedules back up to: an account switched on for multiple computers
+    // without a folder name gets this computer's folder, stored first so that the runs and the
+    // preferences name the same folder; the brand's folder when it is not switched on.
+    static QString destinationForUser(const QString& norvaneUser, const QString& computerFolder);
 
     // The storage user's item that runs first, read afresh; of two at the same time the later in
     // the archive. None when the user has none.

@@ -47,6 +47,7 @@ NorvaneforMacController::NorvaneforMacController(DistributedNotificationCenter& 
       mLogin(std::make_unique<LoginController>(*this, *mAccountRequests)),
       mQuota(std::make_unique<QuotaRecalculation>()),
       mRateTest(std::make_unique<DataTransferRateController>()) {
+    mScheduler.setSessionItem([this] { return sessionScheduleItem(); });
     connect(mRateTest.get(), &DataTransferRateController::stateChanged, this, [this] {
         if (mWindows)
             mWindows->renderBandwidthTest(mRateTest->state());

@@ -24,6 +24,7 @@
 #include <QVariantMap>
 
 #include <memory>
+#include <optional>
 
 class BackupSet;
 class BackupSetSizes;
@@ -221,6 +222,9 @@ public:
     BackupSet& backupSet() { return *mBackupSet; }
     // The account's backup-set files; an account name that names no file gives empty paths.
     BackupSetPaths backupSetPaths() const;
+    // The logged-in account as its schedules carry it.
+    ApplicationSchedules::Account scheduleAccount() const;
+    std::optional<NorvaneScheduleItem> sessionScheduleItem();
     // The web-management agent changed the account's backup-set files.
     void updateBackupSetFromWeb();
     BandwidthThrottle& bandwidthThrottle() { return *mThrottle; }

@@ -4,7 +4,8 @@
 #include "BackupSet.h"
 #include "BackupSetSizes.h"
 #include "BandwidthThrottle.h"
-#include "MultipleMacState.h"
+#include "ComputerName.h"
+#include "MultipleMacChoice.h"
 #include "NextRunRules.h"
 #include "QuotaFile.h"
 #include "UserDefaults.h"
@@ -55,8 +56,7 @@ void NorvaneforMacController::showFirstLoginNotice() {
     trace(QStringLiteral("showFirstLoginNotice"));
 }
 
-// The account's first schedule runs daily at the evening time proposed for today.
-void NorvaneforMacController::createScheduleForDefaultBackupSet() {
+ApplicationSchedules::Account NorvaneforMacController::scheduleAccount() const {
     ApplicationSchedules::Account account;
     account.norvaneUserName = mSession.gNorvaneUserName;
     account.storageUserName = currentTessaryUserName();
@@ -66,16 +66,32 @@ void NorvaneforMacController::createScheduleForDefaultBackupSet() {
     account.quotaServer = mSession.gQuotaServerName;
     account.desktopNotification =
         ApplicationPreferences(UserDefaults::path()).readOrDefaults().desktopNotification().value_or(true);
+    return account;
+}
+
+// A schedule the scheduler window makes is the logged-in account's, with its session's values;
+// before a login the window falls back on the last login's details.
+std::optional<NorvaneScheduleItem> NorvaneforMacController::sessionScheduleItem() {
+    if (!mFlags.userLoggedIn)
+        return std::nullopt;
+    return ApplicationSchedules::itemForAccount(scheduleAccount(),
+                                                mBackupSet->currentTessaryProcessReferenceFile());
+}
+
+// The account's first schedule runs daily at the evening time proposed for today.
+void NorvaneforMacController::createScheduleForDefaultBackupSet() {
+    const ApplicationSchedules::Account account = scheduleAccount();
     const QDateTime now = QDateTime::currentDateTime();
     const QDateTime proposal =
         NextRunRules(now, QTimeZone::systemTimeZone()).recommendedCalendarDateForSchedule();
     const QString user = mSession.gNorvaneUserName;
+    const MultipleMacChoice rule(isNorvaneApplication() ? FolderNameRule::Brand::Norvane
+                                                        : FolderNameRule::Brand::Tessary,
+                                 mSession.mIsNewUser, mSession.mIsOrkaUser);
+    const QString computerFolder = rule.folderName(ComputerName::name());
     mSchedules.createScheduleForDefaultBackupSet(
         account, now, proposal,
-        [user] {
-            return SchedulerModel::destinationForEntry(
-                MultipleMacState(MultipleMacState::path()).entryFor(user));
-        },
+        [user, computerFolder] { return ApplicationSchedules::destinationForUser(user, computerFolder); },
         [this] { return mBackupSet->currentTessaryProcessReferenceFile(); });
 }
 

@@ -102,7 +102,12 @@ public:
     EditSheetState& sheet() { return mSheet; }
     bool isEditingSchedule() const { return mIsEditingSchedule; }
     void editSchedule(const std::optional<NorvaneScheduleItem>& selected);
-    // A new schedule for the last login's account, proposed for this evening.
+    // The application's logged-in account as an item with its session's values, none before a
+    // login; new schedules are made from it rather than from the last login's details.
+    using SessionItem = std::function<std::optional<NorvaneScheduleItem>()>;
+    void setSessionItem(SessionItem item) { mSessionItem = std::move(item); }
+    // A new schedule: the logged-in account's, 45 seconds from now; without one, the last login's
+    // account's, proposed for this evening.
     void newSchedule();
     SaveResult updateSchedulerEditWindow();
     void cancelSchedulerEditWindow();
@@ -157,6 +162,7 @@ private:
     void writeSchedulerState(const QString& code);
     QString immediateDestination(const QString& user, bool onlyOneMeansFolder) const;
     void closeSheet();
+    void openNewItemSheet(const NorvaneScheduleItem& item);
     void fillSheetPreferences(const NorvaneScheduleItem& item);
     void setSavedDestination(NorvaneScheduleItem& item) const;
     void saveSheetPreferences(const NorvaneScheduleItem& item);
@@ -167,6 +173,7 @@ private:
     SchedulerModel mModel;
     QTimer mRefreshTimer;
     std::function<bool()> mShouldExecuteBackup = [] { return true; };
+    SessionItem mSessionItem = [] { return std::nullopt; };
     std::optional<NorvaneScheduleItem> mBackupNowItem;
     std::optional<NorvaneScheduleItem> mPendingStop;
     EditSheetState mSheet;

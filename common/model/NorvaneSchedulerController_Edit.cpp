@@ -15,6 +15,7 @@
 namespace {
 
 constexpr int kOnce = 0;
+constexpr int kNewItemLeadSeconds = 45;
 const QString kInProgressText = QStringLiteral("In progress");
 const QString kStartMissedScheduleBackup = QStringLiteral("StartMissedScheduleBackupKey");
 
@@ -64,15 +65,27 @@ void NorvaneSchedulerController::editSchedule(const std::optional<NorvaneSchedul
 }
 
 void NorvaneSchedulerController::newSchedule() {
+    trace(QStringLiteral("Start of newSchedule In SchedulerController"));
+    if (std::optional<NorvaneScheduleItem> session = mSessionItem()) {
+        session->setScheduleTime(localNow().addSecs(kNewItemLeadSeconds));
+        openNewItemSheet(*session);
+        trace(QStringLiteral("Exit of newSchedule In SchedulerController"));
+        return;
+    }
     const LoginDetails::Details login =
         LoginDetails(pathForApplicationFile(kLastUserLoginDetailsFilePath)).read();
     if (login.isEmpty()) {
         alert(QStringLiteral("Login to Norvane using the Norvane for Mac application atleast once"));
         return;
     }
-    mRefreshTimer.stop();
     NorvaneScheduleItem item = itemForLogin(login);
     item.setScheduleTime(rulesNow().recommendedCalendarDateForSchedule());
+    openNewItemSheet(item);
+    trace(QStringLiteral("Exit of newSchedule In SchedulerController"));
+}
+
+void NorvaneSchedulerController::openNewItemSheet(const NorvaneScheduleItem& item) {
+    mRefreshTimer.stop();
     mSheet.setScheduledJobFields(item, true, localNow());
     fillSheetPreferences(item);
     mIsEditingSchedule = true;

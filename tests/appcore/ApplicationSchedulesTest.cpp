@@ -1,4 +1,5 @@
 #include "ApplicationSchedules.h"
+#include "MultipleMacState.h"
 #include "SchedulesArchive.h"
 #include "SharedFileChecks.h"
 #include "TempRoot.h"
@@ -113,4 +114,32 @@ TEST(ApplicationSchedules, ResettingForgetsTheUsersItemsOnlyWithoutAnArchive) {
     QFile::remove(SchedulesArchive::path());
     schedules.resetAllScheduleJobs("bob");
     EXPECT_TRUE(schedules.configuredSchedules().isEmpty());
+}
+
+// An account switched on for multiple computers without a folder name gets this computer's folder
+// stored before the schedule names it; a stored name, and an account not switched on, stay as
+// they are.
+TEST(ApplicationSchedules, MultipleComputersOnWithoutANameStoreThisComputersFolderFirst) {
+    TempRoot root;
+    const MultipleMacState state(MultipleMacState::path());
+    ASSERT_TRUE(state.setEnabled("alice", QString()));
+    ASSERT_TRUE(state.setEnabled("bob", "BOB_MAC"));
+    ASSERT_TRUE(state.setDisabled("carol"));
+    struct Case {
+        QString user;
+        QString destination;
+        QString stored;
+    };
+    const Case cases[] = {
+        {"alice", "DESK_MAC", "DESK_MAC"},
+        {"bob", "BOB_MAC", "BOB_MAC"},
+        {"carol", "MyNorvane", QString()},
+        {"dave", "MyNorvane", QString()},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ApplicationSchedules::destinationForUser(c.user, "DESK_MAC"), c.destination)
+            << c.user.toStdString();
+        EXPECT_EQ(state.entryFor(c.user).folderName, c.stored) << c.user.toStdString();
+    }
+    EXPECT_EQ(ApplicationSchedules::destinationForUser("alice", "OTHER_MAC"), "DESK_MAC");
 }

@@ -388,6 +388,29 @@ TEST_F(SchedulerWorld, ANewScheduleIsProposedForThisEveningAndAddedOnSave) {
     EXPECT_EQ(stored[0].quotaServername(), "quota.example.net");
 }
 
+// The application's window makes a new schedule from its logged-in account, not from the last
+// login's details of whichever account logged in last, to run 45 seconds from now.
+TEST_F(SchedulerWorld, TheApplicationsNewScheduleIsTheLoggedInAccountsSoon) {
+    loginAs("alice");
+    NorvaneScheduleItem session;
+    session.setNorvaneUserName("bob");
+    session.setUsername("bob-storage");
+    session.setPassword("bob-scrambled");
+    session.setQuotaServerName("quota.bob.example.net");
+    mController.setSessionItem([&session] { return std::optional<NorvaneScheduleItem>(session); });
+    mController.newSchedule();
+    ASSERT_TRUE(mController.isEditingSchedule());
+    EXPECT_TRUE(mController.sheet().isNewSchedule());
+    EXPECT_EQ(mController.sheet().item().scheduleTime(), kNow.addSecs(45));
+    mController.sheet().stateDidChange(DaySet::fromDays({0, 1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(mController.updateSchedulerEditWindow(), Controller::SaveResult::Closed);
+    const QList<NorvaneScheduleItem> stored = SchedulesArchive::read();
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored[0].norvaneUserName(), "bob");
+    EXPECT_EQ(stored[0].password(), "bob-scrambled");
+    EXPECT_EQ(stored[0].quotaServername(), "quota.bob.example.net");
+}
+
 TEST_F(SchedulerWorld, WithoutLoginOrBackupSetTheOlderImmediateBackupStartsTheApplicationByItsPath) {
     QSignalSpy launches(&mController, &Controller::launchApplicationRequested);
     const struct {
