@@ -336,7 +336,7 @@ private:
     bool sourceListExists(const QString& list, const QString& missingTrace) const;
     QString multipleMacFolder() const;
     EngineStart engineStartFor(int engine, EngineStart::Way way, const QString& proxyOption) const;
-    std::optional<QStringList> commandLineFor(const EngineStart& start) const;
+    std::optional<QStringList> commandLineFor(const EngineStart& start);
     void startElapsedTimer();
     int bandwidthThrottleValue() const;
     void pauseTransfers();

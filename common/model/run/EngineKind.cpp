@@ -71,6 +71,8 @@ EngineKind::CommandLine EngineKind::commandLine(const RunProfile& profile, const
             return {{}, token};
         if (!value->second.isEmpty())
             arguments << value->first;
+        else if (token == QLatin1String("{port}"))
+            return {{}, missingPort(profile, start)};
         else if (!token.endsWith(kOptionalMark))
             return {{}, token};
     }

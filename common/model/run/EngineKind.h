@@ -72,7 +72,12 @@ protected:
     explicit EngineKind(Traits traits) : mTraits(std::move(traits)) {}
 
     virtual const EngineLayouts& layouts(const RunProfile& profile) const = 0;
+    // Empty when the profile has no port for the start.
     virtual QString portOption(const RunProfile& profile, const EngineStart& start) const = 0;
+    // What a start without a port lacked, as the trace names it.
+    virtual QString missingPort(const RunProfile&, const EngineStart&) const {
+        return QStringLiteral("{port}");
+    }
 
 private:
     const EngineLayout& layout(const RunProfile& profile, const EngineStart& start) const;
