@@ -95,6 +95,8 @@ public:
     QString pathForApplicationFile(unsigned index) const;
     // The configuration key of the index; empty outside the table.
     static QString keyForApplicationFile(unsigned index);
+    // The path of the table's entry for the configuration key; empty outside the table.
+    QString pathForApplicationKey(const QString& key) const;
     // The cancel file the daemon's transfer tools watch ("3" stops them).
     QString schedulerCancelFilePath() const;
     QString applicationName() const;

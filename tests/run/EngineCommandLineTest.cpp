@@ -271,6 +271,27 @@ TEST_F(EngineCommandLine, AStartWhosePortTheProfileCannotFillIsRefusedNamingTheK
     }
 }
 
+// Each kind's tool reads its own throttle file, and an Orka tool reads the share it may use where
+// a classic one reads what it leaves free.
+TEST_F(EngineCommandLine, EachKindNamesItsThrottleFileAndWritesItsRateForm) {
+    const struct {
+        const char* name;
+        Kind kind;
+        const char* fileKey;
+        const char* rateOfThirty;
+        bool orkaProtocol;
+    } cases[] = {
+        {"classic", Kind::Classic, "SchedulerBandwidthThrottleFilePath", "70", false},
+        {"orka", Kind::Orka, "BandwidthThrottleFilePathForOrka", "30", true},
+    };
+    for (const auto& check : cases) {
+        const std::unique_ptr<EngineKind> kind = kindOf(check.kind);
+        EXPECT_EQ(kind->throttleFileKey(), check.fileKey) << check.name;
+        EXPECT_EQ(kind->rateText(30), check.rateOfThirty) << check.name;
+        EXPECT_EQ(kind->speaksOrkaProtocol(), check.orkaProtocol) << check.name;
+    }
+}
+
 TEST_F(EngineCommandLine, TheChildAloneGetsThePasswordAndEngineTwoAPlainShell) {
     const struct {
         const char* name;

@@ -5,7 +5,10 @@
 #include "TSLocalizedString.h"
 
 ClassicEngine::ClassicEngine()
-    : EngineKind(Traits{.passwordVariable = "RSYNC_PASSWORD", .toolWord = "rsync", .usesTunnel = true}) {}
+    : EngineKind(Traits{.passwordVariable = "RSYNC_PASSWORD",
+                        .toolWord = "rsync",
+                        .usesTunnel = true,
+                        .throttleFileKey = "SchedulerBandwidthThrottleFilePath"}) {}
 
 void ClassicEngine::firstStart(EngineStarts& starts, int engine, const QString& list) const {
     starts.startClassicEngine(engine, list);

@@ -1,6 +1,7 @@
 #include "EngineKind.h"
 
 #include "RunProfile.h"
+#include "ThrottleFiles.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -87,4 +88,8 @@ QProcessEnvironment EngineKind::environment(QProcessEnvironment base, const QStr
     if (engine == 2)
         base.insert("SHELL", "/bin/sh");
     return base;
+}
+
+QString EngineKind::rateText(int share) const {
+    return ThrottleFiles::rateText(share, mTraits.ratesAsShare);
 }

@@ -46,6 +46,12 @@ public:
     bool makesThumbnails() const { return mTraits.makesThumbnails; }
     // The tool's error text tells of the account: cancelled, out of quota, failed encryption.
     bool reportsAccountState() const { return mTraits.reportsAccountState; }
+    // The text the tool reads from its throttle file for the share of the line it may use.
+    QString rateText(int share) const;
+    // The configuration key of the throttle file the tool reads.
+    QString throttleFileKey() const { return mTraits.throttleFileKey; }
+    // Helpers that start the tool on their own (the extended-attribute upload) start it this way.
+    bool speaksOrkaProtocol() const { return mTraits.speaksOrkaProtocol; }
 
     // underMaintenance: an earlier text of the run found the account under maintenance.
     virtual ErrorClassifier::Verdict classifyError(const QString& text, int status,
@@ -67,6 +73,10 @@ protected:
         bool reportsAccountState = false;
         // The proxy's password goes into the child's environment.
         bool takesProxy = false;
+        // The throttle file holds the share itself, not what the tool leaves free.
+        bool ratesAsShare = false;
+        QString throttleFileKey;
+        bool speaksOrkaProtocol = false;
     };
 
     explicit EngineKind(Traits traits) : mTraits(std::move(traits)) {}
