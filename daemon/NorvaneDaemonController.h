@@ -95,6 +95,8 @@ public:
     QString pathForApplicationFile(unsigned index) const;
     // The configuration key of the index; empty outside the table.
     static QString keyForApplicationFile(unsigned index);
+    // The path of the table's entry for the configuration key; empty outside the table.
+    QString pathForApplicationKey(const QString& key) const;
     // The cancel file the daemon's transfer tools watch ("3" stops them).
     QString schedulerCancelFilePath() const;
     QString applicationName() const;
@@ -336,7 +338,7 @@ private:
     bool sourceListExists(const QString& list, const QString& missingTrace) const;
     QString multipleMacFolder() const;
     EngineStart engineStartFor(int engine, EngineStart::Way way, const QString& proxyOption) const;
-    std::optional<QStringList> commandLineFor(const EngineStart& start) const;
+    std::optional<QStringList> commandLineFor(const EngineStart& start);
     void startElapsedTimer();
     int bandwidthThrottleValue() const;
     void pauseTransfers();

@@ -138,6 +138,14 @@ QString NorvaneDaemonController::keyForApplicationFile(unsigned index) {
     return index < kTable.size() ? QString::fromLatin1(kTable[index].key) : QString();
 }
 
+QString NorvaneDaemonController::pathForApplicationKey(const QString& key) const {
+    for (unsigned index = 0; index < kTable.size(); ++index) {
+        if (!key.isEmpty() && key == QLatin1String(kTable[index].key))
+            return pathForApplicationFile(index);
+    }
+    return QString();
+}
+
 QString NorvaneDaemonController::pathForApplicationFile(unsigned index) const {
     if (index >= kTable.size() || kTable[index].form == Form::Empty)
         return QString("");

@@ -302,14 +302,17 @@ EngineStart NorvaneDaemonController::engineStartFor(int engine, EngineStart::Way
     return start;
 }
 
-// A start the profile cannot fill starts no engine; the trace names what was missing.
-std::optional<QStringList> NorvaneDaemonController::commandLineFor(const EngineStart& start) const {
+// A start the profile cannot fill starts no engine; the trace names what was missing, and the
+// session says why the backup went no further.
+std::optional<QStringList> NorvaneDaemonController::commandLineFor(const EngineStart& start) {
     const EngineKind::CommandLine line = runEngineKind().commandLine(mRunProfile, start);
     if (line.isComplete())
         return line.arguments;
-    trace(QString("Engine %1 is not started: its command line has no value for %2")
-              .arg(start.engine)
-              .arg(line.missing));
+    const QString refusal = QString("Engine %1 is not started: its command line has no value for %2")
+                                .arg(start.engine)
+                                .arg(line.missing);
+    trace(refusal);
+    logRunLine(refusal);
     return std::nullopt;
 }
 

@@ -2,6 +2,7 @@
 
 #include "ApplicationPreferences.h"
 #include "DaemonTrace.h"
+#include "EngineKind.h"
 #include "HostPaths.h"
 #include "MultipleMacState.h"
 #include "NVXattrBackupManager.h"
@@ -91,7 +92,7 @@ void NorvaneDaemonController::backupXattributes() {
     manager.SetPassword(gPasswordString);
     manager.SetServerIP(gServerName);
     manager.SetPortStr("--port=443");
-    manager.SetOrkaUser(mIsOrkaUser);
+    manager.SetOrkaUser(runEngineKind().speaksOrkaProtocol());
     manager.SetDefaultKeyFlag(isDefaultKeySetForUser(guserName));
     manager.SetPrivateKeyPath("privatekey");
     manager.SetExecutorPath(mTessaryExecutorPath);

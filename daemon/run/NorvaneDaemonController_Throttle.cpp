@@ -1,6 +1,7 @@
 #include "NorvaneDaemonController.h"
 
 #include "DaemonPreferences.h"
+#include "EngineKind.h"
 #include "FileLock.h"
 #include "LoginDetails.h"
 #include "PrivateFolder.h"
@@ -43,9 +44,8 @@ void NorvaneDaemonController::bandwidthThrottingValueWriteToFile() {
     if (isPause)
         return;
     makePrivateFolder(pathForApplicationFile(kScheduleBackupFolderPath));
-    const QString text = ThrottleFiles::rateText(bandwidthThrottleValue(), mIsOrkaUser);
-    const ThrottleFiles files(pathForApplicationFile(mIsOrkaUser ? kBandwidthThrottleFilePathForOrka
-                                                                 : kSchedulerBandwidthThrottleFilePath));
+    const QString text = runEngineKind().rateText(bandwidthThrottleValue());
+    const ThrottleFiles files(pausedThrottleFile());
     if (files.isPaused())
         return;
     // Engine two's copy is checked too: the Orka and the classic file share its folder.
@@ -68,21 +68,16 @@ void NorvaneDaemonController::updateBandwidthThrottleInfo() {
     mProgressState.showThrottle(enabled, value);
     mProgressState.autopauseNoteShown = enabled && !mIsSystemInIdleState;
     renderProgressWindow();
-    const ThrottleFiles orka(pathForApplicationFile(kBandwidthThrottleFilePathForOrka));
-    const ThrottleFiles classic(pathForApplicationFile(kSchedulerBandwidthThrottleFilePath));
-    // The monitor's or the application's pause is theirs to resume.
-    if (orka.isPaused())
+    // The monitor's or the application's pause is theirs to resume; it lies beside the Orka file.
+    if (ThrottleFiles(pathForApplicationFile(kBandwidthThrottleFilePathForOrka)).isPaused())
         return;
-    if (mIsOrkaUser) {
-        const QString text = ThrottleFiles::rateText(value, true);
-        if (orka.exists() && orka.read() != text)
-            orka.write(text);
+    // Without the run's account the file would be the one all accounts share.
+    if ((isNorvaneApplication() ? gNorvaneUserName : guserName).isEmpty())
         return;
-    }
-    const QString text = ThrottleFiles::rateText(value, false);
-    const QString user = isNorvaneApplication() ? gNorvaneUserName : guserName;
-    if (classic.exists() && classic.read() != text && !user.isEmpty())
-        classic.write(text);
+    const ThrottleFiles own(pausedThrottleFile());
+    const QString text = runEngineKind().rateText(value);
+    if (own.exists() && own.read() != text)
+        own.write(text);
 }
 
 void NorvaneDaemonController::setPauseState(bool paused) {
@@ -92,11 +87,9 @@ void NorvaneDaemonController::setPauseState(bool paused) {
     ThrottleFiles(ThrottleFiles::orkaValueFile(user)).writePause(paused);
 }
 
-// The file the account's tool reads: the Orka file for an Orka account, the scheduler's for a
-// classic one.
+// The file the run's engines read their rate from; the engine kind names it.
 QString NorvaneDaemonController::pausedThrottleFile() const {
-    return pathForApplicationFile(mIsOrkaUser ? kBandwidthThrottleFilePathForOrka
-                                              : kSchedulerBandwidthThrottleFilePath);
+    return pathForApplicationKey(runEngineKind().throttleFileKey());
 }
 
 // The tool holds its transfer while its throttle file reads "-1" and goes on when the value

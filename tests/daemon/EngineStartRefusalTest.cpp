@@ -48,4 +48,13 @@ TEST_F(EngineStartRefusal, AStartWithoutItsRateFileStartsNoEngineAndTracesWhatWa
     }
 }
 
+// The user reads why the backup went no further in the session's log, not only in the trace.
+TEST_F(EngineStartRefusal, ARefusedStartIsLoggedInTheSession) {
+    const QString missing = "Engine 1 is not started: its command line has no value for {bandwidth}";
+    controller->fireBackupProcessForEnginge1WithFile(writeList(0, {"/home/alice/a.txt"}));
+    EXPECT_TRUE(runEventsUntil([&] { return sessionFile().contains(missing); }, 5000));
+    EXPECT_TRUE(daemonSessionLog().contains(missing));
+    EXPECT_TRUE(toolStarts().isEmpty());
+}
+
 } // namespace

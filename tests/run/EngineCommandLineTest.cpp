@@ -237,6 +237,61 @@ TEST_F(EngineCommandLine, AStartWithoutAValueItsLayoutNeedsIsRefusedNamingIt) {
     }
 }
 
+// A port key the profile lacks, or one the configuration table has no value for, is named as the
+// missing key: the start is refused rather than an engine sent to a port named after the key.
+TEST_F(EngineCommandLine, AStartWhosePortTheProfileCannotFillIsRefusedNamingTheKey) {
+    const struct {
+        const char* name;
+        Kind kind;
+        bool tunnel;
+        void (*damage)(EngineStart&, RunProfile&);
+        const char* missing;
+    } cases[] = {
+        {"classic tunnel key without value", Kind::Classic, true,
+         [](EngineStart&, RunProfile& p) { p.tunnelPortKey = "NoSuchPortKey"; }, "NoSuchPortKey"},
+        {"classic direct key without value", Kind::Classic, false,
+         [](EngineStart&, RunProfile& p) { p.directPortKey = "NoSuchPortKey"; }, "NoSuchPortKey"},
+        {"classic tunnel key empty", Kind::Classic, true,
+         [](EngineStart&, RunProfile& p) { p.tunnelPortKey.clear(); }, "tunnelPortKey"},
+        {"classic direct key empty", Kind::Classic, false,
+         [](EngineStart&, RunProfile& p) { p.directPortKey.clear(); }, "directPortKey"},
+        {"orka without a port", Kind::Orka, false,
+         [](EngineStart& s, RunProfile&) { s.orkaPortOption.clear(); }, "{port}"},
+    };
+    for (const auto& check : cases) {
+        Row row = kRows[0];
+        row.kind = check.kind;
+        row.tunnel = check.tunnel;
+        EngineStart start = startFor(row);
+        RunProfile profile = RunProfile::daemon();
+        check.damage(start, profile);
+        const EngineKind::CommandLine line = kindOf(check.kind)->commandLine(profile, start);
+        EXPECT_EQ(line.missing, check.missing) << check.name;
+        EXPECT_TRUE(line.arguments.isEmpty()) << check.name;
+    }
+}
+
+// Each kind's tool reads its own throttle file, and an Orka tool reads the share it may use where
+// a classic one reads what it leaves free.
+TEST_F(EngineCommandLine, EachKindNamesItsThrottleFileAndWritesItsRateForm) {
+    const struct {
+        const char* name;
+        Kind kind;
+        const char* fileKey;
+        const char* rateOfThirty;
+        bool orkaProtocol;
+    } cases[] = {
+        {"classic", Kind::Classic, "SchedulerBandwidthThrottleFilePath", "70", false},
+        {"orka", Kind::Orka, "BandwidthThrottleFilePathForOrka", "30", true},
+    };
+    for (const auto& check : cases) {
+        const std::unique_ptr<EngineKind> kind = kindOf(check.kind);
+        EXPECT_EQ(kind->throttleFileKey(), check.fileKey) << check.name;
+        EXPECT_EQ(kind->rateText(30), check.rateOfThirty) << check.name;
+        EXPECT_EQ(kind->speaksOrkaProtocol(), check.orkaProtocol) << check.name;
+    }
+}
+
 TEST_F(EngineCommandLine, TheChildAloneGetsThePasswordAndEngineTwoAPlainShell) {
     const struct {
         const char* name;

@@ -5,7 +5,10 @@
 #include "TSLocalizedString.h"
 
 ClassicEngine::ClassicEngine()
-    : EngineKind(Traits{.passwordVariable = "RSYNC_PASSWORD", .toolWord = "rsync", .usesTunnel = true}) {}
+    : EngineKind(Traits{.passwordVariable = "RSYNC_PASSWORD",
+                        .toolWord = "rsync",
+                        .usesTunnel = true,
+                        .throttleFileKey = "SchedulerBandwidthThrottleFilePath"}) {}
 
 void ClassicEngine::firstStart(EngineStarts& starts, int engine, const QString& list) const {
     starts.startClassicEngine(engine, list);
@@ -28,6 +31,20 @@ const EngineLayouts& ClassicEngine::layouts(const RunProfile& profile) const {
     return profile.classic;
 }
 
+QString ClassicEngine::portKey(const RunProfile& profile, const EngineStart& start) {
+    return start.tunnel ? profile.tunnelPortKey : profile.directPortKey;
+}
+
+// A key the configuration table has no value for comes back as itself: never a port.
 QString ClassicEngine::portOption(const RunProfile& profile, const EngineStart& start) const {
-    return "--port=" + TSLocalizedString(start.tunnel ? profile.tunnelPortKey : profile.directPortKey);
+    const QString key = portKey(profile, start);
+    const QString port = TSLocalizedString(key);
+    return port.isEmpty() || port == key ? QString() : "--port=" + port;
+}
+
+QString ClassicEngine::missingPort(const RunProfile& profile, const EngineStart& start) const {
+    const QString key = portKey(profile, start);
+    if (!key.isEmpty())
+        return key;
+    return start.tunnel ? QStringLiteral("tunnelPortKey") : QStringLiteral("directPortKey");
 }

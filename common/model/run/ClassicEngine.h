@@ -16,4 +16,8 @@ public:
 protected:
     const EngineLayouts& layouts(const RunProfile& profile) const override;
     QString portOption(const RunProfile& profile, const EngineStart& start) const override;
+    QString missingPort(const RunProfile& profile, const EngineStart& start) const override;
+
+private:
+    static QString portKey(const RunProfile& profile, const EngineStart& start);
 };

@@ -1,6 +1,7 @@
 #include "EngineKind.h"
 
 #include "RunProfile.h"
+#include "ThrottleFiles.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -71,6 +72,8 @@ EngineKind::CommandLine EngineKind::commandLine(const RunProfile& profile, const
             return {{}, token};
         if (!value->second.isEmpty())
             arguments << value->first;
+        else if (token == QLatin1String("{port}"))
+            return {{}, missingPort(profile, start)};
         else if (!token.endsWith(kOptionalMark))
             return {{}, token};
     }
@@ -85,4 +88,8 @@ QProcessEnvironment EngineKind::environment(QProcessEnvironment base, const QStr
     if (engine == 2)
         base.insert("SHELL", "/bin/sh");
     return base;
+}
+
+QString EngineKind::rateText(int share) const {
+    return ThrottleFiles::rateText(share, mTraits.ratesAsShare);
 }

@@ -46,6 +46,12 @@ public:
     bool makesThumbnails() const { return mTraits.makesThumbnails; }
     // The tool's error text tells of the account: cancelled, out of quota, failed encryption.
     bool reportsAccountState() const { return mTraits.reportsAccountState; }
+    // The text the tool reads from its throttle file for the share of the line it may use.
+    QString rateText(int share) const;
+    // The configuration key of the throttle file the tool reads.
+    QString throttleFileKey() const { return mTraits.throttleFileKey; }
+    // Helpers that start the tool on their own (the extended-attribute upload) start it this way.
+    bool speaksOrkaProtocol() const { return mTraits.speaksOrkaProtocol; }
 
     // underMaintenance: an earlier text of the run found the account under maintenance.
     virtual ErrorClassifier::Verdict classifyError(const QString& text, int status,
@@ -67,12 +73,21 @@ protected:
         bool reportsAccountState = false;
         // The proxy's password goes into the child's environment.
         bool takesProxy = false;
+        // The throttle file holds the share itself, not what the tool leaves free.
+        bool ratesAsShare = false;
+        QString throttleFileKey;
+        bool speaksOrkaProtocol = false;
     };
 
     explicit EngineKind(Traits traits) : mTraits(std::move(traits)) {}
 
     virtual const EngineLayouts& layouts(const RunProfile& profile) const = 0;
+    // Empty when the profile has no port for the start.
     virtual QString portOption(const RunProfile& profile, const EngineStart& start) const = 0;
+    // What a start without a port lacked, as the trace names it.
+    virtual QString missingPort(const RunProfile&, const EngineStart&) const {
+        return QStringLiteral("{port}");
+    }
 
 private:
     const EngineLayout& layout(const RunProfile& profile, const EngineStart& start) const;

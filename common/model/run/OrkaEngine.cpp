@@ -10,7 +10,10 @@ OrkaEngine::OrkaEngine()
                         .readsRateFiles = true,
                         .makesThumbnails = true,
                         .reportsAccountState = true,
-                        .takesProxy = true}) {}
+                        .takesProxy = true,
+                        .ratesAsShare = true,
+                        .throttleFileKey = "BandwidthThrottleFilePathForOrka",
+                        .speaksOrkaProtocol = true}) {}
 
 void OrkaEngine::firstStart(EngineStarts& starts, int engine, const QString& list) const {
     starts.startOrkaEngine(engine, list);
