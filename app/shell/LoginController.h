@@ -61,6 +61,8 @@ public:
     void keyWindowClosed();
     // The Orka account of the session uses the default key.
     bool isDefaultKeySet() const;
+    // The storage platform's quota and file count asked of the tool again, without the key check.
+    void recalculateOrkaQuota();
 
 signals:
     void stateChanged();
@@ -88,6 +90,7 @@ private:
     void validateUserAfterGettingPrivateKey();
     KeyChoice::ServerEntries orkaServerEntries();
     void finishOrkaLogin(const QString& mainServer);
+    void endForProtocolMismatch();
     OrkaQuotaCheck::Result calculateQuota();
     bool accountTotals(const OrkaQuotaCheck::Result& check);
     void updateTotalQuota(double total, double used);

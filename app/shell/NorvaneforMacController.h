@@ -315,6 +315,8 @@ private:
     void stopInstallationCount();
     void displayNextSchedule();
     void reloadQuotaDetails();
+    void recalculateOrkaQuota();
+    void exequotacmd();
     void updateQuotaUIWithInfo(const QuotaDisplay& display);
     QuotaRecalculation::Account quotaAccount() const;
     void recalculateAskedByUser(const QuotaRecalculation::Account& account);
