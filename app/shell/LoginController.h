@@ -81,6 +81,7 @@ private:
     void writeLoginRecord(const LoginRecord& record);
     // The Orka login (LoginController_Orka.cpp, LoginController_OrkaCompletion.cpp).
     void validateOrkaUser();
+    void writeMainServerFile() const;
     void displayEncryptionWindow();
     void closeKeyWindow();
     void orkaAlert(const QString& text);

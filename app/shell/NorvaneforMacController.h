@@ -65,6 +65,8 @@ public:
         kInteractiveBackupFolderPath = 22,
         kLoginCheckilePath = 30,
         kLastUserLoginDetailsFilePath = 31,
+        kUserFolder = 32,
+        kRootUserFolder = 33,
         kBandwidthThrottleFilePath = 39,
         kSTunnelConfName = 37,
         kSTunnelPIDName = 38,

@@ -258,4 +258,15 @@ TEST_F(OrkaLogin, TheRecalculationStoresTheToolsFiguresWithoutAKeyCheck) {
     EXPECT_TRUE(clearKeys().isEmpty());
 }
 
+// The main server the account service names is kept in the user's root folder, the user's alone.
+TEST_F(OrkaLogin, TheMainServerIsWrittenToTheRootFolder) {
+    putAccount("hank", {{"mainServer", "main.example.net:8443"}});
+    logIn("hank");
+    const QString path = keyFile(NorvaneforMacController::kRootUserFolder) + "/jspserver";
+    EXPECT_EQ(tessaryExtension::loadStringFromFile(path), "main.example.net:8443");
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                      QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    EXPECT_FALSE(QFileInfo(path).permissions() & others);
+}
+
 } // namespace
