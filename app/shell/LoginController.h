@@ -61,6 +61,8 @@ public:
     void keyWindowClosed();
     // The Orka account of the session uses the default key.
     bool isDefaultKeySet() const;
+    // The storage platform's quota and file count asked of the tool again, without the key check.
+    void recalculateOrkaQuota();
 
 signals:
     void stateChanged();
@@ -79,6 +81,7 @@ private:
     void writeLoginRecord(const LoginRecord& record);
     // The Orka login (LoginController_Orka.cpp, LoginController_OrkaCompletion.cpp).
     void validateOrkaUser();
+    void writeMainServerFile() const;
     void displayEncryptionWindow();
     void closeKeyWindow();
     void orkaAlert(const QString& text);
@@ -88,6 +91,7 @@ private:
     void validateUserAfterGettingPrivateKey();
     KeyChoice::ServerEntries orkaServerEntries();
     void finishOrkaLogin(const QString& mainServer);
+    void endForProtocolMismatch();
     OrkaQuotaCheck::Result calculateQuota();
     bool accountTotals(const OrkaQuotaCheck::Result& check);
     void updateTotalQuota(double total, double used);

@@ -2,7 +2,9 @@
 
 #include "NorvaneforMacController.h"
 #include "OrkaKeyFiles.h"
+#include "PrivateFolder.h"
 #include "TSLogger.h"
+#include "tessaryExtension.h"
 
 // The key set-up of an Orka login: the key windows, the checks of their OK and the platform's
 // configuration of the account. The key the user typed stays in memory; it reaches the disk in
@@ -20,6 +22,16 @@ bool LoginController::isDefaultKeySet() const {
     return mMain.session().isDefaultKeySet;
 }
 
+// The account's main server, kept in the user's root folder for the programs that reach it
+// outside a login.
+void LoginController::writeMainServerFile() const {
+    const QString root = mMain.writablePathForApplicationFile(NorvaneforMacController::kRootUserFolder);
+    const QString users = mMain.writablePathForApplicationFile(NorvaneforMacController::kUserFolder);
+    if (root.isEmpty() || users.isEmpty() || !PrivateFolder::ensure(users) || !PrivateFolder::ensure(root) ||
+        !tessaryExtension::saveToFile(mMain.session().gMainServerName, root + QStringLiteral("/jspserver")))
+        TSLogger::logInteractiveTrace(QStringLiteral("The main server's file could not be written"));
+}
+
 void LoginController::validateOrkaUser() {
     AccountSession& session = mMain.session();
     isEncKeyConfigured = false;
@@ -28,6 +40,7 @@ void LoginController::validateOrkaUser() {
     mTypedKey.clear();
     mKeyWindow = KeyWindowState();
     mMain.setOrkaUserStatus(true, false);
+    writeMainServerFile();
     const OrkaKeyFiles keys = mMain.orkaKeyFiles();
     if (!session.keyType.isEmpty())
         keys.writeEncType(session.keyType, mMain.currentTessaryUserName());

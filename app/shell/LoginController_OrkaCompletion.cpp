@@ -91,13 +91,7 @@ void LoginController::validateUserAfterGettingPrivateKey() {
 void LoginController::finishOrkaLogin(const QString& mainServer) {
     const OrkaQuotaCheck::Result check = calculateQuota();
     if (check.protocolMismatch) {
-        TSLogger::logInteractiveTrace(
-            "You are currently using an older version of the application. Download and install the latest "
-            "version from " +
-            TSLocalizedString(QStringLiteral("WebSiteLink")));
-        orkaAlert(QStringLiteral("You are currently using an older version of the application. Download and "
-                                 "install the latest version"));
-        emit mMain.quitRequested(1);
+        endForProtocolMismatch();
         return;
     }
     if (check.error == OrkaQuotaCheck::kMaintenance) {
@@ -138,6 +132,31 @@ void LoginController::finishOrkaLogin(const QString& mainServer) {
     TSLogger::logInteractiveTrace(kEndTrace);
 }
 
+void LoginController::endForProtocolMismatch() {
+    TSLogger::logInteractiveTrace(
+        "You are currently using an older version of the application. Download and install the latest "
+        "version from " +
+        TSLocalizedString(QStringLiteral("WebSiteLink")));
+    orkaAlert(QStringLiteral("You are currently using an older version of the application. Download and "
+                             "install the latest version"));
+    emit mMain.quitRequested(1);
+}
+
+// The storage platform's recalculation: the tool's figures and the account's totals are stored
+// as at login, and the tool's refusals are told.
+void LoginController::recalculateOrkaQuota() {
+    const OrkaQuotaCheck::Result check = calculateQuota();
+    if (check.protocolMismatch) {
+        endForProtocolMismatch();
+        return;
+    }
+    accountTotals(check);
+    if (check.error == OrkaQuotaCheck::kMaintenance)
+        orkaAlert(QStringLiteral("Your account is under maintenance. Try later."));
+    else if (check.error == OrkaQuotaCheck::kKeyFailure)
+        orkaAlert(QStringLiteral("Enter a valid encryption key"));
+}
+
 // The typed key in the temporary key file, or else the stored key in a session file of its
 // own, for this one call; both are gone when it returns, whichever way.
 OrkaQuotaCheck::Result LoginController::calculateQuota() {
@@ -158,7 +177,7 @@ OrkaQuotaCheck::Result LoginController::calculateQuota() {
                   ? ClearKeyFile::forStoredKey(account.user, ClearKeyFile::Owner::Application)
                   : ClearKeyFile::withKey(mTypedKey, mMain.writablePathForApplicationFile(
                                                          NorvaneforMacController::kTempEncryptionKeyPath));
-    const bool verify = mShouldVerifyKey;
+    const bool verify = mShouldVerifyKey && !mMain.flags().recalculateClicked;
     mShouldVerifyKey = false;
     const OrkaQuotaCheck::Result result = OrkaQuotaCheck::run(account, key.path(), verify);
     isEncFileCreated = true;

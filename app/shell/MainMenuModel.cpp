@@ -12,6 +12,14 @@ MenuModel items(const MenuState& state, const QList<std::pair<QString, QString>>
     return model;
 }
 
+MenuModel rateTestItems(const MenuState& state) {
+    MenuModel model = items(
+        state, {{"getUploadTransferRate:", "Upload Speed"}, {"getDownloadTransferRate:", "Download Speed"}});
+    for (MenuItemModel& item : model)
+        item.enabled = state.isRateTestEnabled();
+    return model;
+}
+
 } // namespace
 
 namespace MainMenuModel {
@@ -33,9 +41,7 @@ QList<MenuSection> build(const MenuState& state, bool brandA, bool orkaAccount) 
                                                {"showWebsite:", "Website"}})},
     };
     if (brandA && orkaAccount)
-        menus.insert(2, {QStringLiteral("Bandwidth Test"),
-                         items(state, {{"getUploadTransferRate:", "Upload Speed"},
-                                       {"getDownloadTransferRate:", "Download Speed"}})});
+        menus.insert(2, {QStringLiteral("Bandwidth Test"), rateTestItems(state)});
     return menus;
 }
 

@@ -37,6 +37,10 @@ struct MainWindowState {
     // The quota's own spinner: the service is asked for the figures of an account whose stored
     // total is not yet known.
     bool quotaSpinning = false;
+    // The recalculate button and its spinner, off and turning while the storage platform's
+    // recalculation runs.
+    bool recalculateEnabled = true;
+    bool recalculateSpinning = false;
     // The backup set's total size against the quota: the level, the text, white on a full level.
     int backupSetPercent = 0;
     QString backupSetSizeText;

@@ -56,6 +56,10 @@ bool MenuState::isDisconnectEnabled() const {
     return userLoggedIn;
 }
 
+bool MenuState::isRateTestEnabled() const {
+    return userLoggedIn && !loginWindowVisible && orkaAccount && !rateTestRunning;
+}
+
 namespace ViewMenus {
 
 MenuModel localOutlineMenu(const LocalSelection& selection) {

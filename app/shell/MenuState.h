@@ -22,12 +22,16 @@ struct MenuState {
     bool syncCleanupRunning = false;
     bool searchRunning = false;
     bool mainWindowHasSheet = false;
+    // The rate test belongs to an Orka account, and one test runs at a time.
+    bool orkaAccount = false;
+    bool rateTestRunning = false;
 
     // The items of the main menu whose enabling depends on the session, by title.
     static const QStringList& namedItems();
     // The named items this state enables.
     QSet<QString> enabledItems() const;
     bool isDisconnectEnabled() const;
+    bool isRateTestEnabled() const;
 };
 
 // The item under the pointer in the local tree.

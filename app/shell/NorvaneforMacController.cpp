@@ -51,6 +51,7 @@ NorvaneforMacController::NorvaneforMacController(DistributedNotificationCenter& 
     connect(mRateTest.get(), &DataTransferRateController::stateChanged, this, [this] {
         if (mWindows)
             mWindows->renderBandwidthTest(mRateTest->state());
+        renderMenus();
     });
     connect(mRateTest.get(), &DataTransferRateController::alertRequested, this, [this](const QString& text) {
         LoginOutcome outcome;
@@ -150,6 +151,8 @@ MenuState NorvaneforMacController::menuState() const {
     state.restoreRunning = mFlags.restoreRunning;
     state.storagePlatformDeletion = mFlags.storagePlatformDeletion;
     state.deleteRequestRunning = mFlags.deleteRequestRunning;
+    state.orkaAccount = mSession.mIsOrkaUser;
+    state.rateTestRunning = mRateTest->isTestRunning();
     return state;
 }
 

@@ -68,6 +68,8 @@ public:
         kInteractiveBackupFolderPath = 22,
         kLoginCheckilePath = 30,
         kLastUserLoginDetailsFilePath = 31,
+        kUserFolder = 32,
+        kRootUserFolder = 33,
         kBandwidthThrottleFilePath = 39,
         kSTunnelConfName = 37,
         kSTunnelPIDName = 38,
@@ -342,6 +344,8 @@ private:
     void stopInstallationCount();
     void displayNextSchedule();
     void reloadQuotaDetails();
+    void recalculateOrkaQuota();
+    void exequotacmd();
     void updateQuotaUIWithInfo(const QuotaDisplay& display);
     QuotaRecalculation::Account quotaAccount() const;
     void recalculateAskedByUser(const QuotaRecalculation::Account& account);

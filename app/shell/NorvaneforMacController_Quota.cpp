@@ -1,5 +1,6 @@
 #include "NorvaneforMacController.h"
 
+#include "LoginController.h"
 #include "QuotaDisplay.h"
 #include "QuotaFile.h"
 #include "QuotaRecalculation.h"
@@ -106,7 +107,7 @@ void NorvaneforMacController::recalculateQuota(bool askedByUser) {
         return;
     }
     if (mSession.mIsOrkaUser) {
-        trace(QStringLiteral("recalculateQuota: the storage platform recalculates through its tool"));
+        recalculateOrkaQuota();
         return;
     }
     const QuotaRecalculation::Account account = quotaAccount();
@@ -125,6 +126,29 @@ void NorvaneforMacController::recalculateQuota(bool askedByUser) {
     else
         recalculateAskedByUser(account);
     mFlags.alertForQuotaError = true;
+}
+
+// The storage platform's figures come from its transfer tool. The button stays off and the
+// spinner turns until the tool has answered; the tool starts a second later, once the window
+// shows both.
+void NorvaneforMacController::recalculateOrkaQuota() {
+    if (mFlags.recalculateClicked)
+        return;
+    mFlags.recalculateClicked = true;
+    mWindow.recalculateEnabled = false;
+    mWindow.recalculateSpinning = true;
+    renderMainWindow();
+    QTimer::singleShot(1000, this, &NorvaneforMacController::exequotacmd);
+}
+
+// An account disconnected meanwhile is not asked for.
+void NorvaneforMacController::exequotacmd() {
+    if (mSession.mIsOrkaUser)
+        mLogin->recalculateOrkaQuota();
+    mFlags.recalculateClicked = false;
+    mWindow.recalculateEnabled = true;
+    mWindow.recalculateSpinning = false;
+    reloadQuotaDetails();
 }
 
 QuotaRecalculation::Account NorvaneforMacController::quotaAccount() const {

@@ -24,6 +24,8 @@ struct ShellFlags {
     bool multipleMacEnabled = false;
     // A recalculation the user asked for: a failed quota answer is then worth an alert.
     bool alertForQuotaError = false;
+    // The storage platform's recalculation is under way: the key is not checked again meanwhile.
+    bool recalculateClicked = false;
     // Set by the interactive runs while they go on.
     bool backupRunning = false;
     bool restoreRunning = false;

@@ -1,5 +1,7 @@
 #include "BandwidthTestWindow.h"
 
+#include "UserDefaults.h"
+
 #include <QCloseEvent>
 #include <QLabel>
 #include <QProgressBar>
@@ -73,10 +75,16 @@ void BandwidthTestWindow::render(const RateTestState& state) {
     mUpload->setChecked(state.uploadSelected);
     mDownload->setEnabled(state.radiosEnabled);
     mUpload->setEnabled(state.radiosEnabled);
-    if (state.visible && !isVisible())
+    if (state.visible && !isVisible()) {
+        if (const std::optional<QRect> frame =
+                UserDefaults(UserDefaults::path()).frameForKey(UserDefaults::kBandwidthTestWindowPosition))
+            setGeometry(*frame);
         show();
-    else if (!state.visible && isVisible())
+    } else if (!state.visible && isVisible()) {
+        // The next test, in this session or a later one, opens where the user left this one.
+        UserDefaults(UserDefaults::path()).setFrame(geometry(), UserDefaults::kBandwidthTestWindowPosition);
         hide();
+    }
 }
 
 // The controller decides: a test that runs is stopped before the window goes.

@@ -1,6 +1,8 @@
 #include "BandwidthTestWindow.h"
 #include "AppTestApp.h"
 #include "Shots.h"
+#include "TempRoot.h"
+#include "UserDefaults.h"
 
 #include <QLabel>
 #include <QSignalSpy>
@@ -40,6 +42,28 @@ TEST(BandwidthTestWindow, TheResultShowsTheSpeedInLargeWhiteFigures) {
     window.close();
     EXPECT_EQ(closing.size(), 1);
     EXPECT_TRUE(window.isVisible()) << "the controller closes it";
+}
+
+// The window opens where the last test left it, also in a new session.
+TEST(BandwidthTestWindow, TheFrameIsKeptInTheUserDefaults) {
+    appTestApp();
+    const TempRoot root;
+    RateTestState state;
+    state.visible = true;
+    const QRect frame(120, 140, 420, 260);
+    {
+        BandwidthTestWindow window;
+        window.render(state);
+        window.setGeometry(frame);
+        state.visible = false;
+        window.render(state);
+    }
+    EXPECT_EQ(UserDefaults(UserDefaults::path()).frameForKey(UserDefaults::kBandwidthTestWindowPosition),
+              frame);
+    BandwidthTestWindow window;
+    state.visible = true;
+    window.render(state);
+    EXPECT_EQ(window.geometry(), frame);
 }
 
 } // namespace

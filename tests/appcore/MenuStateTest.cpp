@@ -58,6 +58,29 @@ bool enabled(const MenuModel& menu, const QString& tag) {
     return false;
 }
 
+// The rate test is an Orka account's, one at a time, and neither before login nor under the
+// login window.
+TEST(MenuState, TheRateTestItems) {
+    MenuState orka = with(loggedIn(), &MenuState::orkaAccount);
+    struct Case {
+        const char* name;
+        MenuState state;
+        bool expected;
+    };
+    const QList<Case> cases = {
+        {"classic account", loggedIn(), false},
+        {"test running", with(orka, &MenuState::rateTestRunning), false},
+        {"login window in front", with(orka, &MenuState::loginWindowVisible), false},
+        {"not logged in", with(MenuState{}, &MenuState::orkaAccount), false},
+        {"idle Orka account", orka, true},
+    };
+    for (const Case& test : cases) {
+        const QList<MenuSection> menus = MainMenuModel::build(test.state, true, true);
+        EXPECT_EQ(enabled(menus.at(2).items, "getUploadTransferRate:"), test.expected) << test.name;
+        EXPECT_EQ(enabled(menus.at(2).items, "getDownloadTransferRate:"), test.expected) << test.name;
+    }
+}
+
 TEST(MenuState, TheLocalTreesMenu) {
     struct Case {
         const char* name;
@@ -179,8 +202,7 @@ TEST(MainMenuModel, OnlyTheNamedItemsFollowTheSession) {
         for (const MenuItemModel& item : menu.items)
             if (item.enabled)
                 enabled << item.tag;
-    EXPECT_EQ(enabled, (QStringList{"terminate:", "onConnect:", "onSchedulerButtonClick:",
-                                    "getUploadTransferRate:", "getDownloadTransferRate:", "launchHelp:"}));
+    EXPECT_EQ(enabled, (QStringList{"terminate:", "onConnect:", "onSchedulerButtonClick:", "launchHelp:"}));
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <QProcessEnvironment>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -219,6 +220,53 @@ TEST_F(OrkaLogin, AProtocolMismatchEndsTheApplicationAfterItsAlert) {
     EXPECT_EQ(quit.first().first().toInt(), 1);
     EXPECT_FALSE(controller().mainWindowState().visible);
     EXPECT_TRUE(clearKeys().isEmpty());
+}
+
+// A private-key account's recalculation asks the tool for the quota with the stored key and
+// without checking it again, keeps the button off until the answer is stored, and tells of the
+// tool's refusal.
+TEST_F(OrkaLogin, TheRecalculationStoresTheToolsFiguresWithoutAKeyCheck) {
+    putAccount("gina", {{"privateKey", kKey}});
+    logIn("gina");
+    ASSERT_EQ(login().keyWindowState().window, Window::KeyEntry);
+    login().newEncKeyClickedOKButton(kKey);
+    ASSERT_TRUE(controller().mainWindowState().visible);
+    writeText(world.stored("gina", "/Users/a/big.bin"), QByteArray(1048576, 'b'));
+    const qsizetype before = world.toolRuns().size();
+
+    controller().recalculateQuota(true);
+    EXPECT_FALSE(controller().mainWindowState().recalculateEnabled);
+    EXPECT_TRUE(controller().mainWindowState().recalculateSpinning);
+    controller().recalculateQuota(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller().mainWindowState().recalculateEnabled; }, 60000));
+    EXPECT_FALSE(controller().mainWindowState().recalculateSpinning);
+    EXPECT_FALSE(controller().flags().recalculateClicked);
+    const QList<QStringList> runs = world.toolRuns().mid(before);
+    ASSERT_EQ(runs.size(), 1) << "a second click during the recalculation starts none";
+    EXPECT_EQ(runs.first().first(), "--calc-quota");
+    EXPECT_TRUE(runs.first().join(' ').contains("--pvt-key="));
+    EXPECT_NEAR(controller().getQuotaDetails().value("USEDQUOTASIZE").toDouble(),
+                (1048576.0 + 3000) / 1048576, 0.001);
+    EXPECT_TRUE(alerts.isEmpty()) << alerts.join("; ").toStdString();
+    EXPECT_TRUE(clearKeys().isEmpty());
+
+    putAccount("gina", {{"privateKey", kKey}, {"state", "maintenance"}});
+    controller().recalculateQuota(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !alerts.isEmpty(); }, 60000));
+    EXPECT_EQ(alerts, QStringList{"Your account is under maintenance. Try later."});
+    EXPECT_TRUE(controller().mainWindowState().recalculateEnabled);
+    EXPECT_TRUE(clearKeys().isEmpty());
+}
+
+// The main server the account service names is kept in the user's root folder, the user's alone.
+TEST_F(OrkaLogin, TheMainServerIsWrittenToTheRootFolder) {
+    putAccount("hank", {{"mainServer", "main.example.net:8443"}});
+    logIn("hank");
+    const QString path = keyFile(NorvaneforMacController::kRootUserFolder) + "/jspserver";
+    EXPECT_EQ(tessaryExtension::loadStringFromFile(path), "main.example.net:8443");
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                      QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    EXPECT_FALSE(QFileInfo(path).permissions() & others);
 }
 
 } // namespace
