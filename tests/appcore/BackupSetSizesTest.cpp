@@ -1,6 +1,7 @@
 #include "BackupSetSizes.h"
 #include "BackupSet.h"
 #include "BackupSetTotals.h"
+#include "DiskUsage.h"
 #include "RunSizeCalculation.h"
 #include "ShellWorld.h"
 #include "TSUtility.h"
@@ -9,29 +10,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 namespace {
 
+using DiskUsage::du;
+using DiskUsage::writeFile;
+
 constexpr quint64 kMarker = quint64(RunSizeCalculation::kSizeCalculation);
-
-void writeFile(const QString& path, qint64 bytes) {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    file.write(QByteArray(bytes, 's'));
-}
-
-quint64 du(const QString& path) {
-    QProcess tool;
-    tool.start(QStandardPaths::findExecutable("du"), {"-sb", path});
-    tool.waitForFinished(60000);
-    return QString::fromUtf8(tool.readAllStandardOutput()).section('\t', 0, 0).toULongLong();
-}
 
 } // namespace
 
@@ -113,7 +101,7 @@ TEST(BackupSetSizes, TheSelectionIsMeasuredInTheBackground) {
                    sizes.value(set + "/photo.raw").toULongLong() != kMarker;
         },
         60000));
-    EXPECT_EQ(sizes.value(set + "/Documents").toULongLong(), du(set + "/Documents"));
+    EXPECT_EQ(sizes.value(set + "/Documents").toULongLong(), du({"-sb"}, set + "/Documents"));
     EXPECT_EQ(sizes.value(set + "/photo.raw").toULongLong(), 65536u);
 }
 

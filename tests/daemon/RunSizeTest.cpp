@@ -1,6 +1,7 @@
 // The run's size measured in the background: excluded entries count 0, the others come from the
 // disk-usage tool or, where it fails, from a walk; the exclusion totals of the preferences.
 #include "DaemonTestApp.h"
+#include "DiskUsage.h"
 #include "EventWait.h"
 #include "HostPaths.h"
 #include "NorvaneDaemonController.h"
@@ -13,27 +14,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QStorageInfo>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
-void writeFile(const QString& path, qint64 bytes) {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    file.write(QByteArray(bytes, 's'));
-}
-
-quint64 du(const QString& path) {
-    QProcess tool;
-    tool.start(QStandardPaths::findExecutable("du"), {"-sb", path});
-    tool.waitForFinished(60000);
-    return QString::fromUtf8(tool.readAllStandardOutput()).section('\t', 0, 0).toULongLong();
-}
+using DiskUsage::du;
+using DiskUsage::writeFile;
 
 class RunSize : public ::testing::Test {
 protected:
@@ -72,9 +63,10 @@ TEST_F(RunSize, AnExcludedEntryCountsZeroAndTheOthersAddUpToTheRunsTotal) {
     ASSERT_TRUE(EventWait::until([&] { return controller.runSizeCalculation().backupsetTable().size() == 3; },
                                  20000));
     EXPECT_EQ(tableValue(set + "/Doc"), 0u);
-    EXPECT_EQ(tableValue(set + "/Documents"), du(set + "/Documents")) << "Documents is not inside Doc";
+    EXPECT_EQ(tableValue(set + "/Documents"), du({"-sb"}, set + "/Documents"))
+        << "Documents is not inside Doc";
     EXPECT_EQ(tableValue(set + "/photo.raw"), 65536u);
-    EXPECT_EQ(controller.mTotalSize, du(set + "/Documents") + 65536);
+    EXPECT_EQ(controller.mTotalSize, du({"-sb"}, set + "/Documents") + 65536);
     EXPECT_EQ(controller.runSizeCalculation().totalBackupSize(), controller.mTotalSize);
 }
 
@@ -92,8 +84,8 @@ TEST_F(RunSize, AFolderTheToolCannotMeasureIsWalkedInstead) {
                                  20000));
     ASSERT_TRUE(
         EventWait::until([&] { return controller.runSizeCalculation().walksInFlight() == 0; }, 20000));
-    EXPECT_EQ(tableValue(set + "/Documents"), du(set + "/Documents"));
-    EXPECT_EQ(controller.mTotalSize, du(set + "/Documents") + 65536);
+    EXPECT_EQ(tableValue(set + "/Documents"), du({"-sb"}, set + "/Documents"));
+    EXPECT_EQ(controller.mTotalSize, du({"-sb"}, set + "/Documents") + 65536);
 }
 
 TEST_F(RunSize, TheEndOfARunStopsTheSizeCalculationAndItsTool) {
@@ -147,12 +139,18 @@ TEST_F(RunSize, ExclusionTotalsAddUpTheTrueEntriesOfThePreferences) {
     EXPECT_EQ(controller.totalSizeOfUserExclusion(), 5000u + 65536u);
     EXPECT_EQ(controller.totalSizeOfDefaultExclusion(), 30000u);
 
-    const QStorageInfo volume(HostPaths::underRoot("/"));
-    const quint64 used = quint64(volume.bytesTotal() - volume.bytesFree());
+    // Other programs write and remove files on the volume while it is measured: the figure is
+    // checked against the used space before and after, with room for what they did meanwhile.
+    const auto usedSpace = [] {
+        const QStorageInfo volume(HostPaths::underRoot("/"));
+        return quint64(volume.bytesTotal() - volume.bytesFree());
+    };
+    constexpr quint64 kMeanwhile = 256 * 1024 * 1024;
+    const quint64 before = usedSpace();
     const quint64 measured = controller.runSizeCalculation().calculateSizeOfFile("/");
-    EXPECT_LE(measured, used);
-    EXPECT_GE(measured + 5000 + 65536 + 30000 + 64 * 1024 * 1024, used)
-        << "the disk may change a little meanwhile";
+    const quint64 after = usedSpace();
+    EXPECT_LE(measured, std::max(before, after) + kMeanwhile);
+    EXPECT_GE(measured + 5000 + 65536 + 30000 + kMeanwhile, std::min(before, after));
     EXPECT_EQ(controller.runSizeCalculation().calculateSizeOfFile(set + "/photo.raw"), 65536u);
     EXPECT_EQ(controller.runSizeCalculation().calculateSizeOfFile(set + "/not-there"), 0u);
 }

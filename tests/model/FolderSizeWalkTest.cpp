@@ -1,6 +1,7 @@
 // The fast calculator's walk on one thread and on several, against du -s -b (and du -s -B1 for
 // the physical size) on the same trees: hard links, symbolic links, empty folders, a tree deeper
 // than the longest path the system opens, unreadable folders; and a walk its delegate stops.
+#include "DiskUsage.h"
 #include "NVFastFolderSizeCalculator.h"
 #include "TSLocalizedString.h"
 #include "TempRoot.h"
@@ -9,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -25,18 +25,14 @@
 
 namespace {
 
+using DiskUsage::du;
+using DiskUsage::writeFile;
+
 // No limit, one thread, and more threads than this machine may have.
 constexpr int kThreadLimits[] = {0, 1, 8};
 
 QByteArray encoded(const QString& path) {
     return QFile::encodeName(path);
-}
-
-void writeFile(const QString& path, qint64 bytes) {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray(bytes, 'w'));
 }
 
 void hardLink(const QString& existing, const QString& name) {
@@ -46,15 +42,6 @@ void hardLink(const QString& existing, const QString& name) {
 
 void symbolicLink(const QByteArray& target, const QString& name) {
     ASSERT_EQ(::symlink(target.constData(), encoded(name).constData()), 0);
-}
-
-// du's count of the path with the given arguments, in bytes (du still prints its count when it
-// could not read everything).
-quint64 du(const QStringList& arguments, const QString& path) {
-    QProcess tool;
-    tool.start(QStandardPaths::findExecutable("du"), QStringList(arguments) << path);
-    tool.waitForFinished(60000);
-    return QString::fromUtf8(tool.readAllStandardOutput()).section('\t', 0, 0).toULongLong();
 }
 
 struct Sizes {

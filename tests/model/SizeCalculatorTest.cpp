@@ -1,5 +1,6 @@
 // Both size calculators over one awkward tree (a sparse file, hard links, symbolic links, a loop
 // of links, excluded folders and patterns), checked against Debian's du run on the same tree.
+#include "DiskUsage.h"
 #include "NVFastFolderSizeCalculator.h"
 #include "NVSizeCalculator.h"
 #include "TSLocalizedString.h"
@@ -8,8 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -23,12 +22,8 @@
 
 namespace {
 
-void writeFile(const QString& path, qint64 bytes) {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray(bytes, 'n'));
-}
+using DiskUsage::du;
+using DiskUsage::writeFile;
 
 void link(const QString& target, const QString& name) {
     ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(name).constData()), 0);
@@ -38,14 +33,6 @@ QByteArray fileText(const QString& path) {
     QFile file(path);
     file.open(QIODevice::ReadOnly);
     return file.readAll();
-}
-
-// du's count of the path with the given extra arguments, in bytes.
-quint64 du(const QStringList& arguments, const QString& path) {
-    QProcess tool;
-    tool.start(QStandardPaths::findExecutable("du"), QStringList(arguments) << path);
-    tool.waitForFinished(60000);
-    return QString::fromUtf8(tool.readAllStandardOutput()).section('\t', 0, 0).toULongLong();
 }
 
 class CalculatedTree : public ::testing::Test {
