@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QTcpServer>
 
 #include <gtest/gtest.h>
@@ -50,6 +51,25 @@ QList<qint64> tunnels() {
             found << pid;
     }
     return found;
+}
+
+// The files a running transfer tool was handed, read from its list while it runs.
+QStringList listedFiles(qint64 pid) {
+    QFile commandLine(QString("/proc/%1/cmdline").arg(pid));
+    if (!commandLine.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray option = "--files-from=";
+    for (const QByteArray& argument : commandLine.readAll().split('\0')) {
+        if (!argument.startsWith(option))
+            continue;
+        QStringList files;
+        for (const QString& line :
+             tessaryExtension::loadStringFromFile(QFile::decodeName(argument.mid(option.size())))
+                 .split('\n', Qt::SkipEmptyParts))
+            files << (line.startsWith('/') ? line : "/" + line);
+        return files;
+    }
+    return {};
 }
 
 class ApplicationBesideTheDaemon : public ::testing::TestWithParam<Kind> {
@@ -102,12 +122,32 @@ TEST_P(ApplicationBesideTheDaemon, ItsStartLeavesTheScheduledRunsTunnelAndToolsR
         << scheduleSessionText().toStdString();
     const QList<qint64> toolsBefore = transferProcessesOf(world).tools;
     const QList<qint64> tunnelsBefore = tunnels();
+    QHash<qint64, QStringList> toolFiles;
+    QStringList listed;
+    for (const qint64 pid : toolsBefore) {
+        toolFiles.insert(pid, listedFiles(pid));
+        listed += toolFiles.value(pid);
+    }
+    for (const QString& file : big)
+        EXPECT_TRUE(listed.contains(file)) << file.toStdString() << " is in no running tool's list";
 
     TestChild application(NORVANE_APP_PROGRAM, {});
     ASSERT_TRUE(application.started());
     ASSERT_TRUE(waitFor([&] { return applicationTrace().contains("Exit of awakeFromNib"); }, 30));
 
-    for (const qint64 pid : toolsBefore + tunnelsBefore)
+    // On a loaded machine a tool may finish its list while the application starts; one that
+    // ended before its files were all stored was stopped by the start.
+    for (const qint64 pid : toolsBefore) {
+        if (StandinWorld::processRuns(pid))
+            continue;
+        for (const QString& file : toolFiles.value(pid)) {
+            if (big.contains(file)) {
+                EXPECT_EQ(QFileInfo(world.stored(kUser, file)).size(), 24 * 1024 * 1024)
+                    << "the tool " << pid << " ended before it had sent " << file.toStdString();
+            }
+        }
+    }
+    for (const qint64 pid : tunnelsBefore)
         EXPECT_TRUE(StandinWorld::processRuns(pid)) << pid;
     for (const char* cancelFile : {"RSyncCancelFilePath", "SchedulerRSyncCancelFilePath"})
         EXPECT_NE(tessaryExtension::loadStringFromFile(TSLocalizedString(cancelFile)).trimmed(), "3")
