@@ -49,8 +49,12 @@ protected:
         qunsetenv("NORVANE_SHOT_FOLDER");
     }
 
-    // Under the build folder, for a person to look at.
-    static QString shots() { return QStringLiteral(NORVANE_SCREENSHOT_DIR) + "/app-program"; }
+    // Under the build folder, for a person to look at; a folder per test, since the tests run side
+    // by side and each waits for its own program's shots.
+    static QString shots() {
+        return QStringLiteral(NORVANE_SCREENSHOT_DIR) + "/app-program/" +
+               QString::fromUtf8(testing::UnitTest::GetInstance()->current_test_info()->name());
+    }
     QString trace() const {
         return tessaryExtension::loadStringFromFile(TSLocalizedString("InteractiveTraceFilePath"));
     }
