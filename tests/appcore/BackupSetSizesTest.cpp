@@ -2,6 +2,7 @@
 #include "BackupSet.h"
 #include "BackupSetTotals.h"
 #include "DiskUsage.h"
+#include "QuietBackupSetServices.h"
 #include "RunSizeCalculation.h"
 #include "ShellWorld.h"
 #include "TSUtility.h"
@@ -56,16 +57,7 @@ TEST(BackupSetTotals, TheTotalWalksTheWholeSelectionAndMeasuresItAgainstTheQuota
 
 TEST(BackupSetSizes, ALateSizeOfARemovedPathChangesNothing) {
     ShellFlags flags;
-    struct NoServices : BackupSetServices {
-        void trace(const QString&) override {}
-        void initializeListing() override {}
-        void showFirstLoginNotice() override {}
-        void createScheduleForDefaultBackupSet() override {}
-        void writeWebManagementState(bool, const QString&) override {}
-        void scheduleBackup() override {}
-        void reloadBackupSetTable() override {}
-        void saveBackupSetForSizeCalculation() override {}
-    } services;
+    QuietBackupSetServices services;
     BackupSet set(services, flags);
     set.setSelectedFilePaths({"/a", "/b"});
     set.sizeMeasured("/a", 10);

@@ -4,6 +4,7 @@
 #include "Extention.h"
 #include "HostPaths.h"
 #include "PropertyList.h"
+#include "QuietBackupSetServices.h"
 #include "RunExclusions.h"
 #include "TempRoot.h"
 
@@ -166,16 +167,7 @@ TEST(ExclusionRules, TheApplicationAndTheDaemonAgreeOnEveryPathOfATree) {
 TEST(ExclusionRules, TogglingAnExclusionStoresItAndZeroesOnlyAnExcludedSize) {
     TempRoot root;
     ShellFlags flags;
-    struct NoServices : BackupSetServices {
-        void trace(const QString&) override {}
-        void initializeListing() override {}
-        void showFirstLoginNotice() override {}
-        void createScheduleForDefaultBackupSet() override {}
-        void writeWebManagementState(bool, const QString&) override {}
-        void scheduleBackup() override {}
-        void reloadBackupSetTable() override {}
-        void saveBackupSetForSizeCalculation() override {}
-    } services;
+    QuietBackupSetServices services;
     BackupSet set(services, flags);
     BackupSetPaths paths;
     paths.preferencesFile = root.path("prefs/application.plist");
