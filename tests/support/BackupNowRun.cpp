@@ -7,7 +7,22 @@
 #include "tessaryExtension.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
+
+namespace {
+
+// Every file the account holds, so a file stored in the wrong place shows where it went.
+QString accountListing(StandinWorld& world) {
+    const QString root = world.stored("alice_c", QString());
+    QStringList files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << QDir(root).relativeFilePath(it.next());
+    return files.join(", ");
+}
+
+} // namespace
 
 QString backupNowReaches(StandinWorld& world, const QString& folder) {
     const QString setFile = QDir::cleanPath(
@@ -27,7 +42,8 @@ QString backupNowReaches(StandinWorld& world, const QString& folder) {
     DaemonRun daemon(world);
     const QString stored = world.stored("alice_c", folder.isEmpty() ? file : "/" + folder + file);
     if (!waitFor([&] { return QFileInfo::exists(stored); }, 180))
-        return stored + " never came: " + scheduleSessionText();
+        return stored + " never came; the account holds " + accountListing(world) + "; " +
+               scheduleSessionText();
     if (fileContents(stored) != "quarterly figures")
         return stored + " holds other bytes";
     if (!waitFor([] { return schedulerStateCode() == "0"; }, 60) ||
