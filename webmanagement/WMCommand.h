@@ -19,4 +19,7 @@ public:
 
     // The handler of the request's command, or none for a command the agent does not know.
     static std::unique_ptr<WMCommand> handlerFor(const WMUser& user, const WMGetCGIData& data);
+
+    // The reply document around a body: the request's id is escaped, as the site may send any text.
+    static QString envelope(const WMGetCGIData& data, const QString& body);
 };
