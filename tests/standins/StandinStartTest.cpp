@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -47,6 +48,31 @@ TEST(StandinStart, StartsTheRsyncDaemonOnAFreePortAndStopLeavesNothingRunning) {
     EXPECT_FALSE(QFile::exists(storage + "/rsyncd/rsyncd.pid"));
     EXPECT_FALSE(QFile::exists(storage + "/stunnel/stunnel.pid"));
     EXPECT_FALSE(QFile::exists(storage + "/rsyncd/rsyncd.port"));
+}
+
+// Parallel tests each start their own stand-ins. A daemon that failed to bind a port another
+// storage folder's daemon holds must not be taken as up: its transfers would land in the other
+// folder. Both folders draw the same ports here.
+TEST(StandinStart, AStorageFolderNeverTakesThePortsAnotherFolderHolds) {
+    TempRoot root;
+    qputenv("NORVANE_STANDIN_PORT_SEED", "4242");
+    const StandinWorld::Result first = StandinWorld::runScript({root.path("first")});
+    const StandinWorld::Result second = StandinWorld::runScript({root.path("second")});
+    qunsetenv("NORVANE_STANDIN_PORT_SEED");
+    ASSERT_EQ(first.exitCode, 0) << first.errors.toStdString();
+    ASSERT_EQ(second.exitCode, 0) << second.errors.toStdString();
+
+    QStringList ports;
+    for (const QString& folder : {root.path("first"), root.path("second")})
+        ports << fileText(folder + "/rsyncd/rsyncd.port") << fileText(folder + "/stunnel/stunnel.port");
+    EXPECT_EQ(QSet<QString>(ports.begin(), ports.end()).size(), 4) << ports.join(" ").toStdString();
+    for (const QString& folder : {root.path("first"), root.path("second")}) {
+        EXPECT_TRUE(StandinWorld::processRuns(fileText(folder + "/rsyncd/rsyncd.pid").toLongLong()))
+            << folder.toStdString();
+        EXPECT_TRUE(StandinWorld::processRuns(fileText(folder + "/stunnel/stunnel.pid").toLongLong()))
+            << folder.toStdString();
+        StandinWorld::runScript({"--stop", folder});
+    }
 }
 
 // A pid file that names some other process is never acted on.
