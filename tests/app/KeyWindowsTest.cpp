@@ -62,6 +62,33 @@ TEST_F(KeyWindowsTest, TheKeyFieldTakesNeitherBlanksNorOptionKeysButAltGrCharact
     EXPECT_EQ(field->echoMode(), QLineEdit::Password);
 }
 
+// What the user types reaches no listener of the field's text, while the field's other signals
+// come as a line edit's do; a change the program makes is announced.
+TEST_F(KeyWindowsTest, TheKeyFieldTellsNoListenerOfTheTypedKeyButGivesItsOtherSignals) {
+    QSignalSpy changed(field, &QLineEdit::textChanged);
+    QSignalSpy edited(field, &QLineEdit::textEdited);
+    QSignalSpy cursor(field, &QLineEdit::cursorPositionChanged);
+    QSignalSpy selection(field, &QLineEdit::selectionChanged);
+    QSignalSpy returned(field, &QLineEdit::returnPressed);
+    QSignalSpy finished(field, &QLineEdit::editingFinished);
+    QTest::keyClicks(field, "secret");
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QTest::keyClick(field, Qt::Key_Home, Qt::ShiftModifier);
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(field->text(), "secre");
+    EXPECT_EQ(changed.size(), 0);
+    EXPECT_EQ(edited.size(), 0);
+    ASSERT_EQ(cursor.size(), 8);
+    EXPECT_EQ(cursor.at(6), (QList<QVariant>{6, 5}));
+    EXPECT_EQ(cursor.at(7), (QList<QVariant>{5, 0}));
+    EXPECT_EQ(selection.size(), 1);
+    EXPECT_EQ(returned.size(), 1);
+    EXPECT_EQ(finished.size(), 1);
+
+    field->clear();
+    EXPECT_EQ(changed.size(), 1);
+}
+
 TEST_F(KeyWindowsTest, ARightClickShowsNoMenu) {
     QTest::mouseClick(field, Qt::RightButton);
     QContextMenuEvent asked(QContextMenuEvent::Keyboard, QPoint(2, 2), field->mapToGlobal(QPoint(2, 2)));
