@@ -80,3 +80,13 @@ std::optional<QStringList> KeyChoice::serverWords(const QString& text) {
         return std::nullopt;
     return text.split(QLatin1Char(' '));
 }
+
+ServiceHosts::StorageServers KeyChoice::serversOfFirstWord(const ServiceHosts::StorageServers& session,
+                                                           const QString& firstWord,
+                                                           const QString& webServerName) {
+    ServiceHosts::StorageServers servers =
+        ServiceHosts::storageServersForMainHost(firstWord).value_or(session);
+    if (!webServerName.isEmpty())
+        servers.quota = webServerName;
+    return servers;
+}

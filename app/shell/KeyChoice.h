@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ServiceHosts.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -62,6 +64,12 @@ public:
     static QString serverText(const ServerEntries& entries, const QString& storageServer);
     // Nothing for a text that cannot name servers (empty, or the service's "username too long").
     static std::optional<QStringList> serverWords(const QString& text);
+    // The session's web-storage and quota servers after the first server word: a main web host
+    // of the service names both, any other word leaves them; then the web server the login
+    // details name, when they name one, answers the quota.
+    static ServiceHosts::StorageServers serversOfFirstWord(const ServiceHosts::StorageServers& session,
+                                                           const QString& firstWord,
+                                                           const QString& webServerName);
 
     static const QString kConfiguredReply;
 };

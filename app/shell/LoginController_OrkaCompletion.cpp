@@ -78,8 +78,10 @@ void LoginController::validateUserAfterGettingPrivateKey() {
         TSLogger::logInteractiveTrace(kEndTrace);
         return;
     }
-    if (!mWebServerName.isEmpty())
-        session.gQuotaServerName = mWebServerName;
+    const ServiceHosts::StorageServers servers = KeyChoice::serversOfFirstWord(
+        {session.gWebDAVServerName, session.gQuotaServerName}, words->at(0), mWebServerName);
+    session.gWebDAVServerName = servers.webStorage;
+    session.gQuotaServerName = servers.quota;
     if (words->size() < 2 || words->at(1).isEmpty()) {
         setChecking(false);
         return;

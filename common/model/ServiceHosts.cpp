@@ -53,3 +53,12 @@ QString ServiceHosts::userStatusHostFor(const QString& mainServer) {
     return !mainWebHost.isEmpty() && !accountHost.isEmpty() && mainServer == mainWebHost ? accountHost
                                                                                          : mainServer;
 }
+
+std::optional<ServiceHosts::StorageServers> ServiceHosts::storageServersForMainHost(const QString& mainHost) {
+    const QStringList webStorage = hostList("MainWebHostStorageServers");
+    const QStringList quota = hostList("MainWebHostQuotaServers");
+    const qsizetype index = hostList("MainWebHosts").indexOf(mainHost);
+    if (mainHost.isEmpty() || index < 0 || index >= webStorage.size() || index >= quota.size())
+        return std::nullopt;
+    return StorageServers{webStorage.at(index), quota.at(index)};
+}

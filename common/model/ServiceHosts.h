@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // The service's fixed host roles, read from the configuration table: the quota servers and
 // the web hosts that serve them (pairs in the same order), the WebDAV host, the main web
 // host that answers in its place, and the web hosts whose file listings are made on the
@@ -10,6 +12,11 @@
 // these keys maps nothing.
 class ServiceHosts {
 public:
+    struct StorageServers {
+        QString webStorage;
+        QString quota;
+    };
+
     // The quota server paired with a web host, or an empty string.
     static QString quotaServerForWebHost(const QString& webHost);
     // The web host paired with a quota server, or an empty string.
@@ -23,6 +30,10 @@ public:
     // The host that tells a user's creation date: the account web host (plain HTTP) in place of
     // brand B's main web host, which does not answer it; any other main server itself.
     static QString userStatusHostFor(const QString& mainServer);
+    // The web-storage and quota servers that one of brand B's main web hosts stands for (three
+    // rows of the table, in the same order; a row may name one server for both); nothing for any
+    // other host.
+    static std::optional<StorageServers> storageServersForMainHost(const QString& mainHost);
 
 private:
     static QStringList hostList(const char* key);

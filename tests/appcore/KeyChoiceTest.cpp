@@ -1,6 +1,7 @@
 #include "KeyChoice.h"
 
 #include "QtPrinters.h"
+#include "TempRoot.h"
 
 #include <gtest/gtest.h>
 
@@ -134,6 +135,39 @@ TEST(KeyChoice, TheServerWordsComeFromTheLoginDetailsOrTheStorageServer) {
     EXPECT_EQ(KeyChoice::serverWords("a b server3 server4"), (QStringList{"a", "b", "server3", "server4"}));
     EXPECT_FALSE(KeyChoice::serverWords("").has_value());
     EXPECT_FALSE(KeyChoice::serverWords("x username too long y").has_value());
+}
+
+struct FirstWordCase {
+    const char* name;
+    QString firstWord;
+    QString webServerName;
+    QString webStorage;
+    QString quota;
+};
+
+// The session's servers before the word: those the account details named.
+TEST(KeyChoice, TheFirstServerWordNamesTheWebStorageAndQuotaServers) {
+    const TempRoot root;
+    const ServiceHosts::StorageServers session{"orkaweb.test", "orkaquota.test"};
+    const QList<FirstWordCase> cases = {
+        {"the first main web host", "www.tessary.example", "", "webdav.tessary.example",
+         "quota.tessary.example"},
+        {"the second main web host", "account.tessary.example", "", "store2.tessary.example",
+         "store2.tessary.example"},
+        {"the third main web host", "secure.tessary.example", "", "store3.tessary.example",
+         "store3.tessary.example"},
+        {"another host", "www5.test", "", "orkaweb.test", "orkaquota.test"},
+        {"no host", "", "", "orkaweb.test", "orkaquota.test"},
+        {"a main web host and a remembered web server", "www.tessary.example", "web9.test",
+         "webdav.tessary.example", "web9.test"},
+        {"another host and a remembered web server", "www5.test", "web9.test", "orkaweb.test", "web9.test"},
+    };
+    for (const FirstWordCase& test : cases) {
+        const ServiceHosts::StorageServers servers =
+            KeyChoice::serversOfFirstWord(session, test.firstWord, test.webServerName);
+        EXPECT_EQ(servers.webStorage, test.webStorage) << test.name;
+        EXPECT_EQ(servers.quota, test.quota) << test.name;
+    }
 }
 
 } // namespace

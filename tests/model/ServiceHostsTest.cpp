@@ -56,10 +56,12 @@ TEST(ServiceHosts, ATableWithoutTheHostsMapsNothing) {
     TempRoot root;
     QVariantMap table = PropertyList::read(root.localizableTablePath()).toMap();
     for (const char* key :
-         {"QuotaServerHosts", "QuotaWebHosts", "WebDAVHost", "WebDAVReplacementHost", "ListingWebHosts"})
+         {"QuotaServerHosts", "QuotaWebHosts", "WebDAVHost", "WebDAVReplacementHost", "ListingWebHosts",
+          "MainWebHosts", "MainWebHostStorageServers", "MainWebHostQuotaServers"})
         table.remove(key);
     ASSERT_TRUE(PropertyList::write(root.localizableTablePath(), table));
     EXPECT_EQ(ServiceHosts::quotaServerForWebHost("web1.tessary.example"), QString());
     EXPECT_EQ(ServiceHosts::webServerFor("webdav.tessary.example"), "webdav.tessary.example");
     EXPECT_EQ(ServiceHosts::listingHostFor("www.tessary.example"), "www.tessary.example");
+    EXPECT_FALSE(ServiceHosts::storageServersForMainHost("www.tessary.example").has_value());
 }
