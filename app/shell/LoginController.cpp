@@ -26,7 +26,9 @@ constexpr double kDisconnectFadeSeconds = 0.5;
 
 LoginController::LoginController(NorvaneforMacController& main, AccountRequests& requests, QObject* parent)
     : QObject(parent), mMain(main), mRequests(requests),
-      mFlow(requests, main.session(), main.isNorvaneApplication(), main.applicationName()) {}
+      mFlow(requests, main.session(), main.isNorvaneApplication(), main.applicationName()) {
+    connect(&mQuotaJob, &OrkaQuotaJob::finished, this, &LoginController::orkaQuotaChecked);
+}
 
 void LoginController::render() {
     emit stateChanged();
@@ -98,6 +100,7 @@ void LoginController::onApplicationLaunch() {
 }
 
 void LoginController::onDisconnect() {
+    stopQuotaCheck();
     AccountSession& session = mMain.session();
     session.mIsOrkaUser = session.mIsOrkaUserError = session.mIsNewUser = session.mIsNewUserError = false;
     emit loginWindowFadeInRequested(kDisconnectFadeSeconds);

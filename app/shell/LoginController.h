@@ -6,11 +6,13 @@
 #include "LoginWindowState.h"
 #include "OrkaAccountConfiguration.h"
 #include "OrkaQuotaCheck.h"
+#include "OrkaQuotaJob.h"
 
 #include <QObject>
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 
 class NorvaneforMacController;
@@ -61,8 +63,9 @@ public:
     void keyWindowClosed();
     // The Orka account of the session uses the default key.
     bool isDefaultKeySet() const;
-    // The storage platform's quota and file count asked of the tool again, without the key check.
-    void recalculateOrkaQuota();
+    // The storage platform's quota and file count asked of the tool again, without the key check;
+    // done runs on this thread once the figures are stored or the recalculation was stopped.
+    void recalculateOrkaQuota(std::function<void()> done);
 
 signals:
     void stateChanged();
@@ -90,9 +93,15 @@ private:
     void onSuccesfulEncryption();
     void validateUserAfterGettingPrivateKey();
     KeyChoice::ServerEntries orkaServerEntries();
+    enum class CheckPurpose { Login, Recalculation };
     void finishOrkaLogin(const QString& mainServer);
     void endForProtocolMismatch();
-    OrkaQuotaCheck::Result calculateQuota();
+    void calculateQuota(CheckPurpose purpose);
+    void stopQuotaCheck();
+    void orkaQuotaChecked(const OrkaQuotaCheck::Result& check);
+    void orkaLoginChecked(const OrkaQuotaCheck::Result& check);
+    void orkaQuotaRecalculated(const OrkaQuotaCheck::Result& check);
+    void endRecalculation();
     bool accountTotals(const OrkaQuotaCheck::Result& check);
     void updateTotalQuota(double total, double used);
     void setChecking(bool checking);
@@ -114,4 +123,10 @@ private:
     QString mWebServerName;
     // The private key typed in this login, until it is stored.
     QString mTypedKey;
+    // The key and quota check with the tool, and what its answer is for.
+    OrkaQuotaJob mQuotaJob;
+    CheckPurpose mCheckPurpose = CheckPurpose::Login;
+    std::function<void()> mRecalculationDone;
+    // The main server the login records once the check has let the account in.
+    QString mPendingMainServer;
 };

@@ -1,6 +1,5 @@
 #include "LoginController.h"
 
-#include "ClearKeyFile.h"
 #include "LoginRecord.h"
 #include "NorvaneforMacController.h"
 #include "OrkaKeyFiles.h"
@@ -89,9 +88,22 @@ void LoginController::validateUserAfterGettingPrivateKey() {
     finishOrkaLogin(words->at(1));
 }
 
-// The key and quota check, and what its answer leads to.
+// The key and quota check; the login goes on when its answer arrives.
 void LoginController::finishOrkaLogin(const QString& mainServer) {
-    const OrkaQuotaCheck::Result check = calculateQuota();
+    mPendingMainServer = mainServer;
+    stopQuotaCheck();
+    calculateQuota(CheckPurpose::Login);
+}
+
+void LoginController::orkaQuotaChecked(const OrkaQuotaCheck::Result& check) {
+    isEncFileCreated = true;
+    if (mCheckPurpose == CheckPurpose::Recalculation)
+        orkaQuotaRecalculated(check);
+    else
+        orkaLoginChecked(check);
+}
+
+void LoginController::orkaLoginChecked(const OrkaQuotaCheck::Result& check) {
     if (check.protocolMismatch) {
         endForProtocolMismatch();
         return;
@@ -122,7 +134,8 @@ void LoginController::finishOrkaLogin(const QString& mainServer) {
     LoginRecord record = loginRecord(LoginOutcome());
     record.orka = true;
     record.webServerName = mWebServerName;
-    record.serverEntries = {{record.storageUser, mainServer}, {mainServer, mainServer}};
+    record.serverEntries = {{record.storageUser, mPendingMainServer},
+                            {mPendingMainServer, mPendingMainServer}};
     writeLoginRecord(record);
     TSLogger::logTessarySession(
         QString("Successfully logged on to '%1' account").arg(mMain.session().gNorvaneUserName));
@@ -145,10 +158,16 @@ void LoginController::endForProtocolMismatch() {
 }
 
 // The storage platform's recalculation: the tool's figures and the account's totals are stored
-// as at login, and the tool's refusals are told.
-void LoginController::recalculateOrkaQuota() {
-    const OrkaQuotaCheck::Result check = calculateQuota();
+// as at login, and the tool's refusals are told. done runs once it has ended, whichever way.
+void LoginController::recalculateOrkaQuota(std::function<void()> done) {
+    stopQuotaCheck();
+    mRecalculationDone = std::move(done);
+    calculateQuota(CheckPurpose::Recalculation);
+}
+
+void LoginController::orkaQuotaRecalculated(const OrkaQuotaCheck::Result& check) {
     if (check.protocolMismatch) {
+        endRecalculation();
         endForProtocolMismatch();
         return;
     }
@@ -157,11 +176,17 @@ void LoginController::recalculateOrkaQuota() {
         orkaAlert(QStringLiteral("Your account is under maintenance. Try later."));
     else if (check.error == OrkaQuotaCheck::kKeyFailure)
         orkaAlert(QStringLiteral("Enter a valid encryption key"));
+    endRecalculation();
 }
 
-// The typed key in the temporary key file, or else the stored key in a session file of its
-// own, for this one call; both are gone when it returns, whichever way.
-OrkaQuotaCheck::Result LoginController::calculateQuota() {
+void LoginController::endRecalculation() {
+    if (const std::function<void()> done = std::exchange(mRecalculationDone, nullptr))
+        done();
+}
+
+// The tool reads the typed key from the temporary key file, or else the stored key from a
+// session file of its own; either is gone once the check has ended, whichever way.
+void LoginController::calculateQuota(CheckPurpose purpose) {
     const AccountSession& session = mMain.session();
     OrkaQuotaCheck::Account account;
     account.toolPath = TSLocalizedString(QStringLiteral("ExecuterPathOrka"));
@@ -173,17 +198,19 @@ OrkaQuotaCheck::Result LoginController::calculateQuota() {
                                 mMain.pathForApplicationFile(NorvaneforMacController::kProxySetting))
                                 .proxyArgument();
     account.privateKey = !session.isDefaultKeySet;
-    ClearKeyFile key;
-    if (account.privateKey)
-        key = mTypedKey.isEmpty()
-                  ? ClearKeyFile::forStoredKey(account.user, ClearKeyFile::Owner::Application)
-                  : ClearKeyFile::withKey(mTypedKey, mMain.writablePathForApplicationFile(
-                                                         NorvaneforMacController::kTempEncryptionKeyPath));
+    OrkaQuotaJob::Key key;
+    key.typed = mTypedKey;
+    key.typedPath = mMain.writablePathForApplicationFile(NorvaneforMacController::kTempEncryptionKeyPath);
     const bool verify = mShouldVerifyKey && !mMain.flags().recalculateClicked;
     mShouldVerifyKey = false;
-    const OrkaQuotaCheck::Result result = OrkaQuotaCheck::run(account, key.path(), verify);
-    isEncFileCreated = true;
-    return result;
+    mCheckPurpose = purpose;
+    mQuotaJob.start(account, key, verify);
+}
+
+// A check that still runs gives way; a recalculation stopped this way has ended too.
+void LoginController::stopQuotaCheck() {
+    mQuotaJob.stop();
+    endRecalculation();
 }
 
 // The account's totals from the account details, with the tool's figures where the details give

@@ -141,14 +141,19 @@ void NorvaneforMacController::recalculateOrkaQuota() {
     QTimer::singleShot(1000, this, &NorvaneforMacController::exequotacmd);
 }
 
-// An account disconnected meanwhile is not asked for.
+// An account disconnected meanwhile is not asked for. The button comes back once the tool's
+// figures are stored.
 void NorvaneforMacController::exequotacmd() {
+    const auto done = [this] {
+        mFlags.recalculateClicked = false;
+        mWindow.recalculateEnabled = true;
+        mWindow.recalculateSpinning = false;
+        reloadQuotaDetails();
+    };
     if (mSession.mIsOrkaUser)
-        mLogin->recalculateOrkaQuota();
-    mFlags.recalculateClicked = false;
-    mWindow.recalculateEnabled = true;
-    mWindow.recalculateSpinning = false;
-    reloadQuotaDetails();
+        mLogin->recalculateOrkaQuota(done);
+    else
+        done();
 }
 
 QuotaRecalculation::Account NorvaneforMacController::quotaAccount() const {

@@ -33,8 +33,8 @@ std::optional<qint64> figure(const QString& text) {
     return text.toLongLong();
 }
 
-QString runTool(const OrkaQuotaCheck::Account& account, const QStringList& arguments, QString* error) {
-    NVCommandExcecuter command;
+QString runTool(NVCommandExcecuter& command, const OrkaQuotaCheck::Account& account,
+                const QStringList& arguments, QString* error) {
     command.setCommandString(account.toolPath);
     command.setCommandArguments(arguments);
     command.setPassword(account.password);
@@ -80,18 +80,21 @@ void OrkaQuotaCheck::readFigures(const QString& output, Result& result) {
     }
 }
 
-OrkaQuotaCheck::Result OrkaQuotaCheck::run(const Account& account, const QString& keyFile, bool verifyKey) {
+OrkaQuotaCheck::Result OrkaQuotaCheck::run(const Account& account, const QString& keyFile, bool verifyKey,
+                                           NVCommandExcecuter* command) {
+    NVCommandExcecuter own;
+    NVCommandExcecuter& runner = command ? *command : own;
     Result result;
     if (verifyKey) {
         QString error;
-        runTool(account, keyCheckArguments(account, keyFile), &error);
+        runTool(runner, account, keyCheckArguments(account, keyFile), &error);
         if (error.contains(kKeyFailure)) {
             result.error = kKeyFailure;
             return result;
         }
     }
     QString error;
-    const QString output = runTool(account, quotaArguments(account, keyFile), &error);
+    const QString output = runTool(runner, account, quotaArguments(account, keyFile), &error);
     if (!error.isEmpty()) {
         TSLogger::logInteractiveTrace("Error in calculateQuota: " + error.left(1000).trimmed());
         result.protocolMismatch = error.contains(QLatin1String("@ERROR: protocol version mismatch"));

@@ -5,6 +5,8 @@
 
 #include <optional>
 
+class NVCommandExcecuter;
+
 // The Orka tool's key check ("--auth-list2") and quota ("--calc-quota") of an account, as the
 // login and the quota display ask for them. The two commands take their arguments in different
 // orders for a private-key and a default-key account, each as the tool expects it. The storage
@@ -42,5 +44,8 @@ public:
     static void readFigures(const QString& output, Result& result);
 
     // The key check first when asked for (a refused key ends the check there), then the quota.
-    static Result run(const Account& account, const QString& keyFile, bool verifyKey);
+    // Both run on the command given, so that another thread can stop them; without one, on a
+    // runner of their own.
+    static Result run(const Account& account, const QString& keyFile, bool verifyKey,
+                      NVCommandExcecuter* command = nullptr);
 };

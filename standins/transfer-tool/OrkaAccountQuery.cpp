@@ -26,27 +26,37 @@ OrkaAccountQuery::OrkaAccountQuery(const ToolCommandLine& commandLine, const Rem
                                    ToolOutput& output)
     : mCommandLine(commandLine), mTarget(target), mAccount(account), mStorage(storage), mOutput(output) {}
 
+// False when the tool was told to stop meanwhile.
+bool OrkaAccountQuery::waitFor(qint64 milliseconds) {
+    QElapsedTimer waiting;
+    waiting.start();
+    while (waiting.elapsed() < milliseconds) {
+        if (StopSignal::received())
+            return false;
+        QThread::msleep(kPollMs);
+    }
+    return true;
+}
+
 int OrkaAccountQuery::run() {
+    const bool rate = mCommandLine.has("--trf-downrate") || mCommandLine.has("--trf-uprate");
+    if (!rate && !waitFor(mAccount.answerDelayMs()))
+        return 20;
     if (mCommandLine.has("--calc-quota")) {
         const StoredTotals totals = StoredTotals::of(mStorage, mAccount);
         mOutput.record(
             QString("<quota quota_used=\"%1\" files_count=\"%2\"/>").arg(totals.usedBytes).arg(totals.files));
         return 0;
     }
-    if (mCommandLine.has("--trf-downrate") || mCommandLine.has("--trf-uprate"))
+    if (rate)
         return measureRate();
     listFolder();
     return 0;
 }
 
 int OrkaAccountQuery::measureRate() {
-    QElapsedTimer measuring;
-    measuring.start();
-    while (measuring.elapsed() < kMeasuringMs) {
-        if (StopSignal::received())
-            return 20;
-        QThread::msleep(kPollMs);
-    }
+    if (!waitFor(kMeasuringMs))
+        return 20;
     const QString rate = QString::asprintf("%.2fkB/s", double(mAccount.linkRateKBps()));
     mOutput.record(QString("<rate trf_type=\"%1\" trf_rate=\"%2\" FileTransferRate=\"%2\"/>")
                        .arg(mCommandLine.has("--trf-downrate") ? "download" : "upload", rate));

@@ -16,6 +16,7 @@
 //   "--trf-downrate", "--trf-uprate": after a few seconds of measuring (a stop ends them at
 //   once, with nothing printed), one record of the account's link rate ("linkRateKBps") in
 //   kilobytes per second: '<rate trf_type="download" trf_rate="512.00kB/s" FileTransferRate=".."/>'
+// The key check and the quota answer late by the account's "answerDelayMs".
 
 class OrkaAccountQuery {
 public:
@@ -28,6 +29,7 @@ public:
 private:
     void listFolder();
     int measureRate();
+    bool waitFor(qint64 milliseconds);
 
     const ToolCommandLine& mCommandLine;
     RemoteTarget mTarget;

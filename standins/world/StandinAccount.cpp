@@ -42,6 +42,10 @@ qint64 StandinAccount::linkRateKBps() const {
     return mValues.value("linkRateKBps").toLongLong();
 }
 
+qint64 StandinAccount::answerDelayMs() const {
+    return mValues.value("answerDelayMs").toLongLong();
+}
+
 void StandinAccount::setPassword(const QString& password) {
     mValues["password"] = password;
 }

@@ -17,6 +17,9 @@
 //   "protocolMismatch"  boolean; the server answers with a protocol version mismatch
 //   "linkRateKBps"      integer; the line speed of the simulated storage link in KiB/s
 //                       (0: unlimited); throttle percentages are shares of it
+//   "answerDelayMs"     integer; the Orka tool's key check and quota ("--auth-list2",
+//                       "--calc-quota") answer only this many milliseconds late, as a slow
+//                       server does (absent: at once)
 // Keys of the account service (standins/account-service):
 //   "serviceUser"       text; the brand-A account name mapped onto this storage user (absent:
 //                       the account logs in with the storage user name itself)
@@ -58,6 +61,7 @@ public:
     bool hasPrivateKey() const { return !privateKey().isEmpty(); }
     bool protocolMismatch() const;
     qint64 linkRateKBps() const;
+    qint64 answerDelayMs() const;
 
     QString serviceUser() const;
     QString servicePassword() const;

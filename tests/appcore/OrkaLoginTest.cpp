@@ -14,6 +14,8 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -60,6 +62,19 @@ protected:
         typed.user = user;
         typed.password = "pw";
         login().performLogin(typed);
+        settle();
+    }
+    // The tool's check runs beside the event loop; the login goes on when it has answered.
+    void settle() {
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !login().state().checking; }, 60000));
+    }
+    void enterKey(const QString& key) {
+        login().newEncKeyClickedOKButton(key);
+        settle();
+    }
+    void confirmKey(const QString& key, const QString& confirmation) {
+        login().confirmPrivateKey(key, confirmation);
+        settle();
     }
     QString keyFile(NorvaneforMacController::FileIndex index) {
         return controller().pathForApplicationFile(index);
@@ -127,11 +142,11 @@ TEST_F(OrkaLogin, APrivateKeyChosenInTheLoginConfiguresTheAccountAndIsStored) {
     EXPECT_FALSE(login().keyWindowState().defaultEnabled);
     EXPECT_TRUE(login().keyWindowState().defaultTextGrey);
 
-    login().confirmPrivateKey("abc", "abc");
+    confirmKey("abc", "abc");
     EXPECT_EQ(alerts, QStringList{"Encryption key must contain 4 or more characters"});
     EXPECT_EQ(login().keyWindowState().window, Window::KeyChoice);
 
-    login().confirmPrivateKey(kKey, kKey);
+    confirmKey(kKey, kKey);
     EXPECT_EQ(alerts.size(), 1) << alerts.join("; ").toStdString();
     EXPECT_EQ(login().keyWindowState().window, Window::None);
     EXPECT_TRUE(controller().mainWindowState().visible);
@@ -167,7 +182,7 @@ TEST_F(OrkaLogin, AWrongKeyAsksForTheKeyAgainWithAnEmptyFieldAndLeavesNoKeyBehin
     logIn("carol");
     ASSERT_EQ(login().keyWindowState().window, Window::KeyEntry);
     const int cleared = login().keyWindowState().fieldsCleared;
-    login().newEncKeyClickedOKButton("not-the-key");
+    enterKey("not-the-key");
     EXPECT_EQ(alerts, QStringList{"Enter a valid encryption key"});
     EXPECT_EQ(login().keyWindowState().window, Window::KeyEntry);
     EXPECT_GT(login().keyWindowState().fieldsCleared, cleared);
@@ -176,7 +191,7 @@ TEST_F(OrkaLogin, AWrongKeyAsksForTheKeyAgainWithAnEmptyFieldAndLeavesNoKeyBehin
     EXPECT_FALSE(QFileInfo::exists(keyFile(NorvaneforMacController::kEncKeyPath)));
     EXPECT_TRUE(clearKeys().isEmpty()) << clearKeys().join(", ").toStdString();
 
-    login().newEncKeyClickedOKButton(kKey);
+    enterKey(kKey);
     EXPECT_TRUE(controller().mainWindowState().visible);
     EXPECT_TRUE(clearKeys().isEmpty()) << clearKeys().join(", ").toStdString();
 }
@@ -198,7 +213,7 @@ TEST_F(OrkaLogin, AFailedConfigurationAsksToTryAgainAndLeavesNoKey) {
     putAccount("erin", {{"encryptionConfigured", false}, {"quotaServer", "127.0.0.1:1"}});
     logIn("erin");
     ASSERT_EQ(login().keyWindowState().window, Window::KeyChoice);
-    login().confirmPrivateKey(kKey, kKey);
+    confirmKey(kKey, kKey);
     EXPECT_EQ(alerts, QStringList{"Encryption could not be configured. Try again."});
     EXPECT_EQ(login().keyWindowState().window, Window::KeyChoice);
     EXPECT_TRUE(world.toolRuns().isEmpty());
@@ -214,6 +229,7 @@ TEST_F(OrkaLogin, AProtocolMismatchEndsTheApplicationAfterItsAlert) {
     logIn("fred");
     ASSERT_EQ(login().keyWindowState().window, Window::KeyEntry);
     login().newEncKeyClickedOKButton(kKey);
+    ASSERT_TRUE(quit.wait(60000));
     EXPECT_EQ(alerts.value(0), "You are currently using an older version of the application. Download and "
                                "install the latest version");
     ASSERT_EQ(quit.size(), 1);
@@ -229,7 +245,7 @@ TEST_F(OrkaLogin, TheRecalculationStoresTheToolsFiguresWithoutAKeyCheck) {
     putAccount("gina", {{"privateKey", kKey}});
     logIn("gina");
     ASSERT_EQ(login().keyWindowState().window, Window::KeyEntry);
-    login().newEncKeyClickedOKButton(kKey);
+    enterKey(kKey);
     ASSERT_TRUE(controller().mainWindowState().visible);
     writeText(world.stored("gina", "/Users/a/big.bin"), QByteArray(1048576, 'b'));
     const qsizetype before = world.toolRuns().size();
@@ -256,6 +272,44 @@ TEST_F(OrkaLogin, TheRecalculationStoresTheToolsFiguresWithoutAKeyCheck) {
     EXPECT_EQ(alerts, QStringList{"Your account is under maintenance. Try later."});
     EXPECT_TRUE(controller().mainWindowState().recalculateEnabled);
     EXPECT_TRUE(clearKeys().isEmpty());
+}
+
+// A tool that takes its time to answer holds no window: the event loop turns while it runs, and
+// its answer is taken in on the main thread, at login and at a recalculation alike.
+TEST_F(OrkaLogin, TheToolAnswersBesideTheEventLoopAndOnlyTheMainThreadTakesItIn) {
+    putAccount("ivan", {{"privateKey", kKey}, {"answerDelayMs", 1500}});
+    QList<QThread*> threads;
+    const auto note = [&threads] { threads << QThread::currentThread(); };
+    QObject::connect(&login(), &LoginController::stateChanged, note);
+    QObject::connect(&login(), &LoginController::keyWindowChanged, note);
+    QObject::connect(&login(), &LoginController::alertRequested, note);
+    int ticks = 0;
+    QTimer tick;
+    tick.setInterval(20);
+    QObject::connect(&tick, &QTimer::timeout, [&ticks] { ++ticks; });
+    tick.start();
+    logIn("ivan");
+    ASSERT_EQ(login().keyWindowState().window, Window::KeyEntry);
+
+    ticks = 0;
+    login().newEncKeyClickedOKButton(kKey);
+    EXPECT_TRUE(login().state().checking) << "the OK returns while the tool checks the key";
+    settle();
+    EXPECT_GT(ticks, 0) << "the event loop turned while the tool ran";
+    EXPECT_TRUE(controller().mainWindowState().visible);
+    EXPECT_TRUE(clearKeys().isEmpty()) << clearKeys().join(", ").toStdString();
+
+    const qsizetype before = world.toolRuns().size();
+    controller().recalculateQuota(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return world.toolRuns().size() > before; }, 60000));
+    EXPECT_TRUE(controller().mainWindowState().recalculateSpinning) << "the tool's answer is still out";
+    ticks = 0;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller().mainWindowState().recalculateEnabled; }, 60000));
+    EXPECT_GT(ticks, 0);
+    EXPECT_TRUE(clearKeys().isEmpty()) << clearKeys().join(", ").toStdString();
+    ASSERT_FALSE(threads.isEmpty());
+    for (QThread* thread : threads)
+        EXPECT_EQ(thread, QThread::currentThread());
 }
 
 // The main server the account service names is kept in the user's root folder, the user's alone.
