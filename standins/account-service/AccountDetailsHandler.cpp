@@ -88,7 +88,8 @@ ServiceReply AccountDetailsHandler::details(const ServiceRequest& request, Brand
                        {"orkawebsrvr", quotaServer(account)},
                        {"jspsrvr", mainServer(account)},
                        {"quota", QString::number(total)},
-                       {"quota_used", QString::number(mAccounts.usedBytes(account))},
+                       {"quota_used",
+                        QString::number(account.detailsUsedBytes().value_or(mAccounts.usedBytes(account)))},
                        {"cnfgstat", configured ? "SET" : "NOTSET"}};
         // The key type of an account whose key is not chosen yet is not known.
         if (configured)

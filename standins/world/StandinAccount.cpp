@@ -112,6 +112,12 @@ qint64 StandinAccount::quotaUsedBytes() const {
     return mValues.value("quotaUsedBytes").toLongLong();
 }
 
+std::optional<qint64> StandinAccount::detailsUsedBytes() const {
+    if (!mValues.contains("detailsUsedBytes"))
+        return std::nullopt;
+    return mValues.value("detailsUsedBytes").toLongLong();
+}
+
 QString StandinAccount::mainServer() const {
     return mValues.value("mainServer").toString();
 }

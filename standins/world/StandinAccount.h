@@ -28,6 +28,8 @@
 //                       "NORVANE" for a classic one with a service user, "TSWIN" otherwise
 //   "plan"              text, "Personal" when absent; "Business" marks a business account
 //   "quotaUsedBytes"    integer; absent: the size of the stored files
+//   "detailsUsedBytes"  integer; the used space an Orka account's details report while the
+//                       service has not counted the stored files yet (absent: as the tool counts)
 //   "mainServer"        host[:port] of the account's main web server ("server1"/"jspsrvr")
 //   "quotaServer"       host[:port] of its quota and WebDAV server ("server5"/"orkawebsrvr")
 //   "windowsUser"       boolean; an account of the other platform, refused as "windows_user"
@@ -69,6 +71,7 @@ public:
     QString plan() const;
     bool hasQuotaUsedBytes() const;
     qint64 quotaUsedBytes() const;
+    std::optional<qint64> detailsUsedBytes() const;
     QString mainServer() const;
     QString quotaServer() const;
     bool windowsUser() const;

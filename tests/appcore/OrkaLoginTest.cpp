@@ -312,6 +312,29 @@ TEST_F(OrkaLogin, TheToolAnswersBesideTheEventLoopAndOnlyTheMainThreadTakesItIn)
         EXPECT_EQ(thread, QThread::currentThread());
 }
 
+// The account details may not have counted the stored files yet: their used space of 0 gives way
+// to the tool's figure, while any other figure of theirs stands.
+struct UsedSpace {
+    const char* name;
+    qint64 detailsUsed;
+    double shownMegabytes;
+};
+
+class OrkaUsedSpace : public OrkaLogin, public testing::WithParamInterface<UsedSpace> {};
+
+TEST_P(OrkaUsedSpace, AUsedSpaceOfZeroInTheAccountDetailsShowsTheToolsFigure) {
+    putAccount("kate", {{"detailsUsedBytes", GetParam().detailsUsed}});
+    logIn("kate");
+    ASSERT_TRUE(controller().mainWindowState().visible);
+    EXPECT_NEAR(controller().getQuotaDetails().value("USEDQUOTASIZE").toDouble(), GetParam().shownMegabytes,
+                1e-5);
+}
+
+INSTANTIATE_TEST_SUITE_P(DetailsFigures, OrkaUsedSpace,
+                         testing::Values(UsedSpace{"Zero", 0, 3000.0 / 1048576},
+                                         UsedSpace{"FiveMegabytes", 5242880, 5.0}),
+                         [](const testing::TestParamInfo<UsedSpace>& info) { return info.param.name; });
+
 // The main server the account service names is kept in the user's root folder, the user's alone.
 TEST_F(OrkaLogin, TheMainServerIsWrittenToTheRootFolder) {
     putAccount("hank", {{"mainServer", "main.example.net:8443"}});
