@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class NorvaneforMacController;
 class SslTunnel;
@@ -87,7 +88,8 @@ private:
     void writeMainServerFile() const;
     void displayEncryptionWindow();
     void closeKeyWindow();
-    void orkaAlert(const QString& text);
+    // The alert of an Orka login; with an exit status, the application ends once it is read.
+    void orkaAlert(const QString& text, std::optional<int> exitStatus = std::nullopt);
     void chooseDefaultKey();
     void configureOrkaAccount();
     void onSuccesfulEncryption();

@@ -108,11 +108,12 @@ void LoginController::closeKeyWindow() {
     emit keyWindowChanged();
 }
 
-void LoginController::orkaAlert(const QString& text) {
+void LoginController::orkaAlert(const QString& text, std::optional<int> exitStatus) {
     LoginOutcome outcome;
     outcome.alertTitle = mMain.applicationName();
     outcome.alert = text;
     outcome.buttons = {QStringLiteral("OK")};
+    outcome.exitStatus = exitStatus;
     emit alertRequested(outcome);
 }
 

@@ -21,6 +21,8 @@ namespace {
 
 const QString kEndTrace = QStringLiteral("End of validateUserAfterGettingPrivateKey  ");
 constexpr double kBytesToMegabytes = 9.5367431640625e-07;
+// The application of an older protocol than the server's ends with a failure status.
+constexpr int kOlderVersionExitStatus = 1;
 
 std::optional<QString> entryOf(const QVariantMap& values, const std::optional<QString>& name) {
     if (!name || !values.contains(*name))
@@ -153,8 +155,8 @@ void LoginController::endForProtocolMismatch() {
         "version from " +
         TSLocalizedString(QStringLiteral("WebSiteLink")));
     orkaAlert(QStringLiteral("You are currently using an older version of the application. Download and "
-                             "install the latest version"));
-    emit mMain.quitRequested(1);
+                             "install the latest version"),
+              kOlderVersionExitStatus);
 }
 
 // The storage platform's recalculation: the tool's figures and the account's totals are stored

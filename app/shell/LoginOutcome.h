@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // Where one step of the login left it: refused with an alert (and perhaps a session-log line),
 // waiting for the user to pick one of an address's accounts, or logged in to an account of
 // either kind.
@@ -24,6 +26,8 @@ struct LoginOutcome {
     QString emailID;
     // The alert runs the brand's sign-up page when its first button is chosen.
     bool offersSignUp = false;
+    // The application ends with this status once the user has read the alert.
+    std::optional<int> exitStatus;
 
     bool succeeded() const { return kind == Kind::Orka || kind == Kind::Classic; }
 };

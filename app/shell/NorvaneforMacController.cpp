@@ -72,9 +72,12 @@ NorvaneforMacController::NorvaneforMacController(DistributedNotificationCenter& 
     connect(this, &NorvaneforMacController::preferenceDidChange, this,
             &NorvaneforMacController::preferenceChangedNotification);
     connect(mLogin.get(), &LoginController::stateChanged, this, &NorvaneforMacController::renderLoginWindow);
+    // An alert that ends the application does so once it is read; without windows, at once.
     connect(mLogin.get(), &LoginController::alertRequested, this, [this](const LoginOutcome& outcome) {
         if (mWindows)
             mWindows->showLoginAlert(outcome);
+        else if (outcome.exitStatus)
+            emit quitRequested(*outcome.exitStatus);
     });
     connect(mLogin.get(), &LoginController::loginWindowFadeInRequested, this, [this](double seconds) {
         if (mWindows)

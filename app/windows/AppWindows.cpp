@@ -15,6 +15,7 @@
 #include "WindowFade.h"
 #include "WindowPlacement.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QMessageBox>
 #include <QPushButton>
@@ -106,6 +107,8 @@ void AppWindows::showLoginAlert(const LoginOutcome& outcome) {
             if (button == first)
                 emit loginLinkRequested(QStringLiteral("newUserSignup"), QString());
         });
+    if (const std::optional<int> status = outcome.exitStatus)
+        connect(box, &QMessageBox::finished, this, [status] { QCoreApplication::exit(*status); });
     box->open();
 }
 

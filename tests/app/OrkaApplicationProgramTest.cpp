@@ -1,6 +1,9 @@
+#include "ApplicationDesktop.h"
+#include "ClearKeyFile.h"
 #include "EventWait.h"
 #include "HostPaths.h"
 #include "PathTemplate.h"
+#include "PrivateFolder.h"
 #include "PropertyList.h"
 #include "StandinWorld.h"
 #include "TSLocalizedString.h"
@@ -12,10 +15,14 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <optional>
+#include <sys/wait.h>
 
 namespace {
 
@@ -66,6 +73,141 @@ TEST(OrkaApplicationProgram, ARememberedDefaultKeyAccountLogsInToTheMainWindow) 
     ASSERT_EQ(::kill(program.pid(), SIGTERM), 0);
     EXPECT_TRUE(program.waitForEnd().has_value());
     qunsetenv("NORVANE_SHOT_FOLDER");
+}
+
+const QString kKey = QStringLiteral("carl-private-key");
+
+// An Orka account the program logs in to as a user left it: the key a login stored, and the
+// remembered login, which goes ahead at once when asked to.
+void rememberOrkaLogin(StandinWorld& world, const QString& user, const QVariantMap& extra,
+                       bool connectAtOnce) {
+    QVariantMap account = world.orkaAccount("pw");
+    account.insert(extra);
+    world.putAccount(user, account);
+    const QString stored = ClearKeyFile::storedKeyPath(user);
+    ASSERT_TRUE(PrivateFolder::ensure(QFileInfo(stored).path()));
+    ASSERT_TRUE(tessaryExtension::saveToFile(tessaryExtension::encryptedString(kKey), stored));
+    ASSERT_TRUE(
+        ApplicationDesktop::rememberLogin({{"NorvaneUsername", user},
+                                           {"NorvanePassword", tessaryExtension::encryptedString("pw")},
+                                           {"Username", user},
+                                           {"Password", tessaryExtension::encryptedString("pw")},
+                                           {"RememberDetails", 1},
+                                           {"ConnectOnLogin", connectAtOnce ? 1 : 0}}));
+}
+
+// The application's own clear keys of a user, in its session files.
+QStringList applicationClearKeys(const QString& user) {
+    const QDir folder = QFileInfo(ClearKeyFile::storedKeyPath(user)).dir();
+    return folder.entryList({"*.app_k.txt"}, QDir::Files | QDir::Hidden);
+}
+
+// The processes a program started, from every one of its threads.
+QList<pid_t> childrenOf(pid_t pid) {
+    QList<pid_t> children;
+    const QDir tasks(QString("/proc/%1/task").arg(pid));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile list(tasks.filePath(task + "/children"));
+        if (!list.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& child : list.readAll().split(' '))
+            if (child.trimmed().toInt() > 0)
+                children << pid_t(child.trimmed().toInt());
+    }
+    return children;
+}
+
+// Killed while the tool checks the account with the stored key, the program leaves that key in
+// clear; its next start removes it before it shows a window, while the key file of a backup the
+// daemon runs stays.
+TEST(OrkaApplicationProgram, AKillDuringTheKeyCheckLeavesAClearKeyThatTheNextStartRemovesFirst) {
+    if (!XDesktopSession::isAvailable())
+        GTEST_SKIP() << "dbus-daemon or Xvfb is not installed";
+    int argc = 1;
+    char name[] = "test_app";
+    char* argv[] = {name, nullptr};
+    QCoreApplication application(argc, argv);
+    StandinWorld world;
+    ASSERT_TRUE(world.started());
+    rememberOrkaLogin(world, "carl", {{"privateKey", kKey}, {"answerDelayMs", 120000}}, true);
+    ApplicationDesktop desktop(world);
+    ASSERT_TRUE(desktop.started());
+
+    std::optional<TestChild> killed(std::in_place, NORVANE_APP_PROGRAM, QStringList());
+    ASSERT_TRUE(killed->started());
+    const QString tool = QFileInfo(world.tool("ExecuterPathOrka")).canonicalFilePath();
+    QList<pid_t> tools;
+    ASSERT_TRUE(EventWait::until(
+        [&] {
+            tools.clear();
+            for (const pid_t child : childrenOf(killed->pid()))
+                if (QFileInfo(QString("/proc/%1/exe").arg(child)).canonicalFilePath() == tool)
+                    tools << child;
+            return !tools.isEmpty() && !applicationClearKeys("carl").isEmpty();
+        },
+        60000));
+    ASSERT_EQ(::kill(killed->pid(), SIGKILL), 0);
+    EXPECT_TRUE(endedBy(killed->waitForEnd(), SIGKILL));
+    killed.reset();
+    for (const pid_t child : tools)
+        ::kill(child, SIGKILL);
+    const QStringList left = applicationClearKeys("carl");
+    ASSERT_EQ(left.size(), 1) << "the kill left the key the tool was given";
+
+    const ClearKeyFile daemonKey = ClearKeyFile::forStoredKey("carl", ClearKeyFile::Owner::Daemon);
+    ASSERT_FALSE(daemonKey.isNull());
+    rememberOrkaLogin(world, "carl", {{"privateKey", kKey}}, false);
+    TestChild next(NORVANE_APP_PROGRAM, {});
+    ASSERT_TRUE(next.started());
+    ASSERT_TRUE(EventWait::until(
+        [&] { return QImage(desktop.shotsFolder() + "/login-window.png").width() > 100; }, 60000));
+    EXPECT_TRUE(applicationClearKeys("carl").isEmpty())
+        << applicationClearKeys("carl").join(", ").toStdString();
+    EXPECT_TRUE(QFileInfo::exists(daemonKey.path()));
+    ASSERT_EQ(::kill(next.pid(), SIGTERM), 0);
+    EXPECT_TRUE(next.waitForEnd().has_value());
+}
+
+// A server of a newer protocol: the program tells the user to update and, once he has read it,
+// ends with a failure status that its parent sees.
+TEST(OrkaApplicationProgram, AProtocolMismatchShowsItsAlertAndTheProgramEndsWithAFailure) {
+    const QString xdotool = QStandardPaths::findExecutable("xdotool");
+    if (!XDesktopSession::isAvailable() || xdotool.isEmpty())
+        GTEST_SKIP() << "dbus-daemon, Xvfb or xdotool is not installed (scripts/bootstrap installs them)";
+    int argc = 1;
+    char name[] = "test_app";
+    char* argv[] = {name, nullptr};
+    QCoreApplication application(argc, argv);
+    StandinWorld world;
+    ASSERT_TRUE(world.started());
+    rememberOrkaLogin(world, "dana", {{"protocolMismatch", true}}, true);
+    ApplicationDesktop desktop(world);
+    ASSERT_TRUE(desktop.started());
+    const auto xdo = [&](const QStringList& arguments) {
+        QProcess process;
+        process.start(xdotool, arguments);
+        process.waitForFinished(30000);
+        return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+    };
+
+    TestChild program(NORVANE_APP_PROGRAM, {});
+    ASSERT_TRUE(program.started());
+    QString alert;
+    ASSERT_TRUE(EventWait::until(
+        [&] {
+            return !(alert = xdo({"search", "--onlyvisible", "--name", "^Norvane for Mac$"})).isEmpty();
+        },
+        60000));
+    EXPECT_TRUE(program.isRunning()) << "the alert waits for the user";
+    EXPECT_TRUE(tessaryExtension::loadStringFromFile(TSLocalizedString("InteractiveTraceFilePath"))
+                    .contains("You are currently using an older version of the application."));
+    xdo({"windowfocus", "--sync", alert.section('\n', 0, 0)});
+    xdo({"key", "--window", alert.section('\n', 0, 0), "Return"});
+    ASSERT_TRUE(EventWait::until([&] { return !program.isRunning(); }, 60000));
+    const std::optional<int> status = program.waitForEnd();
+    ASSERT_TRUE(status.has_value());
+    ASSERT_TRUE(WIFEXITED(*status));
+    EXPECT_EQ(WEXITSTATUS(*status), 1);
 }
 
 } // namespace
