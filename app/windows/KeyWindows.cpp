@@ -3,6 +3,7 @@
 #include "KeyEventRule.h"
 #include "NVKeyHandlingWindow.h"
 #include "NVSecureTextField.h"
+#include "WindowShots.h"
 
 #include <QFormLayout>
 #include <QLabel>
@@ -130,15 +131,16 @@ void KeyWindows::render(const KeyWindowState& state) {
     setGrey(mDefaultText, state.defaultTextGrey);
     for (QLabel* label : mPrivateTexts)
         setGrey(label, state.privateTextsGrey);
-    const auto place = [](NVKeyHandlingWindow* window, bool shown) {
+    const auto place = [](NVKeyHandlingWindow* window, bool shown, const QString& shotName) {
         if (!shown) {
             window->hide();
             return;
         }
         if (!window->isVisible())
             window->show();
+        WindowShots::saveAtFirstShow(window, shotName);
     };
-    place(mChoice, state.window == KeyWindowState::Window::KeyChoice);
-    place(mEntry, state.window == KeyWindowState::Window::KeyEntry);
+    place(mChoice, state.window == KeyWindowState::Window::KeyChoice, QStringLiteral("key-choice-window"));
+    place(mEntry, state.window == KeyWindowState::Window::KeyEntry, QStringLiteral("key-entry-window"));
     mRendering = false;
 }

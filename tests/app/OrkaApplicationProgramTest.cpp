@@ -77,16 +77,13 @@ TEST(OrkaApplicationProgram, ARememberedDefaultKeyAccountLogsInToTheMainWindow) 
 
 const QString kKey = QStringLiteral("carl-private-key");
 
-// An Orka account the program logs in to as a user left it: the key a login stored, and the
-// remembered login, which goes ahead at once when asked to.
+// An Orka account the program logs in to as a user left it: the remembered login, which goes
+// ahead at once when asked to.
 void rememberOrkaLogin(StandinWorld& world, const QString& user, const QVariantMap& extra,
                        bool connectAtOnce) {
     QVariantMap account = world.orkaAccount("pw");
     account.insert(extra);
     world.putAccount(user, account);
-    const QString stored = ClearKeyFile::storedKeyPath(user);
-    ASSERT_TRUE(PrivateFolder::ensure(QFileInfo(stored).path()));
-    ASSERT_TRUE(tessaryExtension::saveToFile(tessaryExtension::encryptedString(kKey), stored));
     ASSERT_TRUE(
         ApplicationDesktop::rememberLogin({{"NorvaneUsername", user},
                                            {"NorvanePassword", tessaryExtension::encryptedString("pw")},
@@ -94,6 +91,13 @@ void rememberOrkaLogin(StandinWorld& world, const QString& user, const QVariantM
                                            {"Password", tessaryExtension::encryptedString("pw")},
                                            {"RememberDetails", 1},
                                            {"ConnectOnLogin", connectAtOnce ? 1 : 0}}));
+}
+
+// The private key an earlier login stored for the user.
+void storeKey(const QString& user) {
+    const QString stored = ClearKeyFile::storedKeyPath(user);
+    ASSERT_TRUE(PrivateFolder::ensure(QFileInfo(stored).path()));
+    ASSERT_TRUE(tessaryExtension::saveToFile(tessaryExtension::encryptedString(kKey), stored));
 }
 
 // The application's own clear keys of a user, in its session files.
@@ -130,6 +134,7 @@ TEST(OrkaApplicationProgram, AKillDuringTheKeyCheckLeavesAClearKeyThatTheNextSta
     StandinWorld world;
     ASSERT_TRUE(world.started());
     rememberOrkaLogin(world, "carl", {{"privateKey", kKey}, {"answerDelayMs", 120000}}, true);
+    storeKey("carl");
     ApplicationDesktop desktop(world);
     ASSERT_TRUE(desktop.started());
 
@@ -208,6 +213,45 @@ TEST(OrkaApplicationProgram, AProtocolMismatchShowsItsAlertAndTheProgramEndsWith
     ASSERT_TRUE(status.has_value());
     ASSERT_TRUE(WIFEXITED(*status));
     EXPECT_EQ(WEXITSTATUS(*status), 1);
+}
+
+// The key choice of an account whose key is not chosen yet, as the running program shows it on
+// its display: the default key's text grey, the private key's texts black. The shot stays under
+// the build folder for a person to look at.
+TEST(OrkaApplicationProgram, TheKeyChoiceOfANewAccountShowsOnTheDisplay) {
+    if (!XDesktopSession::isAvailable())
+        GTEST_SKIP() << "dbus-daemon or Xvfb is not installed";
+    int argc = 1;
+    char name[] = "test_app";
+    char* argv[] = {name, nullptr};
+    QCoreApplication application(argc, argv);
+    StandinWorld world;
+    ASSERT_TRUE(world.started());
+    rememberOrkaLogin(world, "fern", {{"encryptionConfigured", false}}, true);
+    ApplicationDesktop desktop(world);
+    ASSERT_TRUE(desktop.started());
+
+    TestChild program(NORVANE_APP_PROGRAM, {});
+    ASSERT_TRUE(program.started());
+    const QString shot = desktop.shotsFolder() + "/key-choice-window.png";
+    ASSERT_TRUE(EventWait::until([&] { return QImage(shot).width() > 100; }, 60000));
+    const QImage image(shot);
+    const QString kept = QStringLiteral(NORVANE_SCREENSHOT_DIR) + "/orka-key-choice";
+    ASSERT_TRUE(QDir().mkpath(kept));
+    EXPECT_TRUE(image.save(kept + "/key-choice-window.png"));
+    const auto rows = [&image](int from, int to, const QColor& colour) {
+        int found = 0;
+        for (int y = from; y < to; ++y)
+            for (int x = 0; x < image.width(); ++x)
+                found += image.pixelColor(x, y) == colour ? 1 : 0;
+        return found;
+    };
+    const int half = image.height() / 2;
+    EXPECT_GT(rows(0, half / 2, QColor(Qt::gray)), 0) << "the default key's text, at the top, is grey";
+    EXPECT_GT(rows(half / 2, image.height(), QColor(Qt::black)), 0) << "the private key's texts are black";
+    EXPECT_TRUE(world.toolRuns().isEmpty()) << "nothing is checked before a key is chosen";
+    ASSERT_EQ(::kill(program.pid(), SIGTERM), 0);
+    EXPECT_TRUE(program.waitForEnd().has_value());
 }
 
 } // namespace
