@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <memory>
 #include <optional>
 #include <sys/wait.h>
 
@@ -121,22 +122,36 @@ QList<pid_t> childrenOf(pid_t pid) {
     return children;
 }
 
+// The built program against the stand-in services, on a desktop of the test's own, for an Orka
+// account it logs in to as a user left it.
+class OrkaProgram : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!XDesktopSession::isAvailable())
+            GTEST_SKIP() << "dbus-daemon or Xvfb is not installed";
+        ASSERT_TRUE(world.started());
+    }
+    void prepare(const QString& user, const QVariantMap& extra, bool connectAtOnce) {
+        rememberOrkaLogin(world, user, extra, connectAtOnce);
+        if (!desktop)
+            desktop = std::make_unique<ApplicationDesktop>(world);
+        ASSERT_TRUE(desktop->started());
+    }
+
+    int argc = 1;
+    char name[9] = "test_app";
+    char* argv[1] = {name};
+    QCoreApplication application{argc, argv};
+    StandinWorld world;
+    std::unique_ptr<ApplicationDesktop> desktop;
+};
+
 // Killed while the tool checks the account with the stored key, the program leaves that key in
 // clear; its next start removes it before it shows a window, while the key file of a backup the
 // daemon runs stays.
-TEST(OrkaApplicationProgram, AKillDuringTheKeyCheckLeavesAClearKeyThatTheNextStartRemovesFirst) {
-    if (!XDesktopSession::isAvailable())
-        GTEST_SKIP() << "dbus-daemon or Xvfb is not installed";
-    int argc = 1;
-    char name[] = "test_app";
-    char* argv[] = {name, nullptr};
-    QCoreApplication application(argc, argv);
-    StandinWorld world;
-    ASSERT_TRUE(world.started());
-    rememberOrkaLogin(world, "carl", {{"privateKey", kKey}, {"answerDelayMs", 120000}}, true);
+TEST_F(OrkaProgram, AKillDuringTheKeyCheckLeavesAClearKeyThatTheNextStartRemovesFirst) {
+    prepare("carl", {{"privateKey", kKey}, {"answerDelayMs", 120000}}, true);
     storeKey("carl");
-    ApplicationDesktop desktop(world);
-    ASSERT_TRUE(desktop.started());
 
     std::optional<TestChild> killed(std::in_place, NORVANE_APP_PROGRAM, QStringList());
     ASSERT_TRUE(killed->started());
@@ -161,11 +176,11 @@ TEST(OrkaApplicationProgram, AKillDuringTheKeyCheckLeavesAClearKeyThatTheNextSta
 
     const ClearKeyFile daemonKey = ClearKeyFile::forStoredKey("carl", ClearKeyFile::Owner::Daemon);
     ASSERT_FALSE(daemonKey.isNull());
-    rememberOrkaLogin(world, "carl", {{"privateKey", kKey}}, false);
+    prepare("carl", {{"privateKey", kKey}}, false);
     TestChild next(NORVANE_APP_PROGRAM, {});
     ASSERT_TRUE(next.started());
     ASSERT_TRUE(EventWait::until(
-        [&] { return QImage(desktop.shotsFolder() + "/login-window.png").width() > 100; }, 60000));
+        [&] { return QImage(desktop->shotsFolder() + "/login-window.png").width() > 100; }, 60000));
     EXPECT_TRUE(applicationClearKeys("carl").isEmpty())
         << applicationClearKeys("carl").join(", ").toStdString();
     EXPECT_TRUE(QFileInfo::exists(daemonKey.path()));
@@ -175,19 +190,11 @@ TEST(OrkaApplicationProgram, AKillDuringTheKeyCheckLeavesAClearKeyThatTheNextSta
 
 // A server of a newer protocol: the program tells the user to update and, once he has read it,
 // ends with a failure status that its parent sees.
-TEST(OrkaApplicationProgram, AProtocolMismatchShowsItsAlertAndTheProgramEndsWithAFailure) {
+TEST_F(OrkaProgram, AProtocolMismatchShowsItsAlertAndTheProgramEndsWithAFailure) {
     const QString xdotool = QStandardPaths::findExecutable("xdotool");
-    if (!XDesktopSession::isAvailable() || xdotool.isEmpty())
-        GTEST_SKIP() << "dbus-daemon, Xvfb or xdotool is not installed (scripts/bootstrap installs them)";
-    int argc = 1;
-    char name[] = "test_app";
-    char* argv[] = {name, nullptr};
-    QCoreApplication application(argc, argv);
-    StandinWorld world;
-    ASSERT_TRUE(world.started());
-    rememberOrkaLogin(world, "dana", {{"protocolMismatch", true}}, true);
-    ApplicationDesktop desktop(world);
-    ASSERT_TRUE(desktop.started());
+    if (xdotool.isEmpty())
+        GTEST_SKIP() << "xdotool is not installed (scripts/bootstrap installs it)";
+    prepare("dana", {{"protocolMismatch", true}}, true);
     const auto xdo = [&](const QStringList& arguments) {
         QProcess process;
         process.start(xdotool, arguments);
@@ -218,22 +225,12 @@ TEST(OrkaApplicationProgram, AProtocolMismatchShowsItsAlertAndTheProgramEndsWith
 // The key choice of an account whose key is not chosen yet, as the running program shows it on
 // its display: the default key's text grey, the private key's texts black. The shot stays under
 // the build folder for a person to look at.
-TEST(OrkaApplicationProgram, TheKeyChoiceOfANewAccountShowsOnTheDisplay) {
-    if (!XDesktopSession::isAvailable())
-        GTEST_SKIP() << "dbus-daemon or Xvfb is not installed";
-    int argc = 1;
-    char name[] = "test_app";
-    char* argv[] = {name, nullptr};
-    QCoreApplication application(argc, argv);
-    StandinWorld world;
-    ASSERT_TRUE(world.started());
-    rememberOrkaLogin(world, "fern", {{"encryptionConfigured", false}}, true);
-    ApplicationDesktop desktop(world);
-    ASSERT_TRUE(desktop.started());
+TEST_F(OrkaProgram, TheKeyChoiceOfANewAccountShowsOnTheDisplay) {
+    prepare("fern", {{"encryptionConfigured", false}}, true);
 
     TestChild program(NORVANE_APP_PROGRAM, {});
     ASSERT_TRUE(program.started());
-    const QString shot = desktop.shotsFolder() + "/key-choice-window.png";
+    const QString shot = desktop->shotsFolder() + "/key-choice-window.png";
     ASSERT_TRUE(EventWait::until([&] { return QImage(shot).width() > 100; }, 60000));
     const QImage image(shot);
     const QString kept = QStringLiteral(NORVANE_SCREENSHOT_DIR) + "/orka-key-choice";
