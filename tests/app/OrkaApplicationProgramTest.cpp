@@ -150,7 +150,7 @@ protected:
 // clear; its next start removes it before it shows a window, while the key file of a backup the
 // daemon runs stays.
 TEST_F(OrkaProgram, AKillDuringTheKeyCheckLeavesAClearKeyThatTheNextStartRemovesFirst) {
-    prepare("carl", {{"privateKey", kKey}, {"answerDelayMs", 120000}}, true);
+    prepare("carl", {{"privateKey", kKey}, {"answerDelayMs", 60000}}, true);
     storeKey("carl");
 
     std::optional<TestChild> killed(std::in_place, NORVANE_APP_PROGRAM, QStringList());
