@@ -53,6 +53,8 @@ MainWindow* AppWindows::mainWindow() {
         connect(mMain.get(), &MainWindow::minimised, this, &AppWindows::followIntoTheDock);
         connect(mMain.get(), &MainWindow::restored, this, &AppWindows::followOutOfTheDock);
         mMain->renderMenus(mMenus);
+        if (mDrops)
+            mMain->attachDrops(*mDrops);
         if (mStoredMainFrame)
             mMain->setGeometry(*mStoredMainFrame);
     }

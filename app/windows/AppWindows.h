@@ -10,6 +10,7 @@
 #include <optional>
 
 class AccountListWindow;
+class DropOperation;
 class BandwidthTestWindow;
 class KeyWindows;
 class FolderNameWindow;
@@ -27,6 +28,8 @@ public:
     ~AppWindows() override;
 
     LoginWindow* loginWindow();
+    // The drops of the main window's trees go to the operation, once the window is made.
+    void setDropOperation(DropOperation* operation) { mDrops = operation; }
     MainWindow* mainWindow();
     ProgressWindow* progressWindow();
 
@@ -95,4 +98,5 @@ private:
     QPointer<FolderNameWindow> mFolderName;
     QList<MenuSection> mMenus;
     std::optional<QRect> mStoredMainFrame;
+    DropOperation* mDrops = nullptr;
 };
