@@ -245,6 +245,9 @@ public:
     NorvaneSchedulerController& scheduler() { return mScheduler; }
     // The drops of the main window's views, made on first use.
     DropOperation& dropOperation();
+    // The Time Machine notice, when a volume holds a Time Machine folder that the set takes in.
+    void displayTimeMachineMessageIfInBackupSet(const QStringList& paths);
+    void displayTimeMachineMessage();
 
     // --- State shared with the other programs ---
     void setInteractiveBackupStatus();

@@ -7,6 +7,7 @@
 #include "LoginWindow.h"
 #include "MainWindow.h"
 #include "MultipleMacWindow.h"
+#include "NVTimeMachineController.h"
 #include "NorvaneScheduleItem.h"
 #include "PreferenceController.h"
 #include "PreferencesWindow.h"
@@ -300,4 +301,9 @@ void AppWindows::followOutOfTheDock() {
     mProgress->showNormal();
     mProgress->raise();
     mProgress->activateWindow();
+}
+
+// A new notice replaces the one shown before.
+void AppWindows::showTimeMachineNotice(const QString& icon, bool isNorvaneApplication) {
+    NVTimeMachineController::sharedTimeMachineController(icon, isNorvaneApplication).loadNib(mainWindow());
 }

@@ -59,6 +59,7 @@ public:
     PreferencesWindow* preferencesWindow() const { return mPreferences.get(); }
     void showMultipleMacWindow(const QString& computerFolder, const QStringList& machines) override;
     void showFolderNameWindow() override;
+    void showTimeMachineNotice(const QString& icon, bool isNorvaneApplication) override;
     // The answer to a name the folder-name window handed on: empty closes it, a refusal is shown.
     void folderNameAnswered(const QString& refusal);
 
