@@ -98,15 +98,23 @@ bool DropOperation::scheduleRestore(const QStringList& paths, const QString& res
     return true;
 }
 
-// The folder is checked when the restore starts, not when the drop happened.
+// The folder is checked when the restore starts, not when the drop happened. A restore that does
+// not start ends the drag run, or the backup set would no longer be saved.
 void DropOperation::restoreDraggedFiles() {
     if (mServices.isDropRefused()) {
         mServices.trace(QStringLiteral("The dragged restore does not start: a job is in progress"));
+        endDragRun();
         return;
     }
     if (!TSUtility::isDirectory(mRestoreFilePath) || !TSUtility::isWritableFileAtPath(mRestoreFilePath)) {
+        endDragRun();
         mServices.showPermissionDenied();
         return;
     }
     mServices.ExecuteRestore(mRestoreSelectedFiles, mRestoreFilePath);
+}
+
+void DropOperation::endDragRun() {
+    mDraggedFilePaths.clear();
+    mServices.setDraggedFilePaths({});
 }

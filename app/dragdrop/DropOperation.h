@@ -51,6 +51,7 @@ private:
     bool startBackup(const QStringList& paths);
     bool scheduleRestore(const QStringList& paths, const QString& restoreFolder);
     void restoreDraggedFiles();
+    void endDragRun();
 
     DropServices& mServices;
     DraggedFileSizes mSizes;

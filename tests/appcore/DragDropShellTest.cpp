@@ -52,6 +52,7 @@ TEST_F(DragDropShell, ARestoreIntoAFolderThatCannotBeWrittenShowsThePermissionSh
     ASSERT_TRUE(QTest::qWaitFor(
         [&windows] { return windows.calls.contains("beginSheet Permission denied!"); }, 20000));
     EXPECT_FALSE(trace().contains("ExecuteRestore:"));
+    EXPECT_FALSE(controller().flags().rowDragged) << "the backup set is saved again";
     controller().setWindows(nullptr);
 }
 

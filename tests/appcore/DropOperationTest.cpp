@@ -148,9 +148,12 @@ TEST_F(DropOperationTest, AnUnwritableFolderShowsPermissionDeniedAndRestoresNoth
     const QString folder = unwritableFolder(root);
     if (folder.isEmpty())
         GTEST_SKIP() << "no folder here is closed to this user";
-    EXPECT_TRUE(drops.performDropOperation(dropOf(Source::RemoteTree, {"/Docs"}), Target::LocalTable, folder));
+    EXPECT_TRUE(
+        drops.performDropOperation(dropOf(Source::RemoteTree, {"/Docs"}), Target::LocalTable, folder));
     ASSERT_TRUE(QTest::qWaitFor([this] { return services.calls.contains("showPermissionDenied"); }, 20000));
     EXPECT_FALSE(services.calls.contains("ExecuteRestore"));
+    EXPECT_TRUE(services.calls.contains("setDraggedFilePaths 0")) << "the drag run ends with the refusal";
+    EXPECT_TRUE(drops.draggedFilePaths().isEmpty());
     QFile::setPermissions(root.path("locked"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
