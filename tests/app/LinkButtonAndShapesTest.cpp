@@ -1,5 +1,6 @@
 #include "Additons.h"
 #include "AppTestApp.h"
+#include "LoginWindow.h"
 #include "Shots.h"
 #include "TSHyperLinkButton.h"
 
@@ -126,6 +127,16 @@ TEST(TSHyperLinkButton, SwitchedOffTrackingIgnoresTheMouse) {
     link.button->setDoesNotTrackMouseInside(false);
     link.enter();
     EXPECT_TRUE(link.button->isMouseInside());
+}
+
+TEST(TSHyperLinkButton, TheLoginWindowsLinksFollowTheMouse) {
+    appTestApp();
+    LoginWindow window(QStringLiteral("Norvane"));
+    for (const char* name : {"mForgotPasswordButton", "mNewUserSignupButtonForTessary"}) {
+        auto* link = window.findChild<TSHyperLinkButton*>(name);
+        ASSERT_TRUE(link) << name;
+        EXPECT_TRUE(link->isTrackingMouse()) << name;
+    }
 }
 
 } // namespace
