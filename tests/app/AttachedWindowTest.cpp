@@ -118,10 +118,11 @@ TEST(AttachedWindow, TurningTheArrowOffKeepsTheWindowsSizeAndPlace) {
     EXPECT_EQ(balloon.view->geometry(), QRect(18, 2, 100, 50));
 }
 
-TEST(AttachedWindow, AnAutomaticSideIsChosenOnTheScreen) {
+TEST(AttachedWindow, AnAutomaticSideIsChosenOnThePrimaryScreen) {
     appTestApp();
     AttachedWindow window(viewOf100By50(), QPointF(20, 20));
-    EXPECT_NE(window.side(), Side::Automatic);
+    EXPECT_EQ(window.side(), Side::BelowExtendingRight) << "near the screen's top left corner";
+    EXPECT_EQ(window.geometry(), QRect(2, 20, 104, 70)) << "from the point, less the arrow inset";
 }
 
 // The background is drawn into a transparent window: its rounded corners stay transparent, and a
