@@ -31,6 +31,7 @@ int main(int argc, char* argv[]) {
         NorvaneforMacController::init(DistributedNotificationCenter::defaultCenter(), &application);
     AppWindows windows(controller->applicationName());
     controller->setWindows(&windows);
+    windows.setDropOperation(&controller->dropOperation());
     QObject::connect(&instance, &ApplicationInstance::activated, controller,
                      &NorvaneforMacController::activate);
     QObject::connect(&instance, &ApplicationInstance::manageSchedulesRequested, controller,

@@ -5,6 +5,8 @@
 #include "ApplicationSchedules.h"
 #include "BackupSetServices.h"
 #include "DisconnectSequence.h"
+#include "DropOperation.h"
+#include "DropServices.h"
 #include "ExclusionLists.h"
 #include "MainWindowState.h"
 #include "MenuState.h"
@@ -51,7 +53,8 @@ class QThread;
 class NorvaneforMacController : public QObject,
                                 public LifecycleServices,
                                 public DisconnectServices,
-                                public BackupSetServices {
+                                public BackupSetServices,
+                                public DropServices {
     Q_OBJECT
 public:
     // Indexes of the file-path table used by name.
@@ -240,6 +243,11 @@ public:
     ApplicationSchedules& schedules() { return mSchedules; }
     // The application's scheduler window's controller: the logged-in account's items.
     NorvaneSchedulerController& scheduler() { return mScheduler; }
+    // The drops of the main window's views, made on first use.
+    DropOperation& dropOperation();
+    // The Time Machine notice, when a volume holds a Time Machine folder that the set takes in.
+    void displayTimeMachineMessageIfInBackupSet(const QStringList& paths);
+    void displayTimeMachineMessage();
 
     // --- State shared with the other programs ---
     void setInteractiveBackupStatus();
@@ -308,6 +316,15 @@ private:
     void scheduleBackup() override;
     void reloadBackupSetTable() override;
     void saveBackupSetForSizeCalculation() override;
+
+    // DropServices
+    bool isDropRefused() override;
+    void setDraggedFilePaths(const QStringList& paths) override;
+    DraggedFileSizes::Inputs draggedSizeInputs() override;
+    void ExecuteBackup(const QStringList& paths) override;
+    void fetchChildNodesOfSnapshotFolder() override;
+    void ExecuteRestore(const QStringList& remotePaths, const QString& destination) override;
+    void showPermissionDenied() override;
 
     // DisconnectServices
     void closeBandwidthTestWindow() override;
@@ -387,5 +404,6 @@ private:
     std::unique_ptr<PreferenceController> mPreferences;
     std::unique_ptr<RootListingJob> mRootListing;
     std::unique_ptr<DataTransferRateController> mRateTest;
+    std::unique_ptr<DropOperation> mDrops;
     bool mLoginShown = false;
 };

@@ -34,6 +34,7 @@ void NorvaneforMacController::bindBackupSetToAccount() {
 void NorvaneforMacController::loadUsersBackupSet() {
     bindBackupSetToAccount();
     mBackupSet->loadUsersBackupSet();
+    displayTimeMachineMessageIfInBackupSet(mBackupSet->selectedFilePaths());
 }
 
 void NorvaneforMacController::loadCheckState() {

@@ -60,4 +60,6 @@ public:
     virtual void showMultipleMacWindow(const QString&, const QStringList&) {}
     // The folder-name window; its OK comes back as validateFolderName().
     virtual void showFolderNameWindow() {}
+    // The Time Machine notice over the main window, with the brand's icon.
+    virtual void showTimeMachineNotice(const QString&, bool) {}
 };

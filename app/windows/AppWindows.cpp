@@ -7,6 +7,7 @@
 #include "LoginWindow.h"
 #include "MainWindow.h"
 #include "MultipleMacWindow.h"
+#include "NVTimeMachineController.h"
 #include "NorvaneScheduleItem.h"
 #include "PreferenceController.h"
 #include "PreferencesWindow.h"
@@ -54,6 +55,8 @@ MainWindow* AppWindows::mainWindow() {
         connect(mMain.get(), &MainWindow::minimised, this, &AppWindows::followIntoTheDock);
         connect(mMain.get(), &MainWindow::restored, this, &AppWindows::followOutOfTheDock);
         mMain->renderMenus(mMenus);
+        if (mDrops)
+            mMain->attachDrops(*mDrops);
         if (mStoredMainFrame)
             mMain->setGeometry(*mStoredMainFrame);
     }
@@ -301,4 +304,9 @@ void AppWindows::followOutOfTheDock() {
     mProgress->showNormal();
     mProgress->raise();
     mProgress->activateWindow();
+}
+
+// A new notice replaces the one shown before.
+void AppWindows::showTimeMachineNotice(const QString& icon, bool isNorvaneApplication) {
+    NVTimeMachineController::sharedTimeMachineController(icon, isNorvaneApplication).loadNib(mainWindow());
 }

@@ -10,6 +10,7 @@
 #include <optional>
 
 class AccountListWindow;
+class DropOperation;
 class BandwidthTestWindow;
 class KeyWindows;
 class FolderNameWindow;
@@ -27,6 +28,8 @@ public:
     ~AppWindows() override;
 
     LoginWindow* loginWindow();
+    // The drops of the main window's trees go to the operation, once the window is made.
+    void setDropOperation(DropOperation* operation) { mDrops = operation; }
     MainWindow* mainWindow();
     ProgressWindow* progressWindow();
 
@@ -56,6 +59,7 @@ public:
     PreferencesWindow* preferencesWindow() const { return mPreferences.get(); }
     void showMultipleMacWindow(const QString& computerFolder, const QStringList& machines) override;
     void showFolderNameWindow() override;
+    void showTimeMachineNotice(const QString& icon, bool isNorvaneApplication) override;
     // The answer to a name the folder-name window handed on: empty closes it, a refusal is shown.
     void folderNameAnswered(const QString& refusal);
 
@@ -95,4 +99,5 @@ private:
     QPointer<FolderNameWindow> mFolderName;
     QList<MenuSection> mMenus;
     std::optional<QRect> mStoredMainFrame;
+    DropOperation* mDrops = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "LoginWindow.h"
 
 #include "KitImages.h"
+#include "TSHyperLinkButton.h"
 #include "WindowShots.h"
 
 #include <QCheckBox>
@@ -73,9 +74,8 @@ LoginWindow::LoginWindow(const QString& applicationName, QWidget* parent)
 }
 
 QPushButton* LoginWindow::linkButton(const QString& title, const QString& action, const QString& name) {
-    auto* button = new QPushButton(title);
+    auto* button = new TSHyperLinkButton(title);
     button->setObjectName(name);
-    button->setFlat(true);
     connect(button, &QPushButton::clicked, this,
             [this, action] { emit linkRequested(action, mUser->text()); });
     return button;

@@ -1,6 +1,8 @@
 #include "MainWindow.h"
 
 #include "BackupSetSizeView.h"
+#include "ItemViewDragSource.h"
+#include "ItemViewDropTarget.h"
 #include "NorvaneLogoView.h"
 #include "QuotaView.h"
 #include "TSBackgroundView.h"
@@ -159,6 +161,15 @@ void MainWindow::setRemoteColumns(const QStringList& identifiers, const QString&
     mRemoteOutline->setColumnCount(titles.size());
     mRemoteOutline->setHeaderLabels(titles);
     mRemoteOutline->setToolTip(rootTitle);
+}
+
+// Local items drop on the account's tree to be backed up, the account's items on the local tree to
+// be restored.
+void MainWindow::attachDrops(DropOperation& operation) {
+    new ItemViewDragSource(mLocalOutline, DraggedPaths::Source::LocalTree);
+    new ItemViewDropTarget(mLocalOutline, DropOperation::Target::LocalTree, operation);
+    new ItemViewDragSource(mRemoteOutline, DraggedPaths::Source::RemoteTree);
+    new ItemViewDropTarget(mRemoteOutline, DropOperation::Target::RemoteTree, operation);
 }
 
 void MainWindow::render(const MainWindowState& state) {

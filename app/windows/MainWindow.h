@@ -5,6 +5,7 @@
 
 #include <QMainWindow>
 
+class DropOperation;
 class NorvaneLogoView;
 class BackupSetSizeView;
 class QuotaView;
@@ -28,6 +29,8 @@ public:
 
     void render(const MainWindowState& state);
     void renderMenus(const QList<MenuSection>& menus);
+    // Makes the trees drag sources and drop targets of the drop operation.
+    void attachDrops(DropOperation& operation);
 
     ToolBarSet* toolBarSet() const { return mToolBarSet; }
     NorvaneLogoView* logoView() const { return mLogo; }

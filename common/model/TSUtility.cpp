@@ -449,30 +449,37 @@ quint64 TSUtility::calculateSizeOfFile(const QString& path, const std::function<
 
 QString TSUtility::calculateSizeOfFileForUserWithExcludedDictionary(const QString& path, const QString& user,
                                                                     const QVariantMap& excluded) {
-    quint64 size = 0;
-    if (!isDirectory(path)) {
-        size = fileSize(path);
-    } else if (withoutTrailingSlashes(path) == kStartupVolume) {
+    return formatedFileSizeAsString(sizeOfFileForUserWithExcludedDictionary(path, user, excluded));
+}
+
+quint64 TSUtility::sizeOfFileForUserWithExcludedDictionary(const QString& path, const QString& user,
+                                                           const QVariantMap& excluded,
+                                                           const std::function<bool()>& afterEachItem) {
+    if (!isDirectory(path))
+        return fileSize(path);
+    if (withoutTrailingSlashes(path) == kStartupVolume) {
         const quint64 used = usedSpace(kStartupVolume).value_or(0);
         const quint64 exclusions = totalSizeOfUserExclusionForUser(user, excluded) +
                                    totalSizeOfDefaultExclusionForUser(user, excluded);
         // Exclusions counted by file size (sparse files, other volumes below "/") can exceed
         // what the volume uses.
-        size = used > exclusions ? used - exclusions : 0;
-    } else if (isVolume(path)) {
-        size = usedSpace(withoutTrailingSlashes(path)).value_or(0);
-    } else {
-        const QVariantMap userEntry = excluded.value(user).toMap();
-        walkTree(path, [&](const QByteArray& itemPath, const struct stat& status) {
-            const QString item = QFile::decodeName(itemPath);
-            // Both tests hold for everything below an excluded item, so its folder is skipped.
-            if (shouldExcludeUserFile(item, userEntry) || shouldExcludeHiddenFile(item, excluded))
-                return false;
-            size += contentSize(status);
-            return true;
-        });
+        return used > exclusions ? used - exclusions : 0;
     }
-    return formatedFileSizeAsString(size);
+    if (isVolume(path))
+        return usedSpace(withoutTrailingSlashes(path)).value_or(0);
+    const QVariantMap userEntry = excluded.value(user).toMap();
+    quint64 size = 0;
+    bool stopped = false;
+    walkTree(path, [&](const QByteArray& itemPath, const struct stat& status) {
+        const QString item = QFile::decodeName(itemPath);
+        // Both tests hold for everything below an excluded item, so its folder is skipped.
+        if (stopped || shouldExcludeUserFile(item, userEntry) || shouldExcludeHiddenFile(item, excluded))
+            return false;
+        size += contentSize(status);
+        stopped = afterEachItem && !afterEachItem();
+        return !stopped;
+    });
+    return size;
 }
 
 quint64 TSUtility::totalSizeOfUserExclusionForUser(const QString& user, const QVariantMap& excluded) {

@@ -118,6 +118,12 @@ public:
     // totals (never below 0).
     static QString calculateSizeOfFileForUserWithExcludedDictionary(const QString& path, const QString& user,
                                                                     const QVariantMap& excluded);
+    // The same count in bytes. A folder's walk calls afterEachItem after every item it counts and
+    // counts nothing more once it answers false: a background count pauses there, and stops there
+    // when it is cancelled.
+    static quint64 sizeOfFileForUserWithExcludedDictionary(const QString& path, const QString& user,
+                                                           const QVariantMap& excluded,
+                                                           const std::function<bool()>& afterEachItem = {});
     // The sum over the user's "User specified Exclusion" (resp. "Default Exclusion") paths
     // marked true: a folder counts its walk, anything else its size.
     static quint64 totalSizeOfUserExclusionForUser(const QString& user, const QVariantMap& excluded);

@@ -40,6 +40,9 @@ public:
         calls << QString("showMultipleMacWindow %1 [%2]").arg(computerFolder, machines.join(", "));
     }
     void showFolderNameWindow() override { calls << "showFolderNameWindow"; }
+    void showTimeMachineNotice(const QString& icon, bool isNorvaneApplication) override {
+        calls << QString("showTimeMachineNotice %1 %2").arg(icon).arg(isNorvaneApplication);
+    }
     void showPreferencesWindow(PreferenceController& controller) override {
         calls << "showPreferencesWindow";
         preferences = &controller;

@@ -85,6 +85,12 @@ TEST(HyperlinkTest, StylesTheWholeTextAsABlueUnderlinedLinkNeverAsMarkup) {
         "</span>");
 }
 
+TEST(HyperlinkTest, ALinkCarriesItsUrlWithoutLettingItOrTheTextBecomeMarkup) {
+    EXPECT_EQ(Hyperlink::hyperlinkFromStringWithURL("A & B", QUrl("http://host.example/a\"b<c>?q=1&r=2")),
+              "<a href=\"http://host.example/a%22b%3Cc%3E?q=1&amp;r=2\" style=\"color:#0000ff; "
+              "text-decoration:underline\">A &amp; B</a>");
+}
+
 TEST(EtchedTextTest, DrawsTheShadowBelowAndRightOfTheText) {
     widgetTestApp();
     EtchedText label("H");

@@ -1,0 +1,52 @@
+#include "NorvaneforMacController.h"
+
+#include "ApplicationPreferences.h"
+#include "BackupSet.h"
+#include "DropOperation.h"
+
+DropOperation& NorvaneforMacController::dropOperation() {
+    if (!mDrops)
+        mDrops = std::make_unique<DropOperation>(*this);
+    return *mDrops;
+}
+
+bool NorvaneforMacController::isDropRefused() {
+    return isJobsInProgress();
+}
+
+void NorvaneforMacController::setDraggedFilePaths(const QStringList& paths) {
+    mBackupSet->setDraggedFilePaths(paths);
+}
+
+// Copies for the workers, taken here on the main thread.
+DraggedFileSizes::Inputs NorvaneforMacController::draggedSizeInputs() {
+    DraggedFileSizes::Inputs inputs;
+    inputs.user = mSession.gNorvaneUserName;
+    inputs.preferences = ApplicationPreferences(backupSetPaths().preferencesFile).readOrDefaults().values();
+    inputs.known = mBackupSet->backupsetTableDict();
+    return inputs;
+}
+
+void NorvaneforMacController::ExecuteBackup(const QStringList& paths) {
+    trace(QString("ExecuteBackup: %1 dragged path(s)").arg(paths.size()));
+}
+
+void NorvaneforMacController::fetchChildNodesOfSnapshotFolder() {
+    trace(QStringLiteral("fetchChildNodesOfSnapshotFolder"));
+}
+
+void NorvaneforMacController::ExecuteRestore(const QStringList& remotePaths, const QString& destination) {
+    trace(QString("ExecuteRestore: %1 dragged path(s) into %2").arg(remotePaths.size()).arg(destination));
+}
+
+void NorvaneforMacController::showPermissionDenied() {
+    if (!mWindows)
+        return;
+    SheetRequest request;
+    request.context = QStringLiteral("Permission denied!");
+    request.title = request.context;
+    request.text = QStringLiteral("The destination folder selected does not have write permission");
+    request.defaultButton = QStringLiteral("OK");
+    mSheets.sheetBegan(request.context);
+    mWindows->beginSheet(request);
+}

@@ -1,0 +1,15 @@
+#include "NorvaneforMacController.h"
+
+#include "HostPaths.h"
+#include "TSUtility.h"
+
+// Dormant on Linux: only a volume holding a "Backups.backupdb" folder wakes it.
+void NorvaneforMacController::displayTimeMachineMessageIfInBackupSet(const QStringList& paths) {
+    if (TSUtility::isTimeMachineFolderPresentLocallyAndInBackupSet(paths))
+        displayTimeMachineMessage();
+}
+
+void NorvaneforMacController::displayTimeMachineMessage() {
+    if (mWindows)
+        mWindows->showTimeMachineNotice(HostPaths::resourcesFolder() + "/icon.svg", isNorvaneApplication());
+}
