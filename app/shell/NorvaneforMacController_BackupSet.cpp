@@ -3,6 +3,7 @@
 #include "ApplicationPreferences.h"
 #include "BackupSet.h"
 #include "BackupSetSizes.h"
+#include "BackupSetTables.h"
 #include "BandwidthThrottle.h"
 #include "ComputerName.h"
 #include "MultipleMacChoice.h"
@@ -100,6 +101,7 @@ void NorvaneforMacController::scheduleBackup() {
 }
 
 void NorvaneforMacController::reloadBackupSetTable() {
+    mTables->reloadBackupSetTable();
     renderMainWindow();
 }
 

@@ -15,6 +15,7 @@
 
 #include <optional>
 
+class BackupSetTables;
 class PreferenceController;
 
 // The windows of the shell as the controller drives them; the widget layer implements it, and a
@@ -60,4 +61,6 @@ public:
     virtual void showMultipleMacWindow(const QString&, const QStringList&) {}
     // The folder-name window; its OK comes back as validateFolderName().
     virtual void showFolderNameWindow() {}
+    // The main window's local files and backup-set tables show these models.
+    virtual void showBackupSetTables(BackupSetTables&) {}
 };

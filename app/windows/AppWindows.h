@@ -56,6 +56,7 @@ public:
     PreferencesWindow* preferencesWindow() const { return mPreferences.get(); }
     void showMultipleMacWindow(const QString& computerFolder, const QStringList& machines) override;
     void showFolderNameWindow() override;
+    void showBackupSetTables(BackupSetTables& tables) override;
     // The answer to a name the folder-name window handed on: empty closes it, a refusal is shown.
     void folderNameAnswered(const QString& refusal);
 
@@ -93,6 +94,7 @@ private:
     std::unique_ptr<PreferencesWindow> mPreferences;
     QPointer<PreferenceController> mPreferencesFor;
     QPointer<FolderNameWindow> mFolderName;
+    QPointer<BackupSetTables> mTables;
     QList<MenuSection> mMenus;
     std::optional<QRect> mStoredMainFrame;
 };

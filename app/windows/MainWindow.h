@@ -7,6 +7,9 @@
 
 class NorvaneLogoView;
 class BackupSetSizeView;
+class BackupSetTableModel;
+class LocalFilesTableModel;
+class TSTableView;
 class QuotaView;
 class ThrottleView;
 class QCheckBox;
@@ -28,6 +31,10 @@ public:
 
     void render(const MainWindowState& state);
     void renderMenus(const QList<MenuSection>& menus);
+    // The local files and backup-set tables show the controller's models.
+    void showTables(BackupSetTableModel& backupSet, LocalFilesTableModel& localFiles);
+    TSTableView* backupSetTable() const { return mBackupSetTable; }
+    TSTableView* localFilesTable() const { return mLocalFiles; }
 
     ToolBarSet* toolBarSet() const { return mToolBarSet; }
     NorvaneLogoView* logoView() const { return mLogo; }
@@ -65,6 +72,8 @@ private:
     NorvaneLogoView* mLogo = nullptr;
     TSThinSplitView* mMainSplit = nullptr;
     TSSplitView* mSubSplit = nullptr;
+    TSTableView* mLocalFiles = nullptr;
+    TSTableView* mBackupSetTable = nullptr;
     QTreeWidget* mLocalOutline = nullptr;
     QTreeWidget* mRemoteOutline = nullptr;
     QPushButton* mShare = nullptr;
