@@ -7,7 +7,9 @@
 #include "TSUtility.h"
 
 #include <QColor>
-#include <QFileInfo>
+#include <QFile>
+
+#include <sys/stat.h>
 
 BackupSetTableModel::BackupSetTableModel(const BackupSet& set, QObject* parent)
     : QAbstractTableModel(parent), mSet(set) {}
@@ -35,16 +37,24 @@ void BackupSetTableModel::setIconSource(IconSource source) {
         emit dataChanged(index(0, kIconColumn), index(int(mRows.size()) - 1, kIconColumn));
 }
 
-// A symbolic link shows its target's date; a path that is gone shows none.
+// One look at the file (a symbolic link is followed, so it shows its target's date).
 BackupSetTableModel::Row BackupSetTableModel::readRow(const QString& path) const {
     Row row;
     row.path = path;
-    const QFileInfo file(path);
-    row.exists = file.exists();
+    struct stat file {};
+    row.exists = ::stat(QFile::encodeName(path).constData(), &file) == 0;
+    row.modifiedSeconds = row.exists ? qint64(file.st_mtime) : 0;
     row.excluded = mSet.exclusions().shouldExcludeUserFile(path);
-    if (row.exists)
-        row.modified = DateFormat::format(file.lastModified(), "%d/%b/%y %H:%M");
     return row;
+}
+
+// A path that is gone shows no date.
+QString BackupSetTableModel::dateOf(const Row& row) {
+    if (!row.dateFormatted && row.exists)
+        row.modified =
+            DateFormat::format(QDateTime::fromSecsSinceEpoch(row.modifiedSeconds, Qt::UTC), "%d/%b/%y %H:%M");
+    row.dateFormatted = true;
+    return row.modified;
 }
 
 void BackupSetTableModel::reloadData() {
@@ -99,7 +109,7 @@ QVariant BackupSetTableModel::display(const Row& row, int column) const {
     case kSizeColumn:
         return sizeText(row);
     case kDateColumn:
-        return row.modified;
+        return dateOf(row);
     default:
         return QVariant();
     }

@@ -42,7 +42,10 @@ private:
         QString path;
         bool exists = false;
         bool excluded = false;
-        QString modified;
+        qint64 modifiedSeconds = 0;
+        // The date's text is made when the row is first drawn: most rows of a long set never are.
+        mutable QString modified;
+        mutable bool dateFormatted = false;
         mutable QIcon icon;
         mutable bool iconLoaded = false;
     };
@@ -51,6 +54,7 @@ private:
     QString sizeText(const Row& row) const;
     QVariant display(const Row& row, int column) const;
     QIcon iconOf(const Row& row) const;
+    static QString dateOf(const Row& row);
 
     const BackupSet& mSet;
     QList<Row> mRows;
