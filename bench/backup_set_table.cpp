@@ -15,6 +15,7 @@
 #include "BenchTree.h"
 #include "BenchmarkRun.h"
 #include "BestRound.h"
+#include "QuietBackupSetServices.h"
 #include "RatioLine.h"
 #include "TSTableView.h"
 
@@ -34,17 +35,6 @@
 #include <sys/resource.h>
 
 namespace {
-
-struct QuietServices : BackupSetServices {
-    void trace(const QString&) override {}
-    void initializeListing() override {}
-    void showFirstLoginNotice() override {}
-    void createScheduleForDefaultBackupSet() override {}
-    void writeWebManagementState(bool, const QString&) override {}
-    void scheduleBackup() override {}
-    void reloadBackupSetTable() override {}
-    void saveBackupSetForSizeCalculation() override {}
-};
 
 // The files, a thousand to a folder, and the set that selects them all.
 struct Scene {
@@ -78,7 +68,7 @@ struct Scene {
     int rounds = BenchTree::rounds();
     QTemporaryDir folder;
     ShellFlags flags;
-    QuietServices services;
+    QuietBackupSetServices services;
     BackupSet set{services, flags};
     std::unique_ptr<TSTableView> ours;
     QTableView plain;

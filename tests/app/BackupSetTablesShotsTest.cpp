@@ -3,10 +3,14 @@
 #include "BackupSetTables.h"
 #include "CollapsibleArea.h"
 #include "DiskUsage.h"
+#include "ExcludePaneView.h"
+#include "ExclusionEditorModel.h"
 #include "Extention.h"
 #include "HostPaths.h"
 #include "KitImages.h"
 #include "MainWindow.h"
+#include "PartialPatternModel.h"
+#include "QuietBackupSetServices.h"
 #include "Shots.h"
 #include "TSTableView.h"
 #include "TempRoot.h"
@@ -20,17 +24,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-struct QuietServices : BackupSetServices {
-    void trace(const QString&) override {}
-    void initializeListing() override {}
-    void showFirstLoginNotice() override {}
-    void createScheduleForDefaultBackupSet() override {}
-    void writeWebManagementState(bool, const QString&) override {}
-    void scheduleBackup() override {}
-    void reloadBackupSetTable() override {}
-    void saveBackupSetForSizeCalculation() override {}
-};
 
 // Whether some pixel of the area is the colour, as the text's inner pixels are.
 bool holdsColour(const QImage& image, const QRect& area, const QColor& colour, int tolerance) {
@@ -48,7 +41,7 @@ TEST(BackupSetTablesShots, AnExcludedPathIsDrawnLightRedInTheMainWindowsBackupSe
     DiskUsage::writeFile(home + "/Documents/report.txt", 100);
     DiskUsage::writeFile(home + "/Music/song.ogg", 100);
     ShellFlags flags;
-    QuietServices services;
+    QuietBackupSetServices services;
     BackupSet set(services, flags);
     BackupSetPaths paths;
     paths.preferencesFile = root.path("home/preferences.plist");
@@ -119,6 +112,18 @@ TEST(BackupSetTablesShots, TheColumnHeaderIsTheMetalBarUnderAnEngravedTitle) {
     const QRect titleArea(4, 0, 200, untitled.height());
     EXPECT_TRUE(holdsColour(untitled, titleArea, Qt::black, 30));
     EXPECT_FALSE(untitled == drawn(QStringLiteral("Backup Set"), "column-header-other"));
+}
+
+// The Exclude pane's pattern column has no title of its own: its header names partial names.
+TEST(BackupSetTablesShots, TheExcludePanesPatternColumnIsTitledForPartialNames) {
+    appTestApp();
+    ExclusionEditorModel outline({}, {});
+    PartialPatternModel patterns;
+    ExcludePaneView pane(outline, patterns);
+    const auto* table = pane.findChild<QTableView*>("PartialPatterns");
+    ASSERT_NE(table, nullptr);
+    EXPECT_NE(dynamic_cast<iTableColumnHeaderCell*>(table->horizontalHeader()), nullptr);
+    EXPECT_EQ(table->model()->headerData(0, Qt::Horizontal).toString(), QString());
 }
 
 } // namespace

@@ -1,14 +1,14 @@
 #pragma once
 
-#include <QStyledItemDelegate>
+#include "GradientTableCell.h"
 
-// An image column of the application's tables: a selected cell is drawn on the tiled highlight
-// with the row's image centred over it; an unselected cell as any other.
-class GradientTableImageCell : public QStyledItemDelegate {
+// An image column of the application's tables: a selected cell shows the row's image centred
+// over the highlight.
+class GradientTableImageCell : public GradientTableCell {
     Q_OBJECT
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    using GradientTableCell::GradientTableCell;
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override;
+protected:
+    void paintOnHighlight(QPainter& painter, const QStyleOptionViewItem& cell) const override;
 };

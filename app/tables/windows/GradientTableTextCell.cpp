@@ -1,7 +1,6 @@
 #include "GradientTableTextCell.h"
 
 #include "StringTruncation.h"
-#include "TiledHighlight.h"
 
 #include <QAbstractItemView>
 #include <QFontMetricsF>
@@ -27,27 +26,19 @@ int truncationMode(const QWidget* widget) {
 
 } // namespace
 
-void GradientTableTextCell::paint(QPainter* painter, const QStyleOptionViewItem& option,
-                                  const QModelIndex& index) const {
-    if (!(option.state & QStyle::State_Selected)) {
-        QStyledItemDelegate::paint(painter, option, index);
-        return;
-    }
-    TiledHighlight::tile(*painter, option.rect, TiledHighlight::imageFor(option.widget));
-    QStyleOptionViewItem cell = option;
-    initStyleOption(&cell, index);
-    const QRect frame = option.rect.adjusted(2, 0, 0, 0);
+void GradientTableTextCell::paintOnHighlight(QPainter& painter, const QStyleOptionViewItem& cell) const {
+    const QRect frame = cell.rect.adjusted(2, 0, 0, 0);
     QString text = cell.text;
-    const int mode = truncationMode(option.widget);
+    const int mode = truncationMode(cell.widget);
     if (mode >= 0) {
         const QFontMetricsF metrics(cell.font);
         text = NSStringByTruncatingStringWithAttributesForWidth(
             text, [&metrics](const QString& each) { return metrics.horizontalAdvance(each); }, frame.width(),
             mode);
     }
-    painter->save();
-    painter->setFont(cell.font);
-    painter->setPen(Qt::white);
-    painter->drawText(frame, int(Qt::AlignLeft | Qt::AlignVCenter) | Qt::TextSingleLine, text);
-    painter->restore();
+    painter.save();
+    painter.setFont(cell.font);
+    painter.setPen(Qt::white);
+    painter.drawText(frame, int(Qt::AlignLeft | Qt::AlignVCenter) | Qt::TextSingleLine, text);
+    painter.restore();
 }

@@ -1,15 +1,14 @@
 #pragma once
 
-#include <QStyledItemDelegate>
+#include "GradientTableCell.h"
 
-// A text column of the application's tables: a selected cell is drawn on the tiled highlight
-// with its text in white, two points in from the left, shortened as the view's elide mode says;
-// an unselected cell as any other.
-class GradientTableTextCell : public QStyledItemDelegate {
+// A text column of the application's tables: a selected cell shows its text in white over the
+// highlight, two points in from the left, shortened as the view's elide mode says.
+class GradientTableTextCell : public GradientTableCell {
     Q_OBJECT
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    using GradientTableCell::GradientTableCell;
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override;
+protected:
+    void paintOnHighlight(QPainter& painter, const QStyleOptionViewItem& cell) const override;
 };
