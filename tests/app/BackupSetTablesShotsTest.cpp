@@ -18,6 +18,7 @@
 
 #include <QDir>
 #include <QHeaderView>
+#include <QLabel>
 #include <QStandardItemModel>
 #include <QTest>
 
@@ -68,6 +69,18 @@ TEST(BackupSetTablesShots, AnExcludedPathIsDrawnLightRedInTheMainWindowsBackupSe
     EXPECT_FALSE(holdsColour(shot, pathCell(0), Extention::lightRedColor(), 40));
     EXPECT_TRUE(holdsColour(shot, pathCell(0), Qt::white, 10));
     EXPECT_EQ(table.model()->index(1, BackupSetTableModel::kSizeColumn).data().toString(), "0 bytes");
+
+    // The table says what to do exactly while the set is empty.
+    const auto* emptyLabel = table.viewport()->findChild<QLabel*>("BackupSetEmptyLabel");
+    ASSERT_NE(emptyLabel, nullptr);
+    EXPECT_FALSE(emptyLabel->isVisible());
+    set.setSelectedFilePaths({});
+    tables.reloadBackupSetTable();
+    EXPECT_TRUE(emptyLabel->isVisible());
+    Shots::grab(window, "app-main-backup-set-empty");
+    set.setSelectedFilePaths({home + "/Music"});
+    tables.reloadBackupSetTable();
+    EXPECT_FALSE(emptyLabel->isVisible());
 }
 
 TEST(BackupSetTablesShots, ADoubleClickOnAHeadingCollapsesItsAreaAndASingleClickDoesNot) {

@@ -9,11 +9,39 @@
 #include "iTableColumnHeaderCell.h"
 
 #include <QHeaderView>
+#include <QLabel>
+#include <QVBoxLayout>
 
 namespace {
 
 // The ground of the backup-set table, dark enough for its white paths.
 const QColor kBackupSetGround = QColor::fromRgbF(0.2f, 0.22f, 0.25f);
+const QString kEmptyLabel = QStringLiteral("BackupSetEmptyLabel");
+
+// What an empty backup set says over its table; clicks and drops go through it to the table.
+void addEmptyLabel(TSTableView& view) {
+    auto* label =
+        new QLabel(QStringLiteral("Tick the folders and files to back up in My Computer"), view.viewport());
+    label->setObjectName(kEmptyLabel);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QPalette colours = label->palette();
+    colours.setColor(QPalette::WindowText, QColor::fromRgbF(0.75f, 0.77f, 0.8f));
+    label->setPalette(colours);
+    auto* layout = new QVBoxLayout(view.viewport());
+    layout->addWidget(label);
+}
+
+// The label shows exactly while the set is empty.
+void followEmptiness(TSTableView& view, BackupSetTableModel& model) {
+    auto* label = view.viewport()->findChild<QLabel*>(kEmptyLabel);
+    const auto update = [label, &model] { label->setVisible(model.rowCount() == 0); };
+    QObject::connect(&model, &QAbstractItemModel::modelReset, label, update);
+    QObject::connect(&model, &QAbstractItemModel::rowsInserted, label, update);
+    QObject::connect(&model, &QAbstractItemModel::rowsRemoved, label, update);
+    update();
+}
 
 TSTableView* makeTable(QWidget* parent, const QString& name) {
     auto* view = new TSTableView(parent);
@@ -52,6 +80,7 @@ TSTableView* BackupSetTableViews::makeBackupSetTable(QWidget* parent) {
     for (const int column : {BackupSetTableModel::kPathColumn, BackupSetTableModel::kSizeColumn,
                              BackupSetTableModel::kDateColumn})
         view->setItemDelegateForColumn(column, new GradientTableTextCell(view));
+    addEmptyLabel(*view);
     return view;
 }
 
@@ -65,6 +94,7 @@ void BackupSetTableViews::showLocalFiles(TSTableView& view, LocalFilesTableModel
 void BackupSetTableViews::showBackupSet(TSTableView& view, BackupSetTableModel& model) {
     model.setIconSource(&TableIcons::forPath);
     view.setModel(&model);
+    followEmptiness(view, model);
     QHeaderView* header = view.horizontalHeader();
     header->setSectionResizeMode(BackupSetTableModel::kPathColumn, QHeaderView::Stretch);
     view.setColumnWidth(BackupSetTableModel::kIconColumn, 28);
