@@ -22,12 +22,14 @@ public:
     QStringList mountPoints() const { return mMountPoints; }
     static QStringList parseMountPoints(const QByteArray& table);
 
+    // Reads the table again and signals what changed; the kernel's mark calls it, and so does a
+    // test that changed its table file.
+    void reread();
+
 signals:
     void mountsChanged(const QStringList& mounted, const QStringList& unmounted);
 
 private:
-    void reread();
-
     QFile mTable;
     QSocketNotifier* mNotifier = nullptr;
     QStringList mMountPoints;

@@ -40,29 +40,41 @@ QString folderOf(const QString& value, const QString& home) {
 
 } // namespace
 
-QStringList DefaultBackupSet::userDirFolders(const QString& userDirsText, const QString& home) {
+QList<DefaultBackupSet::UserDir> DefaultBackupSet::userDirs(const QString& userDirsText,
+                                                            const QString& home) {
     const QHash<QString, QString> values = assignments(userDirsText);
     const QString cleanHome = QDir::cleanPath(home);
-    QStringList folders;
+    QList<UserDir> dirs;
     for (const char* kind : kKinds) {
         const QString key = QString("XDG_%1_DIR").arg(QLatin1String(kind));
         const QString fallback = key == QLatin1String("XDG_DESKTOP_DIR") ? QStringLiteral("$HOME/Desktop")
                                                                          : QStringLiteral("$HOME");
         const QString folder = folderOf(values.value(key, fallback), cleanHome);
-        if (!folder.isEmpty() && !BackupExclusions::isSameOrInside(cleanHome, folder) &&
-            !folders.contains(folder))
-            folders.append(folder);
+        if (!folder.isEmpty() && !BackupExclusions::isSameOrInside(cleanHome, folder))
+            dirs.append({QLatin1String(kind), folder});
     }
+    return dirs;
+}
+
+QList<DefaultBackupSet::UserDir> DefaultBackupSet::userDirsOfRunningUser() {
+    const QString text =
+        tessaryExtension::loadStringFromFile(HostPaths::configHome() + QStringLiteral("/user-dirs.dirs"));
+    return userDirs(text.isNull() ? QString() : text, HostPaths::homeFolder());
+}
+
+QStringList DefaultBackupSet::userDirFolders(const QString& userDirsText, const QString& home) {
+    QStringList folders;
+    for (const UserDir& dir : userDirs(userDirsText, home))
+        if (!folders.contains(dir.folder))
+            folders.append(dir.folder);
     return folders;
 }
 
 QStringList DefaultBackupSet::defaultFilesForBackupArray() {
-    const QString text =
-        tessaryExtension::loadStringFromFile(HostPaths::configHome() + QStringLiteral("/user-dirs.dirs"));
     QStringList existing;
-    for (const QString& folder : userDirFolders(text.isNull() ? QString() : text, HostPaths::homeFolder()))
-        if (QFileInfo(folder).isDir())
-            existing.append(folder);
+    for (const UserDir& dir : userDirsOfRunningUser())
+        if (!existing.contains(dir.folder) && QFileInfo(dir.folder).isDir())
+            existing.append(dir.folder);
     return existing;
 }
 

@@ -10,6 +10,15 @@
 // default, which is the home for all but the desktop.
 class DefaultBackupSet {
 public:
+    // A folder of user-dirs.dirs by its kind ("DESKTOP", "DOCUMENTS", "DOWNLOAD", "MUSIC",
+    // "PICTURES", "VIDEOS").
+    struct UserDir {
+        QString kind;
+        QString folder;
+    };
+    // The folders of the six kinds the text names, in that order; a kind set to the home is left out.
+    static QList<UserDir> userDirs(const QString& userDirsText, const QString& home);
+    static QList<UserDir> userDirsOfRunningUser();
     // The six folders named by the file's text, with "$HOME" as the home; none left out yet.
     static QStringList userDirFolders(const QString& userDirsText, const QString& home);
     // The existing folders of the running user's user-dirs.dirs (in the configuration folder).

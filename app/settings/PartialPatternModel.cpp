@@ -75,8 +75,10 @@ Qt::ItemFlags PartialPatternModel::flags(const QModelIndex& index) const {
     return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable : Qt::NoItemFlags;
 }
 
+// The column has no title of its own ("token_name" names it, for no one to read): its header
+// shows the title of an untitled column.
 QVariant PartialPatternModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (section != 0 || orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
-    return QStringLiteral("token_name");
+    return QString();
 }

@@ -2,6 +2,7 @@
 
 #include "BackupSet.h"
 #include "BackupSetSizes.h"
+#include "BackupSetTables.h"
 #include "BandwidthThrottle.h"
 #include "DataTransferRateController.h"
 #include "DistributedNotificationCenter.h"
@@ -41,13 +42,16 @@ NorvaneforMacController::NorvaneforMacController(DistributedNotificationCenter& 
       mThrottle(std::make_unique<BandwidthThrottle>(mFlags)),
       mSizes(std::make_unique<BackupSetSizes>([this](const QString& path, quint64 bytes) {
           mBackupSet->sizeMeasured(path, bytes);
+          mTables->backupSetModel().sizeChanged(path);
           calculateTotalBackupSize();
       })),
+      mTables(std::make_unique<BackupSetTables>(*mBackupSet)),
       mAccountRequests(std::make_unique<ServiceAccountRequests>(isNorvaneApplication())),
       mLogin(std::make_unique<LoginController>(*this, *mAccountRequests)),
       mQuota(std::make_unique<QuotaRecalculation>()),
       mRateTest(std::make_unique<DataTransferRateController>()) {
     mScheduler.setSessionItem([this] { return sessionScheduleItem(); });
+    followLocalFilesSelection();
     connect(mRateTest.get(), &DataTransferRateController::stateChanged, this, [this] {
         if (mWindows)
             mWindows->renderBandwidthTest(mRateTest->state());

@@ -30,6 +30,7 @@
 
 class BackupSet;
 class BackupSetSizes;
+class BackupSetTables;
 class BandwidthThrottle;
 class SystemIdleTimer;
 struct BackupSetPaths;
@@ -41,7 +42,6 @@ class PreferenceController;
 class RootListingJob;
 struct QuotaDisplay;
 class ServiceAccountRequests;
-class MountWatcher;
 class SynchronousWrapper;
 class QThread;
 
@@ -102,7 +102,8 @@ public:
 
     ~NorvaneforMacController() override;
 
-    void setWindows(ShellWindows* windows) { mWindows = windows; }
+    // The windows; they are given the backup side's tables to show.
+    void setWindows(ShellWindows* windows);
     AccountSession& session() { return mSession; }
     ShellFlags& flags() { return mFlags; }
     const MainWindowState& mainWindowState() const { return mWindow; }
@@ -240,6 +241,8 @@ public:
     // The total of the set's sizes so far against the quota, into the main window.
     void calculateTotalBackupSize();
     BackupSetSizes& backupSetSizes() { return *mSizes; }
+    // The local files and backup-set tables of the main window.
+    BackupSetTables& backupSetTables() { return *mTables; }
     ApplicationSchedules& schedules() { return mSchedules; }
     // The application's scheduler window's controller: the logged-in account's items.
     NorvaneSchedulerController& scheduler() { return mScheduler; }
@@ -358,6 +361,7 @@ private:
     void startRateTest(bool download);
     void startRemoteDeletion();
     void watchMounts();
+    void followLocalFilesSelection();
     void stopInstallationCount();
     void displayNextSchedule();
     void reloadQuotaDetails();
@@ -384,6 +388,7 @@ private:
     std::unique_ptr<BackupSet> mBackupSet;
     std::unique_ptr<BandwidthThrottle> mThrottle;
     std::unique_ptr<BackupSetSizes> mSizes;
+    std::unique_ptr<BackupSetTables> mTables;
     ApplicationSchedules mSchedules;
     NorvaneSchedulerController mScheduler{NorvaneSchedulerController::Variant::Application};
     SystemIdleTimer* mIdleTimer = nullptr;
@@ -395,7 +400,6 @@ private:
     QString mSelectedRemotePath;
     QString mSessionFilePath;
     QDBusConnection mBus = QDBusConnection::sessionBus();
-    MountWatcher* mMounts = nullptr;
     QPointer<QThread> mInstallationCount;
     std::weak_ptr<SynchronousWrapper> mInstallationRequest;
     std::unique_ptr<ServiceAccountRequests> mAccountRequests;

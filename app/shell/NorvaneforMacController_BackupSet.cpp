@@ -3,6 +3,7 @@
 #include "ApplicationPreferences.h"
 #include "BackupSet.h"
 #include "BackupSetSizes.h"
+#include "BackupSetTables.h"
 #include "BandwidthThrottle.h"
 #include "ComputerName.h"
 #include "MultipleMacChoice.h"
@@ -101,6 +102,7 @@ void NorvaneforMacController::scheduleBackup() {
 }
 
 void NorvaneforMacController::reloadBackupSetTable() {
+    mTables->reloadBackupSetTable();
     renderMainWindow();
 }
 

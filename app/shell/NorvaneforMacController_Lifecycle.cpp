@@ -1,5 +1,6 @@
 #include "NorvaneforMacController.h"
 
+#include "BackupSetTables.h"
 #include "ComputerName.h"
 #include "DictionaryFile.h"
 #include "DistributedNotificationCenter.h"
@@ -125,6 +126,7 @@ void NorvaneforMacController::showMainWindow() {
     if (!mWindows)
         return;
     mWindows->hideLoginWindow();
+    mTables->listHomeDirectory();
     renderMainWindow();
 }
 

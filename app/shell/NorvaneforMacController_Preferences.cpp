@@ -1,5 +1,7 @@
 #include "NorvaneforMacController.h"
 
+#include "BackupSet.h"
+#include "BackupSetTables.h"
 #include "DictionaryFile.h"
 #include "PreferenceController.h"
 #include "UserDefaults.h"
@@ -25,7 +27,10 @@ void NorvaneforMacController::setExcludePref() {
 void NorvaneforMacController::preferenceChangedNotification() {
     mExclusions = ExclusionLists::fromPreferences(DictionaryFile(UserDefaults::path()).read(),
                                                   mSession.gNorvaneUserName);
-    trace(QStringLiteral("reloadBackupSetTable"));
+    if (mFlags.userLoggedIn) {
+        mBackupSet->loadExclusions();
+        mTables->reloadBackupSetTable();
+    }
     trace(QStringLiteral("calculateSizeForAllFolders"));
 }
 

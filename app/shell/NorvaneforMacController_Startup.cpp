@@ -1,6 +1,6 @@
 #include "NorvaneforMacController.h"
 
-#include "MountWatcher.h"
+#include "BackupSetTables.h"
 #include "PrivateFolder.h"
 #include "SynchronousWrapper.h"
 #include "TSLocalizedString.h"
@@ -89,13 +89,7 @@ void NorvaneforMacController::updateReleaseLink() {
 }
 
 void NorvaneforMacController::watchMounts() {
-    mMounts = new MountWatcher(QStringLiteral("/proc/self/mountinfo"), this);
-    connect(mMounts, &MountWatcher::mountsChanged, this,
-            [](const QStringList& mounted, const QStringList& unmounted) {
-                TSLogger::logInteractiveTrace(QString("didMountUnmountNotification: %1 mounted, %2 unmounted")
-                                                  .arg(mounted.size())
-                                                  .arg(unmounted.size()));
-            });
+    mTables->watchMounts(QStringLiteral("/proc/self/mountinfo"));
 }
 
 // The file manager shows the restored file selected; without one on the bus, its folder opens.

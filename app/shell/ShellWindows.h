@@ -15,6 +15,7 @@
 
 #include <optional>
 
+class BackupSetTables;
 class PreferenceController;
 
 // The windows of the shell as the controller drives them; the widget layer implements it, and a
@@ -62,4 +63,6 @@ public:
     virtual void showFolderNameWindow() {}
     // The Time Machine notice over the main window, with the brand's icon.
     virtual void showTimeMachineNotice(const QString&, bool) {}
+    // The main window's local files and backup-set tables show these models.
+    virtual void showBackupSetTables(BackupSetTables&) {}
 };

@@ -1,6 +1,7 @@
 #include "AppWindows.h"
 
 #include "AccountListWindow.h"
+#include "BackupSetTables.h"
 #include "BandwidthTestWindow.h"
 #include "FolderNameWindow.h"
 #include "KeyWindows.h"
@@ -45,6 +46,8 @@ LoginWindow* AppWindows::loginWindow() {
 MainWindow* AppWindows::mainWindow() {
     if (!mMain) {
         mMain = std::make_unique<MainWindow>();
+        if (mTables)
+            mMain->showTables(mTables->backupSetModel(), mTables->localFilesModel());
         connect(mMain.get(), &MainWindow::actionTriggered, this, &AppWindows::actionTriggered);
         connect(mMain.get(), &MainWindow::closeRequested, this, &AppWindows::closeRequested);
         connect(mMain.get(), &MainWindow::shareRequested, this, &AppWindows::shareRequested);
@@ -309,4 +312,10 @@ void AppWindows::followOutOfTheDock() {
 // A new notice replaces the one shown before.
 void AppWindows::showTimeMachineNotice(const QString& icon, bool isNorvaneApplication) {
     NVTimeMachineController::sharedTimeMachineController(icon, isNorvaneApplication).loadNib(mainWindow());
+}
+
+void AppWindows::showBackupSetTables(BackupSetTables& tables) {
+    mTables = &tables;
+    if (mMain)
+        mMain->showTables(tables.backupSetModel(), tables.localFilesModel());
 }

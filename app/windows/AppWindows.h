@@ -60,6 +60,7 @@ public:
     void showMultipleMacWindow(const QString& computerFolder, const QStringList& machines) override;
     void showFolderNameWindow() override;
     void showTimeMachineNotice(const QString& icon, bool isNorvaneApplication) override;
+    void showBackupSetTables(BackupSetTables& tables) override;
     // The answer to a name the folder-name window handed on: empty closes it, a refusal is shown.
     void folderNameAnswered(const QString& refusal);
 
@@ -97,6 +98,7 @@ private:
     std::unique_ptr<PreferencesWindow> mPreferences;
     QPointer<PreferenceController> mPreferencesFor;
     QPointer<FolderNameWindow> mFolderName;
+    QPointer<BackupSetTables> mTables;
     QList<MenuSection> mMenus;
     std::optional<QRect> mStoredMainFrame;
     DropOperation* mDrops = nullptr;

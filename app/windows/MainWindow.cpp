@@ -1,6 +1,8 @@
 #include "MainWindow.h"
 
 #include "BackupSetSizeView.h"
+#include "BackupSetTableViews.h"
+#include "CollapsibleArea.h"
 #include "ItemViewDragSource.h"
 #include "ItemViewDropTarget.h"
 #include "NorvaneLogoView.h"
@@ -8,6 +10,7 @@
 #include "TSBackgroundView.h"
 #include "TSSplitView.h"
 #include "TSSplitViewStatic.h"
+#include "TSTableView.h"
 #include "TSThinSplitView.h"
 #include "ThrottleView.h"
 #include "ToolBarSet.h"
@@ -20,10 +23,8 @@
 #include <QHeaderView>
 #include <QKeySequence>
 #include <QLabel>
-#include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -94,8 +95,8 @@ QHBoxLayout* MainWindow::buildBottomStrip(QWidget* ground) {
             [this] { emit actionTriggered(QStringLiteral("onTrash:")); });
     auto* strip = new QHBoxLayout;
     strip->addWidget(mContinuousProtection);
-    strip->addWidget(mNote, 1);
-    strip->addWidget(mBackupSetSize);
+    strip->addWidget(new CollapsibleArea(QStringLiteral("Multiple Computers"), mNote, ground), 1);
+    strip->addWidget(new CollapsibleArea(QStringLiteral("Backup Set"), mBackupSetSize, ground));
     strip->addWidget(mQuota);
     for (QPushButton* each : {mUpgrade, mShare, mTrash})
         strip->addWidget(each);
@@ -123,19 +124,14 @@ void MainWindow::buildToolBar() {
 // The side list of default folders, then the trees above the backup-set table.
 QWidget* MainWindow::buildPanes() {
     mMainSplit = new TSThinSplitView(this);
-    auto* defaults = new QListWidget(mMainSplit);
-    defaults->setObjectName(QStringLiteral("DefaultBackupSetView"));
-    defaults->addItems({QStringLiteral("Home"), QStringLiteral("Desktop"), QStringLiteral("Documents"),
-                        QStringLiteral("Downloads"), QStringLiteral("Music"), QStringLiteral("Pictures")});
+    mLocalFiles = BackupSetTableViews::makeLocalFilesTable(mMainSplit);
     auto* holder = new TSSplitViewStatic(Qt::Vertical, mMainSplit);
     mSubSplit = new TSSplitView(Qt::Vertical, holder);
     mSubSplit->addWidget(buildLocalRemoteView());
-    auto* backupSet = new QTableWidget(0, 3, mSubSplit);
-    backupSet->setObjectName(QStringLiteral("BackupSetTable"));
-    backupSet->setHorizontalHeaderLabels({QString(), QStringLiteral("Backup set"), QStringLiteral("Size")});
-    mSubSplit->addWidget(backupSet);
+    mBackupSetTable = BackupSetTableViews::makeBackupSetTable(mSubSplit);
+    mSubSplit->addWidget(mBackupSetTable);
     holder->addWidget(mSubSplit);
-    mMainSplit->addWidget(defaults);
+    mMainSplit->addWidget(mLocalFiles);
     mMainSplit->addWidget(holder);
     mMainSplit->setSizes({218, 880});
     return mMainSplit;
@@ -170,6 +166,11 @@ void MainWindow::attachDrops(DropOperation& operation) {
     new ItemViewDropTarget(mLocalOutline, DropOperation::Target::LocalTree, operation);
     new ItemViewDragSource(mRemoteOutline, DraggedPaths::Source::RemoteTree);
     new ItemViewDropTarget(mRemoteOutline, DropOperation::Target::RemoteTree, operation);
+}
+
+void MainWindow::showTables(BackupSetTableModel& backupSet, LocalFilesTableModel& localFiles) {
+    BackupSetTableViews::showBackupSet(*mBackupSetTable, backupSet);
+    BackupSetTableViews::showLocalFiles(*mLocalFiles, localFiles);
 }
 
 void MainWindow::render(const MainWindowState& state) {

@@ -8,6 +8,9 @@
 class DropOperation;
 class NorvaneLogoView;
 class BackupSetSizeView;
+class BackupSetTableModel;
+class LocalFilesTableModel;
+class TSTableView;
 class QuotaView;
 class ThrottleView;
 class QCheckBox;
@@ -31,6 +34,10 @@ public:
     void renderMenus(const QList<MenuSection>& menus);
     // Makes the trees drag sources and drop targets of the drop operation.
     void attachDrops(DropOperation& operation);
+    // The local files and backup-set tables show the controller's models.
+    void showTables(BackupSetTableModel& backupSet, LocalFilesTableModel& localFiles);
+    TSTableView* backupSetTable() const { return mBackupSetTable; }
+    TSTableView* localFilesTable() const { return mLocalFiles; }
 
     ToolBarSet* toolBarSet() const { return mToolBarSet; }
     NorvaneLogoView* logoView() const { return mLogo; }
@@ -68,6 +75,8 @@ private:
     NorvaneLogoView* mLogo = nullptr;
     TSThinSplitView* mMainSplit = nullptr;
     TSSplitView* mSubSplit = nullptr;
+    TSTableView* mLocalFiles = nullptr;
+    TSTableView* mBackupSetTable = nullptr;
     QTreeWidget* mLocalOutline = nullptr;
     QTreeWidget* mRemoteOutline = nullptr;
     QPushButton* mShare = nullptr;

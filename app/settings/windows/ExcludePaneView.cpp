@@ -4,6 +4,7 @@
 #include "ExclusionIconModel.h"
 #include "ExclusionPathDialog.h"
 #include "PartialPatternModel.h"
+#include "iTableColumnHeaderCell.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -35,6 +36,8 @@ ExcludePaneView::ExcludePaneView(ExclusionEditorModel& outline, PartialPatternMo
     mTokens->setObjectName(QStringLiteral("PartialTokens"));
     mTokens->setPlaceholderText(QStringLiteral("*.tmp, cache"));
     mPatternTable->setObjectName(QStringLiteral("PartialPatterns"));
+    mPatternTable->setHorizontalHeader(
+        new iTableColumnHeaderCell(iTableColumnHeaderCell::kPartialNameTitle, mPatternTable));
     mPatternTable->setModel(&mPatterns);
     mPatternTable->horizontalHeader()->setStretchLastSection(true);
     mRemove->setEnabled(false);

@@ -291,6 +291,95 @@ Drawing trayIcon(bool upgrade) {
     };
 }
 
+// The metal bar of a table's column headers and of the backup-set headings: light at the top,
+// a darker rim at the bottom.
+Drawing metalBar(double top, double bottom) {
+    return [=](QPainter& p, const QSizeF& size) {
+        QLinearGradient fill(0, 0, 0, size.height());
+        fill.setColorAt(0, grey(top));
+        fill.setColorAt(1, grey(bottom));
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.fillRect(QRectF(QPointF(0, 0), size), fill);
+        p.fillRect(QRectF(0, size.height() - 1, size.width(), 1), grey(bottom - 0.2));
+    };
+}
+
+// The heading's disclosure: a triangle pointing down while the area shows, right while it hides.
+Drawing disclosure(bool expanded) {
+    return [=](QPainter& p, const QSizeF& size) {
+        const double s = size.width();
+        const QPointF down[] = {{2, 4}, {s - 2, 4}, {s / 2, s - 3}};
+        const QPointF right[] = {{4, 2}, {s - 3, s / 2}, {4, s - 2}};
+        p.setPen(Qt::NoPen);
+        p.setBrush(grey(0.3));
+        p.drawPolygon(expanded ? down : right, 3);
+    };
+}
+
+// The local files table's places: a folder in the windows' blue with the place's pictogram on it.
+Drawing place(const std::function<void(QPainter&)>& glyph) {
+    return [=](QPainter& p, const QSizeF& size) {
+        p.scale(size.width() / 32.0, size.height() / 32.0);
+        p.setPen(QPen(QColor(40, 90, 160), 1.0));
+        p.setBrush(QColor(120, 170, 228));
+        p.drawRoundedRect(QRectF(2.5, 5.5, 12, 6), 2, 2);
+        QLinearGradient fill(0, 8, 0, 28);
+        fill.setColorAt(0, QColor(150, 196, 244));
+        fill.setColorAt(1, QColor(80, 136, 210));
+        p.setBrush(fill);
+        p.drawRoundedRect(QRectF(2.5, 8.5, 27, 20), 2.5, 2.5);
+        p.setPen(QPen(QColor(30, 70, 130), 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(QColor(30, 70, 130));
+        glyph(p);
+    };
+}
+
+void screenGlyph(QPainter& p) {
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(10, 13, 12, 8));
+    p.drawLine(QPointF(16, 21), QPointF(16, 24));
+}
+
+void pageGlyph(QPainter& p) {
+    for (const double y : {13.0, 17.0, 21.0, 25.0})
+        p.drawLine(QPointF(10, y), QPointF(22, y));
+}
+
+void arrowDownGlyph(QPainter& p) {
+    p.drawLine(QPointF(16, 12), QPointF(16, 24));
+    p.drawLine(QPointF(11, 19), QPointF(16, 24));
+    p.drawLine(QPointF(21, 19), QPointF(16, 24));
+}
+
+void noteGlyph(QPainter& p) {
+    p.drawLine(QPointF(19, 12), QPointF(19, 22));
+    p.drawEllipse(QPointF(16.5, 23), 2.5, 2);
+}
+
+void mountainGlyph(QPainter& p) {
+    const QPointF hill[] = {{9, 25}, {14, 16}, {18, 22}, {20, 19}, {24, 25}};
+    p.drawPolygon(hill, 5);
+}
+
+void filmGlyph(QPainter& p) {
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(10, 13, 12, 11));
+    p.drawLine(QPointF(13, 13), QPointF(13, 24));
+    p.drawLine(QPointF(19, 13), QPointF(19, 24));
+}
+
+void houseGlyph(QPainter& p) {
+    const QPointF house[] = {{16, 11}, {24, 18}, {22, 18}, {22, 25}, {10, 25}, {10, 18}, {8, 18}};
+    p.drawPolygon(house, 7);
+}
+
+void clockGlyph(QPainter& p) {
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QPointF(16, 18.5), 6.5, 6.5);
+    p.drawLine(QPointF(16, 18.5), QPointF(16, 14));
+    p.drawLine(QPointF(16, 18.5), QPointF(19, 20));
+}
+
 } // namespace
 
 // The login window's ground, tiled: the windows' blue-grey with a lighter pinstripe rising along
@@ -366,6 +455,21 @@ int main(int argc, char** argv) {
         {"NorvaneUpgradeMenuIcon", {22, 22}, trayIcon(true)},
         {"NorvaneUpgradeMenuIcon@2x", {44, 44}, trayIcon(true)},
         {"login_window", {8, 8}, loginWindowPattern},
+        {"highlight_blue",
+         {8, 18},
+         highlight(QColor(84, 140, 214), QColor(28, 84, 172), QColor(60, 110, 190))},
+        {"metal_column_header", {8, 22}, metalBar(0.96, 0.8)},
+        {"backupset_heading", {8, 24}, metalBar(0.9, 0.72)},
+        {"nvm_collapse", {13, 13}, disclosure(true)},
+        {"nvm_expand", {13, 13}, disclosure(false)},
+        {"Desktop", {32, 32}, place(screenGlyph)},
+        {"Documents", {32, 32}, place(pageGlyph)},
+        {"Downloads", {32, 32}, place(arrowDownGlyph)},
+        {"Music", {32, 32}, place(noteGlyph)},
+        {"Pictures", {32, 32}, place(mountainGlyph)},
+        {"Movies", {32, 32}, place(filmGlyph)},
+        {"Home", {32, 32}, place(houseGlyph)},
+        {"timemachine", {32, 32}, place(clockGlyph)},
     };
     for (const auto& image : images) {
         if (!save(folder, image.name, image.size, image.draw))

@@ -1,0 +1,31 @@
+#include "BackupSetTables.h"
+
+#include "MountWatcher.h"
+#include "TSLogger.h"
+
+BackupSetTables::BackupSetTables(const BackupSet& set, QObject* parent)
+    : QObject(parent), mBackupSet(set), mLocalFiles() {}
+
+void BackupSetTables::watchMounts(const QString& mountTable) {
+    delete mMounts;
+    mMounts = new MountWatcher(mountTable, this);
+    connect(mMounts, &MountWatcher::mountsChanged, this,
+            [this](const QStringList& mounted, const QStringList& unmounted) {
+                TSLogger::logInteractiveTrace(QString("didMountUnmountNotification: %1 mounted, %2 unmounted")
+                                                  .arg(mounted.size())
+                                                  .arg(unmounted.size()));
+                QMetaObject::invokeMethod(this, &BackupSetTables::changeTableViewAfterMountUnmount,
+                                          Qt::QueuedConnection);
+            });
+}
+
+void BackupSetTables::listHomeDirectory() {
+    const LocalFilesList::Places places = mPlaces();
+    mLocalFiles.setFiles(LocalFilesList::listHomeDirectory(places), places);
+}
+
+void BackupSetTables::changeTableViewAfterMountUnmount() {
+    listHomeDirectory();
+    emit localFilesSelectionChanged();
+    mBackupSet.reloadData();
+}

@@ -1,0 +1,79 @@
+#include "LocalFilesList.h"
+
+#include "HostPaths.h"
+#include "TSUtility.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+// The places in the order the table lists them after the desktop and the home.
+const QStringList kLaterKinds = {QStringLiteral("DOCUMENTS"), QStringLiteral("DOWNLOAD"),
+                                 QStringLiteral("MUSIC"), QStringLiteral("PICTURES"),
+                                 QStringLiteral("VIDEOS")};
+
+QString imageOfKind(const QString& kind) {
+    if (kind == QLatin1String("DESKTOP"))
+        return QStringLiteral("Desktop");
+    if (kind == QLatin1String("DOCUMENTS"))
+        return QStringLiteral("Documents");
+    if (kind == QLatin1String("DOWNLOAD"))
+        return QStringLiteral("Downloads");
+    if (kind == QLatin1String("MUSIC"))
+        return QStringLiteral("Music");
+    if (kind == QLatin1String("PICTURES"))
+        return QStringLiteral("Pictures");
+    return QStringLiteral("Movies");
+}
+
+QString folderOfKind(const LocalFilesList::Places& places, const QString& kind) {
+    for (const DefaultBackupSet::UserDir& dir : places.userDirs)
+        if (dir.kind == kind)
+            return dir.folder;
+    return QString();
+}
+
+void appendExisting(QStringList& list, const QString& folder) {
+    if (!folder.isEmpty() && !list.contains(folder) && QFileInfo(folder).isDir())
+        list.append(folder);
+}
+
+} // namespace
+
+LocalFilesList::Places LocalFilesList::ofThisMachine() {
+    Places places;
+    places.volumes = TSUtility::listMountedVolumesPaths();
+    places.home = HostPaths::homeFolder();
+    places.userDirs = DefaultBackupSet::userDirsOfRunningUser();
+    places.timeMachineFolders = TSUtility::timeMachineFolders();
+    return places;
+}
+
+QStringList LocalFilesList::listHomeDirectory(const Places& places) {
+    QStringList list = places.volumes;
+    appendExisting(list, folderOfKind(places, QStringLiteral("DESKTOP")));
+    appendExisting(list, places.home);
+    for (const QString& kind : kLaterKinds)
+        appendExisting(list, folderOfKind(places, kind));
+    for (const QString& folder : places.timeMachineFolders)
+        if (!list.contains(folder))
+            list.append(folder);
+    return list;
+}
+
+QString LocalFilesList::imageNameFor(const QString& path, const Places& places) {
+    const QString clean = QDir::cleanPath(path);
+    if (isTimeMachineFolder(clean))
+        return QStringLiteral("timemachine");
+    if (clean == QDir::cleanPath(places.home))
+        return QStringLiteral("Home");
+    for (const DefaultBackupSet::UserDir& dir : places.userDirs)
+        if (clean == QDir::cleanPath(dir.folder))
+            return imageOfKind(dir.kind);
+    return QString();
+}
+
+bool LocalFilesList::isTimeMachineFolder(const QString& path) {
+    return path.endsWith(QLatin1String("Backups.backupdb"));
+}
