@@ -117,6 +117,12 @@ public:
     void launchTessaryWindow();
     void onDisconnect();
     void manageSchedules();
+    // The scheduler toolbar button: the set is saved first, so that a schedule names it as shown.
+    void onSchedulerButtonClick();
+    // The schedule strip's line, from the logged-in account's next schedule as the archive holds it.
+    void displayNextSchedule();
+    // A button of the first login's notice; only its schedule button asks for the schedule's edit.
+    void closeAutomaticMessage(bool scheduleEdit);
     // Opens the preferences of the logged-in account.
     void showPreferencesWindow();
     // After a login: the stored exclusions reach the main window as a change of them would.
@@ -342,7 +348,6 @@ private:
     void startRemoteDeletion();
     void watchMounts();
     void stopInstallationCount();
-    void displayNextSchedule();
     void reloadQuotaDetails();
     void recalculateOrkaQuota();
     void exequotacmd();

@@ -18,7 +18,11 @@
 void NorvaneforMacController::performAction(const QString& action) {
     const QHash<QString, std::function<void()>> actions = {
         {"onDisconnect:", [this] { onDisconnect(); }},
-        {"onSchedulerButtonClick:", [this] { manageSchedules(); }},
+        {"onSchedulerButtonClick:", [this] { onSchedulerButtonClick(); }},
+        {"scheduleBackup:", [this] { scheduleBackup(); }},
+        {"automaticScheduleEdit:", [this] { closeAutomaticMessage(true); }},
+        {"automaticBackupEdit:", [this] { closeAutomaticMessage(false); }},
+        {"automaticMessageClose:", [this] { closeAutomaticMessage(false); }},
         {"showPreferencesWindow:", [this] { showPreferencesWindow(); }},
         {"configureMultipleMac:", [this] { configureMultipleMac(); }},
         {"terminate:", [this] { terminate(); }},

@@ -95,10 +95,6 @@ void NorvaneforMacController::createScheduleForDefaultBackupSet() {
         [this] { return mBackupSet->currentTessaryProcessReferenceFile(); });
 }
 
-void NorvaneforMacController::scheduleBackup() {
-    trace(QStringLiteral("scheduleBackup"));
-}
-
 void NorvaneforMacController::reloadBackupSetTable() {
     renderMainWindow();
 }

@@ -60,4 +60,6 @@ public:
     virtual void showMultipleMacWindow(const QString&, const QStringList&) {}
     // The folder-name window; its OK comes back as validateFolderName().
     virtual void showFolderNameWindow() {}
+    // The main window's schedule strip alone, as it is refreshed every few seconds.
+    virtual void renderNextSchedule(const QString&) {}
 };

@@ -170,6 +170,12 @@ void AppWindows::closeSessionWindows() {
         mPreferences->close();
 }
 
+// Only a main window that exists shows the strip; the next rendering of it carries the line.
+void AppWindows::renderNextSchedule(const QString& message) {
+    if (mMain)
+        mMain->renderNextSchedule(message);
+}
+
 // A window shown already comes to the front; one of another account's controller is made anew.
 void AppWindows::showPreferencesWindow(PreferenceController& controller) {
     if (!mPreferences || mPreferencesFor != &controller) {

@@ -58,6 +58,7 @@ public:
     void showFolderNameWindow() override;
     // The answer to a name the folder-name window handed on: empty closes it, a refusal is shown.
     void folderNameAnswered(const QString& refusal);
+    void renderNextSchedule(const QString& message) override;
 
 signals:
     void actionTriggered(const QString& action);

@@ -15,6 +15,7 @@ class QLabel;
 class QPushButton;
 class QTreeWidget;
 class ToolBarSet;
+class TSScrollingMessageView;
 class TSSplitView;
 class TSThinSplitView;
 
@@ -28,6 +29,7 @@ public:
 
     void render(const MainWindowState& state);
     void renderMenus(const QList<MenuSection>& menus);
+    void renderNextSchedule(const QString& message);
 
     ToolBarSet* toolBarSet() const { return mToolBarSet; }
     NorvaneLogoView* logoView() const { return mLogo; }
@@ -35,6 +37,7 @@ public:
     QPushButton* shareButton() const { return mShare; }
     QPushButton* upgradeButton() const { return mUpgrade; }
     QPushButton* trashButton() const { return mTrash; }
+    TSScrollingMessageView* scheduleMessageView() const { return mScheduleMessage; }
 
 signals:
     void minimised();
@@ -75,4 +78,5 @@ private:
     QuotaView* mQuota = nullptr;
     BackupSetSizeView* mBackupSetSize = nullptr;
     ThrottleView* mThrottle = nullptr;
+    TSScrollingMessageView* mScheduleMessage = nullptr;
 };
