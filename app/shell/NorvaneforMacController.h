@@ -62,6 +62,8 @@ public:
         kNodeChecklistPath = 9,
         kBackupsetPath = 10,
         kApplicationStatusPath = 11,
+        kInteractiveSessionLog = 16,
+        kScheduledBackupLog = 17,
         kUserDetailsPath = 18,
         kLoginDetailsFilePath = 19,
         kSessionLogsFolderPath = 21,
@@ -160,6 +162,18 @@ public:
     void renderMenus();
     // The operation word is "Backup" or "Restore".
     void setProgressWindowPosition(const QString& operation);
+
+    // --- Logs ---
+    // The session-log window over the session-logs folder.
+    void showSessionLog();
+    // The running logs of the Logs menu, in the desktop's program for them; a log not written yet
+    // is said in a sheet.
+    void showInteractiveLog();
+    void showScheduledBackupLog();
+    // The application's trace and interactive session log over their limits are removed.
+    void cleanupLogFiles();
+    // The session log's last line of a session, written once however often it is asked for.
+    void logoutStr();
 
     // --- Start-up ---
     void callInstallationCountScript();
@@ -348,6 +362,7 @@ private:
     void startRemoteDeletion();
     void watchMounts();
     void stopInstallationCount();
+    void showRunningLog(unsigned index, const QString& missing);
     void reloadQuotaDetails();
     void recalculateOrkaQuota();
     void exequotacmd();

@@ -62,4 +62,8 @@ public:
     virtual void showFolderNameWindow() {}
     // The main window's schedule strip alone, as it is refreshed every few seconds.
     virtual void renderNextSchedule(const QString&) {}
+    // The session-log window over the folder's logs, read again and brought to the front.
+    virtual void showSessionLogs(const QString&) {}
+    // A log file in the desktop's program for it, else in the built-in log viewer.
+    virtual void openLogFile(const QString&) {}
 };

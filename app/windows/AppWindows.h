@@ -10,6 +10,7 @@
 #include <optional>
 
 class AccountListWindow;
+class ApplicationLogWindows;
 class BandwidthTestWindow;
 class KeyWindows;
 class FolderNameWindow;
@@ -59,6 +60,9 @@ public:
     // The answer to a name the folder-name window handed on: empty closes it, a refusal is shown.
     void folderNameAnswered(const QString& refusal);
     void renderNextSchedule(const QString& message) override;
+    void showSessionLogs(const QString& folder) override;
+    void openLogFile(const QString& path) override;
+    ApplicationLogWindows& logWindows() { return *mLogWindows; }
 
 signals:
     void actionTriggered(const QString& action);
@@ -94,6 +98,7 @@ private:
     std::unique_ptr<PreferencesWindow> mPreferences;
     QPointer<PreferenceController> mPreferencesFor;
     QPointer<FolderNameWindow> mFolderName;
+    std::unique_ptr<ApplicationLogWindows> mLogWindows;
     QList<MenuSection> mMenus;
     std::optional<QRect> mStoredMainFrame;
 };

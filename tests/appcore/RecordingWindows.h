@@ -46,6 +46,8 @@ public:
     }
     void showFolderNameWindow() override { calls << "showFolderNameWindow"; }
     void renderNextSchedule(const QString& message) override { calls << "renderNextSchedule " + message; }
+    void showSessionLogs(const QString& folder) override { calls << "showSessionLogs " + folder; }
+    void openLogFile(const QString& path) override { calls << "openLogFile " + path; }
     void showPreferencesWindow(PreferenceController& controller) override {
         calls << "showPreferencesWindow";
         preferences = &controller;
