@@ -15,6 +15,7 @@
 #include "RunRules.h"
 #include "RunSizeHost.h"
 #include "RunState.h"
+#include "RunSummary.h"
 #include "SystemIdleTimerDelegate.h"
 
 #include <QDateTime>
@@ -426,8 +427,7 @@ private:
     void takeCancelOutcome(NorvaneProcessLib* engine);
     void takeCutoffOutcome(NorvaneProcessLib* engine);
     void writeCountLine(const QString& sessionLogLine, const QString& sessionFileLine);
-    void logBackupCountLines();
-    void logLeftOutFiles();
+    RunSummary::Counters runSummaryCounters();
 
 public:
     // --- Continuous protection ---

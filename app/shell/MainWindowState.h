@@ -51,4 +51,6 @@ struct MainWindowState {
     bool autopauseShown = false;
     QString pauseTitle = QStringLiteral("Pause");
     bool pausedShown = false;
+    // The schedule strip's line: when the account's next scheduled backup runs.
+    QString nextScheduleMessage;
 };

@@ -189,10 +189,6 @@ void NorvaneforMacController::addSheetHandlers() {
     });
 }
 
-void NorvaneforMacController::displayNextSchedule() {
-    TSLogger::logInteractiveTrace(QStringLiteral("displayNextSchedule"));
-}
-
 void NorvaneforMacController::startNextScheduleTimer() {
     mNextScheduleTimer.start();
     displayNextSchedule();

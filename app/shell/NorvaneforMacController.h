@@ -65,6 +65,8 @@ public:
         kNodeChecklistPath = 9,
         kBackupsetPath = 10,
         kApplicationStatusPath = 11,
+        kInteractiveSessionLog = 16,
+        kScheduledBackupLog = 17,
         kUserDetailsPath = 18,
         kLoginDetailsFilePath = 19,
         kSessionLogsFolderPath = 21,
@@ -121,6 +123,12 @@ public:
     void launchTessaryWindow();
     void onDisconnect();
     void manageSchedules();
+    // The scheduler toolbar button: the set is saved first, so that a schedule names it as shown.
+    void onSchedulerButtonClick();
+    // The schedule strip's line, from the logged-in account's next schedule as the archive holds it.
+    void displayNextSchedule();
+    // A button of the first login's notice; only its schedule button asks for the schedule's edit.
+    void closeAutomaticMessage(bool scheduleEdit);
     // Opens the preferences of the logged-in account.
     void showPreferencesWindow();
     // After a login: the stored exclusions reach the main window as a change of them would.
@@ -158,6 +166,18 @@ public:
     void renderMenus();
     // The operation word is "Backup" or "Restore".
     void setProgressWindowPosition(const QString& operation);
+
+    // --- Logs ---
+    // The session-log window over the session-logs folder.
+    void showSessionLog();
+    // The running logs of the Logs menu, in the desktop's program for them; a log not written yet
+    // is said in a sheet.
+    void showInteractiveLog();
+    void showScheduledBackupLog();
+    // The application's trace and interactive session log over their limits are removed.
+    void cleanupLogFiles();
+    // The session log's last line of a session, written once however often it is asked for.
+    void logoutStr();
 
     // --- Start-up ---
     void callInstallationCountScript();
@@ -363,7 +383,7 @@ private:
     void watchMounts();
     void followLocalFilesSelection();
     void stopInstallationCount();
-    void displayNextSchedule();
+    void showRunningLog(unsigned index, const QString& missing);
     void reloadQuotaDetails();
     void recalculateOrkaQuota();
     void exequotacmd();

@@ -18,7 +18,21 @@
 void NorvaneforMacController::performAction(const QString& action) {
     const QHash<QString, std::function<void()>> actions = {
         {"onDisconnect:", [this] { onDisconnect(); }},
-        {"onSchedulerButtonClick:", [this] { manageSchedules(); }},
+        {"onSchedulerButtonClick:", [this] { onSchedulerButtonClick(); }},
+        {"scheduleBackup:", [this] { scheduleBackup(); }},
+        {"automaticScheduleEdit:", [this] { closeAutomaticMessage(true); }},
+        {"automaticBackupEdit:", [this] { closeAutomaticMessage(false); }},
+        {"automaticMessageClose:", [this] { closeAutomaticMessage(false); }},
+        {"showLog:",
+         [this] {
+             trace(QStringLiteral("Start of showLog:  "));
+             showSessionLog();
+             trace(QStringLiteral("Exit of showLog:  "));
+         }},
+        {"onShowLog:", [this] { showSessionLog(); }},
+        {"showSessionLog:", [this] { showSessionLog(); }},
+        {"showInteractiveLog:", [this] { showInteractiveLog(); }},
+        {"showScheduledBackupLog:", [this] { showScheduledBackupLog(); }},
         {"showPreferencesWindow:", [this] { showPreferencesWindow(); }},
         {"configureMultipleMac:", [this] { configureMultipleMac(); }},
         {"terminate:", [this] { terminate(); }},

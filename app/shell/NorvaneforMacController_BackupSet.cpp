@@ -97,10 +97,6 @@ void NorvaneforMacController::createScheduleForDefaultBackupSet() {
         [this] { return mBackupSet->currentTessaryProcessReferenceFile(); });
 }
 
-void NorvaneforMacController::scheduleBackup() {
-    trace(QStringLiteral("scheduleBackup"));
-}
-
 void NorvaneforMacController::reloadBackupSetTable() {
     mTables->reloadBackupSetTable();
     renderMainWindow();

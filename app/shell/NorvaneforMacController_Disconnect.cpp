@@ -90,10 +90,6 @@ void NorvaneforMacController::resetProgressWindow() {
     trace(QStringLiteral("loadRestoreDefaults"));
 }
 
-void NorvaneforMacController::writeLogoutLine() {
-    TSLogger::logTessarySession(QString("Logged out of '%1' account").arg(mSession.gNorvaneUserName));
-}
-
 void NorvaneforMacController::showLoginWindow() {
     mFlags.isDisconnecting = false;
     mLoginShown = false;

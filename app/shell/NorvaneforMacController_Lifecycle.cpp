@@ -45,6 +45,7 @@ bool NorvaneforMacController::onLoginSuccess() {
         trace(QStringLiteral("The login is refused: the account name cannot name a folder"));
         return false;
     }
+    mFlags.logoutLineWritten = false;
     AppLifecycle lifecycle(*this, mSession, mFlags, mWindow);
     lifecycle.setOrkaThrottlePath(pathForApplicationFile(kBandwidthThrottleFilePathForOrka));
     lifecycle.onLoginSuccess(isNorvaneApplication(), applicationName());

@@ -29,4 +29,6 @@ struct ShellFlags {
     // Set by the interactive runs while they go on.
     bool backupRunning = false;
     bool restoreRunning = false;
+    // The session's logout line is in the session log; a new login clears it.
+    bool logoutLineWritten = false;
 };

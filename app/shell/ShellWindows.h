@@ -65,4 +65,10 @@ public:
     virtual void showTimeMachineNotice(const QString&, bool) {}
     // The main window's local files and backup-set tables show these models.
     virtual void showBackupSetTables(BackupSetTables&) {}
+    // The main window's schedule strip alone, as it is refreshed every few seconds.
+    virtual void renderNextSchedule(const QString&) {}
+    // The session-log window over the folder's logs, read again and brought to the front.
+    virtual void showSessionLogs(const QString&) {}
+    // A log file in the desktop's program for it, else in the built-in log viewer.
+    virtual void openLogFile(const QString&) {}
 };

@@ -1,6 +1,7 @@
 #include "AppWindows.h"
 
 #include "AccountListWindow.h"
+#include "ApplicationLogWindows.h"
 #include "BackupSetTables.h"
 #include "BandwidthTestWindow.h"
 #include "FolderNameWindow.h"
@@ -23,7 +24,8 @@
 #include <QPushButton>
 
 AppWindows::AppWindows(const QString& applicationName, QObject* parent)
-    : QObject(parent), mApplicationName(applicationName) {}
+    : QObject(parent), mApplicationName(applicationName),
+      mLogWindows(std::make_unique<ApplicationLogWindows>()) {}
 
 AppWindows::~AppWindows() = default;
 
@@ -177,6 +179,21 @@ void AppWindows::closeSessionWindows() {
         mProgress->hide();
     if (mPreferences)
         mPreferences->close();
+    mLogWindows->closeAll();
+}
+
+// Only a main window that exists shows the strip; the next rendering of it carries the line.
+void AppWindows::renderNextSchedule(const QString& message) {
+    if (mMain)
+        mMain->renderNextSchedule(message);
+}
+
+void AppWindows::showSessionLogs(const QString& folder) {
+    mLogWindows->showSessionLogs(folder);
+}
+
+void AppWindows::openLogFile(const QString& path) {
+    mLogWindows->openLogFile(path);
 }
 
 // A window shown already comes to the front; one of another account's controller is made anew.

@@ -11,6 +11,7 @@
 
 class AccountListWindow;
 class DropOperation;
+class ApplicationLogWindows;
 class BandwidthTestWindow;
 class KeyWindows;
 class FolderNameWindow;
@@ -63,6 +64,10 @@ public:
     void showBackupSetTables(BackupSetTables& tables) override;
     // The answer to a name the folder-name window handed on: empty closes it, a refusal is shown.
     void folderNameAnswered(const QString& refusal);
+    void renderNextSchedule(const QString& message) override;
+    void showSessionLogs(const QString& folder) override;
+    void openLogFile(const QString& path) override;
+    ApplicationLogWindows& logWindows() { return *mLogWindows; }
 
 signals:
     void actionTriggered(const QString& action);
@@ -99,6 +104,7 @@ private:
     QPointer<PreferenceController> mPreferencesFor;
     QPointer<FolderNameWindow> mFolderName;
     QPointer<BackupSetTables> mTables;
+    std::unique_ptr<ApplicationLogWindows> mLogWindows;
     QList<MenuSection> mMenus;
     std::optional<QRect> mStoredMainFrame;
     DropOperation* mDrops = nullptr;

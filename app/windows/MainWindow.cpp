@@ -8,6 +8,7 @@
 #include "NorvaneLogoView.h"
 #include "QuotaView.h"
 #include "TSBackgroundView.h"
+#include "TSScrollingMessageView.h"
 #include "TSSplitView.h"
 #include "TSSplitViewStatic.h"
 #include "TSTableView.h"
@@ -56,6 +57,10 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     auto* layout = new QVBoxLayout(ground);
     layout->setContentsMargins(8, 8, 8, 8);
     layout->addWidget(buildPanes(), 1);
+    mScheduleMessage = new TSScrollingMessageView(ground);
+    connect(mScheduleMessage, &TSScrollingMessageView::scheduleBackup, this,
+            [this] { emit actionTriggered(QStringLiteral("scheduleBackup:")); });
+    layout->addWidget(mScheduleMessage);
     layout->addLayout(buildBottomStrip(ground));
     layout->addWidget(mThrottle);
     setCentralWidget(ground);
@@ -186,10 +191,15 @@ void MainWindow::render(const MainWindowState& state) {
     mBackupSetSize->render(state);
     mThrottle->render(state);
     setRemoteColumns(state.remoteColumns, state.remoteRootTitle);
+    renderNextSchedule(state.nextScheduleMessage);
     if (state.visible && !isVisible())
         show();
     if (!state.visible && isVisible())
         hide();
+}
+
+void MainWindow::renderNextSchedule(const QString& message) {
+    mScheduleMessage->setMessage(message);
 }
 
 // The progress window follows the main window into and out of the dock.

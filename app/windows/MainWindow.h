@@ -19,6 +19,7 @@ class QLabel;
 class QPushButton;
 class QTreeWidget;
 class ToolBarSet;
+class TSScrollingMessageView;
 class TSSplitView;
 class TSThinSplitView;
 
@@ -38,6 +39,7 @@ public:
     void showTables(BackupSetTableModel& backupSet, LocalFilesTableModel& localFiles);
     TSTableView* backupSetTable() const { return mBackupSetTable; }
     TSTableView* localFilesTable() const { return mLocalFiles; }
+    void renderNextSchedule(const QString& message);
 
     ToolBarSet* toolBarSet() const { return mToolBarSet; }
     NorvaneLogoView* logoView() const { return mLogo; }
@@ -45,6 +47,7 @@ public:
     QPushButton* shareButton() const { return mShare; }
     QPushButton* upgradeButton() const { return mUpgrade; }
     QPushButton* trashButton() const { return mTrash; }
+    TSScrollingMessageView* scheduleMessageView() const { return mScheduleMessage; }
 
 signals:
     void minimised();
@@ -87,4 +90,5 @@ private:
     QuotaView* mQuota = nullptr;
     BackupSetSizeView* mBackupSetSize = nullptr;
     ThrottleView* mThrottle = nullptr;
+    TSScrollingMessageView* mScheduleMessage = nullptr;
 };

@@ -13,6 +13,8 @@ namespace {
 constexpr off_t daemonTraceLimit = 204800;
 constexpr off_t scheduledBackupLogLimit = 204800;
 constexpr off_t monitorTraceLimit = 102400;
+constexpr off_t interactiveTraceLimit = 102400;
+constexpr off_t interactiveSessionLogLimit = 204800;
 
 bool isLargerThan(const QString& path, off_t limit) {
     struct stat status {};
@@ -24,12 +26,16 @@ void deleteFile(const QString& path) {
     unlink(QFile::encodeName(path).constData());
 }
 
+void deleteWhenLargerThan(const char* key, off_t limit) {
+    const QString path = TSLocalizedString(key);
+    if (isLargerThan(path, limit))
+        deleteFile(path);
+}
+
 } // namespace
 
 void LogFileCleanup::cleanupLogFiles() {
-    const QString daemonTrace = TSLocalizedString("DaemonTraceFilePath");
-    if (isLargerThan(daemonTrace, daemonTraceLimit))
-        deleteFile(daemonTrace);
+    deleteWhenLargerThan("DaemonTraceFilePath", daemonTraceLimit);
 
     const QString scheduledBackupLog = TSLocalizedString("ScheduledBackupLog");
     if (isLargerThan(scheduledBackupLog, scheduledBackupLogLimit)) {
@@ -37,7 +43,10 @@ void LogFileCleanup::cleanupLogFiles() {
         deleteFile(scheduledBackupLog);
     }
 
-    const QString monitorTrace = TSLocalizedString("MonitorTraceFilePath");
-    if (isLargerThan(monitorTrace, monitorTraceLimit))
-        deleteFile(monitorTrace);
+    deleteWhenLargerThan("MonitorTraceFilePath", monitorTraceLimit);
+}
+
+void LogFileCleanup::cleanupApplicationLogFiles() {
+    deleteWhenLargerThan("InteractiveTraceFilePath", interactiveTraceLimit);
+    deleteWhenLargerThan("InteractiveSessionLog", interactiveSessionLogLimit);
 }

@@ -1,6 +1,7 @@
 #include "NextRunRules.h"
 
 #include "CalendarDate.h"
+#include "DateFormat.h"
 
 #include <cstdlib>
 
@@ -82,6 +83,59 @@ QDateTime NextRunRules::nextScheduleDateFromTheSelectedDaysArray(const NorvaneSc
         base = onDate(base.date().addDays(1), base.time());
     }
     return base;
+}
+
+QDateTime NextRunRules::nextScheduleDateForSelectedDays(const NorvaneScheduleItem& item,
+                                                        std::chrono::milliseconds tolerance) const {
+    if (!item.scheduleTime().isValid())
+        return QDateTime();
+    const QDateTime time = local(item.scheduleTime());
+    const QTime timeOfDay = toSecond(time.time());
+    QDate day = CalendarDate::wholeDaysBetween(time, mNow, mZone) < 1 ? time.date().addDays(1) : mNow.date();
+    const QList<int> days = item.selectedDaysForSchedule();
+    for (int move = 0; move < 7; ++move) {
+        const QDateTime candidate = onDate(day, timeOfDay);
+        if (days.contains(CalendarDate::weekdayNumber(day)) &&
+            (candidate >= mNow || candidate.msecsTo(mNow) < tolerance.count()))
+            return candidate;
+        day = day.addDays(1);
+    }
+    return onDate(day, timeOfDay);
+}
+
+QDateTime NextRunRules::nextTransferTime(const NorvaneScheduleItem& item) const {
+    if (!item.scheduleTime().isValid())
+        return QDateTime();
+    const QTime time = toSecond(local(item.scheduleTime()).time());
+    const QDate date = mNow.date();
+    const auto at = [&](int days, int hour) {
+        return CalendarDate::fromParts(date.year(), date.month(), date.day() + days, hour, time.minute(),
+                                       time.second(), mZone);
+    };
+    switch (item.frequency()) {
+    case Hourly: {
+        const QDateTime candidate = at(0, mNow.time().hour());
+        return candidate < mNow ? candidate.addSecs(3600) : candidate;
+    }
+    case Daily:
+        return at(0, time.hour()) < mNow ? at(1, time.hour()) : at(0, time.hour());
+    case Weekly:
+        return at(0, time.hour()) < mNow ? at(7, time.hour()) : at(0, time.hour());
+    case Monthly: {
+        // A month later on the same day, or the month's last day when it is shorter.
+        const QDateTime candidate = at(0, time.hour());
+        return candidate < mNow ? onDate(date.addMonths(1), time) : candidate;
+    }
+    case SelectedDays:
+        return nextScheduleDateForSelectedDays(item, std::chrono::milliseconds(0));
+    default:
+        return at(0, time.hour());
+    }
+}
+
+QString NextRunRules::nextTransferTimeString(const NorvaneScheduleItem& item) const {
+    const QDateTime next = nextTransferTime(item);
+    return next.isValid() ? DateFormat::format(next, "%a %b %d %Y %I:%M:%S %p") : QString();
 }
 
 QDateTime NextRunRules::monthlyScheduleDate(int dayOfMonth, const QTime& picker) const {

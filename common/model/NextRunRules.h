@@ -7,6 +7,8 @@
 #include <QTime>
 #include <QTimeZone>
 
+#include <chrono>
+
 // The first run time of a schedule saved in a scheduler window's edit sheet, worked out from the
 // sheet's time picker, the kind of schedule chosen and the weekdays; the daemon moves the item on
 // from there by its own rules. Also the evening time proposed for a new schedule.
@@ -46,6 +48,21 @@ public:
     // invalid when the item has no time.
     QDateTime nextScheduleDateFromTheSelectedDaysArray(const NorvaneScheduleItem& item) const;
     bool currentDayIndexExsistsInTheSelectedArray(const QList<int>& days) const;
+    // The next run of an item on chosen weekdays as the daemon moves it on and the main window
+    // shows it. The start is a day after the item's time while that lies less than a whole day
+    // before now, else today at its time of day; the first chosen weekday from there is taken
+    // when it is not earlier than now, or earlier by less than the tolerance (the daemon allows a
+    // minute, the display none). After a week without one, the start plus seven days. Invalid
+    // when the item has no time.
+    QDateTime nextScheduleDateForSelectedDays(const NorvaneScheduleItem& item,
+                                              std::chrono::milliseconds tolerance) const;
+    // When the item runs next, from its time of day and frequency: the next hour at its minute,
+    // the next day, week or month at its time, the next chosen weekday; today at its time for any
+    // other frequency. Invalid when the item has no time.
+    QDateTime nextTransferTime(const NorvaneScheduleItem& item) const;
+    // nextTransferTime() as the main window shows it, "%a %b %d %Y %I:%M:%S %p"; empty without a
+    // time.
+    QString nextTransferTimeString(const NorvaneScheduleItem& item) const;
     // The given day of this month (as of 45 seconds from now) at the picker's time; next month's
     // when that has passed.
     QDateTime monthlyScheduleDate(int dayOfMonth, const QTime& picker) const;

@@ -266,116 +266,46 @@ void NorvaneDaemonController::sleepAfterWokenRun() {
     trace("FS1");
 }
 
-namespace {
-
-// A name the lists could not hold is shown on one line, its line breaks and NULs spelled out.
-QString displayedPath(QString path) {
-    return path.replace('\n', QLatin1String("\\n"))
-        .replace('\r', QLatin1String("\\r"))
-        .replace(QChar(0), QLatin1String("\\0"));
-}
-
-} // namespace
-
 void NorvaneDaemonController::writeCountLine(const QString& sessionLogLine, const QString& sessionFileLine) {
     TSBackupProgressLogger::progressLogger().logDaemonSession(sessionLogLine, true);
     TSBackupProgressLogger::progressLogger().writeSessionLog(sessionFileLine, mSessionFilePath, true);
 }
 
-// The run's count lines, once per run; the daemon never restores, so they are a backup's.
+// The run's count lines, once per run; the daemon never restores, so they are a backup's. The
+// counts as the lines settled them stay for the run's other reports.
 void NorvaneDaemonController::logFileTransferCounts() {
     if (mRun.isUpdatedLogFileTransferDetails)
         return;
     mRun.isUpdatedLogFileTransferDetails = true;
-    mRun.mSuccessCount = std::max(mRun.mSuccessCount, 0);
-    mRun.mTotalFileCount = std::max(mRun.mTotalFileCount, 0);
-    mRun.mFailureCount = std::max(mRun.mFailureCount, 0);
-    mRun.mFileInSyncCount = static_cast<int>(mTotalSyncFileList.size());
-    mRun.mSuccessCount = std::min(mRun.mSuccessCount, mRun.mTotalFileCount);
-    if (mVerificationFailedCount <= mRun.mSuccessCount)
-        mRun.mSuccessCount -= mVerificationFailedCount;
-    logBackupCountLines();
-    logLeftOutFiles();
-    const DaemonPreferences::Settings preferences =
-        DaemonPreferences(pathForApplicationFile(kDeamonPreferencePath)).readOrDefaults();
-    if (preferences.isBandwidthThrottleEnabled()) {
-        const QString line =
-            QString("Bandwidth throttle value - When system is in use: %1; When system is not in "
-                    "use: %2")
-                .arg(preferences.bandwidthThrottleWhileInUse())
-                .arg(preferences.bandwidthThrottleOtherwise());
-        writeCountLine(line, line);
-    }
+    const RunSummary summary = RunSummary::logFileTransferCounts(runSummaryCounters());
+    mRun.mSuccessCount = summary.counters().successCount;
+    mRun.mTotalFileCount = summary.counters().totalFileCount;
+    mRun.mFailureCount = summary.counters().failureCount;
+    mRun.mFileInSyncCount = summary.counters().fileInSyncCount;
+    for (const RunSummary::Line& line : summary.lines())
+        writeCountLine(line.sessionText, line.sessionFile);
 }
 
-void NorvaneDaemonController::logBackupCountLines() {
-    if (mVerificationFailedCount != 0) {
-        const QString note =
-            "Note: Backup of one or more files has failed due to \"failed verification -- update "
-            "retained\" error. This indicates that copies of these files are not present in your "
-            "account.";
-        writeCountLine(note, note);
-    }
-    if (mFilesEnumerationComplete)
-        writeCountLine(
-            QString("Number of files considered for backup: %1 file(s)").arg(mRun.mTotalFileCount),
-            QString("Number of files considered for backup: %1  file(s)").arg(mRun.mTotalFileCount));
-    if (mRun.mSuccessCount != 0 && mRun.mSuccessCount <= mRun.mTotalFileCount)
-        writeCountLine(QString("Number of files backed up: %1").arg(mRun.mSuccessCount),
-                       QString("Number of files backed up: %1  file(s)").arg(mRun.mSuccessCount));
-    if (mRun.mFailureCount != 0 && mRun.mFailureCount <= mRun.mTotalFileCount &&
-        !mAccountUnderMaintananceErrFlag) {
-        mRun.mFailureCount = mRun.mTotalFileCount - mRun.mSuccessCount - mRun.mFileInSyncCount;
-        const QString line = QString("Number of files not transferred: %1  file(s)").arg(mRun.mFailureCount);
-        if (mRun.mFailureCount >= 1)
-            writeCountLine(line, line);
-    }
-    if (mRun.mFileInSyncCount <= mRun.mTotalFileCount && !mAccountUnderMaintananceErrFlag) {
-        const QString line =
-            QString("Number of files found to be in sync: %1  file(s)").arg(mRun.mFileInSyncCount);
-        writeCountLine(line, line);
-    }
-}
-
-void NorvaneDaemonController::logLeftOutFiles() {
-    QStringList skipped;
-    QStringList links;
+RunSummary::Counters NorvaneDaemonController::runSummaryCounters() {
+    RunSummary::Counters counters;
+    counters.totalFileCount = mRun.mTotalFileCount;
+    counters.successCount = mRun.mSuccessCount;
+    counters.failureCount = mRun.mFailureCount;
+    counters.verificationFailedCount = mVerificationFailedCount;
+    counters.fileInSyncCount = static_cast<int>(mTotalSyncFileList.size());
+    counters.filesEnumerationComplete = mFilesEnumerationComplete;
+    counters.accountUnderMaintenance = mAccountUnderMaintananceErrFlag;
+    counters.filesExcluded = mISFileExcluded;
     {
         // Kept for the run's outcome, which counts these files as not backed up.
         const std::lock_guard<std::mutex> guard(mLock);
-        skipped = mSkippedFiles;
-        links = mSkippedLinks;
+        counters.skippedFiles = mSkippedFiles;
+        counters.skippedLinks = mSkippedLinks;
     }
-    if (!links.isEmpty()) {
-        QStringList shown;
-        for (const QString& path : std::as_const(links))
-            shown << displayedPath(path);
-        const QString text =
-            QString("Number of symbolic links not backed up: %1  link(s). A link is neither followed nor "
-                    "stored; what it leads to is backed up only where the backup set holds it.\n\n")
-                .arg(links.size()) +
-            shown.join('\n');
-        writeCountLine(text, text);
-    }
-    if (!skipped.isEmpty()) {
-        QStringList shown;
-        for (const QString& path : std::as_const(skipped))
-            shown << displayedPath(path);
-        const QString text =
-            "Some files inside the bundle/file package have not been considered for backup. It could be "
-            "because "
-            "the files are Mac OS X files or are hidden or the file names contain special characters. We "
-            "recommend that you compress (zip) the entire bundle/file package and try backup. Refer below "
-            "for "
-            "details.\n\n" +
-            shown.join('\n');
-        writeCountLine(text, text);
-    }
-    if (mISFileExcluded) {
-        const QString line =
-            "Some of the files/folders selected for backup may have been excluded from the "
-            "operation. To view the excluded files/folders, click the 'Preferences' window on the "
-            "main screen of the application.";
-        writeCountLine(line, line);
-    }
+    const DaemonPreferences::Settings preferences =
+        DaemonPreferences(pathForApplicationFile(kDeamonPreferencePath)).readOrDefaults();
+    if (preferences.isBandwidthThrottleEnabled())
+        counters.bandwidthThrottle = {QString::number(preferences.bandwidthThrottleWhileInUse()),
+                                      QString::number(preferences.bandwidthThrottleOtherwise())};
+    return counters;
 }

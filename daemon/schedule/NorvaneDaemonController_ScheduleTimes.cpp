@@ -2,6 +2,7 @@
 
 #include "CalendarDate.h"
 #include "DaemonTrace.h"
+#include "NextRunRules.h"
 #include "ScheduleJobs.h"
 #include "SchedulesArchive.h"
 #include "TSLogger.h"
@@ -282,21 +283,11 @@ std::optional<NorvaneScheduleItem> NorvaneDaemonController::nextScheduledItem() 
     return std::nullopt;
 }
 
+// A run falls due within its minute, so a weekday time up to a minute past still counts.
 QDateTime NorvaneDaemonController::nextScheduleDateForSelectedDays(const NorvaneScheduleItem& item) const {
-    if (!item.scheduleTime().isValid())
-        return QDateTime();
-    const QDateTime now = localNow();
-    const QDateTime time = item.scheduleTime().toLocalTime();
-    QDateTime next =
-        CalendarDate::wholeDaysBetween(time, now) < 1 ? time.addDays(1) : todayAtTimeOf(time, now);
-    const QList<int> days = item.selectedDaysForSchedule();
-    for (int round = 0; round < 7; ++round) {
-        if (days.contains(CalendarDate::weekdayNumber(next.date())) &&
-            CalendarDate::wholeMinutesBetween(next, now) <= 0)
-            return next;
-        next = next.addDays(1);
-    }
-    return next;
+    return NextRunRules(localNow(), QTimeZone::systemTimeZone())
+        .nextScheduleDateForSelectedDays(item, std::chrono::minutes(1))
+        .toLocalTime();
 }
 
 bool NorvaneDaemonController::isSystemDateEqualToScheduledDate(const QDateTime& date) const {

@@ -12,6 +12,8 @@ public:
     QStringList calls;
     QList<bool> answers;
     QStringList questions;
+    // The texts of the sheets begun, in order.
+    QStringList sheetTexts;
     std::optional<QRect> frame;
     PreferenceController* preferences = nullptr;
 
@@ -23,7 +25,10 @@ public:
     void closeSessionWindows() override { calls << "closeSessionWindows"; }
     void raiseFrontWindow() override { calls << "raiseFrontWindow"; }
     void renderMenus(const QList<MenuSection>&) override { calls << "renderMenus"; }
-    void beginSheet(const SheetRequest& request) override { calls << "beginSheet " + request.context; }
+    void beginSheet(const SheetRequest& request) override {
+        calls << "beginSheet " + request.context;
+        sheetTexts << request.text;
+    }
     bool askYesNo(const QString&, const QString& text) override {
         questions << text;
         return answers.isEmpty() ? false : answers.takeFirst();
@@ -43,6 +48,9 @@ public:
     void showTimeMachineNotice(const QString& icon, bool isNorvaneApplication) override {
         calls << QString("showTimeMachineNotice %1 %2").arg(icon).arg(isNorvaneApplication);
     }
+    void renderNextSchedule(const QString& message) override { calls << "renderNextSchedule " + message; }
+    void showSessionLogs(const QString& folder) override { calls << "showSessionLogs " + folder; }
+    void openLogFile(const QString& path) override { calls << "openLogFile " + path; }
     void showPreferencesWindow(PreferenceController& controller) override {
         calls << "showPreferencesWindow";
         preferences = &controller;

@@ -78,6 +78,20 @@ TEST_F(RunReport, TheCountsOfARunGoIntoTheBodyAndTheSubject) {
     EXPECT_EQ(controller.emailReportSubject(), "Scheduled backup email notification [alice]");
 }
 
+// More files transferred and in sync than the run counted leave none that failed, never a negative
+// number of them.
+TEST_F(RunReport, TheCountLinesLeaveTheBodyNoNegativeCount) {
+    controller.mSessionFilePath = root.path("session.log");
+    controller.mRun.mTotalFileCount = 10;
+    controller.mRun.mSuccessCount = 9;
+    controller.mRun.mFailureCount = 1;
+    for (const char* path : {"/home/alice/a", "/home/alice/b", "/home/alice/c"})
+        controller.mTotalSyncFileList.insert(path, 10.0);
+    controller.logFileTransferCounts();
+    EXPECT_EQ(controller.mRun.mFailureCount, 0);
+    EXPECT_FALSE(controller.emailReportBody(" completed.").contains("not transferred"));
+}
+
 TEST_F(RunReport, ANetworkFailureIsToldInWordsAndTheLogExtractFollowsWhenAsked) {
     NorvaneScheduleItem item = *controller.gCurrentSchedule;
     item.setSendLogExtract(true);

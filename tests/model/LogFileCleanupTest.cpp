@@ -99,3 +99,30 @@ TEST(LogFileCleanup, MeasuresLogsThroughSymbolicLinks) {
     EXPECT_TRUE(QFileInfo(scene.monitorTrace).isSymLink());
     EXPECT_TRUE(QFileInfo(scene.scheduledBackupLog).isSymLink()) << "a dangling link has no size";
 }
+
+TEST(LogFileCleanup, TheApplicationRemovesItsOwnLogsOverTheirLimitsAndNoOther) {
+    CleanupScene scene;
+    const struct {
+        const char* name;
+        qint64 interactiveTrace, interactiveSessionLog;
+        bool traceKept, sessionLogKept;
+    } cases[] = {
+        {"both at their limits", 102400, 204800, true, true},
+        {"both one byte over", 102401, 204801, false, false},
+        {"only the trace over", 102401, 204800, false, true},
+        {"only the session log over", 0, 204801, true, false},
+    };
+    for (const auto& c : cases) {
+        makeFile(scene.interactiveTrace, c.interactiveTrace);
+        makeFile(scene.interactiveSessionLog, c.interactiveSessionLog);
+        for (const QString& other : {scene.daemonTrace, scene.scheduledBackupLog, scene.monitorTrace})
+            makeFile(other, 5 * 204800);
+
+        LogFileCleanup::cleanupApplicationLogFiles();
+
+        EXPECT_EQ(QFileInfo::exists(scene.interactiveTrace), c.traceKept) << c.name;
+        EXPECT_EQ(QFileInfo::exists(scene.interactiveSessionLog), c.sessionLogKept) << c.name;
+        for (const QString& other : {scene.daemonTrace, scene.scheduledBackupLog, scene.monitorTrace})
+            EXPECT_EQ(QFileInfo(other).size(), 5 * 204800) << c.name;
+    }
+}

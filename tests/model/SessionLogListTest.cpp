@@ -96,6 +96,25 @@ TEST_F(SessionLogListTest, LeavesOutNamesWithALineFeedOrBytesThatAreNoUtf8WithAT
     EXPECT_TRUE(trace.contains("Backup\xef\xbf\xbd 12-03-2026-10-00-00"));
 }
 
+TEST_F(SessionLogListTest, AFolderOfHiddenFilesListsNothing) {
+    makeLog(".Backup 12-01-2026-10-00-00");
+    makeLog(".DS_Store");
+    SessionLogList list(folder);
+    list.reloadSessionLogs();
+    EXPECT_TRUE(list.sessionLogArray().isEmpty());
+}
+
+// No file system holds a name this long, but a list handed one keeps it whole.
+TEST_F(SessionLogListTest, ANameOf4096CharactersIsListedWhole) {
+    const QByteArray word(4096 - int(qstrlen(" 12-01-2026-10-00-00")), 'B');
+    const std::optional<SessionLogRecord> record =
+        SessionLogList::recordForName(folder, word + " 12-01-2026-10-00-00");
+    ASSERT_TRUE(record.has_value());
+    EXPECT_EQ(record->description, QString::fromLatin1(word));
+    EXPECT_EQ(record->filepath.size(), folder.size() + 1 + 4096);
+    EXPECT_EQ(record->startTime, QDateTime(QDate(2026, 12, 1), QTime(10, 0), Qt::LocalTime));
+}
+
 TEST_F(SessionLogListTest, AFolderThatCannotBeReadGivesAnEmptyList) {
     makeLog("Backup 12-01-2026-10-00-00");
     SessionLogList list(folder);

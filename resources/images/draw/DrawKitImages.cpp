@@ -391,6 +391,17 @@ void loginWindowPattern(QPainter& p, const QSizeF& size) {
         p.fillRect(QRect(x, side - 1 - x, 1, 1), QColor(240, 243, 248));
 }
 
+// The main window's schedule strip: a light plate with a soft fall from top to bottom and a thin
+// edge, for dark text to stand on; scaled to the strip's width.
+void scheduleLabel(QPainter& p, const QSizeF& size) {
+    QLinearGradient fill(0, 0, 0, size.height());
+    fill.setColorAt(0, QColor(250, 251, 253));
+    fill.setColorAt(1, QColor(222, 228, 236));
+    p.setPen(QPen(QColor(168, 178, 192), 1.0));
+    p.setBrush(fill);
+    p.drawRoundedRect(QRectF(0.5, 0.5, size.width() - 1, size.height() - 1), 6, 6);
+}
+
 int main(int argc, char** argv) {
     QGuiApplication application(argc, argv);
     if (argc != 2) {
@@ -470,6 +481,7 @@ int main(int argc, char** argv) {
         {"Movies", {32, 32}, place(filmGlyph)},
         {"Home", {32, 32}, place(houseGlyph)},
         {"timemachine", {32, 32}, place(clockGlyph)},
+        {"nve_schedule_label", {400, 34}, scheduleLabel},
     };
     for (const auto& image : images) {
         if (!save(folder, image.name, image.size, image.draw))
