@@ -12,6 +12,7 @@
 #include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 TestChild::TestChild(const QString& program, const QStringList& arguments, std::optional<uid_t> runAs) {
@@ -29,8 +30,18 @@ TestChild::TestChild(const QString& program, const QStringList& arguments, std::
     mPid = ::fork();
     if (mPid == 0) {
         ::close(report[0]);
-        if (!runAs || (::setgroups(0, nullptr) == 0 && ::setgid(*runAs) == 0 && ::setuid(*runAs) == 0))
-            ::execv(path.constData(), argv.data());
+        if (!runAs || (::setgroups(0, nullptr) == 0 && ::setgid(*runAs) == 0 && ::setuid(*runAs) == 0)) {
+            // A program the test has just copied may still be open for writing in a child that
+            // another thread forked meanwhile, until that child execs; the kernel then refuses
+            // with ETXTBSY for a moment.
+            for (int attempt = 0; attempt < 200; ++attempt) {
+                ::execv(path.constData(), argv.data());
+                if (errno != ETXTBSY)
+                    break;
+                const timespec pause{0, 10'000'000};
+                ::nanosleep(&pause, nullptr);
+            }
+        }
         const int error = errno;
         [[maybe_unused]] const ssize_t written = ::write(report[1], &error, sizeof error);
         ::_exit(127);
