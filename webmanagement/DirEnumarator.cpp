@@ -31,15 +31,16 @@ std::optional<QStringList> DirEnumarator::namesIn(const QString& folder) {
     if (!dir)
         return std::nullopt;
     QStringList names;
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     while (const dirent* entry = ::readdir(dir.get())) {
-        const QByteArray bytes(entry->d_name);
+        const QByteArrayView bytes(entry->d_name);
         if (bytes == "." || bytes == "..")
             continue;
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        decoder.resetState();
         const QString name = decoder(bytes);
         if (decoder.hasError()) {
             TraceSink::trace("A name in " + folder + " is not UTF-8 and is left out: " +
-                             QString::fromLatin1(bytes.toPercentEncoding()));
+                             QString::fromLatin1(bytes.toByteArray().toPercentEncoding()));
             continue;
         }
         names.append(name);
