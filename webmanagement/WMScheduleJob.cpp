@@ -6,6 +6,16 @@
 #include "SchedulesArchive.h"
 #include "UserDefaults.h"
 
+namespace {
+
+// An archive may hold a job without a time, which has no next run to show.
+QString nextRunText(const NorvaneScheduleItem& job) {
+    return job.scheduleTime().isValid() ? DateFormat::format(job.scheduleTime(), "%m-%d-%Y %H:%M:%S")
+                                        : QString();
+}
+
+} // namespace
+
 WMScheduleJob::WMScheduleJob(const WMUser& user, const WMGetCGIData& data) : mUserDetail(user), mData(data) {}
 
 QString WMScheduleJob::PostXMLData() {
@@ -33,8 +43,10 @@ QString WMScheduleJob::scheduleFields() const {
     const ApplicationPreferences::Settings settings =
         ApplicationPreferences(UserDefaults::path()).readOrDefaults();
     const ApplicationPreferences::UserSettings user = settings.user(mUserDetail.UserName());
+    // A switched-on cut-off without a time is no cut-off the site could show.
+    const bool cutoffShown = user.isCutoffEnabled() && user.cutoffTime().isValid();
     const QString cutoff =
-        user.isCutoffEnabled() ? DateFormat::format(user.cutoffTime(), "%I:%M:%S %p") : QStringLiteral("0");
+        cutoffShown ? DateFormat::format(user.cutoffTime(), "%I:%M:%S %p") : QStringLiteral("0");
     const bool startMissed =
         settings.values().value(ApplicationPreferences::kStartMissedScheduleBackup).toBool();
     const int mailOptions = !job.sendEmailNotification() ? 1 : job.notifyOnFailure() ? 2 : 3;
@@ -47,6 +59,5 @@ QString WMScheduleJob::scheduleFields() const {
         .arg(startMissed ? 1 : 0)
         .arg(CWUtility::EmailListAppToWebFormate(job.emailids()).toHtmlEscaped())
         .arg(mailOptions)
-        .arg(DateFormat::format(job.scheduleTime(), "%m-%d-%Y %H:%M:%S"),
-             WebScheduleRequest::dayWordOf(job.frequency(), job.selectedDaysForSchedule()));
+        .arg(nextRunText(job), WebScheduleRequest::dayWordOf(job.frequency(), job.selectedDaysForSchedule()));
 }

@@ -146,3 +146,21 @@ TEST(ScheduleJobCommand, ARunningJobIsNotChanged) {
 }
 
 } // namespace
+
+namespace {
+
+// A stored job or cut-off may lack its time; the site is sent no invented one.
+TEST(ScheduleJobCommand, ATimeThatIsNotStoredIsNotSent) {
+    HandlerWorld world;
+    ASSERT_TRUE(PropertyList::write(UserDefaults::path(),
+                                    QVariantMap{{"alice", QVariantMap{{"EnableCutoffTimeKey", true}}}}));
+    NorvaneScheduleItem job;
+    job.setNorvaneUserName("alice");
+    job.setScheduleTime(QDateTime());
+    ASSERT_TRUE(SchedulesArchive::write({job}));
+    const QString body = world.body("GET_SCHEDULEJOB");
+    EXPECT_TRUE(body.contains("<CUTOFFTIME>0</CUTOFFTIME>")) << body.toStdString();
+    EXPECT_TRUE(body.contains("<FREQUENCY></FREQUENCY>")) << body.toStdString();
+}
+
+} // namespace
