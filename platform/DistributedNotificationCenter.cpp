@@ -45,11 +45,16 @@ DistributedNotificationCenter::DistributedNotificationCenter(const QDBusConnecti
 }
 
 bool DistributedNotificationCenter::postNotificationName(const QString& name, const QString& object) {
-    if (name.isEmpty() || !mBus.isConnected())
+    return post(mBus, name, object);
+}
+
+bool DistributedNotificationCenter::post(const QDBusConnection& bus, const QString& name,
+                                         const QString& object) {
+    if (name.isEmpty() || !bus.isConnected())
         return false;
     QDBusMessage signal = QDBusMessage::createSignal(objectPath, interfaceName, signalName);
     signal << name << object;
-    return mBus.send(signal);
+    return bus.send(signal);
 }
 
 bool DistributedNotificationCenter::addObserver(QObject* receiver, const QString& name, Handler handler) {

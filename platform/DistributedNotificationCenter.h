@@ -46,6 +46,8 @@ public:
     // Posts a notification with an object (empty for none). False for an empty name or when
     // the bus cannot be reached.
     bool postNotificationName(const QString& name, const QString& object = QString());
+    // The same from any thread, without a center: a program that only posts need not listen.
+    static bool post(const QDBusConnection& bus, const QString& name, const QString& object = QString());
 
     // Calls the handler, in the receiver's thread, for each notification of that name until
     // the receiver is destroyed or removed as an observer of it. Adding the same receiver and

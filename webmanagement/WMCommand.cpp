@@ -1,6 +1,38 @@
 #include "WMCommand.h"
 
-std::unique_ptr<WMCommand> WMCommand::handlerFor(const WMUser&, const WMGetCGIData&) {
+#include "WMBackupSet.h"
+#include "WMCommandAlive.h"
+#include "WMDirCommand.h"
+#include "WMScheduleJob.h"
+#include "WMSessionList.h"
+
+#include <functional>
+#include <utility>
+
+namespace {
+
+using Maker = std::function<std::unique_ptr<WMCommand>(const WMUser&, const WMGetCGIData&)>;
+
+template <typename Handler> Maker maker() {
+    return [](const WMUser& user, const WMGetCGIData& data) { return std::make_unique<Handler>(user, data); };
+}
+
+} // namespace
+
+std::unique_ptr<WMCommand> WMCommand::handlerFor(const WMUser& user, const WMGetCGIData& data) {
+    static const std::pair<const char*, Maker> handlers[] = {
+        {"dir", maker<WMDirCommand>()},
+        {"GET_BACKUPSET", maker<WMBackupSet>()},
+        {"SET_BACKUPSET", maker<WMBackupSet>()},
+        {"GET_SCHEDULEJOB", maker<WMScheduleJob>()},
+        {"SET_SCHEDULEJOB", maker<WMScheduleJob>()},
+        {"GET_SESSIONLOGNAMES", maker<WMSessionList>()},
+        {"GET_SESSIONLOG", maker<WMSessionList>()},
+        {"SET_MACHINESTATE", maker<WMCommandAlive>()},
+    };
+    for (const auto& [command, make] : handlers)
+        if (data.mCommand == QLatin1String(command))
+            return make(user, data);
     return nullptr;
 }
 

@@ -227,30 +227,35 @@ bool saveToFile(const QString& text, const QString& path, QString* error) {
     return AtomicFile::write(path, text.toUtf8(), error);
 }
 
+const QStringList& systemItems() {
+    static const QStringList items = {"/Desktop DB",
+                                      "/Desktop DF",
+                                      "/Network",
+                                      "/Temporary Items",
+                                      "/TheVolumeSettingsFolder",
+                                      "/Trash",
+                                      "/Volumes",
+                                      "/automount",
+                                      "/bin",
+                                      "/cores",
+                                      "/dev",
+                                      "/etc",
+                                      "/home",
+                                      "/net",
+                                      "/mach",
+                                      "/mach.sym",
+                                      "/mach_kernel",
+                                      "/mach_kernel.ctfsys",
+                                      "/private",
+                                      "/sbin",
+                                      "/tmp",
+                                      "/usr",
+                                      "/var"};
+    return items;
+}
+
 bool isOSFile(const QString& path) {
-    static const QStringList systemItems = {"/Desktop DB",
-                                            "/Desktop DF",
-                                            "/Network",
-                                            "/Temporary Items",
-                                            "/TheVolumeSettingsFolder",
-                                            "/Trash",
-                                            "/Volumes",
-                                            "/automount",
-                                            "/bin",
-                                            "/cores",
-                                            "/dev",
-                                            "/etc",
-                                            "/home",
-                                            "/net",
-                                            "/mach",
-                                            "/mach.sym",
-                                            "/mach_kernel",
-                                            "/mach_kernel.ctfsys",
-                                            "/private",
-                                            "/sbin",
-                                            "/tmp",
-                                            "/usr",
-                                            "/var"};
+    const QStringList& systemItems = tessaryExtension::systemItems();
     const QStringList parts = path.split('/');
     const bool onOtherVolume = path.startsWith("/Volumes") && parts.size() > 3;
     for (const QString& item : systemItems) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // Text and path helpers every program of the system uses: path tests, percent escaping of
 // request values, wildcard matching, and the reversible scrambling of the secrets and quota
@@ -29,6 +30,8 @@ bool saveToFile(const QString& text, const QString& path, QString* error = nullp
 // carries the name of such an item. The rules are kept literally: no Linux path begins with
 // "/Volumes", so that branch only answers for paths in the original form.
 bool isOSFile(const QString& path);
+// That list of system items, in its order.
+const QStringList& systemItems();
 // False when the last path component is "." or "..".
 bool fileVisible(const QString& path);
 

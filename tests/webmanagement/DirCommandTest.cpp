@@ -1,0 +1,110 @@
+#include "HandlerWorld.h"
+
+#include "HostPaths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+QString modeOf(const QString& body, const QString& name) {
+    const QRegularExpression entry("<NAME>" + QRegularExpression::escape(name) +
+                                   "</NAME><SIZE>\\d+</SIZE><MODE>(\\d+)</MODE>");
+    return entry.match(body).captured(1);
+}
+
+QStringList shortcutNames(const QString& body) {
+    static const QRegularExpression shortcut("<SC>(.*?)</SC>");
+    QStringList found;
+    for (const QRegularExpressionMatch& match : shortcut.globalMatch(body))
+        found.append(match.captured(1));
+    return found;
+}
+
+// The machine's page: the volumes in name order, then the user's places, each list cut by the
+// same range.
+TEST(DirCommand, TheMachineListsItsVolumesThenTheUsersPlacesEachByTheRange) {
+    HandlerWorld world;
+    const QString home = "HD" + HostPaths::homeFolder().mid(world.root().path().size());
+    const QString body = world.body("dir", {"/", "1", "3"});
+    EXPECT_EQ(HandlerWorld::names(body),
+              (QStringList{"HD", "HD2", home + "/Desktop", home, "HD/opt/norvane"}));
+    EXPECT_EQ(shortcutNames(body), (QStringList{"Desktop", HostPaths::userName(), "norvane"}));
+    EXPECT_EQ(HandlerWorld::names(world.body("dir", {"/", "4", "7"})),
+              (QStringList{home + "/Documents", home + "/Videos", home + "/Music", home + "/Pictures"}));
+    EXPECT_TRUE(body.startsWith("<FILELIST><FILE><NAME>HD</NAME><SIZE>")) << body.toStdString();
+}
+
+// A volume whose name sorts first is still the one that its name leads to.
+TEST(DirCommand, AVolumeNamedLikeTheStartUpVolumeWithMoreIsAVolumeOfItsOwn) {
+    HandlerWorld world;
+    HandlerWorld::writeFile(world.root().path("media/HD2/x/inside"));
+    HandlerWorld::writeFile(world.root().path("2/x/wrong"));
+    EXPECT_EQ(HandlerWorld::names(world.body("dir", {"HD2/x", "1", "10"})), QStringList{"HD2/x/inside"});
+}
+
+TEST(DirCommand, AHiddenNameKeepsItsPlaceInTheRange) {
+    HandlerWorld world;
+    for (const char* name : {"+a", ".hidden", "b", "c"})
+        HandlerWorld::writeFile(world.root().path("media/HD2/") + name);
+    EXPECT_EQ(HandlerWorld::names(world.body("dir", {"HD2", "1", "2"})), QStringList{"HD2/%2Ba"});
+    EXPECT_EQ(HandlerWorld::names(world.body("dir", {"HD2", "2", "3"})), QStringList{"HD2/b"});
+    EXPECT_EQ(HandlerWorld::names(world.body("dir", {"HD2", "3", "9"})), (QStringList{"HD2/b", "HD2/c"}));
+    EXPECT_EQ(world.body("dir", {"HD2", "3", "2"}), "<FILELIST></FILELIST>");
+}
+
+TEST(DirCommand, TheSameFolderAgainPagesThroughTheListItGaveBefore) {
+    HandlerWorld world;
+    HandlerWorld::writeFile(world.root().path("media/HD2/a"));
+    EXPECT_EQ(HandlerWorld::names(world.body("dir", {"HD2", "1", "10"})), QStringList{"HD2/a"});
+    HandlerWorld::writeFile(world.root().path("media/HD2/b"));
+    EXPECT_EQ(HandlerWorld::names(world.body("dir", {"HD2", "1", "10"})), QStringList{"HD2/a"});
+    EXPECT_FALSE(HandlerWorld::names(world.body("dir", {"HD", "1", "100"})).isEmpty());
+    EXPECT_EQ(HandlerWorld::names(world.body("dir", {"HD2", "1", "10"})), (QStringList{"HD2/a", "HD2/b"}));
+}
+
+// The permission bits travel as a decimal number behind the kind.
+TEST(DirCommand, ModesAreTheKindAndThePermissionBitsInDecimal) {
+    HandlerWorld world;
+    QDir().mkpath(world.root().path("media/HD2/folder"));
+    HandlerWorld::writeFile(world.root().path("media/HD2/file"));
+    QFile::setPermissions(world.root().path("media/HD2/folder"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                              QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+    QFile::setPermissions(world.root().path("media/HD2/file"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    const QString body = world.body("dir", {"HD2", "1", "10"});
+    EXPECT_EQ(modeOf(body, "HD2/folder"), "40493");
+    EXPECT_EQ(modeOf(body, "HD2/file"), "00420");
+}
+
+// The system's folders at the top of a volume are left out by the text they begin with.
+TEST(DirCommand, SystemRootsAreLeftOutAndTheHomesAreNot) {
+    HandlerWorld world;
+    for (const char* folder : {"usr/lib", "variants", "proc/1", "Docs", "opt"})
+        QDir().mkpath(world.root().path(folder));
+    const QStringList names = HandlerWorld::names(world.body("dir", {"HD", "1", "100"}));
+    for (const char* shown : {"HD/Docs", "HD/home", "HD/opt"})
+        EXPECT_TRUE(names.contains(shown)) << shown;
+    for (const char* hidden : {"HD/usr", "HD/variants", "HD/proc", "HD/media", "HD/bin"})
+        EXPECT_FALSE(names.contains(hidden)) << hidden;
+    EXPECT_EQ(world.body("dir", {"HD/usr", "1", "100"}), "<FILELIST></FILELIST>");
+}
+
+TEST(DirCommand, ANameThatIsNotUtf8IsLeftOut) {
+    HandlerWorld world;
+    HandlerWorld::writeFile(world.root().path("media/HD2/good"));
+    const QByteArray bad = QFile::encodeName(world.root().path("media/HD2/")) + "bad\xff";
+    const int descriptor = ::open(bad.constData(), O_CREAT | O_WRONLY, 0600);
+    ASSERT_GE(descriptor, 0);
+    ::close(descriptor);
+    EXPECT_EQ(HandlerWorld::names(world.body("dir", {"HD2", "1", "10"})), QStringList{"HD2/good"});
+}
+
+} // namespace

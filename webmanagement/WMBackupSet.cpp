@@ -1,0 +1,118 @@
+#include "WMBackupSet.h"
+
+#include "BackupSetFile.h"
+#include "CWUtility.h"
+#include "DictionaryFile.h"
+#include "DistributedNotificationCenter.h"
+#include "FileLock.h"
+#include "PathTemplate.h"
+#include "TSLocalizedString.h"
+#include "TraceSink.h"
+
+#include <QDBusConnection>
+#include <QDir>
+#include <QFileInfo>
+
+#include <chrono>
+
+namespace {
+
+constexpr std::chrono::milliseconds kLockTimeout{5000};
+
+} // namespace
+
+WMBackupSet::WMBackupSet(const WMUser& user, const WMGetCGIData& data)
+    : mUserDetail(user), mData(data), mVolumes(WebVolumes::mounted()) {}
+
+QString WMBackupSet::PostXMLData() {
+    if (mData.mCommand == QLatin1String("GET_BACKUPSET"))
+        return envelope(mData, "<BACKUPSET>" + backupSetEntries() + "</BACKUPSET>");
+    const bool written = WriteBackupSetList();
+    DistributedNotificationCenter::post(QDBusConnection::sessionBus(),
+                                        TSLocalizedString(QStringLiteral("WMNotificationName")));
+    return envelope(mData, QStringLiteral("<SET_BACKUPSET>%1</SET_BACKUPSET>")
+                               .arg(written ? QStringLiteral("SUCCESS") : QStringLiteral("FAILED")));
+}
+
+// The account's file of that key; empty when the account's name cannot be one folder name.
+QString WMBackupSet::accountFile(const QString& key) const {
+    if (!PathTemplate::isPlainName(mUserDetail.UserName()))
+        return QString();
+    return PathTemplate::fill(TSLocalizedString(key), {mUserDetail.UserName()});
+}
+
+QString WMBackupSet::backupSetEntries() const {
+    const QString file = accountFile(QStringLiteral("BackupsetPath"));
+    if (file.isEmpty())
+        return QString();
+    QString entries;
+    for (const QString& path : BackupSetFile(file).read()) {
+        const std::optional<QString> webPath = mVolumes.WebServerPath(path);
+        if (!webPath) {
+            TraceSink::trace("GET_BACKUPSET: " + path +
+                             " lies on no volume the site can reach and is not sent");
+            continue;
+        }
+        entries += "<FILE><NAME>" + CWUtility::escaped(*webPath) + "</NAME><MODE>40777</MODE></FILE>";
+    }
+    return entries;
+}
+
+std::optional<QStringList> WMBackupSet::requestedSet() const {
+    QStringList newSet;
+    for (const QString& parameter : mData.mParameters) {
+        const std::optional<WebVolumes::Location> location =
+            mVolumes.localPath(CWUtility::unescaped(parameter));
+        if (!location) {
+            TraceSink::trace("SET_BACKUPSET: " + parameter +
+                             " names no item inside a volume; nothing is changed");
+            return std::nullopt;
+        }
+        newSet.append(QDir::cleanPath(location->path));
+    }
+    newSet.removeDuplicates();
+    return newSet;
+}
+
+bool WMBackupSet::WriteBackupSetList() const {
+    const QString file = accountFile(QStringLiteral("BackupsetPath"));
+    if (file.isEmpty()) {
+        TraceSink::trace("SET_BACKUPSET: the account's name cannot name its folder; nothing is changed");
+        return false;
+    }
+    TraceSink::trace("SET_BACKUPSET: " + file);
+    const std::optional<QStringList> newSet = requestedSet();
+    const bool written = newSet && writeUnderLock(*newSet);
+    TraceSink::trace(written ? QStringLiteral("Backup set updation Success")
+                             : QStringLiteral("Failed to update Backup set"));
+    return written;
+}
+
+// The set and its check states change under the set's lock, so that two changes of the set that
+// take it never mix their check states.
+bool WMBackupSet::writeUnderLock(QStringList newSet) const {
+    const QString setFile = accountFile(QStringLiteral("BackupsetPath"));
+    const QString checkStateFile = accountFile(QStringLiteral("NodeChecklistPath"));
+    FileLock lock(setFile);
+    QString error;
+    if (lock.lock(kLockTimeout, nullptr, &error) != FileLock::Result::Acquired) {
+        TraceSink::trace("SET_BACKUPSET: " + error);
+        return false;
+    }
+    if (QFileInfo::exists(checkStateFile) && !DictionaryFile(checkStateFile)
+                                                  .change(
+                                                      [&newSet](QVariantMap& states) {
+                                                          updateCheckListFileOfNewBackupSet(states, newSet);
+                                                          return true;
+                                                      },
+                                                      DictionaryFile::Damaged::Refuse, &error)) {
+        TraceSink::trace("SET_BACKUPSET: the check states are not changed: " + error);
+        return false;
+    }
+    if (!BackupSetFile(setFile).write(newSet, &error)) {
+        TraceSink::trace("SET_BACKUPSET: " + error);
+        return false;
+    }
+    TraceSink::trace("SET_BACKUPSET: " + newSet.join('\n'));
+    return true;
+}
