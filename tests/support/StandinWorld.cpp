@@ -127,6 +127,10 @@ QList<QStringList> StandinWorld::toolRuns() const {
     return runs;
 }
 
+WebManagementQueue StandinWorld::webManagementQueue(const QString& user, const QString& host) const {
+    return WebManagementQueue(StandinStorage(mStorage), user, host);
+}
+
 QString StandinWorld::tool(const QString& key) const {
     return TSLocalizedString(key);
 }
