@@ -77,6 +77,8 @@ public:
     static bool processRuns(qint64 pid);
 
 private:
+    void pointWebManagementAtSite();
+
     TempRoot mRoot;
     QString mStorage;
     int mPort = 0;
