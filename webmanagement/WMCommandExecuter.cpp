@@ -51,7 +51,9 @@ int WMCommandExecuter::RunGetCGI() {
                                                     mUserDetail.MPCName(), siteHost);
         request.headers = cookieHeaders();
         const WMConnection::Reply reply = mServices.connection.send(request);
-        trace(QString::fromUtf8(reply.data), false);
+        trace(reply.data.isEmpty() ? QStringLiteral("GET request resulted nil")
+                                   : QString::fromUtf8(reply.data),
+              reply.data.isEmpty());
         WMGetCGIParsing parsing(reply.data);
         parsed = parsing.Parseresult();
         if (parsed == 1) {

@@ -1,7 +1,5 @@
 #include "WMGetCGIParsing.h"
 
-#include "LogWritter.h"
-
 #include <QXmlStreamReader>
 
 namespace {
@@ -21,11 +19,7 @@ QMap<QString, QString> attributesOf(const QXmlStreamAttributes& attributes) {
 WMGetCGIParsing::WMGetCGIParsing(const QByteArray& data) : mCGIData(data) {}
 
 int WMGetCGIParsing::Parseresult() {
-    if (mCGIData.isEmpty()) {
-        LogWritter::SharedLogWritter().WriteLogMessage("GET request resulted nil", true);
-        return 0;
-    }
-    if (mCGIData.size() > kLargestDocument)
+    if (mCGIData.isEmpty() || mCGIData.size() > kLargestDocument)
         return 0;
     QXmlStreamReader reader(mCGIData);
     bool started = false;
@@ -33,6 +27,7 @@ int WMGetCGIParsing::Parseresult() {
         switch (reader.readNext()) {
         case QXmlStreamReader::DTD:
         case QXmlStreamReader::EntityReference:
+            mScripData = {};
             return 0;
         case QXmlStreamReader::StartElement:
             started = true;
@@ -49,8 +44,10 @@ int WMGetCGIParsing::Parseresult() {
             break;
         }
     }
-    if (reader.hasError() || !started)
+    if (reader.hasError() || !started) {
+        mScripData = {};
         return 0;
+    }
     mScripData.mParameters = _parmList;
     mScripData.mScheduleJob = _scheduleSetting.value_or(QMap<QString, QString>());
     return 1;

@@ -20,7 +20,7 @@ public:
 
     explicit WMGetCGIParsing(const QByteArray& data);
 
-    // 1 when the document was read, 0 when it was refused.
+    // 1 when the document was read, 0 when it was refused (and the request is then empty).
     int Parseresult();
     const WMGetCGIData& ParsedData() const { return mScripData; }
 
