@@ -25,8 +25,10 @@ const ResourceFilePath& resources() {
 
 WMController::WMController(QObject* parent) : WMController(Options(), parent) {}
 
-WMController::WMController(Options options, QObject* parent)
-    : QObject(parent), mOptions(std::move(options)), mSystem(resources().AppRootPath()) {
+WMController::WMController(Options options, QObject* parent) : QObject(parent), mOptions(std::move(options)) {
+    LogWritter::SharedLogWritter().SetLogFileLocation(resources().LogFile());
+    trace("WMController::init");
+    mSystem = std::make_unique<SystemManger>(resources().AppRootPath());
     mWMStateCheck.setInterval(mOptions.checkInterval);
     connect(&mWMStateCheck, &QTimer::timeout, this, &WMController::CheckCurrentUserState);
 }
@@ -36,8 +38,6 @@ WMController::~WMController() {
 }
 
 void WMController::start() {
-    LogWritter::SharedLogWritter().SetLogFileLocation(resources().LogFile());
-    trace("WMController::init");
     if (ErrorHandler::SharedErrorHandler().entryCount() == 0)
         trace("The error table could not be read");
     mWMStateCheck.start();
@@ -50,15 +50,15 @@ void WMController::stop() {
 }
 
 void WMController::CheckCurrentUserState() {
-    mSystem.ManageUserConsol();
-    if (mSystem.isAnotherUserAtConsole()) {
+    mSystem->ManageUserConsol();
+    if (mSystem->isAnotherUserAtConsole()) {
         if (isPolling()) {
-            trace("Another user is at the console: polling waits for " + mSystem.RecentlyLoggedInUser());
+            trace("Another user is at the console: polling waits for " + mSystem->RecentlyLoggedInUser());
             stopPolling();
         }
         return;
     }
-    const QString userInfoFile = resources().UserInfoFile(mSystem.RecentLogedInHomeDirectory());
+    const QString userInfoFile = resources().UserInfoFile(mSystem->RecentLogedInHomeDirectory());
     const QString currentUserName = LoginDetails(userInfoFile).read().norvaneUsername();
     const WebManagementState files(resources().WebManagementConfFile(),
                                    resources().WebManagementConfFileTemp());
@@ -87,7 +87,7 @@ void WMController::CheckCurrentUserState() {
 void WMController::InitializeWebManagement() {
     mUserInfo.reset();
     const std::optional<WMUser> user =
-        WMUser::LoadUserInfo(resources().UserInfoFile(mSystem.RecentLogedInHomeDirectory()));
+        WMUser::LoadUserInfo(resources().UserInfoFile(mSystem->RecentLogedInHomeDirectory()));
     if (!user)
         return;
     mUserInfo.emplace(*user);

@@ -35,7 +35,8 @@ public:
     explicit WMController(Options options, QObject* parent = nullptr);
     ~WMController() override;
 
-    // The start-up: the trace log's place, the user check's timer and a first check at once.
+    // The user check's timer and a first check at once (the trace log's place is set when the
+    // controller is made, so the console tracking's first lines reach it).
     void start();
     // Ends the timer and the worker thread (joined within 2 seconds).
     void stop();
@@ -51,7 +52,7 @@ private:
     void exitForRestart(const QString& reason);
 
     Options mOptions;
-    SystemManger mSystem;
+    std::unique_ptr<SystemManger> mSystem;
     std::optional<WMUser> mUserInfo;
     QThread* mWMThread = nullptr;
     WMWorker* mWorker = nullptr;
