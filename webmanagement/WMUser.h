@@ -3,6 +3,8 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <optional>
+
 // The account the agent serves, made once when polling starts and read by the polling and the
 // command threads alike: it never changes after it is made, so both may read it without a lock.
 class WMUser {
@@ -18,6 +20,17 @@ public:
     };
 
     explicit WMUser(Fields fields);
+
+    // The account of the login-details file: its user name, clear password, folders and the
+    // machine name sent to the site. Nothing when the file is missing or damaged, or names no
+    // account that can be a folder name.
+    static std::optional<WMUser> LoadUserInfo(const QString& userInfoFile);
+    // "<name>__MAC" of the stored multiple-computer folder name, else of the computer's name,
+    // else of the desktop user's name, each cleaned.
+    static QString LoadConfigureMPC(const QString& userName);
+    // The name without a last "(n)" word and the characters a web page cannot carry, trimmed;
+    // null for a null name.
+    static QString getRemoteFolderName(const QString& name);
 
     const QString& UserName() const { return mFields.userName; }
     const QString& Password() const { return mFields.password; }

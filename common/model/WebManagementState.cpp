@@ -50,3 +50,40 @@ bool WebManagementState::handOverAtLogin(const QString& user) const {
     mErrors.change([&](QVariantMap& values) { return (changed = values.remove(user) > 0); });
     return changed;
 }
+
+bool WebManagementState::takeCredentialsToReread(const QString& user, QString* error) const {
+    if (user.isEmpty())
+        return false;
+    bool changed = false;
+    const bool written = mState.change(
+        [&](QVariantMap& values) {
+            changed = values.value(user) == kCredentialsToReread;
+            if (changed)
+                values.insert(user, kOn);
+            return changed;
+        },
+        DictionaryFile::Damaged::Refuse, error);
+    if (!written || !changed)
+        return false;
+    if (mErrors.exists())
+        mErrors.change([&](QVariantMap& values) { return values.remove(user) > 0; });
+    return true;
+}
+
+QVariantMap WebManagementState::errorEntry(const QString& user) const {
+    return mErrors.read().value(user).toMap();
+}
+
+bool WebManagementState::setError(const QString& user, const QString& state, const QString& message,
+                                  bool keepExisting, QString* error) const {
+    if (user.isEmpty())
+        return false;
+    return mErrors.change(
+        [&](QVariantMap& values) {
+            if (keepExisting && values.contains(user))
+                return false;
+            values.insert(user, QVariantMap{{"User_State", state}, {"User_Message", message}});
+            return true;
+        },
+        DictionaryFile::Damaged::StartAfresh, error);
+}

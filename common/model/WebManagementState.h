@@ -31,6 +31,15 @@ public:
     // and takes the user out of the error file. True when a file was written.
     bool handOverAtLogin(const QString& user) const;
 
+    // The agent's side. A "3" becomes "1" and the user's error entry goes: true only when the
+    // state file was written, so the agent restarts to read the new credentials only then.
+    bool takeCredentialsToReread(const QString& user, QString* error = nullptr) const;
+    // The user's entry of the error file ({"User_State", "User_Message"}); empty when none.
+    QVariantMap errorEntry(const QString& user) const;
+    // Replaces the user's error entry; with keepExisting an entry already there stays.
+    bool setError(const QString& user, const QString& state, const QString& message, bool keepExisting,
+                  QString* error = nullptr) const;
+
 private:
     DictionaryFile mState;
     DictionaryFile mErrors;

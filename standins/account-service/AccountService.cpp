@@ -5,14 +5,20 @@ using Brand = AccountDetailsHandler::Brand;
 
 AccountService::AccountService(const StandinStorage& storage, const QString& defaultWebHost)
     : mAccounts(storage), mDetails(mAccounts, defaultWebHost), mLookups(mAccounts), mListing(mAccounts),
-      mNotifications(storage), mOrkaConfiguration(mAccounts), mVersions(storage), mInstallations(storage) {
+      mNotifications(storage), mOrkaConfiguration(mAccounts), mVersions(storage), mInstallations(storage),
+      mWebManagement(mAccounts) {
     addAccountRoutes();
     addListingRoutes();
     addNotificationRoutes();
     addSoftwareRoutes();
+    addWebManagementRoutes();
 }
 
+// A brand-B agent puts the web-management host in front of the site's paths.
 ServiceReply AccountService::answer(const ServiceRequest& request) const {
+    if (const std::optional<ServiceRequest> site = request.withoutHostFolder();
+        site && WebManagementSite::serves(site->path()))
+        return mRouter.route(*site);
     return mRouter.route(request);
 }
 
@@ -82,4 +88,14 @@ void AccountService::addSoftwareRoutes() {
     const InstallationCountHandler& installations = mInstallations;
     mRouter.add("/cgi-bin/setup_install.cgi", Methods::GetOnly,
                 [&installations](const ServiceRequest& r) { return installations.count(r); });
+}
+
+void AccountService::addWebManagementRoutes() {
+    const WebManagementSite& site = mWebManagement;
+    mRouter.add(WebManagementSite::kCheckPath, Methods::GetOnly,
+                [&site](const ServiceRequest& r) { return site.check(r); });
+    mRouter.add(WebManagementSite::kGetPath, Methods::GetOnly,
+                [&site](const ServiceRequest& r) { return site.getCommand(r); });
+    mRouter.add(WebManagementSite::kPostPath, Methods::PostOnly,
+                [&site](const ServiceRequest& r) { return site.postResult(r); });
 }

@@ -9,6 +9,7 @@
 #include "RequestRouter.h"
 #include "ServiceAccounts.h"
 #include "VersionCheckHandler.h"
+#include "WebManagementSite.h"
 
 // The account service of the stand-in world: every request path the system sends, each routed
 // to its endpoint, answered from the storage folder's accounts table and settings. It knows nothing of
@@ -25,6 +26,7 @@ private:
     void addListingRoutes();
     void addNotificationRoutes();
     void addSoftwareRoutes();
+    void addWebManagementRoutes();
 
     ServiceAccounts mAccounts;
     AccountDetailsHandler mDetails;
@@ -34,5 +36,6 @@ private:
     OrkaConfigurationHandler mOrkaConfiguration;
     VersionCheckHandler mVersions;
     InstallationCountHandler mInstallations;
+    WebManagementSite mWebManagement;
     RequestRouter mRouter;
 };

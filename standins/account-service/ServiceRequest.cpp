@@ -26,6 +26,16 @@ ServiceRequest ServiceRequest::fromHttp(const QHttpServerRequest& request) {
                           request.body(), headers);
 }
 
+std::optional<ServiceRequest> ServiceRequest::withoutHostFolder() const {
+    const qsizetype end = mPath.indexOf('/', 1);
+    if (!mPath.startsWith('/') || end <= 1)
+        return std::nullopt;
+    ServiceRequest request = *this;
+    request.mPathHost = mPath.mid(1, end - 1);
+    request.mPath = mPath.mid(end);
+    return request;
+}
+
 QByteArray ServiceRequest::header(const QByteArray& name) const {
     return mHeaders.value(name.toLower());
 }

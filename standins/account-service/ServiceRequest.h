@@ -22,6 +22,12 @@ public:
     static ServiceRequest fromHttp(const QHttpServerRequest& request);
 
     QString path() const { return mPath; }
+    // The host a brand-B web-management URL carries as its path's first folder, once
+    // withoutHostFolder() has taken it off; empty otherwise.
+    QString pathHost() const { return mPathHost; }
+    // The request with its path's first folder taken off and kept as pathHost(); nothing when
+    // the path has no such folder.
+    std::optional<ServiceRequest> withoutHostFolder() const;
     Method method() const { return mMethod; }
     QByteArray body() const { return mBody; }
     // Header names are matched without regard to case.
@@ -40,6 +46,7 @@ public:
 
 private:
     QString mPath;
+    QString mPathHost;
     Method mMethod;
     QByteArray mBody;
     QHash<QByteArray, QByteArray> mHeaders;

@@ -36,6 +36,9 @@
 //   "subAccount"        boolean; a sub-account of a business account
 //   "snapshotsEnabled"  boolean; the nightly snapshot folders show in the root listing
 //   "encryptionConfigured"  boolean, true when absent; false: the Orka key is not set up yet
+// Keys of the web-management site (standins/webmanagement-site):
+//   "webManagementDisabled" boolean; web management is switched off for the account
+//   "webManagementHost"     text; the host a brand-B agent must put in front of the site's paths
 // Keys a test sets to make transfers fail (TransferFault):
 //   "fault"             text; the error text the account's next transfers fail with
 //   "faultCount"        integer; how many transfers fail with it (absent: every one)

@@ -107,42 +107,55 @@ TEST_P(Install, EntriesStartTheInstalledPrograms) {
     }
 }
 
-// The unit starts with the graphical session and stops with it (a daemon that outlived the
-// session could draw no window), and a crash loop ends at its start limit. systemd's own check
-// reads it with the daemon's path as written: for the /usr prefix on a copy whose ExecStart is
-// the staged program, as /usr/bin is the host's.
-TEST_P(Install, TheUnitStartsTheInstalledDaemonWithTheGraphicalSession) {
-    const QString unit = prefixFolder() + "/lib/systemd/user/norvane-daemon.service";
+// systemd's own check reads a unit with its program's path as written: for the /usr prefix on a
+// copy whose ExecStart is the staged program, as /usr/bin is the host's.
+void verifyUnit(const QString& prefix, const QString& scratchFolder, bool packageLayout, const QString& name,
+                const QStringList& expectedLines) {
+    const QString unit = prefix + "/lib/systemd/user/" + name + ".service";
     QFile file(unit);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(file.readAll()).split('\n');
-    for (const char* line : {"PartOf=graphical-session.target", "After=graphical-session.target",
-                             "WantedBy=graphical-session.target", "Restart=on-failure",
-                             "StartLimitIntervalSec=300", "StartLimitBurst=5"})
-        EXPECT_TRUE(lines.contains(line)) << line;
+    for (const QString& line : expectedLines)
+        EXPECT_TRUE(lines.contains(line)) << line.toStdString();
 
     QString checked = unit;
-    if (GetParam().packageLayout) {
-        EXPECT_TRUE(lines.contains("ExecStart=/usr/bin/norvane-daemon"));
-        const QString copies = scratch.filePath("unit copy");
+    const QString written = "ExecStart=/usr/bin/" + name;
+    if (packageLayout) {
+        EXPECT_TRUE(lines.contains(written));
+        const QString copies = scratchFolder + "/unit copy";
         QDir().mkpath(copies);
-        checked = copies + "/norvane-daemon.service";
+        checked = copies + "/" + name + ".service";
         QFile copy(checked);
         ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
-        const QString staged = QString("ExecStart=\"%1/bin/norvane-daemon\"").arg(prefixFolder());
-        copy.write(QStringList(lines)
-                       .replaceInStrings("ExecStart=/usr/bin/norvane-daemon", staged)
-                       .join('\n')
-                       .toUtf8());
+        const QString staged = QString("ExecStart=\"%1/bin/%2\"").arg(prefix, name);
+        copy.write(QStringList(lines).replaceInStrings(written, staged).join('\n').toUtf8());
     }
-    const QString runtime = scratch.filePath("runtime");
+    const QString runtime = scratchFolder + "/runtime";
     ASSERT_TRUE(QDir().mkpath(runtime));
     ASSERT_TRUE(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("XDG_RUNTIME_DIR", runtime);
     const ToolRun verify = runTool("systemd-analyze", {"--user", "verify", checked}, environment);
     EXPECT_TRUE(verify.succeeded()) << verify.report();
-    EXPECT_FALSE(verify.errors.contains("norvane-daemon")) << verify.report();
+    EXPECT_FALSE(verify.errors.contains(name)) << verify.report();
+}
+
+// The unit starts with the graphical session and stops with it (a daemon that outlived the
+// session could draw no window), and a crash loop ends at its start limit.
+TEST_P(Install, TheUnitStartsTheInstalledDaemonWithTheGraphicalSession) {
+    verifyUnit(prefixFolder(), scratch.path(), GetParam().packageLayout, "norvane-daemon",
+               {"PartOf=graphical-session.target", "After=graphical-session.target",
+                "WantedBy=graphical-session.target", "Restart=on-failure", "StartLimitIntervalSec=300",
+                "StartLimitBurst=5"});
+}
+
+// The agent ends itself to be started afresh whenever its user's state changes, so its unit
+// restarts it always, after a pause, within the start limits.
+TEST_P(Install, TheAgentsUnitRestartsItWheneverItEnds) {
+    verifyUnit(prefixFolder(), scratch.path(), GetParam().packageLayout, "norvane-webmanagement",
+               {"PartOf=graphical-session.target", "After=graphical-session.target",
+                "WantedBy=graphical-session.target", "Restart=always", "RestartSec=5",
+                "StartLimitIntervalSec=300", "StartLimitBurst=10"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, Install,

@@ -21,6 +21,8 @@ namespace {
 
 const QString kEnableLink =
     QStringLiteral("etc/systemd/user/graphical-session.target.wants/norvane-daemon.service");
+const QString kAgentEnableLink =
+    QStringLiteral("etc/systemd/user/graphical-session.target.wants/norvane-webmanagement.service");
 
 // Every entry below a folder with the target of each link, to tell that nothing in it changed.
 QStringList entriesWithTargets(const QString& folder) {
@@ -82,13 +84,19 @@ protected:
     QStringList expectedWithLink() const {
         QStringList files = expectedFiles(packageLayout());
         files.append(kEnableLink);
+        files.append(kAgentEnableLink);
         files.sort();
         return files;
     }
-    // The enable link leads to the installed unit of the tree.
+    // Each enable link leads to the installed unit of the tree.
     bool linkLeadsToTheUnit() const {
-        const QString target = QFileInfo(root + "/" + kEnableLink).symLinkTarget();
-        return target == "/usr/lib/systemd/user/norvane-daemon.service" && QFileInfo::exists(root + target);
+        for (const QString& link : {kEnableLink, kAgentEnableLink}) {
+            const QString target = QFileInfo(root + "/" + link).symLinkTarget();
+            if (target != "/usr/lib/systemd/user/" + QFileInfo(link).fileName() ||
+                !QFileInfo::exists(root + target))
+                return false;
+        }
+        return true;
     }
 
     void writeUserData(const QString& relative, const QByteArray& contents) {

@@ -99,6 +99,8 @@ TEST_F(UnpackedPrograms, StartWithTheirTablesBesideThemAndStopOnRequest) {
              return textOf(TSLocalizedString("InteractiveTraceFilePath"))
                  .contains("called from init function");
          }},
+        {"norvane-webmanagement",
+         [] { return textOf(TSLocalizedString("WebManagementLogFilePath")).contains("WMController::init"); }},
     };
     for (const auto& p : programs) {
         SCOPED_TRACE(p.program);

@@ -40,7 +40,8 @@ AccountServiceWorld::Answer finish(QNetworkReply* reply) {
     if (!reply->isFinished())
         loop.exec();
     AccountServiceWorld::Answer answer{reply->error(), reply->readAll(),
-                                       reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt()};
+                                       reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+                                       reply->rawHeader("Set-Cookie")};
     reply->deleteLater();
     return answer;
 }
@@ -118,6 +119,17 @@ AccountServiceWorld::Answer AccountServiceWorld::post(Scheme scheme, const QStri
     request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
     request.setRawHeader("User-Agent", userAgent);
     return finish(manager.post(request, body));
+}
+
+AccountServiceWorld::Answer AccountServiceWorld::send(const QByteArray& method, const QString& pathAndQuery,
+                                                      const QList<QPair<QByteArray, QByteArray>>& headers,
+                                                      const QByteArray& body) const {
+    QNetworkAccessManager manager;
+    QNetworkRequest request(QUrl::fromEncoded(url(Scheme::Https, pathAndQuery).toUtf8()));
+    request.setSslConfiguration(trustingTestCa());
+    for (const auto& [name, value] : headers)
+        request.setRawHeader(name, value);
+    return finish(manager.sendCustomRequest(request, method, body));
 }
 
 AccountServiceWorld::Answer AccountServiceWorld::getWith(const QSslConfiguration& configuration,

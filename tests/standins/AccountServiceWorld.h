@@ -18,6 +18,7 @@ public:
         QNetworkReply::NetworkError error = QNetworkReply::NoError;
         QByteArray body;
         int status = 0;
+        QByteArray setCookie;
     };
     enum class Scheme { Http, Https };
 
@@ -38,6 +39,9 @@ public:
     Answer get(Scheme scheme, const QString& path, const QByteArray& query) const;
     Answer post(Scheme scheme, const QString& pathAndQuery, const QByteArray& contentType,
                 const QByteArray& body, const QByteArray& userAgent = "Norvane For Mac") const;
+    // Any request over HTTPS with the given header fields (Content-Length is added for a body).
+    Answer send(const QByteArray& method, const QString& pathAndQuery,
+                const QList<QPair<QByteArray, QByteArray>>& headers, const QByteArray& body = {}) const;
     // A GET over HTTPS with the given TLS configuration.
     Answer getWith(const QSslConfiguration& configuration, const QString& path) const;
 

@@ -37,6 +37,7 @@ StandinWorld::StandinWorld(const QVariantMap& configuration) {
     table["NonSSLPort"] = QString::number(mPort);
     table.insert(configuration);
     PropertyList::write(mRoot.localizableTablePath(), table);
+    pointWebManagementAtSite();
     for (const char* key : {"ExecuterPath", "SchedulerExecuterPath", "ExecuterPathOrka"}) {
         const QString configured = TSLocalizedString(key);
         QDir().mkpath(QFileInfo(configured).path());
@@ -44,6 +45,23 @@ StandinWorld::StandinWorld(const QVariantMap& configuration) {
     }
     if (started.exitCode != 0)
         mPort = 0;
+}
+
+// The site's URLs name the account service's HTTPS port; a brand-B URL keeps its host as the
+// path's first folder, for the site to check.
+void StandinWorld::pointWebManagementAtSite() {
+    QVariantMap table = PropertyList::readDictionary(mRoot.webManagementTablePath());
+    for (const char* key : {"WMCheckCGI", "WMGETCGI", "WMPOSTCGI"}) {
+        const QString url = table.value(key).toString();
+        const qsizetype hostStart = url.indexOf("://") + 3;
+        const qsizetype hostEnd = url.indexOf('/', hostStart);
+        if (hostStart < 3 || hostEnd < 0)
+            continue;
+        const QString host = url.mid(hostStart, hostEnd - hostStart);
+        const QString site = QString("127.0.0.1:%1").arg(mHttpsPort) + (host == "%@" ? "/%@" : "");
+        table.insert(key, url.left(hostStart) + site + url.mid(hostEnd));
+    }
+    PropertyList::write(mRoot.webManagementTablePath(), table);
 }
 
 StandinWorld::~StandinWorld() {
@@ -125,6 +143,10 @@ QList<QStringList> StandinWorld::toolRuns() const {
     for (const QStringList& run : ToolRunRecord::all(StandinStorage(mStorage)))
         runs << run.mid(1);
     return runs;
+}
+
+WebManagementQueue StandinWorld::webManagementQueue(const QString& user, const QString& host) const {
+    return WebManagementQueue(StandinStorage(mStorage), user, host);
 }
 
 QString StandinWorld::tool(const QString& key) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TempRoot.h"
+#include "WebManagementQueue.h"
 
 #include <QProcess>
 #include <QString>
@@ -63,6 +64,9 @@ public:
     Result run(const QString& key, const QStringList& arguments,
                const QMap<QString, QString>& environment) const;
 
+    // What the web-management site keeps for a machine: tests queue requests and read the posts.
+    WebManagementQueue webManagementQueue(const QString& user, const QString& host) const;
+
     // The argument vectors of the transfer tool's runs, oldest first, each without the program.
     QList<QStringList> toolRuns() const;
 
@@ -73,6 +77,8 @@ public:
     static bool processRuns(qint64 pid);
 
 private:
+    void pointWebManagementAtSite();
+
     TempRoot mRoot;
     QString mStorage;
     int mPort = 0;

@@ -6,9 +6,11 @@
 TempRoot::TempRoot(const QString& brand) {
     QDir().mkpath(resourcesFolder());
     QDir().mkpath(path("bin"));
-    QFile::copy(QStringLiteral(NORVANE_SOURCE_RESOURCES) + "/" + brand + "/Localizable.plist",
-                localizableTablePath());
-    QFile::setPermissions(localizableTablePath(), QFile::ReadOwner | QFile::WriteOwner);
+    for (const char* table : {"Localizable.plist", "Resource.plist", "ErrorMessages.plist"}) {
+        const QString copy = resourcesFolder() + "/" + table;
+        QFile::copy(QStringLiteral(NORVANE_SOURCE_RESOURCES) + "/" + brand + "/" + table, copy);
+        QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
+    }
     qputenv("NORVANE_ROOT", mDir.path().toUtf8());
     qputenv("NORVANE_RESOURCES", resourcesFolder().toUtf8());
     qputenv("NORVANE_BIN", path("bin").toUtf8());
@@ -30,4 +32,8 @@ QString TempRoot::resourcesFolder() const {
 
 QString TempRoot::localizableTablePath() const {
     return resourcesFolder() + "/Localizable.plist";
+}
+
+QString TempRoot::webManagementTablePath() const {
+    return resourcesFolder() + "/Resource.plist";
 }

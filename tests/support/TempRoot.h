@@ -4,8 +4,8 @@
 #include <QTemporaryDir>
 
 // A temporary machine for one test: NORVANE_ROOT points at a fresh folder, NORVANE_RESOURCES
-// at a copy of one brand's configuration tables inside it (so a test may damage them), and
-// NORVANE_BIN at the root's bin folder. Everything a test does stays inside.
+// at a copy of one brand's configuration tables (the agent's two included) inside it (so a test may damage
+// them), and NORVANE_BIN at the root's bin folder. Everything a test does stays inside.
 class TempRoot {
 public:
     explicit TempRoot(const QString& brand = "norvane");
@@ -15,6 +15,8 @@ public:
     QString path(const QString& relative = QString()) const;
     QString resourcesFolder() const;
     QString localizableTablePath() const;
+    // The web-management agent's own path and URL table.
+    QString webManagementTablePath() const;
 
 private:
     QTemporaryDir mDir;
