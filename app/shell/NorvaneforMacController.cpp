@@ -48,6 +48,8 @@ NorvaneforMacController::NorvaneforMacController(DistributedNotificationCenter& 
       mQuota(std::make_unique<QuotaRecalculation>()),
       mRateTest(std::make_unique<DataTransferRateController>()) {
     mScheduler.setSessionItem([this] { return sessionScheduleItem(); });
+    mScheduler.setDestinationRule([this](const QString& user) { return scheduleDestination(user); });
+    watchScheduler();
     connect(mRateTest.get(), &DataTransferRateController::stateChanged, this, [this] {
         if (mWindows)
             mWindows->renderBandwidthTest(mRateTest->state());

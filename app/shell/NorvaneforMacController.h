@@ -270,6 +270,8 @@ signals:
 private:
     explicit NorvaneforMacController(DistributedNotificationCenter& center, QObject* parent);
     void observeMonitor();
+    void watchScheduler();
+    QString scheduleDestination(const QString& norvaneUser) const;
     void addSheetHandlers();
     void preferenceChangedNotification();
     void shownHiddenFilesChanged(bool snapshotsChanged);

@@ -19,6 +19,7 @@ void NorvaneforMacController::performAction(const QString& action) {
     const QHash<QString, std::function<void()>> actions = {
         {"onDisconnect:", [this] { onDisconnect(); }},
         {"onSchedulerButtonClick:", [this] { manageSchedules(); }},
+        {"scheduleBackup:", [this] { scheduleBackup(); }},
         {"showPreferencesWindow:", [this] { showPreferencesWindow(); }},
         {"configureMultipleMac:", [this] { configureMultipleMac(); }},
         {"terminate:", [this] { terminate(); }},

@@ -15,6 +15,7 @@
 
 #include <optional>
 
+class NorvaneSchedulerController;
 class PreferenceController;
 
 // The windows of the shell as the controller drives them; the widget layer implements it, and a
@@ -60,4 +61,7 @@ public:
     virtual void showMultipleMacWindow(const QString&, const QStringList&) {}
     // The folder-name window; its OK comes back as validateFolderName().
     virtual void showFolderNameWindow() {}
+    // The schedule edit sheet over the main window, rendering the scheduler's sheet state; its
+    // buttons go to that controller, which closes it.
+    virtual void showScheduleSheet(NorvaneSchedulerController&) {}
 };

@@ -8,9 +8,11 @@
 #include "MainWindow.h"
 #include "MultipleMacWindow.h"
 #include "NorvaneScheduleItem.h"
+#include "NorvaneSchedulerController.h"
 #include "PreferenceController.h"
 #include "PreferencesWindow.h"
 #include "ProgressWindow.h"
+#include "ScheduleEditSheet.h"
 #include "TSLogger.h"
 #include "WindowFade.h"
 #include "WindowPlacement.h"
@@ -205,6 +207,16 @@ void AppWindows::showFolderNameWindow() {
     connect(mFolderName, &FolderNameWindow::nameEntered, this, &AppWindows::folderNameEntered);
     connect(mFolderName, &QDialog::rejected, this, &AppWindows::folderNameCancelled);
     mFolderName->open();
+}
+
+// One sheet serves every "Schedule backup" of the main window; the controller closes it.
+void AppWindows::showScheduleSheet(NorvaneSchedulerController& controller) {
+    if (!mScheduleSheet) {
+        mScheduleSheet = new ScheduleEditSheet(controller, mainWindow());
+        connect(&controller, &NorvaneSchedulerController::sheetClosed, mScheduleSheet, &QDialog::hide);
+    }
+    mScheduleSheet->render();
+    mScheduleSheet->open();
 }
 
 void AppWindows::folderNameAnswered(const QString& refusal) {

@@ -17,6 +17,7 @@ class LoginWindow;
 class PreferencesWindow;
 class MainWindow;
 class ProgressWindow;
+class ScheduleEditSheet;
 class QWidget;
 
 // The shell's windows as the controller drives them: the login window and the main window.
@@ -56,6 +57,7 @@ public:
     PreferencesWindow* preferencesWindow() const { return mPreferences.get(); }
     void showMultipleMacWindow(const QString& computerFolder, const QStringList& machines) override;
     void showFolderNameWindow() override;
+    void showScheduleSheet(NorvaneSchedulerController& controller) override;
     // The answer to a name the folder-name window handed on: empty closes it, a refusal is shown.
     void folderNameAnswered(const QString& refusal);
 
@@ -93,6 +95,7 @@ private:
     std::unique_ptr<PreferencesWindow> mPreferences;
     QPointer<PreferenceController> mPreferencesFor;
     QPointer<FolderNameWindow> mFolderName;
+    QPointer<ScheduleEditSheet> mScheduleSheet;
     QList<MenuSection> mMenus;
     std::optional<QRect> mStoredMainFrame;
 };

@@ -85,11 +85,15 @@ void NorvaneSchedulerController::newSchedule() {
 }
 
 void NorvaneSchedulerController::openNewItemSheet(const NorvaneScheduleItem& item) {
+    prepareSheet(item, true);
+    emit sheetRequested();
+}
+
+void NorvaneSchedulerController::prepareSheet(const NorvaneScheduleItem& item, bool isNew) {
     mRefreshTimer.stop();
-    mSheet.setScheduledJobFields(item, true, localNow());
+    mSheet.setScheduledJobFields(item, isNew, localNow());
     fillSheetPreferences(item);
     mIsEditingSchedule = true;
-    emit sheetRequested();
 }
 
 void NorvaneSchedulerController::closeSheet() {
@@ -113,6 +117,10 @@ bool NorvaneSchedulerController::canCloseAllWindows() {
 }
 
 void NorvaneSchedulerController::setSavedDestination(NorvaneScheduleItem& item) const {
+    if (mDestinationRule) {
+        item.setDestination(mDestinationRule(item.norvaneUserName()));
+        return;
+    }
     const MultipleMacState::Entry entry =
         MultipleMacState(pathForApplicationFile(kMultiplePCStateFilePath)).entryFor(item.norvaneUserName());
     if (entry.choice != MultipleMacState::Choice::Undecided)

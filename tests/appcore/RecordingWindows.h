@@ -40,6 +40,7 @@ public:
         calls << QString("showMultipleMacWindow %1 [%2]").arg(computerFolder, machines.join(", "));
     }
     void showFolderNameWindow() override { calls << "showFolderNameWindow"; }
+    void showScheduleSheet(NorvaneSchedulerController&) override { calls << "showScheduleSheet"; }
     void showPreferencesWindow(PreferenceController& controller) override {
         calls << "showPreferencesWindow";
         preferences = &controller;
