@@ -20,6 +20,7 @@ void NorvaneforMacController::performAction(const QString& action) {
         {"onDisconnect:", [this] { onDisconnect(); }},
         {"onSchedulerButtonClick:", [this] { manageSchedules(); }},
         {"scheduleBackup:", [this] { scheduleBackup(); }},
+        {"sendErrorReport:", [this] { mScheduler.showErrorReport(); }},
         {"showPreferencesWindow:", [this] { showPreferencesWindow(); }},
         {"configureMultipleMac:", [this] { configureMultipleMac(); }},
         {"terminate:", [this] { terminate(); }},

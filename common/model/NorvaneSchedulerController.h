@@ -177,6 +177,9 @@ private:
     void openNewItemSheet(const NorvaneScheduleItem& item);
     void prepareSheet(const NorvaneScheduleItem& item, bool isNew);
     std::optional<NorvaneScheduleItem> itemToScheduleBackup(const QString& storageUser) const;
+    void showApplicationErrorReport();
+    QString accountLoginDetailsFile(const QString& account) const;
+    void traceExclusionLists() const;
     void fillSheetPreferences(const NorvaneScheduleItem& item);
     void setSavedDestination(NorvaneScheduleItem& item) const;
     void saveSheetPreferences(const NorvaneScheduleItem& item);

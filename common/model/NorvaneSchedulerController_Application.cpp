@@ -1,9 +1,17 @@
 #include "NorvaneSchedulerController.h"
 
+#include "ApplicationPreferences.h"
 #include "Clock.h"
+#include "ConfiguredPath.h"
+#include "ErrorReport.h"
+#include "HostPaths.h"
+#include "LoginDetails.h"
+#include "PathTemplate.h"
+#include "TSBackupProgressLogger.h"
 #include "TSLocalizedString.h"
 #include "TSLogger.h"
 
+#include <QDir>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -62,4 +70,54 @@ void NorvaneSchedulerController::scheduleBackup(const NorvaneScheduleItem& propo
     }
     emit mainWindowSheetRequested();
     trace(QStringLiteral("Exit of scheduleBackup In SchedulerController"));
+}
+
+// The logged-in account's login details, named after the account.
+QString NorvaneSchedulerController::accountLoginDetailsFile(const QString& account) const {
+    if (!PathTemplate::isPlainName(account))
+        return QString();
+    ConfiguredPath::Fillers fillers;
+    fillers.desktopUser = HostPaths::userName();
+    fillers.home = HostPaths::homeFolder();
+    fillers.account = account;
+    return QDir::cleanPath(ConfiguredPath::resolve(QStringLiteral("LoginDetailsFilePath"), fillers));
+}
+
+// The application is logged in: the form opens for its account without a check.
+void NorvaneSchedulerController::showApplicationErrorReport() {
+    trace(QStringLiteral("Start of showErrorReport: In SchedulerController"));
+    const std::optional<NorvaneScheduleItem> session = mSessionItem();
+    const LoginDetails::Details login =
+        LoginDetails(accountLoginDetailsFile(session ? session->norvaneUserName() : QString())).read();
+    if (!login.isEmpty()) {
+        const bool orka = login.serverName().startsWith(QLatin1String("orka")) ||
+                          login.entry(login.username()).startsWith(QLatin1String("orka"));
+        TSBackupProgressLogger::progressLogger().logInteractiveTrace(
+            orka ? QStringLiteral("New Architecture") : QStringLiteral("Old Architecture"), true);
+    }
+    const bool brandA = NorvaneScheduleItem::isNorvaneApplication();
+    emit errorReportRequested(
+        brandA ? QStringLiteral("Norvane Username:") : QStringLiteral("Tessary Username:"),
+        brandA ? login.norvaneUsername() : login.tessaryUserName(), ErrorReport::subjectFor(brandA));
+    trace(QStringLiteral("Exit of showErrorReport: In SchedulerController"));
+}
+
+void NorvaneSchedulerController::traceExclusionLists() const {
+    const std::optional<NorvaneScheduleItem> session = mSessionItem();
+    if (!session)
+        return;
+    const ApplicationPreferences::Settings settings =
+        ApplicationPreferences(pathForApplicationFile(kApplicationPreferenceFile)).readOrDefaults();
+    if (settings.values().value(session->norvaneUserName()).toMap().isEmpty())
+        return;
+    const ApplicationPreferences::UserSettings user = settings.user(session->norvaneUserName());
+    TSBackupProgressLogger& logger = TSBackupProgressLogger::progressLogger();
+    const auto list = [&logger](const QString& heading, const QVariantMap& entries) {
+        logger.logInteractiveTrace(heading, false);
+        for (auto entry = entries.cbegin(); entry != entries.cend(); ++entry)
+            logger.logInteractiveTrace(entry.key(), false);
+        logger.logInteractiveTrace(QString(), true);
+    };
+    list(QStringLiteral("User selection exclusion list:"), user.userSpecifiedExclusions());
+    list(QStringLiteral("Partial exclusion list:"), user.partialFileExclusions());
 }

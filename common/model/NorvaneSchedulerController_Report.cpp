@@ -31,6 +31,10 @@ QString userFile(int index, const QString& user) {
 } // namespace
 
 void NorvaneSchedulerController::showErrorReport() {
+    if (mVariant == Variant::Application) {
+        showApplicationErrorReport();
+        return;
+    }
     const LoginDetails::Details login =
         LoginDetails(pathForApplicationFile(kLastUserLoginDetailsFilePath)).read();
     if (login.isEmpty()) {
@@ -61,10 +65,16 @@ ErrorReport::Context NorvaneSchedulerController::reportContext(const QString& us
         context.totalQuota = figures.total;
         context.usedQuota = figures.used;
     }
+    // Support reads the account's exclusions in the interactive trace the report carries.
+    if (mVariant == Variant::Application)
+        traceExclusionLists();
     for (const int log : {kScheduledBackupLog, kInteractiveSessionLog, kInteractiveTraceFilePath,
                           kDaemonTraceFilePath, kMonitorTraceFilePath, kWebManagementLogFilePath})
         context.logs << TSLogger::getUTT8StringFromFile(pathForApplicationFile(log));
     context.releaseDate = TSLocalizedString("ReleaseDate");
+    if (mVariant == Variant::Application)
+        context.accountLabel =
+            context.brandA ? QStringLiteral("Norvane Username:") : QStringLiteral("Tessary Username:");
     return context;
 }
 

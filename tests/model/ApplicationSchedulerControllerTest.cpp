@@ -1,9 +1,14 @@
 #include "NorvaneSchedulerController.h"
 
 #include "Clock.h"
+#include "ErrorReport.h"
+#include "HostPaths.h"
+#include "LoginDetails.h"
 #include "MultipleMacState.h"
+#include "PropertyList.h"
 #include "SchedulesArchive.h"
 #include "StateTextFile.h"
+#include "TSLocalizedString.h"
 #include "TempRoot.h"
 
 #include <QDir>
@@ -102,4 +107,47 @@ TEST_F(ApplicationScheduler, StopAndDeleteAskInTheApplicationsWords) {
                                              "progress to stop the backup operation of the same."});
     mController.deleteSchedule(mController.configuredSchedules());
     EXPECT_EQ(texts(mQuestions, 1), QStringList{"Are you sure you wish to delete the scheduled job?"});
+}
+
+// The application's form names the logged-in account from its own login details, says which
+// architecture the account is on in the trace, and the report's account line and interactive
+// trace carry the account's label and exclusion lists.
+TEST_F(ApplicationScheduler, TheErrorReportIsTheLoggedInAccounts) {
+    NorvaneScheduleItem session;
+    session.setNorvaneUserName("alice");
+    session.setUsername("alice-storage");
+    mController.setSessionItem([session] { return std::optional<NorvaneScheduleItem>(session); });
+    const QString details = HostPaths::homeFolder() + "/.config/norvane/LoginDetails-alice.plist";
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(details).path()));
+    ASSERT_TRUE(PropertyList::write(details, QVariantMap{{"NorvaneUsername", "alice"},
+                                                         {"Username", "alice-storage"},
+                                                         {"serverName", "s1.example.net"},
+                                                         {"alice-storage", "orka2.example.net"}}));
+    ASSERT_TRUE(PropertyList::write(
+        Controller::pathForApplicationFile(Controller::kApplicationPreferenceFile),
+        QVariantMap{
+            {"alice", QVariantMap{{"User specified Exclusion", QVariantMap{{"/home/alice/Videos", true}}},
+                                  {"Partial File Exclusion", QVariantMap{{"*.tmp", true}}}}}}));
+    QSignalSpy forms(&mController, &Controller::errorReportRequested);
+
+    mController.showErrorReport();
+    ASSERT_EQ(forms.count(), 1);
+    EXPECT_EQ(forms.at(0).at(0).toString(), "Norvane Username:");
+    EXPECT_EQ(forms.at(0).at(1).toString(), "alice");
+    EXPECT_TRUE(mAlerts.isEmpty());
+
+    const ErrorReport::Context context = mController.reportContext("alice");
+    ErrorReport::Form form;
+    form.userName = "alice";
+    const QString text = ErrorReport::reportText(form, context);
+    EXPECT_TRUE(text.contains("\nNorvane Username: alice \n"));
+    ASSERT_GE(context.logs.size(), 3);
+    const QString trace = context.logs.at(2);
+    EXPECT_TRUE(trace.contains("New Architecture"));
+    const qsizetype users = trace.indexOf("User selection exclusion list:");
+    const qsizetype partial = trace.indexOf("Partial exclusion list:");
+    ASSERT_GE(users, 0);
+    EXPECT_GT(trace.indexOf("/home/alice/Videos"), users);
+    EXPECT_GT(partial, trace.indexOf("/home/alice/Videos"));
+    EXPECT_GT(trace.indexOf("*.tmp"), partial);
 }
