@@ -36,10 +36,6 @@ const QString kAlreadyMarked =
 const QString kImmediateScheduled =
     QStringLiteral("The immediate backup has been scheduled, it will commence in a few seconds");
 
-void trace(const QString& message) {
-    TSLogger::logMonitorTrace(message);
-}
-
 const std::map<int, QString>& pathTable() {
     using C = NorvaneSchedulerController;
     static const std::map<int, QString> table{
@@ -101,6 +97,13 @@ QString NorvaneSchedulerController::pathForApplicationFile(int index) {
         index == kApplicationPreferenceFile)
         return QDir::cleanPath(PathTemplate::fill(value, {HostPaths::homeFolder()}));
     return value;
+}
+
+void NorvaneSchedulerController::traceFor(Variant variant, const QString& message) {
+    if (variant == Variant::Application)
+        TSLogger::logInteractiveTrace(message);
+    else
+        TSLogger::logMonitorTrace(message);
 }
 
 NextRunRules NorvaneSchedulerController::rulesNow() {

@@ -162,6 +162,9 @@ signals:
     void mainWindowSheetRequested();
 
 private:
+    // The trace of the program the controller serves: the monitor's or the application's.
+    static void traceFor(Variant variant, const QString& message);
+    void trace(const QString& message) const { traceFor(mVariant, message); }
     // A job of the last login's account, with its server and scrambled password.
     static NorvaneScheduleItem itemForLogin(const LoginDetails::Details& login);
     // That job as an immediate backup: once, 45 seconds from now, with a desktop notice.

@@ -23,10 +23,6 @@ constexpr int kInProgress = 1;
 constexpr qint64 kAboutToRunSeconds = 300;
 const QList<int> kMondayToFriday{1, 2, 3, 4, 5};
 
-void trace(const QString& message) {
-    TSLogger::logMonitorTrace(message);
-}
-
 } // namespace
 
 std::optional<NorvaneScheduleItem>

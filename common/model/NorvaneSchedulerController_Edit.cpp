@@ -19,10 +19,6 @@ constexpr int kNewItemLeadSeconds = 45;
 const QString kInProgressText = QStringLiteral("In progress");
 const QString kStartMissedScheduleBackup = QStringLiteral("StartMissedScheduleBackupKey");
 
-void trace(const QString& message) {
-    TSLogger::logMonitorTrace(message);
-}
-
 QDateTime localNow() {
     return Clock::now().toLocalTime();
 }

@@ -17,10 +17,6 @@
 
 namespace {
 
-void trace(const QString& message) {
-    TSLogger::logMonitorTrace(message);
-}
-
 QString userFile(int index, const QString& user) {
     if (!PathTemplate::isPlainName(user))
         return QString();
@@ -94,7 +90,7 @@ void NorvaneSchedulerController::sendErrorReport(const ErrorReport::Form& form) 
     // The wrapper answers a proxy's question with the stored proxy credentials. The controller
     // outlives the thread's hand-back in the programs; a guard drops it when it does not.
     QPointer<NorvaneSchedulerController> self(this);
-    QThread* sender = QThread::create([self, request] {
+    QThread* sender = QThread::create([self, request, variant = mVariant] {
         SynchronousWrapper wrapper;
         SynchronousWrapper::Error error;
         wrapper.ConnectRequest(request, &error);
@@ -102,9 +98,9 @@ void NorvaneSchedulerController::sendErrorReport(const ErrorReport::Form& form) 
         const QString reason = error.localizedDescription;
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [self, sent, reason] {
+            [self, sent, reason, variant] {
                 if (!sent)
-                    trace("The error report was not sent: " + reason);
+                    traceFor(variant, "The error report was not sent: " + reason);
                 if (!self)
                     return;
                 self->mReportSending = false;

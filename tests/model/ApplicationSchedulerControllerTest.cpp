@@ -10,6 +10,7 @@
 #include "StateTextFile.h"
 #include "TSLocalizedString.h"
 #include "TempRoot.h"
+#include "tessaryExtension.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -150,4 +151,30 @@ TEST_F(ApplicationScheduler, TheErrorReportIsTheLoggedInAccounts) {
     EXPECT_GT(trace.indexOf("/home/alice/Videos"), users);
     EXPECT_GT(partial, trace.indexOf("/home/alice/Videos"));
     EXPECT_GT(trace.indexOf("*.tmp"), partial);
+}
+
+// Each program's scheduler writes its trace lines into that program's own trace file.
+TEST(SchedulerTrace, EachVariantTracesIntoItsProgramsFile) {
+    struct Case {
+        Controller::Variant variant;
+        const char* own;
+        const char* other;
+    };
+    const Case cases[] = {
+        {Controller::Variant::Application, "InteractiveTraceFilePath", "MonitorTraceFilePath"},
+        {Controller::Variant::Monitor, "MonitorTraceFilePath", "InteractiveTraceFilePath"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.own);
+        TempRoot root;
+        Controller controller(c.variant);
+        NorvaneScheduleItem session = job("alice", 2);
+        controller.setSessionItem([session] { return std::optional<NorvaneScheduleItem>(session); });
+        controller.newSchedule();
+        ASSERT_TRUE(controller.isEditingSchedule());
+        EXPECT_TRUE(tessaryExtension::loadStringFromFile(TSLocalizedString(c.own))
+                        .contains("Start of newSchedule In SchedulerController"));
+        EXPECT_FALSE(tessaryExtension::loadStringFromFile(TSLocalizedString(c.other))
+                         .contains("Start of newSchedule In SchedulerController"));
+    }
 }
