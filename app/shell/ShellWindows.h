@@ -56,6 +56,8 @@ public:
     virtual void setMainWindowFrame(const QRect& frame) = 0;
     // The preferences window of the logged-in account, over its controller.
     virtual void showPreferencesWindow(PreferenceController&) {}
+    // The preferences window's exclusion pane, once the window shows.
+    virtual void selectExcludeTab() {}
     // The multiple-computer window of the main window, with this computer's folder and the other
     // computers' folders of the account; its proceed comes back as multiplePCProceed().
     virtual void showMultipleMacWindow(const QString&, const QStringList&) {}

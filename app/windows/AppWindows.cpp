@@ -187,6 +187,11 @@ void AppWindows::showPreferencesWindow(PreferenceController& controller) {
     mPreferences->showWindow();
 }
 
+void AppWindows::selectExcludeTab() {
+    if (mPreferences)
+        mPreferences->selectExcludeTab();
+}
+
 // Over the main window, window-modal; the controller decides what the choice does.
 void AppWindows::showMultipleMacWindow(const QString& computerFolder, const QStringList& machines) {
     auto* window = new MultipleMacWindow(mainWindow());

@@ -54,6 +54,7 @@ public:
     std::optional<QRect> mainWindowFrame() const override;
     void setMainWindowFrame(const QRect& frame) override;
     void showPreferencesWindow(PreferenceController& controller) override;
+    void selectExcludeTab() override;
     PreferencesWindow* preferencesWindow() const { return mPreferences.get(); }
     void showMultipleMacWindow(const QString& computerFolder, const QStringList& machines) override;
     void showFolderNameWindow() override;

@@ -23,7 +23,12 @@ public:
     void closeSessionWindows() override { calls << "closeSessionWindows"; }
     void raiseFrontWindow() override { calls << "raiseFrontWindow"; }
     void renderMenus(const QList<MenuSection>&) override { calls << "renderMenus"; }
-    void beginSheet(const SheetRequest& request) override { calls << "beginSheet " + request.context; }
+    QList<SheetRequest> sheets;
+
+    void beginSheet(const SheetRequest& request) override {
+        calls << "beginSheet " + request.context;
+        sheets << request;
+    }
     bool askYesNo(const QString&, const QString& text) override {
         questions << text;
         return answers.isEmpty() ? false : answers.takeFirst();
@@ -41,6 +46,7 @@ public:
     }
     void showFolderNameWindow() override { calls << "showFolderNameWindow"; }
     void showScheduleSheet(NorvaneSchedulerController&) override { calls << "showScheduleSheet"; }
+    void selectExcludeTab() override { calls << "selectExcludeTab"; }
     void showPreferencesWindow(PreferenceController& controller) override {
         calls << "showPreferencesWindow";
         preferences = &controller;
