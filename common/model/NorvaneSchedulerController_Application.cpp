@@ -9,7 +9,6 @@
 #include "PathTemplate.h"
 #include "TSBackupProgressLogger.h"
 #include "TSLocalizedString.h"
-#include "TSLogger.h"
 
 #include <QDir>
 #include <QtGlobal>

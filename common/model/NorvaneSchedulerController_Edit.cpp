@@ -6,7 +6,6 @@
 #include "LoginDetails.h"
 #include "PropertyList.h"
 #include "TSLocalizedString.h"
-#include "TSLogger.h"
 
 #include <QFileInfo>
 
