@@ -7,6 +7,7 @@
 #include "KeyWindows.h"
 #include "LoginController.h"
 #include "NorvaneforMacController.h"
+#include "SchedulerErrorReport.h"
 #include "SchedulerWindow.h"
 #include "TerminationSignals.h"
 
@@ -45,6 +46,7 @@ int main(int argc, char* argv[]) {
                          schedulerWindow->raise();
                          schedulerWindow->activateWindow();
                      });
+    SchedulerErrorReport errorReport(controller->scheduler());
     QObject::connect(controller, &NorvaneforMacController::quitRequested, &application, &QApplication::exit);
     QObject::connect(&windows, &AppWindows::actionTriggered, controller,
                      &NorvaneforMacController::performAction);

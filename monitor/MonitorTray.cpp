@@ -1,10 +1,10 @@
 #include "MonitorTray.h"
 
-#include "ErrorReportWindow.h"
 #include "KitImages.h"
 #include "MonitorMenuModel.h"
 #include "NorvaneMonitorController.h"
 #include "NorvaneSchedulerController.h"
+#include "SchedulerErrorReport.h"
 #include "SchedulerWindow.h"
 #include "SessionLogWindow.h"
 #include "TSLogger.h"
@@ -78,25 +78,11 @@ void MonitorTray::connectScheduler() {
     };
     connect(&scheduler, &NorvaneSchedulerController::alertRequested, this, outsideWindow);
     connect(&scheduler, &NorvaneSchedulerController::noticeRequested, this, outsideWindow);
-    connect(&scheduler, &NorvaneSchedulerController::errorReportRequested, this,
-            &MonitorTray::showErrorReport);
+    mErrorReport = std::make_unique<SchedulerErrorReport>(scheduler);
 }
 
-void MonitorTray::showErrorReport(const QString& nameLabel, const QString& userName, const QString& subject) {
-    if (!mErrorReportWindow) {
-        mErrorReportWindow = std::make_unique<ErrorReportWindow>();
-        NorvaneSchedulerController& scheduler = mController.scheduler();
-        ErrorReportWindow* form = mErrorReportWindow.get();
-        connect(form, &ErrorReportWindow::sendErrorReport, &scheduler,
-                [&scheduler, form] { scheduler.sendErrorReport(form->form()); });
-        connect(&scheduler, &NorvaneSchedulerController::errorReportSending, form,
-                &ErrorReportWindow::setSending);
-        connect(&scheduler, &NorvaneSchedulerController::errorReportSent, form, &QWidget::close);
-    }
-    mErrorReportWindow->prepare(userName, subject, nameLabel);
-    mErrorReportWindow->show();
-    mErrorReportWindow->raise();
-    mErrorReportWindow->activateWindow();
+ErrorReportWindow* MonitorTray::errorReportWindow() const {
+    return mErrorReport->window();
 }
 
 bool MonitorTray::isSchedulerWindowVisible() const {

@@ -12,6 +12,7 @@
 class NorvaneMonitorController;
 class MonitorMenuModel;
 class ErrorReportWindow;
+class SchedulerErrorReport;
 class SchedulerWindow;
 class SessionLogWindow;
 
@@ -34,7 +35,7 @@ public:
     QSystemTrayIcon& trayIcon() { return mTray; }
     SessionLogWindow* sessionLogWindow() const { return mLogWindow.get(); }
     SchedulerWindow* schedulerWindow() const { return mSchedulerWindow.get(); }
-    ErrorReportWindow* errorReportWindow() const { return mErrorReportWindow.get(); }
+    ErrorReportWindow* errorReportWindow() const;
 
 private:
     void showWhenTrayAvailable();
@@ -44,7 +45,6 @@ private:
     void viewLog();
     void connectScheduler();
     void showSchedulerWindow();
-    void showErrorReport(const QString& nameLabel, const QString& userName, const QString& subject);
     bool isSchedulerWindowVisible() const;
 
     NorvaneMonitorController& mController;
@@ -53,5 +53,5 @@ private:
     QTimer mRetry;
     std::unique_ptr<SessionLogWindow> mLogWindow;
     std::unique_ptr<SchedulerWindow> mSchedulerWindow;
-    std::unique_ptr<ErrorReportWindow> mErrorReportWindow;
+    std::unique_ptr<SchedulerErrorReport> mErrorReport;
 };

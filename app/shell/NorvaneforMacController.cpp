@@ -52,6 +52,8 @@ NorvaneforMacController::NorvaneforMacController(DistributedNotificationCenter& 
       mRateTest(std::make_unique<DataTransferRateController>()) {
     mScheduler.setSessionItem([this] { return sessionScheduleItem(); });
     followLocalFilesSelection();
+    mScheduler.setDestinationRule([this](const QString& user) { return scheduleDestination(user); });
+    watchScheduler();
     connect(mRateTest.get(), &DataTransferRateController::stateChanged, this, [this] {
         if (mWindows)
             mWindows->renderBandwidthTest(mRateTest->state());

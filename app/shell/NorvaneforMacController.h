@@ -8,6 +8,7 @@
 #include "DropOperation.h"
 #include "DropServices.h"
 #include "ExclusionLists.h"
+#include "FolderSizeAlert.h"
 #include "MainWindowState.h"
 #include "MenuState.h"
 #include "NorvaneSchedulerController.h"
@@ -188,6 +189,14 @@ public:
     void setRestoreFilePath(const QString& path) { mRestoreFilePath = path; }
     // The remote item the user chose to delete, as the remote tree selects it.
     void setSelectedRemotePath(const QString& path) { mSelectedRemotePath = path; }
+    // The selected row of the backup-set table and node of the local tree, as they select them;
+    // empty when none is selected.
+    void setSelectedBackupSetPath(const QString& path) { mSelectedBackupSetPath = path; }
+    void setSelectedLocalPath(const QString& path) { mSelectedLocalPath = path; }
+    // The "size of folder" message of the selected backup-set row or local node, as a sheet.
+    void showFolderSize(FolderSizeAlert::From from);
+    // Opens the preferences on their exclusion pane, unless a job runs.
+    void viewExcludedFiles();
     // The session file of the deletion that runs or ran last.
     QString sessionFilePath() const { return mSessionFilePath; }
     bool isQuotaTimerActive() const { return mQuotaTimer.isActive(); }
@@ -301,6 +310,11 @@ signals:
 private:
     explicit NorvaneforMacController(DistributedNotificationCenter& center, QObject* parent);
     void observeMonitor();
+    void watchScheduler();
+    // The account's schedule in the edit sheet over the main window, once the set it names is saved.
+    void editScheduleOverMainWindow();
+    QString scheduleDestination(const QString& norvaneUser) const;
+    void showFolderSizeMessage(const QString& text);
     void addSheetHandlers();
     void preferenceChangedNotification();
     void shownHiddenFilesChanged(bool snapshotsChanged);
@@ -418,6 +432,8 @@ private:
     QStringList mOrkaBandwidthArguments;
     QString mRestoreFilePath;
     QString mSelectedRemotePath;
+    QString mSelectedBackupSetPath;
+    QString mSelectedLocalPath;
     QString mSessionFilePath;
     QDBusConnection mBus = QDBusConnection::sessionBus();
     QPointer<QThread> mInstallationCount;

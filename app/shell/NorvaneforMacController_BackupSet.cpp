@@ -5,6 +5,7 @@
 #include "BackupSetSizes.h"
 #include "BackupSetTables.h"
 #include "BandwidthThrottle.h"
+#include "Clock.h"
 #include "ComputerName.h"
 #include "MultipleMacChoice.h"
 #include "NextRunRules.h"
@@ -80,6 +81,13 @@ std::optional<NorvaneScheduleItem> NorvaneforMacController::sessionScheduleItem(
                                                 mBackupSet->currentTessaryProcessReferenceFile());
 }
 
+// An account switched on for multiple computers without a folder name has this computer's folder
+// stored before a schedule names it, so that the runs and the preferences name the same folder.
+QString NorvaneforMacController::scheduleDestination(const QString& norvaneUser) const {
+    return ApplicationSchedules::destinationForUser(norvaneUser,
+                                                    multipleMacRule().folderName(ComputerName::name()));
+}
+
 // The account's first schedule runs daily at the evening time proposed for today.
 void NorvaneforMacController::createScheduleForDefaultBackupSet() {
     const ApplicationSchedules::Account account = scheduleAccount();
@@ -87,14 +95,48 @@ void NorvaneforMacController::createScheduleForDefaultBackupSet() {
     const QDateTime proposal =
         NextRunRules(now, QTimeZone::systemTimeZone()).recommendedCalendarDateForSchedule();
     const QString user = mSession.gNorvaneUserName;
-    const MultipleMacChoice rule(isNorvaneApplication() ? FolderNameRule::Brand::Norvane
-                                                        : FolderNameRule::Brand::Tessary,
-                                 mSession.mIsNewUser, mSession.mIsOrkaUser);
-    const QString computerFolder = rule.folderName(ComputerName::name());
     mSchedules.createScheduleForDefaultBackupSet(
-        account, now, proposal,
-        [user, computerFolder] { return ApplicationSchedules::destinationForUser(user, computerFolder); },
+        account, now, proposal, [this, user] { return scheduleDestination(user); },
         [this] { return mBackupSet->currentTessaryProcessReferenceFile(); });
+}
+
+// The account's schedule in the edit sheet over the main window; an account without one is offered
+// the schedule a first login would get, on the scheduler's server.
+void NorvaneforMacController::editScheduleOverMainWindow() {
+    std::optional<NorvaneScheduleItem> proposed = sessionScheduleItem();
+    if (!proposed)
+        return;
+    const QDateTime now = Clock::now().toLocalTime();
+    const QDateTime proposal =
+        NextRunRules(now, QTimeZone::systemTimeZone()).recommendedCalendarDateForSchedule();
+    proposed->setScheduleTime(ApplicationSchedules::defaultRunTime(proposal, now));
+    proposed->setUserAtServer(currentTessaryUserAtServerForScheduler());
+    proposed->setServerName(mSession.gServerName);
+    mScheduler.setShownUser(currentTessaryUserName());
+    mScheduler.scheduleBackup(*proposed);
+}
+
+// The scheduler's sheets of the main window are shown there; once a sheet closes, the main
+// window's next schedule is read again.
+void NorvaneforMacController::watchScheduler() {
+    connect(&mScheduler, &NorvaneSchedulerController::mainWindowSheetRequested, this, [this] {
+        if (mWindows)
+            mWindows->showScheduleSheet(mScheduler);
+    });
+    connect(&mScheduler, &NorvaneSchedulerController::mainWindowAlertRequested, this,
+            [this](const QString& title, const QString& text) {
+                if (!mWindows)
+                    return;
+                SheetRequest request;
+                request.context = QStringLiteral("Schedule In Progress");
+                request.title = title;
+                request.text = text;
+                request.defaultButton = QStringLiteral("OK");
+                mSheets.sheetBegan(request.context);
+                mWindows->beginSheet(request);
+            });
+    connect(&mScheduler, &NorvaneSchedulerController::sheetClosed, this,
+            &NorvaneforMacController::displayNextSchedule);
 }
 
 void NorvaneforMacController::reloadBackupSetTable() {

@@ -39,7 +39,7 @@ void NorvaneforMacController::scheduleBackup() {
         mWindows->beginSheet(request);
         return;
     }
-    manageSchedules();
+    editScheduleOverMainWindow();
 }
 
 void NorvaneforMacController::onSchedulerButtonClick() {

@@ -16,6 +16,7 @@
 #include <optional>
 
 class BackupSetTables;
+class NorvaneSchedulerController;
 class PreferenceController;
 
 // The windows of the shell as the controller drives them; the widget layer implements it, and a
@@ -56,6 +57,8 @@ public:
     virtual void setMainWindowFrame(const QRect& frame) = 0;
     // The preferences window of the logged-in account, over its controller.
     virtual void showPreferencesWindow(PreferenceController&) {}
+    // The preferences window's exclusion pane, once the window shows.
+    virtual void selectExcludeTab() {}
     // The multiple-computer window of the main window, with this computer's folder and the other
     // computers' folders of the account; its proceed comes back as multiplePCProceed().
     virtual void showMultipleMacWindow(const QString&, const QStringList&) {}
@@ -71,4 +74,7 @@ public:
     virtual void showSessionLogs(const QString&) {}
     // A log file in the desktop's program for it, else in the built-in log viewer.
     virtual void openLogFile(const QString&) {}
+    // The schedule edit sheet over the main window, rendering the scheduler's sheet state; its
+    // buttons go to that controller, which closes it.
+    virtual void showScheduleSheet(NorvaneSchedulerController&) {}
 };

@@ -11,9 +11,11 @@
 #include "MultipleMacWindow.h"
 #include "NVTimeMachineController.h"
 #include "NorvaneScheduleItem.h"
+#include "NorvaneSchedulerController.h"
 #include "PreferenceController.h"
 #include "PreferencesWindow.h"
 #include "ProgressWindow.h"
+#include "ScheduleEditSheet.h"
 #include "TSLogger.h"
 #include "WindowFade.h"
 #include "WindowPlacement.h"
@@ -211,6 +213,11 @@ void AppWindows::showPreferencesWindow(PreferenceController& controller) {
     mPreferences->showWindow();
 }
 
+void AppWindows::selectExcludeTab() {
+    if (mPreferences)
+        mPreferences->selectExcludeTab();
+}
+
 // Over the main window, window-modal; the controller decides what the choice does.
 void AppWindows::showMultipleMacWindow(const QString& computerFolder, const QStringList& machines) {
     auto* window = new MultipleMacWindow(mainWindow());
@@ -231,6 +238,16 @@ void AppWindows::showFolderNameWindow() {
     connect(mFolderName, &FolderNameWindow::nameEntered, this, &AppWindows::folderNameEntered);
     connect(mFolderName, &QDialog::rejected, this, &AppWindows::folderNameCancelled);
     mFolderName->open();
+}
+
+// One sheet serves every "Schedule backup" of the main window; the controller closes it.
+void AppWindows::showScheduleSheet(NorvaneSchedulerController& controller) {
+    if (!mScheduleSheet) {
+        mScheduleSheet = new ScheduleEditSheet(controller, mainWindow());
+        connect(&controller, &NorvaneSchedulerController::sheetClosed, mScheduleSheet, &QDialog::hide);
+    }
+    mScheduleSheet->render();
+    mScheduleSheet->open();
 }
 
 void AppWindows::folderNameAnswered(const QString& refusal) {

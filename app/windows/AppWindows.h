@@ -19,6 +19,7 @@ class LoginWindow;
 class PreferencesWindow;
 class MainWindow;
 class ProgressWindow;
+class ScheduleEditSheet;
 class QWidget;
 
 // The shell's windows as the controller drives them: the login window and the main window.
@@ -57,11 +58,13 @@ public:
     std::optional<QRect> mainWindowFrame() const override;
     void setMainWindowFrame(const QRect& frame) override;
     void showPreferencesWindow(PreferenceController& controller) override;
+    void selectExcludeTab() override;
     PreferencesWindow* preferencesWindow() const { return mPreferences.get(); }
     void showMultipleMacWindow(const QString& computerFolder, const QStringList& machines) override;
     void showFolderNameWindow() override;
     void showTimeMachineNotice(const QString& icon, bool isNorvaneApplication) override;
     void showBackupSetTables(BackupSetTables& tables) override;
+    void showScheduleSheet(NorvaneSchedulerController& controller) override;
     // The answer to a name the folder-name window handed on: empty closes it, a refusal is shown.
     void folderNameAnswered(const QString& refusal);
     void renderNextSchedule(const QString& message) override;
@@ -105,6 +108,7 @@ private:
     QPointer<FolderNameWindow> mFolderName;
     QPointer<BackupSetTables> mTables;
     std::unique_ptr<ApplicationLogWindows> mLogWindows;
+    QPointer<ScheduleEditSheet> mScheduleSheet;
     QList<MenuSection> mMenus;
     std::optional<QRect> mStoredMainFrame;
     DropOperation* mDrops = nullptr;

@@ -39,8 +39,10 @@ QString ErrorReport::reportText(const Form& form, const Context& context) {
     if (context.viaProxy)
         text += QString("Does the user connect through a proxy server? %1\n")
                     .arg(*context.viaProxy ? "Connected via Proxy server" : "Direct (No Proxy Server)");
-    text += QString(context.brandA ? "Norvane for Mac Username: %1 \n" : "Tessary for Mac Username: %1 \n")
-                .arg(form.userName);
+    const QString label = !context.accountLabel.isEmpty() ? context.accountLabel
+                          : context.brandA                ? QStringLiteral("Norvane for Mac Username:")
+                                                          : QStringLiteral("Tessary for Mac Username:");
+    text += QString("%1 %2 \n").arg(label, form.userName);
     if (context.totalQuota && context.usedQuota) {
         text += QString("User's Quota: %1 MB\n").arg(*context.totalQuota, 0, 'f', 0);
         text += QString("User's Used Space: %1 MB\n").arg(std::max(0.0, *context.usedQuota), 0, 'f', 0);

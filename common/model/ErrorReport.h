@@ -39,6 +39,8 @@ public:
         // in the monitor's report, web management; as many sections as logs.
         QStringList logs;
         QString releaseDate;
+        // The label of the account line; empty for the brand's "... for Mac Username:".
+        QString accountLabel;
     };
 
     // The alert the form shows instead of sending; nothing when the form may be sent.

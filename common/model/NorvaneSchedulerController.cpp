@@ -36,10 +36,6 @@ const QString kAlreadyMarked =
 const QString kImmediateScheduled =
     QStringLiteral("The immediate backup has been scheduled, it will commence in a few seconds");
 
-void trace(const QString& message) {
-    TSLogger::logMonitorTrace(message);
-}
-
 const std::map<int, QString>& pathTable() {
     using C = NorvaneSchedulerController;
     static const std::map<int, QString> table{
@@ -101,6 +97,13 @@ QString NorvaneSchedulerController::pathForApplicationFile(int index) {
         index == kApplicationPreferenceFile)
         return QDir::cleanPath(PathTemplate::fill(value, {HostPaths::homeFolder()}));
     return value;
+}
+
+void NorvaneSchedulerController::traceFor(Variant variant, const QString& message) {
+    if (variant == Variant::Application)
+        TSLogger::logInteractiveTrace(message);
+    else
+        TSLogger::logMonitorTrace(message);
 }
 
 NextRunRules NorvaneSchedulerController::rulesNow() {
@@ -277,7 +280,11 @@ void NorvaneSchedulerController::ImmidiatelyRunSchedule(const std::optional<Norv
     copy.setFrequency(kOnce);
     copy.setScheduleTime(Clock::now().toLocalTime().addSecs(kImmediateLeadSeconds));
     copy.setStatus(0);
-    const QString destination = immediateDestination(copy.norvaneUserName(), true);
+    const QString destination = mVariant == Variant::Application
+                                    ? SchedulerModel::destinationForEntry(
+                                          MultipleMacState(pathForApplicationFile(kMultiplePCStateFilePath))
+                                              .entryFor(copy.norvaneUserName()))
+                                    : immediateDestination(copy.norvaneUserName(), true);
     if (!destination.isEmpty())
         copy.setDestination(destination);
     copy.setQuotaServerName(selected->quotaServername());
@@ -293,7 +300,12 @@ void NorvaneSchedulerController::ImmidiatelyRunSchedule(const std::optional<Norv
             return true;
         },
         nullptr);
-    queueOverIdleState();
+    // The application makes the state file when the daemon has not made it yet.
+    if (mVariant == Variant::Application &&
+        StateTextFile::load(pathForApplicationFile(kSchedulerState)).status == StateTextFile::Status::Missing)
+        writeSchedulerState(kImmediateQueued);
+    else
+        queueOverIdleState();
     if (refused)
         alert(kAlreadyMarked);
     emit schedulesChanged();
@@ -303,8 +315,9 @@ void NorvaneSchedulerController::stopRunningSchedule(const std::optional<Norvane
     TSLogger::logInteractiveTrace(QStringLiteral("Start of stopRunningSchedule In SchedulerController"));
     if (selected && selected->status() != kInProgress) {
         alert(
-            QStringLiteral("Please select the respective scheduled job that is currently in progress to stop "
-                           "the backup operation of the same."));
+            (mVariant == Variant::Application ? QStringLiteral("Select") : QStringLiteral("Please select")) +
+            QStringLiteral(" the respective scheduled job that is currently in progress to stop the backup "
+                           "operation of the same."));
     } else if (selected) {
         mPendingStop = selected;
         emit questionAsked(Question::StopTransfer,
@@ -327,7 +340,9 @@ void NorvaneSchedulerController::deleteSchedule(const QList<NorvaneScheduleItem>
     }
     mPendingDelete = selected;
     emit questionAsked(Question::DeleteSchedule,
-                       QStringLiteral("Are you sure you wish to delete the Scheduled job?"),
+                       mVariant == Variant::Application
+                           ? QStringLiteral("Are you sure you wish to delete the scheduled job?")
+                           : QStringLiteral("Are you sure you wish to delete the Scheduled job?"),
                        QStringLiteral("Yes"), QStringLiteral("No"), false);
 }
 

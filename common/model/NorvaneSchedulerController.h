@@ -106,11 +106,20 @@ public:
     // login; new schedules are made from it rather than from the last login's details.
     using SessionItem = std::function<std::optional<NorvaneScheduleItem>()>;
     void setSessionItem(SessionItem item) { mSessionItem = std::move(item); }
+    // The application's rule for where a saved schedule of an account backs up to; without one,
+    // the account's multiple-computer entry names it once the account decided.
+    using DestinationRule = std::function<QString(const QString& norvaneUser)>;
+    void setDestinationRule(DestinationRule rule) { mDestinationRule = std::move(rule); }
     // A new schedule: the logged-in account's, 45 seconds from now; without one, the last login's
     // account's, proposed for this evening.
     void newSchedule();
     SaveResult updateSchedulerEditWindow();
     void cancelSchedulerEditWindow();
+    // The application's main window asks to schedule its account's backup: the edit sheet opens
+    // over the main window for the first of the account's items that is not a once job due within
+    // five minutes, or for the proposed item (the account's session values, the time a new
+    // schedule gets) when it has none. Refused while one of the account's jobs runs.
+    void scheduleBackup(const NorvaneScheduleItem& proposed);
     // Whether the windows may close, asked before the program ends. An open sheet is cancelled,
     // with a message, and the answer is always yes.
     bool canCloseAllWindows();
@@ -148,8 +157,14 @@ signals:
     void launchApplicationRequested(const QString& program);
     void sheetRequested();
     void sheetClosed();
+    // The application's main window: a message sheet with "OK", and the edit sheet over it.
+    void mainWindowAlertRequested(const QString& title, const QString& text);
+    void mainWindowSheetRequested();
 
 private:
+    // The trace of the program the controller serves: the monitor's or the application's.
+    static void traceFor(Variant variant, const QString& message);
+    void trace(const QString& message) const { traceFor(mVariant, message); }
     // A job of the last login's account, with its server and scrambled password.
     static NorvaneScheduleItem itemForLogin(const LoginDetails::Details& login);
     // That job as an immediate backup: once, 45 seconds from now, with a desktop notice.
@@ -163,6 +178,11 @@ private:
     QString immediateDestination(const QString& user, bool onlyOneMeansFolder) const;
     void closeSheet();
     void openNewItemSheet(const NorvaneScheduleItem& item);
+    void prepareSheet(const NorvaneScheduleItem& item, bool isNew);
+    std::optional<NorvaneScheduleItem> itemToScheduleBackup(const QString& storageUser) const;
+    void showApplicationErrorReport();
+    QString accountLoginDetailsFile(const QString& account) const;
+    void traceExclusionLists() const;
     void fillSheetPreferences(const NorvaneScheduleItem& item);
     void setSavedDestination(NorvaneScheduleItem& item) const;
     void saveSheetPreferences(const NorvaneScheduleItem& item);
@@ -174,6 +194,7 @@ private:
     QTimer mRefreshTimer;
     std::function<bool()> mShouldExecuteBackup = [] { return true; };
     SessionItem mSessionItem = [] { return std::nullopt; };
+    DestinationRule mDestinationRule;
     std::optional<NorvaneScheduleItem> mBackupNowItem;
     std::optional<NorvaneScheduleItem> mPendingStop;
     EditSheetState mSheet;

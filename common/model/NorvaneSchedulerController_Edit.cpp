@@ -6,7 +6,6 @@
 #include "LoginDetails.h"
 #include "PropertyList.h"
 #include "TSLocalizedString.h"
-#include "TSLogger.h"
 
 #include <QFileInfo>
 
@@ -18,10 +17,6 @@ constexpr int kOnce = 0;
 constexpr int kNewItemLeadSeconds = 45;
 const QString kInProgressText = QStringLiteral("In progress");
 const QString kStartMissedScheduleBackup = QStringLiteral("StartMissedScheduleBackupKey");
-
-void trace(const QString& message) {
-    TSLogger::logMonitorTrace(message);
-}
 
 QDateTime localNow() {
     return Clock::now().toLocalTime();
@@ -85,11 +80,15 @@ void NorvaneSchedulerController::newSchedule() {
 }
 
 void NorvaneSchedulerController::openNewItemSheet(const NorvaneScheduleItem& item) {
+    prepareSheet(item, true);
+    emit sheetRequested();
+}
+
+void NorvaneSchedulerController::prepareSheet(const NorvaneScheduleItem& item, bool isNew) {
     mRefreshTimer.stop();
-    mSheet.setScheduledJobFields(item, true, localNow());
+    mSheet.setScheduledJobFields(item, isNew, localNow());
     fillSheetPreferences(item);
     mIsEditingSchedule = true;
-    emit sheetRequested();
 }
 
 void NorvaneSchedulerController::closeSheet() {
@@ -113,6 +112,10 @@ bool NorvaneSchedulerController::canCloseAllWindows() {
 }
 
 void NorvaneSchedulerController::setSavedDestination(NorvaneScheduleItem& item) const {
+    if (mDestinationRule) {
+        item.setDestination(mDestinationRule(item.norvaneUserName()));
+        return;
+    }
     const MultipleMacState::Entry entry =
         MultipleMacState(pathForApplicationFile(kMultiplePCStateFilePath)).entryFor(item.norvaneUserName());
     if (entry.choice != MultipleMacState::Choice::Undecided)

@@ -17,10 +17,6 @@
 
 namespace {
 
-void trace(const QString& message) {
-    TSLogger::logMonitorTrace(message);
-}
-
 QString userFile(int index, const QString& user) {
     if (!PathTemplate::isPlainName(user))
         return QString();
@@ -31,6 +27,10 @@ QString userFile(int index, const QString& user) {
 } // namespace
 
 void NorvaneSchedulerController::showErrorReport() {
+    if (mVariant == Variant::Application) {
+        showApplicationErrorReport();
+        return;
+    }
     const LoginDetails::Details login =
         LoginDetails(pathForApplicationFile(kLastUserLoginDetailsFilePath)).read();
     if (login.isEmpty()) {
@@ -61,10 +61,16 @@ ErrorReport::Context NorvaneSchedulerController::reportContext(const QString& us
         context.totalQuota = figures.total;
         context.usedQuota = figures.used;
     }
+    // Support reads the account's exclusions in the interactive trace the report carries.
+    if (mVariant == Variant::Application)
+        traceExclusionLists();
     for (const int log : {kScheduledBackupLog, kInteractiveSessionLog, kInteractiveTraceFilePath,
                           kDaemonTraceFilePath, kMonitorTraceFilePath, kWebManagementLogFilePath})
         context.logs << TSLogger::getUTT8StringFromFile(pathForApplicationFile(log));
     context.releaseDate = TSLocalizedString("ReleaseDate");
+    if (mVariant == Variant::Application)
+        context.accountLabel =
+            context.brandA ? QStringLiteral("Norvane Username:") : QStringLiteral("Tessary Username:");
     return context;
 }
 
@@ -84,7 +90,7 @@ void NorvaneSchedulerController::sendErrorReport(const ErrorReport::Form& form) 
     // The wrapper answers a proxy's question with the stored proxy credentials. The controller
     // outlives the thread's hand-back in the programs; a guard drops it when it does not.
     QPointer<NorvaneSchedulerController> self(this);
-    QThread* sender = QThread::create([self, request] {
+    QThread* sender = QThread::create([self, request, variant = mVariant] {
         SynchronousWrapper wrapper;
         SynchronousWrapper::Error error;
         wrapper.ConnectRequest(request, &error);
@@ -92,9 +98,9 @@ void NorvaneSchedulerController::sendErrorReport(const ErrorReport::Form& form) 
         const QString reason = error.localizedDescription;
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [self, sent, reason] {
+            [self, sent, reason, variant] {
                 if (!sent)
-                    trace("The error report was not sent: " + reason);
+                    traceFor(variant, "The error report was not sent: " + reason);
                 if (!self)
                     return;
                 self->mReportSending = false;

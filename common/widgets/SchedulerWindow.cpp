@@ -26,6 +26,7 @@ struct ToolbarItem {
     const char* image;
 };
 
+constexpr ToolbarItem kNewItem = {"NewItem", "New", "schedule_new"};
 constexpr ToolbarItem kToolbarItems[] = {
     {"EditItem", "Edit", "schedule_edit"},
     {"ImmediateItem", "Immediate", "schedule_immidiate"},
@@ -92,11 +93,16 @@ void SchedulerWindow::buildToolbar() {
     mToolbar->setObjectName("Norvane Scheduler Toolbar Identifier");
     mToolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     mToolbar->setMovable(false);
-    for (const ToolbarItem& item : kToolbarItems) {
-        QAction* action =
-            mToolbar->addAction(QIcon(QPixmap::fromImage(KitImages::imageNamed(item.image))), item.label);
-        action->setObjectName(item.identifier);
-    }
+    // The application's window makes schedules of its logged-in account too.
+    if (mController.variant() == NorvaneSchedulerController::Variant::Application)
+        addToolbarItem(kNewItem.identifier, kNewItem.label, kNewItem.image);
+    for (const ToolbarItem& item : kToolbarItems)
+        addToolbarItem(item.identifier, item.label, item.image);
+}
+
+void SchedulerWindow::addToolbarItem(const char* identifier, const char* label, const char* image) {
+    QAction* action = mToolbar->addAction(QIcon(QPixmap::fromImage(KitImages::imageNamed(image))), label);
+    action->setObjectName(identifier);
 }
 
 void SchedulerWindow::buildTable() {
@@ -141,6 +147,8 @@ void SchedulerWindow::buildNotice() {
 void SchedulerWindow::connectController() {
     using C = NorvaneSchedulerController;
     const auto action = [this](const char* name) { return mToolbar->findChild<QAction*>(name); };
+    if (QAction* newItem = action("NewItem"))
+        connect(newItem, &QAction::triggered, &mController, &C::newSchedule);
     connect(action("EditItem"), &QAction::triggered, this,
             [this] { mController.editSchedule(selectedItem()); });
     connect(action("ImmediateItem"), &QAction::triggered, this,

@@ -48,6 +48,7 @@ protected:
 
 private:
     void buildToolbar();
+    void addToolbarItem(const char* identifier, const char* label, const char* image);
     void buildTable();
     void buildNotice();
     void connectController();

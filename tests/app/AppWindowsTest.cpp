@@ -4,6 +4,9 @@
 #include "MainWindow.h"
 #include "MainWindowState.h"
 #include "MultipleMacWindow.h"
+#include "NorvaneSchedulerController.h"
+#include "ScheduleEditSheet.h"
+#include "TempRoot.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -74,4 +77,28 @@ TEST(AppWindows, TheMultipleComputerWindowsProceedReachesTheController) {
     EXPECT_EQ(window->chosenName(), "DESK_MAC");
     window->findChildren<QPushButton*>().last()->click();
     EXPECT_EQ(proceeded.count(), 1);
+}
+
+// "Schedule backup" opens the scheduler's edit sheet over the main window, not over the scheduler
+// window; the controller's cancel closes it.
+TEST(AppWindows, TheScheduleSheetOpensOverTheMainWindow) {
+    appTestApp();
+    TempRoot root;
+    AppWindows windows(QStringLiteral("Norvane for Mac"));
+    MainWindowState state;
+    state.visible = true;
+    windows.renderMainWindow(state);
+    NorvaneSchedulerController scheduler(NorvaneSchedulerController::Variant::Application);
+    NorvaneScheduleItem proposed;
+    proposed.setNorvaneUserName("alice");
+    proposed.setUsername("alice-storage");
+    proposed.setScheduleTime(QDateTime::currentDateTime().addSecs(3600));
+    QObject::connect(&scheduler, &NorvaneSchedulerController::mainWindowSheetRequested, &windows,
+                     [&] { windows.showScheduleSheet(scheduler); });
+    scheduler.scheduleBackup(proposed);
+    auto* sheet = windows.mainWindow()->findChild<ScheduleEditSheet*>();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([sheet] { return sheet->isVisible(); }, 10000));
+    scheduler.cancelSchedulerEditWindow();
+    EXPECT_FALSE(sheet->isVisible());
 }

@@ -7,6 +7,7 @@
 #include "tessaryExtension.h"
 
 #include <QDBusConnection>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -104,6 +105,19 @@ TEST_F(ShellActions, ARestoredFileIsShownByTheFileManagerElseItsFolderOpens) {
     EXPECT_TRUE(windows.calls.filter("openUrl").isEmpty());
     controller().setWindows(nullptr);
     QDBusConnection::disconnectFromBus("desktop");
+}
+
+// The Help menu's error report opens the scheduler's form for the logged-in account, without the
+// monitor's check for the last login's details.
+TEST_F(ShellActions, TheErrorReportOpensForTheLoggedInAccount) {
+    fillSession("alice", false);
+    controller().flags().userLoggedIn = true;
+    QSignalSpy forms(&controller().scheduler(), &NorvaneSchedulerController::errorReportRequested);
+    QSignalSpy alerts(&controller().scheduler(), &NorvaneSchedulerController::alertRequested);
+    controller().performAction("sendErrorReport:");
+    ASSERT_EQ(forms.count(), 1);
+    EXPECT_EQ(forms.at(0).at(0).toString(), "Norvane Username:");
+    EXPECT_EQ(alerts.count(), 0);
 }
 
 } // namespace

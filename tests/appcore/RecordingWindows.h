@@ -25,9 +25,12 @@ public:
     void closeSessionWindows() override { calls << "closeSessionWindows"; }
     void raiseFrontWindow() override { calls << "raiseFrontWindow"; }
     void renderMenus(const QList<MenuSection>&) override { calls << "renderMenus"; }
+    QList<SheetRequest> sheets;
+
     void beginSheet(const SheetRequest& request) override {
         calls << "beginSheet " + request.context;
         sheetTexts << request.text;
+        sheets << request;
     }
     bool askYesNo(const QString&, const QString& text) override {
         questions << text;
@@ -51,6 +54,8 @@ public:
     void renderNextSchedule(const QString& message) override { calls << "renderNextSchedule " + message; }
     void showSessionLogs(const QString& folder) override { calls << "showSessionLogs " + folder; }
     void openLogFile(const QString& path) override { calls << "openLogFile " + path; }
+    void showScheduleSheet(NorvaneSchedulerController&) override { calls << "showScheduleSheet"; }
+    void selectExcludeTab() override { calls << "selectExcludeTab"; }
     void showPreferencesWindow(PreferenceController& controller) override {
         calls << "showPreferencesWindow";
         preferences = &controller;

@@ -1,6 +1,7 @@
 #include "DaySet.h"
 #include "NorvaneSchedulerController.h"
 #include "PropertyList.h"
+#include "ScheduleEditSheet.h"
 #include "SchedulerTableModel.h"
 #include "SchedulerWindow.h"
 #include "SchedulesArchive.h"
@@ -9,8 +10,10 @@
 #include "TempRoot.h"
 #include "WidgetTestApp.h"
 
+#include <QAction>
 #include <QTableView>
 #include <QTest>
+#include <QToolBar>
 
 #include <gtest/gtest.h>
 
@@ -106,4 +109,32 @@ TEST(ApplicationSchedulerWindow, AnEditKeepsTheOtherAccountsJobAndTheDaemonsWrit
     EXPECT_EQ(stored[0].scheduleTime(), later.addDays(1));
     EXPECT_EQ(stored[1].username(), "alice");
     EXPECT_EQ(stored[1].selectedDaysForSchedule(), (QList<int>{1, 3}));
+}
+
+// The application's toolbar begins with "New", which opens the sheet for a new schedule of the
+// logged-in account; the monitor's window has no such item.
+TEST(ApplicationSchedulerWindow, NewOpensTheSheetForANewScheduleOfTheLoggedInAccount) {
+    widgetTestApp();
+    TempRoot root;
+    NorvaneSchedulerController monitors(NorvaneSchedulerController::Variant::Monitor);
+    SchedulerWindow monitorWindow(monitors);
+    EXPECT_EQ(monitorWindow.toolbar()->findChild<QAction*>("NewItem"), nullptr);
+
+    NorvaneSchedulerController controller(NorvaneSchedulerController::Variant::Application);
+    const NorvaneScheduleItem session = job("alice", 0);
+    controller.setSessionItem([session] { return std::optional<NorvaneScheduleItem>(session); });
+    SchedulerWindow window(controller);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QList<QAction*> actions = window.toolbar()->actions();
+    ASSERT_FALSE(actions.isEmpty());
+    EXPECT_EQ(actions.first()->objectName(), "NewItem");
+    EXPECT_EQ(actions.first()->text(), "New");
+    actions.first()->trigger();
+    EXPECT_TRUE(controller.isEditingSchedule());
+    EXPECT_TRUE(controller.sheet().isNewSchedule());
+    EXPECT_EQ(controller.sheet().item().norvaneUserName(), "alice");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.editSheet()->isVisible(); }, 10000));
+    Shots::grab(window, "app-scheduler-new");
+    controller.cancelSchedulerEditWindow();
 }

@@ -246,6 +246,11 @@ void stopSquare(QPainter& p) {
     p.drawRect(QRectF(11, 11, 10, 10));
 }
 
+void plusMark(QPainter& p) {
+    p.drawLine(QPointF(16, 10), QPointF(16, 22));
+    p.drawLine(QPointF(10, 16), QPointF(22, 16));
+}
+
 void crossMark(QPainter& p) {
     p.drawLine(QPointF(11, 11), QPointF(21, 21));
     p.drawLine(QPointF(21, 11), QPointF(11, 21));
@@ -456,6 +461,7 @@ int main(int argc, char** argv) {
         {"drag2", {28, 16}, dragBadge()},
         {"drag3", {34, 16}, dragBadge()},
         {"drag4", {40, 16}, dragBadge()},
+        {"schedule_new", {32, 32}, toolbarIcon(QColor(60, 120, 200), plusMark)},
         {"schedule_edit", {32, 32}, toolbarIcon(QColor(60, 120, 200), pencil)},
         {"schedule_immidiate", {32, 32}, toolbarIcon(QColor(40, 150, 80), lightning)},
         {"schedule_refresh", {32, 32}, toolbarIcon(QColor(70, 140, 190), circularArrow)},
