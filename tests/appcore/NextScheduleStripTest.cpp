@@ -71,7 +71,8 @@ TEST_F(NextScheduleStrip, ALoginShowsTheAccountsNextScheduleAndTheTimerRefreshes
     Clock::setFixedNow(QDateTime());
 }
 
-// A schedule runs the saved set; a set that cannot be saved asks for files instead.
+// A schedule runs the saved set, so the strip's click opens the account's schedule over the main
+// window only once the set is saved; a set that cannot be saved asks for files instead.
 TEST_F(NextScheduleStrip, TheStripsClickOpensTheSchedulerOnlyForASavedSet) {
     RecordingWindows windows;
     controller().setWindows(&windows);
@@ -88,13 +89,14 @@ TEST_F(NextScheduleStrip, TheStripsClickOpensTheSchedulerOnlyForASavedSet) {
 
     controller().backupSet().setSelectedFilePaths({root.path("home/Documents")});
     controller().performAction("scheduleBackup:");
-    EXPECT_EQ(scheduler.count(), 1);
+    EXPECT_EQ(windows.calls.filter("showScheduleSheet").size(), 1) << windows.calls.join("\n").toStdString();
     EXPECT_EQ(windows.calls.filter("beginSheet").size(), 1);
+    EXPECT_EQ(scheduler.count(), 0);
 
     // The toolbar button saves what it can and opens the scheduler either way.
     controller().backupSet().setSelectedFilePaths({});
     controller().performAction("onSchedulerButtonClick:");
-    EXPECT_EQ(scheduler.count(), 2);
+    EXPECT_EQ(scheduler.count(), 1);
     EXPECT_FALSE(controller().backupSet().isModified());
     controller().setWindows(nullptr);
 }
@@ -117,8 +119,9 @@ TEST_F(NextScheduleStrip, TheFirstLoginNoticesButtonsBringTheMainWindowBack) {
         controller().performAction(c.button);
         EXPECT_EQ(windows.calls, QStringList{"raiseFrontWindow"}) << c.button;
         controller().backupSet().loadUsersBackupSet();
-        const bool asked =
-            scheduler.count() > 0 || !windows.calls.filter("beginSheet Schedule Backup").isEmpty();
+        const bool asked = scheduler.count() > 0 ||
+                           !windows.calls.filter("beginSheet Schedule Backup").isEmpty() ||
+                           !windows.calls.filter("showScheduleSheet").isEmpty();
         EXPECT_EQ(asked, c.scheduleOpened) << c.button;
     }
     controller().setWindows(nullptr);
