@@ -14,8 +14,8 @@
 #include "BestRound.h"
 #include "FileListWalk.h"
 #include "RatioLine.h"
+#include "ReferenceTool.h"
 
-#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -81,15 +81,8 @@ int walkOnce(Scene& s, int round) {
 int findOnce(Scene& s, const QString& find, int round, QString* error) {
     const QString output = QString("%1/find%2.txt").arg(s.tree.folder()).arg(round);
     QProcess process;
-    process.start(find, {s.tree.tree(), "-type", "f", "-fprint", output});
-    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit ||
-        process.exitCode() != 0) {
-        *error = QString::fromLocal8Bit(process.readAllStandardError());
-        return -1;
-    }
-    QFile printed(output);
-    printed.open(QIODevice::ReadOnly);
-    return int(printed.readAll().count('\n'));
+    return ReferenceTool::linesPrinted(process, find, {s.tree.tree(), "-type", "f", "-fprint", output},
+                                       output, error);
 }
 
 void BM_FileListWriterWalk(benchmark::State& state) {

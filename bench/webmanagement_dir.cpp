@@ -13,6 +13,7 @@
 #include "BenchmarkRun.h"
 #include "BestRound.h"
 #include "RatioLine.h"
+#include "ReferenceTool.h"
 #include "WMCommand.h"
 
 #include <QDir>
@@ -78,15 +79,8 @@ int lsOnce(const Scene& s, const QString& ls, int round, QString* error) {
     const QString output = QString("%1/ls%2.txt").arg(s.dir.path()).arg(round);
     QProcess process;
     process.setStandardOutputFile(output);
-    process.start(ls, {"-f", s.volume() + "/" + kFolders.at(round % kFolders.size())});
-    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit ||
-        process.exitCode() != 0) {
-        *error = QString::fromLocal8Bit(process.readAllStandardError());
-        return -1;
-    }
-    QFile printed(output);
-    printed.open(QIODevice::ReadOnly);
-    return int(printed.readAll().count('\n'));
+    return ReferenceTool::linesPrinted(
+        process, ls, {"-f", s.volume() + "/" + kFolders.at(round % kFolders.size())}, output, error);
 }
 
 void BM_WebManagementDir(benchmark::State& state) {
