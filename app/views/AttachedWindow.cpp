@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
@@ -17,6 +18,21 @@ AttachedWindow::AttachedWindow(QWidget* view, const QPointF& point, QWidget* win
     if (mSide == AttachedGeometry::Automatic)
         chooseSide();
     redisplay();
+}
+
+void AttachedWindow::performClose() {
+    if (mWindow)
+        mWindow->close();
+    else
+        close();
+}
+
+void AttachedWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Close)) {
+        performClose();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 QPointF AttachedWindow::pointOnScreen() const {

@@ -40,9 +40,13 @@ public:
     void setDrawsRoundCornerBesideArrow(bool draws);
     // Moves the attachment; Automatic chooses the side again.
     void setPoint(const QPointF& point, AttachedGeometry::Side side);
+    // The balloon belongs to the window it points into: closing it from the keyboard closes that
+    // window, and closes the balloon alone only when it points at the screen.
+    void performClose();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void chooseSide();

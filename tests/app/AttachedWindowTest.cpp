@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -116,6 +117,23 @@ TEST(AttachedWindow, TurningTheArrowOffKeepsTheWindowsSizeAndPlace) {
     EXPECT_FALSE(balloon.window.attachedGeometry().hasArrow());
     EXPECT_EQ(balloon.window.geometry(), before);
     EXPECT_EQ(balloon.view->geometry(), QRect(18, 2, 100, 50));
+}
+
+TEST(AttachedWindow, TheCloseKeyClosesTheWindowItPointsIntoElseTheBalloonAlone) {
+    appTestApp();
+    QWidget owner;
+    owner.resize(400, 300);
+    owner.show();
+    AttachedWindow attached(viewOf100By50(), QPointF(200, 150), &owner, Side::Right);
+    attached.show();
+    QTest::keySequence(&attached, QKeySequence::Close);
+    EXPECT_FALSE(owner.isVisible());
+    EXPECT_TRUE(attached.isVisible()) << "the owner's close decides what happens to its balloon";
+
+    Balloon balloon;
+    balloon.window.show();
+    QTest::keySequence(&balloon.window, QKeySequence::Close);
+    EXPECT_FALSE(balloon.window.isVisible());
 }
 
 TEST(AttachedWindow, AnAutomaticSideIsChosenOnThePrimaryScreen) {
