@@ -27,6 +27,14 @@ void BackupSetSizes::measure(const QStringList& selected, const ExclusionRules& 
     mCalculation.measure(mMeasured);
 }
 
+quint64 BackupSetSizes::totalSizeOfUserExclusion() const {
+    return TSUtility::totalSizeOfTrueEntries(mRules.localviewExcludeList());
+}
+
+quint64 BackupSetSizes::totalSizeOfDefaultExclusion() const {
+    return TSUtility::totalSizeOfTrueEntries(mRules.storedDefaults());
+}
+
 void BackupSetSizes::stop() {
     mActive = false;
     mCalculation.stop();

@@ -29,8 +29,8 @@ public:
 
     bool isRunning() const override { return mActive; }
     bool shouldExclude(const QString& path) override { return mRules.shouldExclude(path); }
-    quint64 totalSizeOfUserExclusion() const override { return 0; }
-    quint64 totalSizeOfDefaultExclusion() const override { return 0; }
+    quint64 totalSizeOfUserExclusion() const override;
+    quint64 totalSizeOfDefaultExclusion() const override;
     void setRunTotal(quint64 bytes) override;
 
 private:

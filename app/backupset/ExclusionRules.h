@@ -44,6 +44,8 @@ public:
     const QVariantMap& localviewExcludeList() const { return mLists.user; }
     // The true user rules, as the runs take them.
     const QVariantMap& userDict() const { return mUserDict; }
+    // The account's stored default list, without the system's own entries.
+    const QVariantMap& storedDefaults() const { return mLists.defaults; }
 
 private:
     Lists mLists;

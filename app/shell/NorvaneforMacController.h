@@ -197,6 +197,9 @@ public:
     void showFolderSize(FolderSizeAlert::From from);
     // Opens the preferences on their exclusion pane, unless a job runs.
     void viewExcludedFiles();
+    // The backup set's information window: the exclusions' sizes once measured on a worker.
+    void showBackupSetInfo();
+    void closeInfoWindow();
     // The session file of the deletion that runs or ran last.
     QString sessionFilePath() const { return mSessionFilePath; }
     bool isQuotaTimerActive() const { return mQuotaTimer.isActive(); }
@@ -433,6 +436,10 @@ private:
     QString mRestoreFilePath;
     QString mSelectedRemotePath;
     QString mSelectedBackupSetPath;
+    // While the information window is open; a measurement started for an earlier opening is
+    // dropped.
+    bool mInfoWindowOpen = false;
+    int mInfoGeneration = 0;
     QString mSelectedLocalPath;
     QString mSessionFilePath;
     QDBusConnection mBus = QDBusConnection::sessionBus();

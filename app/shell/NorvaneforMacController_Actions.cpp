@@ -35,6 +35,8 @@ void NorvaneforMacController::performAction(const QString& action) {
         {"showScheduledBackupLog:", [this] { showScheduledBackupLog(); }},
         {"sendErrorReport:", [this] { mScheduler.showErrorReport(); }},
         {"viewExcludedFiles:", [this] { viewExcludedFiles(); }},
+        {"showBackupSetInfo:", [this] { showBackupSetInfo(); }},
+        {"closeInfoWindow:", [this] { closeInfoWindow(); }},
         {"showBackupSetFolderSize:", [this] { showFolderSize(FolderSizeAlert::From::BackupSetRow); }},
         {"showFolderSize:", [this] { showFolderSize(FolderSizeAlert::From::TreeNode); }},
         {"showPreferencesWindow:", [this] { showPreferencesWindow(); }},

@@ -1,6 +1,7 @@
 #include "NorvaneforMacController.h"
 
 #include "BackupSet.h"
+#include "BackupSetInfo.h"
 #include "FolderSizeAlert.h"
 #include "TSLocalizedString.h"
 
@@ -13,6 +14,7 @@
 void NorvaneforMacController::viewExcludedFiles() {
     if (isJobsInProgress() || !mWindows)
         return;
+    closeInfoWindow();
     showPreferencesWindow();
     mWindows->selectExcludeTab();
 }
@@ -51,4 +53,35 @@ void NorvaneforMacController::showFolderSizeMessage(const QString& text) {
     request.defaultButton = TSLocalizedString(QStringLiteral("OK"));
     mSheets.sheetBegan(request.context);
     mWindows->beginSheet(request);
+}
+
+// The sizes walk the excluded folders: the window opens at once and shows them when the worker is
+// done, unless it was closed or opened again meanwhile.
+void NorvaneforMacController::showBackupSetInfo() {
+    if (!mWindows)
+        return;
+    mInfoWindowOpen = true;
+    const int generation = ++mInfoGeneration;
+    mWindows->showInfoWindow(BackupSetInfo());
+    QPointer<NorvaneforMacController> self(this);
+    QThread* walk = QThread::create([self, generation, rules = mBackupSet->exclusions()] {
+        const BackupSetInfo measured = BackupSetInfo::measure(rules);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, generation, measured] {
+                if (self && self->mInfoWindowOpen && generation == self->mInfoGeneration && self->mWindows)
+                    self->mWindows->showInfoWindow(measured);
+            },
+            Qt::QueuedConnection);
+    });
+    connect(walk, &QThread::finished, walk, &QObject::deleteLater);
+    walk->start();
+}
+
+void NorvaneforMacController::closeInfoWindow() {
+    if (!mInfoWindowOpen)
+        return;
+    mInfoWindowOpen = false;
+    if (mWindows)
+        mWindows->closeInfoWindow();
 }

@@ -15,6 +15,7 @@
 
 #include <optional>
 
+struct BackupSetInfo;
 class BackupSetTables;
 class NorvaneSchedulerController;
 class PreferenceController;
@@ -59,6 +60,9 @@ public:
     virtual void showPreferencesWindow(PreferenceController&) {}
     // The preferences window's exclusion pane, once the window shows.
     virtual void selectExcludeTab() {}
+    // The backup set's information window beside the main window, shown or brought up to date.
+    virtual void showInfoWindow(const BackupSetInfo&) {}
+    virtual void closeInfoWindow() {}
     // The multiple-computer window of the main window, with this computer's folder and the other
     // computers' folders of the account; its proceed comes back as multiplePCProceed().
     virtual void showMultipleMacWindow(const QString&, const QStringList&) {}

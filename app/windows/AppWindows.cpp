@@ -2,6 +2,9 @@
 
 #include "AccountListWindow.h"
 #include "ApplicationLogWindows.h"
+#include "AttachedWindow.h"
+#include "BackupSetInfo.h"
+#include "BackupSetInfoView.h"
 #include "BackupSetTables.h"
 #include "BandwidthTestWindow.h"
 #include "FolderNameWindow.h"
@@ -211,6 +214,29 @@ void AppWindows::showPreferencesWindow(PreferenceController& controller) {
         return;
     }
     mPreferences->showWindow();
+}
+
+// A balloon pointing at the main window's information button; it goes with the main window.
+void AppWindows::showInfoWindow(const BackupSetInfo& info) {
+    if (!mInfoWindow) {
+        MainWindow* main = mainWindow();
+        QWidget* button = main->backupSetInfoButton();
+        auto* view = new BackupSetInfoView;
+        connect(view, &BackupSetInfoView::viewExcludedFilesRequested, this,
+                [this] { emit actionTriggered(QStringLiteral("viewExcludedFiles:")); });
+        const QPointF point = button->mapTo(main, button->rect().center());
+        mInfoWindow = new AttachedWindow(view, point, main);
+        mInfoWindow->setAttribute(Qt::WA_DeleteOnClose);
+        connect(main, &QObject::destroyed, mInfoWindow.data(), &QObject::deleteLater);
+        mInfoView = view;
+        mInfoWindow->show();
+    }
+    mInfoView->render(info);
+}
+
+void AppWindows::closeInfoWindow() {
+    if (mInfoWindow)
+        mInfoWindow->close();
 }
 
 void AppWindows::selectExcludeTab() {

@@ -12,6 +12,8 @@
 class AccountListWindow;
 class DropOperation;
 class ApplicationLogWindows;
+class AttachedWindow;
+class BackupSetInfoView;
 class BandwidthTestWindow;
 class KeyWindows;
 class FolderNameWindow;
@@ -65,6 +67,8 @@ public:
     void showTimeMachineNotice(const QString& icon, bool isNorvaneApplication) override;
     void showBackupSetTables(BackupSetTables& tables) override;
     void showScheduleSheet(NorvaneSchedulerController& controller) override;
+    void showInfoWindow(const BackupSetInfo& info) override;
+    void closeInfoWindow() override;
     // The answer to a name the folder-name window handed on: empty closes it, a refusal is shown.
     void folderNameAnswered(const QString& refusal);
     void renderNextSchedule(const QString& message) override;
@@ -109,6 +113,8 @@ private:
     QPointer<BackupSetTables> mTables;
     std::unique_ptr<ApplicationLogWindows> mLogWindows;
     QPointer<ScheduleEditSheet> mScheduleSheet;
+    QPointer<AttachedWindow> mInfoWindow;
+    QPointer<BackupSetInfoView> mInfoView;
     QList<MenuSection> mMenus;
     std::optional<QRect> mStoredMainFrame;
     DropOperation* mDrops = nullptr;

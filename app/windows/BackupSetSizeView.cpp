@@ -3,9 +3,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
+#include <QToolButton>
 
 BackupSetSizeView::BackupSetSizeView(QWidget* parent)
-    : QWidget(parent), mLevel(new QProgressBar(this)), mText(new QLabel(mLevel)) {
+    : QWidget(parent), mLevel(new QProgressBar(this)), mText(new QLabel(mLevel)),
+      mInfo(new QToolButton(this)) {
     setObjectName(QStringLiteral("BackupSetSizeView"));
     mLevel->setObjectName(QStringLiteral("BackupSetSizeLevel"));
     mText->setObjectName(QStringLiteral("BackupSetSizeText"));
@@ -18,6 +20,12 @@ BackupSetSizeView::BackupSetSizeView(QWidget* parent)
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(mLevel);
+    mInfo->setObjectName(QStringLiteral("BackupSetInfoButton"));
+    mInfo->setText(QStringLiteral("i"));
+    mInfo->setToolTip(QStringLiteral("What the exclusions keep out of the backup set"));
+    mInfo->setAutoRaise(true);
+    layout->addWidget(mInfo);
+    connect(mInfo, &QToolButton::clicked, this, &BackupSetSizeView::infoRequested);
 }
 
 void BackupSetSizeView::render(const MainWindowState& state) {

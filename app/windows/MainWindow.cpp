@@ -17,6 +17,7 @@
 #include "ToolBarSet.h"
 #include "WindowShots.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QEvent>
@@ -25,8 +26,10 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -64,6 +67,24 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     layout->addLayout(buildBottomStrip(ground));
     layout->addWidget(mThrottle);
     setCentralWidget(ground);
+    qApp->installEventFilter(this);
+}
+
+QWidget* MainWindow::backupSetInfoButton() const {
+    return mBackupSetSize->infoButton();
+}
+
+// A press a child ignores travels on to its parents; the same press closes once.
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->window() == this) {
+        const auto* press = static_cast<QMouseEvent*>(event);
+        if (press->button() == Qt::LeftButton && press->timestamp() != mLastClosingPress) {
+            mLastClosingPress = press->timestamp();
+            emit actionTriggered(QStringLiteral("closeInfoWindow:"));
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 QPushButton* MainWindow::button(const QString& title, const QString& name, QWidget* parent) {
@@ -79,6 +100,8 @@ QHBoxLayout* MainWindow::buildBottomStrip(QWidget* ground) {
     mNote->setWordWrap(true);
     mQuota = new QuotaView(ground);
     mBackupSetSize = new BackupSetSizeView(ground);
+    connect(mBackupSetSize, &BackupSetSizeView::infoRequested, this,
+            [this] { emit actionTriggered(QStringLiteral("showBackupSetInfo:")); });
     mThrottle = new ThrottleView(ground);
     connect(mThrottle, &ThrottleView::throttleToggled, this, &MainWindow::throttleToggled);
     connect(mThrottle, &ThrottleView::throttleValueChosen, this, &MainWindow::throttleValueChosen);

@@ -48,6 +48,8 @@ public:
     QPushButton* upgradeButton() const { return mUpgrade; }
     QPushButton* trashButton() const { return mTrash; }
     TSScrollingMessageView* scheduleMessageView() const { return mScheduleMessage; }
+    // The button the backup set's information window points at.
+    QWidget* backupSetInfoButton() const;
 
 signals:
     void minimised();
@@ -65,6 +67,8 @@ protected:
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // A left click anywhere in the window first closes the backup set's information window.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     static QPushButton* button(const QString& title, const QString& name, QWidget* parent);
@@ -89,6 +93,7 @@ private:
     QLabel* mNote = nullptr;
     QuotaView* mQuota = nullptr;
     BackupSetSizeView* mBackupSetSize = nullptr;
+    quint64 mLastClosingPress = 0;
     ThrottleView* mThrottle = nullptr;
     TSScrollingMessageView* mScheduleMessage = nullptr;
 };

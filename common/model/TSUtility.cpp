@@ -255,17 +255,7 @@ QString extensionOf(const QString& path) {
 quint64 exclusionTotal(const QString& user, const QVariantMap& excluded, const QString& kind) {
     if (user.isEmpty() || excluded.isEmpty())
         return 0;
-    const QVariantMap paths = excluded.value(user).toMap().value(kind).toMap();
-    quint64 total = 0;
-    for (auto it = paths.cbegin(); it != paths.cend(); ++it) {
-        if (!it.value().toBool())
-            continue;
-        struct stat status;
-        if (!statPath(it.key(), &status))
-            continue;
-        total += S_ISDIR(status.st_mode) ? walkSum(it.key()) : contentSize(status);
-    }
-    return total;
+    return TSUtility::totalSizeOfTrueEntries(excluded.value(user).toMap().value(kind).toMap());
 }
 
 } // namespace
@@ -480,6 +470,19 @@ quint64 TSUtility::sizeOfFileForUserWithExcludedDictionary(const QString& path, 
         return !stopped;
     });
     return size;
+}
+
+quint64 TSUtility::totalSizeOfTrueEntries(const QVariantMap& paths) {
+    quint64 total = 0;
+    for (auto it = paths.cbegin(); it != paths.cend(); ++it) {
+        if (!it.value().toBool())
+            continue;
+        struct stat status;
+        if (!statPath(it.key(), &status))
+            continue;
+        total += S_ISDIR(status.st_mode) ? walkSum(it.key()) : contentSize(status);
+    }
+    return total;
 }
 
 quint64 TSUtility::totalSizeOfUserExclusionForUser(const QString& user, const QVariantMap& excluded) {

@@ -128,6 +128,9 @@ public:
     // marked true: a folder counts its walk, anything else its size.
     static quint64 totalSizeOfUserExclusionForUser(const QString& user, const QVariantMap& excluded);
     static quint64 totalSizeOfDefaultExclusionForUser(const QString& user, const QVariantMap& excluded);
+    // The size of the true entries of one exclusion list: a folder counts what it holds, a file
+    // its own size; missing items count nothing.
+    static quint64 totalSizeOfTrueEntries(const QVariantMap& paths);
     // Whether the path is, or lies inside, a folder of the entry's "User specified Exclusion"
     // marked true.
     static bool shouldExcludeUserFile(const QString& path, const QVariantMap& userEntry);

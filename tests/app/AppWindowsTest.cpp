@@ -1,5 +1,7 @@
 #include "AppWindows.h"
 #include "AppTestApp.h"
+#include "AttachedWindow.h"
+#include "BackupSetInfo.h"
 #include "FolderNameWindow.h"
 #include "MainWindow.h"
 #include "MainWindowState.h"
@@ -10,11 +12,14 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -101,4 +106,46 @@ TEST(AppWindows, TheScheduleSheetOpensOverTheMainWindow) {
     EXPECT_TRUE(QTest::qWaitFor([sheet] { return sheet->isVisible(); }, 10000));
     scheduler.cancelSchedulerEditWindow();
     EXPECT_FALSE(sheet->isVisible());
+}
+
+// The information button opens the balloon; its button leads to the exclusions, and a left click
+// anywhere in the main window first closes it.
+TEST(AppWindows, TheInformationWindowPointsAtItsButtonAndAClickInTheMainWindowClosesIt) {
+    appTestApp();
+    TempRoot root;
+    AppWindows windows(QStringLiteral("Norvane for Mac"));
+    MainWindowState state;
+    state.visible = true;
+    windows.renderMainWindow(state);
+    QSignalSpy actions(&windows, &AppWindows::actionTriggered);
+    auto* info = windows.mainWindow()->findChild<QToolButton*>(QStringLiteral("BackupSetInfoButton"));
+    ASSERT_NE(info, nullptr);
+    info->click();
+    EXPECT_EQ(actions.takeFirst().value(0).toString(), "showBackupSetInfo:");
+
+    BackupSetInfo measured;
+    measured.measuring = false;
+    measured.userExclusionBytes = 70;
+    windows.showInfoWindow(BackupSetInfo());
+    windows.showInfoWindow(measured);
+    const QList<AttachedWindow*> balloons = [] {
+        QList<AttachedWindow*> found;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* each = qobject_cast<AttachedWindow*>(top); each && each->isVisible())
+                found << each;
+        return found;
+    }();
+    ASSERT_EQ(balloons.size(), 1) << "a second showing brings the first up to date";
+    const QPointer<AttachedWindow> balloon = balloons.first();
+    EXPECT_EQ(balloon->findChild<QLabel*>(QStringLiteral("UserExclusionSize"))->text(),
+              "Your exclusions: 70 bytes");
+    balloon->findChild<QPushButton*>(QStringLiteral("ViewExcludedFilesButton"))->click();
+    EXPECT_EQ(actions.takeFirst().value(0).toString(), "viewExcludedFiles:");
+    EXPECT_TRUE(actions.isEmpty()) << "a click in the balloon is not a click in the main window";
+
+    QTest::mouseClick(windows.mainWindow()->centralWidget(), Qt::LeftButton);
+    ASSERT_FALSE(actions.isEmpty());
+    EXPECT_EQ(actions.first().value(0).toString(), "closeInfoWindow:");
+    windows.closeInfoWindow();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return balloon == nullptr || !balloon->isVisible(); }, 5000));
 }

@@ -86,8 +86,10 @@ TEST(ScheduleStrip, AClickOnTheTextAsksTheMainWindowToScheduleABackup) {
 
     QSignalSpy actions(&window, &MainWindow::actionTriggered);
     QTest::mouseClick(strip, Qt::LeftButton, {}, strip->scrollingTextview()->geometry().center());
-    ASSERT_EQ(actions.count(), 1);
-    EXPECT_EQ(actions.at(0).at(0).toString(), "scheduleBackup:");
+    ASSERT_EQ(actions.count(), 2);
+    EXPECT_EQ(actions.at(0).at(0).toString(), "closeInfoWindow:")
+        << "any click in the window closes it first";
+    EXPECT_EQ(actions.at(1).at(0).toString(), "scheduleBackup:");
 
     window.renderNextSchedule("No scheduled jobs");
     EXPECT_EQ(strip->scrollingTextview()->text(), "No scheduled jobs");

@@ -1,3 +1,5 @@
+#include "BackupSetInfo.h"
+#include "ExclusionRules.h"
 #include "RecordingWindows.h"
 #include "SharedFileChecks.h"
 #include "ShellWorld.h"
@@ -45,10 +47,50 @@ TEST_F(FolderSizeShell, ViewingTheExcludedFilesOpensTheExclusionPaneUnlessAJobRu
     EXPECT_FALSE(windows.calls.contains("selectExcludeTab"));
 
     controller().flags().backupRunning = false;
+    controller().performAction("showBackupSetInfo:");
     controller().performAction("viewExcludedFiles:");
-    EXPECT_EQ(windows.calls.filter(QRegularExpression("Preferences|ExcludeTab")),
-              (QStringList{"showPreferencesWindow", "selectExcludeTab"}));
+    EXPECT_EQ(windows.calls.filter(QRegularExpression("Preferences|ExcludeTab|closeInfo")),
+              (QStringList{"closeInfoWindow", "showPreferencesWindow", "selectExcludeTab"}));
     controller().setWindows(nullptr);
+}
+
+// The window opens at once; the exclusions' sizes follow from a worker, and a window closed or
+// opened again meanwhile is never given an earlier opening's figures.
+TEST_F(FolderSizeShell, TheInformationWindowShowsTheExclusionsSizesOnceMeasured) {
+    RecordingWindows windows;
+    controller().setWindows(&windows);
+    const QString measuring =
+        "showInfoWindow Default exclusions: Calculating... / Your exclusions: Calculating...";
+
+    controller().performAction("showBackupSetInfo:");
+    EXPECT_EQ(windows.calls.filter("InfoWindow"), QStringList{measuring});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return windows.calls.filter("InfoWindow").size() == 2; }, 20000));
+    EXPECT_EQ(windows.calls.filter("InfoWindow").last(),
+              "showInfoWindow Default exclusions: 0 bytes / Your exclusions: 0 bytes");
+
+    windows.calls.clear();
+    controller().performAction("showBackupSetInfo:");
+    controller().performAction("closeInfoWindow:");
+    controller().performAction("closeInfoWindow:");
+    QTest::qWait(300);
+    EXPECT_EQ(windows.calls.filter("InfoWindow"), (QStringList{measuring, "closeInfoWindow"}));
+    controller().setWindows(nullptr);
+}
+
+TEST(BackupSetInfo, EachListCountsItsTrueEntriesAndNothingMissing) {
+    TempRoot root;
+    writeBytes(root.path("cache/a.bin"), QByteArray(3000, 'a'));
+    writeBytes(root.path("cache/deep/b.bin"), QByteArray(1000, 'b'));
+    writeBytes(root.path("kept/c.bin"), QByteArray(500, 'c'));
+    writeBytes(root.path("notes.txt"), QByteArray(70, 'n'));
+    ExclusionRules::Lists lists;
+    lists.defaults = {{root.path("cache"), true}, {root.path("kept"), false}};
+    lists.user = {{root.path("notes.txt"), true}, {root.path("gone"), true}};
+    const BackupSetInfo info = BackupSetInfo::measure(ExclusionRules(lists));
+    EXPECT_FALSE(info.measuring);
+    EXPECT_EQ(info.defaultExclusionBytes, 4000u);
+    EXPECT_EQ(info.userExclusionBytes, 70u);
+    EXPECT_EQ(info.userExclusionText(), "Your exclusions: 70 bytes");
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BackupSetInfo.h"
+
 #include "ShellWindows.h"
 #include "UserDefaults.h"
 
@@ -56,6 +58,10 @@ public:
     void openLogFile(const QString& path) override { calls << "openLogFile " + path; }
     void showScheduleSheet(NorvaneSchedulerController&) override { calls << "showScheduleSheet"; }
     void selectExcludeTab() override { calls << "selectExcludeTab"; }
+    void showInfoWindow(const BackupSetInfo& info) override {
+        calls << "showInfoWindow " + info.defaultExclusionText() + " / " + info.userExclusionText();
+    }
+    void closeInfoWindow() override { calls << "closeInfoWindow"; }
     void showPreferencesWindow(PreferenceController& controller) override {
         calls << "showPreferencesWindow";
         preferences = &controller;
