@@ -11,7 +11,6 @@
 #include "LoginDetails.h"
 #include "NorvaneProcessLibController.h"
 #include "NorvaneScheduleItem.h"
-#include "ProgressWindowState.h"
 #include "RunHost.h"
 #include "RunListFiles.h"
 #include "RunRules.h"
@@ -214,8 +213,6 @@ public:
     ProgressWindowView* progressWindowView();
     // Shows the window's state in the window, where there is one.
     void renderProgressWindow();
-    // What the progress window shows; the run reads it, never the window.
-    ProgressWindowState mProgressState;
 
 private:
     // The 3-second throttle refresh of a run lives until the window is closed at the run's end.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "NorvaneScheduleItem.h"
+#include "ProgressWindowState.h"
 #include "RunExclusions.h"
 #include "RunProfile.h"
 #include "RunSentFiles.h"
@@ -84,6 +85,9 @@ struct DaemonRunFields : RunTotals, RunSentFiles {
     bool isProgressActivated = false;
     bool isBackupSetNil = false;
     bool isGreaterThan30Min = false;
+
+    // What the progress window shows; the run reads it, never the window.
+    ProgressWindowState mProgressState;
 
     // --- Run fields of engine output and errors ---
     // Files not transferred, path -> reason.

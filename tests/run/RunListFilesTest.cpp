@@ -73,6 +73,9 @@ TEST(RunListFiles, EachProgramsListsAndSourceFilesAreItsOwn) {
             EXPECT_EQ(readText(source), "/a\n/b ü") << c.name << engine;
             EXPECT_EQ(QFileInfo(source).permissions() & 0x0077, 0) << c.name;
         }
+        EXPECT_EQ(files.getBackupsetSize(1), 0.0) << c.name << ": no size file";
+        tessaryExtension::saveToFile(" 524288\n", host.runFilePath(c.profile.files.requestSize[1]));
+        EXPECT_EQ(files.getBackupsetSize(2), 0.5) << c.name;
         EXPECT_TRUE(host.lines.isEmpty()) << c.name;
         EXPECT_EQ(host.stops, 0) << c.name;
     }

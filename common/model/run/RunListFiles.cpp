@@ -64,6 +64,15 @@ bool RunListFiles::updateTransferFilesForEngine(int engine, double* availableLim
     return writeSource(engine, kept.join('\n'));
 }
 
+double RunListFiles::getBackupsetSize(int engine) const {
+    const QString text =
+        tessaryExtension::loadStringFromFile(mHost.runFilePath(mFiles.requestSize[engine == 1 ? 0 : 1]))
+            .trimmed();
+    if (text.isEmpty() || text == QLatin1String("0"))
+        return 0.0;
+    return text.toDouble() / kBytesPerMegabyte;
+}
+
 bool RunListFiles::writeFile(const QVariantMap& details) {
     return FileListWalk::writeListFile(details.value("fileName").toString(),
                                        details.value("bakupsetContents").toString());

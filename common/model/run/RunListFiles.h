@@ -26,6 +26,8 @@ public:
     // Whole megabytes count, a part of one not at all. Without either list the source file stays
     // whole. False, with the run stopped, when the source file could not be written.
     bool updateTransferFilesForEngine(int engine, double* availableLimit);
+    // Megabytes of the engine's request size file; 0 without one.
+    double getBackupsetSize(int engine) const;
     // {"fileName": path, "bakupsetContents": text}, written as a list file.
     static bool writeFile(const QVariantMap& details);
 

@@ -69,7 +69,8 @@ RunProfile RunProfile::daemon() {
     const Files files{"ScheduleBackupProgressFilePath",
                       {"SchedulerSourceAFilePath", "SchedulerSourceBFilePath"},
                       {"ScheduleBackupRequestListA", "ScheduleBackupRequestListB"},
-                      {"ScheduleBackupRequestIncrementListA", "ScheduleBackupRequestIncrementListB"}};
+                      {"ScheduleBackupRequestIncrementListA", "ScheduleBackupRequestIncrementListB"},
+                      {"ScheduleBackupRequestSizeA", "ScheduleBackupRequestSizeB"}};
     return RunProfile{"daemon", daemonClassic(), daemonOrka(), "DSSLPort", "NonSSLPort", QString(), files};
 }
 
@@ -77,7 +78,8 @@ RunProfile RunProfile::application() {
     const Files files{"InteractiveBackupProgressFilePath",
                       {"SourceAFilePath", "SourceBFilePath"},
                       {"InteractiveBackupRequestListA", "InteractiveBackupRequestListB"},
-                      {"InteractiveBackupRequestIncrementListA", "InteractiveBackupRequestIncrementListB"}};
+                      {"InteractiveBackupRequestIncrementListA", "InteractiveBackupRequestIncrementListB"},
+                      {"InteractiveBackupRequestSizeA", "InteractiveBackupRequestSizeB"}};
     return RunProfile{
         "application", applicationClassic(), applicationOrka(), "SSLPort", "NonSSLPort", "--port=443", files};
 }

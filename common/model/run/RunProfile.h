@@ -18,6 +18,8 @@ struct RunProfile {
         // The quota trim's candidates: the files asked for, the files changed since.
         QString requestList[2];
         QString incrementList[2];
+        // The bytes the files asked for hold.
+        QString requestSize[2];
     };
 
     QString name;
