@@ -11,7 +11,8 @@
 #include "LoginDetails.h"
 #include "NorvaneProcessLibController.h"
 #include "NorvaneScheduleItem.h"
-#include "ProgressWindowState.h"
+#include "RunHost.h"
+#include "RunListFiles.h"
 #include "RunRules.h"
 #include "RunSizeHost.h"
 #include "RunState.h"
@@ -67,7 +68,8 @@ class NorvaneDaemonController : public QObject,
                                 public DaemonRunFields,
                                 public RunRules,
                                 public DaemonFileIndex,
-                                public EngineStarts {
+                                public EngineStarts,
+                                public RunHost {
     Q_OBJECT
 public:
     explicit NorvaneDaemonController(QObject* parent = nullptr);
@@ -212,18 +214,6 @@ public:
     ProgressWindowView* progressWindowView();
     // Shows the window's state in the window, where there is one.
     void renderProgressWindow();
-    // What the progress window shows; the run reads it, never the window.
-    ProgressWindowState mProgressState;
-
-    // Run counters reset before each run.
-    quint64 mTotalSize = 0;
-    quint64 mIntermediateSize = 0;
-    quint64 mIndividualFileSize = 0;
-    int mNumberOfBackup = 0;
-    bool mRetryFlag = false;
-    bool bNoBackup2GBLimit = false;
-    QString mEngineOneErrorStr;
-    QString mEngineTwoErrorStr;
 
 private:
     // The 3-second throttle refresh of a run lives until the window is closed at the run's end.
@@ -231,6 +221,11 @@ private:
     void showThrottleSetting();
 
 public:
+    // --- The run's host (RunHost) ---
+    QString runFilePath(const QString& key) const override { return pathForApplicationKey(key); }
+    void logRunLine(const QString& message) override;
+    void stopRun() override;
+
     // --- Engine callbacks (NorvaneProcessLibController) ---
     void updateProgress(const QString& text, NorvaneProcessLib* engine) override;
     void getError(const QString& text, NorvaneProcessLib* engine) override;
@@ -281,13 +276,11 @@ public:
     // The file-list writer's thread body: walks the backup set, deals the files into the lists of
     // the two engines and starts each engine on the main thread with its first list.
     void writeBackupsetObjectsToFile(const QStringList& backupSet);
-    // Copies a written list into the engine's source file (1: engine one, any other: engine two).
-    void setSourceFileContents(const QString& listPath, int engine);
+    // The run's list files (see RunListFiles; engine 1: engine one, any other: engine two); false
+    // when the source file could not be written, which stops the run.
+    bool setSourceFileContents(const QString& listPath, int engine);
     bool isMultipleMacEnabled() const;
-    // Keeps the entries of the engine's candidate lists that fit the available megabytes, lowers
-    // them by what was kept and makes the kept entries the engine's source file.
-    void updateTransferFilesForEngine(NorvaneProcessLib* engine, double* availableLimit, double backupSize);
-    // Writes {"fileName", "bakupsetContents"} atomically, making the folder first.
+    bool updateTransferFilesForEngine(NorvaneProcessLib* engine, double* availableLimit, double backupSize);
     bool writeFile(const QVariantMap& details);
     // The path of the writer's list with the given number.
     QString scheduleBackupListPath(int number) const;
@@ -409,7 +402,6 @@ private:
     void markRunEnded();
     void flushRunRecords(NorvaneProcessLib* engine);
     void clearRunLists();
-    void logRunLine(const QString& message);
     void reportMaintenance();
     int unlistedFileCount();
     bool nothingBackedUp() const;
@@ -676,6 +668,7 @@ private:
 private:
     std::unique_ptr<NorvaneProcessLib> mEngineOne;
     std::unique_ptr<NorvaneProcessLib> mEngineTwo;
+    RunListFiles mListFiles{*this, mRunProfile};
     std::unique_ptr<ContinuousProtection> mContinuousProtection;
     std::unique_ptr<SystemIdleTimer> mIdleTimer;
     std::unique_ptr<DisplayController> mNotificationDisplayController;

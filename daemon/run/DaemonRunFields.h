@@ -1,9 +1,12 @@
 #pragma once
 
 #include "NorvaneScheduleItem.h"
+#include "ProgressWindowState.h"
 #include "RunExclusions.h"
 #include "RunProfile.h"
+#include "RunSentFiles.h"
 #include "RunState.h"
+#include "RunTotals.h"
 
 #include <QDateTime>
 #include <QList>
@@ -21,7 +24,7 @@ class QTimer;
 
 // The fields of the daemon's controller that its areas share while a run goes on, with the
 // names the runs' design gives them. The controller derives from it; it holds no behaviour.
-struct DaemonRunFields {
+struct DaemonRunFields : RunTotals, RunSentFiles {
     // --- Run fields shared by the areas ---
     // The run's counts, the guards of its end and its engines' retry state.
     RunState mRun;
@@ -83,11 +86,10 @@ struct DaemonRunFields {
     bool isBackupSetNil = false;
     bool isGreaterThan30Min = false;
 
+    // What the progress window shows; the run reads it, never the window.
+    ProgressWindowState mProgressState;
+
     // --- Run fields of engine output and errors ---
-    // Files each engine finished in this run and files the tool found in sync: path -> size.
-    QVariantMap mEngineOneBackupFileList;
-    QVariantMap mEngineTwoBackupFileList;
-    QVariantMap mTotalSyncFileList;
     // Files not transferred, path -> reason.
     QVariantMap mUnTransferredBackupFileList;
     QVariantMap mUnTransferredRestoreFileList;

@@ -406,6 +406,16 @@ void NorvaneDaemonController::clearTheBackupStatusDueToErrors(NorvaneProcessLib*
     trace("End of clearTheBackupStatusDueToErrors");
 }
 
+// A run that cannot go on ends as a failure at once; the ends of its stopped engines find it
+// over, and no second outcome is reported.
+void NorvaneDaemonController::stopRun() {
+    trace("The run is stopped: a list of files to transfer could not be written");
+    mFilesEnumerationDone = true;
+    mLogOnce = true;
+    stopRunningEngines();
+    cleanUpSection();
+}
+
 // --- Transfer processes left by a crash ---
 
 QString NorvaneDaemonController::transferProcessesPath() const {

@@ -354,7 +354,8 @@ bool NorvaneDaemonController::continueBackupOrRestoreForEngine(NorvaneProcessLib
     const int number = engineNumber(engine);
     if (number == 0 || !QFileInfo::exists(list) || mBackupsetCountOnTheFly > mBackupsetFileCount)
         return false;
-    setSourceFileContents(list, number);
+    if (!setSourceFileContents(list, number))
+        return false;
     (number == 1 ? mEngineOneBackupFileList : mEngineTwoBackupFileList).clear();
     return true;
 }

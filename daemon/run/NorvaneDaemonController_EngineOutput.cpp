@@ -4,72 +4,29 @@
 #include "Clock.h"
 #include "DaemonTrace.h"
 #include "EngineKind.h"
+#include "EngineProgressRecord.h"
 #include "Extention.h"
-#include "FileTransferData.h"
 #include "NorvaneProcessLib.h"
 #include "OnlineLogController.h"
 #include "ProgressFigures.h"
 #include "TSBackupProgressLogger.h"
-#include "TSSYNCParser.h"
 #include "TSUtility.h"
 #include "ThumbnailController.h"
-#include "tessaryExtension.h"
 
 #include <QFileInfo>
-#include <QThread>
 #include <QTimer>
 
 namespace {
 
 using Controller = NorvaneDaemonController;
 
-const QString kFullBackupLabel = QStringLiteral("[Full Backup]");
-const QString kIncrementalBackupLabel = QStringLiteral("[Incremental Backup]");
-const QString kSyncFileLabel = QStringLiteral("[Sync File]");
-// The tool's other lines are shorter than any progress record.
-constexpr qsizetype kLongestNonRecordLine = 75;
+using ProgressRecord = EngineProgressRecord;
+
+const QString& kFullBackupLabel = EngineProgressRecord::kFullBackupLabel;
+const QString& kSyncFileLabel = EngineProgressRecord::kSyncFileLabel;
 // In-sync records put their file on the window only every this many.
 constexpr int kSyncRecordsPerDisplay = 200;
 constexpr double kBytesPerMegabyte = 1048576.0;
-// Path-table indices of the size request files of the two engines' lists.
-
-// One parsed progress record of the tool, as the run reads it.
-struct ProgressRecord {
-    QString label;
-    QString path;
-    double size = 0;
-    double offset = 0;
-    double totalTransfer = 0;
-    double cumulativeSize = 0;
-    bool complete = false;
-    QString rate;
-};
-
-QString transferLabel(const QString& type) {
-    if (type.startsWith(QLatin1String("FULL")) || type.startsWith(QLatin1String("Full Backup")))
-        return kFullBackupLabel;
-    if (type.startsWith(QLatin1String("INCREMENTAL")) || type.startsWith(QLatin1String("Incremental Backup")))
-        return kIncrementalBackupLabel;
-    if (type.startsWith(QLatin1String("FILE IN SYNC")) || type.startsWith(QLatin1String("Sync File")))
-        return kSyncFileLabel;
-    return QString();
-}
-
-// A record naming the file "(null)" is not a record of any file.
-std::optional<ProgressRecord> progressRecord(const FileTransferData& data) {
-    if (data.File() == QLatin1String("(null)"))
-        return std::nullopt;
-    ProgressRecord record;
-    record.label = transferLabel(data.TransferType());
-    record.path = data.File().isEmpty() ? QString() : "/" + data.File();
-    record.size = data.FileSize().toDouble();
-    record.offset = data.OffSet().toDouble();
-    record.totalTransfer = data.TotalTransfer().toDouble();
-    record.cumulativeSize = data.CumalativeSize().toDouble();
-    record.complete = data.Percentage().toDouble() == 100.0;
-    record.rate = data.TransferRate();
-    return record;
-}
 
 QString sizeText(double size) {
     return TSUtility::formatedFileSizeAsString(QVariant::fromValue(quint64(size)));
@@ -139,9 +96,9 @@ void putOnCurrentFileLine(ProgressWindowState& shown, const ProgressRecord& reco
     shown.engineOne.mode = mode;
 }
 
-// In-sync records come by the thousand: they yield a moment each and show only now and then.
+// In-sync records come by the thousand: they show only now and then, and never hold up the main
+// thread, which a million unchanged files would otherwise keep asleep for minutes.
 void showSyncRecord(Controller& controller, const ProgressRecord& record) {
-    QThread::usleep(100);
     ++controller.mSyncFilesCountTheFly;
     if (controller.mSyncFilesCountTheFly % kSyncRecordsPerDisplay != 0)
         return;
@@ -271,18 +228,13 @@ void NorvaneDaemonController::updateProgress(const QString& text, NorvaneProcess
 
 void NorvaneDaemonController::parseOutput(const QString& text, NorvaneProcessLib* engine) {
     showProgressPage(*this);
-    FileTransferData data;
-    for (const QString& line : text.split('\n')) {
-        if (line.isEmpty())
-            continue;
-        const int parsed = TSSYNCParser::ParseLineStr(line, data, 0);
+    EngineProgressRecord::forEachLine(text, [this, engine](const std::optional<ProgressRecord>& record) {
         specialErrorOnAccountMove = false;
-        if (parsed == 0 && line.size() > kLongestNonRecordLine)
-            if (const std::optional<ProgressRecord> record = progressRecord(data))
-                handleProgressRecord(*this, *record, engine);
+        if (record)
+            handleProgressRecord(*this, *record, engine);
         // A retry shown for an engine that is producing output again is over.
         mProgressState.clearRetryTexts();
-    }
+    });
     renderProgressWindow();
 }
 
@@ -299,12 +251,7 @@ void NorvaneDaemonController::updateBackupRestoreScreenTime(const QTimer* timer)
 }
 
 double NorvaneDaemonController::getBackupsetSize(NorvaneProcessLib* engine) const {
-    const QString path = pathForApplicationFile(engine == engineOne() ? kScheduleBackupRequestSizeA
-                                                                      : kScheduleBackupRequestSizeB);
-    const QString text = tessaryExtension::loadStringFromFile(path).trimmed();
-    if (text.isEmpty() || text == QLatin1String("0"))
-        return 0.0;
-    return text.toDouble() / kBytesPerMegabyte;
+    return mListFiles.getBackupsetSize(engine == engineOne() ? 1 : 2);
 }
 
 int NorvaneDaemonController::FindOperationStatus() const {

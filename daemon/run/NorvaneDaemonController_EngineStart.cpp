@@ -179,7 +179,8 @@ void NorvaneDaemonController::fireBackupProcessForEnginge2WithFile(const QString
 // Only engine one's start runs the elapsed time.
 void NorvaneDaemonController::startClassicEngine(int engine, const QString& listPath) {
     const QString operation = QString("fireBackupProcessForEnginge%1WithFile").arg(engine);
-    setSourceFileContents(listPath, engine);
+    if (!setSourceFileContents(listPath, engine))
+        return;
     trace("Start of " + operation + "  ");
     countEngineStart();
     const EngineStart start = engineStartFor(engine, EngineStart::Way::FirstStart, QString());
@@ -206,7 +207,8 @@ void NorvaneDaemonController::startOrkaEngine(int engine, const QString& listPat
 void NorvaneDaemonController::OrkafireBackupProcessForEngine(int engine, const QString& listPath) {
     mIsUseSSL = false;
     mBandwidthFilePath = engine == 1 ? mBandwidthFilePath1 : mBandwidthFilePath2;
-    setSourceFileContents(listPath, engine);
+    if (!setSourceFileContents(listPath, engine))
+        return;
     ++mBackupsetCountOnTheFly;
     trace("Start of fireBackupProcessForEnginge1WithFile");
     mIntermediateSize = mIndividualFileSize = 0;

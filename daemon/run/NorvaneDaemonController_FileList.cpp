@@ -17,17 +17,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSet>
 #include <QThread>
 
-#include <cmath>
 #include <functional>
 
 namespace {
 
 constexpr int kRetriesBeforeGivingUp = 14;
-constexpr double kBytesPerMegabyte = 1048576.0;
 
 // The writer's thread waits for the main thread, which owns the run's state and the engines;
 // called on the main thread itself (a run driven synchronously), the work runs at once. Once the
@@ -50,16 +47,6 @@ void onThreadOf(NorvaneDaemonController* controller, const std::function<void()>
 
 bool isMultipleMacOn(const QVariantMap& state) {
     return state.value("EnableMultipleMacBackupKey").toString() == QLatin1String("1");
-}
-
-QStringList candidateEntries(const QString& path) {
-    const QString text = QFileInfo::exists(path) ? tessaryExtension::loadStringFromFile(path) : QString();
-    QStringList entries;
-    for (const QString& entry : text.split(QRegularExpression("[\r\n]"))) {
-        if (!entry.isEmpty() && entry != QLatin1String(" "))
-            entries << entry;
-    }
-    return entries;
 }
 
 } // namespace
@@ -248,7 +235,8 @@ void NorvaneDaemonController::publishWrittenList(const QString& path, int engine
                                                  int fileCount) {
     ++mBackupsetFileCount;
     mRun.mTotalFileCount = fileCount;
-    if (!firstOfEngine)
+    // A run that ended meanwhile (a list it could not write stops it) starts no engine.
+    if (!firstOfEngine || !mIsRunning)
         return;
     if (engine == 1)
         fireBackupProcessForEnginge1WithFile(path);
@@ -358,23 +346,17 @@ void NorvaneDaemonController::writerStopTail(int fileCount) {
     mISCDPBackupRunning = false;
 }
 
-void NorvaneDaemonController::setSourceFileContents(const QString& listPath, int engine) {
-    if (!QFileInfo::exists(listPath))
-        return;
-    const QString source =
-        pathForApplicationFile(engine == 1 ? kSchedulerSourceAFilePath : kSchedulerSourceBFilePath);
-    QFile::remove(source);
-    FileListWalk::writeListFile(source, tessaryExtension::loadStringFromFile(listPath));
+bool NorvaneDaemonController::setSourceFileContents(const QString& listPath, int engine) {
+    return mListFiles.setSourceFileContents(listPath, engine == 1 ? 1 : 2);
 }
 
 bool NorvaneDaemonController::containsFileInSyncList(const QString& path) const {
-    return mTotalSyncFileList.contains(path);
+    return RunSentFiles::containsFileInSyncList(path);
 }
 
 bool NorvaneDaemonController::containsFileInBackupFileLists(const QString& path,
                                                             NorvaneProcessLib* engine) const {
-    return (engine == mEngineOne.get() && mEngineOneBackupFileList.contains(path)) ||
-           (engine == mEngineTwo.get() && mEngineTwoBackupFileList.contains(path));
+    return RunSentFiles::containsFileInBackupFileLists(path, engineNumber(engine));
 }
 
 bool NorvaneDaemonController::isMultipleMacEnabled() const {
@@ -387,40 +369,15 @@ bool NorvaneDaemonController::isMultipleMacEnabled() const {
         .contains("EnableMultipleMacBackupKey");
 }
 
-// The candidates are the engine's request and increment lists. When the run has neither, there
-// is nothing to choose from, and the engine's own list stays whole rather than being emptied.
-void NorvaneDaemonController::updateTransferFilesForEngine(NorvaneProcessLib* engine, double* availableLimit,
+bool NorvaneDaemonController::updateTransferFilesForEngine(NorvaneProcessLib* engine, double* availableLimit,
                                                            double) {
-    const bool one = engine == mEngineOne.get();
-    const QString requests =
-        pathForApplicationFile(one ? kScheduleBackupRequestListA : kScheduleBackupRequestListB);
-    const QString increments = pathForApplicationFile(one ? kScheduleBackupRequestIncrementListA
-                                                          : kScheduleBackupRequestIncrementListB);
-    if (!QFileInfo::exists(requests) && !QFileInfo::exists(increments))
-        return;
-    QStringList kept = candidateEntries(increments);
-    for (QString entry : candidateEntries(requests)) {
-        if (!entry.startsWith('/'))
-            entry.prepend('/');
-        const QFileInfo file(entry);
-        if (!file.exists())
-            continue;
-        const double megabytes = std::floor(double(file.size()) / kBytesPerMegabyte);
-        if (megabytes > *availableLimit)
-            continue;
-        *availableLimit -= megabytes;
-        kept << entry;
-    }
-    const QString source =
-        pathForApplicationFile(one ? kSchedulerSourceAFilePath : kSchedulerSourceBFilePath);
-    FileListWalk::writeListFile(source, kept.join('\n'));
+    return mListFiles.updateTransferFilesForEngine(engine == mEngineOne.get() ? 1 : 2, availableLimit);
 }
 
 bool NorvaneDaemonController::writeFile(const QVariantMap& details) {
-    return FileListWalk::writeListFile(details.value("fileName").toString(),
-                                       details.value("bakupsetContents").toString());
+    return RunListFiles::writeFile(details);
 }
 
 QString NorvaneDaemonController::scheduleBackupListPath(int number) const {
-    return pathForApplicationFile(kScheduleBackupProgressFilePath).replace("%d", QString::number(number));
+    return mListFiles.listPath(number);
 }

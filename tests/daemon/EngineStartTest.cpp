@@ -162,6 +162,37 @@ TEST_F(EngineStartRun, AnEngineWhoseListIsMissingIsNotStartedAndTheRunHearsOfIts
     EXPECT_TRUE(toolStarts().isEmpty());
 }
 
+// The engine would otherwise be left with its earlier list, or with none: the run stops, and the
+// session log says why.
+TEST_F(EngineStartRun, AListThatCannotBecomeTheSourceFileStopsTheRunWithoutAnEngine) {
+    const struct {
+        const char* name;
+        bool handedOver;
+    } cases[] = {{"first list", false}, {"handed-over list", true}};
+    for (const auto& check : cases) {
+        NorvaneDaemonController& run = *controller;
+        prepareRun(3, true);
+        run.resetRunEndState();
+        run.mLogOnce = false;
+        tessaryExtension::saveToFile("/home/alice/earlier.txt", sourceList(1));
+        QDir().mkpath(sourceList(1) + ".part/inside");
+        if (check.handedOver)
+            EXPECT_FALSE(run.continueBackupOrRestoreForEngine(run.engineOne())) << check.name;
+        else
+            run.fireBackupProcessForEnginge1WithFile(writeList(0, {"/home/alice/a.txt"}));
+        EXPECT_EQ(occurrences(sessionFile(),
+                              "the list of files to transfer could not be written to " + sourceList(1)),
+                  check.handedOver ? 2 : 1)
+            << check.name;
+        EXPECT_FALSE(run.isRunning()) << check.name;
+        EXPECT_FALSE(QFileInfo::exists(sourceList(1))) << check.name;
+        QDir(sourceList(1) + ".part").removeRecursively();
+    }
+    runEventsFor(1500);
+    EXPECT_TRUE(toolStarts().isEmpty());
+    EXPECT_FALSE(engineRuns(1) || engineRuns(2));
+}
+
 TEST_F(EngineStartRun, AtTheQuotaStopEngineOneReportsItAndEngineTwoStaysSilent) {
     NorvaneDaemonController& run = *controller;
     const QString quota =

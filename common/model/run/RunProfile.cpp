@@ -66,10 +66,20 @@ EngineLayouts applicationOrka() {
 } // namespace
 
 RunProfile RunProfile::daemon() {
-    return RunProfile{"daemon", daemonClassic(), daemonOrka(), "DSSLPort", "NonSSLPort", QString()};
+    const Files files{"ScheduleBackupProgressFilePath",
+                      {"SchedulerSourceAFilePath", "SchedulerSourceBFilePath"},
+                      {"ScheduleBackupRequestListA", "ScheduleBackupRequestListB"},
+                      {"ScheduleBackupRequestIncrementListA", "ScheduleBackupRequestIncrementListB"},
+                      {"ScheduleBackupRequestSizeA", "ScheduleBackupRequestSizeB"}};
+    return RunProfile{"daemon", daemonClassic(), daemonOrka(), "DSSLPort", "NonSSLPort", QString(), files};
 }
 
 RunProfile RunProfile::application() {
-    return RunProfile{"application", applicationClassic(), applicationOrka(),
-                      "SSLPort",     "NonSSLPort",         "--port=443"};
+    const Files files{"InteractiveBackupProgressFilePath",
+                      {"SourceAFilePath", "SourceBFilePath"},
+                      {"InteractiveBackupRequestListA", "InteractiveBackupRequestListB"},
+                      {"InteractiveBackupRequestIncrementListA", "InteractiveBackupRequestIncrementListB"},
+                      {"InteractiveBackupRequestSizeA", "InteractiveBackupRequestSizeB"}};
+    return RunProfile{
+        "application", applicationClassic(), applicationOrka(), "SSLPort", "NonSSLPort", "--port=443", files};
 }

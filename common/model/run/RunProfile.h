@@ -8,6 +8,20 @@
 // of each engine kind and the ports. The code that starts engines reads it and never asks which
 // program it runs in.
 struct RunProfile {
+    // Keys of the configuration's path table for the run's list files, per engine where each
+    // has its own.
+    struct Files {
+        // The walk's lists; "%d" is the list's number.
+        QString listTemplate;
+        // The list the engine is sending.
+        QString source[2];
+        // The quota trim's candidates: the files asked for, the files changed since.
+        QString requestList[2];
+        QString incrementList[2];
+        // The bytes the files asked for hold.
+        QString requestSize[2];
+    };
+
     QString name;
     EngineLayouts classic;
     EngineLayouts orka;
@@ -16,6 +30,7 @@ struct RunProfile {
     QString directPortKey;
     // The Orka engines' port option; empty: the run's own, which follows the server set-up.
     QString fixedOrkaPortOption;
+    Files files;
 
     // The scheduled run of the daemon.
     static RunProfile daemon();

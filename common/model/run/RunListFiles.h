@@ -1,0 +1,39 @@
+#pragma once
+
+#include "RunProfile.h"
+
+#include <QString>
+#include <QVariantMap>
+
+class RunHost;
+
+// The list files of a run: the lists the file-list walk writes, the source file each engine
+// reads its current list from, and the quota trim of a source file. A source file that cannot be
+// written stops the run with a session line: an engine must never send an earlier list again.
+class RunListFiles {
+public:
+    RunListFiles(RunHost& host, const RunProfile& profile);
+
+    // The walk's list of the number.
+    QString listPath(int number) const;
+    // The engine's source file (engine 1 or 2).
+    QString sourcePath(int engine) const;
+    // Makes the list the engine's source file; a list that does not exist changes nothing.
+    // False, with the run stopped, when the source file could not be written.
+    bool setSourceFileContents(const QString& listPath, int engine);
+    // The quota trim: the engine's source file becomes its increment list and those of its
+    // requested files that still fit the available megabytes, which it lowers by what it keeps.
+    // Whole megabytes count, a part of one not at all. Without either list the source file stays
+    // whole. False, with the run stopped, when the source file could not be written.
+    bool updateTransferFilesForEngine(int engine, double* availableLimit);
+    // Megabytes of the engine's request size file; 0 without one.
+    double getBackupsetSize(int engine) const;
+    // {"fileName": path, "bakupsetContents": text}, written as a list file.
+    static bool writeFile(const QVariantMap& details);
+
+private:
+    bool writeSource(int engine, const QString& text);
+
+    RunHost& mHost;
+    RunProfile::Files mFiles;
+};

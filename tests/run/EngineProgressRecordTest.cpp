@@ -1,0 +1,72 @@
+#include "EngineProgressRecord.h"
+
+#include <QList>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace {
+
+QString padded(qint64 value) {
+    return QString("%1").arg(value, 19, 10, QChar('0'));
+}
+
+// A record of the classic tool, padded past the length of its other lines as the tool pads it.
+QString classicRecord(const QString& type, const QString& file, int percent) {
+    return "[" + padded(2048) + "][" + padded(4096) + "][" + padded(8192) + "][" + padded(0) + "][" +
+           padded(512) + "][" + QString::number(percent) + "][1.00MB/s][00:00:01][" + type + "][" + file +
+           "]";
+}
+
+QList<std::optional<EngineProgressRecord>> readChunk(const QString& text) {
+    QList<std::optional<EngineProgressRecord>> lines;
+    EngineProgressRecord::forEachLine(text,
+                                      [&](const std::optional<EngineProgressRecord>& r) { lines << r; });
+    return lines;
+}
+
+TEST(EngineProgressRecord, RecordsOfBothFormsAreReadAndOtherLinesCountAsNone) {
+    const struct {
+        const char* name;
+        QString line;
+        bool record;
+        const char* label;
+        const char* path;
+        bool complete;
+    } cases[] = {
+        {"classic full", classicRecord("FULL", "home/alice/a b.txt", 100), true, "[Full Backup]",
+         "/home/alice/a b.txt", true},
+        {"classic incremental", classicRecord("INCREMENTAL", "home/alice/ü.txt", 40), true,
+         "[Incremental Backup]", "/home/alice/ü.txt", false},
+        {"classic in sync", classicRecord("FILE IN SYNC", "home/alice/same", 100), true, "[Sync File]",
+         "/home/alice/same", true},
+        {"Orka attribute form",
+         "<file offset=\"2048\" size=\"4096\" tottrf_sz=\"8192\" cum_size=\"512\" per=\"100\" "
+         "rate_trf=\"1.00MB/s\" trf_type=\"Full Backup\" fname=\"home/alice/orka.txt\" "
+         "padding=\"xxxxxxxx\"/>",
+         true, "[Full Backup]", "/home/alice/orka.txt", true},
+        {"no file", classicRecord("FULL", "(null)", 100), false, "", "", false},
+        {"short line", "sending incremental file list", false, "", "", false},
+        {"long text of no form", QString(200, 'x'), false, "", "", false},
+        {"megabytes in one line", "[" + QString(4 * 1024 * 1024, '[') + "]", false, "", "", false},
+        {"not UTF-8", QString::fromUtf8(QByteArray(300, '\xff')), false, "", "", false},
+    };
+    for (const auto& c : cases) {
+        const QList<std::optional<EngineProgressRecord>> lines = readChunk(c.line + "\n\n");
+        ASSERT_EQ(lines.size(), 1) << c.name << ": empty lines are no lines";
+        ASSERT_EQ(lines[0].has_value(), c.record) << c.name;
+        if (!c.record)
+            continue;
+        EXPECT_EQ(lines[0]->label, c.label) << c.name;
+        EXPECT_EQ(lines[0]->path, c.path) << c.name;
+        EXPECT_EQ(lines[0]->complete, c.complete) << c.name;
+        EXPECT_EQ(lines[0]->size, 4096) << c.name;
+        EXPECT_EQ(lines[0]->offset, 2048) << c.name;
+        EXPECT_EQ(lines[0]->totalTransfer, 8192) << c.name;
+        EXPECT_EQ(lines[0]->cumulativeSize, 512) << c.name;
+        EXPECT_EQ(lines[0]->rate, "1.00MB/s") << c.name;
+    }
+}
+
+} // namespace
