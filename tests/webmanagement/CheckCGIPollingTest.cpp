@@ -114,6 +114,17 @@ TEST_F(CheckCGIPollingCycle, SendsNothingWhileTheUserHasAnErrorEntry) {
     EXPECT_TRUE(trace.readAll().contains("temp conf file detail found for the user"));
 }
 
+TEST_F(CheckCGIPollingCycle, SendsNothingWhileTheErrorFileCannotBeRead) {
+    writeText(HostPaths::applicationSupportFolder() + "/WebManagement/Errors.plist", "<plist><dict><key>");
+    const std::unique_ptr<CheckCGIPolling> polling = poller();
+    polling->CheckWebManagementState();
+    EXPECT_EQ(checks(), 0);
+    EXPECT_EQ(polling->PollingState(), CheckCGIPolling::IDLE);
+    QFile trace(site.world.path("trace.log"));
+    ASSERT_TRUE(trace.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(trace.readAll().contains("error file cannot be read"));
+}
+
 TEST_F(CheckCGIPollingCycle, PausesOnceWhenTheSiteCannotBeReached) {
     setConnectionsToDrop(site.world.storage(), 1);
     const std::unique_ptr<CheckCGIPolling> polling = poller();
