@@ -199,4 +199,24 @@ TEST_F(WebManagementRoundTrip, EachCommandIsAnsweredAsTheMachineHoldsIt) {
     EXPECT_EQ(agent->state(), QProcess::Running);
 }
 
+// A job of the account that runs at the moment is not changed from the site.
+TEST_F(WebManagementRoundTrip, AScheduleChangeIsRefusedWhileTheAccountsJobRuns) {
+    PropertyList::write(statePath(), QVariantMap{{"alice", "1"}});
+    NorvaneScheduleItem running;
+    running.setNorvaneUserName("alice");
+    running.setUsername("alice");
+    running.setFrequency(2);
+    running.setStatus(1);
+    running.setScheduleTime(QDateTime(QDate(2026, 12, 20), QTime(8, 0)));
+    ASSERT_TRUE(SchedulesArchive::write({running}));
+    start();
+    runAll(
+        {{"running", requestOf("running", "SET_SCHEDULEJOB", "<SCHEDULE><STATUS>0</STATUS></SCHEDULE>"),
+          QRegularExpression::escape(envelope(
+              "running", "<SET_SCHEDULEJOB>FAILED:Scheduled job could not be updated from the web as a job "
+                         "is already in progress</SET_SCHEDULEJOB>"))}});
+    EXPECT_EQ(SchedulesArchive::read(), QList<NorvaneScheduleItem>{running});
+    EXPECT_EQ(agent->state(), QProcess::Running);
+}
+
 } // namespace
