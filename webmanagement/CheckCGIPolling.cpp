@@ -42,6 +42,12 @@ bool CheckCGIPolling::stopped() const {
 }
 
 void CheckCGIPolling::CheckWebManagementState() {
+    // An unreadable error file may hide the user's entry, such as a refused password that must
+    // not be sent again.
+    if (!mFiles.errorsReadable()) {
+        trace("The web management error file cannot be read: polling waits");
+        return;
+    }
     if (!mFiles.errorEntry(mUser.UserName()).isEmpty()) {
         trace("temp conf file detail found for the user");
         return;

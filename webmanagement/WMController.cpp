@@ -63,6 +63,13 @@ void WMController::CheckCurrentUserState() {
     const WebManagementState files(resources().WebManagementConfFile(),
                                    resources().WebManagementConfFileTemp());
     const QString wmState = currentUserName.isEmpty() ? QString() : files.state(currentUserName);
+    if (currentUserName.isEmpty())
+        traceWaiting("No account in the login details " + userInfoFile + ": web management waits");
+    else if (wmState.isEmpty())
+        traceWaiting("Web management is not on for " + currentUserName + " in " +
+                     resources().WebManagementConfFile() + ": it waits");
+    else
+        traceWaiting(QString());
     if (wmState == WebManagementState::kOn || wmState == WebManagementState::kCredentialsChanged) {
         if (!mUserInfo) {
             trace("Start Pooling");
@@ -117,4 +124,12 @@ void WMController::exitForRestart(const QString& reason) {
     trace(reason);
     stop();
     emit exitRequested(0);
+}
+
+void WMController::traceWaiting(const QString& reason) {
+    if (reason == mWaitReason)
+        return;
+    mWaitReason = reason;
+    if (!reason.isEmpty())
+        trace(reason);
 }

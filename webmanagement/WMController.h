@@ -50,10 +50,13 @@ private:
     void InitializeWebManagement();
     void stopPolling();
     void exitForRestart(const QString& reason);
+    // Traces why the agent waits once, not at every check while the reason stays.
+    void traceWaiting(const QString& reason);
 
     Options mOptions;
     std::unique_ptr<SystemManger> mSystem;
     std::optional<WMUser> mUserInfo;
+    QString mWaitReason;
     QThread* mWMThread = nullptr;
     WMWorker* mWorker = nullptr;
     QTimer mWMStateCheck;

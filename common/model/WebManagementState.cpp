@@ -74,6 +74,10 @@ QVariantMap WebManagementState::errorEntry(const QString& user) const {
     return mErrors.read().value(user).toMap();
 }
 
+bool WebManagementState::errorsReadable() const {
+    return mErrors.load().status != DictionaryFile::Status::Unreadable;
+}
+
 bool WebManagementState::setError(const QString& user, const QString& state, const QString& message,
                                   bool keepExisting, QString* error) const {
     if (user.isEmpty())

@@ -36,6 +36,8 @@ public:
     bool takeCredentialsToReread(const QString& user, QString* error = nullptr) const;
     // The user's entry of the error file ({"User_State", "User_Message"}); empty when none.
     QVariantMap errorEntry(const QString& user) const;
+    // False while the error file is there but cannot be read: any user's entry may be in it.
+    bool errorsReadable() const;
     // Replaces the user's error entry; with keepExisting an entry already there stays.
     bool setError(const QString& user, const QString& state, const QString& message, bool keepExisting,
                   QString* error = nullptr) const;

@@ -8,6 +8,19 @@ namespace {
 
 const QByteArray kEnvelopeHead = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><RESULT request_id=\"";
 
+// A scripted answer: a text, or what a site's web server may send instead of the site's texts.
+ServiceReply scriptedReply(const QVariant& entry) {
+    const QVariantMap form = entry.toMap();
+    if (form.contains("errorPage")) {
+        ServiceReply page = ServiceReply::html(form.value("errorPage").toString().toUtf8());
+        page.status = ServiceReply::Status::NotFound;
+        return page;
+    }
+    if (form.contains("bytes"))
+        return ServiceReply::text(QByteArray(form.value("bytes").toLongLong(), 'x'));
+    return ServiceReply::text(entry.toString().toUtf8());
+}
+
 // The body element each command answers with; any command may answer FAILED.
 QString bodyElementOf(const QString& command) {
     static const QMap<QString, QString> elements{{"dir", "FILELIST"},
@@ -116,7 +129,7 @@ std::optional<ServiceReply> WebManagementSite::scripted(const WebManagementQueue
         QVariantList list = replies.value(kind).toList();
         if (list.isEmpty())
             return false;
-        reply = ServiceReply::text(list.takeFirst().toString().toUtf8());
+        reply = scriptedReply(list.takeFirst());
         replies.insert(kind, list);
         values.insert("replies", replies);
         return true;

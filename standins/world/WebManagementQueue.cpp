@@ -40,11 +40,14 @@ bool WebManagementQueue::queue(const QString& document) const {
 }
 
 bool WebManagementQueue::scriptReplies(const QString& kind, const QStringList& replies) const {
+    return scriptAnswers(kind, QVariantList(replies.cbegin(), replies.cend()));
+}
+
+bool WebManagementQueue::scriptAnswers(const QString& kind, const QVariantList& replies) const {
     return change([&](QVariantMap& values) {
         QVariantMap scripted = values.value("replies").toMap();
         QVariantList list = scripted.value(kind).toList();
-        for (const QString& reply : replies)
-            list << reply;
+        list << replies;
         scripted.insert(kind, list);
         values.insert("replies", scripted);
         return true;

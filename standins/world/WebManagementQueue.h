@@ -22,8 +22,10 @@
 //   "posts"     array of dictionaries {"username", "hostname", "xmldata", "request_id",
 //               "command", "accepted"}, oldest first
 //   "log"       array of dictionaries {"kind" ("check", "get", "post"), "host"}
-//   "replies"   dictionary from a kind to an array of texts: the next requests of that kind
-//               are answered with them, in order, instead of the site's own answer
+//   "replies"   dictionary from a kind to an array: the next requests of that kind are
+//               answered with its entries, in order, instead of the site's own answer; an
+//               entry is a text, or a dictionary {"errorPage": text} for a web server's HTML
+//               error page or {"bytes": count} for a text of that many bytes
 class WebManagementQueue {
 public:
     static inline const QString kCheck = QStringLiteral("check");
@@ -39,6 +41,8 @@ public:
 
     bool queue(const QString& document) const;
     bool scriptReplies(const QString& kind, const QStringList& replies) const;
+    // Any entry form of "replies".
+    bool scriptAnswers(const QString& kind, const QVariantList& replies) const;
     QVariantList posts() const;
     QVariantList log() const;
     // The requests of one kind made so far.

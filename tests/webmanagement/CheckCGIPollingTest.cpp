@@ -1,6 +1,7 @@
 #include "CheckCGIPolling.h"
 #include "LogWritter.h"
 #include "SiteFixture.h"
+#include "SynchronousWrapper.h"
 #include "WMSiteHost.h"
 
 #include <QSignalSpy>
@@ -113,6 +114,17 @@ TEST_F(CheckCGIPollingCycle, SendsNothingWhileTheUserHasAnErrorEntry) {
     EXPECT_TRUE(trace.readAll().contains("temp conf file detail found for the user"));
 }
 
+TEST_F(CheckCGIPollingCycle, SendsNothingWhileTheErrorFileCannotBeRead) {
+    writeText(HostPaths::applicationSupportFolder() + "/WebManagement/Errors.plist", "<plist><dict><key>");
+    const std::unique_ptr<CheckCGIPolling> polling = poller();
+    polling->CheckWebManagementState();
+    EXPECT_EQ(checks(), 0);
+    EXPECT_EQ(polling->PollingState(), CheckCGIPolling::IDLE);
+    QFile trace(site.world.path("trace.log"));
+    ASSERT_TRUE(trace.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(trace.readAll().contains("error file cannot be read"));
+}
+
 TEST_F(CheckCGIPollingCycle, PausesOnceWhenTheSiteCannotBeReached) {
     setConnectionsToDrop(site.world.storage(), 1);
     const std::unique_ptr<CheckCGIPolling> polling = poller();
@@ -120,6 +132,30 @@ TEST_F(CheckCGIPollingCycle, PausesOnceWhenTheSiteCannotBeReached) {
     EXPECT_EQ(site.sleeper.pauses, 1);
     EXPECT_EQ(site.sleeper.last, CheckCGIPolling::kPause);
     EXPECT_TRUE(errorEntry().isEmpty());
+}
+
+// What a web server may send in the site's place is no answer: one pause, and the machine stays
+// idle with no error entry even though a command waits.
+TEST_F(CheckCGIPollingCycle, AnHtmlPageAnEmptyOrAnOversizedReplyIsNoAnswer) {
+    ASSERT_TRUE(site.queue().queue("<REQUEST request_id=\"1\"><COMMAND>dir</COMMAND></REQUEST>"));
+    const QList<std::pair<const char*, QVariant>> replies = {
+        {"an HTML error page", QVariantMap{{"errorPage", "<html><body>Not Found</body></html>"}}},
+        {"an empty reply", QString()},
+        {"a reply over the limit", QVariantMap{{"bytes", SynchronousWrapper::maximumReplySize() + 1}}},
+    };
+    const std::unique_ptr<CheckCGIPolling> polling = poller();
+    for (const auto& [name, reply] : replies) {
+        site.sleeper.pauses = 0;
+        ASSERT_TRUE(site.queue().scriptAnswers(WebManagementQueue::kCheck, QVariantList{reply}));
+        polling->CheckWebManagementState();
+        EXPECT_EQ(polling->PollingState(), CheckCGIPolling::IDLE) << name;
+        EXPECT_EQ(changes->size(), 0) << name;
+        EXPECT_EQ(site.sleeper.pauses, 1) << name;
+        EXPECT_TRUE(errorEntry().isEmpty()) << name;
+    }
+    QFile trace(site.world.path("trace.log"));
+    ASSERT_TRUE(trace.open(QIODevice::ReadOnly));
+    EXPECT_EQ(trace.readAll().count("Polling request resulted nil"), replies.size());
 }
 
 TEST_F(CheckCGIPollingCycle, BrandBNamesTheWebManagementHostOfTheServer) {

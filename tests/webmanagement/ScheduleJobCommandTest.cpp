@@ -6,6 +6,7 @@
 #include "UserDefaults.h"
 #include "WMScheduleJob.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -129,6 +130,23 @@ TEST(ScheduleJobCommand, StatusZeroRemovesTheJobAndImmediateRunsNow) {
     EXPECT_EQ(world.body("SET_SCHEDULEJOB", {}, {{"STATUS", "0"}}),
               "<SET_SCHEDULEJOB>SUCCESS</SET_SCHEDULEJOB>");
     EXPECT_TRUE(SchedulesArchive::read().isEmpty());
+}
+
+// A damaged archive still holds every account's jobs: the site's change is refused and the
+// archive left as it is.
+TEST(ScheduleJobCommand, ADamagedArchiveIsLeftAsItIs) {
+    HandlerWorld world;
+    knowAlice();
+    const QByteArray damaged = "<plist><array><dict><key>user";
+    HandlerWorld::writeFile(SchedulesArchive::path(), damaged);
+    EXPECT_EQ(world.body("SET_SCHEDULEJOB", {}, weeklySchedule()),
+              "<SET_SCHEDULEJOB>FAILED</SET_SCHEDULEJOB>");
+    EXPECT_EQ(world.body("SET_SCHEDULEJOB", {}, {{"STATUS", "0"}}),
+              "<SET_SCHEDULEJOB>FAILED</SET_SCHEDULEJOB>");
+    QFile archive(SchedulesArchive::path());
+    ASSERT_TRUE(archive.open(QIODevice::ReadOnly));
+    EXPECT_EQ(archive.readAll(), damaged);
+    EXPECT_TRUE(aliceSettings().isEmpty()) << "nothing of the refused change is stored";
 }
 
 TEST(ScheduleJobCommand, ARunningJobIsNotChanged) {

@@ -1,7 +1,10 @@
 #include "WMCommandExecuter.h"
 #include "LogWritter.h"
 #include "SiteFixture.h"
+#include "SynchronousWrapper.h"
 #include "WMCommandManger.h"
+
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -107,6 +110,30 @@ TEST_F(WMCommandExchange, EndsWithoutRunningAnythingWhenTheSiteRefusesTheSession
     EXPECT_EQ(runs, 0);
     EXPECT_EQ(site.sleeper.pauses, 0);
     EXPECT_TRUE(site.queue().posts().isEmpty());
+}
+
+// What a web server may send in the site's place is no answer: one pause and the exchange ends,
+// the waiting command neither run nor answered.
+TEST_F(WMCommandExchange, AnHtmlPageAnEmptyOrAnOversizedFetchIsNoAnswer) {
+    queue("1");
+    const QList<std::pair<const char*, QVariant>> replies = {
+        {"an HTML error page", QVariantMap{{"errorPage", "<html><body>Not Found</body></html>"}}},
+        {"an empty reply", QString()},
+        {"a reply over the limit", QVariantMap{{"bytes", SynchronousWrapper::maximumReplySize() + 1}}},
+    };
+    for (const auto& [name, reply] : replies) {
+        site.sleeper.pauses = 0;
+        ASSERT_TRUE(site.queue().scriptAnswers(WebManagementQueue::kGet, QVariantList{reply}));
+        WMCommandExecuter executer("s3ss10n", *site.user, services());
+        executer.CheckForCommand();
+        EXPECT_EQ(executer.CommandState(), WMCommandExecuter::NotParsed) << name;
+        EXPECT_EQ(site.sleeper.pauses, 1) << name;
+    }
+    EXPECT_EQ(runs, 0);
+    EXPECT_TRUE(site.queue().posts().isEmpty());
+    QFile trace(site.world.path("trace.log"));
+    ASSERT_TRUE(trace.open(QIODevice::ReadOnly));
+    EXPECT_EQ(trace.readAll().count("GET request resulted nil"), replies.size());
 }
 
 class WMCommandExchangeNonAscii : public WMCommandExchange {

@@ -1,8 +1,11 @@
 #include "WMController.h"
 #include "AgentFixture.h"
+#include "StandinWorld.h"
 
 #include <QSignalSpy>
 #include <QTest>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -91,6 +94,38 @@ TEST_F(WMControllerCheck, EndsWhenAnotherAccountLogsInAndWaitsWithoutDetails) {
     const std::unique_ptr<WMController> waiting = startedController();
     EXPECT_FALSE(waiting->isPolling());
     EXPECT_EQ(spy->size(), 0);
+}
+
+// Without readable login details or a state entry there is nothing to serve: the agent neither
+// polls nor ends, and says once why it waits.
+TEST_F(WMControllerCheck, WaitsWithATraceLineWhileItsFilesAreMissingOrDamaged) {
+    const struct {
+        const char* name;
+        std::function<void(const AgentFixture&)> damage;
+        const char* line;
+    } cases[] = {
+        {"no login details", [](const AgentFixture& f) { QFile::remove(f.loginDetailsPath()); },
+         "No account in the login details"},
+        {"damaged login details",
+         [](const AgentFixture& f) { writeText(f.loginDetailsPath(), "<plist><dict"); },
+         "No account in the login details"},
+        {"no state file", [](const AgentFixture& f) { QFile::remove(f.statePath()); },
+         "Web management is not on for alice"},
+        {"damaged state file", [](const AgentFixture& f) { writeText(f.statePath(), "\x01\x02 not a list"); },
+         "Web management is not on for alice"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        fixture.writeLoginDetails("alice", "pw", {{"alice", "www5.norvane.test"}});
+        fixture.writeState({{"alice", "1"}});
+        test.damage(fixture);
+        const qsizetype before = trace().count(test.line);
+        const std::unique_ptr<WMController> controller = startedController();
+        controller->CheckCurrentUserState();
+        EXPECT_FALSE(controller->isPolling());
+        EXPECT_EQ(spy->size(), 0);
+        EXPECT_EQ(trace().count(test.line), before + 1);
+    }
 }
 
 // The agent acts for its own user only while no other user holds the console.
