@@ -189,8 +189,14 @@ QStringList BackupSet::backupsetWithout0Bytes(const QStringList& paths) const {
 }
 
 void BackupSet::setSelectedFilePaths(const QStringList& paths) {
+    QStringList added;
+    for (const QString& path : paths)
+        if (!mSelectedFilePaths.contains(path))
+            added.append(path);
     mSelectedFilePaths = paths;
     mBackupSetModified = true;
+    if (!added.isEmpty())
+        mServices.pathsAddedToBackupSet(added);
 }
 
 void BackupSet::setCheckState(const QString& path, const QString& state) {

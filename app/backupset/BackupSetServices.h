@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // What the backup set asks of the rest of the application while it loads and saves: the
 // listing request to the daemon, the first-login notice, the scheduler's default schedule, the
@@ -18,4 +19,7 @@ public:
     virtual void scheduleBackup() = 0;
     virtual void reloadBackupSetTable() = 0;
     virtual void saveBackupSetForSizeCalculation() = 0;
+    // An edit took paths into the set that were not in it; the paths it already held are not
+    // named again.
+    virtual void pathsAddedToBackupSet(const QStringList& paths) = 0;
 };

@@ -356,6 +356,7 @@ private:
     void scheduleBackup() override;
     void reloadBackupSetTable() override;
     void saveBackupSetForSizeCalculation() override;
+    void pathsAddedToBackupSet(const QStringList& paths) override;
 
     // DropServices
     bool isDropRefused() override;

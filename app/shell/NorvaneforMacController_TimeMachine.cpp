@@ -9,6 +9,11 @@ void NorvaneforMacController::displayTimeMachineMessageIfInBackupSet(const QStri
         displayTimeMachineMessage();
 }
 
+// A Time Machine folder newly taken into the set is explained as when the set loads holding one.
+void NorvaneforMacController::pathsAddedToBackupSet(const QStringList& paths) {
+    displayTimeMachineMessageIfInBackupSet(paths);
+}
+
 void NorvaneforMacController::displayTimeMachineMessage() {
     if (mWindows)
         mWindows->showTimeMachineNotice(HostPaths::resourcesFolder() + "/icon.svg", isNorvaneApplication());

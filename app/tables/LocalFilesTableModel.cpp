@@ -120,6 +120,8 @@ QVariant LocalFilesTableModel::data(const QModelIndex& index, int role) const {
         return name ? QVariant(row.displayName) : QVariant();
     case Qt::DecorationRole:
         return name ? QVariant() : QVariant(iconOf(index.row()));
+    case kPathRole:
+        return mPaths.at(index.row());
     case kImageNameRole:
         return name ? QVariant() : QVariant(row.imageName);
     case Qt::ToolTipRole:

@@ -16,6 +16,8 @@ class LocalFilesTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     enum Column { kIconColumn, kFilenameColumn, kColumnCount };
+    // A row's full path, in every column: the drops on the table restore into it.
+    static constexpr int kPathRole = Qt::UserRole;
     // The named image of a row (LocalFilesList::imageNameFor), for tests and the icon source.
     static constexpr int kImageNameRole = Qt::UserRole + 1;
     // A row's icon: the named image when there is one, else the desktop's icon of the path.

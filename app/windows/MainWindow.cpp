@@ -5,6 +5,7 @@
 #include "CollapsibleArea.h"
 #include "ItemViewDragSource.h"
 #include "ItemViewDropTarget.h"
+#include "LocalFilesTableModel.h"
 #include "NorvaneLogoView.h"
 #include "QuotaView.h"
 #include "TSBackgroundView.h"
@@ -23,6 +24,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMenuBar>
@@ -187,13 +189,24 @@ void MainWindow::setRemoteColumns(const QStringList& identifiers, const QString&
     mRemoteOutline->setToolTip(rootTitle);
 }
 
-// Local items drop on the account's tree to be backed up, the account's items on the local tree to
-// be restored.
+// Local items drop on the account's tree to be backed up, the account's items on the local tree or
+// the local files table to be restored. A restore dropped beside the rows of either goes to the
+// local files table's selected row.
 void MainWindow::attachDrops(DropOperation& operation) {
+    const auto selectedPath = [this] { return selectedLocalFilesPath(); };
     new ItemViewDragSource(mLocalOutline, DraggedPaths::Source::LocalTree);
-    new ItemViewDropTarget(mLocalOutline, DropOperation::Target::LocalTree, operation);
+    auto* localTree = new ItemViewDropTarget(mLocalOutline, DropOperation::Target::LocalTree, operation);
+    localTree->setFolderWithoutItem(selectedPath);
+    auto* localTable = new ItemViewDropTarget(mLocalFiles, DropOperation::Target::LocalTable, operation);
+    localTable->setFolderWithoutItem(selectedPath);
     new ItemViewDragSource(mRemoteOutline, DraggedPaths::Source::RemoteTree);
     new ItemViewDropTarget(mRemoteOutline, DropOperation::Target::RemoteTree, operation);
+}
+
+QString MainWindow::selectedLocalFilesPath() const {
+    const QItemSelectionModel* selection = mLocalFiles->selectionModel();
+    const QModelIndexList rows = selection ? selection->selectedRows() : QModelIndexList();
+    return rows.isEmpty() ? QString() : rows.first().data(LocalFilesTableModel::kPathRole).toString();
 }
 
 void MainWindow::showTables(BackupSetTableModel& backupSet, LocalFilesTableModel& localFiles) {

@@ -33,7 +33,8 @@ public:
 
     void render(const MainWindowState& state);
     void renderMenus(const QList<MenuSection>& menus);
-    // Makes the trees drag sources and drop targets of the drop operation.
+    // Makes the trees drag sources and drop targets of the drop operation, and the local files
+    // table a drop target of the account's items.
     void attachDrops(DropOperation& operation);
     // The local files and backup-set tables show the controller's models.
     void showTables(BackupSetTableModel& backupSet, LocalFilesTableModel& localFiles);
@@ -76,6 +77,7 @@ private:
     QHBoxLayout* buildBottomStrip(QWidget* ground);
     QWidget* buildPanes();
     QWidget* buildLocalRemoteView();
+    QString selectedLocalFilesPath() const;
     void setRemoteColumns(const QStringList& identifiers, const QString& rootTitle);
 
     ToolBarSet* mToolBarSet = nullptr;

@@ -10,6 +10,8 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include <dirent.h>
 
@@ -28,6 +30,11 @@ std::optional<QString> utf8Text(const QByteArray& bytes) {
     if (decoder.hasError())
         return std::nullopt;
     return text;
+}
+
+// The start in the zone, or as a local date-time on a machine whose zone has no name Qt knows.
+QDateTime parseStart(const QString& start, const char* format, const QTimeZone& zone) {
+    return zone.isValid() ? DateFormat::parse(start, format, zone) : DateFormat::parse(start, format);
 }
 
 // A name as it can stand in one trace line.
@@ -71,7 +78,8 @@ void SessionLogList::setOpener(Opener opener) {
     mOpener = std::move(opener);
 }
 
-std::optional<SessionLogRecord> SessionLogList::recordForName(const QString& folder, const QByteArray& name) {
+std::optional<SessionLogRecord> SessionLogList::recordForName(const QString& folder, const QByteArray& name,
+                                                              const QTimeZone& zone) {
     if (name.startsWith('.'))
         return std::nullopt;
     const std::optional<QString> decoded = utf8Text(name);
@@ -85,16 +93,28 @@ std::optional<SessionLogRecord> SessionLogList::recordForName(const QString& fol
     if (blank < 0)
         return std::nullopt;
     const QString start = text.mid(blank);
-    QDateTime startTime = DateFormat::parse(start, fullStartFormat);
+    QDateTime startTime = parseStart(start, fullStartFormat, zone);
     if (!startTime.isValid())
-        startTime = DateFormat::parse(start, shortStartFormat);
+        startTime = parseStart(start, shortStartFormat, zone);
     if (!startTime.isValid())
         return std::nullopt;
     return SessionLogRecord{folder + "/" + text, text.left(blank), startTime};
 }
 
-bool SessionLogList::sortByDate(const SessionLogRecord& first, const SessionLogRecord& second) {
-    return first.startTime > second.startTime;
+// The starts are compared as numbers taken once per record, and the records moved once: comparing
+// date-times checks both on every comparison, which over a folder of many logs costs more than
+// reading it.
+void SessionLogList::sortByDate(QList<SessionLogRecord>& records) {
+    std::vector<std::pair<qint64, qsizetype>> order;
+    order.reserve(size_t(records.size()));
+    for (qsizetype index = 0; index < records.size(); ++index)
+        order.emplace_back(-records.at(index).startTime.toMSecsSinceEpoch(), index);
+    std::sort(order.begin(), order.end());
+    QList<SessionLogRecord> sorted;
+    sorted.reserve(records.size());
+    for (const auto& [start, index] : order)
+        sorted.append(std::move(records[index]));
+    records = std::move(sorted);
 }
 
 QList<SessionLogRecord> SessionLogList::readFolder() const {
@@ -104,11 +124,14 @@ QList<SessionLogRecord> SessionLogList::readFolder() const {
         TraceSink::trace("Session-log folder not readable: " + mFolder);
         return records;
     }
+    // One zone for the whole folder: looking it up again per name would read the system's
+    // zone settings as often as there are logs.
+    const QTimeZone zone = QTimeZone::systemTimeZone();
     while (const std::optional<QByteArray> name = folder.next()) {
-        if (std::optional<SessionLogRecord> record = recordForName(mFolder, *name))
+        if (std::optional<SessionLogRecord> record = recordForName(mFolder, *name, zone))
             records.append(std::move(*record));
     }
-    std::stable_sort(records.begin(), records.end(), sortByDate);
+    sortByDate(records);
     return records;
 }
 

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QTimeZone>
 #include <QUrl>
 
 #include <functional>
@@ -44,10 +45,12 @@ public:
     // be removed stays.
     void deleteSelectedSessionLogs(const QList<int>& rows);
 
-    // The record of one entry of the folder, none when the name is no session log.
-    static std::optional<SessionLogRecord> recordForName(const QString& folder, const QByteArray& name);
-    // The list's order: the later start first.
-    static bool sortByDate(const SessionLogRecord& first, const SessionLogRecord& second);
+    // The record of one entry of the folder, none when the name is no session log. Its start is
+    // in the given zone, the system's unless the caller hands in the one it already holds.
+    static std::optional<SessionLogRecord> recordForName(const QString& folder, const QByteArray& name,
+                                                         const QTimeZone& zone = QTimeZone::systemTimeZone());
+    // Puts the records in the list's order: the later start first, equal starts as they came.
+    static void sortByDate(QList<SessionLogRecord>& records);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;

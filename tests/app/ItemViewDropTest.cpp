@@ -1,15 +1,22 @@
 #include "AppTestApp.h"
+#include "BackupSet.h"
+#include "BackupSetTableModel.h"
 #include "DraggedPaths.h"
 #include "DropOperation.h"
 #include "ItemViewDragSource.h"
 #include "ItemViewDropTarget.h"
+#include "LocalFilesTableModel.h"
+#include "MainWindow.h"
+#include "QuietBackupSetServices.h"
 #include "RecordingDropServices.h"
+#include "TSTableView.h"
 #include "TempRoot.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
+#include <QItemSelectionModel>
 #include <QMimeData>
 #include <QTreeWidget>
 
@@ -35,19 +42,25 @@ struct DropView {
         tree.show();
     }
     QPoint rowCentre(int row) { return tree.visualItemRect(tree.topLevelItem(row)).center(); }
-    // A drag passing over the view, then, when it was accepted, its drop.
-    bool drop(const QMimeData& data, const QPoint& at) {
-        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(tree.viewport(), &enter);
-        if (!enter.isAccepted())
-            return false;
-        QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(tree.viewport(), &drop);
-        return drop.isAccepted();
-    }
+    bool drop(const QMimeData& data, const QPoint& at);
     DropOperation operation;
     QTreeWidget tree;
 };
+
+// A drag passing over a view, then, when it was accepted, its drop.
+bool dropOn(QAbstractItemView& view, const QMimeData& data, const QPoint& at) {
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view.viewport(), &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view.viewport(), &drop);
+    return drop.isAccepted();
+}
+
+bool DropView::drop(const QMimeData& data, const QPoint& at) {
+    return dropOn(tree, data, at);
+}
 
 QMimeData* uriList(const QByteArray& list) {
     auto* data = new QMimeData;
@@ -119,6 +132,60 @@ TEST(ItemViewDropTarget, RemoteItemsDroppedOnTheLocalTreeRestoreIntoTheFolderUnd
         EXPECT_EQ(view.operation.restoreFilePath(), each.folder) << "row " << each.row;
         EXPECT_EQ(view.operation.restoreSelectedFiles(), QStringList({"/Music"}));
     }
+}
+
+// The account's items dropped on a row of the main window's local files table restore into that
+// row's folder; dropped beside the rows of the table or of the local tree, into the table's selected
+// row. Local items are refused there.
+TEST(ItemViewDropTarget, TheMainWindowsLocalFilesTableRestoresIntoTheRowUnderTheDropOrTheSelectedOne) {
+    appTestApp();
+    TempRoot root;
+    QDir().mkpath(root.path("Music"));
+    QDir().mkpath(root.path("Pictures"));
+    QFile(root.path("notes.txt")).open(QIODevice::WriteOnly);
+    LocalFilesTableModel files;
+    files.setFiles({root.path("Music"), root.path("Pictures"), root.path("notes.txt")}, {});
+    ShellFlags flags;
+    QuietBackupSetServices setServices;
+    BackupSet set(setServices, flags);
+    BackupSetTableModel backupSet(set);
+    RecordingDropServices services;
+    DropOperation operation(services);
+    MainWindow window;
+    window.showTables(backupSet, files);
+    window.attachDrops(operation);
+    window.resize(1100, 700);
+    window.show();
+    TSTableView& table = *window.localFilesTable();
+    const auto rowCentre = [&](int row) { return table.visualRect(files.index(row, 1)).center(); };
+    const QPoint besideTheRows(10, table.viewport()->height() - 4);
+    ASSERT_FALSE(table.indexAt(besideTheRows).isValid());
+    table.selectionModel()->select(files.index(1, 0),
+                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    auto* localTree = window.findChild<QTreeWidget*>(QStringLiteral("LocalOutline"));
+    ASSERT_TRUE(localTree);
+
+    const std::unique_ptr<QMimeData> remote(
+        DraggedPaths::mimeDataForNodes(DraggedPaths::Source::RemoteTree, {"/Music", "/Music/x.mp3"}));
+    const struct {
+        QAbstractItemView* view;
+        QPoint at;
+        QString folder;
+    } cases[] = {{&table, rowCentre(0), root.path("Music")},
+                 {&table, rowCentre(2), root.path()},
+                 {&table, besideTheRows, root.path("Pictures")},
+                 {localTree, QPoint(10, localTree->viewport()->height() - 4), root.path("Pictures")}};
+    for (const auto& each : cases) {
+        EXPECT_TRUE(dropOn(*each.view, *remote, each.at)) << each.folder.toStdString();
+        EXPECT_TRUE(operation.isRestoreScheduled());
+        EXPECT_EQ(operation.restoreFilePath(), each.folder);
+        EXPECT_EQ(operation.restoreSelectedFiles(), QStringList({"/Music"}));
+    }
+    const QStringList callsBefore = services.calls;
+    const std::unique_ptr<QMimeData> local(
+        DraggedPaths::mimeDataForNodes(DraggedPaths::Source::LocalTree, {root.path("notes.txt")}));
+    EXPECT_FALSE(dropOn(table, *local, rowCentre(0)));
+    EXPECT_EQ(services.calls, callsBefore);
 }
 
 TEST(ItemViewDragSource, ADragOfSelectedRowsCarriesTheirPathsAndSide) {

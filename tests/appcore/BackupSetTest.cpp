@@ -30,6 +30,9 @@ public:
     void scheduleBackup() override { calls << "scheduleBackup"; }
     void reloadBackupSetTable() override {}
     void saveBackupSetForSizeCalculation() override {}
+    void pathsAddedToBackupSet(const QStringList& paths) override {
+        calls << "pathsAddedToBackupSet " + paths.join(',');
+    }
 
     QStringList calls;
 };
@@ -157,6 +160,16 @@ TEST_F(BackupSetTest, AnEmptiedSetWhileLoggedInIsSavedEmptyAndHasNothingToBackUp
     set.setSelectedFilePaths({});
     EXPECT_FALSE(set.saveBackupSet());
     EXPECT_EQ(PropertyList::read(paths.referenceFile), QVariant(QVariantList{}));
+}
+
+// The notices that follow an addition (the Time Machine one) see each path once, when it comes in.
+TEST_F(BackupSetTest, AnEditNamesThePathsItTakesInAndNoneItAlreadyHeld) {
+    for (const QStringList& selection :
+         QList<QStringList>{{"/a"}, {"/a", "/b"}, {"/b"}, {"/b"}, {"/a", "/b"}, {}})
+        set.setSelectedFilePaths(selection);
+    EXPECT_EQ(
+        services.calls.filter("pathsAddedToBackupSet"),
+        QStringList({"pathsAddedToBackupSet /a", "pathsAddedToBackupSet /b", "pathsAddedToBackupSet /a"}));
 }
 
 TEST_F(BackupSetTest, ADraggedFilesBackupSavesOnlyTheCheckStates) {

@@ -12,4 +12,5 @@ struct QuietBackupSetServices : BackupSetServices {
     void scheduleBackup() override {}
     void reloadBackupSetTable() override {}
     void saveBackupSetForSizeCalculation() override {}
+    void pathsAddedToBackupSet(const QStringList&) override {}
 };
