@@ -190,9 +190,13 @@ TEST(BackupSetEndToEnd, TheFirstLoginsSetIsScheduledShownAndBackedUp) {
         DaemonRun daemon(world);
         EXPECT_TRUE(waitFor([&] { return SchedulesArchive::read().value(0).scheduleTime() > due; }, 120))
             << scheduleSessionText().toStdString();
-        EXPECT_TRUE(waitFor([&] { return QFileInfo::exists(world.stored("alice_c", report)); }, 30))
+        // The transfer writes the file in place: it is whole once it holds every byte.
+        EXPECT_TRUE(waitFor(
+            [&] {
+                return fileContents(world.stored("alice_c", report)) == QByteArray("quarterly figures\n");
+            },
+            30))
             << scheduleSessionText().toStdString();
-        EXPECT_EQ(fileContents(world.stored("alice_c", report)), QByteArray("quarterly figures\n"));
     }
     QDBusConnection::disconnectFromBus("backup-set-e2e");
     for (const char* name : {"DISPLAY", "QT_QPA_PLATFORM"})

@@ -41,11 +41,13 @@ QString backupNowReaches(StandinWorld& world, const QString& folder) {
 
     DaemonRun daemon(world);
     const QString stored = world.stored("alice_c", folder.isEmpty() ? file : "/" + folder + file);
-    if (!waitFor([&] { return QFileInfo::exists(stored); }, 180))
+    // The transfer may write the file in place: it is whole only once it holds every byte.
+    if (!waitFor([&] { return fileContents(stored) == "quarterly figures"; }, 180)) {
+        if (QFileInfo::exists(stored))
+            return stored + " holds other bytes: " + QString::fromUtf8(fileContents(stored));
         return stored + " never came; the account holds " + accountListing(world) + "; " +
                scheduleSessionText();
-    if (fileContents(stored) != "quarterly figures")
-        return stored + " holds other bytes";
+    }
     if (!waitFor([] { return schedulerStateCode() == "0"; }, 60) ||
         !waitFor([] { return scheduleSessionText().contains("Successfully completed backup"); }, 60))
         return "the run did not end well: " + scheduleSessionText();
