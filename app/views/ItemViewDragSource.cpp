@@ -8,7 +8,7 @@
 #include <QMouseEvent>
 
 ItemViewDragSource::ItemViewDragSource(QAbstractItemView* view, DraggedPaths::Source source)
-    : QObject(view), mView(view), mSource(source) {
+    : QObject(view), mView(view), mViewport(view->viewport()), mSource(source) {
     view->viewport()->installEventFilter(this);
 }
 
@@ -24,7 +24,7 @@ QMimeData* ItemViewDragSource::mimeDataForSelection() const {
 
 // The press still selects as the view does; a move far enough with the button held starts the drag.
 bool ItemViewDragSource::eventFilter(QObject* watched, QEvent* event) {
-    if (!mView || watched != mView->viewport())
+    if (!mViewport || watched != mViewport)
         return QObject::eventFilter(watched, event);
     if (event->type() == QEvent::MouseButtonPress) {
         const auto* press = static_cast<QMouseEvent*>(event);

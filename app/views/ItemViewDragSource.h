@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
+#include <QWidget>
 
 class QAbstractItemView;
 class QMimeData;
@@ -29,6 +30,9 @@ protected:
 
 private:
     QPointer<QAbstractItemView> mView;
+    // Compared with the watched object without reaching the view: while the view is being
+    // destroyed its viewport still sends events, and the view is no longer an item view.
+    QPointer<QWidget> mViewport;
     DraggedPaths::Source mSource;
     ItemViewDropTarget::PathOfIndex mPathOfIndex = ItemViewDropTarget::userDataPath;
     QPoint mPressedAt;

@@ -7,7 +7,7 @@
 
 ItemViewDropTarget::ItemViewDropTarget(QAbstractItemView* view, DropOperation::Target target,
                                        DropOperation& operation)
-    : QObject(view), mView(view), mTarget(target), mOperation(operation) {
+    : QObject(view), mView(view), mViewport(view->viewport()), mTarget(target), mOperation(operation) {
     view->setAcceptDrops(true);
     view->viewport()->setAcceptDrops(true);
     view->viewport()->installEventFilter(this);
@@ -29,7 +29,7 @@ QString ItemViewDropTarget::restoreFolderAt(const QPoint& position) const {
 
 bool ItemViewDropTarget::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
-    if (!mView || watched != mView->viewport() ||
+    if (!mViewport || watched != mViewport ||
         (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop))
         return QObject::eventFilter(watched, event);
     auto* drag = static_cast<QDropEvent*>(event);

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QWidget>
 
 #include <functional>
 
@@ -34,6 +35,9 @@ private:
     QString restoreFolderAt(const QPoint& position) const;
 
     QPointer<QAbstractItemView> mView;
+    // Compared with the watched object without reaching the view: while the view is being
+    // destroyed its viewport still sends events, and the view is no longer an item view.
+    QPointer<QWidget> mViewport;
     DropOperation::Target mTarget;
     DropOperation& mOperation;
     PathOfIndex mPathOfIndex = userDataPath;
