@@ -27,8 +27,8 @@ const Vocabulary& classicVocabulary() {
 const Vocabulary& orkaVocabulary() {
     static const Vocabulary vocabulary{
         {"--relative", "--no-relative", "--add-progress", "--xml-output", "--backup-log", "--thumbnail",
-         "--delete-items", "--deletefrom-trash", "--auth-list2", "--calc-quota", "--trf-downrate",
-         "--trf-uprate"},
+         "--delete-items", "--deletefrom-trash", "--auth-list2", "--calc-quota", "--get-size",
+         "--trf-downrate", "--trf-uprate"},
         "v",
         {"--timeout", "--port"},
         {"--files-from", "--errlog-from", "--chk-cancel", "--bw-file", "--temp", "--pvt-key", "--proxy"},

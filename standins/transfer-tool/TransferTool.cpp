@@ -61,7 +61,8 @@ int TransferTool::run() {
         operands.size() == 1 && RemoteTarget::isRemote(operands.at(0)))
         return runDelete();
     const bool query = mCommandLine.has("--auth-list2") || mCommandLine.has("--calc-quota") ||
-                       mCommandLine.has("--trf-downrate") || mCommandLine.has("--trf-uprate");
+                       mCommandLine.has("--get-size") || mCommandLine.has("--trf-downrate") ||
+                       mCommandLine.has("--trf-uprate");
     if (mVariant.isOrka() && query && operands.size() == 1 && RemoteTarget::isRemote(operands.at(0)))
         return runAccountQuery();
     return fail(1, {mVariant.selfName() + ": this combination of operands is not supported: " +
