@@ -565,7 +565,6 @@ public:
     bool isStunnelRunning() const;
     void parseURL(const QString& path);
     void remoteListingRoot(const QByteArray& data);
-    static QString getRemoteFolderName(const QString& computerName);
     bool handleCancelAccount(const QString& errorText);
     // The run's record for the account's log folder, once per run and never after the clean-up.
     void uploadSessionLog(const QString& message);

@@ -75,7 +75,7 @@ void NorvaneDaemonController::remoteListingRoot(const QByteArray& data) {
     const MultipleMacState state(pathForApplicationFile(kMultiplePCStateFilePath));
     QString folder;
     if (listing != RootListing::WithoutComputerFolders) {
-        folder = getRemoteFolderName(ComputerName::name());
+        folder = FolderNameRule::remoteFolderName(ComputerName::name());
         if (folder.isEmpty())
             folder = kDefaultFolderName;
     }
@@ -83,13 +83,6 @@ void NorvaneDaemonController::remoteListingRoot(const QByteArray& data) {
     const bool stored = folder.isEmpty() ? state.setDisabled(user) : state.setEnabled(user, folder);
     if (!stored)
         trace("The multiple-computer state could not be written: " + state.filePath());
-}
-
-QString NorvaneDaemonController::getRemoteFolderName(const QString& computerName) {
-    const QString name = FolderNameRule::cleaned(computerName, FolderNameRule::commonRemovedCharacters());
-    if (name.isEmpty())
-        return QString();
-    return name.toUpper() + "_MAC";
 }
 
 namespace {
