@@ -1,3 +1,4 @@
+#include "RemoteListingJob.h"
 #include "RemotePaths.h"
 #include "SnapshotRestoreList.h"
 #include "TSUtility.h"
@@ -52,6 +53,54 @@ TEST(RemoteBrowserPaths, SnapshotEntriesTakeTheStorageUsersName) {
                   .value("filePath"),
               "store.txt")
         << "inside a snapshot every entry";
+}
+
+} // namespace
+
+namespace {
+
+// The Orka tool's listing: two header lines, then one option-2 record per entry; a line that
+// does not parse, or names no plain file name, is skipped, and the folder table learns the rest.
+TEST(RemoteBrowserOrkaListing, KeepsParsedPlainNamesUnderTheListedFolder) {
+    const auto line = [](const QString& perm, const QString& name) {
+        return QString("<entry perm=\"%1\" size=\"7\" file_ver=\"2\" mod_time=\"2012-01-05 10:00:00\" "
+                       "fname=\"%2\"/>")
+            .arg(perm, name);
+    };
+    const QString output =
+        QStringList{"<entry perm=\"d\" size=\"1\" file_ver=\"0\" mod_time=\"x\" fname=\"Header\"/>",
+                    "listing of /Docs",
+                    line("drwxr-xr-x", "Sub"),
+                    line("-rw-r--r--", "a&amp;b.txt"),
+                    "[broken",
+                    line("-rw-r--r--", ""),
+                    line("drwxr-xr-x", "."),
+                    line("drwxr-xr-x", ".."),
+                    line("-rw-r--r--", "x/y"),
+                    line("-rw-r--r--", QString("nu") + QChar(0) + "l"),
+                    line("-rw-r--r--", "Docs.idxlist"),
+                    line("-rw-r--r--", ".hidden"),
+                    line("0", "ZeroMarked")}
+            .join('\n');
+    RemoteAccount account;
+    account.isOrka = true;
+    const QVariantList entries = RemoteListingJob::entriesOfToolOutput(output, account, "/Docs");
+    QStringList names;
+    for (const QVariant& entry : entries)
+        names << entry.toMap().value("filePath").toString();
+    EXPECT_EQ(names, (QStringList{"Sub", "a&b.txt", "ZeroMarked"}));
+    EXPECT_EQ(entries.at(1).toMap().value("Version"), "2");
+    EXPECT_EQ(entries.at(1).toMap().value("fileSize"), "7");
+    EXPECT_TRUE(TSUtility::isRemoteDirectory("/Docs/Sub"));
+    EXPECT_TRUE(TSUtility::isRemoteDirectory("/Docs/ZeroMarked"));
+    EXPECT_FALSE(TSUtility::isRemoteDirectory("/Docs/a&b.txt"));
+    EXPECT_FALSE(TSUtility::isRemoteDirectory("/Docs/x/y"));
+
+    account.showHiddenFiles = true;
+    QStringList shown;
+    for (const QVariant& entry : RemoteListingJob::entriesOfToolOutput(output, account, "/Docs"))
+        shown << entry.toMap().value("filePath").toString();
+    EXPECT_EQ(shown, (QStringList{"Sub", "a&b.txt", ".hidden", "ZeroMarked"}));
 }
 
 } // namespace
