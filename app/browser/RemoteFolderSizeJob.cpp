@@ -2,18 +2,15 @@
 
 #include "ClearKeyFile.h"
 #include "FolderSizeData.h"
-#include "NVCommandExcecuter.h"
 #include "RemotePaths.h"
+#include "RemoteWorkerState.h"
 #include "ServiceQuery.h"
-#include "SynchronousWrapper.h"
 #include "TSLogger.h"
 #include "TSSYNCParser.h"
 #include "TSUtility.h"
 #include "tessaryExtension.h"
 
 #include <QThread>
-
-#include <atomic>
 
 const QString RemoteFolderSizeJob::kMaintenanceAlert =
     QStringLiteral("Your account is under maintenance. Try later.");
@@ -26,23 +23,8 @@ constexpr int kSizeOption = 6;
 constexpr unsigned long kStopRepeatMs = 100;
 constexpr double kBytesPerKilobyte = 1024.0;
 
-} // namespace
-
-struct RemoteFolderSizeJob::State {
-    std::atomic<bool> cancelled{false};
-    SynchronousWrapper wrapper;
-    NVCommandExcecuter command;
-
-    void stop() {
-        wrapper.stop();
-        command.stopProcess();
-    }
-};
-
-namespace {
-
 RemoteFolderSizeJob::Result classicSize(const RemoteAccount& account, const QString& path,
-                                        RemoteFolderSizeJob::State& state) {
+                                        RemoteWorkerState& state) {
     const QString script = account.olderScripts ? QStringLiteral("/cgi-bin/compute_size.cgi")
                                                 : QStringLiteral("/cgi-bin/compute_size_long.cgi");
     SynchronousWrapper::Request request;
@@ -59,7 +41,7 @@ RemoteFolderSizeJob::Result classicSize(const RemoteAccount& account, const QStr
 }
 
 RemoteFolderSizeJob::Result orkaSize(const RemoteAccount& account, const QString& path,
-                                     RemoteFolderSizeJob::State& state) {
+                                     RemoteWorkerState& state) {
     const ClearKeyFile key =
         account.tool.privateKey
             ? ClearKeyFile::forStoredKey(account.storageUser, ClearKeyFile::Owner::Application)
@@ -126,7 +108,7 @@ QString RemoteFolderSizeJob::shownName(const QString& path, const RemoteAccount&
 
 void RemoteFolderSizeJob::start() {
     cancel();
-    const auto state = std::make_shared<State>();
+    const auto state = std::make_shared<RemoteWorkerState>();
     mState = state;
     mThread = QThread::create([this, state, account = mAccount, path = mFolder.path] {
         Result result = account.isOrka ? orkaSize(account, path, *state) : classicSize(account, path, *state);
@@ -137,7 +119,7 @@ void RemoteFolderSizeJob::start() {
     mThread->start();
 }
 
-void RemoteFolderSizeJob::deliver(const std::shared_ptr<State>& state, Result result) {
+void RemoteFolderSizeJob::deliver(const std::shared_ptr<RemoteWorkerState>& state, Result result) {
     if (state->cancelled || state != mState)
         return;
     reap();

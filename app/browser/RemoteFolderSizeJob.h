@@ -8,6 +8,7 @@
 #include <memory>
 
 class QThread;
+struct RemoteWorkerState;
 
 // The size of a folder of the account, asked of the server as a job: a classic account's size
 // script (kilobytes) or the Orka tool's "--get-size" (bytes and files), on a worker thread; a
@@ -50,17 +51,15 @@ public:
     // The alert's name for the folder.
     static QString shownName(const QString& path, const RemoteAccount& account, const Folder& folder);
 
-    struct State;
-
 signals:
     void finished(const RemoteFolderSizeJob::Result& result);
 
 private:
-    void deliver(const std::shared_ptr<State>& state, Result result);
+    void deliver(const std::shared_ptr<RemoteWorkerState>& state, Result result);
     void reap();
 
     RemoteAccount mAccount;
     Folder mFolder;
-    std::shared_ptr<State> mState;
+    std::shared_ptr<RemoteWorkerState> mState;
     QThread* mThread = nullptr;
 };

@@ -21,19 +21,8 @@ constexpr int kListingTimeoutSeconds = 300;
 constexpr unsigned long kStopRepeatMs = 100;
 
 RemoteListingJob::Result classicListing(const RemoteAccount& account, const QString& path,
-                                        RemoteListingJob::State& state) {
-    SynchronousWrapper::Request request;
-    const QString script = account.olderScripts ? QStringLiteral("/cgi-bin/list_files_mac_new.cgi")
-                                                : QStringLiteral("/cgi-bin/list_files_mac_new_long.cgi");
-    request.url = QUrl(ServiceQuery::url("https", account.quotaServer, script, {}));
-    request.method = "POST";
-    request.headers = {{"User-Agent", "Norvane For Mac"},
-                       {"Content-Type", "application/x-www-form-urlencoded; charset=utf-8"}};
-    request.body = ServiceQuery::formBody(
-        {{"user", account.storageUser},
-         {"passwd", account.storagePassword},
-         {"path", RemotePaths::requestPath(path, account.accountUser, account.storageUser)}});
-    request.timeoutSeconds = kListingTimeoutSeconds;
+                                        RemoteWorkerState& state) {
+    const SynchronousWrapper::Request request = RemoteListingJob::listingRequest(account, path);
     RemoteListingJob::Result result;
     result.path = path;
     if (state.cancelled)
@@ -59,6 +48,23 @@ RemoteListingJob::Result classicListing(const RemoteAccount& account, const QStr
 
 } // namespace
 
+SynchronousWrapper::Request RemoteListingJob::listingRequest(const RemoteAccount& account,
+                                                             const QString& path) {
+    SynchronousWrapper::Request request;
+    const QString script = account.olderScripts ? QStringLiteral("/cgi-bin/list_files_mac_new.cgi")
+                                                : QStringLiteral("/cgi-bin/list_files_mac_new_long.cgi");
+    request.url = QUrl(ServiceQuery::url("https", account.quotaServer, script, {}));
+    request.method = "POST";
+    request.headers = {{"User-Agent", "Norvane For Mac"},
+                       {"Content-Type", "application/x-www-form-urlencoded; charset=utf-8"}};
+    request.body = ServiceQuery::formBody(
+        {{"user", account.storageUser},
+         {"passwd", account.storagePassword},
+         {"path", RemotePaths::requestPath(path, account.accountUser, account.storageUser)}});
+    request.timeoutSeconds = kListingTimeoutSeconds;
+    return request;
+}
+
 RemoteListingJob::RemoteListingJob(const RemoteAccount& account, const QString& path, QObject* parent)
     : QObject(parent), mAccount(account), mPath(path) {
     mStopRepeat.setInterval(int(kStopRepeatMs));
@@ -80,7 +86,7 @@ RemoteListingJob::~RemoteListingJob() {
 void RemoteListingJob::start() {
     if (mThread)
         return;
-    const auto state = std::make_shared<State>();
+    const auto state = std::make_shared<RemoteWorkerState>();
     mState = state;
     QPointer<RemoteListingJob> job(this);
     mThread = QThread::create([job, state, account = mAccount, path = mPath] {

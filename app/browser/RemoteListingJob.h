@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RemoteAccount.h"
+#include "SynchronousWrapper.h"
 
 #include <QObject>
 #include <QString>
@@ -10,6 +11,7 @@
 #include <memory>
 
 class QThread;
+struct RemoteWorkerState;
 
 // One folder of the account, listed as a job: start() returns at once, the request (classic: the
 // listing script over HTTPS; Orka: the tool's listing) and the parse run on a worker thread, and
@@ -45,15 +47,16 @@ public:
     void cancel();
     bool isRunning() const { return mThread != nullptr; }
 
-    // The worker's parts, public for the fuzz target and the tests.
+    // The classic listing's form post for the path: the words in the path first, then every
+    // value percent-escaped.
+    static SynchronousWrapper::Request listingRequest(const RemoteAccount& account, const QString& path);
+    // The worker's parts, public for the tests.
     // The reply of the listing script, decoded and parsed for the folder.
     static QVariantList entriesOfReply(const QByteArray& reply, const RemoteAccount& account,
                                        const QString& folder);
     // The Orka tool's listing output for the folder.
     static QVariantList entriesOfToolOutput(const QString& output, const RemoteAccount& account,
                                             const QString& folder);
-
-    struct State;
 
 signals:
     void finished(const RemoteListingJob::Result& result);
@@ -63,7 +66,7 @@ private:
 
     RemoteAccount mAccount;
     QString mPath;
-    std::shared_ptr<State> mState;
+    std::shared_ptr<RemoteWorkerState> mState;
     QThread* mThread = nullptr;
     QTimer mStopRepeat;
 };

@@ -22,7 +22,7 @@ constexpr qsizetype kLongestTracedName = 200;
 const QString kProtocolMismatch = QStringLiteral("@ERROR: protocol version mismatch");
 
 // False when the job was cancelled meanwhile.
-bool pause(const RemoteListingJob::State& state) {
+bool pause(const RemoteWorkerState& state) {
     for (int waited = 0; waited < kPauseMs && !state.cancelled; waited += kPauseStepMs)
         QThread::msleep(kPauseStepMs);
     return !state.cancelled;
@@ -57,7 +57,7 @@ bool isShown(const QString& name, bool showHidden) {
 } // namespace
 
 RemoteListingJob::Result orkaListing(const RemoteAccount& account, const QString& path,
-                                     RemoteListingJob::State& state) {
+                                     RemoteWorkerState& state) {
     RemoteListingJob::Result result;
     result.path = path;
     QString output;
