@@ -1,3 +1,4 @@
+#include "ClearKeyFile.h"
 #include "RemoteFolderSizeJob.h"
 #include "RemoteListingJob.h"
 #include "SnapshotSwitchJob.h"
@@ -7,6 +8,7 @@
 #include "TestCertificates.h"
 #include "TraceCapture.h"
 #include "UserDefaults.h"
+#include "tessaryExtension.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 namespace {
@@ -166,6 +169,35 @@ TEST_F(RemoteBrowserWorld, FoldersWithAwkwardNamesAndSnapshotsListTheirOwnFiles)
     ASSERT_EQ(old.entries.size(), 1);
     EXPECT_EQ(old.entries.at(0).toMap().value("fileSize"), "5") << "the snapshot's bytes";
     EXPECT_EQ(live.entries.at(0).toMap().value("fileSize"), "26");
+}
+
+// A private-key account's listing hands the tool the stored key in a file that is gone once the
+// listing has ended; a wrong stored key is the key failure.
+TEST_F(RemoteBrowserWorld, APrivateKeyAccountListsWithTheStoredKeyAndLeavesNoKeyFile) {
+    QVariantMap entry = world.orkaAccount(kPassword);
+    entry.insert("privateKey", "my key");
+    world.putAccount("olga", entry);
+    const QString stored = ClearKeyFile::storedKeyPath("olga");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(stored).path()));
+    RemoteAccount account = orka();
+    account.tool.privateKey = true;
+    struct Case {
+        const char* key;
+        RemoteListingJob::Outcome outcome;
+    };
+    for (const Case& c : {Case{"my key", RemoteListingJob::Outcome::Listed},
+                          Case{"not my key", RemoteListingJob::Outcome::KeyFailure}}) {
+        ASSERT_TRUE(tessaryExtension::saveToFile(tessaryExtension::encryptedString(c.key), stored));
+        const RemoteListingJob::Result result = list(account, "/A&B");
+        EXPECT_EQ(result.outcome, c.outcome) << c.key << ": " << result.error.toStdString();
+        EXPECT_EQ(QDir(QFileInfo(stored).path()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QFileInfo(stored).fileName()})
+            << c.key;
+    }
+    const QList<QStringList> runs = world.toolRuns();
+    ASSERT_FALSE(runs.isEmpty());
+    EXPECT_TRUE(std::any_of(runs.last().cbegin(), runs.last().cend(),
+                            [](const QString& argument) { return argument.startsWith("--pvt-key="); }));
 }
 
 TEST_F(RemoteBrowserWorld, AServerTheConfiguredAuthorityDidNotSignIsATransportFailure) {
