@@ -307,6 +307,22 @@ TEST_F(RemoteBrowserWorld, SnapshotRepliesSetTheSettingAsTheServerSays) {
         EXPECT_EQ(UserDefaults(defaults).objectForKey(UserDefaults::kShowSnapshots).toBool(), c.shown)
             << c.reply;
     }
+    // No answer: the setting goes back to what it was before the click.
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const QString nowhere = QString("127.0.0.1:%1").arg(closed.serverPort());
+    closed.close();
+    UserDefaults(defaults).setObject(false, UserDefaults::kShowSnapshots);
+    SnapshotSwitchJob failing(classic(nowhere), defaults);
+    QList<SnapshotSwitchJob::Result> failures;
+    QObject::connect(&failing, &SnapshotSwitchJob::finished,
+                     [&failures](const SnapshotSwitchJob::Result& result) { failures << result; });
+    failing.start(SnapshotSwitchJob::Sender::Toolbar);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !failures.isEmpty(); }, 60000));
+    EXPECT_EQ(failures.at(0).outcome, SnapshotSwitchJob::Outcome::TransportFailure);
+    EXPECT_EQ(failures.at(0).alert, SnapshotSwitchJob::kTransportAlert);
+    EXPECT_FALSE(UserDefaults(defaults).objectForKey(UserDefaults::kShowSnapshots).toBool());
+
     // The stand-in switched the account only when it was asked with the password intact.
     const RemoteListingJob::Result root = list(classic(), "/");
     EXPECT_TRUE(namesOf(root.entries).contains("BackUp_nightly.3_ann"));
