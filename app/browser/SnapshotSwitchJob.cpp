@@ -40,7 +40,17 @@ void SnapshotSwitchJob::start(Sender sender) {
     const UserDefaults defaults(mDefaultsPath);
     if (sender == Sender::Toolbar)
         setShown(!defaults.objectForKey(UserDefaults::kShowSnapshots).toBool());
-    mEnable = defaults.objectForKey(UserDefaults::kShowSnapshots).toBool();
+    mSilent = false;
+    send(defaults.objectForKey(UserDefaults::kShowSnapshots).toBool());
+}
+
+void SnapshotSwitchJob::startSilentDisable() {
+    mSilent = true;
+    send(false);
+}
+
+void SnapshotSwitchJob::send(bool enable) {
+    mEnable = enable;
     const QString script =
         mEnable ? QStringLiteral("/cgi-bin/enable_snapshots") : QStringLiteral("/cgi-bin/disable_snapshots");
     TSLogger::logInteractiveTrace(QString("Snapshot urlString  is (%1%2)").arg(mAccount.quotaServer, script));
@@ -56,7 +66,25 @@ void SnapshotSwitchJob::cancel() {
     mSettling = false;
 }
 
+void SnapshotSwitchJob::traceSilentOutcome(const QString& reply,
+                                           const SynchronousWrapper::Error& error) const {
+    if (!error.isNull())
+        TSLogger::logInteractiveTrace(
+            QStringLiteral("An error has occurred while disabling the Snapshots feature. Try again."));
+    else if (outcomeOfReply(reply) == Outcome::Switched)
+        TSLogger::logInteractiveTrace(QStringLiteral("disabled 'Snapshots'"));
+    else if (outcomeOfReply(reply) == Outcome::Refused)
+        TSLogger::logInteractiveTrace(QStringLiteral("Failed to disable 'Snapshots'. Try again later."));
+}
+
 void SnapshotSwitchJob::answered(const QByteArray& reply, const SynchronousWrapper::Error& error) {
+    if (mSilent) {
+        traceSilentOutcome(QString::fromUtf8(reply), error);
+        setShown(false);
+        emit finished({error.isNull() ? outcomeOfReply(QString::fromUtf8(reply)) : Outcome::TransportFailure,
+                       false, QString()});
+        return;
+    }
     if (!error.isNull()) {
         setShown(!mEnable);
         end({Outcome::TransportFailure, !mEnable, kTransportAlert});

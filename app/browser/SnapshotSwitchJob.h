@@ -37,6 +37,9 @@ public:
     SnapshotSwitchJob(const RemoteAccount& account, const QString& defaultsPath, QObject* parent = nullptr);
 
     void start(Sender sender);
+    // The switch-off when the application quits showing a snapshot folder: no window, the outcome
+    // only traced, and the setting off whatever the server answers.
+    void startSilentDisable();
     // Drops a request that runs; the setting stays as start() left it and finished() does not
     // come.
     void cancel();
@@ -49,6 +52,8 @@ signals:
 
 private:
     void answered(const QByteArray& reply, const SynchronousWrapper::Error& error);
+    void send(bool enable);
+    void traceSilentOutcome(const QString& reply, const SynchronousWrapper::Error& error) const;
     void setShown(bool shown) const;
     void end(const Result& result);
 
@@ -56,5 +61,6 @@ private:
     QString mDefaultsPath;
     bool mEnable = false;
     bool mSettling = false;
+    bool mSilent = false;
     ServiceRequestJob mRequest;
 };

@@ -332,6 +332,24 @@ TEST_F(RemoteBrowserWorld, SnapshotRepliesSetTheSettingAsTheServerSays) {
         EXPECT_FALSE(trace.contains(secret)) << secret;
 }
 
+TEST_F(RemoteBrowserWorld, TheSilentDisableSwitchesSnapshotsOffOnTheServerAndInTheSetting) {
+    const QString defaults = world.path("defaults/UserDefaults.plist");
+    QDir().mkpath(QFileInfo(defaults).path());
+    UserDefaults(defaults).setObject(true, UserDefaults::kShowSnapshots);
+    ASSERT_TRUE(namesOf(list(classic(), "/").entries).contains("BackUp_nightly.3_ann"));
+    SnapshotSwitchJob job(classic(), defaults);
+    QList<SnapshotSwitchJob::Result> results;
+    QObject::connect(&job, &SnapshotSwitchJob::finished,
+                     [&results](const SnapshotSwitchJob::Result& result) { results << result; });
+    job.startSilentDisable();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !results.isEmpty(); }, 60000));
+    EXPECT_EQ(results.at(0).outcome, SnapshotSwitchJob::Outcome::Switched);
+    EXPECT_TRUE(results.at(0).alert.isEmpty());
+    EXPECT_FALSE(UserDefaults(defaults).objectForKey(UserDefaults::kShowSnapshots).toBool());
+    EXPECT_FALSE(namesOf(list(classic(), "/").entries).contains("BackUp_nightly.3_ann"));
+    EXPECT_TRUE(interactiveTrace().contains("disabled 'Snapshots'"));
+}
+
 TEST_F(RemoteBrowserWorld, FolderSizesComeFromTheServerWithThePartsAlertTexts) {
     struct Case {
         const char* label;
