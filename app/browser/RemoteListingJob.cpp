@@ -8,7 +8,6 @@
 #include "TSLogger.h"
 #include "TSUtility.h"
 
-#include <QPointer>
 #include <QThread>
 
 const QString RemoteListingJob::kRetrieveFailure = QStringLiteral("Unable to retrieve files.Try again.");
@@ -88,17 +87,12 @@ void RemoteListingJob::start() {
         return;
     const auto state = std::make_shared<RemoteWorkerState>();
     mState = state;
-    QPointer<RemoteListingJob> job(this);
-    mThread = QThread::create([job, state, account = mAccount, path = mPath] {
-        Result result =
+    // The job outlives its worker: the destructor waits for it.
+    mThread = QThread::create([this, state, account = mAccount, path = mPath] {
+        const Result result =
             account.isOrka ? orkaListing(account, path, *state) : classicListing(account, path, *state);
         QMetaObject::invokeMethod(
-            job.data(),
-            [job, result] {
-                if (job)
-                    job->deliver(result);
-            },
-            Qt::QueuedConnection);
+            this, [this, result] { deliver(result); }, Qt::QueuedConnection);
     });
     mThread->setParent(this);
     mThread->start();
