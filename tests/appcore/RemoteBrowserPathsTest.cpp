@@ -20,6 +20,24 @@ TEST(RemoteBrowserPaths, RequestPathsCarryTheWordsAndTheStorageUserInSnapshots) 
         EXPECT_EQ(RemotePaths::requestPath(path, "ann", "store"), sent) << path.toStdString();
 }
 
+// Every value of the listing's form is escaped, the user name and the password too, so that
+// "&", "+", "#" and "%" in them reach the server as typed; the path carries its words first.
+TEST(RemoteBrowserPaths, TheListingFormEscapesEveryValue) {
+    RemoteAccount account;
+    account.accountUser = "a&n";
+    account.storageUser = "a&n";
+    account.storagePassword = "p&+#%w =";
+    account.quotaServer = "quota.example.test:8443";
+    const SynchronousWrapper::Request request = RemoteListingJob::listingRequest(account, "/x+y&z*/100%");
+    EXPECT_EQ(request.body,
+              "user=a%26n&passwd=p%26%2B%23%25w%20%3D&path=%2Fxplus_encode_macyand_encode_maczstar_"
+              "encode_mac%2F100%25");
+    EXPECT_EQ(request.url.toString(), "https://quota.example.test:8443/cgi-bin/list_files_mac_new_long.cgi");
+    EXPECT_EQ(request.method, "POST");
+    account.olderScripts = true;
+    EXPECT_EQ(RemoteListingJob::listingRequest(account, "/").url.path(), "/cgi-bin/list_files_mac_new.cgi");
+}
+
 TEST(RemoteBrowserPaths, SnapshotFilesAreRestoredFromTheirNumberedModule) {
     TSUtility::setRemoteDirectoryState("directory", "/BackUp_nightly.3_store/Users");
     SnapshotRestoreList list("ann", "store");
