@@ -249,7 +249,10 @@ void NorvaneDaemonController::calculateBackupDataSizeForEngine(NorvaneProcessLib
     auto* run = new BackupDataSizeRun(*this, mRunProfile, this);
     connect(run, &BackupDataSizeRun::finished, this, [this, run, engine, then](bool) {
         run->deleteLater();
-        // A run cancelled meanwhile starts no engine; its end goes on as for a start that failed.
+        // A run that ended meanwhile starts nothing; one cancelled starts no engine, and its end
+        // goes on as for a start that failed.
+        if (!mIsRunning)
+            return;
         if (mIsBackupCancel)
             return reportEngineNotStarted(engine);
         checkforBackupQuotaLimitForEngine(engine);
