@@ -289,6 +289,7 @@ public:
     void OrkafireBackupProcessForEngine(int engine, const QString& listPath);
     // The first start and the load sharing of each engine kind (EngineStarts).
     void startClassicEngine(int engine, const QString& listPath) override;
+    void launchClassicEngine(int engine);
     void startOrkaEngine(int engine, const QString& listPath) override;
     void shareClassicLoad(NorvaneProcessLib* engine) override;
     void shareOrkaLoad(NorvaneProcessLib* engine) override;
@@ -557,6 +558,9 @@ public:
     // The dispatch's quota test; a classic account not refreshed just now is refreshed first.
     bool isQuotaExceededAfterRefresh(bool refreshed);
     void checkforBackupQuotaLimitForEngine(NorvaneProcessLib* engine);
+    // The engine's size run as a job, then the trim by what it wrote, then() at the end; then()
+    // at once when the account has no quota to keep.
+    void calculateBackupDataSizeForEngine(NorvaneProcessLib* engine, const std::function<void()>& then);
     void upgradeAccount();
     void writeHardLimitDetailsToLogSendnotification();
     // The client tunnel of an SSL run: written configuration, a fresh stunnel4 owned by pid.

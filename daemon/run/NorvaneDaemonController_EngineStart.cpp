@@ -178,9 +178,14 @@ void NorvaneDaemonController::fireBackupProcessForEnginge2WithFile(const QString
 
 // Only engine one's start runs the elapsed time.
 void NorvaneDaemonController::startClassicEngine(int engine, const QString& listPath) {
-    const QString operation = QString("fireBackupProcessForEnginge%1WithFile").arg(engine);
     if (!setSourceFileContents(listPath, engine))
         return;
+    calculateBackupDataSizeForEngine(engine == 1 ? mEngineOne.get() : mEngineTwo.get(),
+                                     [this, engine] { launchClassicEngine(engine); });
+}
+
+void NorvaneDaemonController::launchClassicEngine(int engine) {
+    const QString operation = QString("fireBackupProcessForEnginge%1WithFile").arg(engine);
     trace("Start of " + operation + "  ");
     countEngineStart();
     const EngineStart start = engineStartFor(engine, EngineStart::Way::FirstStart, QString());

@@ -16,7 +16,7 @@ struct Vocabulary {
 const Vocabulary& classicVocabulary() {
     static const Vocabulary vocabulary{
         {"--relative", "--no-relative", "--compress", "--inplace", "--progress"},
-        "vtzn",
+        "vtznjJ",
         {"--bwlimit", "--block-size", "--timeout", "--port"},
         {"--files-from", "--errlog-from", "--chk-cancel", "--bw-file", "--proxy"},
         {"--proxy"},
