@@ -4,7 +4,20 @@
 
 namespace RemoteMenuModel {
 
-MenuModel build(bool orkaAccount, bool brandA, const QSet<QString>& availableActions) {
+namespace {
+
+bool allowedBy(const MenuModel& rules, const QString& tag) {
+    for (const MenuItemModel& rule : rules) {
+        if (rule.tag == tag)
+            return rule.enabled;
+    }
+    return true;
+}
+
+} // namespace
+
+MenuModel build(bool orkaAccount, bool brandA, const QSet<QString>& availableActions,
+                const MenuModel& selectionRules) {
     using Item = QPair<QString, QString>;
     const Item separator{kSeparator, QString()};
     const Item folderSize{"showRemoteFolderSize:", "Get folder size"};
@@ -37,7 +50,8 @@ MenuModel build(bool orkaAccount, bool brandA, const QSet<QString>& availableAct
         model.tag = item.first;
         model.title = item.second;
         model.index = int(menu.size());
-        model.enabled = item.first != kSeparator && availableActions.contains(item.first);
+        model.enabled = item.first != kSeparator && availableActions.contains(item.first) &&
+                        allowedBy(selectionRules, item.first);
         menu.append(model);
     }
     return menu;

@@ -1,5 +1,6 @@
 #include "RemoteTreeModel.h"
 #include "BrowserEntries.h"
+#include "MenuState.h"
 #include "RemoteMenuModel.h"
 #include "ShellWorld.h"
 #include "SimpleNodeData.h"
@@ -182,6 +183,37 @@ TEST(RemoteMenu, ItemsForTheAccountAndOnlyBuiltActionsEnabled) {
             EXPECT_EQ(item.index, titles.size() - 1);
         }
         EXPECT_EQ(titles, c.titles);
+    }
+}
+
+// The outline's selection rules hold items back as they do in the shell's own menu.
+TEST(RemoteMenu, TheSelectionRulesStillApply) {
+    const QSet<QString> all{
+        "showRemoteFolderSize:",       "showVersionHistory:",          "onRename:",          "onShare:",
+        "searchSelectedRemoteFolder:", "refreshSelectedRemoteFolder:", "deleteRemoteFolder:"};
+    MenuState state;
+    state.userLoggedIn = true;
+    struct Case {
+        const char* name;
+        RemoteSelection selection;
+        QStringList enabled;
+    };
+    const std::vector<Case> cases{
+        {"a file", {true, "/Docs/a.txt", false, 3}, {"Show Version History", "Rename", "Share", "Delete"}},
+        {"a folder",
+         {true, "/Docs", true, 0},
+         {"Get folder size", "Rename", "Share", "Search", "Refresh", "Delete", "View Trash"}},
+        {"nothing", {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList enabled;
+        for (const MenuItemModel& item :
+             RemoteMenuModel::build(true, true, all, ViewMenus::remoteOutlineMenu(c.selection, state))) {
+            if (item.enabled)
+                enabled << item.title;
+        }
+        EXPECT_EQ(enabled, c.enabled);
     }
 }
 
