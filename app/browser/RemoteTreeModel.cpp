@@ -34,12 +34,7 @@ QString nameOf(const TreeNode& node) {
 
 // A folder's entries in the remote order; inside a snapshot the computer folders go first.
 QVariantList sortedEntries(const QString& parentPath, const QVariantList& entries) {
-    QVariantList sorted = sortedUsingFunction(
-        entries,
-        [](const QVariant& first, const QVariant& second, const QString& context) {
-            return sortRemoteFilesAndFolder(first.toMap(), second.toMap(), context);
-        },
-        parentPath);
+    QVariantList sorted = sortedRemoteEntries(entries, parentPath);
     const bool holdsComputers = std::any_of(entries.cbegin(), entries.cend(), [](const QVariant& entry) {
         return entry.toMap().value(QStringLiteral("filePath")).toString().endsWith(QLatin1String("_MAC"));
     });
@@ -108,7 +103,7 @@ RowIcon RemoteTreeModel::rowIconOf(const TreeNode& node) const {
 }
 
 QModelIndex RemoteTreeModel::index(int row, int column, const QModelIndex& parent) const {
-    if (column < 0 || column >= ColumnCount || (parent.isValid() && parent.column() != NameColumn))
+    if (column < 0 || column >= ColumnCount || (parent.isValid() && parent.column() != CheckColumn))
         return {};
     const TreeNode::Ptr child = nodeOf(parent)->childAtIndex(row);
     return child ? createIndex(row, column, child.get()) : QModelIndex();
@@ -121,7 +116,7 @@ QModelIndex RemoteTreeModel::parent(const QModelIndex& child) const {
 }
 
 int RemoteTreeModel::rowCount(const QModelIndex& parent) const {
-    if (parent.isValid() && parent.column() != NameColumn)
+    if (parent.isValid() && parent.column() != CheckColumn)
         return 0;
     return nodeOf(parent)->numberOfChildren();
 }
@@ -133,7 +128,7 @@ int RemoteTreeModel::columnCount(const QModelIndex&) const {
 bool RemoteTreeModel::hasChildren(const QModelIndex& parent) const {
     if (!parent.isValid())
         return mRoot->numberOfChildren() > 0;
-    return parent.column() == NameColumn &&
+    return parent.column() == CheckColumn &&
            (isGroup(*nodeOf(parent)) || nodeOf(parent)->numberOfChildren() > 0);
 }
 
@@ -141,18 +136,18 @@ QVariant RemoteTreeModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid())
         return {};
     const TreeNode& node = *nodeOf(index);
-    if (index.column() == NameColumn) {
-        if (role == Qt::DisplayRole)
-            return nameOf(node);
+    if (index.column() == CheckColumn) {
         if (role == Qt::CheckStateRole)
             return checkStateOf(stateOf(node));
-        if (role == Qt::DecorationRole && mIconSource)
-            return mIconSource->icon(rowIconOf(node));
-        return {};
+        return role == kPathRole ? QVariant(node.nodePath()) : QVariant();
     }
+    if (index.column() == NameColumn && role == Qt::DecorationRole && mIconSource)
+        return mIconSource->icon(rowIconOf(node));
     if (role != Qt::DisplayRole)
         return {};
     switch (index.column()) {
+    case NameColumn:
+        return nameOf(node);
     case SizeColumn:
         return isGroup(node) ? QString()
                              : TSUtility::formatedFileSizeForOutlineView(
@@ -167,27 +162,21 @@ QVariant RemoteTreeModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant RemoteTreeModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= ColumnCount)
         return {};
-    switch (section) {
-    case NameColumn:
-        return QStringLiteral("Name");
-    case SizeColumn:
-        return QStringLiteral("Size");
-    case DateColumn:
-        return QStringLiteral("Date Modified");
-    case VersionColumn:
-        return QStringLiteral("File Version");
-    default:
-        return {};
-    }
+    return mColumnTitles.value(section);
+}
+
+void RemoteTreeModel::setColumnTitles(const QStringList& titles) {
+    mColumnTitles = titles;
+    emit headerDataChanged(Qt::Horizontal, 0, ColumnCount - 1);
 }
 
 Qt::ItemFlags RemoteTreeModel::flags(const QModelIndex& index) const {
     if (!index.isValid())
         return Qt::NoItemFlags;
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (index.column() == NameColumn)
+    if (index.column() == CheckColumn)
         flags |= Qt::ItemIsUserCheckable;
     if (!isGroup(*nodeOf(index)))
         flags |= Qt::ItemNeverHasChildren;
@@ -195,7 +184,7 @@ Qt::ItemFlags RemoteTreeModel::flags(const QModelIndex& index) const {
 }
 
 bool RemoteTreeModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-    if (!index.isValid() || index.column() != NameColumn || role != Qt::CheckStateRole)
+    if (!index.isValid() || index.column() != CheckColumn || role != Qt::CheckStateRole)
         return false;
     const int state = value.toInt() == Qt::Unchecked ? SimpleNodeData::kUnchecked : SimpleNodeData::kChecked;
     TreeNode* node = nodeOf(index);
@@ -237,7 +226,7 @@ void RemoteTreeModel::emitRowChanged(TreeNode* node) {
 }
 
 bool RemoteTreeModel::canFetchMore(const QModelIndex& parent) const {
-    if (!parent.isValid() || parent.column() != NameColumn)
+    if (!parent.isValid() || parent.column() != CheckColumn)
         return false;
     const TreeNode& node = *nodeOf(parent);
     return isGroup(node) && node.numberOfChildren() == 0 && !mWanted.contains(node.nodePath());

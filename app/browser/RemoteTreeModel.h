@@ -10,9 +10,10 @@
 #include <memory>
 
 // The remote outline's model: the account's folders and files as a tree of TreeNode, listed
-// folder by folder. The name column carries the row's picture and its three-state check box
-// (a mixed row, -1 in the node, is Qt::PartiallyChecked); the others show the size, the date and,
-// for Orka accounts, the version.
+// folder by folder. The first column is the tree's: the disclosure and the row's three-state
+// check box (a mixed row, -1 in the node, is Qt::PartiallyChecked); then the name with the row's
+// picture, the size, the date and, for Orka accounts, the version. The columns' titles are the
+// window's to set.
 //
 // Listings arrive from jobs by queued calls: setRootListing() replaces the whole tree (a root
 // listing, a refresh of "/", a snapshot switch), setChildrenOfPath() fills one folder. The
@@ -22,20 +23,24 @@
 class RemoteTreeModel : public QAbstractItemModel {
     Q_OBJECT
 public:
-    enum Column { NameColumn, SizeColumn, DateColumn, VersionColumn, ColumnCount };
+    enum Column { CheckColumn, NameColumn, SizeColumn, DateColumn, VersionColumn, ColumnCount };
+    // The row's remote path, in the first column, as the item views' drags and drops read it.
+    static constexpr int kPathRole = Qt::UserRole;
 
     explicit RemoteTreeModel(QObject* parent = nullptr);
     ~RemoteTreeModel() override;
 
     // The windows' pictures; without one the rows show none.
     void setIconSource(std::shared_ptr<const RowIconSource> source);
+    // The titles of the columns in their order; a missing one is empty.
+    void setColumnTitles(const QStringList& titles);
     // A user of the per-computer layout sees no computer pictures: every top folder is one.
     void setIsNewUser(bool isNewUser);
 
     // The root of the tree (never shown; its children are the top rows).
     TreeNode::Ptr root() const { return mRoot; }
     TreeNode* nodeOf(const QModelIndex& index) const;
-    QModelIndex indexOfNode(const TreeNode* node, int column = NameColumn) const;
+    QModelIndex indexOfNode(const TreeNode* node, int column = CheckColumn) const;
     // The folder row of that remote path; nullptr when there is none ("/" is the root).
     TreeNode* nodeAtPath(const QString& path) const;
     // What the row shows as its picture.
@@ -75,6 +80,7 @@ private:
     TreeNode::Ptr mRoot;
     std::shared_ptr<const RowIconSource> mIconSource;
     bool mIsNewUser = false;
+    QStringList mColumnTitles;
     // The folders asked for since the last whole listing, so an expansion asks once.
     QSet<QString> mWanted;
 };

@@ -71,10 +71,7 @@ std::shared_ptr<SimpleTreeNode> SimpleTreeNode::treeFromRemotePath(const QString
     // The root row is never shown; its texts only fill the data a row must have.
     auto root = std::make_shared<SimpleTreeNode>(SimpleNodeData::groupDataWithRemoteFileDict(
         {{"filePath", remotePath}, {"fileSize", "123456"}, {"fileModificationDate", "789654"}}));
-    QVariantList sorted = sortedUsingFunction(
-        entries, [](const QVariant& first, const QVariant& second, const QString& context) {
-            return sortRemoteFilesAndFolder(first.toMap(), second.toMap(), context);
-        });
+    QVariantList sorted = sortedRemoteEntries(entries, QString());
     TSUtility::moveSnapshotFoldersToTop(&sorted);
     root->insertChildren(remoteChildren(QString(), sorted, SimpleNodeData::kUnchecked), 0);
     return root;

@@ -2,6 +2,8 @@
 
 #include "TSUtility.h"
 
+#include <vector>
+
 namespace {
 
 int sign(int comparison) {
@@ -32,6 +34,28 @@ int sortRemoteFilesAndFolder(const QVariantMap& first, const QVariantMap& second
     return foldersFirst(TSUtility::isRemoteDirectory(remotePath(parentPath, firstName)),
                         TSUtility::isRemoteDirectory(remotePath(parentPath, secondName)), firstName,
                         secondName, Qt::CaseInsensitive);
+}
+
+QVariantList sortedRemoteEntries(const QVariantList& entries, const QString& parentPath) {
+    struct Key {
+        bool folder;
+        QString name;
+        qsizetype index;
+    };
+    std::vector<Key> keys;
+    keys.reserve(size_t(entries.size()));
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const QString name = nameOf(entries.at(i).toMap());
+        keys.push_back({TSUtility::isRemoteDirectory(remotePath(parentPath, name)), name, i});
+    }
+    std::stable_sort(keys.begin(), keys.end(), [](const Key& first, const Key& second) {
+        return foldersFirst(first.folder, second.folder, first.name, second.name, Qt::CaseInsensitive) < 0;
+    });
+    QVariantList sorted;
+    sorted.reserve(entries.size());
+    for (const Key& key : keys)
+        sorted.append(entries.at(key.index));
+    return sorted;
 }
 
 int sortFilesAndFolder(const QVariantMap& first, const QVariantMap& second, const QString&) {

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QVariantList>
 #include <QVariantMap>
 
 #include <algorithm>
@@ -24,6 +25,10 @@ int sortLocalFilesAndFolder(const QString& first, const QString& second, const Q
 int sortSnapshotObjects(const QVariantMap& first, const QVariantMap& second, const QString& unused = {});
 // The full paths (parent + "/" + name) case-sensitively.
 int sortFiles(const QString& first, const QString& second, const QString& parentPath);
+
+// Remote listing entries in sortRemoteFilesAndFolder's order, asking the remote table once per
+// entry instead of once per comparison.
+QVariantList sortedRemoteEntries(const QVariantList& entries, const QString& parentPath);
 
 // The list in the comparator's order; elements that compare the same keep their order.
 template <typename Element, typename Comparator>

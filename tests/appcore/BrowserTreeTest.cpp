@@ -78,6 +78,10 @@ TEST(TreeComparators, RemoteEntriesPutFoldersFirstThenTheNames) {
             },
             c.context);
         EXPECT_EQ(namesOf(sorted), c.expected);
+        const auto* function = c.comparator.target<decltype(&sortRemoteFilesAndFolder)>();
+        if (function && *function == &sortRemoteFilesAndFolder) {
+            EXPECT_EQ(namesOf(sortedRemoteEntries(entries, c.context)), c.expected);
+        }
     }
 }
 
