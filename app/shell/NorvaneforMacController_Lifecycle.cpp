@@ -148,6 +148,7 @@ void NorvaneforMacController::fetchFilesFromServer(const QString& remotePath) {
                 if (!ok)
                     return;
                 mRemoteFoldersList = records;
+                mRemoteTree->setIsNewUser(mSession.mIsNewUser);
                 mRemoteTree->setRootListing(records);
                 checkForMultiplePCFlag(records);
             });
