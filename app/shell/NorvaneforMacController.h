@@ -40,6 +40,7 @@ class DistributedNotificationCenter;
 class LoginController;
 class MultipleMacChoice;
 class PreferenceController;
+class RemoteTreeModel;
 class RootListingJob;
 struct QuotaDisplay;
 class ServiceAccountRequests;
@@ -427,6 +428,8 @@ private:
     std::unique_ptr<BandwidthThrottle> mThrottle;
     std::unique_ptr<BackupSetSizes> mSizes;
     std::unique_ptr<BackupSetTables> mTables;
+    // The account's folders and files as the remote outline shows them; listings fill it.
+    std::unique_ptr<RemoteTreeModel> mRemoteTree;
     ApplicationSchedules mSchedules;
     NorvaneSchedulerController mScheduler{NorvaneSchedulerController::Variant::Application};
     SystemIdleTimer* mIdleTimer = nullptr;

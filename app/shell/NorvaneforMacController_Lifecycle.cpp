@@ -9,6 +9,7 @@
 #include "PathTemplate.h"
 #include "PreferenceController.h"
 #include "QuotaFile.h"
+#include "RemoteTreeModel.h"
 #include "RootListingJob.h"
 #include "TSLocalizedString.h"
 #include "TSLogger.h"
@@ -147,6 +148,8 @@ void NorvaneforMacController::fetchFilesFromServer(const QString& remotePath) {
                 if (!ok)
                     return;
                 mRemoteFoldersList = records;
+                mRemoteTree->setIsNewUser(mSession.mIsNewUser);
+                mRemoteTree->setRootListing(records);
                 checkForMultiplePCFlag(records);
             });
     mRootListing->start();

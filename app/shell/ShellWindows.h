@@ -17,6 +17,7 @@
 
 struct BackupSetInfo;
 class BackupSetTables;
+class RemoteTreeModel;
 class NorvaneSchedulerController;
 class PreferenceController;
 
@@ -72,6 +73,8 @@ public:
     virtual void showTimeMachineNotice(const QString&, bool) {}
     // The main window's local files and backup-set tables show these models.
     virtual void showBackupSetTables(BackupSetTables&) {}
+    // The main window's remote outline shows this model.
+    virtual void showRemoteTree(RemoteTreeModel&) {}
     // The main window's schedule strip alone, as it is refreshed every few seconds.
     virtual void renderNextSchedule(const QString&) {}
     // The session-log window over the folder's logs, read again and brought to the front.

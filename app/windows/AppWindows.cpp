@@ -18,6 +18,7 @@
 #include "PreferenceController.h"
 #include "PreferencesWindow.h"
 #include "ProgressWindow.h"
+#include "RemoteTreeModel.h"
 #include "ScheduleEditSheet.h"
 #include "TSLogger.h"
 #include "WindowFade.h"
@@ -55,6 +56,8 @@ MainWindow* AppWindows::mainWindow() {
         mMain = std::make_unique<MainWindow>();
         if (mTables)
             mMain->showTables(mTables->backupSetModel(), mTables->localFilesModel());
+        if (mRemoteTree)
+            mMain->showRemoteTree(*mRemoteTree);
         connect(mMain.get(), &MainWindow::actionTriggered, this, &AppWindows::actionTriggered);
         connect(mMain.get(), &MainWindow::closeRequested, this, &AppWindows::closeRequested);
         connect(mMain.get(), &MainWindow::shareRequested, this, &AppWindows::shareRequested);
@@ -372,6 +375,12 @@ void AppWindows::followOutOfTheDock() {
 // A new notice replaces the one shown before.
 void AppWindows::showTimeMachineNotice(const QString& icon, bool isNorvaneApplication) {
     NVTimeMachineController::sharedTimeMachineController(icon, isNorvaneApplication).loadNib(mainWindow());
+}
+
+void AppWindows::showRemoteTree(RemoteTreeModel& model) {
+    mRemoteTree = &model;
+    if (mMain)
+        mMain->showRemoteTree(model);
 }
 
 void AppWindows::showBackupSetTables(BackupSetTables& tables) {

@@ -66,6 +66,7 @@ public:
     void showFolderNameWindow() override;
     void showTimeMachineNotice(const QString& icon, bool isNorvaneApplication) override;
     void showBackupSetTables(BackupSetTables& tables) override;
+    void showRemoteTree(RemoteTreeModel& model) override;
     void showScheduleSheet(NorvaneSchedulerController& controller) override;
     void showInfoWindow(const BackupSetInfo& info) override;
     void closeInfoWindow() override;
@@ -111,6 +112,7 @@ private:
     QPointer<PreferenceController> mPreferencesFor;
     QPointer<FolderNameWindow> mFolderName;
     QPointer<BackupSetTables> mTables;
+    QPointer<RemoteTreeModel> mRemoteTree;
     std::unique_ptr<ApplicationLogWindows> mLogWindows;
     QPointer<ScheduleEditSheet> mScheduleSheet;
     QPointer<AttachedWindow> mInfoWindow;

@@ -185,8 +185,8 @@ public:
     // call any of these.
 
     // The application's preference "ShowHiddenFilesKey " (with its trailing blank), handed in by
-    // the application at start and whenever the user changes it; false until then. Only the
-    // account server's listing reads it.
+    // the application at start and whenever the user changes it; false until then. The account
+    // server's listing and the application's local tree read it.
     static void setShowHiddenFiles(bool show);
     static bool showHiddenFiles();
 

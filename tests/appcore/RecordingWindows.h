@@ -18,6 +18,8 @@ public:
     QStringList sheetTexts;
     std::optional<QRect> frame;
     PreferenceController* preferences = nullptr;
+    // The model the remote outline is given.
+    RemoteTreeModel* remoteTree = nullptr;
 
     void showLoginWindow() override { calls << "showLoginWindow"; }
     void hideLoginWindow() override { calls << "hideLoginWindow"; }
@@ -27,6 +29,7 @@ public:
     void closeSessionWindows() override { calls << "closeSessionWindows"; }
     void raiseFrontWindow() override { calls << "raiseFrontWindow"; }
     void renderMenus(const QList<MenuSection>&) override { calls << "renderMenus"; }
+    void showRemoteTree(RemoteTreeModel& model) override { remoteTree = &model; }
     QList<SheetRequest> sheets;
 
     void beginSheet(const SheetRequest& request) override {
