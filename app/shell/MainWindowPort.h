@@ -25,4 +25,5 @@ public:
     // At the stored frame's place, else centred over the main window.
     virtual void showProgressWindow(const QString& title, const std::optional<QRect>& storedFrame) = 0;
     virtual void renderProgressWindow(const RunWindowState& state) = 0;
+    virtual void closeProgressWindow() = 0;
 };

@@ -358,6 +358,11 @@ void AppWindows::renderProgressWindow(const RunWindowState& state) {
     progressWindow()->render(state);
 }
 
+void AppWindows::closeProgressWindow() {
+    if (mProgress)
+        mProgress->hide();
+}
+
 bool AppWindows::askYesNo(const QString& title, const QString& text) {
     QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::NoButton, frontWindow());
     QPushButton* yes = box.addButton(QStringLiteral("Yes"), QMessageBox::AcceptRole);

@@ -175,6 +175,19 @@ TEST_F(BackupStartShell, AStartMarksTheRunAndShowsTheProgressWindow) {
     EXPECT_TRUE(shown.animating);
 }
 
+// The progress window's cancel tells the application's own tools to stop, says so in the run's
+// session log and, with no engine running, closes the window and ends the run at once.
+TEST_F(BackupStartShell, ACancelStopsTheOwnToolsAndClosesTheWindow) {
+    ASSERT_EQ(controller().executeBackupFrom(Origin::Button), Start::Started);
+    windows.calls.clear();
+    controller().performAction("CancelBackupProcess:");
+    EXPECT_EQ(bytesOf(cancelFile()), QByteArray("3"));
+    EXPECT_TRUE(bytesOf(controller().interactiveRun().mSessionFilePath).contains("Mac: Clicked on cancel"));
+    EXPECT_EQ(windows.calls, QStringList{"closeProgressWindow"});
+    EXPECT_TRUE(controller().interactiveRun().mIsBackupCancel);
+    EXPECT_FALSE(controller().isJobsInProgress());
+}
+
 // A drop runs the dragged paths even when nothing is selected.
 TEST_F(BackupStartShell, DraggedRowsStartARunWithoutASelection) {
     controller().backupSet().setSelectedFilePaths({});

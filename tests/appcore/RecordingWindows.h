@@ -44,6 +44,7 @@ public:
         questions << text;
         return noOrYesAnswers.isEmpty() ? false : noOrYesAnswers.takeFirst();
     }
+    void closeProgressWindow() override { calls << "closeProgressWindow"; }
     QList<RunWindowState> progressStates;
     void renderProgressWindow(const RunWindowState& state) override {
         calls << "renderProgressWindow " + state.boxTitle;
