@@ -236,5 +236,7 @@ void NorvaneforMacController::renderRunWindow() {
 // The shared two-engine run takes the paths from here; until it does, the start is traced so that
 // a run of the application shows where the engines will start.
 void NorvaneforMacController::launchBackupRun(const QStringList& paths) {
-    trace(QString("ExecuteBackup: %1 path(s) handed to the run").arg(paths.size()));
+    trace(QString("ExecuteBackup: %1 %2 path(s)")
+              .arg(paths.size())
+              .arg(mFlags.rowDragged ? QStringLiteral("dragged") : QStringLiteral("selected")));
 }
