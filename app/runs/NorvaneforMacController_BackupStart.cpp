@@ -57,9 +57,7 @@ NorvaneforMacController::executeBackupFrom(BackupOrigin origin, const QStringLis
     }
     if (isJobsInProgress())
         return BackupStart::JobRunning;
-    mRun.mSessionFilePath =
-        QString("%1/%2").arg(pathForApplicationFile(kSessionLogsFolderPath),
-                             TSLogger::constructSessionFileNameforOperarion(kBackupOperation));
+    nameSessionFile();
     const bool dragged = origin == BackupOrigin::DraggedRows;
     mRun.paths = dragged ? draggedPaths : mBackupSet->selectedFilePaths();
     if (!dragged && mRun.paths.isEmpty()) {
@@ -122,6 +120,14 @@ bool NorvaneforMacController::shouldExecuteBackup() {
             SchedulerState(path).write(SchedulerState::Code::StopRequested);
     }
     return true;
+}
+
+// Without a configured folder the run keeps no session file rather than one at the top of the disk.
+void NorvaneforMacController::nameSessionFile() {
+    const QString folder = writablePathForApplicationFile(kSessionLogsFolderPath);
+    if (!folder.isEmpty() && PrivateFolder::ensure(folder))
+        mRun.mSessionFilePath =
+            QString("%1/%2").arg(folder, TSLogger::constructSessionFileNameforOperarion(kBackupOperation));
 }
 
 void NorvaneforMacController::loadBackupDefaults() {

@@ -442,6 +442,7 @@ private:
     void readMultipleMacChoice();
     void prepareProgressWindow();
     void takeQuotaAtStart();
+    void nameSessionFile();
     void showQuotaExceededSheet();
     void showEmptyBackupSetSheet();
     void openMultipleMacFolder();
