@@ -1,6 +1,8 @@
 #include "BackupSet.h"
 #include "DaemonPreferences.h"
 #include "LoginController.h"
+#include "MultipleMacChoice.h"
+#include "MultipleMacState.h"
 #include "OperationStatusFile.h"
 #include "QuotaFile.h"
 #include "RecordingWindows.h"
@@ -186,6 +188,27 @@ TEST_F(BackupStartShell, ACancelStopsTheOwnToolsAndClosesTheWindow) {
     EXPECT_EQ(windows.calls, QStringList{"closeProgressWindow"});
     EXPECT_TRUE(controller().interactiveRun().mIsBackupCancel);
     EXPECT_FALSE(controller().isJobsInProgress());
+}
+
+// An Orka account's first backup goes into a folder named after this computer, which it keeps
+// when the computer is renamed later.
+TEST_F(BackupStartShell, AnOrkaAccountsFirstBackupNamesThisComputersFolder) {
+    fillSession("alice", true);
+    writeBytes(root.path("etc/machine-info"), "PRETTY_HOSTNAME=\"Alice's Laptop (2)\"\n");
+    const QString folder =
+        MultipleMacChoice(FolderNameRule::Brand::Norvane, false, true).folderName("Alice's Laptop (2)");
+    ASSERT_FALSE(folder.isEmpty());
+
+    EXPECT_EQ(controller().executeBackupFrom(Origin::Button), Start::Started);
+    const MultipleMacState::Entry entry = MultipleMacState(MultipleMacState::path()).entryFor("alice");
+    EXPECT_EQ(entry.choice, MultipleMacState::Choice::On);
+    EXPECT_EQ(entry.folderName, folder);
+    EXPECT_TRUE(controller().interactiveRun().mIsMultipleMacBackup);
+    EXPECT_EQ(controller().interactiveRun().mFolderNameForMultiplePCBackup, folder);
+
+    writeBytes(root.path("etc/machine-info"), "PRETTY_HOSTNAME=\"Renamed\"\n");
+    EXPECT_EQ(controller().executeBackupFrom(Origin::Button), Start::Started);
+    EXPECT_EQ(MultipleMacState(MultipleMacState::path()).entryFor("alice").folderName, folder);
 }
 
 // A drop runs the dragged paths even when nothing is selected.
