@@ -517,6 +517,8 @@ private:
     InteractiveRunState mRun;
     RunWindowState mRunWindow;
     QProcessEnvironment mNextChildEnvironment;
+    // Failed encryption checks the engine ends count; the user's button starts it afresh, a retry
+    // does not.
     int mEncryptionFailureCount = 0;
     // While a run goes on, the throttle's rate follows the preferences every few seconds.
     QTimer mThrottleInfoTimer;
