@@ -58,6 +58,8 @@ NorvaneforMacController::NorvaneforMacController(DistributedNotificationCenter& 
     followLocalFilesSelection();
     mScheduler.setDestinationRule([this](const QString& user) { return scheduleDestination(user); });
     watchScheduler();
+    mThrottleInfoTimer.setInterval(3000);
+    mThrottleInfoTimer.callOnTimeout(this, [this] { mThrottle->updateBandwidthThrottleInfo(); });
     connect(mRateTest.get(), &DataTransferRateController::stateChanged, this, [this] {
         if (mWindows)
             mWindows->renderBandwidthTest(mRateTest->state());

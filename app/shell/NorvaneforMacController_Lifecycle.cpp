@@ -86,10 +86,6 @@ void NorvaneforMacController::fetchSubaccountPath() {
     trace(QStringLiteral("fetchSubaccountPath"));
 }
 
-void NorvaneforMacController::deleteProcessFilesForAllAccounts(const QString& storageUser) {
-    trace(QString("deleteProcessFilesForAllAccounts: %1").arg(storageUser));
-}
-
 void NorvaneforMacController::moveEncDetailsForUser(const QString& storageUser) {
     orkaKeyFiles().moveEncDetailsForUser(storageUser);
 }

@@ -348,6 +348,24 @@ void AppWindows::showProgressWindow(const QString& title, const std::optional<QR
     mProgress->raise();
 }
 
+bool AppWindows::askNoOrYes(const QString& title, const QString& text) {
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::NoButton, frontWindow());
+    QPushButton* no = box.addButton(QStringLiteral("No"), QMessageBox::RejectRole);
+    QPushButton* yes = box.addButton(QStringLiteral("Yes"), QMessageBox::AcceptRole);
+    box.setDefaultButton(no);
+    box.exec();
+    return box.clickedButton() == yes;
+}
+
+void AppWindows::renderProgressWindow(const RunWindowState& state) {
+    progressWindow()->render(state);
+}
+
+void AppWindows::closeProgressWindow() {
+    if (mProgress)
+        mProgress->hide();
+}
+
 bool AppWindows::askYesNo(const QString& title, const QString& text) {
     QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::NoButton, frontWindow());
     QPushButton* yes = box.addButton(QStringLiteral("Yes"), QMessageBox::AcceptRole);

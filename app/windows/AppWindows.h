@@ -55,6 +55,9 @@ public:
     void renderMenus(const QList<MenuSection>& menus) override;
     void beginSheet(const SheetRequest& request) override;
     bool askYesNo(const QString& title, const QString& text) override;
+    bool askNoOrYes(const QString& title, const QString& text) override;
+    void renderProgressWindow(const RunWindowState& state) override;
+    void closeProgressWindow() override;
     void openUrl(const QUrl& url) override;
     void showProgressWindow(const QString& title, const std::optional<QRect>& storedFrame) override;
     std::optional<QRect> mainWindowFrame() const override;

@@ -41,6 +41,18 @@ public:
         questions << text;
         return answers.isEmpty() ? false : answers.takeFirst();
     }
+    // The answers to the questions whose default is "No", in order; none left answers "No".
+    QList<bool> noOrYesAnswers;
+    bool askNoOrYes(const QString&, const QString& text) override {
+        questions << text;
+        return noOrYesAnswers.isEmpty() ? false : noOrYesAnswers.takeFirst();
+    }
+    void closeProgressWindow() override { calls << "closeProgressWindow"; }
+    QList<RunWindowState> progressStates;
+    void renderProgressWindow(const RunWindowState& state) override {
+        calls << "renderProgressWindow " + state.boxTitle;
+        progressStates << state;
+    }
     void openUrl(const QUrl& url) override { calls << "openUrl " + url.toString(); }
     void showProgressWindow(const QString& title, const std::optional<QRect>& stored) override {
         calls << QString("showProgressWindow %1 at %2")
