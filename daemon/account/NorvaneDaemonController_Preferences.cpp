@@ -18,9 +18,19 @@ QString NorvaneDaemonController::unreadableRunPreferences() {
 // A run without its settings would run with the least safe ones (no SSL, none of the user's
 // exclusions), so it does not start; it ends as a run refused for an empty backup set does.
 void NorvaneDaemonController::refuseUnreadablePreferences(const QString& path) {
-    const QString reason = QString("Reason : The preference file %1 could not be read. Check the "
-                                   "application's settings.")
-                               .arg(path);
+    refuseRunSetUp(QString("Reason : The preference file %1 could not be read. Check the "
+                           "application's settings.")
+                       .arg(path),
+                   "Unable to perform the Backup operation, as the preference file " + path +
+                       " could not be read. Check the application's settings.");
+}
+
+void NorvaneDaemonController::refuseIncompleteRunSetUp(const QString& key) {
+    refuseRunSetUp(QString("Reason : The run's set-up lacks %1.").arg(key),
+                   "Unable to perform the Backup operation, as the run's set-up lacks " + key + ".");
+}
+
+void NorvaneDaemonController::refuseRunSetUp(const QString& reason, const QString& notice) {
     trace("Exit of ExecuteBackup: " + reason);
     TSLogger::writeSessionLog("Unable to perform the Backup operation, " + reason, mSessionFilePath);
     TSLogger::logDaemonSession("Unable to perform the Backup operation, " + reason);
@@ -30,8 +40,7 @@ void NorvaneDaemonController::refuseUnreadablePreferences(const QString& path) {
         checkBackupFailurNotification(*gCurrentSchedule);
     }
     postScheduleSettings();
-    sendNotificationReports("Unable to perform the Backup operation, as the preference file " + path +
-                            " could not be read. Check the application's settings.");
+    sendNotificationReports(notice);
     clearSchedulerBackupStatus();
     isFailureMessage = true;
     logoutStr();
