@@ -598,7 +598,6 @@ private:
     void refuseUnreadablePreferences(const QString& path);
     // The run's profile or the account's engine kind lacks the key: the run does not start.
     void refuseIncompleteRunSetUp(const QString& key);
-    void refuseRunSetUp(const QString& reason, const QString& notice);
     bool isCutoffCoincidence() const;
     // Starts the file-list writer and the engines of a run whose checks have passed.
     void startTransfers();
