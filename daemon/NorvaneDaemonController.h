@@ -599,6 +599,8 @@ private:
     // run; empty when there is none.
     QString unreadableRunPreferences();
     void refuseUnreadablePreferences(const QString& path);
+    // The run's profile or the account's engine kind lacks the key: the run does not start.
+    void refuseIncompleteRunSetUp(const QString& key);
     bool isCutoffCoincidence() const;
     // Starts the file-list writer and the engines of a run whose checks have passed.
     void startTransfers();

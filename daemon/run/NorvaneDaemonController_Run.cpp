@@ -9,6 +9,7 @@
 #include "NorvaneProcessLib.h"
 #include "PrivateFolder.h"
 #include "QuotaFile.h"
+#include "RunProfileCheck.h"
 #include "TSLogger.h"
 #include "TSUtility.h"
 #include "tessaryExtension.h"
@@ -163,6 +164,11 @@ void NorvaneDaemonController::ExecuteBackup() {
     }
     if (const QString unreadable = unreadableRunPreferences(); !unreadable.isEmpty()) {
         refuseUnreadablePreferences(unreadable);
+        return;
+    }
+    if (const QString missing = RunProfileCheck::missingKey(mRunProfile, &runEngineKind(), *this);
+        !missing.isEmpty()) {
+        refuseIncompleteRunSetUp(missing);
         return;
     }
     if (isCutoffCoincidence()) {

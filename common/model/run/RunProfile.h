@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EngineLayout.h"
+#include "ErrorClassifier.h"
 
 #include <QString>
 
@@ -31,6 +32,8 @@ struct RunProfile {
     // The Orka engines' port option; empty: the run's own, which follows the server set-up.
     QString fixedOrkaPortOption;
     Files files;
+    // The column of the engine kinds' error tables this program reads.
+    ErrorClassifier::Column errorColumn = ErrorClassifier::Column::Daemon;
 
     // The scheduled run of the daemon.
     static RunProfile daemon();
