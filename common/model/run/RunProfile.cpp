@@ -71,7 +71,9 @@ RunProfile RunProfile::daemon() {
                       {"ScheduleBackupRequestListA", "ScheduleBackupRequestListB"},
                       {"ScheduleBackupRequestIncrementListA", "ScheduleBackupRequestIncrementListB"},
                       {"ScheduleBackupRequestSizeA", "ScheduleBackupRequestSizeB"}};
-    return RunProfile{"daemon", daemonClassic(), daemonOrka(), "DSSLPort", "NonSSLPort", QString(), files};
+    return RunProfile{
+        "daemon",     daemonClassic(), daemonOrka(), "DSSLPort",
+        "NonSSLPort", QString(),       files,        {"SchedulerExecuterPath", "ExecuterPathOrka"}};
 }
 
 RunProfile RunProfile::application() {
@@ -80,6 +82,12 @@ RunProfile RunProfile::application() {
                       {"InteractiveBackupRequestListA", "InteractiveBackupRequestListB"},
                       {"InteractiveBackupRequestIncrementListA", "InteractiveBackupRequestIncrementListB"},
                       {"InteractiveBackupRequestSizeA", "InteractiveBackupRequestSizeB"}};
-    return RunProfile{
-        "application", applicationClassic(), applicationOrka(), "SSLPort", "NonSSLPort", "--port=443", files};
+    return RunProfile{"application",
+                      applicationClassic(),
+                      applicationOrka(),
+                      "SSLPort",
+                      "NonSSLPort",
+                      "--port=443",
+                      files,
+                      {"ExecuterPath", "ExecuterPathOrka"}};
 }

@@ -3,6 +3,7 @@
 #include "EngineLayout.h"
 
 #include <QString>
+#include <QStringList>
 
 // What differs between the programs that run the two engines, as data: the command-line layouts
 // of each engine kind and the ports. The code that starts engines reads it and never asks which
@@ -31,6 +32,9 @@ struct RunProfile {
     // The Orka engines' port option; empty: the run's own, which follows the server set-up.
     QString fixedOrkaPortOption;
     Files files;
+    // Keys of the configuration table for the program's own transfer tools: a recorded process
+    // is stopped as left over only while it runs one of these.
+    QStringList transferToolKeys;
 
     // The scheduled run of the daemon.
     static RunProfile daemon();
