@@ -99,6 +99,40 @@ TEST(RunCleanupLeftOver, OnlyRecordedProcessesOfTheProgramsOwnToolsAreStopped) {
     }
 }
 
+TEST(RunCleanupStop, AProgramStopsOnlyTheTransfersOfItsOwnTools) {
+    const struct {
+        const char* name;
+        RunProfile profile;
+        const char* ownFileKey;
+        const char* otherFileKey;
+    } cases[] = {
+        {"daemon", RunProfile::daemon(), "SchedulerRSyncCancelFilePath", "RSyncCancelFilePath"},
+        {"application", RunProfile::application(), "RSyncCancelFilePath", "SchedulerRSyncCancelFilePath"},
+    };
+    TempRoot root;
+    std::unique_ptr<NorvaneProcessLib> none;
+    const RunEnginePair engines(none, none);
+    RunState state;
+    RunSentFiles sent;
+    for (const auto& check : cases) {
+        SCOPED_TRACE(check.name);
+        const QString own = TSLocalizedString(check.ownFileKey);
+        const QString other = TSLocalizedString(check.otherFileKey);
+        ASSERT_NE(own, other);
+        ASSERT_TRUE(own.startsWith(root.path()));
+        QFile::remove(own);
+        QFile::remove(other);
+        const RunCleanup cleanup(engines, state, sent, check.profile);
+        EXPECT_EQ(cleanup.cancelFilePath(), own);
+
+        ASSERT_TRUE(cleanup.allowOwnTransfers());
+        EXPECT_EQ(tessaryExtension::loadStringFromFile(own), "");
+        ASSERT_TRUE(cleanup.stopOwnTransfers());
+        EXPECT_EQ(tessaryExtension::loadStringFromFile(own), "3");
+        EXPECT_FALSE(QFileInfo::exists(other)) << "the other program's tools go on";
+    }
+}
+
 TEST(RunCleanupEngines, StoppingEndsTheRunningEnginesAndTheRecordFollowsThem) {
     app();
     TempRoot root;

@@ -2,12 +2,16 @@
 
 #include "Extention.h"
 #include "NorvaneProcessLib.h"
+#include "PrivateFolder.h"
 #include "RunEnginePair.h"
 #include "RunProfile.h"
 #include "RunSentFiles.h"
 #include "RunState.h"
+#include "TSLocalizedString.h"
 #include "TransferProcessRecord.h"
+#include "tessaryExtension.h"
 
+#include <QFileInfo>
 #include <QTimer>
 
 namespace {
@@ -15,6 +19,13 @@ namespace {
 // A stopped engine is asked to end (it can still close its connection); one that has not ended
 // after this long is killed.
 constexpr int kStopGraceMs = 2000;
+// What the tools read in their cancel file as a stop.
+const QString kStopCode = QStringLiteral("3");
+
+bool writeCancelCode(const QString& path, const QString& code) {
+    PrivateFolder::ensure(QFileInfo(path).path());
+    return tessaryExtension::saveToFile(code, path);
+}
 
 } // namespace
 
@@ -48,6 +59,18 @@ void RunCleanup::recordTransferProcesses(const TransferProcessRecord& record) co
 
 void RunCleanup::stopLeftOverTransferProcesses(const TransferProcessRecord& record) const {
     record.stopLeftOver(mProfile.transferToolKeys);
+}
+
+QString RunCleanup::cancelFilePath() const {
+    return TSLocalizedString(mProfile.cancelFileKey);
+}
+
+bool RunCleanup::stopOwnTransfers() const {
+    return writeCancelCode(cancelFilePath(), kStopCode);
+}
+
+bool RunCleanup::allowOwnTransfers() const {
+    return writeCancelCode(cancelFilePath(), QString());
 }
 
 void RunCleanup::clearRetryState() const {

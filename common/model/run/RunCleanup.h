@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 class NorvaneProcessLib;
 class RunEnginePair;
 class TransferProcessRecord;
@@ -24,6 +26,12 @@ public:
     void recordTransferProcesses(const TransferProcessRecord& record) const;
     // Start-up: stops what the record names that still runs one of the profile's own tools.
     void stopLeftOverTransferProcesses(const TransferProcessRecord& record) const;
+    // The file the program's own tools watch for a stop; the other program's tools watch another.
+    QString cancelFilePath() const;
+    // The program's own tools end their transfers; false when the file could not be written.
+    bool stopOwnTransfers() const;
+    // A run's tools start with no stop asked.
+    bool allowOwnTransfers() const;
     void clearRetryState() const;
     // The byte total and the lists of files the engines told of.
     void clearRunLists() const;

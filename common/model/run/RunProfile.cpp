@@ -71,9 +71,15 @@ RunProfile RunProfile::daemon() {
                       {"ScheduleBackupRequestListA", "ScheduleBackupRequestListB"},
                       {"ScheduleBackupRequestIncrementListA", "ScheduleBackupRequestIncrementListB"},
                       {"ScheduleBackupRequestSizeA", "ScheduleBackupRequestSizeB"}};
-    return RunProfile{
-        "daemon",     daemonClassic(), daemonOrka(), "DSSLPort",
-        "NonSSLPort", QString(),       files,        {"SchedulerExecuterPath", "ExecuterPathOrka"}};
+    return RunProfile{.name = "daemon",
+                      .classic = daemonClassic(),
+                      .orka = daemonOrka(),
+                      .tunnelPortKey = "DSSLPort",
+                      .directPortKey = "NonSSLPort",
+                      .fixedOrkaPortOption = QString(),
+                      .files = files,
+                      .transferToolKeys = {"SchedulerExecuterPath", "ExecuterPathOrka"},
+                      .cancelFileKey = "SchedulerRSyncCancelFilePath"};
 }
 
 RunProfile RunProfile::application() {
@@ -82,12 +88,13 @@ RunProfile RunProfile::application() {
                       {"InteractiveBackupRequestListA", "InteractiveBackupRequestListB"},
                       {"InteractiveBackupRequestIncrementListA", "InteractiveBackupRequestIncrementListB"},
                       {"InteractiveBackupRequestSizeA", "InteractiveBackupRequestSizeB"}};
-    return RunProfile{"application",
-                      applicationClassic(),
-                      applicationOrka(),
-                      "SSLPort",
-                      "NonSSLPort",
-                      "--port=443",
-                      files,
-                      {"ExecuterPath", "ExecuterPathOrka"}};
+    return RunProfile{.name = "application",
+                      .classic = applicationClassic(),
+                      .orka = applicationOrka(),
+                      .tunnelPortKey = "SSLPort",
+                      .directPortKey = "NonSSLPort",
+                      .fixedOrkaPortOption = "--port=443",
+                      .files = files,
+                      .transferToolKeys = {"ExecuterPath", "ExecuterPathOrka"},
+                      .cancelFileKey = "RSyncCancelFilePath"};
 }

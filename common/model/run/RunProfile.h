@@ -35,6 +35,9 @@ struct RunProfile {
     // Keys of the configuration table for the program's own transfer tools: a recorded process
     // is stopped as left over only while it runs one of these.
     QStringList transferToolKeys;
+    // Key of the configuration table for the file the program's own tools watch for a stop: the
+    // programs run as the same user, and a stop of one program's run must leave the other's.
+    QString cancelFileKey;
 
     // The scheduled run of the daemon.
     static RunProfile daemon();
