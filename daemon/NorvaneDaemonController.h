@@ -11,6 +11,10 @@
 #include "LoginDetails.h"
 #include "NorvaneProcessLibController.h"
 #include "NorvaneScheduleItem.h"
+#include "QtRunTimer.h"
+#include "RunCleanup.h"
+#include "RunController.h"
+#include "RunEnginePair.h"
 #include "RunHost.h"
 #include "RunListFiles.h"
 #include "RunRules.h"
@@ -69,7 +73,8 @@ class NorvaneDaemonController : public QObject,
                                 public RunRules,
                                 public DaemonFileIndex,
                                 public EngineStarts,
-                                public RunHost {
+                                public RunHost,
+                                public RunController::Actions {
     Q_OBJECT
 public:
     explicit NorvaneDaemonController(QObject* parent = nullptr);
@@ -373,6 +378,14 @@ public:
     void recordTransferProcesses();
     // The run-state file with the process ids of the running engines.
     QString transferProcessesPath() const;
+    static double retryDelaySeconds(int retryCount) { return RunController::retryDelaySeconds(retryCount); }
+    // What the run's decisions ask the daemon to carry out (RunController::Actions).
+    void retryEngineAfterWait(NorvaneProcessLib* engine) override;
+    void checkBeforeRetry() override;
+    bool isTunnelInUse() const override { return mIsUseSSL; }
+    void leaveTunnel() override;
+    void turnTunnelOff() override;
+    void runEngineStep(const std::function<void()>& step) override { guardEngineStep(step); }
 
 private:
     // Steps of the engine end and of the run's endings.
@@ -673,6 +686,11 @@ private:
 private:
     std::unique_ptr<NorvaneProcessLib> mEngineOne;
     std::unique_ptr<NorvaneProcessLib> mEngineTwo;
+    // The run's shared decisions and clean-up over the engines above.
+    RunEnginePair mRunEngines{mEngineOne, mEngineTwo};
+    RunCleanup mRunCleanup{mRunEngines, mRun, *this, mRunProfile};
+    QtRunTimer mRunTimer{*this, mRunWaitScale};
+    RunController mRunController{mRun, mRunEngines, mRunCleanup, mRunTimer, *this, *this};
     RunListFiles mListFiles{*this, mRunProfile};
     std::unique_ptr<ContinuousProtection> mContinuousProtection;
     std::unique_ptr<SystemIdleTimer> mIdleTimer;

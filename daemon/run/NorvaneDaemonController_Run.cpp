@@ -19,21 +19,12 @@
 
 #include <cmath>
 
-namespace {
-
-bool writeCancelCode(const QString& path, const QString& code) {
-    PrivateFolder::ensure(QFileInfo(path).path());
-    return tessaryExtension::saveToFile(code, path);
-}
-
-} // namespace
-
 void NorvaneDaemonController::startRSyncOperation() {
-    writeCancelCode(schedulerCancelFilePath(), "");
+    mRunCleanup.allowOwnTransfers();
 }
 
 void NorvaneDaemonController::stopRSyncOperation() {
-    writeCancelCode(schedulerCancelFilePath(), "3");
+    mRunCleanup.stopOwnTransfers();
 }
 
 void NorvaneDaemonController::deleteProcessFileList() {

@@ -71,8 +71,16 @@ RunProfile RunProfile::daemon() {
                       {"ScheduleBackupRequestListA", "ScheduleBackupRequestListB"},
                       {"ScheduleBackupRequestIncrementListA", "ScheduleBackupRequestIncrementListB"},
                       {"ScheduleBackupRequestSizeA", "ScheduleBackupRequestSizeB"}};
-    return RunProfile{"daemon",     daemonClassic(), daemonOrka(), "DSSLPort",
-                      "NonSSLPort", QString(),       files,        ErrorClassifier::Column::Daemon};
+    return RunProfile{.name = "daemon",
+                      .classic = daemonClassic(),
+                      .orka = daemonOrka(),
+                      .tunnelPortKey = "DSSLPort",
+                      .directPortKey = "NonSSLPort",
+                      .fixedOrkaPortOption = QString(),
+                      .files = files,
+                      .errorColumn = ErrorClassifier::Column::Daemon,
+                      .transferToolKeys = {"SchedulerExecuterPath", "ExecuterPathOrka"},
+                      .cancelFileKey = "SchedulerRSyncCancelFilePath"};
 }
 
 RunProfile RunProfile::application() {
@@ -81,12 +89,14 @@ RunProfile RunProfile::application() {
                       {"InteractiveBackupRequestListA", "InteractiveBackupRequestListB"},
                       {"InteractiveBackupRequestIncrementListA", "InteractiveBackupRequestIncrementListB"},
                       {"InteractiveBackupRequestSizeA", "InteractiveBackupRequestSizeB"}};
-    return RunProfile{"application",
-                      applicationClassic(),
-                      applicationOrka(),
-                      "SSLPort",
-                      "NonSSLPort",
-                      "--port=443",
-                      files,
-                      ErrorClassifier::Column::Application};
+    return RunProfile{.name = "application",
+                      .classic = applicationClassic(),
+                      .orka = applicationOrka(),
+                      .tunnelPortKey = "SSLPort",
+                      .directPortKey = "NonSSLPort",
+                      .fixedOrkaPortOption = "--port=443",
+                      .files = files,
+                      .errorColumn = ErrorClassifier::Column::Application,
+                      .transferToolKeys = {"ExecuterPath", "ExecuterPathOrka"},
+                      .cancelFileKey = "RSyncCancelFilePath"};
 }
