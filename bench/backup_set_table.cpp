@@ -15,8 +15,9 @@
 #include "BenchTree.h"
 #include "BenchmarkRun.h"
 #include "BestRound.h"
+#include "LazyScene.h"
 #include "QuietBackupSetServices.h"
-#include "RatioLine.h"
+#include "SideBySide.h"
 #include "TSTableView.h"
 
 #include <QApplication>
@@ -80,15 +81,8 @@ struct Scene {
     QString plainLastPath;
 };
 
-std::unique_ptr<Scene>& sceneHolder() {
-    static std::unique_ptr<Scene> holder;
-    return holder;
-}
-
 Scene& scene() {
-    if (!sceneHolder())
-        sceneHolder() = std::make_unique<Scene>();
-    return *sceneHolder();
+    return lazyScene<Scene>();
 }
 
 // The first page drawn, then the last; the path of the last row, which both sides must show.
@@ -159,22 +153,14 @@ void BM_PlainTable(benchmark::State& state) {
 
 int report() {
     const Scene& s = scene();
-    if (!s.oursTime.elapsed().known() || !s.plainTime.elapsed().known()) {
-        RatioLine::printMissingSide("backup_set_table");
+    const SideBySide sides("backup_set_table", s.oursTime, s.plainTime);
+    if (!sides.bothRan())
         return 1;
-    }
     std::printf("\nbackup_set_table: %d paths, one excluded; model made, first page, scroll to the end; "
                 "best of %d rounds\n",
                 s.rows, s.rounds);
-    std::printf("  ours (BackupSetTableModel in the backup-set table): %8.3f s elapsed, %8.3f s processor\n",
-                s.oursTime.elapsed().seconds(), s.oursTime.processor().seconds());
-    std::printf("  plain QTableView over QStandardItemModel:           %8.3f s elapsed, %8.3f s processor\n",
-                s.plainTime.elapsed().seconds(), s.plainTime.processor().seconds());
-    RatioLine("plain")
-        .ratio(s.oursTime.elapsed().seconds(), s.plainTime.elapsed().seconds(), "elapsed")
-        .goal(2.0)
-        .ratio(s.oursTime.processor().seconds(), s.plainTime.processor().seconds(), "processor")
-        .print();
+    sides.print("ours (BackupSetTableModel in the backup-set table):",
+                "plain QTableView over QStandardItemModel:", 2.0);
     const bool same = s.oursLastPath == s.plainLastPath && !s.oursLastPath.isEmpty();
     std::printf("  last row: %s\n", same ? "the same on both sides" : "DIFFERENT");
     return same ? 0 : 1;
@@ -189,6 +175,6 @@ int main(int argc, char** argv) {
     const int result = BenchmarkRun::run(
         &argc, argv,
         {{"BM_BackupSetTable", BM_BackupSetTable, rounds}, {"BM_PlainTable", BM_PlainTable, rounds}}, report);
-    sceneHolder().reset();
+    resetScene<Scene>();
     return result;
 }

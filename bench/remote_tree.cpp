@@ -14,8 +14,9 @@
 #include "BenchmarkRun.h"
 #include "BestRound.h"
 #include "BrowserIcons.h"
-#include "RatioLine.h"
+#include "LazyScene.h"
 #include "RemoteTreeModel.h"
+#include "SideBySide.h"
 #include "TSOutlineView.h"
 #include "TSUtility.h"
 
@@ -69,15 +70,8 @@ struct Scene {
     QString plainLastName;
 };
 
-std::unique_ptr<Scene>& sceneHolder() {
-    static std::unique_ptr<Scene> holder;
-    return holder;
-}
-
 Scene& scene() {
-    if (!sceneHolder())
-        sceneHolder() = std::make_unique<Scene>();
-    return *sceneHolder();
+    return lazyScene<Scene>();
 }
 
 // The first page drawn, then the last; the name of the last row, which both sides must show.
@@ -138,22 +132,13 @@ void BM_PlainTree(benchmark::State& state) {
 
 int report() {
     const Scene& s = scene();
-    if (!s.oursTime.elapsed().known() || !s.plainTime.elapsed().known()) {
-        RatioLine::printMissingSide("remote_tree");
+    const SideBySide sides("remote_tree", s.oursTime, s.plainTime);
+    if (!sides.bothRan())
         return 1;
-    }
     std::printf("\nremote_tree: %d entries of one folder; rows made, reset, first page, scroll to the end; "
                 "best of %d rounds\n",
                 s.rows, s.rounds);
-    std::printf("  ours (RemoteTreeModel in the outline):      %8.3f s elapsed, %8.3f s processor\n",
-                s.oursTime.elapsed().seconds(), s.oursTime.processor().seconds());
-    std::printf("  plain QTreeView over QStandardItemModel:    %8.3f s elapsed, %8.3f s processor\n",
-                s.plainTime.elapsed().seconds(), s.plainTime.processor().seconds());
-    RatioLine("plain")
-        .ratio(s.oursTime.elapsed().seconds(), s.plainTime.elapsed().seconds(), "elapsed")
-        .goal(2.0)
-        .ratio(s.oursTime.processor().seconds(), s.plainTime.processor().seconds(), "processor")
-        .print();
+    sides.print("ours (RemoteTreeModel in the outline):", "plain QTreeView over QStandardItemModel:", 2.0);
     const bool same = s.oursLastName == s.plainLastName && !s.oursLastName.isEmpty();
     std::printf("  last row: %s\n", same ? "the same on both sides" : "DIFFERENT");
     return same ? 0 : 1;
@@ -168,6 +153,6 @@ int main(int argc, char** argv) {
     const int result = BenchmarkRun::run(
         &argc, argv, {{"BM_RemoteTree", BM_RemoteTree, rounds}, {"BM_PlainTree", BM_PlainTree, rounds}},
         report);
-    sceneHolder().reset();
+    resetScene<Scene>();
     return result;
 }

@@ -10,7 +10,8 @@
 #include "BenchTree.h"
 #include "BenchmarkRun.h"
 #include "BestRound.h"
-#include "RatioLine.h"
+#include "LazyScene.h"
+#include "SideBySide.h"
 #include "TSGradientSelectionTableView.h"
 
 #include <QAbstractTableModel>
@@ -77,15 +78,8 @@ struct Scene {
 };
 
 // The views go before the application does.
-std::unique_ptr<Scene>& sceneHolder() {
-    static std::unique_ptr<Scene> holder;
-    return holder;
-}
-
 Scene& scene() {
-    if (!sceneHolder())
-        sceneHolder() = std::make_unique<Scene>();
-    return *sceneHolder();
+    return lazyScene<Scene>();
 }
 
 // Scrolls through the whole table, drawing the visible rows at each page; the pages drawn.
@@ -120,21 +114,12 @@ void BM_PlainTable(benchmark::State& state) {
 
 int report() {
     const Scene& s = scene();
-    if (!s.oursTime.elapsed().known() || !s.plainTime.elapsed().known()) {
-        RatioLine::printMissingSide("selection_table_paint");
+    const SideBySide sides("selection_table_paint", s.oursTime, s.plainTime);
+    if (!sides.bothRan())
         return 1;
-    }
     std::printf("\nselection_table_paint: %d rows, every one selected, best of %d rounds\n", s.rows,
                 s.rounds);
-    std::printf("  ours (TSGradientSelectionTableView): %8.3f s elapsed, %8.3f s processor\n",
-                s.oursTime.elapsed().seconds(), s.oursTime.processor().seconds());
-    std::printf("  plain QTableView:                    %8.3f s elapsed, %8.3f s processor\n",
-                s.plainTime.elapsed().seconds(), s.plainTime.processor().seconds());
-    RatioLine("plain")
-        .ratio(s.oursTime.elapsed().seconds(), s.plainTime.elapsed().seconds(), "elapsed")
-        .goal(1.2)
-        .ratio(s.oursTime.processor().seconds(), s.plainTime.processor().seconds(), "processor")
-        .print();
+    sides.print("ours (TSGradientSelectionTableView):", "plain QTableView:", 1.2);
     const bool same = s.oursPages == s.plainPages;
     std::printf("  pages drawn: ours %d, plain %d, %s\n", s.oursPages, s.plainPages,
                 same ? "the same" : "DIFFERENT");
@@ -151,6 +136,6 @@ int main(int argc, char** argv) {
                                          {{"BM_GradientSelectionTable", BM_GradientSelectionTable, rounds},
                                           {"BM_PlainTable", BM_PlainTable, rounds}},
                                          report);
-    sceneHolder().reset();
+    resetScene<Scene>();
     return result;
 }

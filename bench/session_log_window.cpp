@@ -13,9 +13,10 @@
 #include "BenchmarkRun.h"
 #include "BestRound.h"
 #include "DateFormat.h"
-#include "RatioLine.h"
+#include "LazyScene.h"
 #include "SessionLogList.h"
 #include "SessionLogWindow.h"
+#include "SideBySide.h"
 #include "TSGradientSelectionTableView.h"
 
 #include <QApplication>
@@ -88,15 +89,8 @@ struct Scene {
 };
 
 // The windows go before the application does.
-std::unique_ptr<Scene>& sceneHolder() {
-    static std::unique_ptr<Scene> holder;
-    return holder;
-}
-
 Scene& scene() {
-    if (!sceneHolder())
-        sceneHolder() = std::make_unique<Scene>();
-    return *sceneHolder();
+    return lazyScene<Scene>();
 }
 
 // The first page and the last, as a person opening the window and going to its end sees them.
@@ -145,21 +139,13 @@ void BM_PlainTable(benchmark::State& state) {
 
 int report() {
     const Scene& s = scene();
-    if (!s.oursTime.elapsed().known() || !s.plainTime.elapsed().known()) {
-        RatioLine::printMissingSide("session_log_window");
+    const SideBySide sides("session_log_window", s.oursTime, s.plainTime);
+    if (!sides.bothRan())
         return 1;
-    }
     std::printf("\nsession_log_window: %d logs, model reset, first and last page drawn, best of %d rounds\n",
                 s.logs, s.rounds);
-    std::printf("  ours (SessionLogWindow, read from the folder): %8.3f s elapsed, %8.3f s processor\n",
-                s.oursTime.elapsed().seconds(), s.oursTime.processor().seconds());
-    std::printf("  plain QTableView over QStandardItemModel:      %8.3f s elapsed, %8.3f s processor\n",
-                s.plainTime.elapsed().seconds(), s.plainTime.processor().seconds());
-    RatioLine("plain")
-        .ratio(s.oursTime.elapsed().seconds(), s.plainTime.elapsed().seconds(), "elapsed")
-        .goal(2.0)
-        .ratio(s.oursTime.processor().seconds(), s.plainTime.processor().seconds(), "processor")
-        .print();
+    sides.print(
+        "ours (SessionLogWindow, read from the folder):", "plain QTableView over QStandardItemModel:", 2.0);
     const bool same = s.oursRows == s.logs && s.plainRows == s.logs;
     std::printf("  rows shown: ours %d, plain %d, %s\n", s.oursRows, s.plainRows,
                 same ? "every log" : "DIFFERENT");
@@ -176,6 +162,6 @@ int main(int argc, char** argv) {
         &argc, argv,
         {{"BM_SessionLogWindow", BM_SessionLogWindow, rounds}, {"BM_PlainTable", BM_PlainTable, rounds}},
         report);
-    sceneHolder().reset();
+    resetScene<Scene>();
     return result;
 }
