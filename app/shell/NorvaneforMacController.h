@@ -167,6 +167,8 @@ public:
     void renderMenus();
     // The operation word is "Backup" or "Restore".
     void setProgressWindowPosition(const QString& operation);
+    // Where the progress window was when it closed, for the next one to open there.
+    void storeProgressWindowFrame(const QRect& frame);
 
     // --- Logs ---
     // The session-log window over the session-logs folder.

@@ -66,6 +66,10 @@ void NorvaneforMacController::closeSearchPanel() {
 
 void NorvaneforMacController::closeProgressWindow() {
     trace(QStringLiteral("closeProgressWindow"));
+    if (!mWindows)
+        return;
+    if (const std::optional<QRect> frame = mWindows->dismissProgressWindow())
+        storeProgressWindowFrame(*frame);
 }
 
 void NorvaneforMacController::closeSessionWindows() {

@@ -16,6 +16,7 @@
 #include <optional>
 
 struct BackupSetInfo;
+struct ProgressWindowState;
 class BackupSetTables;
 class NorvaneSchedulerController;
 class PreferenceController;
@@ -53,6 +54,11 @@ public:
     virtual void openUrl(const QUrl& url) = 0;
     // At the stored frame's place, else centred over the main window.
     virtual void showProgressWindow(const QString& title, const std::optional<QRect>& storedFrame) = 0;
+    // The progress window shows the run's state, under the process-wide title of the boxes.
+    virtual void renderProgressWindow(const ProgressWindowState&) {}
+    virtual void setGlobalTitle(const QString&) {}
+    // Closes the progress window; the frame it had, none when it was not shown.
+    virtual std::optional<QRect> dismissProgressWindow() { return std::nullopt; }
     // The main window's frame; none while it was never shown.
     virtual std::optional<QRect> mainWindowFrame() const = 0;
     virtual void setMainWindowFrame(const QRect& frame) = 0;

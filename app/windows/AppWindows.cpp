@@ -18,6 +18,7 @@
 #include "PreferenceController.h"
 #include "PreferencesWindow.h"
 #include "ProgressWindow.h"
+#include "RoundedBox.h"
 #include "ScheduleEditSheet.h"
 #include "TSLogger.h"
 #include "WindowFade.h"
@@ -74,8 +75,10 @@ MainWindow* AppWindows::mainWindow() {
 }
 
 ProgressWindow* AppWindows::progressWindow() {
-    if (!mProgress)
+    if (!mProgress) {
         mProgress = std::make_unique<ProgressWindow>();
+        connect(mProgress.get(), &ProgressWindow::closedAt, this, &AppWindows::progressWindowClosedAt);
+    }
     return mProgress.get();
 }
 
@@ -343,6 +346,25 @@ void AppWindows::showProgressWindow(const QString& title, const std::optional<QR
         WindowPlacement::progressWindowOrigin(storedFrame, mainWindow()->geometry(), mProgress->size()));
     mProgress->show();
     mProgress->raise();
+}
+
+void AppWindows::renderProgressWindow(const ProgressWindowState& state) {
+    progressWindow()->render(state);
+}
+
+// Every box made clears the process-wide title, so the progress window's box is made first.
+void AppWindows::setGlobalTitle(const QString& title) {
+    progressWindow();
+    RoundedBox::setGlobalTitle(title);
+}
+
+// Hidden rather than closed, so that only the user's close says where he put it.
+std::optional<QRect> AppWindows::dismissProgressWindow() {
+    if (!mProgress || !mProgress->isVisible())
+        return std::nullopt;
+    const QRect frame = mProgress->frameGeometry();
+    mProgress->hide();
+    return frame;
 }
 
 bool AppWindows::askYesNo(const QString& title, const QString& text) {

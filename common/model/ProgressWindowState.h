@@ -2,9 +2,10 @@
 
 #include <QString>
 
-// What the progress window of a scheduled run shows. The controller keeps it and its run reads
-// it (whether an engine's retry is on show decides how the run ends), while the window only
-// renders it: a daemon without a screen decides exactly as one with a window does.
+// What the progress window of a backup run shows, in either program. The program's core keeps
+// it and the window only renders it: a program without a screen decides exactly as one with a
+// window does. The daemon's run still reads its retry texts as its retry state; the
+// application keeps that state in its progress feed, which these texts mirror.
 struct ProgressWindowState {
     enum class Page { Enumeration, Progress };
 
