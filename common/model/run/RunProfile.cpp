@@ -71,7 +71,8 @@ RunProfile RunProfile::daemon() {
                       {"ScheduleBackupRequestListA", "ScheduleBackupRequestListB"},
                       {"ScheduleBackupRequestIncrementListA", "ScheduleBackupRequestIncrementListB"},
                       {"ScheduleBackupRequestSizeA", "ScheduleBackupRequestSizeB"}};
-    return RunProfile{"daemon", daemonClassic(), daemonOrka(), "DSSLPort", "NonSSLPort", QString(), files};
+    return RunProfile{"daemon",     daemonClassic(), daemonOrka(), "DSSLPort",
+                      "NonSSLPort", QString(),       files,        ProgressFigures::Rules::daemon()};
 }
 
 RunProfile RunProfile::application() {
@@ -80,6 +81,12 @@ RunProfile RunProfile::application() {
                       {"InteractiveBackupRequestListA", "InteractiveBackupRequestListB"},
                       {"InteractiveBackupRequestIncrementListA", "InteractiveBackupRequestIncrementListB"},
                       {"InteractiveBackupRequestSizeA", "InteractiveBackupRequestSizeB"}};
-    return RunProfile{
-        "application", applicationClassic(), applicationOrka(), "SSLPort", "NonSSLPort", "--port=443", files};
+    return RunProfile{"application",
+                      applicationClassic(),
+                      applicationOrka(),
+                      "SSLPort",
+                      "NonSSLPort",
+                      "--port=443",
+                      files,
+                      ProgressFigures::Rules::application()};
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EngineLayout.h"
+#include "ProgressFigures.h"
 
 #include <QString>
 
@@ -31,6 +32,8 @@ struct RunProfile {
     // The Orka engines' port option; empty: the run's own, which follows the server set-up.
     QString fixedOrkaPortOption;
     Files files;
+    // How the run's progress window counts its figures.
+    ProgressFigures::Rules progress;
 
     // The scheduled run of the daemon.
     static RunProfile daemon();
