@@ -8,6 +8,7 @@
 #include "NVDatabaseWrapper.h"
 #include "PropertyList.h"
 #include "TSLocalizedString.h"
+#include "TraceCapture.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -267,6 +268,8 @@ TEST_F(FileListRecording, AtStartAJournalCutOffInACommitKeepsItsCommittedRowsAnd
         file.write(garbage);
     }
 
+    // The journals' lines go to the program's trace sink, which the daemon sends to its trace log.
+    TraceCapture trace;
     world.restartController();
     world.controller().fileListService().initLDB();
     QStringList stored;
@@ -280,7 +283,7 @@ TEST_F(FileListRecording, AtStartAJournalCutOffInACommitKeepsItsCommittedRowsAnd
     QFile aside(damaged + ".damaged");
     ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
     EXPECT_EQ(aside.readAll(), garbage);
-    EXPECT_TRUE(world.traceText().contains("The unfinished journal " + damaged + " cannot be read"));
+    EXPECT_TRUE(trace.contains("The unfinished journal " + damaged + " cannot be read"));
 }
 
 TEST(FileListRecordingChild, RecordsUntilKilled) {
