@@ -32,18 +32,29 @@ void writeBatch(const QString& folder, const QString& mainDBName,
 
 EngineJournalWriter::EngineJournalWriter(const QString& folder, const QString& mainDBName,
                                          const EngineFileJournal::RowContext& context)
-    : mFolder(folder), mMainDBName(mainDBName), mContext(context), mWorker(new QObject) {
+    : mFolder(folder), mMainDBName(mainDBName), mContext(context) {
     mThread.setObjectName(QStringLiteral("journal writer"));
-    mWorker->moveToThread(&mThread);
-    QObject::connect(&mThread, &QThread::finished, mWorker, &QObject::deleteLater);
-    mThread.start();
 }
 
 // The worker's last task stops its loop, so that every batch queued before it is written first.
 EngineJournalWriter::~EngineJournalWriter() {
+    if (!mWorker)
+        return;
     QMetaObject::invokeMethod(
         mWorker, [] { QThread::currentThread()->quit(); }, Qt::QueuedConnection);
     mThread.wait();
+}
+
+// The worker starts with the first batch, so that a run that records nothing, or whose records
+// all wait for the flush, has no thread.
+QObject* EngineJournalWriter::worker() {
+    if (!mWorker) {
+        mWorker = new QObject;
+        mWorker->moveToThread(&mThread);
+        QObject::connect(&mThread, &QThread::finished, mWorker, &QObject::deleteLater);
+        mThread.start();
+    }
+    return mWorker;
 }
 
 void EngineJournalWriter::append(int engine, const QVariantMap& record) {
@@ -58,12 +69,20 @@ void EngineJournalWriter::flush() {
     handOver(1);
 }
 
+// The empty task runs after every batch handed over before it.
+void EngineJournalWriter::finish() {
+    flush();
+    if (mWorker)
+        QMetaObject::invokeMethod(
+            mWorker, [] {}, Qt::BlockingQueuedConnection);
+}
+
 void EngineJournalWriter::handOver(int engine) {
     if (mPending[engine].isEmpty())
         return;
     ++mBatchesInFlight;
     QMetaObject::invokeMethod(
-        mWorker,
+        worker(),
         [this, batch = std::exchange(mPending[engine], {})] {
             writeBatch(mFolder, mMainDBName, mContext, batch);
             --mBatchesInFlight;

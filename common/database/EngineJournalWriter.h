@@ -36,19 +36,23 @@ public:
 
     // Queues a record {"LDBFilePath", "LDBFileSize"} of engine 0 or 1; a full batch is handed over.
     void append(int engine, const QVariantMap& record);
-    // Hands over both engines' queued records.
+    // Hands over one engine's queued records, or both engines'.
+    void handOver(int engine);
     void flush();
+    // Hands over both engines' queued records and waits until everything is written: for the end
+    // of a run, whose journals the merge and the next start must find complete.
+    void finish();
     // Every batch handed over has been written (or traced as not journaled).
     bool isWritten() const { return mBatchesInFlight.load() == 0; }
 
 private:
-    void handOver(int engine);
+    QObject* worker();
 
     const QString mFolder;
     const QString mMainDBName;
     const EngineFileJournal::RowContext mContext;
     QList<QVariantMap> mPending[2];
     QThread mThread;
-    QObject* mWorker;
+    QObject* mWorker = nullptr;
     std::atomic<int> mBatchesInFlight{0};
 };
