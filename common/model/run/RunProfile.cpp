@@ -71,8 +71,15 @@ RunProfile RunProfile::daemon() {
                       {"ScheduleBackupRequestListA", "ScheduleBackupRequestListB"},
                       {"ScheduleBackupRequestIncrementListA", "ScheduleBackupRequestIncrementListB"},
                       {"ScheduleBackupRequestSizeA", "ScheduleBackupRequestSizeB"}};
-    return RunProfile{"daemon",     daemonClassic(), daemonOrka(), "DSSLPort",
-                      "NonSSLPort", QString(),       files,        ErrorClassifier::Column::Daemon};
+    return RunProfile{"daemon",
+                      daemonClassic(),
+                      daemonOrka(),
+                      "DSSLPort",
+                      "NonSSLPort",
+                      QString(),
+                      files,
+                      ErrorClassifier::Column::Daemon,
+                      ProgressFigures::Rules::daemon()};
 }
 
 RunProfile RunProfile::application() {
@@ -88,5 +95,6 @@ RunProfile RunProfile::application() {
                       "NonSSLPort",
                       "--port=443",
                       files,
-                      ErrorClassifier::Column::Application};
+                      ErrorClassifier::Column::Application,
+                      ProgressFigures::Rules::application()};
 }

@@ -2,6 +2,7 @@
 
 #include "EngineLayout.h"
 #include "ErrorClassifier.h"
+#include "ProgressFigures.h"
 
 #include <QString>
 
@@ -34,6 +35,8 @@ struct RunProfile {
     Files files;
     // The column of the engine kinds' error tables this program reads.
     ErrorClassifier::Column errorColumn = ErrorClassifier::Column::Daemon;
+    // How the run's progress window counts its figures.
+    ProgressFigures::Rules progress;
 
     // The scheduled run of the daemon.
     static RunProfile daemon();
