@@ -52,6 +52,8 @@ int main(int argc, char* argv[]) {
                      &NorvaneforMacController::performAction);
     QObject::connect(&windows, &AppWindows::closeRequested, controller,
                      &NorvaneforMacController::windowShouldClose);
+    QObject::connect(&windows, &AppWindows::progressWindowClosedAt, controller,
+                     &NorvaneforMacController::storeProgressWindowFrame);
     QObject::connect(&windows, &AppWindows::sheetEnded, controller, &NorvaneforMacController::sheetDidEnd);
     QObject::connect(&windows, &AppWindows::shareRequested, controller, &NorvaneforMacController::onShare);
     QObject::connect(&windows, &AppWindows::continuousProtectionToggled, controller,

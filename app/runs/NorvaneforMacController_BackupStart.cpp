@@ -82,9 +82,8 @@ NorvaneforMacController::executeBackupFrom(BackupOrigin origin, const QStringLis
     startTunnelForRun();
     flushedTrace(QStringLiteral("BS4"));
     loadBackupDefaults();
-    mRunWindow.boxTitle = kBackupInProgress;
-    mRunWindow.tab = 0;
-    mRunWindow.animating = true;
+    mRunWindow.page = ProgressWindowState::Page::Enumeration;
+    mRunWindow.enumerating = true;
     renderRunWindow();
     mRun.mTotalSize = mBackupSet->totals(0).total;
     setInteractiveBackupStatus();
@@ -133,9 +132,8 @@ void NorvaneforMacController::nameSessionFile() {
 void NorvaneforMacController::loadBackupDefaults() {
     mFlags.backupRunning = false;
     mRunWindow.progressBoxShown = true;
-    mRunWindow.boxTitle = kBackupInProgress;
     mRunWindow.level = 0;
-    mRunWindow.status = QStringLiteral(" Calculating ...");
+    mRunWindow.transferStatus = QStringLiteral(" Calculating ...");
     mRunWindow.estimatedTime.clear();
     mThrottle->updateBandwidthThrottleInfo();
     if (!(isNorvaneApplication() ? mSession.gNorvaneUserName : mSession.guserName).isEmpty())
@@ -147,7 +145,7 @@ void NorvaneforMacController::loadBackupDefaults() {
 }
 
 void NorvaneforMacController::resetProgressForBackup() {
-    mRunWindow.pauseTitle = QStringLiteral("Pause");
+    mRunWindow.paused = false;
     mRunWindow.pauseShown = true;
     mRunWindow.elapsedTime = QStringLiteral("0:0:0");
 }
@@ -173,7 +171,7 @@ void NorvaneforMacController::readMultipleMacChoice() {
 void NorvaneforMacController::prepareProgressWindow() {
     mRunWindow.bandwidthControlsShown = true;
     mRunWindow.autopauseNoteShown = mThrottle->controls().throttleChecked;
-    mRunWindow.percentText = QStringLiteral("0%");
+    mRunWindow.progressText = QStringLiteral("0%");
 }
 
 // Negative figures count as none; the free quota is rounded to whole megabytes.
@@ -183,7 +181,7 @@ void NorvaneforMacController::takeQuotaAtStart() {
     mRun.mUsedQuotaSize = std::max(0.0, details.value(QuotaFile::kUsedQuotaSize).toDouble());
     mRun.totalAvailableQuota = std::max(0.0, mRun.totalAvailableQuota);
     mRun.mTotalAvailableQuota = std::max(0.0, std::round(total - mRun.mUsedQuotaSize));
-    mRunWindow.bandwidthSliderEnabled = true;
+    mRunWindow.throttleControlsEnabled = true;
     mRun.mISFileExcluded = false;
     mRun.firstTimeCancel = true;
 }
@@ -236,6 +234,7 @@ void NorvaneforMacController::renderRunWindow() {
     if (!mWindows)
         return;
     setProgressWindowPosition(QStringLiteral("Backup"));
+    mWindows->setGlobalTitle(kBackupInProgress);
     mWindows->renderProgressWindow(mRunWindow);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RunWindowState.h"
+#include "ProgressWindowState.h"
 #include "SheetRequest.h"
 
 #include <QRect>
@@ -24,6 +24,9 @@ public:
     virtual bool askNoOrYes(const QString& title, const QString& text) = 0;
     // At the stored frame's place, else centred over the main window.
     virtual void showProgressWindow(const QString& title, const std::optional<QRect>& storedFrame) = 0;
-    virtual void renderProgressWindow(const RunWindowState& state) = 0;
-    virtual void closeProgressWindow() = 0;
+    // The progress window shows the run's state, under the process-wide title of the boxes.
+    virtual void renderProgressWindow(const ProgressWindowState& state) = 0;
+    virtual void setGlobalTitle(const QString& title) = 0;
+    // Closes the progress window; the frame it had, none when it was not shown.
+    virtual std::optional<QRect> dismissProgressWindow() = 0;
 };

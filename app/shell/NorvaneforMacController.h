@@ -15,9 +15,9 @@
 #include "MenuState.h"
 #include "NorvaneSchedulerController.h"
 #include "OrkaKeyFiles.h"
+#include "ProgressWindowState.h"
 #include "QuotaRecalculation.h"
 #include "RunHost.h"
-#include "RunWindowState.h"
 #include "SheetEndDispatcher.h"
 #include "ShellFlags.h"
 #include "ShellWindows.h"
@@ -176,6 +176,8 @@ public:
     void renderMenus();
     // The operation word is "Backup" or "Restore".
     void setProgressWindowPosition(const QString& operation);
+    // Where the progress window was when it closed, for the next one to open there.
+    void storeProgressWindowFrame(const QRect& frame);
 
     // --- Logs ---
     // The session-log window over the session-logs folder.
@@ -326,7 +328,7 @@ public:
     // Brand A's rule: the free quota, rounded, is 10 MB or less.
     bool isQuotaExceeded() const;
     const InteractiveRunState& interactiveRun() const { return mRun; }
-    const RunWindowState& runWindowState() const { return mRunWindow; }
+    const ProgressWindowState& runWindowState() const { return mRunWindow; }
     // The account's engine kind: its command lines, its password variable.
     const EngineKind& runEngineKind() const;
     // The storage password for the transfer tool started next: it goes into that child's
@@ -518,7 +520,7 @@ private:
     std::unique_ptr<DropOperation> mDrops;
     bool mLoginShown = false;
     InteractiveRunState mRun;
-    RunWindowState mRunWindow;
+    ProgressWindowState mRunWindow;
     QProcessEnvironment mNextChildEnvironment;
     // Failed encryption checks the engine ends count; the user's button starts it afresh, a retry
     // does not.

@@ -194,6 +194,10 @@ void NorvaneforMacController::NorvaneWillQuit() {
         UserDefaults(UserDefaults::path()).setFrame(*frame, UserDefaults::kMainWindowPosition);
 }
 
+void NorvaneforMacController::storeProgressWindowFrame(const QRect& frame) {
+    UserDefaults(UserDefaults::path()).setFrame(frame, UserDefaults::kBackupWindowPosition);
+}
+
 void NorvaneforMacController::setProgressWindowPosition(const QString& operation) {
     if (mWindows)
         mWindows->showProgressWindow(

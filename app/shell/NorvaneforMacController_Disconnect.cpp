@@ -65,8 +65,11 @@ void NorvaneforMacController::closeSearchPanel() {
 }
 
 void NorvaneforMacController::closeProgressWindow() {
-    if (mWindows)
-        mWindows->closeProgressWindow();
+    trace(QStringLiteral("closeProgressWindow"));
+    if (!mWindows)
+        return;
+    if (const std::optional<QRect> frame = mWindows->dismissProgressWindow())
+        storeProgressWindowFrame(*frame);
 }
 
 void NorvaneforMacController::closeSessionWindows() {

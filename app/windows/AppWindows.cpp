@@ -19,6 +19,7 @@
 #include "PreferencesWindow.h"
 #include "ProgressWindow.h"
 #include "RemoteTreeModel.h"
+#include "RoundedBox.h"
 #include "ScheduleEditSheet.h"
 #include "TSLogger.h"
 #include "WindowFade.h"
@@ -77,8 +78,10 @@ MainWindow* AppWindows::mainWindow() {
 }
 
 ProgressWindow* AppWindows::progressWindow() {
-    if (!mProgress)
+    if (!mProgress) {
         mProgress = std::make_unique<ProgressWindow>();
+        connect(mProgress.get(), &ProgressWindow::closedAt, this, &AppWindows::progressWindowClosedAt);
+    }
     return mProgress.get();
 }
 
@@ -357,13 +360,23 @@ bool AppWindows::askNoOrYes(const QString& title, const QString& text) {
     return box.clickedButton() == yes;
 }
 
-void AppWindows::renderProgressWindow(const RunWindowState& state) {
+void AppWindows::renderProgressWindow(const ProgressWindowState& state) {
     progressWindow()->render(state);
 }
 
-void AppWindows::closeProgressWindow() {
-    if (mProgress)
-        mProgress->hide();
+// Every box made clears the process-wide title, so the progress window's box is made first.
+void AppWindows::setGlobalTitle(const QString& title) {
+    progressWindow();
+    RoundedBox::setGlobalTitle(title);
+}
+
+// Hidden rather than closed, so that only the user's close says where he put it.
+std::optional<QRect> AppWindows::dismissProgressWindow() {
+    if (!mProgress || !mProgress->isVisible())
+        return std::nullopt;
+    const QRect frame = mProgress->frameGeometry();
+    mProgress->hide();
+    return frame;
 }
 
 bool AppWindows::askYesNo(const QString& title, const QString& text) {

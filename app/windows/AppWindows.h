@@ -56,10 +56,11 @@ public:
     void beginSheet(const SheetRequest& request) override;
     bool askYesNo(const QString& title, const QString& text) override;
     bool askNoOrYes(const QString& title, const QString& text) override;
-    void renderProgressWindow(const RunWindowState& state) override;
-    void closeProgressWindow() override;
     void openUrl(const QUrl& url) override;
     void showProgressWindow(const QString& title, const std::optional<QRect>& storedFrame) override;
+    void renderProgressWindow(const ProgressWindowState& state) override;
+    void setGlobalTitle(const QString& title) override;
+    std::optional<QRect> dismissProgressWindow() override;
     std::optional<QRect> mainWindowFrame() const override;
     void setMainWindowFrame(const QRect& frame) override;
     void showPreferencesWindow(PreferenceController& controller) override;
@@ -97,6 +98,8 @@ signals:
     void multipleMacProceeded();
     void folderNameEntered(const QString& name);
     void folderNameCancelled();
+    // The user closed the progress window there.
+    void progressWindowClosedAt(const QRect& frame);
 
 private:
     void followIntoTheDock();

@@ -1,44 +1,43 @@
 #include "ProgressWindow.h"
 
+#include "ProgressWindowState.h"
+#include "RunProgressBox.h"
 #include "TSBackgroundView.h"
 #include "WindowShots.h"
 
-#include <QLabel>
-#include <QProgressBar>
+#include <QCloseEvent>
 #include <QVBoxLayout>
 
-ProgressWindow::ProgressWindow(QWidget* parent)
-    : QWidget(parent, Qt::Window), mStatus(new QLabel), mBar(new QProgressBar) {
+namespace {
+
+constexpr int kWindowWidth = 480;
+
+} // namespace
+
+ProgressWindow::ProgressWindow(QWidget* parent) : QWidget(parent, Qt::Window), mBox(new RunProgressBox) {
     setObjectName(QStringLiteral("ProgressWindow"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* ground = new TSBackgroundView(this);
     outer->addWidget(ground);
     auto* layout = new QVBoxLayout(ground);
-    mStatus->setText(QStringLiteral("Backup is in progress..."));
-    mBar->setRange(0, 0);
-    layout->addWidget(mStatus);
-    layout->addWidget(mBar);
-    layout->addStretch();
-    resize(480, 160);
+    layout->addWidget(mBox);
+    setFixedWidth(kWindowWidth);
+    render(ProgressWindowState());
+    // Its size is known before it shows, so the shell can place it.
+    adjustSize();
 }
 
-void ProgressWindow::setStatusText(const QString& text) {
-    mStatus->setText(text);
-}
-
-// A run that is still sizing its set shows a busy bar rather than a level.
-void ProgressWindow::render(const RunWindowState& state) {
-    mStatus->setText(state.boxTitle);
-    if (state.animating && state.level == 0) {
-        mBar->setRange(0, 0);
-    } else {
-        mBar->setRange(0, 100);
-        mBar->setValue(state.level);
-    }
+void ProgressWindow::render(const ProgressWindowState& state) {
+    mBox->render(state);
 }
 
 void ProgressWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     WindowShots::saveAtFirstShow(this, QStringLiteral("progress-window"));
+}
+
+void ProgressWindow::closeEvent(QCloseEvent* event) {
+    event->accept();
+    emit closedAt(frameGeometry());
 }

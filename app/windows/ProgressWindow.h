@@ -1,27 +1,31 @@
 #pragma once
 
-#include "RunWindowState.h"
-
+#include <QRect>
 #include <QWidget>
 
-class QLabel;
-class QProgressBar;
+class RunProgressBox;
+struct ProgressWindowState;
 
-// The window of a running interactive backup or restore. The runs fill it; the shell places it
-// and titles it.
+// The window of a running interactive backup or restore. It renders the run's
+// ProgressWindowState in the box both programs share, under the process-wide box title; the
+// shell places it and titles it. Closed by the user, it says where it was, so that the next one
+// opens there.
 class ProgressWindow : public QWidget {
     Q_OBJECT
 public:
     explicit ProgressWindow(QWidget* parent = nullptr);
 
-    void setStatusText(const QString& text);
     // The run's state as the core set it.
-    void render(const RunWindowState& state);
+    void render(const ProgressWindowState& state);
+    RunProgressBox* box() const { return mBox; }
+
+signals:
+    void closedAt(const QRect& frame);
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
-    QLabel* mStatus;
-    QProgressBar* mBar;
+    RunProgressBox* const mBox;
 };

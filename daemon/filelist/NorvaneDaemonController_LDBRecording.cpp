@@ -1,7 +1,7 @@
 #include "NorvaneDaemonController.h"
 
 #include "DaemonTrace.h"
-#include "EngineFileJournal.h"
+#include "EngineJournalWriter.h"
 #include "FileListPaths.h"
 #include "FileListService.h"
 #include "MultipleMacState.h"
@@ -9,9 +9,6 @@
 #include <QDir>
 
 namespace {
-
-// A queue is written out once it holds more than this many records.
-constexpr qsizetype kJournalBatch = 999;
 
 // The prefix of a path for backup: the computer's own folder of a multiple-computer backup and,
 // for a brand-B sub-account, the sub-account's root.
@@ -34,23 +31,16 @@ EngineFileJournal::RowContext journalRowContext(const NorvaneDaemonController& c
     return {backupPathPrefix(controller), controller.backupUserDetailForKey("BKPTimestamp").toString()};
 }
 
-void commitJournal(const NorvaneDaemonController& controller,
-                   const std::shared_ptr<EngineFileJournal>& journal) {
-    if (journal)
-        journal->commit(journalRowContext(controller));
-}
-
-void closeJournal(std::shared_ptr<EngineFileJournal>& journal) {
-    if (!journal)
-        return;
-    journal->complete();
-    journal.reset();
+int engineIndex(const NorvaneDaemonController& controller, const NorvaneProcessLib* engine) {
+    return engine == controller.engineOne() ? 0 : 1;
 }
 
 } // namespace
 
-// Records of engine one go to engine one's journal, any other engine's to engine two's. The
-// first record of a run makes both journals.
+// Records of engine one go to engine one's journals, any other engine's to engine two's. A run's
+// first record starts its writer, with the run's row context; the flush waits until the writer
+// has written everything, so that the merge and a daemon ending right after it find the run's
+// journals complete, and the next record starts the next run's writer.
 void NorvaneDaemonController::insertRecordForEngine(const std::optional<QVariantMap>& record,
                                                     NorvaneProcessLib* engine, bool flush) {
     if (record) {
@@ -58,34 +48,31 @@ void NorvaneDaemonController::insertRecordForEngine(const std::optional<QVariant
         if (!files.isValid()) {
             trace("A backed-up file is not recorded: the run names no account", false);
         } else {
-            for (std::shared_ptr<EngineFileJournal>* journal : {&mEngine1Journal, &mEngine2Journal})
-                if (!*journal)
-                    *journal = std::make_shared<EngineFileJournal>(files.databaseFolder(), files.user());
-            (engine == engineOne() ? mEngine1Journal : mEngine2Journal)->append(*record);
+            if (!mJournalWriter)
+                mJournalWriter = std::make_shared<EngineJournalWriter>(files.databaseFolder(), files.user(),
+                                                                       journalRowContext(*this));
+            mJournalWriter->append(engineIndex(*this, engine), *record);
         }
     }
-    if (mEngine1Journal && mEngine1Journal->pendingCount() > kJournalBatch)
-        commitEngine1Files();
-    if (mEngine2Journal && mEngine2Journal->pendingCount() > kJournalBatch)
-        commitEngine2Files();
-    if (!flush)
+    if (!flush || !mJournalWriter)
         return;
-    commitEngine1Files();
-    commitEngine2Files();
-    closeJournal(mEngine1Journal);
-    closeJournal(mEngine2Journal);
+    mJournalWriter->finish();
+    mJournalWriter.reset();
 }
 
 void NorvaneDaemonController::commitEngine1Files() {
-    commitJournal(*this, mEngine1Journal);
+    if (mJournalWriter)
+        mJournalWriter->handOver(0);
 }
 
 void NorvaneDaemonController::commitEngine2Files() {
-    commitJournal(*this, mEngine2Journal);
+    if (mJournalWriter)
+        mJournalWriter->handOver(1);
 }
 
 void NorvaneDaemonController::unInitializeDatabaseForEngine(NorvaneProcessLib* engine) {
-    closeJournal(engine == engineOne() ? mEngine1Journal : mEngine2Journal);
+    if (mJournalWriter)
+        mJournalWriter->handOver(engineIndex(*this, engine));
 }
 
 QString NorvaneDaemonController::ldbWindowsPathWithString(const QString& path, bool forBackup) const {

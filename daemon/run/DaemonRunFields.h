@@ -114,10 +114,9 @@ struct DaemonRunFields : RunTotals, RunSentFiles {
     bool specialErrorOnAccountMove = false;
     int mISEncFailedCount = 0;
     bool mOrkaQuotaExceeded = false;
-    // Each engine's journal of backed-up files for the local file-list database; made with the
-    // engine's first file of a run, completed by the flush.
-    std::shared_ptr<class EngineFileJournal> mEngine1Journal;
-    std::shared_ptr<class EngineFileJournal> mEngine2Journal;
+    // The run's journals of backed-up files for the local file-list database, written on the
+    // writer's worker; made with the run's first file, finished by the flush.
+    std::shared_ptr<class EngineJournalWriter> mJournalWriter;
 
     // --- Run fields of the file-list writer and engine start ---
     // The run's exclusion rules: loaded as the writer starts, asked by its thread.

@@ -1,7 +1,7 @@
 #include "BackupProgressWindow.h"
 
 #include "ProgressWindowState.h"
-#include "RoundedBox.h"
+#include "RunProgressBox.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -11,64 +11,25 @@
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace {
 
 constexpr int kWindowWidth = 520;
-constexpr int kEngineIconSize = 32;
-constexpr int kEnumerationPage = 0;
-constexpr int kProgressPage = 1;
-
-// File names come from the user's disk and the transfer tool: they are shown as they are,
-// never read as markup, and a long one is cut by the window rather than widening it.
-QLabel* plainLabel() {
-    auto* label = new QLabel;
-    label->setTextFormat(Qt::PlainText);
-    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    return label;
-}
-
-QLabel* caption(const QString& text) {
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
-void renderLine(QLabel* name, QLabel* size, QLabel* mode, const ProgressWindowState::FileLine& line) {
-    name->setText(line.name);
-    name->setToolTip(line.tip);
-    size->setText(line.size);
-    mode->setText(line.mode);
-}
 
 } // namespace
 
 BackupProgressWindow::BackupProgressWindow(QWidget* parent)
-    : QWidget(parent, Qt::Window), mEngineOneFileNameText(plainLabel()), mEngineOneFileSizeText(plainLabel()),
-      mTransferModeTextForEngine1(plainLabel()), mEngineOneRetryTextField(plainLabel()),
-      mEngineTwoFileIconView(new QLabel), mEngineTwoFileNameText(plainLabel()),
-      mEngineTwoFileSizeText(plainLabel()), mTransferModeTextForEngine2(plainLabel()),
-      mTransferStatusField(plainLabel()), mEstimatedTimeText(plainLabel()), mElapsedTimeText(plainLabel()),
-      mProgressField(plainLabel()), backupRestoreLevelIndicator(new QProgressBar),
-      backupRestoreTabView(new QStackedWidget), backupRestoreEnumeratorProgressIndicator(new QProgressBar),
+    : QWidget(parent, Qt::Window), mHeadingBox(new RunProgressBox),
       enableBandwidthThrottingButton(new QCheckBox), bandwidthThrottingSlider(new QSlider(Qt::Horizontal)),
-      bandwidthThrottingValue(new QLineEdit), mAutopauseInfoLabel(plainLabel()), mHideButton(new QPushButton),
-      mPauseButton(new QPushButton), mHeadingBox(new RoundedBox) {
+      bandwidthThrottingValue(new QLineEdit), mAutopauseInfoLabel(new QLabel), mHideButton(new QPushButton),
+      mPauseButton(new QPushButton) {
     // The daemon lives on after its only window closes.
     setAttribute(Qt::WA_QuitOnClose, false);
     setFixedWidth(kWindowWidth);
     setUpTexts();
-
-    backupRestoreTabView->addWidget(buildEnumerationPage());
-    backupRestoreTabView->addWidget(buildProgressPage());
-
-    auto* boxLayout = new QVBoxLayout(mHeadingBox);
-    boxLayout->addWidget(backupRestoreTabView);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(mHeadingBox);
@@ -79,68 +40,11 @@ BackupProgressWindow::BackupProgressWindow(QWidget* parent)
 
 void BackupProgressWindow::setUpTexts() {
     enableBandwidthThrottingButton->setText(tr("Limit the bandwidth used by the backup"));
+    mAutopauseInfoLabel->setTextFormat(Qt::PlainText);
+    mAutopauseInfoLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     mAutopauseInfoLabel->setText(tr("The limit applies while the computer is in use."));
     mHideButton->setText(tr("Hide"));
     mPauseButton->setText(tr("Pause"));
-}
-
-QWidget* BackupProgressWindow::buildEnumerationPage() {
-    auto* page = new QWidget;
-    auto* layout = new QVBoxLayout(page);
-    layout->addStretch();
-    layout->addWidget(caption(tr("Preparing the list of files to back up...")));
-    backupRestoreEnumeratorProgressIndicator->setTextVisible(false);
-    layout->addWidget(backupRestoreEnumeratorProgressIndicator);
-    layout->addStretch();
-    return page;
-}
-
-QWidget* BackupProgressWindow::buildProgressPage() {
-    auto* page = new QWidget;
-    auto* layout = new QVBoxLayout(page);
-    layout->addWidget(buildEngineRows());
-    layout->addWidget(mEngineOneRetryTextField);
-
-    backupRestoreLevelIndicator->setRange(0, 100);
-    backupRestoreLevelIndicator->setTextVisible(false);
-    auto* level = new QHBoxLayout;
-    level->addWidget(backupRestoreLevelIndicator, 1);
-    mProgressField->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    mProgressField->setMinimumWidth(60);
-    mProgressField->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    level->addWidget(mProgressField);
-    layout->addLayout(level);
-    layout->addWidget(mTransferStatusField);
-
-    auto* times = new QGridLayout;
-    times->addWidget(caption(tr("Elapsed time:")), 0, 0);
-    times->addWidget(mElapsedTimeText, 0, 1);
-    times->addWidget(caption(tr("Time remaining:")), 1, 0);
-    times->addWidget(mEstimatedTimeText, 1, 1);
-    times->setColumnStretch(1, 1);
-    layout->addLayout(times);
-    return page;
-}
-
-// Engine one's row shows the current file of either engine; engine two's row carries its own
-// file and, while it retries, its retry text.
-QWidget* BackupProgressWindow::buildEngineRows() {
-    auto* rows = new QWidget;
-    auto* grid = new QGridLayout(rows);
-    grid->setContentsMargins(0, 0, 0, 0);
-    mEngineTwoFileIconView->setFixedSize(kEngineIconSize, kEngineIconSize);
-    mEngineTwoFileIconView->setScaledContents(true);
-    grid->addWidget(mEngineOneFileNameText, 0, 1);
-    grid->addWidget(mEngineOneFileSizeText, 0, 2);
-    grid->addWidget(mTransferModeTextForEngine1, 0, 3);
-    grid->addWidget(mEngineTwoFileIconView, 1, 0);
-    grid->addWidget(mEngineTwoFileNameText, 1, 1);
-    grid->addWidget(mEngineTwoFileSizeText, 1, 2);
-    grid->addWidget(mTransferModeTextForEngine2, 1, 3);
-    grid->setColumnStretch(1, 5);
-    grid->setColumnStretch(2, 1);
-    grid->setColumnStretch(3, 2);
-    return rows;
 }
 
 QWidget* BackupProgressWindow::buildThrottleBox() {
@@ -176,19 +80,7 @@ QWidget* BackupProgressWindow::buildButtons() {
 
 void BackupProgressWindow::render(const ProgressWindowState& state) {
     setWindowTitle(state.windowTitle);
-    backupRestoreTabView->setCurrentIndex(
-        state.page == ProgressWindowState::Page::Progress ? kProgressPage : kEnumerationPage);
-    // A busy bar moves while its range is empty.
-    backupRestoreEnumeratorProgressIndicator->setRange(0, state.enumerating ? 0 : 1);
-    backupRestoreEnumeratorProgressIndicator->setValue(0);
-    renderLine(mEngineOneFileNameText, mEngineOneFileSizeText, mTransferModeTextForEngine1, state.engineOne);
-    renderLine(mEngineTwoFileNameText, mEngineTwoFileSizeText, mTransferModeTextForEngine2, state.engineTwo);
-    mEngineOneRetryTextField->setText(state.engineOneRetry);
-    mTransferStatusField->setText(state.transferStatus);
-    mEstimatedTimeText->setText(state.estimatedTime);
-    mElapsedTimeText->setText(state.elapsedTime);
-    mProgressField->setText(state.progressText);
-    backupRestoreLevelIndicator->setValue(state.level);
+    mHeadingBox->render(state);
     renderThrottle(state);
     mPauseButton->setText(state.paused ? tr("Resume") : tr("Pause"));
 }
@@ -205,7 +97,7 @@ void BackupProgressWindow::renderThrottle(const ProgressWindowState& state) {
 }
 
 bool BackupProgressWindow::isEnumerationAnimating() const {
-    return backupRestoreEnumeratorProgressIndicator->maximum() == 0;
+    return mHeadingBox->isEnumerationAnimating();
 }
 
 void BackupProgressWindow::present() {

@@ -5,13 +5,11 @@
 #include <QWidget>
 
 class QCheckBox;
-class RoundedBox;
+class RunProgressBox;
 class QLabel;
 class QLineEdit;
-class QProgressBar;
 class QPushButton;
 class QSlider;
-class QStackedWidget;
 
 // The progress window of a scheduled backup, one per daemon, shown in the desktop user's
 // session. It renders the controller's ProgressWindowState: the current file of each transfer
@@ -35,29 +33,14 @@ public:
 
     bool isEnumerationAnimating() const;
 
-    QLabel* const mEngineOneFileNameText;
-    QLabel* const mEngineOneFileSizeText;
-    QLabel* const mTransferModeTextForEngine1;
-    QLabel* const mEngineOneRetryTextField;
-    QLabel* const mEngineTwoFileIconView;
-    QLabel* const mEngineTwoFileNameText;
-    QLabel* const mEngineTwoFileSizeText;
-    QLabel* const mTransferModeTextForEngine2;
-    QLabel* const mTransferStatusField;
-    QLabel* const mEstimatedTimeText;
-    QLabel* const mElapsedTimeText;
-    QLabel* const mProgressField;
-    QProgressBar* const backupRestoreLevelIndicator;
-    QStackedWidget* const backupRestoreTabView;
-    QProgressBar* const backupRestoreEnumeratorProgressIndicator;
+    // The two pages under the run's title, the boxes' process-wide title, with the run's fields.
+    RunProgressBox* const mHeadingBox;
     QCheckBox* const enableBandwidthThrottingButton;
     QSlider* const bandwidthThrottingSlider;
     QLineEdit* const bandwidthThrottingValue;
     QLabel* const mAutopauseInfoLabel;
     QPushButton* const mHideButton;
     QPushButton* const mPauseButton;
-    // Holds the two pages under the run's title, the boxes' process-wide title.
-    RoundedBox* const mHeadingBox;
 
 signals:
     void hideShowProgress();
@@ -70,9 +53,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    QWidget* buildEnumerationPage();
-    QWidget* buildProgressPage();
-    QWidget* buildEngineRows();
     QWidget* buildThrottleBox();
     QWidget* buildButtons();
     void setUpTexts();

@@ -1,6 +1,7 @@
 #include "AppTestApp.h"
 #include "AppWindows.h"
 #include "DistributedNotificationCenter.h"
+#include "LoggedInShell.h"
 #include "MainWindow.h"
 #include "NorvaneLogoView.h"
 #include "NorvaneforMacController.h"
@@ -26,33 +27,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// The shell's windows over a controller whose session a fixture filled, as the login fills it.
-struct LoggedInShell {
-    TempRoot root;
-    DistributedNotificationCenter center{QDBusConnection(QStringLiteral("no bus"))};
-    QObject owner;
-    NorvaneforMacController* controller;
-    std::unique_ptr<AppWindows> windows;
-
-    LoggedInShell(const QString& brand, bool orka, bool newAccount)
-        : root(brand), controller((appTestApp(), NorvaneforMacController::init(center, &owner))) {
-        windows = std::make_unique<AppWindows>(controller->applicationName());
-        controller->setWindows(windows.get());
-        controller->awakeFromNib();
-        controller->applicationDidFinishLaunching();
-        AccountSession& session = controller->session();
-        session.gNorvaneUserName = "alice";
-        session.gNorvaneQuota = "1048576";
-        session.mIsNewUser = newAccount;
-        controller->setCurrentTessaryUserName("alice");
-        controller->setOrkaUserStatus(orka, false);
-        controller->onLoginSuccess();
-    }
-    ~LoggedInShell() { controller->setWindows(nullptr); }
-
-    MainWindow& main() { return *windows->mainWindow(); }
-};
 
 struct ShotCase {
     const char* name;

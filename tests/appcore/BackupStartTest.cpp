@@ -169,23 +169,27 @@ TEST_F(BackupStartShell, AStartMarksTheRunAndShowsTheProgressWindow) {
     EXPECT_EQ(controller().interactiveRun().paths, QStringList{file});
     EXPECT_EQ(controller().interactiveRun().mTotalAvailableQuota, 80);
     ASSERT_FALSE(windows.progressStates.isEmpty());
-    const RunWindowState& shown = windows.progressStates.last();
-    EXPECT_EQ(shown.boxTitle, "Backup is in progress...");
-    EXPECT_EQ(shown.status, " Calculating ...");
-    EXPECT_EQ(shown.percentText, "0%");
+    const ProgressWindowState& shown = windows.progressStates.last();
+    EXPECT_EQ(windows.globalTitle, "Backup is in progress...");
+    EXPECT_EQ(shown.transferStatus, " Calculating ...");
+    EXPECT_EQ(shown.progressText, "0%");
     EXPECT_EQ(shown.elapsedTime, "0:0:0");
-    EXPECT_TRUE(shown.animating);
+    EXPECT_TRUE(shown.enumerating);
 }
 
 // The progress window's cancel tells the application's own tools to stop, says so in the run's
-// session log and, with no engine running, closes the window and ends the run at once.
+// session log and, with no engine running, closes the window and ends the run at once; the next
+// run's window opens where this one was.
 TEST_F(BackupStartShell, ACancelStopsTheOwnToolsAndClosesTheWindow) {
     ASSERT_EQ(controller().executeBackupFrom(Origin::Button), Start::Started);
     windows.calls.clear();
+    windows.progressFrame = QRect(320, 240, 480, 200);
     controller().performAction("CancelBackupProcess:");
     EXPECT_EQ(bytesOf(cancelFile()), QByteArray("3"));
     EXPECT_TRUE(bytesOf(controller().interactiveRun().mSessionFilePath).contains("Mac: Clicked on cancel"));
-    EXPECT_EQ(windows.calls, QStringList{"closeProgressWindow"});
+    EXPECT_EQ(windows.calls, QStringList{"dismissProgressWindow"});
+    EXPECT_EQ(UserDefaults(UserDefaults::path()).frameForKey(UserDefaults::kBackupWindowPosition),
+              QRect(320, 240, 480, 200));
     EXPECT_TRUE(controller().interactiveRun().mIsBackupCancel);
     EXPECT_FALSE(controller().isJobsInProgress());
 }

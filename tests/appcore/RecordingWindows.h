@@ -7,6 +7,8 @@
 
 #include <QStringList>
 
+#include <utility>
+
 // The shell's windows as a test sees them: it records what the controller asks of them and
 // answers the questions as the test says.
 class RecordingWindows : public ShellWindows {
@@ -47,10 +49,20 @@ public:
         questions << text;
         return noOrYesAnswers.isEmpty() ? false : noOrYesAnswers.takeFirst();
     }
-    void closeProgressWindow() override { calls << "closeProgressWindow"; }
-    QList<RunWindowState> progressStates;
-    void renderProgressWindow(const RunWindowState& state) override {
-        calls << "renderProgressWindow " + state.boxTitle;
+    // The frame the progress window had when it was closed; none while it is not shown.
+    std::optional<QRect> progressFrame;
+    std::optional<QRect> dismissProgressWindow() override {
+        calls << "dismissProgressWindow";
+        return std::exchange(progressFrame, std::nullopt);
+    }
+    QString globalTitle;
+    void setGlobalTitle(const QString& title) override {
+        calls << "setGlobalTitle " + title;
+        globalTitle = title;
+    }
+    QList<ProgressWindowState> progressStates;
+    void renderProgressWindow(const ProgressWindowState& state) override {
+        calls << "renderProgressWindow";
         progressStates << state;
     }
     void openUrl(const QUrl& url) override { calls << "openUrl " + url.toString(); }

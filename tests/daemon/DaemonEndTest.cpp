@@ -3,6 +3,7 @@
 // the run's backed-up files committed first. Each end runs in a forked copy of the test (the death
 // tests' default style), whose files the test then reads.
 #include "DaemonTestApp.h"
+#include "EngineJournalWriter.h"
 #include "EventWait.h"
 #include "HostPaths.h"
 #include "NorvaneDaemonController.h"
@@ -76,7 +77,7 @@ protected:
         ASSERT_TRUE(tessaryExtension::saveToFile("report", file));
         controller.insertRecordForEngine(QVariantMap{{"LDBFilePath", file}, {"LDBFileSize", 6}},
                                          controller.engineOne(), false);
-        ASSERT_FALSE(journals(".ibt.progress").isEmpty());
+        ASSERT_TRUE(controller.mJournalWriter) << "the record waits in the run's journal writer";
         ASSERT_TRUE(journals(".ibt").isEmpty());
     }
     // The run's journals of backed-up files: "*.ibt.progress" while they are written, "*.ibt"

@@ -1,6 +1,8 @@
 #include "Clock.h"
 #include "DaemonTestApp.h"
 #include "EngineControllerFixture.h"
+#include "EngineJournalWriter.h"
+#include "EventWait.h"
 #include "Extention.h"
 #include "FMDatabase.h"
 #include "FMResultSet.h"
@@ -408,21 +410,19 @@ QVariantMap fileRecord(const QString& path, qint64 size) {
     return {{"LDBFilePath", path}, {"LDBFileSize", size}};
 }
 
-TEST_F(EngineOutput, JournalsTakeBatchesAboveNineHundredNinetyNineAndTheFlushCompletesBoth) {
+// Every thousand records of an engine are a journal of their own, written by the worker; the
+// flush writes what is left, and the next record starts the next run's writer.
+TEST_F(EngineOutput, JournalsTakeBatchesOfAThousandAndTheFlushWritesTheRest) {
     QStringList files;
     for (int i = 0; i < 1002; ++i)
         files << makeFile(QString("home/ann/file%1.txt").arg(i));
     for (int i = 0; i < 999; ++i)
         controller->insertRecordForEngine(fileRecord(files.at(i), i), one(), false);
-    // The first record made both engines' journals; nothing is written yet.
-    ASSERT_EQ(journals(".ibt.progress").size(), 2);
-    for (const QString& journal : journals(".ibt.progress"))
-        EXPECT_TRUE(journalRows(journal).isEmpty());
+    EXPECT_TRUE(journals(".ibt").isEmpty() && journals(".ibt.progress").isEmpty()) << "nothing written yet";
     controller->insertRecordForEngine(fileRecord(files.at(999), 999), one(), false);
-    int written = 0;
-    for (const QString& journal : journals(".ibt.progress"))
-        written += journalRows(journal).size();
-    EXPECT_EQ(written, 1000);
+    ASSERT_TRUE(EventWait::until([&] { return controller->mJournalWriter->isWritten(); }, 60000));
+    ASSERT_EQ(journals(".ibt").size(), 1);
+    EXPECT_EQ(journalRows(journals(".ibt").first()).size(), 1000);
 
     controller->insertRecordForEngine(fileRecord(files.at(1000), 1), two(), false);
     controller->insertRecordForEngine(std::nullopt, one(), true);
@@ -435,11 +435,13 @@ TEST_F(EngineOutput, JournalsTakeBatchesAboveNineHundredNinetyNineAndTheFlushCom
     std::sort(sizes.begin(), sizes.end());
     EXPECT_EQ(sizes, (QList<int>{1, 1000}));
 
-    // The next record starts new journals; a flush with nothing queued makes none.
+    // A flush with nothing queued makes no journal; the next record waits for the next flush.
     controller->insertRecordForEngine(std::nullopt, two(), true);
     EXPECT_EQ(journals(".ibt").size(), 2);
     controller->insertRecordForEngine(fileRecord(files.at(1001), 5), two(), false);
-    EXPECT_EQ(journals(".ibt.progress").size(), 2);
+    EXPECT_EQ(journals(".ibt").size(), 2);
+    controller->insertRecordForEngine(std::nullopt, two(), true);
+    EXPECT_EQ(journals(".ibt").size(), 3);
 }
 
 TEST_F(EngineOutput, AJournalRowHoldsTheDatabasePathTheFileDateAndTheRunsStart) {

@@ -1,6 +1,8 @@
 #include "Clock.h"
 #include "DaemonTestApp.h"
 #include "EngineFileJournal.h"
+#include "EngineJournalWriter.h"
+#include "EventWait.h"
 #include "FMDatabase.h"
 #include "FMResultSet.h"
 #include "FileListService.h"
@@ -8,6 +10,7 @@
 #include "NVDatabaseWrapper.h"
 #include "PropertyList.h"
 #include "TSLocalizedString.h"
+#include "TraceCapture.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -67,21 +70,27 @@ protected:
     FileListWorld world;
 };
 
-TEST_F(FileListRecording, TheThousandthRecordCommitsTheBatchAndAFlushCompletesBothJournalsEvenWhenEmpty) {
-    const QStringList paths = files(1000);
+// An engine's thousandth record hands its batch to the writer's worker, which makes it a complete
+// journal of its own; the flush writes the rest, and an engine without records makes no journal.
+TEST_F(FileListRecording, EveryThousandRecordsOfAnEngineAreAJournalAndTheFlushWritesTheRest) {
+    const QStringList paths = files(1001);
     for (int i = 0; i < 999; ++i)
         world.controller().insertRecordForEngine(fileRecord(paths.at(i), i), two(), false);
-    const QStringList progress = world.journals("alice", ".ibt.progress");
-    ASSERT_EQ(progress.size(), 2);
-    EXPECT_EQ(rowCount(progress), 0) << "the 999th record commits nothing";
+    EXPECT_TRUE(world.journals("alice", ".ibt").isEmpty() &&
+                world.journals("alice", ".ibt.progress").isEmpty())
+        << "the 999th record writes nothing";
     world.controller().insertRecordForEngine(fileRecord(paths.at(999), 999), two(), false);
-    EXPECT_EQ(rowCount(progress), 1000);
+    ASSERT_TRUE(EventWait::until([&] { return world.controller().mJournalWriter->isWritten(); }, 60000));
+    const QStringList first = world.journals("alice", ".ibt");
+    ASSERT_EQ(first.size(), 1);
+    EXPECT_EQ(rowCount(first), 1000);
 
+    world.controller().insertRecordForEngine(fileRecord(paths.at(1000), 1000), two(), false);
     world.controller().insertRecordForEngine(std::nullopt, one(), true);
     EXPECT_TRUE(world.journals("alice", ".ibt.progress").isEmpty());
     const QStringList complete = world.journals("alice", ".ibt");
     ASSERT_EQ(complete.size(), 2);
-    EXPECT_EQ(rowCount(complete), 1000);
+    EXPECT_EQ(rowCount(complete), 1001);
 }
 
 // Journals are named by the second they are made in; the engines' two and one the update run
@@ -89,13 +98,14 @@ TEST_F(FileListRecording, TheThousandthRecordCommitsTheBatchAndAFlushCompletesBo
 TEST_F(FileListRecording, JournalsMadeInTheSameSecondNeverShareAFile) {
     Clock::setFixedNow(QDateTime(QDate(2026, 6, 10), QTime(12, 0, 0)));
     const QStringList paths = files(4);
-    world.controller().insertRecordForEngine(fileRecord(paths.at(0), 1), one(), false);
-    world.controller().insertRecordForEngine(fileRecord(paths.at(1), 2), two(), false);
     NVDatabaseWrapper runJournal;
     ASSERT_TRUE(runJournal.initializeDatabaseAtPath(world.databaseFolder("alice"), "alice", 0));
     ASSERT_TRUE(runJournal.deleteRecord("\\\\gone.txt", false, 0));
-    EXPECT_EQ(world.journals("alice", ".ibt.progress").size(), 3);
+    world.controller().insertRecordForEngine(fileRecord(paths.at(0), 1), one(), false);
+    world.controller().insertRecordForEngine(fileRecord(paths.at(1), 2), two(), false);
     world.controller().insertRecordForEngine(std::nullopt, one(), true);
+    EXPECT_EQ(world.journals("alice", ".ibt").size(), 2);
+    EXPECT_EQ(world.journals("alice", ".ibt.progress").size(), 1);
     ASSERT_TRUE(runJournal.unInitializeDatabase());
     // A second run within the same second.
     world.controller().insertRecordForEngine(fileRecord(paths.at(2), 3), one(), false);
@@ -176,10 +186,11 @@ TEST(FileListRecordingBrandB, ASubAccountsRootGoesInFrontOfTheStoredPath) {
     EXPECT_EQ(world.controller().ldbWindowsPathWithString("/home/a", false), "\\\\home\\a");
 }
 
-// A daemon killed in a run leaves the journals it was writing unfinished; the files of the
-// batches they committed are on the account, so the next start merges those rows into the
-// master (after the complete journals of earlier runs) and no journal is left over.
-TEST_F(FileListRecording, AfterAKillWhatTheUnfinishedJournalsCommittedIsMergedAtTheNextStart) {
+// A daemon killed in a run leaves the batches its worker wrote as complete journals and loses
+// the records still queued; the files of those batches are on the account, so the next update
+// after the restart merges their rows into the master with the journals of earlier runs, and no
+// journal is left over.
+TEST_F(FileListRecording, AfterAKillTheBatchesTheWorkerWroteAreMergedAndTheQueuedRecordsAreLost) {
     const QStringList paths = files(1500);
     world.writeDetails("alice");
     world.makeMaster("alice", {"\\\\home\\alice\\listed.txt"});
@@ -205,11 +216,13 @@ TEST_F(FileListRecording, AfterAKillWhatTheUnfinishedJournalsCommittedIsMergedAt
     ::kill(pid_t(child.processId()), SIGKILL);
     ASSERT_TRUE(child.waitForFinished(10000));
 
-    const QStringList unfinished = world.journals("alice", ".ibt.progress");
-    ASSERT_EQ(unfinished.size(), 2);
-    EXPECT_EQ(rowCount(unfinished), 1000);
+    EXPECT_TRUE(world.journals("alice", ".ibt.progress").isEmpty());
+    const QStringList written = world.journals("alice", ".ibt");
+    ASSERT_EQ(written.size(), 2) << "the earlier run's and the batch the worker wrote";
+    EXPECT_EQ(rowCount(written), 1001);
     world.restartController();
     world.controller().fileListService().initLDB();
+    world.controller().fileListService().updateDatabase("alice");
     EXPECT_TRUE(world.journals("alice", ".ibt.progress").isEmpty());
     EXPECT_TRUE(world.journals("alice", ".ibt").isEmpty()) << "every journal was merged";
     QSet<QString> stored;
@@ -267,6 +280,8 @@ TEST_F(FileListRecording, AtStartAJournalCutOffInACommitKeepsItsCommittedRowsAnd
         file.write(garbage);
     }
 
+    // The journals' lines go to the program's trace sink, which the daemon sends to its trace log.
+    TraceCapture trace;
     world.restartController();
     world.controller().fileListService().initLDB();
     QStringList stored;
@@ -280,7 +295,7 @@ TEST_F(FileListRecording, AtStartAJournalCutOffInACommitKeepsItsCommittedRowsAnd
     QFile aside(damaged + ".damaged");
     ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
     EXPECT_EQ(aside.readAll(), garbage);
-    EXPECT_TRUE(world.traceText().contains("The unfinished journal " + damaged + " cannot be read"));
+    EXPECT_TRUE(trace.contains("The unfinished journal " + damaged + " cannot be read"));
 }
 
 TEST(FileListRecordingChild, RecordsUntilKilled) {
@@ -295,6 +310,8 @@ TEST(FileListRecordingChild, RecordsUntilKilled) {
     for (int i = 0; i < 1500; ++i)
         controller.insertRecordForEngine(fileRecord(QString("%1/home/alice/file%2.txt").arg(root).arg(i), i),
                                          controller.engineOne(), false);
+    while (!controller.mJournalWriter->isWritten())
+        QThread::msleep(1);
     std::printf("recorded\n");
     std::fflush(stdout);
     QThread::sleep(60);

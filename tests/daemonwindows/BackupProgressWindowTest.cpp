@@ -6,7 +6,7 @@
 #include "NorvaneDaemonController.h"
 #include "ProgressFigures.h"
 #include "PropertyList.h"
-#include "RoundedBox.h"
+#include "RunProgressBox.h"
 #include "TempRoot.h"
 #include "WindowsTestApp.h"
 
@@ -95,21 +95,21 @@ TEST_F(ProgressWindowOnScreen, TheWindowShowsEveryFieldOfTheRunsState) {
     const ProgressWindowState state = runState();
     window.render(state);
     EXPECT_EQ(window.windowTitle(), state.windowTitle);
-    EXPECT_EQ(window.backupRestoreTabView->currentIndex(), 1);
+    EXPECT_EQ(window.mHeadingBox->backupRestoreTabView->currentIndex(), 1);
     EXPECT_FALSE(window.isEnumerationAnimating());
-    EXPECT_EQ(window.mEngineOneFileNameText->text(), "<b>report</b>.pdf");
-    EXPECT_EQ(window.mEngineOneFileNameText->toolTip(), state.engineOne.tip);
+    EXPECT_EQ(window.mHeadingBox->mEngineOneFileNameText->text(), "<b>report</b>.pdf");
+    EXPECT_EQ(window.mHeadingBox->mEngineOneFileNameText->toolTip(), state.engineOne.tip);
     // A name that looks like markup is shown as written.
-    EXPECT_EQ(window.mEngineOneFileNameText->textFormat(), Qt::PlainText);
-    EXPECT_EQ(window.mEngineOneFileSizeText->text(), "3 MB");
-    EXPECT_EQ(window.mTransferModeTextForEngine1->text(), "[Full Backup]");
-    EXPECT_EQ(window.mEngineTwoFileNameText->text(), "Retrying....");
-    EXPECT_EQ(window.mEngineOneRetryTextField->text(), "Retrying...");
-    EXPECT_EQ(window.mTransferStatusField->text(), state.transferStatus);
-    EXPECT_EQ(window.mEstimatedTimeText->text(), "00:00:50");
-    EXPECT_EQ(window.mElapsedTimeText->text(), "00:00:30");
-    EXPECT_EQ(window.mProgressField->text(), "37.50%");
-    EXPECT_EQ(window.backupRestoreLevelIndicator->value(), 37);
+    EXPECT_EQ(window.mHeadingBox->mEngineOneFileNameText->textFormat(), Qt::PlainText);
+    EXPECT_EQ(window.mHeadingBox->mEngineOneFileSizeText->text(), "3 MB");
+    EXPECT_EQ(window.mHeadingBox->mTransferModeTextForEngine1->text(), "[Full Backup]");
+    EXPECT_EQ(window.mHeadingBox->mEngineTwoFileNameText->text(), "Retrying....");
+    EXPECT_EQ(window.mHeadingBox->mEngineOneRetryTextField->text(), "Retrying...");
+    EXPECT_EQ(window.mHeadingBox->mTransferStatusField->text(), state.transferStatus);
+    EXPECT_EQ(window.mHeadingBox->mEstimatedTimeText->text(), "00:00:50");
+    EXPECT_EQ(window.mHeadingBox->mElapsedTimeText->text(), "00:00:30");
+    EXPECT_EQ(window.mHeadingBox->mProgressField->text(), "37.50%");
+    EXPECT_EQ(window.mHeadingBox->backupRestoreLevelIndicator->value(), 37);
     EXPECT_TRUE(window.enableBandwidthThrottingButton->isChecked());
     EXPECT_EQ(window.bandwidthThrottingSlider->value(), 40);
     EXPECT_EQ(window.bandwidthThrottingValue->text(), "40");
@@ -120,7 +120,7 @@ TEST_F(ProgressWindowOnScreen, TheWindowShowsEveryFieldOfTheRunsState) {
     counting.enumerating = true;
     counting.throttleControlsEnabled = false;
     window.render(counting);
-    EXPECT_EQ(window.backupRestoreTabView->currentIndex(), 0);
+    EXPECT_EQ(window.mHeadingBox->backupRestoreTabView->currentIndex(), 0);
     EXPECT_TRUE(window.isEnumerationAnimating());
     EXPECT_TRUE(window.mAutopauseInfoLabel->isHidden());
     EXPECT_FALSE(window.enableBandwidthThrottingButton->isEnabled() ||
@@ -213,13 +213,13 @@ TEST_F(ProgressWindowOnScreen, TheProgressPageDrawsTheRunsFigures) {
 
     const QImage image = window.grab().toImage();
     image.save(QCoreApplication::applicationDirPath() + "/progress-window.png");
-    EXPECT_EQ(window.mProgressField->text(), "37.50%");
-    EXPECT_EQ(window.mTransferStatusField->text(), "3 MB out of 8 MB (819.2 Kb/s)");
-    EXPECT_EQ(window.mEstimatedTimeText->text(), "00:00:50");
-    EXPECT_GT(coloursIn(image, window, *window.mProgressField), 1);
-    EXPECT_GT(coloursIn(image, window, *window.mTransferStatusField), 1);
+    EXPECT_EQ(window.mHeadingBox->mProgressField->text(), "37.50%");
+    EXPECT_EQ(window.mHeadingBox->mTransferStatusField->text(), "3 MB out of 8 MB (819.2 Kb/s)");
+    EXPECT_EQ(window.mHeadingBox->mEstimatedTimeText->text(), "00:00:50");
+    EXPECT_GT(coloursIn(image, window, *window.mHeadingBox->mProgressField), 1);
+    EXPECT_GT(coloursIn(image, window, *window.mHeadingBox->mTransferStatusField), 1);
     EXPECT_GT(coloursIn(image, window, *window.mAutopauseInfoLabel), 1);
-    EXPECT_EQ(coloursIn(image, window, *window.mEngineOneRetryTextField), 1);
+    EXPECT_EQ(coloursIn(image, window, *window.mHeadingBox->mEngineOneRetryTextField), 1);
 }
 
 } // namespace
@@ -230,5 +230,5 @@ TEST_F(ProgressWindowOnScreen, TheHeadingBoxShowsTheRunsTitle) {
     desktop->setGlobalTitle("Scheduled backup is in progress...");
     window.grab();
     EXPECT_EQ(window.mHeadingBox->title(), "Scheduled backup is in progress...");
-    EXPECT_TRUE(window.mHeadingBox->isAncestorOf(window.backupRestoreTabView));
+    EXPECT_TRUE(window.mHeadingBox->isAncestorOf(window.mHeadingBox->backupRestoreTabView));
 }

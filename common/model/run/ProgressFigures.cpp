@@ -73,14 +73,16 @@ ProgressFigures::EngineCounters ProgressFigures::EngineCounters::of(const Norvan
 }
 
 ProgressFigures::ProgressFigures(const Input& input) : mInput(input) {
-    const double total = input.totalSize == 0 ? kUnknownTotal : double(input.totalSize);
+    mTotal = input.totalSize == 0 ? kUnknownTotal : double(input.totalSize);
+    if (input.rules.totalRisesToCurrentFile && double(qint64(input.currentFileSize)) > mTotal)
+        mTotal = double(qint64(input.currentFileSize));
     mDoneSize = input.engineOne.sizeForSession + input.engineTwo.sizeForSession +
                 input.engineOne.sizeTillPrevSession + input.engineTwo.sizeTillPrevSession +
                 input.engineOnePreviousSizeTemp;
-    mPercent = float(mDoneSize / total * 100.0);
+    mPercent = float(mDoneSize / mTotal * 100.0);
     if (mPercent >= 100.0f) {
         mPercent = 100.0f;
-        mDoneSize = total;
+        mDoneSize = mTotal;
         mComplete = true;
     }
 }
@@ -94,7 +96,7 @@ std::optional<QString> ProgressFigures::transferStatusText(double averageSpeed) 
         return std::nullopt;
     return QString("%1 out of %2 (%3/s)")
         .arg(TSUtility::formatedFileSizeAsString(QVariant::fromValue(quint64(mDoneSize))),
-             TSUtility::formatedFileSizeAsString(QVariant::fromValue(mInput.totalSize)),
+             TSUtility::formatedFileSizeAsString(QVariant::fromValue(quint64(mTotal))),
              TSUtility::formatedFileSizeInBits(QVariant::fromValue(quint64(averageSpeed))));
 }
 
@@ -110,28 +112,61 @@ ProgressFigures::RemainingTime ProgressFigures::remainingTime() const {
     RemainingTime result{hoursMinutesSeconds(0), mInput.estimatedTimeRequired};
     if (speed < 1.0)
         return result;
-    result.text =
-        hoursMinutesSeconds(secondsStillNeeded(elapsed, bytesMoved, speed, &result.estimatedTimeRequired));
+    const qint64 computed = secondsStillNeeded(elapsed, bytesMoved, speed, &result.estimatedTimeRequired);
+    const qint64 capped = cappedSeconds(computed, elapsed, &result.estimatedTimeRequired);
+    if (mInput.rules.capSetsHoursOnly && capped > 0)
+        result.text = TSUtility::timeDisplayFormatHour(
+            int(capped / kSecondsPerHour), int(std::max<qint64>(computed % kSecondsPerHour / 60, 0)),
+            int(std::max<qint64>(computed % 60, 0)));
+    else
+        result.text = hoursMinutesSeconds(capped);
     return result;
 }
 
 qint64 ProgressFigures::secondsStillNeeded(double elapsed, double bytesMoved, double speed,
                                            qint32* estimate) const {
-    const double bytesToMove = double(mInput.totalSize) - bytesSkipped() - mInput.inSyncTotal;
+    const double total = mInput.rules.remainingFromMeasuredTotal ? mTotal : double(mInput.totalSize);
+    const double bytesToMove = total - bytesSkipped() - mInput.inSyncTotal;
     double bytesLeft = bytesToMove - bytesMoved;
     if (bytesToMove == 0) {
         *estimate = estimateWithoutBytesLeft(elapsed);
         bytesLeft = bytesMoved + *estimate;
     }
-    qint64 seconds = clampedSeconds(bytesLeft / speed);
-    if (seconds / kSecondsPerHour > kLongestBelievedHours) {
-        if (elapsed < kYoungRunSeconds)
-            seconds = 60;
-        else if (elapsed < kEstimateCapSeconds)
-            seconds = qint64(kEstimateCapSeconds) - qint64(elapsed / 100.0);
-        *estimate = qint32(seconds);
-    }
+    return clampedSeconds(bytesLeft / speed);
+}
+
+qint64 ProgressFigures::cappedSeconds(qint64 seconds, double elapsed, qint32* estimate) {
+    if (seconds / kSecondsPerHour <= kLongestBelievedHours)
+        return seconds;
+    if (elapsed < kYoungRunSeconds)
+        seconds = 60;
+    else if (elapsed < kEstimateCapSeconds)
+        seconds = qint64(kEstimateCapSeconds) - qint64(elapsed / 100.0);
+    *estimate = qint32(seconds);
     return seconds;
+}
+
+// The application's window shows the average of the samples before the record's own and then
+// starts the count again: its ring therefore keeps the run's first sample and its latest one,
+// still divided by the ten slots.
+std::optional<QString> ProgressFigures::takeSpeedSample(QStringList& samples, int& addCounter,
+                                                        const QString& rateText) const {
+    if (!mInput.rules.statusBeforeSample) {
+        if (mInput.totalSize == 0)
+            return std::nullopt;
+        storeSpeedSample(samples, addCounter, rateText);
+        return transferStatusText(calulateAverageTransferSpeed(samples));
+    }
+    const int slot = addCounter % kSpeedSampleSlots;
+    std::optional<QString> status;
+    if (mDoneSize > 0)
+        status = transferStatusText(calulateAverageTransferSpeed(samples));
+    if (status)
+        addCounter = 0;
+    int slotCounter = slot;
+    storeSpeedSample(samples, slotCounter, rateText);
+    ++addCounter;
+    return status;
 }
 
 int ProgressFigures::storeSpeedSample(QStringList& samples, int& addCounter, const QString& rateText) {

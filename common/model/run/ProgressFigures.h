@@ -18,6 +18,25 @@ class NorvaneProcessLib;
 // 2147483648 bytes and gets no status line.
 class ProgressFigures {
 public:
+    // Where the programs' windows differ in what they make of the same counters.
+    struct Rules {
+        // A file larger than the run's total raises the total to its size, so the percentage of
+        // a run whose total is unknown never passes 100 on one large file.
+        bool totalRisesToCurrentFile = false;
+        // The bytes left are counted from that measured total, the assumed one included, rather
+        // than from the run's own total.
+        bool remainingFromMeasuredTotal = false;
+        // A capped estimate changes the hours shown only; its minutes and seconds stay those of
+        // the time computed.
+        bool capSetsHoursOnly = false;
+        // The status line is shown with the speed samples stored before the record's own, and
+        // only once something was transferred.
+        bool statusBeforeSample = false;
+
+        static Rules daemon() { return {}; }
+        static Rules application() { return {true, true, true, true}; }
+    };
+
     // The four byte counters one engine keeps for its owner.
     struct EngineCounters {
         double sizeForSession = 0;
@@ -42,6 +61,9 @@ public:
         double elapsedSeconds = 0;
         // The estimate kept from the previous record.
         qint32 estimatedTimeRequired = 0;
+        // The size of the file of the record being shown; 0 without one.
+        double currentFileSize = 0;
+        Rules rules;
     };
 
     struct RemainingTime {
@@ -71,6 +93,11 @@ public:
     // "hh:mm:ss" of the time still needed at the speed of this run so far.
     RemainingTime remainingTime() const;
 
+    // Takes a record's rate text into the samples and gives the status line it brings, in the
+    // order and under the condition of the rules; none when the line is not shown.
+    std::optional<QString> takeSpeedSample(QStringList& samples, int& addCounter,
+                                           const QString& rateText) const;
+
     // Stores a rate text as the tool prints it ("1.20MB/s") in the slot after the last one,
     // wrapping after kSpeedSampleSlots, and counts it. Returns the slot used.
     static int storeSpeedSample(QStringList& samples, int& addCounter, const QString& rateText);
@@ -82,8 +109,12 @@ public:
 private:
     double bytesSkipped() const;
     qint64 secondsStillNeeded(double elapsed, double bytesMoved, double speed, qint32* estimate) const;
+    // Estimates of more than 47 hours are not believed: a young run shows a minute, an older one
+    // a little under 47 hours. The value kept is stored in estimate.
+    static qint64 cappedSeconds(qint64 seconds, double elapsed, qint32* estimate);
 
     Input mInput;
+    double mTotal = 0;
     double mDoneSize = 0;
     float mPercent = 0;
     bool mComplete = false;

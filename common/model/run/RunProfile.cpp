@@ -80,7 +80,8 @@ RunProfile RunProfile::daemon() {
                       .files = files,
                       .errorColumn = ErrorClassifier::Column::Daemon,
                       .transferToolKeys = {"SchedulerExecuterPath", "ExecuterPathOrka"},
-                      .cancelFileKey = "SchedulerRSyncCancelFilePath"};
+                      .cancelFileKey = "SchedulerRSyncCancelFilePath",
+                      .progress = ProgressFigures::Rules::daemon()};
 }
 
 RunProfile RunProfile::application() {
@@ -98,5 +99,6 @@ RunProfile RunProfile::application() {
                       .files = files,
                       .errorColumn = ErrorClassifier::Column::Application,
                       .transferToolKeys = {"ExecuterPath", "ExecuterPathOrka"},
-                      .cancelFileKey = "RSyncCancelFilePath"};
+                      .cancelFileKey = "RSyncCancelFilePath",
+                      .progress = ProgressFigures::Rules::application()};
 }

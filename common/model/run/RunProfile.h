@@ -2,6 +2,7 @@
 
 #include "EngineLayout.h"
 #include "ErrorClassifier.h"
+#include "ProgressFigures.h"
 
 #include <QString>
 #include <QStringList>
@@ -41,6 +42,8 @@ struct RunProfile {
     // Key of the configuration table for the file the program's own tools watch for a stop: the
     // programs run as the same user, and a stop of one program's run must leave the other's.
     QString cancelFileKey;
+    // How the run's progress window counts its figures.
+    ProgressFigures::Rules progress;
 
     // The scheduled run of the daemon.
     static RunProfile daemon();

@@ -9,14 +9,14 @@
 
 class NVDatabaseWrapper;
 
-// One transfer engine's share of the local file-list database during a scheduled backup: the
+// One transfer engine's share of the local file-list database during a backup run: the
 // files the engine reports backed up wait in a queue and are written in batches into a journal
 // of their own beside the account's master database, which the file-list database's next
 // update merges. The journal is made when the engine's first file arrives, written as
 // "<date>.ibt.progress" and completed (renamed to "<date>.ibt") once the run is over, so the
 // merge never reads a journal still being written.
 //
-// The daemon's controller keeps one per engine and calls it on the main thread only.
+// One thread uses a journal at a time; its lines go to the program's trace.
 class EngineFileJournal {
 public:
     // What becomes of a journal that a stopped daemon left unfinished.

@@ -1,10 +1,10 @@
 #include "EngineFileJournal.h"
 
 #include "Clock.h"
-#include "DaemonTrace.h"
 #include "DateFormat.h"
 #include "FMDatabase.h"
 #include "NVDatabaseWrapper.h"
+#include "TraceSink.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -47,8 +47,8 @@ EngineFileJournal::EngineFileJournal(const QString& folder, const QString& mainD
     if (mDatabase->initializeDatabaseAtPathFor1000(folder, mainDBName, 0, &error, &path))
         mJournalPath = path;
     else
-        trace(QString("The journal of backed-up files could not be made in %1: %2").arg(folder, error),
-              false);
+        TraceSink::trace(
+            QString("The journal of backed-up files could not be made in %1: %2").arg(folder, error));
     mDatabase->closeDatabase();
 }
 
@@ -64,7 +64,7 @@ bool EngineFileJournal::commit(const RowContext& context) {
         return false;
     QString error;
     if (!mDatabase->openDatabaseAtPath(QString(), QString(), &error)) {
-        trace(QString("The journal %1 could not be opened: %2").arg(mJournalPath, error), false);
+        TraceSink::trace(QString("The journal %1 could not be opened: %2").arg(mJournalPath, error));
         return false;
     }
     mDatabase->beginTransaction();
@@ -74,9 +74,8 @@ bool EngineFileJournal::commit(const RowContext& context) {
     }
     const bool committed = mDatabase->commitTransaction();
     if (!committed)
-        trace(QString("The journal %1 could not be written: %2")
-                  .arg(mJournalPath, mDatabase->lastErrorMessage()),
-              false);
+        TraceSink::trace(QString("The journal %1 could not be written: %2")
+                             .arg(mJournalPath, mDatabase->lastErrorMessage()));
     mDatabase->closeDatabase();
     return committed;
 }
@@ -87,7 +86,7 @@ bool EngineFileJournal::complete() {
     QString error;
     const bool completed = mDatabase->unInitializeDatabase(&error);
     if (!completed)
-        trace(QString("The journal %1 could not be completed: %2").arg(mJournalPath, error), false);
+        TraceSink::trace(QString("The journal %1 could not be completed: %2").arg(mJournalPath, error));
     mJournalPath.clear();
     return completed;
 }
@@ -97,29 +96,25 @@ EngineFileJournal::Recovery EngineFileJournal::recoverUnfinished(const QString& 
     if (isReadableWhole(progressPath, &problem)) {
         const QString complete = progressPath.left(progressPath.lastIndexOf(QLatin1Char('.')));
         if (QFile::rename(progressPath, complete)) {
-            trace(QString("The unfinished journal %1 was completed as %2 for the merge")
-                      .arg(progressPath, complete),
-                  true);
+            TraceSink::trace(QString("The unfinished journal %1 was completed as %2 for the merge")
+                                 .arg(progressPath, complete));
             return Recovery::Completed;
         }
-        trace(QString("The unfinished journal %1 could not be completed as %2; it stays")
-                  .arg(progressPath, complete),
-              true);
+        TraceSink::trace(QString("The unfinished journal %1 could not be completed as %2; it stays")
+                             .arg(progressPath, complete));
         return Recovery::Kept;
     }
     const QString aside = unusedName(progressPath + QLatin1String(".damaged"));
     if (!QFile::rename(progressPath, aside)) {
-        trace(QString("The unfinished journal %1 cannot be read (%2) nor set aside; it stays")
-                  .arg(progressPath, problem),
-              true);
+        TraceSink::trace(QString("The unfinished journal %1 cannot be read (%2) nor set aside; it stays")
+                             .arg(progressPath, problem));
         return Recovery::Kept;
     }
     const QString rollback = progressPath + QLatin1String("-journal");
     if (QFileInfo::exists(rollback))
         QFile::rename(rollback, aside + QLatin1String("-journal"));
-    trace(QString("The unfinished journal %1 cannot be read (%2); it is set aside as %3")
-              .arg(progressPath, problem, aside),
-          true);
+    TraceSink::trace(QString("The unfinished journal %1 cannot be read (%2); it is set aside as %3")
+                         .arg(progressPath, problem, aside));
     return Recovery::SetAside;
 }
 

@@ -2,9 +2,10 @@
 
 #include <QString>
 
-// What the progress window of a scheduled run shows. The controller keeps it and its run reads
-// it (whether an engine's retry is on show decides how the run ends), while the window only
-// renders it: a daemon without a screen decides exactly as one with a window does.
+// What the progress window of a backup run shows, in either program. The program's core keeps
+// it and the window only renders it: a program without a screen decides exactly as one with a
+// window does. The daemon's run still reads its retry texts as its retry state; the
+// application keeps that state in its progress feed, which these texts mirror.
 struct ProgressWindowState {
     enum class Page { Enumeration, Progress };
 
@@ -44,6 +45,11 @@ struct ProgressWindowState {
     bool autopauseNoteShown = false;
     bool throttleControlsEnabled = true;
     bool paused = false;
+    // Parts only the application's window has: its progress box, its pause button and its
+    // bandwidth controls are shown or hidden as the run goes.
+    bool progressBoxShown = false;
+    bool pauseShown = true;
+    bool bandwidthControlsShown = false;
 
     // The fields of a run about to start: blank names and modes, " Calculating ...", level 0,
     // throttle controls enabled.

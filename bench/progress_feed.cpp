@@ -1,0 +1,109 @@
+// The application's progress figures fed an engine's output, beside the least any reader of that
+// output pays: a plain split of the same text into lines. 100,000 progress records of the classic
+// tool (NV_BENCH_LINES), as one engine prints them during a run of small files, go through the
+// feed in chunks of 64 kB, each line parsed, counted into the figures and put into the progress
+// window's state. The floor splits the same chunks at "\n" and counts the lines. Both sides run
+// in this program, one after the other, best of five; the ratio ours/floor has a goal of 3.
+#include "BenchSetting.h"
+#include "BenchmarkRun.h"
+#include "BestTime.h"
+#include "ProgressFeed.h"
+#include "ProgressWindowState.h"
+#include "RatioLine.h"
+#include "RunProfile.h"
+
+#include <QElapsedTimer>
+#include <QStringList>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr qsizetype kChunkBytes = 64 * 1024;
+
+int lineCount() {
+    return BenchSetting::intOr("NV_BENCH_LINES", 100000);
+}
+
+QString recordLine(int index) {
+    const qint64 size = 1000 + (index * 7919LL) % 50000;
+    const qint64 done = 30000LL * index + size;
+    return QString::asprintf("[%019lld][%019lld][%019lld][%019lld][%019lld][100][%.2fMB/s][00:00:%02d][%s]"
+                             "[home/bench/Documents/Folder%04d/file %07d.txt]\n",
+                             size, size, done, done * 2, 0LL, 1.0 + index % 97 / 10.0, index % 60,
+                             index % 3 == 2 ? "FILE IN SYNC" : "FULL", index / 1000, index);
+}
+
+// The output as the engine's pipe hands it over: chunks cut wherever the bytes end, mid-line
+// included, as the process wrapper joins them back into whole lines.
+const QStringList& chunks() {
+    static const QStringList all = [] {
+        QString text;
+        for (int index = 0; index < lineCount(); ++index)
+            text += recordLine(index);
+        QStringList cut;
+        qsizetype start = 0;
+        while (start < text.size()) {
+            qsizetype end = text.indexOf('\n', std::min(start + kChunkBytes, text.size() - 1));
+            cut << text.mid(start, end + 1 - start);
+            start = end + 1;
+        }
+        return cut;
+    }();
+    return all;
+}
+
+BestTime gFloor;
+BestTime gOurs;
+
+void BM_LineSplit(benchmark::State& state) {
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        qsizetype lines = 0;
+        for (const QString& chunk : chunks())
+            for (const QString& line : chunk.split('\n'))
+                lines += line.isEmpty() ? 0 : 1;
+        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        benchmark::DoNotOptimize(lines);
+        state.SetIterationTime(seconds);
+        gFloor.add(seconds);
+    }
+}
+
+void BM_ProgressFeed(benchmark::State& state) {
+    for (auto _ : state) {
+        ProgressFeed feed(RunProfile::application().progress);
+        feed.totalSize = quint64(30000LL * lineCount() * 2);
+        ProgressWindowState shown;
+        QElapsedTimer timer;
+        timer.start();
+        for (const QString& chunk : chunks())
+            feed.feed(ProgressFeed::EngineOne, chunk, 60, shown);
+        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        benchmark::DoNotOptimize(shown.progressText);
+        if (shown.progressText.isEmpty()) {
+            state.SkipWithError("the feed showed no figures");
+            return;
+        }
+        state.SetIterationTime(seconds);
+        gOurs.add(seconds);
+    }
+}
+
+int report() {
+    if (!gFloor.known() || !gOurs.known()) {
+        RatioLine::printMissingSide("progress_feed");
+        return 1;
+    }
+    std::printf("\nprogress_feed: %d progress lines, best of 5 runs\n", lineCount());
+    RatioLine("line split").ratio(gOurs.seconds(), gFloor.seconds(), "elapsed").goal(3.0).print();
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    return BenchmarkRun::run(
+        &argc, argv, {{"BM_LineSplit", BM_LineSplit, 5}, {"BM_ProgressFeed", BM_ProgressFeed, 5}}, report);
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "ProgressFigures.h"
+
+#include <QString>
+#include <QStringList>
+
+struct EngineProgressRecord;
+struct ProgressWindowState;
+
+// The progress figures of an interactive run, fed the output of its two engines: each progress
+// record updates its engine's counters and puts the run's figures and the current file into the
+// progress window's state. The window has one current-file row, engine one's, whichever engine
+// sent the record; in-sync records show there only now and then.
+//
+// Nothing here reads a widget or a label: whether an engine waits for its retry is kept here, and
+// the window's "Retrying..." texts only mirror it, from the run's setRetrying until the engine's
+// records come again or the run is complete.
+class ProgressFeed {
+public:
+    enum Engine { EngineOne = 0, EngineTwo = 1 };
+
+    explicit ProgressFeed(const ProgressFigures::Rules& rules);
+
+    // The run's own total in bytes; 0 while unknown.
+    quint64 totalSize = 0;
+    // Bytes of the files found already in sync, and those counted before engine one's last end.
+    double inSyncTotal = 0;
+    double engineOnePreviousSizeTemp = 0;
+
+    // Reads one chunk of an engine's output; elapsedSeconds is the run's age.
+    void feed(Engine engine, const QString& text, double elapsedSeconds, ProgressWindowState& shown);
+
+    // An engine waits for its retry.
+    void setRetrying(Engine engine, ProgressWindowState& shown);
+    bool isRetrying(Engine engine) const { return mRetrying[engine]; }
+
+    ProgressFigures::EngineCounters& counters(Engine engine) { return mCounters[engine]; }
+    const QStringList& speedSamples() const { return mSpeedSamples; }
+    qint32 estimatedTimeRequired() const { return mEstimatedTimeRequired; }
+    int syncRecordsSeen() const { return mSyncRecordsSeen; }
+
+private:
+    void showRecord(Engine engine, const EngineProgressRecord& record, ProgressWindowState& shown);
+    void showFigures(const EngineProgressRecord& record, double elapsedSeconds, ProgressWindowState& shown);
+
+    void mirrorRetries(ProgressWindowState& shown) const;
+
+    ProgressFigures::Rules mRules;
+    bool mRetrying[2] = {false, false};
+    ProgressFigures::EngineCounters mCounters[2];
+    QStringList mSpeedSamples;
+    int mSpeedAddCounter = 0;
+    qint32 mEstimatedTimeRequired = 0;
+    int mSyncRecordsSeen = 0;
+};

@@ -1,0 +1,178 @@
+#include "ProgressFeed.h"
+#include "ProgressWindowState.h"
+#include "RunProfile.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Rules = ProgressFigures::Rules;
+
+constexpr double kGiB = 1024.0 * 1024.0 * 1024.0;
+
+// Output the transfer stand-in printed, one file per variant and case.
+QStringList recordedLines(const QString& name) {
+    QFile file(QStringLiteral(NORVANE_RUN_GOLDEN "/") + name);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+    return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+}
+
+const char* const kVariants[] = {"classic", "orka"};
+
+// A 75-character record and a record of the file "(null)" change nothing; the 76-character one
+// is the current file. Each status line averages the samples before its own record over ten
+// slots: the last one (10 kB/s + 2 MB/s) / 10.
+TEST(ProgressFeed, RecordedOutputOfBothVariantsGivesTheSameFigures) {
+    for (const char* variant : kVariants) {
+        ProgressFeed feed(RunProfile::application().progress);
+        feed.totalSize = 10485760;
+        ProgressWindowState shown;
+        const QStringList lines = recordedLines(QString("progress-known-total-%1.txt").arg(variant));
+        ASSERT_EQ(lines.size(), 6) << variant;
+        ASSERT_EQ(lines[0].size(), 75) << variant;
+        ASSERT_EQ(lines[5].size(), 76) << variant;
+
+        feed.feed(ProgressFeed::EngineOne, lines[0] + "\n", 10, shown);
+        EXPECT_EQ(shown.progressText, QString()) << variant << ": a 75-character line is no record";
+        EXPECT_EQ(shown.engineOne.name, QString()) << variant;
+
+        feed.feed(ProgressFeed::EngineTwo, lines.mid(1, 3).join('\n') + "\n", 10, shown);
+        const ProgressWindowState afterTwoFiles = shown;
+        EXPECT_EQ(shown.engineOne.name, "/home/alice/b b.bin")
+            << variant << ": engine two's file, engine one's row";
+        EXPECT_EQ(shown.engineOne.mode, "[Full Backup]") << variant;
+        EXPECT_EQ(shown.progressText, "20.10%") << variant;
+
+        feed.feed(ProgressFeed::EngineTwo, lines[4] + "\n", 10, shown);
+        EXPECT_EQ(shown.progressText, afterTwoFiles.progressText) << variant << ": a (null) record";
+        EXPECT_EQ(shown.engineOne.name, afterTwoFiles.engineOne.name) << variant;
+        EXPECT_EQ(shown.transferStatus, afterTwoFiles.transferStatus) << variant;
+
+        feed.feed(ProgressFeed::EngineOne, lines[5] + "\n", 10, shown);
+        EXPECT_EQ(shown.engineOne.name, "/h/abcdefghij.dat") << variant;
+        EXPECT_EQ(shown.engineOne.mode, QString()) << variant;
+        // Engine two's 2107392 bytes and engine one's 3145728.
+        EXPECT_EQ(shown.progressText, "50.10%") << variant;
+        EXPECT_EQ(shown.level, 50) << variant;
+        // 210739 bytes a second.
+        EXPECT_EQ(shown.transferStatus, "5.1 MB out of 10 MB (1.61 Mb/s)") << variant;
+        EXPECT_EQ(shown.estimatedTime, "00:00:09") << variant;
+        EXPECT_EQ(shown.page, ProgressWindowState::Page::Progress) << variant;
+    }
+}
+
+// The run's total is unknown: 2147483648 bytes until a larger file is on show, and never more
+// than 100 per cent.
+TEST(ProgressFeed, UnknownTotalIsAssumedUntilALargerFileAppears) {
+    for (const char* variant : kVariants) {
+        const QStringList lines = recordedLines(QString("progress-unknown-total-%1.txt").arg(variant));
+        ASSERT_EQ(lines.size(), 3) << variant;
+        const struct {
+            const char* what;
+            QString application;
+            QString daemon;
+        } steps[] = {
+            {"1 GiB of the assumed 2 GiB", "50.00%", "50.00%"},
+            {"2 GiB done, the 4 GiB file on show raises the total", "50.00%", "100.00%"},
+            {"5 GiB done", "100.00%", "100.00%"},
+        };
+        ProgressFeed application(RunProfile::application().progress);
+        ProgressFeed daemon(RunProfile::daemon().progress);
+        ProgressWindowState shownByApplication;
+        ProgressWindowState shownByDaemon;
+        for (int i = 0; i < 3; ++i) {
+            application.feed(ProgressFeed::EngineOne, lines[i] + "\n", 30, shownByApplication);
+            daemon.feed(ProgressFeed::EngineOne, lines[i] + "\n", 30, shownByDaemon);
+            EXPECT_EQ(shownByApplication.progressText, steps[i].application)
+                << variant << ": " << steps[i].what;
+            EXPECT_EQ(shownByDaemon.progressText, steps[i].daemon) << variant << ": " << steps[i].what;
+        }
+        EXPECT_EQ(shownByApplication.level, 100) << variant;
+        EXPECT_EQ(shownByApplication.transferStatus, QString()) << variant << ": no status without a total";
+    }
+}
+
+ProgressFigures::Input running(double done, quint64 total, double elapsed, const Rules& rules) {
+    ProgressFigures::Input input;
+    input.engineOne.sizeForSession = done;
+    input.totalSize = total;
+    input.elapsedSeconds = elapsed;
+    input.rules = rules;
+    return input;
+}
+
+// 100 bytes a second with 48 hours, 5 minutes and 6 seconds to go: the application caps the hours
+// only, the daemon the whole estimate.
+TEST(ProgressFeed, CappedEstimateKeepsTheComputedMinutesInTheApplication) {
+    const double toGo = 100.0 * (48 * 3600 + 5 * 60 + 6);
+    const struct {
+        const char* name;
+        Rules rules;
+        double elapsed;
+        QString text;
+        qint32 estimate;
+    } cases[] = {
+        {"application, under 20 s", Rules::application(), 10, "00:05:06", 60},
+        {"daemon, under 20 s", Rules::daemon(), 10, "00:01:00", 60},
+        {"application, after 100 s", Rules::application(), 100, "46:05:06", 169199},
+        {"daemon, after 100 s", Rules::daemon(), 100, "46:59:59", 169199},
+    };
+    for (const auto& c : cases) {
+        const double done = 100.0 * c.elapsed;
+        const ProgressFigures figures(running(done, quint64(done + toGo), c.elapsed, c.rules));
+        EXPECT_EQ(figures.remainingTime().text, c.text) << c.name;
+        EXPECT_EQ(figures.remainingTime().estimatedTimeRequired, c.estimate) << c.name;
+    }
+}
+
+// The run keeps whether an engine waits for its retry; the row mirrors it until that engine's
+// records come again, whatever the other engine prints meanwhile, or the run is complete.
+TEST(ProgressFeed, RetryingRowsMirrorTheRunsRetryState) {
+    const QStringList lines = recordedLines("progress-known-total-classic.txt");
+    ProgressFeed feed(RunProfile::application().progress);
+    feed.totalSize = 10485760;
+    ProgressWindowState shown;
+    feed.setRetrying(ProgressFeed::EngineOne, shown);
+    feed.setRetrying(ProgressFeed::EngineTwo, shown);
+    EXPECT_EQ(shown.engineOneRetry, "Retrying...");
+    EXPECT_EQ(shown.engineTwo.name, "Retrying....");
+
+    feed.feed(ProgressFeed::EngineTwo, lines[1] + "\n", 10, shown);
+    EXPECT_TRUE(feed.isRetrying(ProgressFeed::EngineOne));
+    EXPECT_FALSE(feed.isRetrying(ProgressFeed::EngineTwo));
+    EXPECT_EQ(shown.engineOneRetry, "Retrying...");
+    EXPECT_EQ(shown.engineTwo.name, QString());
+
+    // A line that is no record leaves the state as it is.
+    feed.feed(ProgressFeed::EngineOne, lines[2] + "\n", 10, shown);
+    EXPECT_EQ(shown.engineOneRetry, "Retrying...");
+
+    feed.feed(ProgressFeed::EngineOne, lines[1] + "\n", 10, shown);
+    EXPECT_FALSE(feed.isRetrying(ProgressFeed::EngineOne));
+    EXPECT_EQ(shown.engineOneRetry, QString());
+
+    feed.setRetrying(ProgressFeed::EngineTwo, shown);
+    feed.totalSize = 1;
+    feed.feed(ProgressFeed::EngineOne, lines[1] + "\n", 10, shown);
+    EXPECT_FALSE(feed.isRetrying(ProgressFeed::EngineTwo)) << "complete";
+    EXPECT_EQ(shown.engineTwo.name, QString());
+}
+
+// In-sync records show on the current-file row only every 200th time, with no transfer mode.
+TEST(ProgressFeed, InSyncRecordsShowEveryTwoHundredth) {
+    const QString line = "[" + QString(19, '0') + "][" + QString(15, '0') + "2048][" + QString(19, '0') +
+                         "][" + QString(19, '0') + "][" + QString(19, '0') +
+                         "][100][1.00kB/s][00:00:00][FILE IN SYNC][home/alice/same.txt]\n";
+    ProgressFeed feed(RunProfile::application().progress);
+    ProgressWindowState shown;
+    feed.feed(ProgressFeed::EngineOne, line.repeated(199), 10, shown);
+    EXPECT_EQ(shown.engineOne.name, QString());
+    feed.feed(ProgressFeed::EngineOne, line, 10, shown);
+    EXPECT_EQ(shown.engineOne.name, "/home/alice/same.txt");
+    EXPECT_EQ(shown.engineOne.mode, QString());
+    EXPECT_EQ(feed.syncRecordsSeen(), 200);
+}
+
+} // namespace
