@@ -5,13 +5,14 @@
 #include "ContinuousProtectionHost.h"
 #include "DaemonFileIndex.h"
 #include "DaemonRunFields.h"
+#include "DaemonRunHost.h"
 #include "EngineStart.h"
 #include "EngineStarts.h"
 #include "FileListHost.h"
 #include "LoginDetails.h"
 #include "NorvaneProcessLibController.h"
 #include "NorvaneScheduleItem.h"
-#include "RunHost.h"
+#include "RunEngineSlot.h"
 #include "RunListFiles.h"
 #include "RunRules.h"
 #include "RunSizeHost.h"
@@ -68,8 +69,7 @@ class NorvaneDaemonController : public QObject,
                                 public DaemonRunFields,
                                 public RunRules,
                                 public DaemonFileIndex,
-                                public EngineStarts,
-                                public RunHost {
+                                public EngineStarts {
     Q_OBJECT
 public:
     explicit NorvaneDaemonController(QObject* parent = nullptr);
@@ -221,10 +221,15 @@ private:
     void showThrottleSetting();
 
 public:
-    // --- The run's host (RunHost) ---
-    QString runFilePath(const QString& key) const override { return pathForApplicationKey(key); }
-    void logRunLine(const QString& message) override;
-    void stopRun() override;
+    // --- The run (TwoEngineRun, with DaemonRunHost) ---
+    QString runFilePath(const QString& key) const { return pathForApplicationKey(key); }
+    // A line of the run's session logs: the daemon's and the run's own.
+    void logRunLine(const QString& message);
+    // The run cannot go on: its engines stop and it ends as a failure.
+    void stopRun();
+    // The run of the account's engine kind, made anew while nothing of the current one goes on:
+    // for every run's start (anew), and where the account's kind changed.
+    TwoEngineRun& runForAccountKind(bool anew = false);
 
     // --- Engine callbacks (NorvaneProcessLibController) ---
     void updateProgress(const QString& text, NorvaneProcessLib* engine) override;
@@ -268,8 +273,9 @@ public:
     // completes both journals. A record is {"LDBFilePath", "LDBFileSize"}.
     void insertRecordForEngine(const std::optional<QVariantMap>& record, NorvaneProcessLib* engine,
                                bool flush);
-    // Makes the two transfer engines when they are missing: the start-up makes them, and tests
-    // that drive the engine callbacks without the whole start-up call this.
+    // Makes the run with the two transfer engines when it is missing, or anew for the account's
+    // engine kind: the start-up makes them, and tests that drive the engine callbacks without the
+    // whole start-up call this.
     void createEngines();
 
     // --- File-list writer, engine start, exclusions, throttle file ---
@@ -303,8 +309,6 @@ public:
 
 private:
     // Steps of the run start, the writer and the engine start.
-    struct WriterSetup;
-    class FileListWriterDelegate;
     void prepareTransferState();
     void readTransferPreferences(bool* showProgress);
     void prepareProgressWindowForRun(bool showProgress);
@@ -313,23 +317,17 @@ private:
     void prepareThumbnailsForRun();
     void startFileListWriter();
     void readCutoffForRun();
-    WriterSetup beginFileListWriting(const QStringList& backupSet);
     void logMultipleMacBackupFolder();
     bool loadExclusionsForRun();
     void prepareScheduleProcessFolder();
-    void reportUnwrittenList(int files);
-    void publishWrittenList(const QString& listPath, int engine, bool firstOfEngine, int fileCount);
-    void finishFileListWriting(const class FileListWalk& walk);
+    friend class DaemonRunHost;
+    void finishFileListWriting(FileListWalk::Outcome outcome, int fileCount, int listsWritten);
     void endWriterForCancel(const char* retryTrace, int fileCount);
     void stopWriterForQuota(int fileCount);
     void endWriterWithoutLists(int fileCount);
     void resetRunAfterWriterStop(int fileCount);
     void writerStopTail(int fileCount);
-    void countEngineStart();
-    void startEngine(NorvaneProcessLib* engine, const QStringList& arguments,
-                     const QProcessEnvironment& environment);
-    void reportEngineNotStarted(NorvaneProcessLib* engine);
-    bool sourceListExists(const QString& list, const QString& missingTrace) const;
+    void traceEngineStarted(int engine, const QString& pcFlag);
     QString multipleMacFolder() const;
     EngineStart engineStartFor(int engine, EngineStart::Way way, const QString& proxyOption) const;
     std::optional<QStringList> commandLineFor(const EngineStart& start);
@@ -666,9 +664,12 @@ private:
     bool mRunHoldsTaken = false;
 
 private:
-    std::unique_ptr<NorvaneProcessLib> mEngineOne;
-    std::unique_ptr<NorvaneProcessLib> mEngineTwo;
-    RunListFiles mListFiles{*this, mRunProfile};
+    std::unique_ptr<DaemonRunHost> mRunHost = std::make_unique<DaemonRunHost>(*this);
+    // The current run with its engines; made with the first run (or by createEngines()).
+    std::unique_ptr<TwoEngineRun> mTransfers;
+    RunEngineSlot mEngineOne{mTransfers, 1};
+    RunEngineSlot mEngineTwo{mTransfers, 2};
+    RunListFiles mListFiles{*mRunHost, mRunProfile};
     std::unique_ptr<ContinuousProtection> mContinuousProtection;
     std::unique_ptr<SystemIdleTimer> mIdleTimer;
     std::unique_ptr<DisplayController> mNotificationDisplayController;

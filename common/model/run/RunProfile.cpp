@@ -70,8 +70,16 @@ RunProfile RunProfile::daemon() {
                       {"SchedulerSourceAFilePath", "SchedulerSourceBFilePath"},
                       {"ScheduleBackupRequestListA", "ScheduleBackupRequestListB"},
                       {"ScheduleBackupRequestIncrementListA", "ScheduleBackupRequestIncrementListB"},
-                      {"ScheduleBackupRequestSizeA", "ScheduleBackupRequestSizeB"}};
-    return RunProfile{"daemon", daemonClassic(), daemonOrka(), "DSSLPort", "NonSSLPort", QString(), files};
+                      {"ScheduleBackupRequestSizeA", "ScheduleBackupRequestSizeB"},
+                      {"SchedulerEngine1ErrorPath", "SchedulerEngine2ErrorPath"}};
+    const Texts texts{"Close Progress window.4",
+                      "Close Progress window.6",
+                      "Close Progress window.5",
+                      "Close Progress window.7",
+                      QString(),
+                      "Contents of the Backup set: "};
+    return RunProfile{"daemon",     daemonClassic(), daemonOrka(), "DSSLPort",
+                      "NonSSLPort", QString(),       files,        texts};
 }
 
 RunProfile RunProfile::application() {
@@ -79,7 +87,16 @@ RunProfile RunProfile::application() {
                       {"SourceAFilePath", "SourceBFilePath"},
                       {"InteractiveBackupRequestListA", "InteractiveBackupRequestListB"},
                       {"InteractiveBackupRequestIncrementListA", "InteractiveBackupRequestIncrementListB"},
-                      {"InteractiveBackupRequestSizeA", "InteractiveBackupRequestSizeB"}};
+                      {"InteractiveBackupRequestSizeA", "InteractiveBackupRequestSizeB"},
+                      {"Engine1ErrorPath", "Engine2ErrorPath"}};
+    // The application traces no close of its window for the quota stop.
+    const Texts texts{"Closing process window.1",
+                      "Closing process window.2",
+                      QString(),
+                      "Closing process window.3",
+                      "Successfully logged on to '%1' account",
+                      "Content of the current backup set: "};
     return RunProfile{
-        "application", applicationClassic(), applicationOrka(), "SSLPort", "NonSSLPort", "--port=443", files};
+        "application", applicationClassic(), applicationOrka(), "SSLPort", "NonSSLPort", "--port=443", files,
+        texts};
 }
