@@ -2,7 +2,6 @@
 
 #include "DaemonTrace.h"
 #include "NorvaneDaemonController.h"
-#include "OnlineLogController.h"
 #include "ProxyController.h"
 #include "TSLogger.h"
 
@@ -87,8 +86,6 @@ std::optional<QStringList> DaemonRunHost::beginWalk(const QStringList& backupSet
     c.mIsBackupRunning = true;
     c.mRun.mTotalFileCount = 0;
     c.mFilesEnumerationDone = false;
-    OnlineLogController::SharedOnlineLogController().SetSessionPath(
-        c.pathForApplicationFile(NorvaneDaemonController::kRootUserFolder) + "/SessionUpload/Sch");
     return rulesKnown ? c.mExclusions.topLevelEntries(backupSet) : QStringList();
 }
 

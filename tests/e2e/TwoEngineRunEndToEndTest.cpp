@@ -2,6 +2,7 @@
 // walk on its worker, the lists handed to the engines, the engines' command lines as the stand-in
 // transfer tool received them, and the files as the stand-in storage keeps them.
 #include "ClassicEngine.h"
+#include "OnlineLogController.h"
 #include "OrkaEngine.h"
 #include "RunHost.h"
 #include "StandinWorld.h"
@@ -32,6 +33,7 @@ public:
         : mWorld(world), mOrka(orka) {
         const RunProfile::Files& files = profile.files;
         mPaths.insert(files.listTemplate, world.path("run/lists/BackupList%d.txt"));
+        mPaths.insert("RootUserFolder", world.path("account"));
         for (int index = 0; index < 2; ++index) {
             const QString letter = index == 0 ? "A" : "B";
             mPaths.insert(files.source[index], world.path("run/Source" + letter + ".txt"));
@@ -239,8 +241,8 @@ TEST_P(EachRun, ListsNineteenHundredFilesForTwoEnginesAndStoresThemByteForByte) 
 INSTANTIATE_TEST_SUITE_P(ProfileAndKind, EachRun, testing::ValuesIn(kRows),
                          [](const testing::TestParamInfo<Row>& info) { return info.param.variant.name; });
 
-// The session lines that open the run's record and the trace of each way the walk can end early
-// are the program's own.
+// The session lines that open the run's record, the folder its upload waits in and the trace of
+// each way the walk can end early are the program's own.
 TEST_F(TwoEngineRunEndToEnd, TheWalksTextsAreTheProgramsOwn) {
     const struct {
         const char* name;
@@ -289,6 +291,10 @@ TEST_F(TwoEngineRunEndToEnd, TheWalksTextsAreTheProgramsOwn) {
                        entry;
         EXPECT_EQ(host->traces, check.traces) << check.name;
         EXPECT_EQ(host->session, session) << check.name;
+        EXPECT_EQ(OnlineLogController::SharedOnlineLogController().SessionPath(),
+                  world.path(check.program == Program::Daemon ? "account/SessionUpload/Sch"
+                                                              : "account/SessionUpload/Int"))
+            << check.name;
         EXPECT_EQ(host->outcomes.size(), 1) << check.name;
         EXPECT_FALSE(run->isAnyEngineRunning()) << check.name;
     }

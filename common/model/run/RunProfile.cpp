@@ -78,8 +78,8 @@ RunProfile RunProfile::daemon() {
                       "Close Progress window.7",
                       QString(),
                       "Contents of the Backup set: "};
-    return RunProfile{"daemon",     daemonClassic(), daemonOrka(), "DSSLPort",
-                      "NonSSLPort", QString(),       files,        texts};
+    return RunProfile{"daemon",  daemonClassic(), daemonOrka(), "DSSLPort",         "NonSSLPort",
+                      QString(), files,           texts,        "SessionUpload/Sch"};
 }
 
 RunProfile RunProfile::application() {
@@ -98,5 +98,5 @@ RunProfile RunProfile::application() {
                       "Content of the current backup set: "};
     return RunProfile{
         "application", applicationClassic(), applicationOrka(), "SSLPort", "NonSSLPort", "--port=443", files,
-        texts};
+        texts,         "SessionUpload/Int"};
 }

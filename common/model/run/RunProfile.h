@@ -38,6 +38,7 @@ struct RunProfile {
         QString contentsLine;
     };
 
+
     QString name;
     EngineLayouts classic;
     EngineLayouts orka;
@@ -48,6 +49,8 @@ struct RunProfile {
     QString fixedOrkaPortOption;
     Files files;
     Texts texts;
+    // Where the run's session record waits for its upload, in the account's folder.
+    QString sessionUploadFolder;
 
     // The scheduled run of the daemon.
     static RunProfile daemon();

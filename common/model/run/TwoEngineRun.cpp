@@ -3,6 +3,7 @@
 #include "EngineKind.h"
 #include "EngineProgressRecord.h"
 #include "NorvaneProcessLib.h"
+#include "OnlineLogController.h"
 #include "RunHost.h"
 
 #include <QFile>
@@ -92,6 +93,8 @@ std::optional<QStringList> TwoEngineRun::beginWalk(const QStringList& backupSet)
         mHost.logRunLine(texts.loggedOnLine.arg(mHost.runAccountName()));
     // Every session line ends with its own line feed; a second one would leave a blank line.
     mHost.logRunLine(texts.contentsLine + backupSet.join("; "));
+    OnlineLogController::SharedOnlineLogController().SetSessionPath(mHost.runFilePath("RootUserFolder") +
+                                                                    "/" + mProfile.sessionUploadFolder);
     return entries;
 }
 
