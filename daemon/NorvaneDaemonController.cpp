@@ -82,7 +82,7 @@ void NorvaneDaemonController::awakeFromNib() {
     TraceSink::setWriter([](const QString& message) { trace(message); });
     trace("Start of awakeFromNib  ");
     createEngines();
-    TransferProcessRecord(transferProcessesPath()).stopLeftOver();
+    mRunCleanup.stopLeftOverTransferProcesses(TransferProcessRecord(transferProcessesPath()));
     killPreviousTessarySchRsyncExcutables();
     trace("cleanupLogFiles1");
     cleanupLogFiles();

@@ -12,6 +12,10 @@
 #include "LoginDetails.h"
 #include "NorvaneProcessLibController.h"
 #include "NorvaneScheduleItem.h"
+#include "QtRunTimer.h"
+#include "RunCleanup.h"
+#include "RunController.h"
+#include "RunEnginePair.h"
 #include "RunEngineSlot.h"
 #include "RunListFiles.h"
 #include "RunRules.h"
@@ -19,6 +23,7 @@
 #include "RunState.h"
 #include "RunSummary.h"
 #include "SystemIdleTimerDelegate.h"
+#include "TwoEngineRun.h"
 
 #include <QDateTime>
 #include <QMap>
@@ -69,7 +74,8 @@ class NorvaneDaemonController : public QObject,
                                 public DaemonRunFields,
                                 public RunRules,
                                 public DaemonFileIndex,
-                                public EngineStarts {
+                                public EngineStarts,
+                                public RunController::Actions {
     Q_OBJECT
 public:
     explicit NorvaneDaemonController(QObject* parent = nullptr);
@@ -295,6 +301,9 @@ public:
     void OrkafireBackupProcessForEngine(int engine, const QString& listPath);
     // The first start and the load sharing of each engine kind (EngineStarts).
     void startClassicEngine(int engine, const QString& listPath) override;
+    void launchClassicEngine(int engine);
+    // The engine's end is told a second later, as for a start that failed.
+    void reportEngineNotStarted(NorvaneProcessLib* engine);
     void startOrkaEngine(int engine, const QString& listPath) override;
     void shareClassicLoad(NorvaneProcessLib* engine) override;
     void shareOrkaLoad(NorvaneProcessLib* engine) override;
@@ -370,6 +379,14 @@ public:
     void recordTransferProcesses();
     // The run-state file with the process ids of the running engines.
     QString transferProcessesPath() const;
+    static double retryDelaySeconds(int retryCount) { return RunController::retryDelaySeconds(retryCount); }
+    // What the run's decisions ask the daemon to carry out (RunController::Actions).
+    void retryEngineAfterWait(NorvaneProcessLib* engine) override;
+    void checkBeforeRetry() override;
+    bool isTunnelInUse() const override { return mIsUseSSL; }
+    void leaveTunnel() override;
+    void turnTunnelOff() override;
+    void runEngineStep(const std::function<void()>& step) override { guardEngineStep(step); }
 
 private:
     // Steps of the engine end and of the run's endings.
@@ -555,6 +572,9 @@ public:
     // The dispatch's quota test; a classic account not refreshed just now is refreshed first.
     bool isQuotaExceededAfterRefresh(bool refreshed);
     void checkforBackupQuotaLimitForEngine(NorvaneProcessLib* engine);
+    // The engine's size run as a job, then the trim by what it wrote, then() at the end; then()
+    // at once when the account has no quota to keep.
+    void calculateBackupDataSizeForEngine(NorvaneProcessLib* engine, const std::function<void()>& then);
     void upgradeAccount();
     void writeHardLimitDetailsToLogSendnotification();
     // The client tunnel of an SSL run: written configuration, a fresh stunnel4 owned by pid.
@@ -563,7 +583,6 @@ public:
     bool isStunnelRunning() const;
     void parseURL(const QString& path);
     void remoteListingRoot(const QByteArray& data);
-    static QString getRemoteFolderName(const QString& computerName);
     bool handleCancelAccount(const QString& errorText);
     // The run's record for the account's log folder, once per run and never after the clean-up.
     void uploadSessionLog(const QString& message);
@@ -594,6 +613,8 @@ private:
     // run; empty when there is none.
     QString unreadableRunPreferences();
     void refuseUnreadablePreferences(const QString& path);
+    // The run's profile or the account's engine kind lacks the key: the run does not start.
+    void refuseIncompleteRunSetUp(const QString& key);
     bool isCutoffCoincidence() const;
     // Starts the file-list writer and the engines of a run whose checks have passed.
     void startTransfers();
@@ -667,8 +688,13 @@ private:
     std::unique_ptr<DaemonRunHost> mRunHost = std::make_unique<DaemonRunHost>(*this);
     // The current run with its engines; made with the first run (or by createEngines()).
     std::unique_ptr<TwoEngineRun> mTransfers;
-    RunEngineSlot mEngineOne{mTransfers, 1};
-    RunEngineSlot mEngineTwo{mTransfers, 2};
+    // The run's shared decisions and clean-up over the current run's engines.
+    RunEnginePair mRunEngines{mTransfers};
+    RunEngineSlot mEngineOne{mRunEngines, 1};
+    RunEngineSlot mEngineTwo{mRunEngines, 2};
+    RunCleanup mRunCleanup{mRunEngines, mRun, *this, mRunProfile};
+    QtRunTimer mRunTimer{*this, mRunWaitScale};
+    RunController mRunController{mRun, mRunEngines, mRunCleanup, mRunTimer, *this, *this};
     RunListFiles mListFiles{*mRunHost, mRunProfile};
     std::unique_ptr<ContinuousProtection> mContinuousProtection;
     std::unique_ptr<SystemIdleTimer> mIdleTimer;

@@ -162,11 +162,8 @@ QString NorvaneDaemonController::pathForApplicationFile(unsigned index) const {
     return kTable[index].form == Form::Standardised ? QDir::cleanPath(path) : path;
 }
 
-// The table's cancel file is the application's too, and the application runs as the same user: a
-// "3" there would stop its backup as well. The daemon's tools watch a file of their own, so that
-// the daemon only ever stops the transfers it started.
 QString NorvaneDaemonController::schedulerCancelFilePath() const {
-    return TSLocalizedString("SchedulerRSyncCancelFilePath");
+    return mRunCleanup.cancelFilePath();
 }
 
 QString NorvaneDaemonController::applicationName() const {

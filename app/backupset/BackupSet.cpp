@@ -113,7 +113,13 @@ bool BackupSet::saveBackupSet() {
         return !mDraggedFilePaths.isEmpty();
     }
     if (!mSelectedFilePaths.isEmpty()) {
-        BackupSetFile(mPaths.referenceFile).write(mSelectedFilePaths);
+        // A backup must not go on from a set the other programs would not see.
+        if (!BackupSetFile(mPaths.referenceFile).write(mSelectedFilePaths)) {
+            interactiveTrace(QString("The backup set could not be written to %1").arg(mPaths.referenceFile),
+                             true);
+            mBackupSetModified = true;
+            return false;
+        }
         keepPrivate(mPaths.referenceFile);
         interactiveTrace(QString("BSCount1:%1  ").arg(mSelectedFilePaths.size()), true);
         return true;

@@ -1,6 +1,6 @@
 #include "RootListingJob.h"
 
-#include "ServiceQuery.h"
+#include "RemoteListingJob.h"
 #include "SynchronousWrapper.h"
 #include "TSLogger.h"
 #include "TSUtility.h"
@@ -13,7 +13,6 @@ namespace {
 
 // Shorter replies ("\n", "Invalid path.", "Invalid account.") hold no entry.
 constexpr qsizetype kShortestListing = 20;
-constexpr int kListingTimeoutSeconds = 300;
 
 } // namespace
 
@@ -27,16 +26,12 @@ RootListingJob::~RootListingJob() {
 }
 
 void RootListingJob::start() {
-    SynchronousWrapper::Request request;
-    const QString script = mAccount.olderScript ? QStringLiteral("/cgi-bin/list_files_mac_new.cgi")
-                                                : QStringLiteral("/cgi-bin/list_files_mac_new_long.cgi");
-    request.url = QUrl(ServiceQuery::url("https", mAccount.server, script, {}));
-    request.method = "POST";
-    request.headers = {{"User-Agent", "Norvane For Mac"},
-                       {"Content-Type", "application/x-www-form-urlencoded; charset=utf-8"}};
-    request.body = ServiceQuery::formBody(
-        {{"user", mAccount.storageUser}, {"passwd", mAccount.password}, {"path", "/"}});
-    request.timeoutSeconds = kListingTimeoutSeconds;
+    RemoteAccount account;
+    account.storageUser = mAccount.storageUser;
+    account.storagePassword = mAccount.password;
+    account.quotaServer = mAccount.server;
+    account.olderScripts = mAccount.olderScript;
+    const SynchronousWrapper::Request request = RemoteListingJob::listingRequest(account, "/");
     QPointer<RootListingJob> job(this);
     std::shared_ptr<SynchronousWrapper> wrapper = mWrapper;
     mThread = QThread::create([job, wrapper, request] {

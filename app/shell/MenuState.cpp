@@ -82,10 +82,10 @@ MenuModel remoteOutlineMenu(const RemoteSelection& selection, const MenuState& s
     const bool shareEnabled = row && selection.path != QLatin1String("/Encrypted_Data");
     return {{"showRemoteFolderSize:", "Get folder size", 0, false, idleFolder},
             {"showVersionHistory:", "Show Version History", 1, false, versionsEnabled},
-            {"renameRemoteItem:", "Rename", 2, false, row},
-            {"shareFiles:", "Share", 3, false, shareEnabled},
-            {"searchInSelectedFolder:", "Search in folder", 4, false, idleFolder},
-            {"refreshSelectedFolder:", "Refresh", 5, false, idleFolder},
+            {"onRename:", "Rename", 2, false, row},
+            {"onShare:", "Share", 3, false, shareEnabled},
+            {"searchSelectedRemoteFolder:", "Search in folder", 4, false, idleFolder},
+            {"refreshSelectedRemoteFolder:", "Refresh", 5, false, idleFolder},
             {"deleteRemoteFolder:", "Delete", 6, false, deleteEnabled}};
 }
 

@@ -10,6 +10,7 @@
 #include "LoginController.h"
 #include "PreferenceController.h"
 #include "QuotaRecalculation.h"
+#include "RemoteTreeModel.h"
 #include "RootListingJob.h"
 #include "ServiceAccountRequests.h"
 #include "SystemIdleTimer.h"
@@ -50,10 +51,15 @@ NorvaneforMacController::NorvaneforMacController(DistributedNotificationCenter& 
       mLogin(std::make_unique<LoginController>(*this, *mAccountRequests)),
       mQuota(std::make_unique<QuotaRecalculation>()),
       mRateTest(std::make_unique<DataTransferRateController>()) {
+    mRemoteTree = std::make_unique<RemoteTreeModel>();
+    connect(mRemoteTree.get(), &RemoteTreeModel::childrenWanted, this,
+            &NorvaneforMacController::fetchFilesFromServer);
     mScheduler.setSessionItem([this] { return sessionScheduleItem(); });
     followLocalFilesSelection();
     mScheduler.setDestinationRule([this](const QString& user) { return scheduleDestination(user); });
     watchScheduler();
+    mThrottleInfoTimer.setInterval(3000);
+    mThrottleInfoTimer.callOnTimeout(this, [this] { mThrottle->updateBandwidthThrottleInfo(); });
     connect(mRateTest.get(), &DataTransferRateController::stateChanged, this, [this] {
         if (mWindows)
             mWindows->renderBandwidthTest(mRateTest->state());

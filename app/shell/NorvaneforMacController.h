@@ -4,16 +4,20 @@
 #include "AppLifecycle.h"
 #include "ApplicationSchedules.h"
 #include "BackupSetServices.h"
+#include "ClearKeyFile.h"
 #include "DisconnectSequence.h"
 #include "DropOperation.h"
 #include "DropServices.h"
 #include "ExclusionLists.h"
 #include "FolderSizeAlert.h"
+#include "InteractiveRunState.h"
 #include "MainWindowState.h"
 #include "MenuState.h"
 #include "NorvaneSchedulerController.h"
 #include "OrkaKeyFiles.h"
 #include "QuotaRecalculation.h"
+#include "RunHost.h"
+#include "RunWindowState.h"
 #include "SheetEndDispatcher.h"
 #include "ShellFlags.h"
 #include "ShellWindows.h"
@@ -21,6 +25,7 @@
 #include <QDBusConnection>
 #include <QObject>
 #include <QPointer>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QTimer>
 #include <QUrl>
@@ -37,9 +42,11 @@ class SystemIdleTimer;
 struct BackupSetPaths;
 class DataTransferRateController;
 class DistributedNotificationCenter;
+class EngineKind;
 class LoginController;
 class MultipleMacChoice;
 class PreferenceController;
+class RemoteTreeModel;
 class RootListingJob;
 struct QuotaDisplay;
 class ServiceAccountRequests;
@@ -55,7 +62,8 @@ class NorvaneforMacController : public QObject,
                                 public LifecycleServices,
                                 public DisconnectServices,
                                 public BackupSetServices,
-                                public DropServices {
+                                public DropServices,
+                                public RunHost {
     Q_OBJECT
 public:
     // Indexes of the file-path table used by name.
@@ -90,6 +98,7 @@ public:
         kDefaultKeyPath = 59,
         kTempEncryptionKeyPath = 60,
         kOrkaUserDetails = 62,
+        kRSyncCancelFilePath = 63,
         kEncPrefKeyPath = 66,
         kEncKeyPath = 67,
         kCDPFilePath = 68
@@ -223,6 +232,8 @@ public:
     QString pathForApplicationFile(unsigned index) const;
     // The configuration key of the index; empty outside the table and for its empty entries.
     static QString keyForApplicationFile(unsigned index);
+    // The number of indexes of the table.
+    static unsigned applicationFileCount();
     // The path for a write: empty, with a trace line, when the table gave no absolute path (a key
     // missing from the configuration resolves to its own text).
     QString writablePathForApplicationFile(unsigned index) const;
@@ -302,6 +313,42 @@ public:
     void notifyDaemonWithOpCode(const QString& code);
     void cleanExecutables() override;
     void killPreviousTessaryIntRsyncExcutables();
+
+    // --- Interactive backup (app/runs) ---
+    enum class BackupOrigin { Button, DraggedRows };
+    // Where a start stopped; Started once the run was handed on.
+    enum class BackupStart { Started, JobRunning, ScheduleKept, QuotaExceeded, EmptySet, SetNotSaved };
+    // The backup button and menu item, or a drop of rows with the dragged paths.
+    BackupStart executeBackupFrom(BackupOrigin origin, const QStringList& draggedPaths = {});
+    // False when a scheduled backup of the account runs and the user keeps it.
+    bool shouldExecuteBackup();
+    void loadBackupDefaults();
+    // Brand A's rule: the free quota, rounded, is 10 MB or less.
+    bool isQuotaExceeded() const;
+    const InteractiveRunState& interactiveRun() const { return mRun; }
+    const RunWindowState& runWindowState() const { return mRunWindow; }
+    // The account's engine kind: its command lines, its password variable.
+    const EngineKind& runEngineKind() const;
+    // The storage password for the transfer tool started next: it goes into that child's
+    // environment only, never into this program's.
+    void SavePassword();
+    const QProcessEnvironment& nextChildEnvironment() const { return mNextChildEnvironment; }
+    // The cancel file the application's own tools watch: "1" lets them go on, "3" stops them.
+    void startRSyncOperation();
+    void stopRSyncOperation();
+    // The run's folder of lists and key file goes, with all in it.
+    void deleteProcessFileList();
+    // The account's private key in clear for one call of the tool; gone when the object goes.
+    ClearKeyFile pvtKeySessionFileForUser(const QString& user) const;
+    // The run's key file ("tskey.txt" in the run's folder); gone when the object goes.
+    ClearKeyFile interactiveKeyFile() const;
+    // The record of the application's own transfer tools, kept by its runs.
+    QString transferProcessesPath() const;
+
+    // RunHost
+    QString runFilePath(const QString& key) const override;
+    void logRunLine(const QString& line) override;
+    void stopRun() override;
 
 signals:
     // The exclusion lists or the hidden-file switch changed: the changed entries of the user's list.
@@ -390,6 +437,20 @@ private:
     void showLoginWindow() override;
 
     void renderMainWindow();
+    // The steps of a backup start, in their order.
+    void resetProgressForBackup();
+    void nameComputerFolderForOrka();
+    void readMultipleMacChoice();
+    void prepareProgressWindow();
+    void takeQuotaAtStart();
+    void nameSessionFile();
+    void showQuotaExceededSheet();
+    void showEmptyBackupSetSheet();
+    void openMultipleMacFolder();
+    void startTunnelForRun();
+    void renderRunWindow();
+    // The one place a run whose checks passed is handed to the engines.
+    void launchBackupRun(const QStringList& paths);
     void bindBackupSetToAccount();
     void bindThrottleToAccount();
     void renderThrottle();
@@ -427,6 +488,8 @@ private:
     std::unique_ptr<BandwidthThrottle> mThrottle;
     std::unique_ptr<BackupSetSizes> mSizes;
     std::unique_ptr<BackupSetTables> mTables;
+    // The account's folders and files as the remote outline shows them; listings fill it.
+    std::unique_ptr<RemoteTreeModel> mRemoteTree;
     ApplicationSchedules mSchedules;
     NorvaneSchedulerController mScheduler{NorvaneSchedulerController::Variant::Application};
     SystemIdleTimer* mIdleTimer = nullptr;
@@ -454,4 +517,12 @@ private:
     std::unique_ptr<DataTransferRateController> mRateTest;
     std::unique_ptr<DropOperation> mDrops;
     bool mLoginShown = false;
+    InteractiveRunState mRun;
+    RunWindowState mRunWindow;
+    QProcessEnvironment mNextChildEnvironment;
+    // Failed encryption checks the engine ends count; the user's button starts it afresh, a retry
+    // does not.
+    int mEncryptionFailureCount = 0;
+    // While a run goes on, the throttle's rate follows the preferences every few seconds.
+    QTimer mThrottleInfoTimer;
 };

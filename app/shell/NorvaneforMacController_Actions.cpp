@@ -18,6 +18,8 @@
 void NorvaneforMacController::performAction(const QString& action) {
     const QHash<QString, std::function<void()>> actions = {
         {"onDisconnect:", [this] { onDisconnect(); }},
+        {"onBackup:", [this] { executeBackupFrom(BackupOrigin::Button); }},
+        {"CancelBackupProcess:", [this] { CancelBackupProcess(); }},
         {"onSchedulerButtonClick:", [this] { onSchedulerButtonClick(); }},
         {"scheduleBackup:", [this] { scheduleBackup(); }},
         {"automaticScheduleEdit:", [this] { closeAutomaticMessage(true); }},

@@ -65,7 +65,8 @@ void NorvaneforMacController::closeSearchPanel() {
 }
 
 void NorvaneforMacController::closeProgressWindow() {
-    trace(QStringLiteral("closeProgressWindow"));
+    if (mWindows)
+        mWindows->closeProgressWindow();
 }
 
 void NorvaneforMacController::closeSessionWindows() {
@@ -94,8 +95,4 @@ void NorvaneforMacController::showLoginWindow() {
     mFlags.isDisconnecting = false;
     mLoginShown = false;
     mLogin->onDisconnect();
-}
-
-void NorvaneforMacController::CancelBackupProcess() {
-    trace(QStringLiteral("CancelBackupProcess"));
 }

@@ -28,7 +28,7 @@ DraggedFileSizes::Inputs NorvaneforMacController::draggedSizeInputs() {
 }
 
 void NorvaneforMacController::ExecuteBackup(const QStringList& paths) {
-    trace(QString("ExecuteBackup: %1 dragged path(s)").arg(paths.size()));
+    executeBackupFrom(BackupOrigin::DraggedRows, paths);
 }
 
 void NorvaneforMacController::fetchChildNodesOfSnapshotFolder() {

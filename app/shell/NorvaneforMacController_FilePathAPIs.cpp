@@ -110,6 +110,10 @@ QString standardised(const QString& path) {
 
 } // namespace
 
+unsigned NorvaneforMacController::applicationFileCount() {
+    return unsigned(kTable.size());
+}
+
 QString NorvaneforMacController::keyForApplicationFile(unsigned index) {
     return index < kTable.size() ? QString::fromLatin1(kTable[index].key) : QString();
 }

@@ -9,6 +9,7 @@
 #include "PathTemplate.h"
 #include "PreferenceController.h"
 #include "QuotaFile.h"
+#include "RemoteTreeModel.h"
 #include "RootListingJob.h"
 #include "TSLocalizedString.h"
 #include "TSLogger.h"
@@ -85,10 +86,6 @@ void NorvaneforMacController::fetchSubaccountPath() {
     trace(QStringLiteral("fetchSubaccountPath"));
 }
 
-void NorvaneforMacController::deleteProcessFilesForAllAccounts(const QString& storageUser) {
-    trace(QString("deleteProcessFilesForAllAccounts: %1").arg(storageUser));
-}
-
 void NorvaneforMacController::moveEncDetailsForUser(const QString& storageUser) {
     orkaKeyFiles().moveEncDetailsForUser(storageUser);
 }
@@ -147,6 +144,8 @@ void NorvaneforMacController::fetchFilesFromServer(const QString& remotePath) {
                 if (!ok)
                     return;
                 mRemoteFoldersList = records;
+                mRemoteTree->setIsNewUser(mSession.mIsNewUser);
+                mRemoteTree->setRootListing(records);
                 checkForMultiplePCFlag(records);
             });
     mRootListing->start();

@@ -9,9 +9,6 @@
 #include "PathTemplate.h"
 #include "QuotaFile.h"
 #include "SchedulerState.h"
-#include "SslTunnel.h"
-#include "TSLocalizedString.h"
-#include "TSLogger.h"
 #include "WebManagementState.h"
 
 #include <QFileInfo>
@@ -102,20 +99,6 @@ void NorvaneforMacController::notifyDaemonWithOpCode(const QString& code) {
     const QString path = writablePathForApplicationFile(kBGFilePath);
     if (!path.isEmpty())
         DaemonRequestFile(path).fileRequest(currentTessaryUserName(), code, {});
-}
-
-// The transfers of an earlier run of this program are the runs' to stop; nothing is written into
-// the cancel file here, which the daemon's tools read too.
-void NorvaneforMacController::killPreviousTessaryIntRsyncExcutables() {
-    TSLogger::logInteractiveTrace(QStringLiteral("stopRSyncOperation"));
-    cleanExecutables();
-}
-
-// The daemon runs a tunnel of its own as the same user: only the one this program recorded is
-// stopped, and only while that pid still runs the tunnel program.
-void NorvaneforMacController::cleanExecutables() {
-    SslTunnel::stopRecorded(TSLocalizedString(QStringLiteral("STunnelName")),
-                            pathForApplicationFile(kSTunnelPIDName));
 }
 
 void NorvaneforMacController::postNotification(const QString& name) {

@@ -1,11 +1,14 @@
 #include "NorvaneforMacController.h"
 
 #include "BackupSetTables.h"
+#include "RemoteTreeModel.h"
 
 void NorvaneforMacController::setWindows(ShellWindows* windows) {
     mWindows = windows;
-    if (mWindows)
+    if (mWindows) {
         mWindows->showBackupSetTables(*mTables);
+        mWindows->showRemoteTree(*mRemoteTree);
+    }
 }
 
 // The local tree follows the local files table's selection; it is built by the browser.

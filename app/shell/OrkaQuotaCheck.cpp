@@ -33,8 +33,10 @@ std::optional<qint64> figure(const QString& text) {
     return text.toLongLong();
 }
 
-QString runTool(NVCommandExcecuter& command, const OrkaQuotaCheck::Account& account,
-                const QStringList& arguments, QString* error) {
+} // namespace
+
+QString OrkaQuotaCheck::runTool(NVCommandExcecuter& command, const Account& account,
+                                const QStringList& arguments, QString* error) {
     command.setCommandString(account.toolPath);
     command.setCommandArguments(arguments);
     command.setPassword(account.password);
@@ -44,8 +46,6 @@ QString runTool(NVCommandExcecuter& command, const OrkaQuotaCheck::Account& acco
             .proxyPasswordEnvironment());
     return command.excecuteWithProcessID(error, nullptr);
 }
-
-} // namespace
 
 QStringList OrkaQuotaCheck::keyCheckArguments(const Account& account, const QString& keyFile) {
     if (account.privateKey)

@@ -43,6 +43,10 @@ public:
     // number sets its figure; anything else leaves them as they are.
     static void readFigures(const QString& output, Result& result);
 
+    // One run of the tool for the account: the passwords go into its environment only.
+    static QString runTool(NVCommandExcecuter& command, const Account& account, const QStringList& arguments,
+                           QString* error);
+
     // The key check first when asked for (a refused key ends the check there), then the quota.
     // Both run on the command given, so that another thread can stop them; without one, on a
     // runner of their own.

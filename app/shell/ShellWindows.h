@@ -4,6 +4,7 @@
 #include "LoginOutcome.h"
 #include "LoginWindowState.h"
 #include "MainMenuModel.h"
+#include "MainWindowPort.h"
 #include "MainWindowState.h"
 #include "RateTestState.h"
 #include "SheetRequest.h"
@@ -17,12 +18,13 @@
 
 struct BackupSetInfo;
 class BackupSetTables;
+class RemoteTreeModel;
 class NorvaneSchedulerController;
 class PreferenceController;
 
 // The windows of the shell as the controller drives them; the widget layer implements it, and a
 // program without windows (the headless tests) leaves it unset.
-class ShellWindows {
+class ShellWindows : public MainWindowPort {
 public:
     virtual ~ShellWindows() = default;
 
@@ -46,13 +48,10 @@ public:
     virtual void closeSessionWindows() = 0;
     virtual void raiseFrontWindow() = 0;
     virtual void renderMenus(const QList<MenuSection>& menus) = 0;
-    virtual void beginSheet(const SheetRequest& request) = 0;
     // An application-modal question with "Yes" (the default) and "No"; true for "Yes". Asked only
     // from a user's command, never from a timer.
     virtual bool askYesNo(const QString& title, const QString& text) = 0;
     virtual void openUrl(const QUrl& url) = 0;
-    // At the stored frame's place, else centred over the main window.
-    virtual void showProgressWindow(const QString& title, const std::optional<QRect>& storedFrame) = 0;
     // The main window's frame; none while it was never shown.
     virtual std::optional<QRect> mainWindowFrame() const = 0;
     virtual void setMainWindowFrame(const QRect& frame) = 0;
@@ -72,6 +71,8 @@ public:
     virtual void showTimeMachineNotice(const QString&, bool) {}
     // The main window's local files and backup-set tables show these models.
     virtual void showBackupSetTables(BackupSetTables&) {}
+    // The main window's remote outline shows this model.
+    virtual void showRemoteTree(RemoteTreeModel&) {}
     // The main window's schedule strip alone, as it is refreshed every few seconds.
     virtual void renderNextSchedule(const QString&) {}
     // The session-log window over the folder's logs, read again and brought to the front.

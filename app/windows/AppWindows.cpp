@@ -18,6 +18,7 @@
 #include "PreferenceController.h"
 #include "PreferencesWindow.h"
 #include "ProgressWindow.h"
+#include "RemoteTreeModel.h"
 #include "ScheduleEditSheet.h"
 #include "TSLogger.h"
 #include "WindowFade.h"
@@ -55,6 +56,8 @@ MainWindow* AppWindows::mainWindow() {
         mMain = std::make_unique<MainWindow>();
         if (mTables)
             mMain->showTables(mTables->backupSetModel(), mTables->localFilesModel());
+        if (mRemoteTree)
+            mMain->showRemoteTree(*mRemoteTree);
         connect(mMain.get(), &MainWindow::actionTriggered, this, &AppWindows::actionTriggered);
         connect(mMain.get(), &MainWindow::closeRequested, this, &AppWindows::closeRequested);
         connect(mMain.get(), &MainWindow::shareRequested, this, &AppWindows::shareRequested);
@@ -345,6 +348,24 @@ void AppWindows::showProgressWindow(const QString& title, const std::optional<QR
     mProgress->raise();
 }
 
+bool AppWindows::askNoOrYes(const QString& title, const QString& text) {
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::NoButton, frontWindow());
+    QPushButton* no = box.addButton(QStringLiteral("No"), QMessageBox::RejectRole);
+    QPushButton* yes = box.addButton(QStringLiteral("Yes"), QMessageBox::AcceptRole);
+    box.setDefaultButton(no);
+    box.exec();
+    return box.clickedButton() == yes;
+}
+
+void AppWindows::renderProgressWindow(const RunWindowState& state) {
+    progressWindow()->render(state);
+}
+
+void AppWindows::closeProgressWindow() {
+    if (mProgress)
+        mProgress->hide();
+}
+
 bool AppWindows::askYesNo(const QString& title, const QString& text) {
     QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::NoButton, frontWindow());
     QPushButton* yes = box.addButton(QStringLiteral("Yes"), QMessageBox::AcceptRole);
@@ -372,6 +393,12 @@ void AppWindows::followOutOfTheDock() {
 // A new notice replaces the one shown before.
 void AppWindows::showTimeMachineNotice(const QString& icon, bool isNorvaneApplication) {
     NVTimeMachineController::sharedTimeMachineController(icon, isNorvaneApplication).loadNib(mainWindow());
+}
+
+void AppWindows::showRemoteTree(RemoteTreeModel& model) {
+    mRemoteTree = &model;
+    if (mMain)
+        mMain->showRemoteTree(model);
 }
 
 void AppWindows::showBackupSetTables(BackupSetTables& tables) {

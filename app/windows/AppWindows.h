@@ -55,6 +55,9 @@ public:
     void renderMenus(const QList<MenuSection>& menus) override;
     void beginSheet(const SheetRequest& request) override;
     bool askYesNo(const QString& title, const QString& text) override;
+    bool askNoOrYes(const QString& title, const QString& text) override;
+    void renderProgressWindow(const RunWindowState& state) override;
+    void closeProgressWindow() override;
     void openUrl(const QUrl& url) override;
     void showProgressWindow(const QString& title, const std::optional<QRect>& storedFrame) override;
     std::optional<QRect> mainWindowFrame() const override;
@@ -66,6 +69,7 @@ public:
     void showFolderNameWindow() override;
     void showTimeMachineNotice(const QString& icon, bool isNorvaneApplication) override;
     void showBackupSetTables(BackupSetTables& tables) override;
+    void showRemoteTree(RemoteTreeModel& model) override;
     void showScheduleSheet(NorvaneSchedulerController& controller) override;
     void showInfoWindow(const BackupSetInfo& info) override;
     void closeInfoWindow() override;
@@ -111,6 +115,7 @@ private:
     QPointer<PreferenceController> mPreferencesFor;
     QPointer<FolderNameWindow> mFolderName;
     QPointer<BackupSetTables> mTables;
+    QPointer<RemoteTreeModel> mRemoteTree;
     std::unique_ptr<ApplicationLogWindows> mLogWindows;
     QPointer<ScheduleEditSheet> mScheduleSheet;
     QPointer<AttachedWindow> mInfoWindow;

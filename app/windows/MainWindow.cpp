@@ -2,13 +2,16 @@
 
 #include "BackupSetSizeView.h"
 #include "BackupSetTableViews.h"
+#include "BrowserIcons.h"
 #include "CollapsibleArea.h"
 #include "ItemViewDragSource.h"
 #include "ItemViewDropTarget.h"
 #include "LocalFilesTableModel.h"
 #include "NorvaneLogoView.h"
 #include "QuotaView.h"
+#include "RemoteTreeModel.h"
 #include "TSBackgroundView.h"
+#include "TSOutlineView.h"
 #include "TSScrollingMessageView.h"
 #include "TSSplitView.h"
 #include "TSSplitViewStatic.h"
@@ -117,8 +120,10 @@ QHBoxLayout* MainWindow::buildBottomStrip(QWidget* ground) {
             [this] { emit actionTriggered(QStringLiteral("upgradeAccount:")); });
     connect(mShare, &QPushButton::clicked, this, [this] {
         QStringList paths;
-        for (const QTreeWidgetItem* item : mRemoteOutline->selectedItems())
-            paths << item->data(0, Qt::UserRole).toString();
+        if (const QItemSelectionModel* selection = mRemoteOutline->selectionModel()) {
+            for (const QModelIndex& row : selection->selectedRows())
+                paths << row.data(RemoteTreeModel::kPathRole).toString();
+        }
         emit shareRequested(paths);
     });
     connect(mTrash, &QPushButton::clicked, this,
@@ -172,7 +177,7 @@ QWidget* MainWindow::buildLocalRemoteView() {
     mLocalOutline = new QTreeWidget(split);
     mLocalOutline->setObjectName(QStringLiteral("LocalOutline"));
     mLocalOutline->setHeaderLabels({kExpanderTitle, QStringLiteral("My Computer"), QStringLiteral("Size")});
-    mRemoteOutline = new QTreeWidget(split);
+    mRemoteOutline = new TSOutlineView(split);
     mRemoteOutline->setObjectName(QStringLiteral("RemoteOutline"));
     split->addWidget(mLocalOutline);
     split->addWidget(mRemoteOutline);
@@ -181,12 +186,34 @@ QWidget* MainWindow::buildLocalRemoteView() {
 }
 
 void MainWindow::setRemoteColumns(const QStringList& identifiers, const QString& rootTitle) {
-    QStringList titles;
-    for (const QString& identifier : identifiers)
-        titles << columnTitle(identifier, rootTitle);
-    mRemoteOutline->setColumnCount(titles.size());
-    mRemoteOutline->setHeaderLabels(titles);
+    mRemoteColumnIds = identifiers;
+    mRemoteRootTitle = rootTitle;
     mRemoteOutline->setToolTip(rootTitle);
+    applyRemoteColumns();
+}
+
+// The model's columns in their order; a column the account does not have is hidden.
+void MainWindow::applyRemoteColumns() {
+    if (!mRemoteTree)
+        return;
+    static const QStringList kModelColumns{
+        QStringLiteral("RemoteExpandableColumn"), QStringLiteral("RemoteNameColumn"),
+        QStringLiteral("RemoteSizeColumn"), QStringLiteral("RemoteDateColumn"),
+        QStringLiteral("RemoteFileVersion")};
+    QStringList titles;
+    for (int column = 0; column < kModelColumns.size(); ++column) {
+        const bool shown = mRemoteColumnIds.contains(kModelColumns.at(column));
+        titles << (shown ? columnTitle(kModelColumns.at(column), mRemoteRootTitle) : QString());
+        mRemoteOutline->setColumnHidden(column, !shown);
+    }
+    mRemoteTree->setColumnTitles(titles);
+}
+
+void MainWindow::showRemoteTree(RemoteTreeModel& model) {
+    mRemoteTree = &model;
+    model.setIconSource(std::make_shared<BrowserIcons>());
+    mRemoteOutline->setModel(&model);
+    applyRemoteColumns();
 }
 
 // Local items drop on the account's tree to be backed up, the account's items on the local tree or

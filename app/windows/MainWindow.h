@@ -4,6 +4,7 @@
 #include "MainWindowState.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 class DropOperation;
 class NorvaneLogoView;
@@ -18,6 +19,8 @@ class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QTreeWidget;
+class RemoteTreeModel;
+class TSOutlineView;
 class ToolBarSet;
 class TSScrollingMessageView;
 class TSSplitView;
@@ -38,13 +41,15 @@ public:
     void attachDrops(DropOperation& operation);
     // The local files and backup-set tables show the controller's models.
     void showTables(BackupSetTableModel& backupSet, LocalFilesTableModel& localFiles);
+    // The remote outline shows the controller's tree, with the windows' row pictures.
+    void showRemoteTree(RemoteTreeModel& model);
     TSTableView* backupSetTable() const { return mBackupSetTable; }
     TSTableView* localFilesTable() const { return mLocalFiles; }
     void renderNextSchedule(const QString& message);
 
     ToolBarSet* toolBarSet() const { return mToolBarSet; }
     NorvaneLogoView* logoView() const { return mLogo; }
-    QTreeWidget* remoteOutline() const { return mRemoteOutline; }
+    TSOutlineView* remoteOutline() const { return mRemoteOutline; }
     QPushButton* shareButton() const { return mShare; }
     QPushButton* upgradeButton() const { return mUpgrade; }
     QPushButton* trashButton() const { return mTrash; }
@@ -79,6 +84,7 @@ private:
     QWidget* buildLocalRemoteView();
     QString selectedLocalFilesPath() const;
     void setRemoteColumns(const QStringList& identifiers, const QString& rootTitle);
+    void applyRemoteColumns();
 
     ToolBarSet* mToolBarSet = nullptr;
     NorvaneLogoView* mLogo = nullptr;
@@ -87,7 +93,11 @@ private:
     TSTableView* mLocalFiles = nullptr;
     TSTableView* mBackupSetTable = nullptr;
     QTreeWidget* mLocalOutline = nullptr;
-    QTreeWidget* mRemoteOutline = nullptr;
+    TSOutlineView* mRemoteOutline = nullptr;
+    QPointer<RemoteTreeModel> mRemoteTree;
+    // The remote columns the account has, and their titles.
+    QStringList mRemoteColumnIds;
+    QString mRemoteRootTitle;
     QPushButton* mShare = nullptr;
     QPushButton* mUpgrade = nullptr;
     QPushButton* mTrash = nullptr;

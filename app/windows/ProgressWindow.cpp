@@ -27,6 +27,17 @@ void ProgressWindow::setStatusText(const QString& text) {
     mStatus->setText(text);
 }
 
+// A run that is still sizing its set shows a busy bar rather than a level.
+void ProgressWindow::render(const RunWindowState& state) {
+    mStatus->setText(state.boxTitle);
+    if (state.animating && state.level == 0) {
+        mBar->setRange(0, 0);
+    } else {
+        mBar->setRange(0, 100);
+        mBar->setValue(state.level);
+    }
+}
+
 void ProgressWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     WindowShots::saveAtFirstShow(this, QStringLiteral("progress-window"));

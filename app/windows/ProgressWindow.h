@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RunWindowState.h"
+
 #include <QWidget>
 
 class QLabel;
@@ -13,6 +15,8 @@ public:
     explicit ProgressWindow(QWidget* parent = nullptr);
 
     void setStatusText(const QString& text);
+    // The run's state as the core set it.
+    void render(const RunWindowState& state);
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -68,11 +68,17 @@ QString ClearKeyFile::storedKeyPath(const QString& user) {
     return root + "/" + user + "/" + kStoredKeyName;
 }
 
+QString ClearKeyFile::storedKey(const QString& user) {
+    const QString stored = storedKeyPath(user);
+    return stored.isEmpty() ? QString()
+                            : tessaryExtension::decryptedString(tessaryExtension::loadStringFromFile(stored));
+}
+
 ClearKeyFile ClearKeyFile::forStoredKey(const QString& user, Owner owner) {
     const QString stored = storedKeyPath(user);
     if (stored.isEmpty())
         return {};
-    const QString key = tessaryExtension::decryptedString(tessaryExtension::loadStringFromFile(stored));
+    const QString key = storedKey(user);
     const QString userFolder = QFileInfo(stored).path();
     if (key.isEmpty() || !PrivateFolder::ensure(userFolder))
         return {};

@@ -33,6 +33,8 @@ public:
     // "<application root>/<user>/K7M3Q9T2W5X1Z4B8", where the login stores the scrambled key
     // and every run reads it; empty for a user name that cannot be a folder name.
     static QString storedKeyPath(const QString& user);
+    // The user's stored key, unscrambled; empty when there is none.
+    static QString storedKey(const QString& user);
     // Removes the key files the owner's earlier process left in the users' folders of the
     // application root and, for the application, the temporary key file of every user, which
     // only the application writes.

@@ -29,6 +29,14 @@ const QHash<QString, QList<Slot>>& specialSlots() {
         {"SourceBFilePath", {Slot::DesktopUser, Slot::Account}},
         {"Engine1ErrorPath", {Slot::DesktopUser, Slot::Account}},
         {"Engine2ErrorPath", {Slot::DesktopUser, Slot::Account}},
+        // The size run's files lie beside the source list they describe: the transfer tool
+        // finds them there.
+        {"InteractiveBackupRequestListA", {Slot::DesktopUser, Slot::Account}},
+        {"InteractiveBackupRequestListB", {Slot::DesktopUser, Slot::Account}},
+        {"InteractiveBackupRequestIncrementListA", {Slot::DesktopUser, Slot::Account}},
+        {"InteractiveBackupRequestIncrementListB", {Slot::DesktopUser, Slot::Account}},
+        {"InteractiveBackupRequestSizeA", {Slot::DesktopUser, Slot::Account}},
+        {"InteractiveBackupRequestSizeB", {Slot::DesktopUser, Slot::Account}},
         {"LoginCheckilePath", {Slot::DesktopUser, Slot::Account}},
         {"UserFolder", {Slot::DesktopUser, Slot::Account}},
         {"SyncErrorFile", {Slot::DesktopUser, Slot::Account}},

@@ -49,3 +49,10 @@ QString FolderNameRule::folderName(const QString& name, Brand brand, bool append
         return folder;
     return folder.toUpper() + QStringLiteral("_MAC");
 }
+
+QString FolderNameRule::remoteFolderName(const QString& computerName) {
+    const QString name = cleaned(computerName, commonRemovedCharacters());
+    if (name.isEmpty())
+        return QString();
+    return name.toUpper() + "_MAC";
+}

@@ -23,4 +23,8 @@ public:
     // The application's rule: a last word in parentheses ("(2)") is dropped first; with the suffix,
     // the name is upper-cased and "_MAC" appended (older classic accounts).
     static QString folderName(const QString& name, Brand brand, bool appendMac);
+    // The daemon's rule for the computer's own folder: the common characters removed, the rest
+    // upper-cased with "_MAC" appended; empty when nothing is left. The daemon's first listing
+    // and its session uploads name the folder this way.
+    static QString remoteFolderName(const QString& computerName);
 };

@@ -185,8 +185,8 @@ public:
     // call any of these.
 
     // The application's preference "ShowHiddenFilesKey " (with its trailing blank), handed in by
-    // the application at start and whenever the user changes it; false until then. Only the
-    // account server's listing reads it.
+    // the application at start and whenever the user changes it; false until then. The account
+    // server's listing and the application's local tree read it.
     static void setShowHiddenFiles(bool show);
     static bool showHiddenFiles();
 
@@ -196,6 +196,14 @@ public:
     // Hidden names (unless showHiddenFiles()) and the server's own index files are left out.
     // The user is not used. The records also become the latest listing.
     static QVariantList collectServerFilesForUser(const QString& text, const QString& user);
+    // The server's own files, never listed: the file-list databases, the encrypted-data and
+    // log folders and the ".idxlist" index files.
+    static bool isServerIndexFile(const QString& component);
+    // The same for the listing of one folder ("/", "/a/b"): a record is kept only when its name
+    // is a plain name (PathTemplate::isPlainName) of a direct child of that folder; the others
+    // are left out, never repaired, and their paths added to refused (when given).
+    static QVariantList collectServerFilesOfFolder(const QString& text, const QString& folder,
+                                                   QStringList* refused);
     // The transfer tool's fixed-column listing, read from a property-list file holding an array
     // of lines: permissions in columns 0-9, the size right-aligned in 10-22, date and time in
     // 23-41, a blank, the name from column 43; a size too wide for its columns shifts the rest,

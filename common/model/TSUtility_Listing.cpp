@@ -1,5 +1,6 @@
 #include "TSUtility.h"
 
+#include "PathTemplate.h"
 #include "PropertyList.h"
 
 #include <QHash>
@@ -62,11 +63,15 @@ QString bracketedTail(const QStringList& parts, qsizetype first) {
     return bracketValue(parts.mid(first, parts.size() - 1 - first).join(']'));
 }
 
-bool isServerIndexFile(const QString& component) {
+} // namespace
+
+bool TSUtility::isServerIndexFile(const QString& component) {
     return component == QLatin1String("filelist_final.ldb") || component == QLatin1String("filelist.ldb") ||
            component == QLatin1String("Encrypted_Data") || component == kLogFolderName ||
            component.endsWith(kIndexListSuffix);
 }
+
+namespace {
 
 QVariantMap remoteRecord(const QString& name, const QString& size, const QString& date) {
     return QVariantMap{{"filePath", name}, {"fileSize", size}, {"fileModificationDate", date}};
@@ -76,9 +81,39 @@ QString filePathOf(const QVariant& record) {
     return record.toMap().value("filePath").toString();
 }
 
+// The folder a record's path lies in, without slashes at either end ("" for the root).
+QString parentFolderOf(const QString& name) {
+    QString path = name;
+    while (path.endsWith('/'))
+        path.chop(1);
+    const qsizetype slash = path.lastIndexOf('/');
+    QString parent = slash < 0 ? QString("") : path.left(slash);
+    while (parent.startsWith('/'))
+        parent.remove(0, 1);
+    return parent;
+}
+
+// Where a listing's records must lie, and the names it refused.
+struct FolderCheck {
+    QString folder;
+    QStringList* refused = nullptr;
+};
+
+// Whether the record names an entry that may become a node and a path: a plain name and, when
+// the listed folder is known, a direct child of it. A refused one is never repaired.
+bool acceptsName(const QString& name, const QString& component, const FolderCheck* check) {
+    const bool plain = PathTemplate::isPlainName(component);
+    if (plain && (!check || parentFolderOf(name) == check->folder))
+        return true;
+    if (check && check->refused)
+        check->refused->append(name);
+    return false;
+}
+
 // One record of the account server's listing; false when it does not fit. Called with the
 // tables locked.
-bool parseAccountServerRecord(const QString& record, RemoteTables& tables, QVariantMap* entry) {
+bool parseAccountServerRecord(const QString& record, RemoteTables& tables, const FolderCheck* check,
+                              QVariantMap* entry) {
     const QStringList pieces = record.split(QStringLiteral("//"));
     if (pieces.size() < 2)
         return false;
@@ -87,18 +122,31 @@ bool parseAccountServerRecord(const QString& record, RemoteTables& tables, QVari
         return false;
     const QString& name = fields.at(0);
     const QString component = lastPathComponent(name);
-    // A record without a name would be learnt as the root itself.
-    if (component.isEmpty())
+    // An empty name, "." or ".." would be learnt as the folder or its parent.
+    if (!acceptsName(name, component, check))
         return false;
     if (component.startsWith('.') && !gShowHiddenFiles.load())
         return false;
-    if (isServerIndexFile(component))
+    if (TSUtility::isServerIndexFile(component))
         return false;
     const QString fullPath = "/" + name;
     tables.sizes.insert(fullPath, fields.at(1));
     tables.directoryStates.insert(fullPath, fields.at(3).startsWith('4') ? kDirectory : kNotDirectory);
     *entry = remoteRecord(component, fields.at(1), fields.at(2));
     return true;
+}
+
+QVariantList collectAccountServerRecords(const QString& text, const FolderCheck* check) {
+    RemoteTables& tables = remoteTables();
+    QMutexLocker locker(&tables.lock);
+    QVariantList records;
+    for (const QString& record : text.split(QStringLiteral("||"), Qt::SkipEmptyParts)) {
+        QVariantMap entry;
+        if (parseAccountServerRecord(record, tables, check, &entry))
+            records.append(entry);
+    }
+    tables.serverFiles = records;
+    return records;
 }
 
 // Columns of the fixed-column listing.
@@ -284,16 +332,18 @@ bool TSUtility::showHiddenFiles() {
 }
 
 QVariantList TSUtility::collectServerFilesForUser(const QString& text, const QString& /*user*/) {
-    RemoteTables& tables = remoteTables();
-    QMutexLocker locker(&tables.lock);
-    QVariantList records;
-    for (const QString& record : text.split(QStringLiteral("||"), Qt::SkipEmptyParts)) {
-        QVariantMap entry;
-        if (parseAccountServerRecord(record, tables, &entry))
-            records.append(entry);
-    }
-    tables.serverFiles = records;
-    return records;
+    return collectAccountServerRecords(text, nullptr);
+}
+
+QVariantList TSUtility::collectServerFilesOfFolder(const QString& text, const QString& folder,
+                                                   QStringList* refused) {
+    QString relative = folder;
+    while (relative.startsWith('/'))
+        relative.remove(0, 1);
+    while (relative.endsWith('/'))
+        relative.chop(1);
+    const FolderCheck check{relative, refused};
+    return collectAccountServerRecords(text, &check);
 }
 
 QVariantList TSUtility::collectServerFilesInFileIsSnapshotEnabled(const QString& parent, const QString& path,

@@ -367,6 +367,10 @@ QString decryptedString(const QString& text) {
     return plain;
 }
 
+double doubleValue(const QString& text) {
+    return leadingNumber(text);
+}
+
 QString numberFormat(const QString& text) {
     const double value = leadingNumber(text);
     if (!(value > 0) || !std::isfinite(value))

@@ -58,6 +58,11 @@ bool isChildOfHiddenFolder(const QString& path);
 QString encryptedString(const QString& text);
 QString decryptedString(const QString& text);
 
+// The text's leading number as the original platform reads a number from text: blanks skipped,
+// then an optional sign, digits, a fraction and an exponent; 0 when there is none ("1024 KB" is
+// 1024, "abc" is 0).
+double doubleValue(const QString& text);
+
 // The text's leading number grouped as "#,##,###": the last three digits, then groups of two
 // ("12,34,567"), rounded half to even to a whole number; "0" when it is 0, negative or not a
 // number. The original's currency style adds nothing here: the pattern has neither a currency

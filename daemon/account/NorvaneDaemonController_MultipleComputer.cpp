@@ -1,5 +1,7 @@
 #include "NorvaneDaemonController.h"
 
+#include "AccountRefusal.h"
+
 #include "ComputerName.h"
 #include "DaemonTrace.h"
 #include "FolderNameRule.h"
@@ -75,7 +77,7 @@ void NorvaneDaemonController::remoteListingRoot(const QByteArray& data) {
     const MultipleMacState state(pathForApplicationFile(kMultiplePCStateFilePath));
     QString folder;
     if (listing != RootListing::WithoutComputerFolders) {
-        folder = getRemoteFolderName(ComputerName::name());
+        folder = FolderNameRule::remoteFolderName(ComputerName::name());
         if (folder.isEmpty())
             folder = kDefaultFolderName;
     }
@@ -85,63 +87,22 @@ void NorvaneDaemonController::remoteListingRoot(const QByteArray& data) {
         trace("The multiple-computer state could not be written: " + state.filePath());
 }
 
-QString NorvaneDaemonController::getRemoteFolderName(const QString& computerName) {
-    const QString name = FolderNameRule::cleaned(computerName, FolderNameRule::commonRemovedCharacters());
-    if (name.isEmpty())
-        return QString();
-    return name.toUpper() + "_MAC";
-}
-
-namespace {
-
-enum class Refusal { None, Cancelled, Expired, PasswordMismatch };
-
-Refusal refusalOf(const QString& text) {
-    if (text.contains(QLatin1String("@ERROR: account has been cancelled")))
-        return Refusal::Cancelled;
-    if (text.contains(QLatin1String("@ERROR: account has been expired")))
-        return Refusal::Expired;
-    if (text.contains(QLatin1String("password mismatch")))
-        return Refusal::PasswordMismatch;
-    return Refusal::None;
-}
-
-} // namespace
-
 // The tool reports the account refused in the middle of a run: the user is told, a cancelled or
 // expired account loses its jobs, and the run's state is reset at once.
 bool NorvaneDaemonController::handleCancelAccount(const QString& errorText) {
-    const Refusal refusal = refusalOf(errorText);
-    if (refusal == Refusal::None)
+    const AccountRefusal::Kind refusal = AccountRefusal::of(errorText);
+    if (refusal == AccountRefusal::Kind::None)
         return false;
-    const QString key =
-        refusal == Refusal::Cancelled
-            ? QStringLiteral("Unable to connect to the server.\nReason: account '%@' has been canceled")
-        : refusal == Refusal::Expired
-            ? QStringLiteral("Unable to connect to the server.\nReason: account '%@' has been expired")
-            : QStringLiteral("Unable to login to account '%@'.\nReason: password mismatch");
-    const QString message = fillTemplate(TSLocalizedString(key), {gNorvaneUserName});
+    const QString message = AccountRefusal::message(refusal, gNorvaneUserName);
     trace(message);
     TSLogger::logDaemonSession(message);
     if (!mSessionFilePath.isEmpty())
         TSLogger::writeSessionLog(message, mSessionFilePath);
-
-    const QString account = guserName;
-    if (refusal != Refusal::PasswordMismatch) {
-        QString error;
-        SchedulesArchive::update(
-            [&account](QList<NorvaneScheduleItem>& items) {
-                return items.removeIf([&account](const NorvaneScheduleItem& item) {
-                    return item.username() == account;
-                }) > 0;
-            },
-            &error);
-        if (!error.isEmpty())
-            trace("The refused account's jobs were not removed: " + error);
-    }
-    removeFromLoggedInAccounts(gNorvaneUserName);
+    for (const QString& problem : AccountRefusal::handleCancelAccount(
+             refusal, guserName, gNorvaneUserName, pathForApplicationFile(kLoggedInUserNamesListPath)))
+        trace(problem);
     closeBackupProgressWindow();
-    if (refusal == Refusal::PasswordMismatch && !mISCDPBackupRunning)
+    if (refusal == AccountRefusal::Kind::PasswordMismatch && !mISCDPBackupRunning)
         postScheduleSettings();
     clearSchedulerBackupStatus();
     trace("sendNotificationReports 02");

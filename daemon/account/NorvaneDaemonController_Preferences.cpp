@@ -5,6 +5,27 @@
 #include "DaemonTrace.h"
 #include "TSLogger.h"
 
+namespace {
+
+// A run that cannot start ends as a run refused for an empty backup set does.
+void refuseRunSetUp(NorvaneDaemonController& run, const QString& reason, const QString& notice) {
+    trace("Exit of ExecuteBackup: " + reason);
+    TSLogger::writeSessionLog("Unable to perform the Backup operation, " + reason, run.mSessionFilePath);
+    TSLogger::logDaemonSession("Unable to perform the Backup operation, " + reason);
+    run.mIsRunning = false;
+    if (run.gCurrentSchedule) {
+        run.writeBackupFailureCountToFile(*run.gCurrentSchedule, reason);
+        run.checkBackupFailurNotification(*run.gCurrentSchedule);
+    }
+    run.postScheduleSettings();
+    run.sendNotificationReports(notice);
+    run.clearSchedulerBackupStatus();
+    run.isFailureMessage = true;
+    run.logoutStr();
+}
+
+} // namespace
+
 QString NorvaneDaemonController::unreadableRunPreferences() {
     const QString daemonPath = pathForApplicationFile(kDeamonPreferencePath);
     if (!DaemonPreferences(daemonPath).read())
@@ -18,21 +39,15 @@ QString NorvaneDaemonController::unreadableRunPreferences() {
 // A run without its settings would run with the least safe ones (no SSL, none of the user's
 // exclusions), so it does not start; it ends as a run refused for an empty backup set does.
 void NorvaneDaemonController::refuseUnreadablePreferences(const QString& path) {
-    const QString reason = QString("Reason : The preference file %1 could not be read. Check the "
-                                   "application's settings.")
-                               .arg(path);
-    trace("Exit of ExecuteBackup: " + reason);
-    TSLogger::writeSessionLog("Unable to perform the Backup operation, " + reason, mSessionFilePath);
-    TSLogger::logDaemonSession("Unable to perform the Backup operation, " + reason);
-    mIsRunning = false;
-    if (gCurrentSchedule) {
-        writeBackupFailureCountToFile(*gCurrentSchedule, reason);
-        checkBackupFailurNotification(*gCurrentSchedule);
-    }
-    postScheduleSettings();
-    sendNotificationReports("Unable to perform the Backup operation, as the preference file " + path +
-                            " could not be read. Check the application's settings.");
-    clearSchedulerBackupStatus();
-    isFailureMessage = true;
-    logoutStr();
+    refuseRunSetUp(*this,
+                   QString("Reason : The preference file %1 could not be read. Check the "
+                           "application's settings.")
+                       .arg(path),
+                   "Unable to perform the Backup operation, as the preference file " + path +
+                       " could not be read. Check the application's settings.");
+}
+
+void NorvaneDaemonController::refuseIncompleteRunSetUp(const QString& key) {
+    refuseRunSetUp(*this, QString("Reason : The run's set-up lacks %1.").arg(key),
+                   "Unable to perform the Backup operation, as the run's set-up lacks " + key + ".");
 }

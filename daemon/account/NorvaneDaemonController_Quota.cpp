@@ -1,5 +1,6 @@
 #include "NorvaneDaemonController.h"
 
+#include "BackupDataSizeRun.h"
 #include "Clock.h"
 #include "DaemonTrace.h"
 #include "LoginDetails.h"
@@ -226,6 +227,38 @@ void NorvaneDaemonController::checkforBackupQuotaLimitForEngine(NorvaneProcessLi
         mTotalAvailableQuota = available - size;
         bNoBackup2GBLimit = true;
     }
+}
+
+// Only an account whose quota is known is trimmed: without one the free space reads as nothing
+// and the trim would send nothing at all.
+void NorvaneDaemonController::calculateBackupDataSizeForEngine(NorvaneProcessLib* engine,
+                                                               const std::function<void()>& then) {
+    const QString details = fillTemplate(pathForApplicationFile(kUserDetailsPath), {gNorvaneUserName});
+    if (!isNorvaneApplication() || mIsBusinessUser || mIsOrkaUser ||
+        !PathTemplate::isPlainName(gNorvaneUserName) || !QFileInfo::exists(details) ||
+        QuotaFile(details).read().total <= kQuotaMarginMb)
+        return then();
+    BackupDataSizeRun::Request request;
+    request.engine = engine == engineOne() ? 1 : 2;
+    request.tool = mTessaryExecutorPath;
+    request.user = currentTessaryUserName();
+    request.server = gServerName;
+    request.tunnel = mIsUseSSL;
+    request.computerFolder = mIsMultipleMacBackup ? multipleMacFolder() : QString();
+    request.password = gPasswordString;
+    auto* run = new BackupDataSizeRun(*mRunHost, mRunProfile, this);
+    connect(run, &BackupDataSizeRun::finished, this, [this, run, engine, then](bool) {
+        run->deleteLater();
+        // A run that ended meanwhile starts nothing; one cancelled starts no engine, and its end
+        // goes on as for a start that failed.
+        if (!mIsRunning)
+            return;
+        if (mIsBackupCancel)
+            return reportEngineNotStarted(engine);
+        checkforBackupQuotaLimitForEngine(engine);
+        then();
+    });
+    run->start(request);
 }
 
 void NorvaneDaemonController::upgradeAccount() {

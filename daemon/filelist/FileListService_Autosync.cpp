@@ -4,6 +4,7 @@
 #include "Clock.h"
 #include "DaemonTrace.h"
 #include "DateFormat.h"
+#include "DeletablePath.h"
 #include "DeleteHandlerData.h"
 #include "EngineFileJournal.h"
 #include "FMDatabase.h"
@@ -542,9 +543,9 @@ QStringList FileListService::urlForUser(const QString& user, const QString& pass
     return urls;
 }
 
+// The daemon's delete request also refuses "=", which its service reads as the start of a value.
 bool FileListService::canDeleteFile(const QString& path) {
-    static const QStringList refused{"", ".", "..", "./", "./.", "././"};
-    return !path.contains(';') && !path.contains('=') && !refused.contains(path);
+    return !path.contains('=') && DeletablePath::canDeleteFile(path);
 }
 
 void FileListService::deleteFiles(const QStringList& paths,

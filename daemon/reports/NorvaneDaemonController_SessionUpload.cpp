@@ -1,5 +1,7 @@
 #include "NorvaneDaemonController.h"
 
+#include "FolderNameRule.h"
+
 #include "Clock.h"
 #include "ComputerName.h"
 #include "DaemonTrace.h"
@@ -89,7 +91,7 @@ void NorvaneDaemonController::uploadSessionLog(const QString& closingMessage) {
 
     QString folder = mFolderNameForMultiplePCBackup;
     if (folder.isEmpty())
-        folder = getRemoteFolderName(computer);
+        folder = FolderNameRule::remoteFolderName(computer);
     if (folder.endsWith(QLatin1String("_MAC")))
         folder.chop(4);
     if (folder.isEmpty() || folder.contains('/') || folder == QLatin1String("..")) {

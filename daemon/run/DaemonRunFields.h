@@ -154,8 +154,6 @@ struct DaemonRunFields : RunTotals, RunSentFiles {
     // Multiplies the run's waits (retry delays, the wait for the writer, the pause after a stop,
     // the wait for a continuous run to give way to a scheduled job).
     double mRunWaitScale = 1.0;
-    // Counts the runs, so that a wait of an ended run does nothing in the next one.
-    quint64 mRunSerial = 0;
 
     // --- Continuous protection ---
     // Changed paths waiting for a continuous run.

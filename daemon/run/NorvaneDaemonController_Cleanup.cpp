@@ -1,7 +1,6 @@
 #include "NorvaneDaemonController.h"
 
 #include "DaemonTrace.h"
-#include "Extention.h"
 #include "NorvaneProcessLib.h"
 #include "PrivateFolder.h"
 #include "TSBackupProgressLogger.h"
@@ -15,10 +14,6 @@
 
 namespace {
 
-// A stopped engine is asked to end (it can still close its connection); one that has not ended
-// after this long is killed.
-constexpr int kStopGraceMs = 2000;
-
 const QString kConnectionFailed = QStringLiteral("Unable to continue  backup operation. Reason: Connection "
                                                  "Failed. Unable to connect to the server. Try later.");
 const QString kQuotaExceeded = QStringLiteral(
@@ -27,30 +22,17 @@ const QString kQuotaExceeded = QStringLiteral(
 } // namespace
 
 void NorvaneDaemonController::resetRunEndState() {
-    ++mRunSerial;
-    mRun.clearEndGuards();
+    mRunController.beginRun();
 }
 
 // --- Stopping the run's transfers ---
 
-// The engine may still end its transfer cleanly; a second later signal is sent only to the same
-// child, never to one a retry started meanwhile.
 void NorvaneDaemonController::stopEngine(NorvaneProcessLib* engine) {
-    if (!engine || !engine->isRunning())
-        return;
-    const qint64 child = engine->processId();
-    engine->stopProcessForRestore();
-    QTimer::singleShot(kStopGraceMs, engine, [engine, child] {
-        if (engine->isRunning() && engine->processId() == child)
-            engine->stopProcess();
-    });
+    mRunCleanup.stopEngine(engine);
 }
 
 bool NorvaneDaemonController::stopRunningEngines() {
-    const bool running = isAnyEngineRunning();
-    stopEngine(mEngineOne.get());
-    stopEngine(mEngineTwo.get());
-    return running;
+    return mRunCleanup.stopRunningEngines();
 }
 
 void NorvaneDaemonController::stopElapsedTimer() {
@@ -65,7 +47,7 @@ void NorvaneDaemonController::stopElapsedTimer() {
 
 void NorvaneDaemonController::clearRetryState() {
     isRestore = false;
-    mRun.clearRetries();
+    mRunCleanup.clearRetryState();
 }
 
 void NorvaneDaemonController::markRunEnded() {
@@ -79,10 +61,7 @@ void NorvaneDaemonController::flushRunRecords(NorvaneProcessLib* engine) {
 }
 
 void NorvaneDaemonController::clearRunLists() {
-    Extention::setTotalSizeValue(0);
-    mTotalSyncFileList.clear();
-    mEngineOneBackupFileList.clear();
-    mEngineTwoBackupFileList.clear();
+    mRunCleanup.clearRunLists();
     mUnTransferredBackupFileList.clear();
 }
 
@@ -134,8 +113,8 @@ int NorvaneDaemonController::runOutcomeStatus() {
 void NorvaneDaemonController::OperationSUcessFailure(NorvaneProcessLib* engine) {
     NorvaneProcessLib* other = engine == mEngineOne.get() ? mEngineTwo.get() : mEngineOne.get();
     if (mLogOnce || !mFilesEnumerationDone || isQuotaExceededforUser(gNorvaneUserName) || mIsBackupCancel ||
-        mIsCutoffBackup || mAccountUnderMaintananceErrFlag || mRun.mRetryCountEngine1 > 10 ||
-        mRun.mRetryCountEngine2 > 10 || isAnyEngineRunning() || (other && other->IsOperationIsRunning()) ||
+        mIsCutoffBackup || mAccountUnderMaintananceErrFlag || !mRunController.retriesAllowReport() ||
+        isAnyEngineRunning() || (other && other->IsOperationIsRunning()) ||
         IsContinueBackupOrRestoreForEngineRequire(mEngineOne.get()))
         return;
     mLogOnce = true;
@@ -158,9 +137,8 @@ void NorvaneDaemonController::OperationSUcessFailure(NorvaneProcessLib* engine) 
 // --- The normal end ---
 
 void NorvaneDaemonController::cleanUpSection() {
-    if (mRun.mCleanupCalledOnce)
+    if (!mRunController.takeRunEnd())
         return;
-    mRun.mCleanupCalledOnce = true;
     trace("cleanUpSection.2010");
     closeBackupProgressWindow();
     parseError();
@@ -376,10 +354,9 @@ void NorvaneDaemonController::clearTheBackupStatusDueToErrors(NorvaneProcessLib*
     if (isAnyEngineRunning() || mRun.mIsProgressClosedFlag)
         return;
     // No engine is left to end and hand the run on: it is closed once the writer is done.
-    if (!mFilesEnumerationDone) {
-        afterRunWait(5, [this, engine] { clearTheBackupStatusDueToErrors(engine); });
+    if (mRunController.recheckWhileWriting(!mFilesEnumerationDone,
+                                           [this, engine] { clearTheBackupStatusDueToErrors(engine); }))
         return;
-    }
     trace("Start of clearTheBackupStatusDueToErrors");
     parseError();
     postScheduleSettings();
@@ -423,9 +400,5 @@ QString NorvaneDaemonController::transferProcessesPath() const {
 }
 
 void NorvaneDaemonController::recordTransferProcesses() {
-    QStringList pids;
-    for (const NorvaneProcessLib* engine : {mEngineOne.get(), mEngineTwo.get()})
-        if (engine && engine->isRunning() && engine->processId() > 0)
-            pids << QString::number(engine->processId());
-    TransferProcessRecord(transferProcessesPath()).record(pids);
+    mRunCleanup.recordTransferProcesses(TransferProcessRecord(transferProcessesPath()));
 }

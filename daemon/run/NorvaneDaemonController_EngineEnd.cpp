@@ -10,20 +10,12 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QTimer>
 
 #include <exception>
 
 namespace {
 
-// An engine is started again while its count, before the increment, is at most this.
-constexpr int kRetryLimit = 15;
-// At one engine's first retry the other engine's count is lowered to give it retries again.
-constexpr int kOtherCountCeiling = 9;
-constexpr int kOtherCountAfterFirstRetry = 5;
-constexpr double kWriterWaitSeconds = 5;
 constexpr double kPauseAfterStopSeconds = 2;
-constexpr double kPauseAfterTunnelDropSeconds = 3;
 
 const QString kSwitchingConnection = QStringLiteral(
     "Primary connection has failed. Switching to alternate connection. Reason : Connection may fail if the "
@@ -31,12 +23,6 @@ const QString kSwitchingConnection = QStringLiteral(
 
 QString flagLine(const char* name, int value) {
     return QString("%1 is (%2)").arg(QLatin1String(name)).arg(value);
-}
-
-// The application changes the same preference file; the change is made on what it holds then.
-void storeTunnelOff(const QString& path) {
-    if (!DaemonPreferences(path).setUseSSL(false))
-        trace("The tunnel setting could not be stored in the daemon preference file");
 }
 
 void rollOverSessionCounters(NorvaneProcessLib* engine) {
@@ -51,13 +37,11 @@ void rollOverSessionCounters(NorvaneProcessLib* engine) {
 } // namespace
 
 int NorvaneDaemonController::engineNumber(const NorvaneProcessLib* engine) const {
-    if (engine && engine == mEngineOne.get())
-        return 1;
-    return engine && engine == mEngineTwo.get() ? 2 : 0;
+    return mRunEngines.numberOf(engine);
 }
 
 bool NorvaneDaemonController::isAnyEngineRunning() const {
-    return (mEngineOne && mEngineOne->isRunning()) || (mEngineTwo && mEngineTwo->isRunning());
+    return mRunEngines.isAnyRunning();
 }
 
 bool NorvaneDaemonController::isRunStopRequested() const {
@@ -68,14 +52,8 @@ bool NorvaneDaemonController::isRetryTextShown(int engine) const {
     return engine == 1 ? mProgressState.isEngineOneRetryShown() : mProgressState.isEngineTwoRetryShown();
 }
 
-// A step of the run that happens later: it is dropped when its run has ended meanwhile and a new
-// one begun, so a stale retry never starts an engine on another run's list.
 void NorvaneDaemonController::afterRunWait(double seconds, const std::function<void()>& step) {
-    const quint64 run = mRunSerial;
-    QTimer::singleShot(static_cast<int>(seconds * 1000 * mRunWaitScale), this, [this, run, step] {
-        if (run == mRunSerial)
-            guardEngineStep(step);
-    });
+    mRunController.afterRunWait(seconds, step);
 }
 
 // A failure inside the engine-end logic commits the backed-up files' records and ends the
@@ -153,60 +131,41 @@ void NorvaneDaemonController::decideAfterEngineEnd(NorvaneProcessLib* engine) {
     endPartOfEngineEnd(engine);
 }
 
-// A run that was stopped (cancel, maintenance, cut-off, the account's quota) is not retried:
-// its outcome is taken once both engines have ended.
 bool NorvaneDaemonController::scheduleRetry(NorvaneProcessLib* engine) {
-    const int number = engineNumber(engine);
-    if (number == 0)
-        return false;
-    const bool one = number == 1;
-    const bool flag = one ? mRun.mEngineOneRetryFlag : mRun.mEngineTwoRetryFlag;
-    int& count = one ? mRun.mRetryCountEngine1 : mRun.mRetryCountEngine2;
-    if (!flag || count > kRetryLimit || isRunStopRequested())
-        return false;
-    trace(one ? "Entering engine one retry block" : "Entering engine two retry block");
-    trace(one ? "In ( !mIsBackupCancel && mEngineOneRetryFlag  && (mRetryCountEngine1 <= 15))"
-              : "In  ( !mIsBackupCancel && mEngineTwoRetryFlag && (mRetryCountEngine2 <= 15))");
+    return mRunController.scheduleRetry(engine, isRunStopRequested());
+}
+
+// The cut-off time may have come while the engine ran: the retry then finds the run stopped.
+void NorvaneDaemonController::checkBeforeRetry() {
     if (mEnableCutoffFlag && mIsBackupRunning && cutOffTime.isValid() &&
         isCutoffTimeReached(cutOffTime, Clock::now())) {
         mIsCutoffBackup = true;
         stopBackupDueToCutoff();
     }
-    ++count;
-    trace(QString(one ? "mRetryCountEngine1 after incrementing : %1"
-                      : "mRetryCountEngine2 after incrementing : %1")
-              .arg(count));
-    if (count > 1)
-        leaveTunnelForRetries(one ? mEngineTwo.get() : mEngineOne.get());
-    int& otherCount = one ? mRun.mRetryCountEngine2 : mRun.mRetryCountEngine1;
-    if (count == 1 && otherCount > kOtherCountCeiling)
-        otherCount = kOtherCountAfterFirstRetry;
-    afterRunWait(retryDelaySeconds(count), [this, engine, one] {
-        if (one)
-            RetryEnginOne(engine);
-        else
-            RetryEnginTwo(engine);
-    });
-    return true;
 }
 
-// From the second retry the tunnel is taken as the cause: it is dropped for this run and the
-// later ones, the other engine is started again without it, and the user is told so.
+void NorvaneDaemonController::retryEngineAfterWait(NorvaneProcessLib* engine) {
+    if (engineNumber(engine) == 1)
+        RetryEnginOne(engine);
+    else
+        RetryEnginTwo(engine);
+}
+
 void NorvaneDaemonController::leaveTunnelForRetries(NorvaneProcessLib* other) {
-    if (mIsUseSSL) {
-        logToScheduleSessions(kSwitchingConnection);
-        logToScheduleSessions(directConnectionNotice());
-        cleanExecutables();
-        afterRunWait(kPauseAfterTunnelDropSeconds, [this, other] {
-            // Only an engine that was stopped here ends again and takes the retry.
-            if (!other || !other->isRunning())
-                return;
-            (other == mEngineOne.get() ? mRun.mEngineOneRetryFlag : mRun.mEngineTwoRetryFlag) = true;
-            stopEngine(other);
-        });
-    }
+    mRunController.leaveTunnelForRetries(other);
+}
+
+void NorvaneDaemonController::leaveTunnel() {
+    logToScheduleSessions(kSwitchingConnection);
+    logToScheduleSessions(directConnectionNotice());
+    cleanExecutables();
+}
+
+// The application changes the same preference file; the change is made on what it holds then.
+void NorvaneDaemonController::turnTunnelOff() {
     mIsUseSSL = false;
-    storeTunnelOff(pathForApplicationFile(kDeamonPreferencePath));
+    if (!DaemonPreferences(pathForApplicationFile(kDeamonPreferencePath)).setUseSSL(false))
+        trace("The tunnel setting could not be stored in the daemon preference file");
 }
 
 bool NorvaneDaemonController::takeNormalEnd(NorvaneProcessLib* engine) {
@@ -215,10 +174,11 @@ bool NorvaneDaemonController::takeNormalEnd(NorvaneProcessLib* engine) {
         return false;
     if (mBackupsetCountOnTheFly > mBackupsetFileCount && mFilesEnumerationDone)
         return false;
-    if (mBackupsetCountOnTheFly + 1 >= mBackupsetFileCount && !mFilesEnumerationDone) {
-        afterRunWait(kWriterWaitSeconds, [this, engine] { engineEnded(engine, false); });
+    if (mRunController.recheckWhileWriting(RunController::waitsForNextList(mBackupsetCountOnTheFly,
+                                                                           mBackupsetFileCount,
+                                                                           mFilesEnumerationDone),
+                                           [this, engine] { engineEnded(engine, false); }))
         return true;
-    }
     if (isRetryTextShown(1) || isRetryTextShown(2))
         return false;
     trace("Entered normal condition");
@@ -284,22 +244,22 @@ void NorvaneDaemonController::endPartOfEngineEnd(NorvaneProcessLib* engine) {
 // the run as a connection failure.
 void NorvaneDaemonController::retryOrGiveUp() {
     trace("set retry flags");
-    if (isRetryTextShown(1) && mRun.mRetryCountEngine1 <= kRetryLimit && !mRun.mEngineOneRetryFlag &&
-        mEngineOne) {
+    if (isRetryTextShown(1) && RunController::hasRetriesLeft(mRun.mRetryCountEngine1) &&
+        !mRun.mEngineOneRetryFlag && mEngineOne) {
         trace("Call explicitly retry of engine 1");
         mRun.mEngineOneRetryFlag = true;
         engineEnded(mEngineOne.get(), false);
         return;
     }
-    if (isRetryTextShown(2) && mRun.mRetryCountEngine2 <= kRetryLimit && !mRun.mEngineTwoRetryFlag &&
-        mEngineTwo) {
+    if (isRetryTextShown(2) && RunController::hasRetriesLeft(mRun.mRetryCountEngine2) &&
+        !mRun.mEngineTwoRetryFlag && mEngineTwo) {
         trace("Call explicitly retry of engine 2");
         mRun.mEngineTwoRetryFlag = true;
         engineEnded(mEngineTwo.get(), false);
         return;
     }
-    if (!isAnyEngineRunning() &&
-        (mRun.mRetryCountEngine1 > kRetryLimit || mRun.mRetryCountEngine2 > kRetryLimit)) {
+    if (!isAnyEngineRunning() && (!RunController::hasRetriesLeft(mRun.mRetryCountEngine1) ||
+                                  !RunController::hasRetriesLeft(mRun.mRetryCountEngine2))) {
         trace("Stopping both the engines since oneengine count>10 and one engine encounterd retry.");
         endRunForConnectionFailure(false);
         return;
@@ -367,7 +327,7 @@ bool NorvaneDaemonController::IsContinueBackupOrRestoreForEngineRequire(NorvaneP
 }
 
 void NorvaneDaemonController::processLoadSharingForEngine(NorvaneProcessLib* engine) {
-    runEngineKind().shareLoad(*this, engine);
+    mRunController.shareLoad(runEngineKind(), engine);
 }
 
 void NorvaneDaemonController::shareClassicLoad(NorvaneProcessLib* engine) {

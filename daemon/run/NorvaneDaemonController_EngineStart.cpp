@@ -172,16 +172,28 @@ void NorvaneDaemonController::fireBackupProcessForEnginge2WithFile(const QString
     runEngineKind().firstStart(*this, 2, listPath);
 }
 
-// Only engine one's start runs the elapsed time.
+// Only engine one's start runs the elapsed time. The list of an account with a known quota is
+// measured, and trimmed to what fits, before the engine starts.
 void NorvaneDaemonController::startClassicEngine(int engine, const QString& listPath) {
+    if (!runForAccountKind().takeList(engine, listPath))
+        return;
+    calculateBackupDataSizeForEngine(engine == 1 ? mEngineOne.get() : mEngineTwo.get(),
+                                     [this, engine] { launchClassicEngine(engine); });
+}
+
+void NorvaneDaemonController::launchClassicEngine(int engine) {
     const QString operation = QString("fireBackupProcessForEnginge%1WithFile").arg(engine);
     trace("Start of " + operation + "  ");
-    if (!runForAccountKind().startEngineOnList(engine, listPath, EngineStart::Way::FirstStart))
+    if (!runForAccountKind().launchEngine(engine, EngineStart::Way::FirstStart))
         return;
     traceEngineStarted(engine, QString("PC Flag is (%1)").arg(int(mIsUseSSL)));
     if (engine == 1)
         startElapsedTimer();
     trace("Exit of " + operation + "  ");
+}
+
+void NorvaneDaemonController::reportEngineNotStarted(NorvaneProcessLib* engine) {
+    runForAccountKind().reportNotStarted(engine);
 }
 
 void NorvaneDaemonController::startOrkaEngine(int engine, const QString& listPath) {

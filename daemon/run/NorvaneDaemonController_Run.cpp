@@ -9,6 +9,7 @@
 #include "NorvaneProcessLib.h"
 #include "PrivateFolder.h"
 #include "QuotaFile.h"
+#include "RunProfileCheck.h"
 #include "TSLogger.h"
 #include "TSUtility.h"
 #include "tessaryExtension.h"
@@ -18,21 +19,12 @@
 
 #include <cmath>
 
-namespace {
-
-bool writeCancelCode(const QString& path, const QString& code) {
-    PrivateFolder::ensure(QFileInfo(path).path());
-    return tessaryExtension::saveToFile(code, path);
-}
-
-} // namespace
-
 void NorvaneDaemonController::startRSyncOperation() {
-    writeCancelCode(schedulerCancelFilePath(), "");
+    mRunCleanup.allowOwnTransfers();
 }
 
 void NorvaneDaemonController::stopRSyncOperation() {
-    writeCancelCode(schedulerCancelFilePath(), "3");
+    mRunCleanup.stopOwnTransfers();
 }
 
 void NorvaneDaemonController::deleteProcessFileList() {
@@ -163,6 +155,11 @@ void NorvaneDaemonController::ExecuteBackup() {
     }
     if (const QString unreadable = unreadableRunPreferences(); !unreadable.isEmpty()) {
         refuseUnreadablePreferences(unreadable);
+        return;
+    }
+    if (const QString missing = RunProfileCheck::missingKey(mRunProfile, &runEngineKind(), *mRunHost);
+        !missing.isEmpty()) {
+        refuseIncompleteRunSetUp(missing);
         return;
     }
     if (isCutoffCoincidence()) {

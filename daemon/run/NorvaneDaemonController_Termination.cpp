@@ -26,7 +26,7 @@ void NorvaneDaemonController::stopForTermination(int signal) {
     trace(QString("The daemon stops (signal %1)").arg(signal));
     const bool runWasGoing = mIsRunning || mIsBackupRunning || isAnyEngineRunning();
     // Steps the run had scheduled for later belong to a run that is over.
-    ++mRunSerial;
+    mRunController.dropWaitingSteps();
     endFileListWriterForTermination();
     endEnginesForTermination();
     mContinuousProtection->stopCDP();

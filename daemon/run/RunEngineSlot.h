@@ -1,23 +1,21 @@
 #pragma once
 
-#include "TwoEngineRun.h"
-
-#include <memory>
+#include "RunEnginePair.h"
 
 class NorvaneProcessLib;
 
 // One engine of the daemon's current run, by the name the daemon's areas know it by: the run
-// owns its engines, and a run made anew for another engine kind has engines of its own. Empty
-// while the daemon has made no run.
+// owns its engines, and the next run has engines of its own. Empty while the daemon has made no
+// run.
 class RunEngineSlot {
 public:
-    RunEngineSlot(const std::unique_ptr<TwoEngineRun>& run, int number) : mRun(run), mNumber(number) {}
+    RunEngineSlot(const RunEnginePair& engines, int number) : mEngines(engines), mNumber(number) {}
 
-    NorvaneProcessLib* get() const { return mRun ? mRun->engine(mNumber) : nullptr; }
+    NorvaneProcessLib* get() const { return mEngines.engine(mNumber); }
     NorvaneProcessLib* operator->() const { return get(); }
     explicit operator bool() const { return get() != nullptr; }
 
 private:
-    const std::unique_ptr<TwoEngineRun>& mRun;
+    const RunEnginePair& mEngines;
     int mNumber;
 };

@@ -4,20 +4,10 @@
 
 namespace {
 
-// Retries 7 to 14 wait long: the server is given time to come back.
-constexpr int kFirstLongRetry = 7;
-constexpr int kLastLongRetry = 14;
-constexpr double kShortRetrySeconds = 10;
-constexpr double kLongRetrySeconds = 120;
 // The cut-off counts as reached up to this many seconds before its time.
 constexpr int kCutoffLeadSeconds = 30;
 
 } // namespace
-
-double RunRules::retryDelaySeconds(int retryCount) {
-    return retryCount >= kFirstLongRetry && retryCount <= kLastLongRetry ? kLongRetrySeconds
-                                                                         : kShortRetrySeconds;
-}
 
 bool RunRules::isCutoffTimeReached(const QDateTime& cutOff, const QDateTime& now) {
     const QTime cut = cutOff.toLocalTime().time();

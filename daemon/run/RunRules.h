@@ -3,12 +3,10 @@
 #include <QDateTime>
 #include <QString>
 
-// The run's fixed rules, which read nothing of a run: the delay before a retry, the cut-off's
-// test and the line that reports it, and the sizes a time estimate suits. The controller derives
-// from it, so that the names read as the controller's own.
+// The run's fixed rules, which read nothing of a run: the cut-off's test and the line that
+// reports it, and the sizes a time estimate suits. The controller derives from it, so that the
+// names read as the controller's own.
 struct RunRules {
-    // Seconds before the retry with this count: 120 for the 7th to 14th, 10 otherwise.
-    static double retryDelaySeconds(int retryCount);
     // The cut-off is a time of day: only hours, minutes and seconds of the local time count, so
     // a cut-off stored on another day (or on the other side of a daylight-saving change) still
     // stops the run at the time the user set. It is taken as reached up to 30 seconds early.

@@ -5,8 +5,8 @@ using Brand = AccountDetailsHandler::Brand;
 
 AccountService::AccountService(const StandinStorage& storage, const QString& defaultWebHost)
     : mAccounts(storage), mDetails(mAccounts, defaultWebHost), mLookups(mAccounts), mListing(mAccounts),
-      mNotifications(storage), mOrkaConfiguration(mAccounts), mVersions(storage), mInstallations(storage),
-      mWebManagement(mAccounts) {
+      mRemoteFolders(mAccounts), mNotifications(storage), mOrkaConfiguration(mAccounts), mVersions(storage),
+      mInstallations(storage), mWebManagement(mAccounts) {
     addAccountRoutes();
     addListingRoutes();
     addNotificationRoutes();
@@ -69,6 +69,14 @@ void AccountService::addListingRoutes() {
                              "/cgi-bin/delete.cgi", "/cgi-bin/delete_long.cgi"})
         mRouter.add(path, Methods::GetOnly,
                     [&listing](const ServiceRequest& r) { return listing.deletePaths(r); });
+    const RemoteFolderHandler& folders = mRemoteFolders;
+    for (const char* path : {"/cgi-bin/compute_size.cgi", "/cgi-bin/compute_size_long.cgi"})
+        mRouter.add(path, Methods::GetOnly,
+                    [&folders](const ServiceRequest& r) { return folders.folderSize(r); });
+    mRouter.add("/cgi-bin/enable_snapshots", Methods::GetOnly,
+                [&folders](const ServiceRequest& r) { return folders.switchSnapshots(r, true); });
+    mRouter.add("/cgi-bin/disable_snapshots", Methods::GetOnly,
+                [&folders](const ServiceRequest& r) { return folders.switchSnapshots(r, false); });
 }
 
 void AccountService::addNotificationRoutes() {

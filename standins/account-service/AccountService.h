@@ -6,6 +6,7 @@
 #include "InstallationCountHandler.h"
 #include "NotificationHandler.h"
 #include "OrkaConfigurationHandler.h"
+#include "RemoteFolderHandler.h"
 #include "RequestRouter.h"
 #include "ServiceAccounts.h"
 #include "VersionCheckHandler.h"
@@ -32,6 +33,7 @@ private:
     AccountDetailsHandler mDetails;
     AccountLookupHandler mLookups;
     FileListingHandler mListing;
+    RemoteFolderHandler mRemoteFolders;
     NotificationHandler mNotifications;
     OrkaConfigurationHandler mOrkaConfiguration;
     VersionCheckHandler mVersions;

@@ -29,11 +29,25 @@ std::optional<QByteArray> record(const QString& absolute, const QString& path) {
 
 FileListingHandler::FileListingHandler(const ServiceAccounts& accounts) : mAccounts(accounts) {}
 
+std::optional<QByteArray> FileListingHandler::takeStagedReply(const StandinAccount& account) const {
+    const QString file = account.values().value(kNextListingReplyFile).toString();
+    if (file.isEmpty())
+        return std::nullopt;
+    mAccounts.update(account.user(), [](StandinAccount& entry) {
+        entry.setText(kNextListingReplyFile, QString());
+        return true;
+    });
+    QFile staged(file);
+    return staged.open(QIODevice::ReadOnly) ? staged.readAll() : QByteArray();
+}
+
 ServiceReply FileListingHandler::list(const ServiceRequest& request) const {
     const ServiceAccounts::Login login =
         mAccounts.logIn(request.value("user"), request.value("passwd"), ServiceAccounts::Names::StorageOnly);
     if (login.outcome != ServiceAccounts::Outcome::LoggedIn)
         return ServiceReply::text("Invalid account.");
+    if (std::optional<QByteArray> staged = takeStagedReply(login.account))
+        return ServiceReply::text(*staged);
     const std::optional<QByteArray> rawPath = request.raw("path");
     if (!rawPath)
         return ServiceReply::text("Invalid path.");

@@ -26,6 +26,10 @@ public:
     // "path1", "path2", ... (several paths) or "path" (one path).
     ServiceReply deletePaths(const ServiceRequest& request) const;
 
+    static constexpr const char* kNextListingReplyFile = "nextListingReplyFile";
+
 private:
+    std::optional<QByteArray> takeStagedReply(const StandinAccount& account) const;
+
     const ServiceAccounts& mAccounts;
 };

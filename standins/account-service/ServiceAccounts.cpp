@@ -33,6 +33,11 @@ ServiceAccounts::Login ServiceAccounts::logIn(const std::optional<QString>& user
     return login;
 }
 
+// A store of its own: the service's reading store answers from the table as it was read.
+bool ServiceAccounts::update(const QString& user, const std::function<bool(StandinAccount&)>& change) const {
+    return StandinAccountStore(mStorage).update(user, change);
+}
+
 qint64 ServiceAccounts::usedBytes(const StandinAccount& account) const {
     return StoredTotals::of(mStorage, account).usedBytes;
 }

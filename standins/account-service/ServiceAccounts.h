@@ -4,6 +4,7 @@
 #include "StandinAccountStore.h"
 #include "StandinStorage.h"
 
+#include <functional>
 #include <optional>
 
 // The account service's view of the accounts table: who may log in with which name and
@@ -29,6 +30,8 @@ public:
     // The account of a storage or service user name, without a password.
     std::optional<StandinAccount> find(const QString& user) const;
     QList<StandinAccount> all() const { return mStore.all(); }
+    // Changes a storage user's entry under the table's lock (StandinAccountStore::update).
+    bool update(const QString& user, const std::function<bool(StandinAccount&)>& change) const;
     // Stored "quotaUsedBytes", else the size of the account's stored files.
     qint64 usedBytes(const StandinAccount& account) const;
     // The quota to report: "quotaBytes", or 1 TiB for an account without a limit (0).

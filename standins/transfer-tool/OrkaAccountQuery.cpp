@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QThread>
@@ -48,6 +49,8 @@ int OrkaAccountQuery::run() {
             QString("<quota quota_used=\"%1\" files_count=\"%2\"/>").arg(totals.usedBytes).arg(totals.files));
         return 0;
     }
+    if (mCommandLine.has("--get-size"))
+        return sizeFolder();
     if (rate)
         return measureRate();
     listFolder();
@@ -60,6 +63,23 @@ int OrkaAccountQuery::measureRate() {
     const QString rate = QString::asprintf("%.2fkB/s", double(mAccount.linkRateKBps()));
     mOutput.record(QString("<rate trf_type=\"%1\" trf_rate=\"%2\" FileTransferRate=\"%2\"/>")
                        .arg(mCommandLine.has("--trf-downrate") ? "download" : "upload", rate));
+    return 0;
+}
+
+int OrkaAccountQuery::sizeFolder() {
+    const QString folder = mStorage.dataFolder(mAccount.user()) + mTarget.path();
+    if (!QFileInfo(folder).isDir()) {
+        mOutput.error("orka: change_dir \"" + mTarget.path() + "\" failed: No such file or directory (2)");
+        return 23;
+    }
+    qint64 bytes = 0;
+    qint64 files = 0;
+    QDirIterator walk(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (walk.hasNext()) {
+        bytes += QFileInfo(walk.next()).size();
+        ++files;
+    }
+    mOutput.record(QString("<size folder_size=\"%1\" files_count=\"%2\"/>").arg(bytes).arg(files));
     return 0;
 }
 

@@ -13,6 +13,8 @@
 //   check only reads whether the run was refused
 //   "--calc-quota": '<quota quota_used="<bytes>" files_count="<n>"/>', the same sum the account
 //   details report
+//   "--get-size": '<size folder_size="<bytes>" files_count="<n>"/>' of the files under the
+//   target folder
 //   "--trf-downrate", "--trf-uprate": after a few seconds of measuring (a stop ends them at
 //   once, with nothing printed), one record of the account's link rate ("linkRateKBps") in
 //   kilobytes per second: '<rate trf_type="download" trf_rate="512.00kB/s" FileTransferRate=".."/>'
@@ -28,6 +30,7 @@ public:
 
 private:
     void listFolder();
+    int sizeFolder();
     int measureRate();
     bool waitFor(qint64 milliseconds);
 

@@ -16,7 +16,7 @@ struct Vocabulary {
 const Vocabulary& classicVocabulary() {
     static const Vocabulary vocabulary{
         {"--relative", "--no-relative", "--compress", "--inplace", "--progress"},
-        "vtzn",
+        "vtznjJ",
         {"--bwlimit", "--block-size", "--timeout", "--port"},
         {"--files-from", "--errlog-from", "--chk-cancel", "--bw-file", "--proxy"},
         {"--proxy"},
@@ -27,8 +27,8 @@ const Vocabulary& classicVocabulary() {
 const Vocabulary& orkaVocabulary() {
     static const Vocabulary vocabulary{
         {"--relative", "--no-relative", "--add-progress", "--xml-output", "--backup-log", "--thumbnail",
-         "--delete-items", "--deletefrom-trash", "--auth-list2", "--calc-quota", "--trf-downrate",
-         "--trf-uprate"},
+         "--delete-items", "--deletefrom-trash", "--auth-list2", "--calc-quota", "--get-size",
+         "--trf-downrate", "--trf-uprate"},
         "v",
         {"--timeout", "--port"},
         {"--files-from", "--errlog-from", "--chk-cancel", "--bw-file", "--temp", "--pvt-key", "--proxy"},

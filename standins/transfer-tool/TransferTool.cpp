@@ -3,6 +3,7 @@
 #include "AccessCheck.h"
 #include "ClassicDownload.h"
 #include "ClassicLoginCheck.h"
+#include "ClassicSizeRun.h"
 #include "ClassicUpload.h"
 #include "ControlFiles.h"
 #include "FileList.h"
@@ -61,7 +62,8 @@ int TransferTool::run() {
         operands.size() == 1 && RemoteTarget::isRemote(operands.at(0)))
         return runDelete();
     const bool query = mCommandLine.has("--auth-list2") || mCommandLine.has("--calc-quota") ||
-                       mCommandLine.has("--trf-downrate") || mCommandLine.has("--trf-uprate");
+                       mCommandLine.has("--get-size") || mCommandLine.has("--trf-downrate") ||
+                       mCommandLine.has("--trf-uprate");
     if (mVariant.isOrka() && query && operands.size() == 1 && RemoteTarget::isRemote(operands.at(0)))
         return runAccountQuery();
     return fail(1, {mVariant.selfName() + ": this combination of operands is not supported: " +
@@ -116,9 +118,13 @@ int TransferTool::runUpload() {
     int code = 0;
     if (!passProxy(target, storage, &code))
         return code;
+    const bool sizeRun = !mVariant.isOrka() && (mCommandLine.count('j') > 0 || mCommandLine.count('J') > 0);
+    if (sizeRun && mCommandLine.count('j') > 0 && mCommandLine.count('J') > 0)
+        return fail(1, {self + ": -j and -J ask for the sizes of two engines at once"});
     StandinAccountStore store(storage, StandinAccountStore::Reading::OncePerStore);
+    // A size run sends nothing, so a fault asked for the account's next transfer is left for it.
     const std::optional<StandinAccount> account =
-        admit(store, target, AccessCheck::Access::Write, true, &code);
+        admit(store, target, AccessCheck::Access::Write, !sizeRun, &code);
     if (!account)
         return code;
     if (!PrivateFolder::ensure(storage.dataFolder(account->user())))
@@ -126,6 +132,8 @@ int TransferTool::runUpload() {
     if (mVariant.isOrka())
         return OrkaUpload(mCommandLine, target, *account, storage, list, mOutput).run();
     store.writeRsyncSecrets();
+    if (sizeRun)
+        return ClassicSizeRun(mCommandLine, target, list, mProxy, mOutput).run();
     return ClassicUpload(mCommandLine, target, *account, list, mProxy, mOutput).run();
 }
 

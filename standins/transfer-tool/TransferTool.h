@@ -20,7 +20,8 @@ class StandinAccountStore;
 // service's checks refuse what the real service refuses, and runs the operation.
 //   classic, "-n" and one remote operand: the login check
 //   classic or Orka, a local source and a remote target with "--files-from=": an upload,
-//   unless the account's entry asks its transfers to fail (TransferFault)
+//   unless the account's entry asks its transfers to fail (TransferFault); classic with "-j" or
+//   "-J": the size run of engine one or two instead (ClassicSizeRun)
 //   classic, a remote source and a local folder with "--files-from=": a download (the same
 //   faults apply)
 //   Orka, "--delete-items" and one remote operand: a delete of the listed account paths

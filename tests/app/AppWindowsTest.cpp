@@ -19,7 +19,10 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -148,4 +151,25 @@ TEST(AppWindows, TheInformationWindowPointsAtItsButtonAndAClickInTheMainWindowCl
     EXPECT_EQ(actions.first().value(0).toString(), "closeInfoWindow:");
     windows.closeInfoWindow();
     EXPECT_TRUE(QTest::qWaitFor([&] { return balloon == nullptr || !balloon->isVisible(); }, 5000));
+}
+
+// The question of a scheduled run in the way: Return takes the default "No"; only a click on
+// "Yes" stops the scheduled run.
+TEST(AppWindows, TheQuestionWhoseDefaultIsNoAnswersYesOnlyWhenClicked) {
+    appTestApp();
+    AppWindows windows(QStringLiteral("Norvane for Mac"));
+    const auto answerWith = [&](const std::function<void(QMessageBox*)>& act) {
+        QTimer::singleShot(0, [&] {
+            if (QTest::qWaitFor([] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); },
+                                10000))
+                act(qobject_cast<QMessageBox*>(QApplication::activeModalWidget()));
+        });
+        return windows.askNoOrYes("Norvane for Mac", "Stop the scheduled backup?");
+    };
+    EXPECT_FALSE(answerWith([](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); }));
+    EXPECT_TRUE(answerWith([](QMessageBox* box) {
+        for (QAbstractButton* button : box->buttons())
+            if (button->text() == "Yes")
+                button->click();
+    }));
 }

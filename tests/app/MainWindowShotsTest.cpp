@@ -7,6 +7,7 @@
 #include "ProgressWindow.h"
 #include "Shots.h"
 #include "TSBackgroundView.h"
+#include "TSOutlineView.h"
 #include "TSSpinningProgressCell.h"
 #include "TempRoot.h"
 #include "ToolBarSet.h"
@@ -78,12 +79,15 @@ void checkShot(const ShotCase& test) {
         EXPECT_EQ(window.logoView()->size(), QSize(130, 50)) << test.name;
         EXPECT_EQ(window.shareButton()->isVisible(), test.share) << test.name;
         EXPECT_EQ(window.trashButton()->isVisible(), test.trash) << test.name;
-        EXPECT_EQ(window.remoteOutline()->headerItem()->text(1), test.remoteRoot) << test.name;
+        const QAbstractItemModel* remote = window.remoteOutline()->model();
+        ASSERT_NE(remote, nullptr) << test.name;
+        EXPECT_EQ(remote->headerData(1, Qt::Horizontal), test.remoteRoot) << test.name;
         EXPECT_EQ(window.upgradeButton()->toolTip(),
                   test.remoteRoot == "My Norvane" ? "Upgrade Account" : "Firewall Guidance")
             << test.name;
-        EXPECT_EQ(window.remoteOutline()->headerItem()->text(0), QString(QChar(0x2A00))) << test.name;
-        EXPECT_EQ(window.remoteOutline()->columnCount(), test.orka ? 5 : 4) << test.name;
+        EXPECT_EQ(remote->headerData(0, Qt::Horizontal), QString(QChar(0x2A00))) << test.name;
+        const QHeaderView* header = window.remoteOutline()->header();
+        EXPECT_EQ(header->count() - header->hiddenSectionCount(), test.orka ? 5 : 4) << test.name;
         for (const char* pane : {"DefaultBackupSetView", "LocalOutline", "RemoteOutline", "BackupSetTable"}) {
             const QWidget* found = window.findChild<QWidget*>(pane);
             ASSERT_NE(found, nullptr) << test.name << " " << pane;

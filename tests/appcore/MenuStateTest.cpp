@@ -134,9 +134,9 @@ TEST(MenuState, TheRemoteTreesMenu) {
          false},
         {"delete under a sheet", folder, with(loggedIn(), &MenuState::mainWindowHasSheet),
          "deleteRemoteFolder:", false},
-        {"share of the key folder", {true, "/Encrypted_Data", true, 0}, loggedIn(), "shareFiles:", false},
-        {"rename", file, loggedIn(), "renameRemoteItem:", true},
-        {"nothing selected", {}, loggedIn(), "renameRemoteItem:", false},
+        {"share of the key folder", {true, "/Encrypted_Data", true, 0}, loggedIn(), "onShare:", false},
+        {"rename", file, loggedIn(), "onRename:", true},
+        {"nothing selected", {}, loggedIn(), "onRename:", false},
     };
     for (const Case& test : cases)
         EXPECT_EQ(enabled(ViewMenus::remoteOutlineMenu(test.selection, test.state), test.tag), test.expected)

@@ -107,6 +107,34 @@ TEST_F(QuotaRecalculationWorld, TheTotalAloneKeepsTheUsedFigureAndLeavesNoReques
     EXPECT_EQ(failed.count(), 0);
 }
 
+// "10485760:1048576<tab>ok" is a used quota of 1024 MB; the HTML page of a refused login is no
+// answer and leaves the stored figures alone.
+TEST_F(QuotaRecalculationWorld, TheUsedQuotaIsTheSecondKilobyteFieldAndAnHtmlAnswerStoresNothing) {
+    QVariantMap entry = world.classicAccount("p&#+w");
+    entry.insert("quotaBytes", qint64(10485760) * 1024);
+    entry.insert("quotaUsedBytes", qint64(1048576) * 1024);
+    world.putAccount("alice", entry);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(details).path()));
+    ASSERT_TRUE(QuotaFile(details).store(5, 7));
+    struct Case {
+        const char* password;
+        double used;
+        int failures;
+    };
+    for (const Case& c : {Case{"wrong", 7.0, 1}, Case{"p&#+w", 1024.0, 0}}) {
+        QuotaRecalculation::Account brandB = account();
+        brandB.storagePassword = c.password;
+        brandB.accountUser.clear();
+        QuotaRecalculation recalculation;
+        QSignalSpy finished(&recalculation, &QuotaRecalculation::finished);
+        QSignalSpy failed(&recalculation, &QuotaRecalculation::recalculationFailed);
+        recalculation.runScriptForQuotaRecalculation(brandB);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 1; }, 60000));
+        EXPECT_DOUBLE_EQ(QuotaFile(details).read().used, c.used) << c.password;
+        EXPECT_EQ(failed.count(), c.failures) << c.password;
+    }
+}
+
 TEST_F(QuotaRecalculationWorld, AStoppedRecalculationStoresNothing) {
     QuotaRecalculation recalculation;
     QSignalSpy finished(&recalculation, &QuotaRecalculation::finished);

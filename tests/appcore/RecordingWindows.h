@@ -18,6 +18,8 @@ public:
     QStringList sheetTexts;
     std::optional<QRect> frame;
     PreferenceController* preferences = nullptr;
+    // The model the remote outline is given.
+    RemoteTreeModel* remoteTree = nullptr;
 
     void showLoginWindow() override { calls << "showLoginWindow"; }
     void hideLoginWindow() override { calls << "hideLoginWindow"; }
@@ -27,6 +29,7 @@ public:
     void closeSessionWindows() override { calls << "closeSessionWindows"; }
     void raiseFrontWindow() override { calls << "raiseFrontWindow"; }
     void renderMenus(const QList<MenuSection>&) override { calls << "renderMenus"; }
+    void showRemoteTree(RemoteTreeModel& model) override { remoteTree = &model; }
     QList<SheetRequest> sheets;
 
     void beginSheet(const SheetRequest& request) override {
@@ -37,6 +40,18 @@ public:
     bool askYesNo(const QString&, const QString& text) override {
         questions << text;
         return answers.isEmpty() ? false : answers.takeFirst();
+    }
+    // The answers to the questions whose default is "No", in order; none left answers "No".
+    QList<bool> noOrYesAnswers;
+    bool askNoOrYes(const QString&, const QString& text) override {
+        questions << text;
+        return noOrYesAnswers.isEmpty() ? false : noOrYesAnswers.takeFirst();
+    }
+    void closeProgressWindow() override { calls << "closeProgressWindow"; }
+    QList<RunWindowState> progressStates;
+    void renderProgressWindow(const RunWindowState& state) override {
+        calls << "renderProgressWindow " + state.boxTitle;
+        progressStates << state;
     }
     void openUrl(const QUrl& url) override { calls << "openUrl " + url.toString(); }
     void showProgressWindow(const QString& title, const std::optional<QRect>& stored) override {

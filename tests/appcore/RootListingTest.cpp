@@ -1,12 +1,15 @@
 #include "DistributedNotificationCenter.h"
 #include "MultipleMacState.h"
 #include "NorvaneforMacController.h"
+#include "RecordingWindows.h"
+#include "RemoteTreeModel.h"
 #include "RootListingJob.h"
 #include "ShellWorld.h"
 #include "StandinWorld.h"
 
 #include <QDBusConnection>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -71,6 +74,35 @@ TEST_F(RootListingWorld, AnUndecidedAccountHoldingThisComputersFolderIsSwitchedO
     ASSERT_TRUE(state.setDisabled("alice"));
     controller->checkForMultiplePCFlag(finished.first().at(1).toList());
     EXPECT_EQ(state.entryFor("alice").choice, MultipleMacState::Choice::Off) << "the user's own choice stays";
+}
+
+// The listing of the top folder after a login becomes the remote outline's rows; an expanded
+// folder asks the controller for its own listing.
+TEST_F(RootListingWorld, TheTopFolderFillsTheRemoteOutline) {
+    DistributedNotificationCenter center{QDBusConnection(QStringLiteral("no bus"))};
+    RecordingWindows windows;
+    QObject owner;
+    NorvaneforMacController* controller = NorvaneforMacController::init(center, &owner);
+    controller->setWindows(&windows);
+    ASSERT_NE(windows.remoteTree, nullptr);
+    RemoteTreeModel& tree = *windows.remoteTree;
+    AccountSession& session = controller->session();
+    session.gNorvaneUserName = "alice";
+    session.guserName = "alice";
+    session.gPasswordString = "p&#+w";
+    session.gQuotaServerName = account().server;
+
+    // As the window's opening asks for it.
+    static_cast<LifecycleServices*>(controller)->fetchFilesFromServer("/");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tree.rowCount() == 2; }, 60000));
+    EXPECT_EQ(tree.index(0, RemoteTreeModel::NameColumn).data().toString(), "OFFICEMAC_MAC");
+    EXPECT_EQ(tree.index(1, RemoteTreeModel::NameColumn).data().toString(), "Documents");
+    EXPECT_EQ(tree.rowIconOf(*tree.nodeAtPath("/OFFICEMAC_MAC")).kind, RowIcon::Kind::Computer);
+    EXPECT_EQ(tree.index(1, RemoteTreeModel::CheckColumn).data(RemoteTreeModel::kPathRole), "/Documents");
+
+    QSignalSpy wanted(&tree, &RemoteTreeModel::childrenWanted);
+    tree.fetchMore(tree.index(1, RemoteTreeModel::CheckColumn));
+    EXPECT_EQ(wanted.size(), 1);
 }
 
 } // namespace

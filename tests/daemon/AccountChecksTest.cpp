@@ -1,6 +1,7 @@
 #include "Clock.h"
 #include "DaemonTestApp.h"
 #include "DaemonWorld.h"
+#include "FolderNameRule.h"
 #include "HostPaths.h"
 #include "NorvaneDaemonController.h"
 #include "PropertyList.h"
@@ -321,7 +322,7 @@ TEST(MultipleComputerFolder, NamesAreCleanedToOneFolder) {
                                                {"-- desk/top --", "DESK_TOP_MAC"},
                                                {"café", "CAFÉ_MAC"}};
     for (const auto& [name, folder] : cases)
-        EXPECT_EQ(Controller::getRemoteFolderName(name), folder) << name.toStdString();
+        EXPECT_EQ(FolderNameRule::remoteFolderName(name), folder) << name.toStdString();
 }
 
 TEST_F(AccountChecks, TheTopFolderListingDecidesTheComputersFolderAndAFailureKeepsTheSetting) {

@@ -460,7 +460,7 @@ TEST_F(FileListWriterRun, QuotaTrimmingKeepsWhatFitsAndLeavesTheListWholeWithout
     tessaryExtension::saveToFile("/already/changed\n", run.pathForApplicationFile(41));
     run.updateTransferFilesForEngine(run.engineOne(), &limit, 100);
     EXPECT_EQ(listLines(source), (QStringList{"/already/changed", small, medium}));
-    EXPECT_EQ(limit, 1);
+    EXPECT_DOUBLE_EQ(limit, 1 - 15 / 1048576.0) << "every byte kept is counted";
 }
 
 TEST_F(FileListWriterRun, ASourceFileIsReplacedOnlyByAListThatExists) {

@@ -541,6 +541,35 @@ TEST_F(ScheduledRunScenarios, AnOrkaRunStoresTheSpaceItSentAndTheNextRunStopsAtT
     EXPECT_FALSE(QFileInfo::exists(world.stored(kUser, later)));
 }
 
+// Before each classic engine starts, the transfer tool's size run says what its list would send,
+// and a list larger than the free space is cut to what fits, counting each file's bytes: forty
+// files of 600 KB against 21 MB free keep 35. Counted in whole megabytes each would cost nothing
+// and all forty would go. Both engines send at once (a slow link keeps the first busy), so the
+// second trim sees what the first left.
+TEST_F(ScheduledRunScenarios, AClassicRunSendsOnlyWhatTheFreeSpaceHolds) {
+    constexpr qint64 kFileBytes = 600 * 1024;
+    constexpr double kTotalMb = 21.4;
+    useAccount(Kind::Classic, {{"linkRateKBps", 2048}, {"quotaBytes", qint64(kTotalMb * 1048576)}});
+    storeQuotaFigure("TOTALQUOTASIZE", kTotalMb);
+    storeQuotaFigure("USEDQUOTASIZE", 0);
+    makeLargeSet("home/alice/Quota set", 40, kFileBytes);
+    scheduleDueJob({world.path("home/alice/Quota set")});
+    DaemonRun daemon(world);
+    ASSERT_TRUE(waitFor([this] { return runEnded(); }, 120)) << unfinishedRun().toStdString() << "\n"
+                                                             << scheduleSessionText().toStdString();
+
+    EXPECT_EQ(storedFileCount(world), 35) << scheduleSessionText().toStdString();
+    // One size run of each engine, each on its own source list.
+    QStringList sizeRuns;
+    for (const QStringList& run : world.toolRuns()) {
+        if (run.contains("-j") || run.contains("-J"))
+            sizeRuns << (run.contains("-j") ? "-j " : "-J ") + run.filter("--files-from=").value(0);
+    }
+    sizeRuns.sort();
+    EXPECT_EQ(sizeRuns, (QStringList{"-J --files-from=" + accountFile("SchedulerSourceBFilePath"),
+                                     "-j --files-from=" + accountFile("SchedulerSourceAFilePath")}));
+}
+
 // --- A daemon killed in the middle of a run ---
 
 class KilledDaemonRun : public ScheduledRunScenarios, public ::testing::WithParamInterface<TreeCase> {};

@@ -85,4 +85,33 @@ TEST(LocalizableTables, TheStoredPrivateKeyIsTheFileTheRunsRead) {
     }
 }
 
+// The transfer tool's size run is told only the source list; it writes the request list, the
+// increment list and the size ("ListA", "IncrementListA", "SizeA" for "-j", "B" for "-J") beside
+// it. A configured path anywhere else is a file no one writes, and the quota trim never cuts.
+TEST(LocalizableTables, TheSizeRunsFilesLieBesideEachProgramsSourceLists) {
+    TempRoot root;
+    struct Program {
+        const char* sources[2];
+        const char* prefix;
+    };
+    const Program programs[] = {
+        {{"SourceAFilePath", "SourceBFilePath"}, "InteractiveBackupRequest"},
+        {{"SchedulerSourceAFilePath", "SchedulerSourceBFilePath"}, "ScheduleBackupRequest"}};
+    for (const QString& brand : kBrands) {
+        const QVariantMap table = PropertyList::readDictionary(tablePath(brand));
+        const auto pathOf = [&](const QString& key) {
+            return QDir::cleanPath(HostPaths::expand(table.value(key).toString().replace("%@", "alice")));
+        };
+        for (const Program& program : programs) {
+            for (int side = 0; side < 2; ++side) {
+                const QString folder = QFileInfo(pathOf(program.sources[side])).path();
+                const QString letter = side == 0 ? "A" : "B";
+                for (const char* file : {"List", "IncrementList", "Size"})
+                    EXPECT_EQ(pathOf(program.prefix + QString(file) + letter), folder + "/" + file + letter)
+                        << brand.toStdString() << " " << program.prefix << file << letter.toStdString();
+            }
+        }
+    }
+}
+
 } // namespace

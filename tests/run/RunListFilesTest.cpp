@@ -2,6 +2,7 @@
 #include "RunHost.h"
 #include "RunProfile.h"
 #include "TempRoot.h"
+#include "TraceCapture.h"
 #include "tessaryExtension.h"
 
 #include <QDir>
@@ -47,6 +48,10 @@ const ProfileCase kProfiles[] = {
      "InteractiveBackupProgressFilePath",
      {"SourceAFilePath", "SourceBFilePath"}},
 };
+
+void writeText(const QString& path, const QString& text) {
+    ASSERT_TRUE(RunListFiles::writeFile({{"fileName", path}, {"bakupsetContents", text}}));
+}
 
 QString readText(const QString& path) {
     return tessaryExtension::loadStringFromFile(path);
@@ -105,7 +110,7 @@ TEST(RunListFiles, ASourceFileThatCannotBeWrittenStopsTheRunAndLeavesNoEarlierLi
     }
 }
 
-// The trim keeps what fits in whole megabytes; when its result cannot be written the engine must
+// The trim keeps what fits; when its result cannot be written the engine must
 // not go on with the whole list either.
 TEST(RunListFiles, TheQuotaTrimKeepsWhatFitsAndAFailedTrimStopsTheRun) {
     for (const ProfileCase& c : kProfiles) {
@@ -129,7 +134,7 @@ TEST(RunListFiles, TheQuotaTrimKeepsWhatFitsAndAFailedTrimStopsTheRun) {
         tessaryExtension::saveToFile("/changed\n", host.runFilePath(c.profile.files.incrementList[1]));
         EXPECT_TRUE(files.updateTransferFilesForEngine(2, &limit)) << c.name;
         EXPECT_EQ(readText(source), "/changed\n" + small) << c.name;
-        EXPECT_EQ(limit, 2) << c.name;
+        EXPECT_DOUBLE_EQ(limit, 2 - 10 / 1048576.0) << c.name;
         EXPECT_EQ(host.stops, 0) << c.name;
 
         blockWriting(source);
@@ -137,6 +142,106 @@ TEST(RunListFiles, TheQuotaTrimKeepsWhatFitsAndAFailedTrimStopsTheRun) {
         EXPECT_FALSE(QFileInfo::exists(source)) << c.name;
         EXPECT_EQ(host.stops, 1) << c.name;
         EXPECT_EQ(host.lines.size(), 1) << c.name;
+    }
+}
+
+// Files under a megabyte cost what they hold: counted in whole megabytes they would cost nothing
+// and every one of them would be kept. What the first engine keeps is gone for the second.
+TEST(RunListFiles, TheQuotaTrimCountsBytesInTheRequestedOrderAcrossBothEngines) {
+    constexpr qint64 kTenthOfMegabyte = 1048576 / 10;
+    struct Case {
+        const char* name;
+        double free;
+        QList<int> tenthsOne;
+        QList<int> tenthsTwo;
+        QList<int> keptOne;
+        QList<int> keptTwo;
+    };
+    const Case cases[] = {
+        {"three of 0.6 against 1", 10 / 10.0, {6, 6, 6}, {}, {0}, {}},
+        {"a later small one still fits", 10 / 10.0, {6, 6, 3}, {}, {0, 2}, {}},
+        {"the first alone is too large", 5 / 10.0, {6, 2, 2}, {}, {1, 2}, {}},
+        {"the second engine gets what is left", 15 / 10.0, {6, 6}, {4, 3}, {0, 1}, {1}},
+        {"the second engine fills the rest", 18 / 10.0, {6, 6}, {4, 3}, {0, 1}, {0}},
+    };
+    for (const ProfileCase& profile : kProfiles) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(profile.name) + ": " + c.name);
+            TempRoot root;
+            RecordingHost host(root);
+            RunListFiles files(host, profile.profile);
+            double free = c.free;
+            for (int engine : {1, 2}) {
+                const QList<int>& tenths = engine == 1 ? c.tenthsOne : c.tenthsTwo;
+                QStringList requested;
+                for (qsizetype i = 0; i < tenths.size(); ++i) {
+                    const QString path = root.path(QString("data/%1/%2.bin").arg(engine).arg(i));
+                    ASSERT_TRUE(RunListFiles::writeFile(
+                        {{"fileName", path},
+                         {"bakupsetContents", QByteArray(tenths[i] * kTenthOfMegabyte, 'x')}}));
+                    requested << path.mid(1);
+                }
+                const int index = engine - 1;
+                writeText(host.runFilePath(profile.profile.files.requestList[index]), requested.join('\r'));
+                writeText(host.runFilePath(profile.profile.files.incrementList[index]), "");
+                ASSERT_TRUE(files.updateTransferFilesForEngine(engine, &free));
+                QStringList expected;
+                for (int kept : engine == 1 ? c.keptOne : c.keptTwo)
+                    expected << "/" + requested[kept];
+                EXPECT_EQ(readText(files.sourcePath(engine)), expected.join('\n')) << "engine " << engine;
+            }
+            EXPECT_GE(free, 0);
+        }
+    }
+}
+
+// The size run's files tell what the trim may choose from; without them the list is not cut to
+// nothing but sent as it is, and the trace says why.
+TEST(RunListFiles, WithoutTheSizeRunsFilesTheListStaysWholeAndTheTraceSaysSo) {
+    enum class Damage { Missing, Unreadable };
+    struct Case {
+        const char* name;
+        int file; // 0 request list, 1 increment list, 2 size file
+        Damage damage;
+    };
+    const Case cases[] = {
+        {"no request list", 0, Damage::Missing},   {"unreadable request list", 0, Damage::Unreadable},
+        {"no increment list", 1, Damage::Missing}, {"unreadable increment list", 1, Damage::Unreadable},
+        {"no size file", 2, Damage::Missing},      {"unreadable size file", 2, Damage::Unreadable},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempRoot root;
+        TraceCapture trace;
+        RecordingHost host(root);
+        const RunProfile profile = RunProfile::application();
+        RunListFiles files(host, profile);
+        const QString source = files.sourcePath(1);
+        ASSERT_TRUE(RunListFiles::writeFile({{"fileName", source}, {"bakupsetContents", "/whole\n/list"}}));
+        const QString big = root.path("data/big.bin");
+        ASSERT_TRUE(
+            RunListFiles::writeFile({{"fileName", big}, {"bakupsetContents", QByteArray(2048, 'x')}}));
+        const QString paths[] = {host.runFilePath(profile.files.requestList[0]),
+                                 host.runFilePath(profile.files.incrementList[0]),
+                                 host.runFilePath(profile.files.requestSize[0])};
+        const QString texts[] = {big, "", "2048"};
+        for (int i = 0; i < 3; ++i) {
+            if (i != c.file)
+                writeText(paths[i], texts[i]);
+        }
+        // A folder in the file's place: no reader gets text from it, whoever runs the test.
+        if (c.damage == Damage::Unreadable)
+            QDir().mkpath(paths[c.file]);
+
+        if (c.file == 2) {
+            EXPECT_EQ(files.getBackupsetSize(1), 0.0);
+        } else {
+            double free = 0.001;
+            ASSERT_TRUE(files.updateTransferFilesForEngine(1, &free));
+            EXPECT_EQ(readText(source), "/whole\n/list");
+            EXPECT_EQ(free, 0.001);
+        }
+        EXPECT_TRUE(trace.contains(paths[c.file])) << trace.lines().join("\n").toStdString();
     }
 }
 

@@ -146,7 +146,10 @@ TransferProcesses transferProcessesOf(const StandinWorld& world) {
         const auto hasArgument = [&arguments](const std::function<bool(const QByteArray&)>& test) {
             return std::any_of(arguments.cbegin(), arguments.cend(), test);
         };
-        if (tools.contains(program) && hasArgument([&root](const QByteArray& argument) {
+        // A size run ("-j"/"-J") reads the same list but sends nothing: it is no transfer.
+        const bool sizeRun =
+            hasArgument([](const QByteArray& argument) { return argument == "-j" || argument == "-J"; });
+        if (tools.contains(program) && !sizeRun && hasArgument([&root](const QByteArray& argument) {
                 return argument.startsWith("--files-from=" + root + "/");
             }))
             found.tools << pid;

@@ -83,6 +83,25 @@ void StandinWorld::putAccount(const QString& user, const QVariantMap& values) {
     PropertyList::write(mStorage + "/accounts.plist", table);
 }
 
+bool StandinWorld::takeSnapshot(const QString& user, int number) {
+    const QString data = mStorage + "/data/" + user;
+    const QString snapshot = mStorage + "/snapshots/" + user + "/" + QString::number(number);
+    if (!QDir().mkpath(snapshot))
+        return false;
+    QDirIterator walk(data, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                      QDirIterator::Subdirectories);
+    while (walk.hasNext()) {
+        const QFileInfo entry(walk.next());
+        const QString copy = snapshot + "/" + QDir(data).relativeFilePath(entry.filePath());
+        const bool made = entry.isDir() ? QDir().mkpath(copy)
+                                        : QFile::copy(entry.filePath(), copy) &&
+                                              QFile::setPermissions(copy, QFile::ReadOwner | QFile::ReadUser);
+        if (!made)
+            return false;
+    }
+    return true;
+}
+
 QVariantMap StandinWorld::classicAccount(const QString& password) const {
     return {{"password", password}, {"kind", "classic"}, {"state", "active"}, {"storageServer", "127.0.0.1"}};
 }

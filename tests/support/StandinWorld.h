@@ -42,6 +42,9 @@ public:
     QString stored(const QString& user, const QString& accountPath) const;
 
     void putAccount(const QString& user, const QVariantMap& values);
+    // Nightly snapshot n of the user: a copy of the stored files as they are now, each file
+    // read-only; false when a file could not be copied.
+    bool takeSnapshot(const QString& user, int number);
     QVariantMap classicAccount(const QString& password) const;
     QVariantMap orkaAccount(const QString& password) const;
 

@@ -1,6 +1,8 @@
 #include "ClassicEngine.h"
 
 #include "EngineStarts.h"
+#include "ErrorTables.h"
+#include "FailedFileLines.h"
 #include "RunProfile.h"
 #include "TSLocalizedString.h"
 
@@ -18,13 +20,12 @@ void ClassicEngine::shareLoad(EngineStarts& starts, NorvaneProcessLib* engine) c
     starts.shareClassicLoad(engine);
 }
 
-ErrorClassifier::Verdict ClassicEngine::classifyError(const QString& text, int status,
-                                                      ErrorClassifier::Source source, bool) const {
-    return ErrorClassifier::classic(text, status, source);
+const ErrorTable& ClassicEngine::errorTable() const {
+    return ErrorTables::classic();
 }
 
 std::optional<QString> ClassicEngine::failedFileReport(const QString& line) const {
-    return ErrorClassifier::classicFailedFile(line);
+    return FailedFileLines::classicReport(line);
 }
 
 const EngineLayouts& ClassicEngine::layouts(const RunProfile& profile) const {

@@ -9,8 +9,7 @@ public:
     ClassicEngine();
     void firstStart(EngineStarts& starts, int engine, const QString& list) const override;
     void shareLoad(EngineStarts& starts, NorvaneProcessLib* engine) const override;
-    ErrorClassifier::Verdict classifyError(const QString& text, int status, ErrorClassifier::Source source,
-                                           bool underMaintenance) const override;
+    const ErrorTable& errorTable() const override;
     std::optional<QString> failedFileReport(const QString& line) const override;
 
 protected:

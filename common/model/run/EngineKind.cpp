@@ -93,3 +93,23 @@ QProcessEnvironment EngineKind::environment(QProcessEnvironment base, const QStr
 QString EngineKind::rateText(int share) const {
     return ThrottleFiles::rateText(share, mTraits.ratesAsShare);
 }
+
+ErrorClassifier::Verdict EngineKind::classifyError(const QString& text, int status,
+                                                   ErrorClassifier::Source source, bool underMaintenance,
+                                                   ErrorClassifier::Column column) const {
+    return ErrorClassifier::classify(errorTable(), column,
+                                     ErrorClassifier::beforeSummary(text, mTraits.summaryKey), status, source,
+                                     underMaintenance);
+}
+
+QString EngineKind::missingLayout(const RunProfile& profile) const {
+    const EngineLayouts& all = layouts(profile);
+    for (int engine = 0; engine < 2; ++engine) {
+        const QString name = QString("%1 %2 engine %3 options").arg(mTraits.toolWord);
+        if (all.firstStart[engine].options.isEmpty())
+            return name.arg("first start").arg(engine + 1);
+        if (all.loadSharing[engine].options.isEmpty())
+            return name.arg("load sharing").arg(engine + 1);
+    }
+    return QString();
+}

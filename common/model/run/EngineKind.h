@@ -2,6 +2,7 @@
 
 #include "EngineStart.h"
 #include "ErrorClassifier.h"
+#include "ErrorRow.h"
 
 #include <QProcessEnvironment>
 #include <QStringList>
@@ -29,6 +30,9 @@ public:
     virtual ~EngineKind() = default;
 
     CommandLine commandLine(const RunProfile& profile, const EngineStart& start) const;
+    // The first of the profile's layouts for this kind without options, as the trace names it;
+    // empty when every way of starting each engine has its options.
+    QString missingLayout(const RunProfile& profile) const;
     // The child's own environment: the password never goes into the program's environment, and
     // engine two runs with a plain shell.
     QProcessEnvironment environment(QProcessEnvironment base, const QString& password,
@@ -53,10 +57,11 @@ public:
     // Helpers that start the tool on their own (the extended-attribute upload) start it this way.
     bool speaksOrkaProtocol() const { return mTraits.speaksOrkaProtocol; }
 
+    // What the program whose column is read makes of an error text of this kind's tool;
     // underMaintenance: an earlier text of the run found the account under maintenance.
-    virtual ErrorClassifier::Verdict classifyError(const QString& text, int status,
-                                                   ErrorClassifier::Source source,
-                                                   bool underMaintenance) const = 0;
+    ErrorClassifier::Verdict classifyError(const QString& text, int status, ErrorClassifier::Source source,
+                                           bool underMaintenance, ErrorClassifier::Column column) const;
+    virtual const ErrorTable& errorTable() const = 0;
     virtual std::optional<QString> failedFileReport(const QString& line) const = 0;
 
     virtual void firstStart(EngineStarts& starts, int engine, const QString& list) const = 0;
@@ -77,6 +82,8 @@ protected:
         bool ratesAsShare = false;
         QString throttleFileKey;
         bool speaksOrkaProtocol = false;
+        // The tool's closing line after per-file failures; empty when only the whole text decides.
+        QString summaryKey = QString();
     };
 
     explicit EngineKind(Traits traits) : mTraits(std::move(traits)) {}

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -55,8 +56,8 @@ QString pathOf(const QString& folder, const std::string& name, bool plainName, b
 
 } // namespace
 
-FileListWalk::FileListWalk(Delegate& delegate, const QString& listPathTemplate)
-    : mDelegate(delegate), mListPathTemplate(listPathTemplate) {}
+FileListWalk::FileListWalk(Delegate& delegate, const QString& listPathTemplate, SystemFolders systemFolders)
+    : mDelegate(delegate), mListPathTemplate(listPathTemplate), mSystemFolders(std::move(systemFolders)) {}
 
 bool FileListWalk::isListablePath(const QString& path) {
     return !path.contains('\n') && !path.contains('\r') && !path.contains(QChar(0));
@@ -125,6 +126,8 @@ FileListWalk::Step FileListWalk::walkTopLevelEntry(const QString& entry, bool qu
         mDelegate.unlistablePath(entry);
         return Step::GoOn;
     }
+    if (reachable && S_ISDIR(status.st_mode) && isSystemFolder(entry))
+        return Step::GoOn;
     if (!reachable || !S_ISDIR(status.st_mode)) {
         if (S_ISREG(own.st_mode))
             listTopLevelFile(entry);
@@ -203,6 +206,8 @@ FileListWalk::Step FileListWalk::visitEntry(const Entry& entry, const QByteArray
         leaveOutNonRegular(path);
         return Step::GoOn;
     }
+    if (entry.isFolder && isSystemFolder(path))
+        return Step::GoOn;
     if (mDelegate.excludes(path)) {
         markExcluded(path);
         return Step::GoOn;
@@ -263,6 +268,13 @@ void FileListWalk::leaveOutLink(const QString& path) {
         markExcluded(path);
     else
         mDelegate.linkLeftOut(path);
+}
+
+bool FileListWalk::isSystemFolder(const QString& path) const {
+    if (!mSystemFolders.contains(path))
+        return false;
+    TraceSink::trace(QString("A system folder is not walked: %1").arg(path));
+    return true;
 }
 
 void FileListWalk::refreshRunState() {

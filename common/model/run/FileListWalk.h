@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SystemFolders.h"
+
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QString>
@@ -10,7 +12,8 @@
 #include <vector>
 
 // The walk of the file-list writer: goes through the top-level entries of a backup set and
-// everything inside their folders (symbolic links are not followed), leaves out what the delegate
+// everything inside their folders (symbolic links are not followed, the system's folders are not
+// entered: SystemFolders), leaves out what the delegate
 // excludes, what no list file could carry and what is not a regular file (the symbolic links
 // among them are handed to the delegate by name), and deals the files
 // found alternately into list A (engine one: the 1st, 3rd, ... file) and list B (engine two). A
@@ -72,8 +75,10 @@ public:
         virtual void listNotWritten(int files) = 0;
     };
 
-    // listPathTemplate holds "%d" where the list number goes.
-    FileListWalk(Delegate& delegate, const QString& listPathTemplate);
+    // listPathTemplate holds "%d" where the list number goes; the system's folders are this
+    // machine's unless a test gives its own.
+    FileListWalk(Delegate& delegate, const QString& listPathTemplate,
+                 SystemFolders systemFolders = SystemFolders::ofThisSystem());
 
     Outcome walk(const QStringList& topLevelEntries);
 
@@ -115,9 +120,11 @@ private:
     void markExcluded(const QString& path);
     void leaveOutNonRegular(const QString& path);
     void leaveOutLink(const QString& path);
+    bool isSystemFolder(const QString& path) const;
 
     Delegate& mDelegate;
     QString mListPathTemplate;
+    SystemFolders mSystemFolders;
     // The lists being filled, as the text they are written with: list A (engine one), list B.
     struct PendingList {
         QByteArray text;

@@ -1,6 +1,8 @@
 #include "OrkaEngine.h"
 
 #include "EngineStarts.h"
+#include "ErrorTables.h"
+#include "FailedFileLines.h"
 #include "RunProfile.h"
 
 OrkaEngine::OrkaEngine()
@@ -13,7 +15,8 @@ OrkaEngine::OrkaEngine()
                         .takesProxy = true,
                         .ratesAsShare = true,
                         .throttleFileKey = "BandwidthThrottleFilePathForOrka",
-                        .speaksOrkaProtocol = true}) {}
+                        .speaksOrkaProtocol = true,
+                        .summaryKey = ErrorTables::orkaSummaryKey()}) {}
 
 void OrkaEngine::firstStart(EngineStarts& starts, int engine, const QString& list) const {
     starts.startOrkaEngine(engine, list);
@@ -23,14 +26,12 @@ void OrkaEngine::shareLoad(EngineStarts& starts, NorvaneProcessLib* engine) cons
     starts.shareOrkaLoad(engine);
 }
 
-ErrorClassifier::Verdict OrkaEngine::classifyError(const QString& text, int status,
-                                                   ErrorClassifier::Source source,
-                                                   bool underMaintenance) const {
-    return ErrorClassifier::orka(text, status, source, underMaintenance);
+const ErrorTable& OrkaEngine::errorTable() const {
+    return ErrorTables::orka();
 }
 
 std::optional<QString> OrkaEngine::failedFileReport(const QString& line) const {
-    return ErrorClassifier::orkaFailedFile(line);
+    return FailedFileLines::orkaReport(line);
 }
 
 const EngineLayouts& OrkaEngine::layouts(const RunProfile& profile) const {

@@ -2,20 +2,32 @@
 
 #include "FileListWalk.h"
 #include "RunHost.h"
+#include "TraceSink.h"
 #include "tessaryExtension.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
-#include <cmath>
+#include <optional>
 
 namespace {
 
 constexpr double kBytesPerMegabyte = 1048576.0;
 
-QStringList candidateEntries(const QString& path) {
-    const QString text = QFileInfo::exists(path) ? tessaryExtension::loadStringFromFile(path) : QString();
+// The text of a file the size run writes; none, with a trace line naming the file and why, when it
+// is missing or cannot be read.
+std::optional<QString> sizeRunFile(const QString& path) {
+    QString error;
+    const QString text = tessaryExtension::loadStringFromFile(path, &error);
+    if (!text.isNull())
+        return text;
+    TraceSink::trace(QString("The size run's file %1 cannot be read (%2)")
+                         .arg(path, error.isEmpty() ? QStringLiteral("not a regular file") : error));
+    return std::nullopt;
+}
+
+QStringList candidateEntries(const QString& text) {
     QStringList entries;
     for (const QString& entry : text.split(QRegularExpression("[\r\n]"))) {
         if (!entry.isEmpty() && entry != QLatin1String(" "))
@@ -42,32 +54,39 @@ bool RunListFiles::setSourceFileContents(const QString& listPath, int engine) {
     return writeSource(engine, tessaryExtension::loadStringFromFile(listPath));
 }
 
+// Bytes, not whole megabytes, are counted: a file under a megabyte costs what it holds, so the
+// kept files never hold more than was free.
 bool RunListFiles::updateTransferFilesForEngine(int engine, double* availableLimit) {
     const int index = engine == 1 ? 0 : 1;
-    const QString requests = mHost.runFilePath(mFiles.requestList[index]);
-    const QString increments = mHost.runFilePath(mFiles.incrementList[index]);
-    if (!QFileInfo::exists(requests) && !QFileInfo::exists(increments))
+    const std::optional<QString> requests = sizeRunFile(mHost.runFilePath(mFiles.requestList[index]));
+    const std::optional<QString> increments = sizeRunFile(mHost.runFilePath(mFiles.incrementList[index]));
+    if (!requests || !increments) {
+        TraceSink::trace(
+            QString("The list of engine %1 is sent as it is: the size run left no lists").arg(engine));
         return true;
-    QStringList kept = candidateEntries(increments);
-    for (QString entry : candidateEntries(requests)) {
+    }
+    QStringList kept = candidateEntries(*increments);
+    double availableBytes = *availableLimit * kBytesPerMegabyte;
+    for (QString entry : candidateEntries(*requests)) {
         if (!entry.startsWith('/'))
             entry.prepend('/');
         const QFileInfo file(entry);
         if (!file.exists())
             continue;
-        const double megabytes = std::floor(double(file.size()) / kBytesPerMegabyte);
-        if (megabytes > *availableLimit)
+        const double bytes = double(file.size());
+        if (bytes > availableBytes)
             continue;
-        *availableLimit -= megabytes;
+        availableBytes -= bytes;
         kept << entry;
     }
+    *availableLimit = availableBytes / kBytesPerMegabyte;
     return writeSource(engine, kept.join('\n'));
 }
 
 double RunListFiles::getBackupsetSize(int engine) const {
-    const QString text =
-        tessaryExtension::loadStringFromFile(mHost.runFilePath(mFiles.requestSize[engine == 1 ? 0 : 1]))
-            .trimmed();
+    const std::optional<QString> size =
+        sizeRunFile(mHost.runFilePath(mFiles.requestSize[engine == 1 ? 0 : 1]));
+    const QString text = size.value_or(QString()).trimmed();
     if (text.isEmpty() || text == QLatin1String("0"))
         return 0.0;
     return text.toDouble() / kBytesPerMegabyte;

@@ -22,11 +22,11 @@ public:
     // False, with the run stopped, when the source file could not be written.
     bool setSourceFileContents(const QString& listPath, int engine);
     // The quota trim: the engine's source file becomes its increment list and those of its
-    // requested files that still fit the available megabytes, which it lowers by what it keeps.
-    // Whole megabytes count, a part of one not at all. Without either list the source file stays
-    // whole. False, with the run stopped, when the source file could not be written.
+    // requested files that still fit the available megabytes, which it lowers by the bytes it keeps.
+    // When either list is missing or unreadable the source file stays whole (a trace line says
+    // so). False, with the run stopped, when the source file could not be written.
     bool updateTransferFilesForEngine(int engine, double* availableLimit);
-    // Megabytes of the engine's request size file; 0 without one.
+    // Megabytes of the engine's request size file; 0, with a trace line, without one.
     double getBackupsetSize(int engine) const;
     // {"fileName": path, "bakupsetContents": text}, written as a list file.
     static bool writeFile(const QVariantMap& details);

@@ -78,8 +78,18 @@ RunProfile RunProfile::daemon() {
                       "Close Progress window.7",
                       QString(),
                       "Contents of the Backup set: "};
-    return RunProfile{"daemon",  daemonClassic(), daemonOrka(), "DSSLPort",         "NonSSLPort",
-                      QString(), files,           texts,        "SessionUpload/Sch"};
+    return RunProfile{.name = "daemon",
+                      .classic = daemonClassic(),
+                      .orka = daemonOrka(),
+                      .tunnelPortKey = "DSSLPort",
+                      .directPortKey = "NonSSLPort",
+                      .fixedOrkaPortOption = QString(),
+                      .files = files,
+                      .errorColumn = ErrorClassifier::Column::Daemon,
+                      .transferToolKeys = {"SchedulerExecuterPath", "ExecuterPathOrka"},
+                      .cancelFileKey = "SchedulerRSyncCancelFilePath",
+                      .texts = texts,
+                      .sessionUploadFolder = "SessionUpload/Sch"};
 }
 
 RunProfile RunProfile::application() {
@@ -96,7 +106,16 @@ RunProfile RunProfile::application() {
                       "Closing process window.3",
                       "Successfully logged on to '%1' account",
                       "Content of the current backup set: "};
-    return RunProfile{
-        "application", applicationClassic(), applicationOrka(), "SSLPort", "NonSSLPort", "--port=443", files,
-        texts,         "SessionUpload/Int"};
+    return RunProfile{.name = "application",
+                      .classic = applicationClassic(),
+                      .orka = applicationOrka(),
+                      .tunnelPortKey = "SSLPort",
+                      .directPortKey = "NonSSLPort",
+                      .fixedOrkaPortOption = "--port=443",
+                      .files = files,
+                      .errorColumn = ErrorClassifier::Column::Application,
+                      .transferToolKeys = {"ExecuterPath", "ExecuterPathOrka"},
+                      .cancelFileKey = "RSyncCancelFilePath",
+                      .texts = texts,
+                      .sessionUploadFolder = "SessionUpload/Int"};
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "EngineLayout.h"
+#include "ErrorClassifier.h"
 
 #include <QString>
+#include <QStringList>
 
 // What differs between the programs that run the two engines, as data: the command-line layouts
 // of each engine kind and the ports. The code that starts engines reads it and never asks which
@@ -38,7 +40,6 @@ struct RunProfile {
         QString contentsLine;
     };
 
-
     QString name;
     EngineLayouts classic;
     EngineLayouts orka;
@@ -48,6 +49,14 @@ struct RunProfile {
     // The Orka engines' port option; empty: the run's own, which follows the server set-up.
     QString fixedOrkaPortOption;
     Files files;
+    // The column of the engine kinds' error tables this program reads.
+    ErrorClassifier::Column errorColumn = ErrorClassifier::Column::Daemon;
+    // Keys of the configuration table for the program's own transfer tools: a recorded process
+    // is stopped as left over only while it runs one of these.
+    QStringList transferToolKeys;
+    // Key of the configuration table for the file the program's own tools watch for a stop: the
+    // programs run as the same user, and a stop of one program's run must leave the other's.
+    QString cancelFileKey;
     Texts texts;
     // Where the run's session record waits for its upload, in the account's folder.
     QString sessionUploadFolder;

@@ -31,13 +31,14 @@ void TransferProcessRecord::record(const QStringList& pids) const {
     tessaryExtension::saveToFile(pids.join('\n'), mPath);
 }
 
-// Only a recorded process that is still the user's own and runs one of the transfer tools is
-// stopped: a pid reused by another program since the crash is left alone.
-void TransferProcessRecord::stopLeftOver() const {
+// Only a recorded process that is still the user's own and runs one of the program's transfer
+// tools is stopped: a pid reused by another program since the crash (the other program's own
+// transfers included) is left alone.
+void TransferProcessRecord::stopLeftOver(const QStringList& toolKeys) const {
     const QString recorded = tessaryExtension::loadStringFromFile(mPath);
     QFile::remove(mPath);
     QStringList tools;
-    for (const char* key : {"SchedulerExecuterPath", "ExecuterPathOrka"}) {
+    for (const QString& key : toolKeys) {
         const QString tool = QFileInfo(TSLocalizedString(key)).canonicalFilePath();
         if (!tool.isEmpty())
             tools << tool;

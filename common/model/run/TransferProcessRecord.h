@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RunProfile.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -11,9 +13,9 @@ public:
 
     // Keeps the ids, one a line; without any the file goes.
     void record(const QStringList& pids) const;
-    // Start-up: stops the recorded processes that are still this user's and run a transfer
-    // tool, and forgets the record.
-    void stopLeftOver() const;
+    // Start-up: stops the recorded processes that are still this user's and run one of the
+    // program's own transfer tools (keys of the configuration table), and forgets the record.
+    void stopLeftOver(const QStringList& toolKeys = RunProfile::daemon().transferToolKeys) const;
 
 private:
     QString mPath;

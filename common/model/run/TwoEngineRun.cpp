@@ -155,9 +155,15 @@ void TwoEngineRun::traceOutcome(FileListWalk::Outcome outcome) {
 }
 
 bool TwoEngineRun::startEngineOnList(int number, const QString& listPath, EngineStart::Way way) {
+    return takeList(number, listPath) && launchEngine(number, way);
+}
+
+bool TwoEngineRun::takeList(int number, const QString& listPath) {
+    return mListFiles.setSourceFileContents(listPath, number);
+}
+
+bool TwoEngineRun::launchEngine(int number, EngineStart::Way way) {
     NorvaneProcessLib* process = engine(number);
-    if (!mListFiles.setSourceFileContents(listPath, number))
-        return false;
     ++mListsStarted;
     EngineStart start = mHost.prepareEngineStart(number, way);
     start.way = way;

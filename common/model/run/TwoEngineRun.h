@@ -56,10 +56,18 @@ public:
     // when the walk is done and the other engine idle. True when the engine was started again.
     bool afterEngineEnd(NorvaneProcessLib* engine);
 
-    // Starts the engine (1 or 2) on the list: the list becomes its source file, and the profile
-    // and kind make its command line. False, with the reason traced and logged and the engine's
-    // end reported a second later, when it could not be started.
+    // Starts the engine (1 or 2) on the list: takeList(), then launchEngine().
     bool startEngineOnList(int engine, const QString& listPath, EngineStart::Way way);
+    // The list becomes the engine's source file; false, with the run stopped by its host, when
+    // the source file could not be written.
+    bool takeList(int engine, const QString& listPath);
+    // Starts the engine on its source file, with the command line the profile and kind make.
+    // False, with the reason traced and logged and the engine's end reported a second later, when
+    // it could not be started.
+    bool launchEngine(int engine, EngineStart::Way way);
+    // The engine's end is told a second later, as for a start that failed, so that the program's
+    // engine-end logic goes on.
+    void reportNotStarted(NorvaneProcessLib* engine);
 
     // The command line of the start by the profile and kind; none, with the missing value traced
     // and logged, when the profile cannot fill it.
@@ -99,7 +107,6 @@ private:
     void traceOutcome(FileListWalk::Outcome outcome);
     void endIfIdle();
     void countSentFiles(const QString& text);
-    void reportNotStarted(NorvaneProcessLib* engine);
 
     // NorvaneProcessLibController: the engines tell the run, which tells the host.
     void updateProgress(const QString& text, NorvaneProcessLib* engine) override;

@@ -378,6 +378,24 @@ void houseGlyph(QPainter& p) {
     p.drawPolygon(house, 7);
 }
 
+void noGlyph(QPainter&) {}
+
+// The remote browser's computer folder: a screen on a stand, in the windows' blue.
+void computer(QPainter& p, const QSizeF& size) {
+    p.scale(size.width() / 32.0, size.height() / 32.0);
+    QLinearGradient glass(0, 5, 0, 22);
+    glass.setColorAt(0, QColor(150, 196, 244));
+    glass.setColorAt(1, QColor(80, 136, 210));
+    p.setPen(QPen(QColor(40, 90, 160), 1.5));
+    p.setBrush(glass);
+    p.drawRoundedRect(QRectF(3.5, 5.5, 25, 17), 2, 2);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(40, 90, 160));
+    const QPointF stand[] = {{13, 23}, {19, 23}, {21, 27}, {11, 27}};
+    p.drawPolygon(stand, 4);
+    p.drawRoundedRect(QRectF(8, 27, 16, 2.5), 1, 1);
+}
+
 void clockGlyph(QPainter& p) {
     p.setBrush(Qt::NoBrush);
     p.drawEllipse(QPointF(16, 18.5), 6.5, 6.5);
@@ -487,6 +505,8 @@ int main(int argc, char** argv) {
         {"Movies", {32, 32}, place(filmGlyph)},
         {"Home", {32, 32}, place(houseGlyph)},
         {"timemachine", {32, 32}, place(clockGlyph)},
+        {"browser_folder", {32, 32}, place(noGlyph)},
+        {"browser_computer", {32, 32}, computer},
         {"nve_schedule_label", {400, 34}, scheduleLabel},
     };
     for (const auto& image : images) {

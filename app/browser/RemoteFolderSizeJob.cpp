@@ -1,0 +1,161 @@
+#include "RemoteFolderSizeJob.h"
+
+#include "ClearKeyFile.h"
+#include "FolderSizeData.h"
+#include "RemotePaths.h"
+#include "RemoteWorkerState.h"
+#include "ServiceQuery.h"
+#include "TSLogger.h"
+#include "TSSYNCParser.h"
+#include "TSUtility.h"
+#include "tessaryExtension.h"
+
+#include <QThread>
+
+const QString RemoteFolderSizeJob::kMaintenanceAlert =
+    QStringLiteral("Your account is under maintenance. Try later.");
+const QString RemoteFolderSizeJob::kFailureAlert =
+    QStringLiteral("Unable to retrieve the file size at this moment. Try again later. ");
+
+namespace {
+
+constexpr int kSizeOption = 6;
+constexpr unsigned long kStopRepeatMs = 100;
+constexpr double kBytesPerKilobyte = 1024.0;
+
+RemoteFolderSizeJob::Result classicSize(const RemoteAccount& account, const QString& path,
+                                        RemoteWorkerState& state) {
+    const QString script = account.olderScripts ? QStringLiteral("/cgi-bin/compute_size.cgi")
+                                                : QStringLiteral("/cgi-bin/compute_size_long.cgi");
+    SynchronousWrapper::Request request;
+    request.url = QUrl(ServiceQuery::url(
+        "https", account.webDavServer, script,
+        {{"user", account.storageUser},
+         {"pass", account.storagePassword},
+         {"path", RemotePaths::requestPath(path, account.accountUser, account.storageUser)}}));
+    SynchronousWrapper::Error error;
+    const QByteArray reply = state.wrapper.sendSynchronousRequest(request, &error);
+    RemoteFolderSizeJob::Result result;
+    result.kilobytes = error.isNull() ? RemoteFolderSizeJob::kilobytesOfReply(QString::fromUtf8(reply)) : -1;
+    return result;
+}
+
+RemoteFolderSizeJob::Result orkaSize(const RemoteAccount& account, const QString& path,
+                                     RemoteWorkerState& state) {
+    const ClearKeyFile key =
+        account.tool.privateKey
+            ? ClearKeyFile::forStoredKey(account.storageUser, ClearKeyFile::Owner::Application)
+            : ClearKeyFile();
+    QStringList arguments{"-v",           "--get-size", "--timeout=900", account.tool.proxyArgument,
+                          "--xml-output", "--port=443"};
+    if (account.tool.privateKey)
+        arguments << "--pvt-key=" + key.path();
+    arguments << account.tool.user + "@" + account.tool.server + "::tessary" + path;
+    QString error;
+    const QString output = OrkaQuotaCheck::runTool(state.command, account.tool, arguments, &error);
+    RemoteFolderSizeJob::Result result;
+    if (!error.isEmpty()) {
+        TSLogger::logInteractiveTrace("Unable to fetch folder size. Reason: " + error.left(1000).trimmed());
+        result.kilobytes = error.contains(OrkaQuotaCheck::kMaintenance) ? -2 : -1;
+        return result;
+    }
+    QString size;
+    QString count;
+    FolderSizeData record;
+    for (const QString& line : output.split('\n')) {
+        if (TSSYNCParser::ParseLineStr(line, record, kSizeOption) != 0)
+            continue;
+        if (!record.folderSize().isNull())
+            size = record.folderSize();
+        if (!record.totalFilesCount().isNull())
+            count = record.totalFilesCount();
+    }
+    result.kilobytes = (size.isEmpty() ? 0.0 : size.toDouble()) / kBytesPerKilobyte;
+    result.filesCount = count.isEmpty() ? QStringLiteral("0") : count;
+    return result;
+}
+
+} // namespace
+
+RemoteFolderSizeJob::RemoteFolderSizeJob(const RemoteAccount& account, const Folder& folder, QObject* parent)
+    : QObject(parent), mAccount(account), mFolder(folder) {}
+
+RemoteFolderSizeJob::~RemoteFolderSizeJob() {
+    cancel();
+}
+
+double RemoteFolderSizeJob::kilobytesOfReply(const QString& reply) {
+    const QStringList parts = reply.split(' ');
+    if (parts.size() < 2)
+        return -1;
+    bool numeric = false;
+    const double kilobytes = QString(parts.at(0)).remove('\n').toDouble(&numeric);
+    return numeric && kilobytes >= 0 ? kilobytes : -1;
+}
+
+QString RemoteFolderSizeJob::shownName(const QString& path, const RemoteAccount& account,
+                                       const Folder& folder) {
+    QString name = QString(path).remove(QChar('%'));
+    if (!folder.showMachineName) {
+        QStringList components = name.split('/');
+        components = components.mid(2);
+        name = "/" + components.join('/');
+    }
+    if (folder.brandA && !account.storageUser.isEmpty())
+        name.replace(account.storageUser, account.accountUser);
+    return name;
+}
+
+void RemoteFolderSizeJob::start() {
+    cancel();
+    const auto state = std::make_shared<RemoteWorkerState>();
+    mState = state;
+    mThread = QThread::create([this, state, account = mAccount, path = mFolder.path] {
+        Result result = account.isOrka ? orkaSize(account, path, *state) : classicSize(account, path, *state);
+        if (!state->cancelled)
+            QMetaObject::invokeMethod(
+                this, [this, state, result] { deliver(state, result); }, Qt::QueuedConnection);
+    });
+    mThread->start();
+}
+
+void RemoteFolderSizeJob::deliver(const std::shared_ptr<RemoteWorkerState>& state, Result result) {
+    if (state->cancelled || state != mState)
+        return;
+    reap();
+    const QString name = shownName(mFolder.path, mAccount, mFolder);
+    if (result.kilobytes == -2) {
+        result.alert = kMaintenanceAlert;
+    } else if (result.kilobytes < 0) {
+        result.alert = kFailureAlert;
+    } else if (mAccount.isOrka) {
+        result.failed = false;
+        result.alert =
+            QString("Size of folder '%1'  is %2\nContains: %3 files")
+                .arg(name, TSUtility::formatedFileSizeAsString(result.kilobytes * kBytesPerKilobyte),
+                     tessaryExtension::numberFormat(result.filesCount));
+    } else {
+        result.failed = false;
+        result.alert =
+            QString("Size of folder '%1'  is %2.")
+                .arg(name, TSUtility::formatedFileSizeAsString(result.kilobytes * kBytesPerKilobyte));
+    }
+    emit finished(result);
+}
+
+void RemoteFolderSizeJob::cancel() {
+    if (!mThread)
+        return;
+    mState->cancelled = true;
+    mState->stop();
+    while (!mThread->wait(kStopRepeatMs))
+        mState->stop();
+    reap();
+}
+
+void RemoteFolderSizeJob::reap() {
+    mThread->wait();
+    delete mThread;
+    mThread = nullptr;
+    mState.reset();
+}

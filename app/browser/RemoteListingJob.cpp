@@ -1,0 +1,134 @@
+#include "RemoteListingJob.h"
+
+#include "MacRomanText.h"
+#include "RemoteListingWorker.h"
+#include "RemotePaths.h"
+#include "ServiceQuery.h"
+#include "SynchronousWrapper.h"
+#include "TSLogger.h"
+#include "TSUtility.h"
+
+#include <QThread>
+
+const QString RemoteListingJob::kRetrieveFailure = QStringLiteral("Unable to retrieve files.Try again.");
+
+namespace {
+
+// Shorter replies ("\n", "Invalid path.", "Invalid account.") hold no entry.
+constexpr qsizetype kShortestListing = 20;
+constexpr int kListingTimeoutSeconds = 300;
+constexpr unsigned long kStopRepeatMs = 100;
+
+RemoteListingJob::Result classicListing(const RemoteAccount& account, const QString& path,
+                                        RemoteWorkerState& state) {
+    const SynchronousWrapper::Request request = RemoteListingJob::listingRequest(account, path);
+    RemoteListingJob::Result result;
+    result.path = path;
+    if (state.cancelled)
+        return result;
+    SynchronousWrapper::Error error;
+    const QByteArray reply = state.wrapper.sendSynchronousRequest(request, &error);
+    if (error.isNull()) {
+        result.entries = RemoteListingJob::entriesOfReply(reply, account, path);
+        return result;
+    }
+    const QString reason = ServiceQuery::withoutQueries(error.localizedDescription);
+    // An empty, oversized or HTML reply came over a working connection: the folder shows empty.
+    if (error.domain == SynchronousWrapper::kReplyErrorDomain) {
+        TSLogger::logInteractiveTrace("The folder listing gave no usable reply: " + reason);
+        return result;
+    }
+    TSLogger::logInteractiveTrace(
+        QString("Couldn't retrieve file/folder  Reason:%1 (error code=%2)").arg(reason).arg(error.code));
+    result.outcome = RemoteListingJob::Outcome::TransportFailure;
+    result.error = reason;
+    return result;
+}
+
+} // namespace
+
+SynchronousWrapper::Request RemoteListingJob::listingRequest(const RemoteAccount& account,
+                                                             const QString& path) {
+    SynchronousWrapper::Request request;
+    const QString script = account.olderScripts ? QStringLiteral("/cgi-bin/list_files_mac_new.cgi")
+                                                : QStringLiteral("/cgi-bin/list_files_mac_new_long.cgi");
+    request.url = QUrl(ServiceQuery::url("https", account.quotaServer, script, {}));
+    request.method = "POST";
+    request.headers = {{"User-Agent", "Norvane For Mac"},
+                       {"Content-Type", "application/x-www-form-urlencoded; charset=utf-8"}};
+    request.body = ServiceQuery::formBody(
+        {{"user", account.storageUser},
+         {"passwd", account.storagePassword},
+         {"path", RemotePaths::requestPath(path, account.accountUser, account.storageUser)}});
+    request.timeoutSeconds = kListingTimeoutSeconds;
+    return request;
+}
+
+RemoteListingJob::RemoteListingJob(const RemoteAccount& account, const QString& path, QObject* parent)
+    : QObject(parent), mAccount(account), mPath(path) {
+    mStopRepeat.setInterval(int(kStopRepeatMs));
+    connect(&mStopRepeat, &QTimer::timeout, this, [this] {
+        if (mState)
+            mState->stop();
+    });
+}
+
+RemoteListingJob::~RemoteListingJob() {
+    if (!mThread)
+        return;
+    mState->cancelled = true;
+    // A stop that lands before the request is under way is repeated until the worker ends.
+    while (!mThread->wait(kStopRepeatMs))
+        mState->stop();
+}
+
+void RemoteListingJob::start() {
+    if (mThread)
+        return;
+    const auto state = std::make_shared<RemoteWorkerState>();
+    mState = state;
+    // The job outlives its worker: the destructor waits for it.
+    mThread = QThread::create([this, state, account = mAccount, path = mPath] {
+        const Result result =
+            account.isOrka ? orkaListing(account, path, *state) : classicListing(account, path, *state);
+        QMetaObject::invokeMethod(
+            this, [this, result] { deliver(result); }, Qt::QueuedConnection);
+    });
+    mThread->setParent(this);
+    mThread->start();
+}
+
+void RemoteListingJob::cancel() {
+    if (!mThread || mState->cancelled)
+        return;
+    mState->cancelled = true;
+    mState->stop();
+    // The worker may be just about to send: the stop is repeated until it has ended.
+    mStopRepeat.start();
+}
+
+void RemoteListingJob::deliver(Result result) {
+    mStopRepeat.stop();
+    mThread->wait();
+    delete mThread;
+    mThread = nullptr;
+    if (mState->cancelled)
+        result = Result{Outcome::Cancelled, mPath, {}, {}};
+    mState.reset();
+    emit finished(result);
+}
+
+QVariantList RemoteListingJob::entriesOfReply(const QByteArray& reply, const RemoteAccount& account,
+                                              const QString& folder) {
+    const QString text = MacRomanText::decodeReply(reply);
+    if (text.size() <= kShortestListing)
+        return {};
+    TSUtility::setShowHiddenFiles(account.showHiddenFiles);
+    QStringList refused;
+    const QString listed = RemotePaths::withSnapshotUser(folder, account.accountUser, account.storageUser);
+    QVariantList entries = TSUtility::collectServerFilesOfFolder(text, listed, &refused);
+    traceRefusedNames(refused);
+    entries = RemotePaths::renameSnapshotEntries(entries, folder, account.accountUser, account.storageUser);
+    orderForFolder(&entries, folder);
+    return entries;
+}

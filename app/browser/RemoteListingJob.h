@@ -1,0 +1,72 @@
+#pragma once
+
+#include "RemoteAccount.h"
+#include "SynchronousWrapper.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <QVariantList>
+
+#include <memory>
+
+class QThread;
+struct RemoteWorkerState;
+
+// One folder of the account, listed as a job: start() returns at once, the request (classic: the
+// listing script over HTTPS; Orka: the tool's listing) and the parse run on a worker thread, and
+// finished() comes once on the job's thread. Each entry is a map with "filePath" (the name),
+// "fileSize", "fileModificationDate" and, for Orka, "Version"; the folder table learns which
+// names are folders. Names that cannot be one path component ("", ".", "..", "/" or NUL in them)
+// and names outside the listed folder are left out with a trace line. A short, empty or
+// unreadable reply is an empty folder; only a failed transport or tool run is a failure. The
+// root's snapshot folders come first, and inside a snapshot the computers' folders.
+//
+// cancel() stops the request; the job then finishes with Outcome::Cancelled and no entries,
+// whatever the worker got.
+class RemoteListingJob : public QObject {
+    Q_OBJECT
+public:
+    enum class Outcome { Listed, Cancelled, TransportFailure, KeyFailure, Maintenance, ProtocolMismatch };
+
+    struct Result {
+        Outcome outcome = Outcome::Listed;
+        QString path;
+        QVariantList entries;
+        // The transport's or the tool's error text of a failure.
+        QString error;
+    };
+
+    // The text of the failure alert of a listing.
+    static const QString kRetrieveFailure;
+
+    RemoteListingJob(const RemoteAccount& account, const QString& path, QObject* parent = nullptr);
+    ~RemoteListingJob() override;
+
+    void start();
+    void cancel();
+    bool isRunning() const { return mThread != nullptr; }
+
+    // The classic listing's form post for the path: the words in the path first, then every
+    // value percent-escaped.
+    static SynchronousWrapper::Request listingRequest(const RemoteAccount& account, const QString& path);
+    // The worker's parts, public for the tests.
+    // The reply of the listing script, decoded and parsed for the folder.
+    static QVariantList entriesOfReply(const QByteArray& reply, const RemoteAccount& account,
+                                       const QString& folder);
+    // The Orka tool's listing output for the folder.
+    static QVariantList entriesOfToolOutput(const QString& output, const RemoteAccount& account,
+                                            const QString& folder);
+
+signals:
+    void finished(const RemoteListingJob::Result& result);
+
+private:
+    void deliver(Result result);
+
+    RemoteAccount mAccount;
+    QString mPath;
+    std::shared_ptr<RemoteWorkerState> mState;
+    QThread* mThread = nullptr;
+    QTimer mStopRepeat;
+};

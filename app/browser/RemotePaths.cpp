@@ -1,0 +1,56 @@
+#include "RemotePaths.h"
+
+#include "TSUtility.h"
+
+#include <QVariantMap>
+
+QString RemotePaths::withWords(const QString& path) {
+    return QString(path)
+        .replace('+', QLatin1String("plus_encode_mac"))
+        .replace('&', QLatin1String("and_encode_mac"))
+        .replace('*', QLatin1String("star_encode_mac"));
+}
+
+QString RemotePaths::withSnapshotUser(const QString& path, const QString& from, const QString& to) {
+    if (from.isEmpty())
+        return path;
+    QStringList components = path.split('/');
+    for (QString& component : components) {
+        if (component.contains(kSnapshotMark))
+            component.replace(from, to);
+    }
+    return components.join('/');
+}
+
+QString RemotePaths::requestPath(const QString& path, const QString& accountUser,
+                                 const QString& storageUser) {
+    const QString worded = withWords(path);
+    return worded.startsWith(kSnapshotPrefix) ? withSnapshotUser(worded, accountUser, storageUser) : worded;
+}
+
+QString RemotePaths::childPath(const QString& folder, const QString& name) {
+    return folder == QLatin1String("/") || folder.isEmpty() ? "/" + name : folder + "/" + name;
+}
+
+QVariantList RemotePaths::renameSnapshotEntries(const QVariantList& entries, const QString& folder,
+                                                const QString& accountUser, const QString& storageUser) {
+    const bool insideSnapshot = folder.startsWith(kSnapshotPrefix);
+    QVariantList renamed;
+    renamed.reserve(entries.size());
+    for (const QVariant& item : entries) {
+        QVariantMap entry = item.toMap();
+        const QString name = entry.value("filePath").toString();
+        if ((insideSnapshot || name.startsWith(kSnapshotPrefix.mid(1))) && !accountUser.isEmpty()) {
+            const QString newName = QString(name).replace(accountUser, storageUser);
+            if (newName != name) {
+                TSUtility::setRemoteDirectoryState(TSUtility::isRemoteDirectory("/" + name)
+                                                       ? QStringLiteral("directory")
+                                                       : QStringLiteral("not directory"),
+                                                   "/" + newName);
+                entry.insert("filePath", newName);
+            }
+        }
+        renamed.append(entry);
+    }
+    return renamed;
+}

@@ -1,0 +1,272 @@
+#include "RemoteTreeModel.h"
+
+#include "SimpleNodeData.h"
+#include "SimpleTreeNode.h"
+#include "TSLogger.h"
+#include "TSUtility.h"
+#include "TreeComparators.h"
+#include "tessaryExtension.h"
+
+namespace {
+
+const QString kSnapshotPrefix = QStringLiteral("/BackUp_nightly");
+
+Qt::CheckState checkStateOf(int state) {
+    if (state == SimpleNodeData::kMixed)
+        return Qt::PartiallyChecked;
+    return state == SimpleNodeData::kUnchecked ? Qt::Unchecked : Qt::Checked;
+}
+
+int stateOf(const TreeNode& node) {
+    const SimpleNodeData* data = node.simpleNodeData();
+    return data ? data->isChecked() : SimpleNodeData::kUnchecked;
+}
+
+bool isGroup(const TreeNode& node) {
+    const SimpleNodeData* data = node.simpleNodeData();
+    return data && data->isGroup();
+}
+
+QString nameOf(const TreeNode& node) {
+    const SimpleNodeData* data = node.simpleNodeData();
+    return data ? data->name() : QString();
+}
+
+// A folder's entries in the remote order; inside a snapshot the computer folders go first.
+QVariantList sortedEntries(const QString& parentPath, const QVariantList& entries) {
+    QVariantList sorted = sortedRemoteEntries(entries, parentPath);
+    const bool holdsComputers = std::any_of(entries.cbegin(), entries.cend(), [](const QVariant& entry) {
+        return entry.toMap().value(QStringLiteral("filePath")).toString().endsWith(QLatin1String("_MAC"));
+    });
+    if (parentPath.startsWith(kSnapshotPrefix) && holdsComputers)
+        TSUtility::sortMacFoldersInSnapshots(&sorted);
+    return sorted;
+}
+
+} // namespace
+
+RemoteTreeModel::RemoteTreeModel(QObject* parent)
+    : QAbstractItemModel(parent), mRoot(SimpleTreeNode::treeFromRemotePath("/", {})) {}
+
+RemoteTreeModel::~RemoteTreeModel() = default;
+
+void RemoteTreeModel::setIconSource(std::shared_ptr<const RowIconSource> source) {
+    mIconSource = std::move(source);
+    if (mRoot->numberOfChildren() > 0)
+        emit dataChanged(index(0, NameColumn), index(mRoot->numberOfChildren() - 1, NameColumn),
+                         {Qt::DecorationRole});
+}
+
+void RemoteTreeModel::setIsNewUser(bool isNewUser) {
+    mIsNewUser = isNewUser;
+}
+
+TreeNode* RemoteTreeModel::nodeOf(const QModelIndex& index) const {
+    return index.isValid() ? static_cast<TreeNode*>(index.internalPointer()) : mRoot.get();
+}
+
+QModelIndex RemoteTreeModel::indexOfNode(const TreeNode* node, int column) const {
+    if (!node || node == mRoot.get() || !node->nodeParent())
+        return {};
+    const int row = node->nodeParent()->indexOfChild(node);
+    return row < 0 ? QModelIndex() : createIndex(row, column, const_cast<TreeNode*>(node));
+}
+
+TreeNode* RemoteTreeModel::nodeAtPath(const QString& path) const {
+    TreeNode* node = mRoot.get();
+    QString walked;
+    for (const QString& component : path.split('/', Qt::SkipEmptyParts)) {
+        walked += "/" + component;
+        TreeNode* next = nullptr;
+        for (int i = 0; i < node->numberOfChildren() && !next; ++i) {
+            TreeNode* child = node->childAtIndex(i).get();
+            if (child->nodePath() == walked)
+                next = child;
+        }
+        if (!next)
+            return nullptr;
+        node = next;
+    }
+    return node;
+}
+
+RowIcon RemoteTreeModel::rowIconOf(const TreeNode& node) const {
+    const QString name = nameOf(node);
+    if (!TSUtility::isRemoteDirectory(node.nodePath()))
+        return {RowIcon::Kind::File, name};
+    const TreeNode* parent = node.nodeParent();
+    const bool computerPlace =
+        parent == mRoot.get() || (parent && parent->nodePath().startsWith(kSnapshotPrefix));
+    if (!mIsNewUser && computerPlace && name.endsWith(QLatin1String("_MAC")))
+        return {RowIcon::Kind::Computer, name};
+    return {RowIcon::Kind::Folder, name};
+}
+
+QModelIndex RemoteTreeModel::index(int row, int column, const QModelIndex& parent) const {
+    if (column < 0 || column >= ColumnCount || (parent.isValid() && parent.column() != CheckColumn))
+        return {};
+    const TreeNode::Ptr child = nodeOf(parent)->childAtIndex(row);
+    return child ? createIndex(row, column, child.get()) : QModelIndex();
+}
+
+QModelIndex RemoteTreeModel::parent(const QModelIndex& child) const {
+    if (!child.isValid())
+        return {};
+    return indexOfNode(nodeOf(child)->nodeParent());
+}
+
+int RemoteTreeModel::rowCount(const QModelIndex& parent) const {
+    if (parent.isValid() && parent.column() != CheckColumn)
+        return 0;
+    return nodeOf(parent)->numberOfChildren();
+}
+
+int RemoteTreeModel::columnCount(const QModelIndex&) const {
+    return ColumnCount;
+}
+
+bool RemoteTreeModel::hasChildren(const QModelIndex& parent) const {
+    if (!parent.isValid())
+        return mRoot->numberOfChildren() > 0;
+    return parent.column() == CheckColumn &&
+           (isGroup(*nodeOf(parent)) || nodeOf(parent)->numberOfChildren() > 0);
+}
+
+QVariant RemoteTreeModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid())
+        return {};
+    const TreeNode& node = *nodeOf(index);
+    if (index.column() == CheckColumn) {
+        if (role == Qt::CheckStateRole)
+            return checkStateOf(stateOf(node));
+        return role == kPathRole ? QVariant(node.nodePath()) : QVariant();
+    }
+    if (index.column() == NameColumn && role == Qt::DecorationRole && mIconSource)
+        return mIconSource->icon(rowIconOf(node));
+    if (role != Qt::DisplayRole)
+        return {};
+    switch (index.column()) {
+    case NameColumn:
+        return nameOf(node);
+    case SizeColumn:
+        return isGroup(node) ? QString()
+                             : TSUtility::formatedFileSizeForOutlineView(
+                                   tessaryExtension::doubleValue(node.fileSize()));
+    case DateColumn:
+        return node.modDate();
+    case VersionColumn:
+        return tessaryExtension::doubleValue(node.fileVersion()) != 0 ? node.fileVersion() : QString();
+    default:
+        return {};
+    }
+}
+
+QVariant RemoteTreeModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= ColumnCount)
+        return {};
+    return mColumnTitles.value(section);
+}
+
+void RemoteTreeModel::setColumnTitles(const QStringList& titles) {
+    mColumnTitles = titles;
+    emit headerDataChanged(Qt::Horizontal, 0, ColumnCount - 1);
+}
+
+Qt::ItemFlags RemoteTreeModel::flags(const QModelIndex& index) const {
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (index.column() == CheckColumn)
+        flags |= Qt::ItemIsUserCheckable;
+    if (!isGroup(*nodeOf(index)))
+        flags |= Qt::ItemNeverHasChildren;
+    return flags;
+}
+
+bool RemoteTreeModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (!index.isValid() || index.column() != CheckColumn || role != Qt::CheckStateRole)
+        return false;
+    const int state = value.toInt() == Qt::Unchecked ? SimpleNodeData::kUnchecked : SimpleNodeData::kChecked;
+    TreeNode* node = nodeOf(index);
+    setStateDown(node, state);
+    recomputeAncestors(node);
+    return true;
+}
+
+void RemoteTreeModel::setStateDown(TreeNode* node, int state) {
+    if (SimpleNodeData* data = node->simpleNodeData())
+        data->setIsCheckValue(state);
+    emitRowChanged(node);
+    for (int i = 0; i < node->numberOfChildren(); ++i)
+        setStateDown(node->childAtIndex(i).get(), state);
+}
+
+void RemoteTreeModel::recomputeAncestors(TreeNode* node) {
+    for (TreeNode* parent = node->nodeParent(); parent && parent != mRoot.get();
+         parent = parent->nodeParent()) {
+        const QList<TreeNode::Ptr> children = parent->children();
+        const bool allOn = std::all_of(children.cbegin(), children.cend(), [](const auto& child) {
+            return stateOf(*child) == SimpleNodeData::kChecked;
+        });
+        const bool allOff = std::all_of(children.cbegin(), children.cend(), [](const auto& child) {
+            return stateOf(*child) == SimpleNodeData::kUnchecked;
+        });
+        if (SimpleNodeData* data = parent->simpleNodeData())
+            data->setIsCheckValue(allOn    ? SimpleNodeData::kChecked
+                                  : allOff ? SimpleNodeData::kUnchecked
+                                           : SimpleNodeData::kMixed);
+        emitRowChanged(parent);
+    }
+}
+
+void RemoteTreeModel::emitRowChanged(TreeNode* node) {
+    const QModelIndex row = indexOfNode(node);
+    if (row.isValid())
+        emit dataChanged(row, row, {Qt::CheckStateRole});
+}
+
+bool RemoteTreeModel::canFetchMore(const QModelIndex& parent) const {
+    if (!parent.isValid() || parent.column() != CheckColumn)
+        return false;
+    const TreeNode& node = *nodeOf(parent);
+    return isGroup(node) && node.numberOfChildren() == 0 && !mWanted.contains(node.nodePath());
+}
+
+void RemoteTreeModel::fetchMore(const QModelIndex& parent) {
+    if (!canFetchMore(parent))
+        return;
+    const QString path = nodeOf(parent)->nodePath();
+    mWanted.insert(path);
+    emit childrenWanted(path);
+}
+
+void RemoteTreeModel::setRootListing(const QVariantList& entries) {
+    beginResetModel();
+    mRoot = SimpleTreeNode::treeFromRemotePath("/", entries);
+    mWanted.clear();
+    endResetModel();
+}
+
+void RemoteTreeModel::setChildrenOfPath(const QString& path, const QVariantList& entries, bool refresh) {
+    TreeNode* node = nodeAtPath(path);
+    if (!node || node == mRoot.get()) {
+        TSLogger::logInteractiveTrace(
+            "A listing came for a folder the tree no longer shows; it was dropped.");
+        return;
+    }
+    const QModelIndex parent = indexOfNode(node);
+    if (node->numberOfChildren() > 0) {
+        if (!refresh)
+            return;
+        beginRemoveRows(parent, 0, node->numberOfChildren() - 1);
+        node->setChildren({});
+        endRemoveRows();
+    }
+    const QList<TreeNode::Ptr> children =
+        SimpleTreeNode::remoteChildren(path, sortedEntries(path, entries), stateOf(*node));
+    if (children.isEmpty())
+        return;
+    beginInsertRows(parent, 0, int(children.size()) - 1);
+    node->insertChildren(children, 0);
+    endInsertRows();
+}

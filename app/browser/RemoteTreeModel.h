@@ -1,0 +1,86 @@
+#pragma once
+
+#include "RowIconSource.h"
+#include "TreeNode.h"
+
+#include <QAbstractItemModel>
+#include <QSet>
+#include <QVariantList>
+
+#include <memory>
+
+// The remote outline's model: the account's folders and files as a tree of TreeNode, listed
+// folder by folder. The first column is the tree's: the disclosure and the row's three-state
+// check box (a mixed row, -1 in the node, is Qt::PartiallyChecked); then the name with the row's
+// picture, the size, the date and, for Orka accounts, the version. The columns' titles are the
+// window's to set.
+//
+// Listings arrive from jobs by queued calls: setRootListing() replaces the whole tree (a root
+// listing, a refresh of "/", a snapshot switch), setChildrenOfPath() fills one folder. The
+// model asks for a folder's listing with childrenWanted() when a folder row without children is
+// expanded; the answer may come after the tree changed, so it names the folder by path and is
+// dropped when no such folder is left.
+class RemoteTreeModel : public QAbstractItemModel {
+    Q_OBJECT
+public:
+    enum Column { CheckColumn, NameColumn, SizeColumn, DateColumn, VersionColumn, ColumnCount };
+    // The row's remote path, in the first column, as the item views' drags and drops read it.
+    static constexpr int kPathRole = Qt::UserRole;
+
+    explicit RemoteTreeModel(QObject* parent = nullptr);
+    ~RemoteTreeModel() override;
+
+    // The windows' pictures; without one the rows show none.
+    void setIconSource(std::shared_ptr<const RowIconSource> source);
+    // The titles of the columns in their order; a missing one is empty.
+    void setColumnTitles(const QStringList& titles);
+    // A user of the per-computer layout sees no computer pictures: every top folder is one.
+    void setIsNewUser(bool isNewUser);
+
+    // The root of the tree (never shown; its children are the top rows).
+    TreeNode::Ptr root() const { return mRoot; }
+    TreeNode* nodeOf(const QModelIndex& index) const;
+    QModelIndex indexOfNode(const TreeNode* node, int column = CheckColumn) const;
+    // The folder row of that remote path; nullptr when there is none ("/" is the root).
+    TreeNode* nodeAtPath(const QString& path) const;
+    // What the row shows as its picture.
+    RowIcon rowIconOf(const TreeNode& node) const;
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    bool hasChildren(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // The check box: a click on a mixed box checks it; the row's folder takes the state all the
+    // way down and its ancestors become checked, unchecked or mixed by their children.
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
+
+public slots:
+    // The whole tree from the root's listing entries.
+    void setRootListing(const QVariantList& entries);
+    // The children of the folder at the path, from its listing entries. A folder that has
+    // children already keeps them unless refresh is true; the new children take the folder's
+    // check state.
+    void setChildrenOfPath(const QString& path, const QVariantList& entries, bool refresh = false);
+
+signals:
+    // A folder row without children was expanded: its listing is wanted.
+    void childrenWanted(const QString& path);
+
+private:
+    void setStateDown(TreeNode* node, int state);
+    void recomputeAncestors(TreeNode* node);
+    void emitRowChanged(TreeNode* node);
+
+    TreeNode::Ptr mRoot;
+    std::shared_ptr<const RowIconSource> mIconSource;
+    bool mIsNewUser = false;
+    QStringList mColumnTitles;
+    // The folders asked for since the last whole listing, so an expansion asks once.
+    QSet<QString> mWanted;
+};

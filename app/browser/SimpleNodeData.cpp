@@ -1,0 +1,33 @@
+#include "SimpleNodeData.h"
+
+SimpleNodeData::SimpleNodeData(const QString& name, bool isLeaf) : mName(name), mIsLeaf(isLeaf) {}
+
+SimpleNodeData::SimpleNodeData(const QVariantMap& remoteFileDict, bool isLeaf)
+    : mName(remoteFileDict.value(QStringLiteral("filePath")).toString()), mIsLeaf(isLeaf),
+      mSize(remoteFileDict.value(QStringLiteral("fileSize")).toString()),
+      mModDate(remoteFileDict.value(QStringLiteral("fileModificationDate")).toString()),
+      mFileVersion(remoteFileDict.value(QStringLiteral("Version")).toString()) {}
+
+std::shared_ptr<SimpleNodeData> SimpleNodeData::groupDataWithName(const QString& name) {
+    return std::make_shared<SimpleNodeData>(name, false);
+}
+
+std::shared_ptr<SimpleNodeData> SimpleNodeData::leafDataWithName(const QString& name) {
+    return std::make_shared<SimpleNodeData>(name, true);
+}
+
+std::shared_ptr<SimpleNodeData> SimpleNodeData::groupDataWithRemoteFileDict(const QVariantMap& entry) {
+    return std::make_shared<SimpleNodeData>(entry, false);
+}
+
+std::shared_ptr<SimpleNodeData> SimpleNodeData::leafDataWithRemoteFileDict(const QVariantMap& entry) {
+    return std::make_shared<SimpleNodeData>(entry, true);
+}
+
+int SimpleNodeData::compare(const TreeNodeData& other) const {
+    const auto* simple = dynamic_cast<const SimpleNodeData*>(&other);
+    if (!simple)
+        return TreeNodeData::compare(other);
+    const int order = mName.compare(simple->mName);
+    return order < 0 ? -1 : (order > 0 ? 1 : 0);
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+// What one interactive backup keeps from its start to its end, reset as a whole at each start so
+// that nothing of an earlier run leaks into the next. The fields keep the controller's names.
+struct InteractiveRunState {
+    bool mIsBackupCancel = false;
+    bool firstTimeCancel = false;
+    // The classic engines go through the application's tunnel.
+    bool mIsSSL = false;
+    bool isMultiplePCEnabled = false;
+    bool mIsMultipleMacBackup = false;
+    QString mFolderNameForMultiplePCBackup;
+    // Quota figures in megabytes, taken at the start.
+    double mUsedQuotaSize = 0;
+    double totalAvailableQuota = 0;
+    double mTotalAvailableQuota = 0;
+    QString mSessionFilePath;
+    QDateTime scheduleStartTime;
+    // Sizes of the backup set in bytes, as its size calculation last gave them.
+    quint64 mTotalSize = 0;
+    quint64 mTotalSizeNewTemp = 0;
+    quint64 mTotalBackupSize = 0;
+    QString destinationPath = QStringLiteral("/");
+    int verificationFailedCount = 0;
+    bool mISFileExcluded = false;
+    // The paths handed to the run: the dragged ones or the selection.
+    QStringList paths;
+};

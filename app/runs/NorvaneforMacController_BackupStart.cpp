@@ -1,0 +1,248 @@
+#include "NorvaneforMacController.h"
+
+#include "BackupSet.h"
+#include "BackupSetTotals.h"
+#include "BandwidthThrottle.h"
+#include "ComputerName.h"
+#include "DaemonPreferences.h"
+#include "LoginController.h"
+#include "MultipleMacState.h"
+#include "OperationStatusFile.h"
+#include "PrivateFolder.h"
+#include "QuotaFile.h"
+#include "SchedulerState.h"
+#include "TSBackupProgressLogger.h"
+#include "TSLocalizedString.h"
+#include "TSLogger.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int kBackupOperation = 1;
+const QString kBackupInProgress = QStringLiteral("Backup is in progress...");
+
+void flushedTrace(const QString& line) {
+    TSBackupProgressLogger::progressLogger().logInteractiveTrace(line, true);
+}
+
+} // namespace
+
+// Every check that stops leaves the run idle: nothing is started and no status entry is left but
+// those the step names. The set is saved before the tunnel starts, so that a set that cannot be
+// saved starts no process either.
+NorvaneforMacController::BackupStart
+NorvaneforMacController::executeBackupFrom(BackupOrigin origin, const QStringList& draggedPaths) {
+    if (isJobsInProgress())
+        return BackupStart::JobRunning;
+    if (origin == BackupOrigin::Button)
+        mEncryptionFailureCount = 0;
+    resetProgressForBackup();
+    if (!shouldExecuteBackup())
+        return BackupStart::ScheduleKept;
+    mRun = {};
+    saveBackupSetForSizeCalculation();
+    mRun.scheduleStartTime = QDateTime::currentDateTime();
+    nameComputerFolderForOrka();
+    readMultipleMacChoice();
+    prepareProgressWindow();
+    takeQuotaAtStart();
+    if (isQuotaExceeded()) {
+        showQuotaExceededSheet();
+        trace(QStringLiteral("Exit of ExecuteBackup"));
+        return BackupStart::QuotaExceeded;
+    }
+    if (isJobsInProgress())
+        return BackupStart::JobRunning;
+    nameSessionFile();
+    const bool dragged = origin == BackupOrigin::DraggedRows;
+    mRun.paths = dragged ? draggedPaths : mBackupSet->selectedFilePaths();
+    if (!dragged && mRun.paths.isEmpty()) {
+        showEmptyBackupSetSheet();
+        trace(QStringLiteral("Exit of ExecuteBackup: due to no files/folders in backupset"));
+        clearInteractiveBackupStatus();
+        return BackupStart::EmptySet;
+    }
+    openMultipleMacFolder();
+    deleteProcessFileList();
+    trace(QStringLiteral("Start of ExecuteBackup"));
+    killPreviousTessaryIntRsyncExcutables();
+    cleanupLogFiles();
+    const std::optional<DaemonPreferences::Settings> preferences =
+        DaemonPreferences(pathForApplicationFile(kDeamonPreferencePath)).read();
+    setSSLFlag(preferences && preferences->useSSL());
+    mRun.mIsSSL = mSession.mIsSSL;
+    if (!mBackupSet->saveBackupSet()) {
+        trace(QStringLiteral("Exit of ExecuteBackup"));
+        return BackupStart::SetNotSaved;
+    }
+    startTunnelForRun();
+    flushedTrace(QStringLiteral("BS4"));
+    loadBackupDefaults();
+    mRunWindow.boxTitle = kBackupInProgress;
+    mRunWindow.tab = 0;
+    mRunWindow.animating = true;
+    renderRunWindow();
+    mRun.mTotalSize = mBackupSet->totals(0).total;
+    setInteractiveBackupStatus();
+    mRun.mIsMultipleMacBackup = isMultipleMacEnabled();
+    mRun.mFolderNameForMultiplePCBackup =
+        mRun.mIsMultipleMacBackup
+            ? MultipleMacState(MultipleMacState::path()).entryFor(mSession.gNorvaneUserName).folderName
+            : QString();
+    launchBackupRun(mRun.paths);
+    trace(QStringLiteral("Exit of ExecuteBackup"));
+    return BackupStart::Started;
+}
+
+// A continuous run gives way by itself; the user's own scheduled run is his to stop.
+bool NorvaneforMacController::shouldExecuteBackup() {
+    if (isCDPRunnning())
+        return true;
+    const OperationStatusFile status(pathForApplicationFile(kApplicationStatusPath));
+    status.create();
+    if (status.runningUser(OperationStatusFile::Entry::Schedule) != currentNorvaneUserName())
+        return true;
+    const QString question = TSLocalizedString(
+        QStringLiteral("The schedule backup job is in progress for the default Backup set. Would you like to "
+                       "terminate the schedule job and take an immediate backup for the same?"));
+    const bool stopSchedule = mWindows && mWindows->askNoOrYes(applicationName(), question);
+    if (!stopSchedule) {
+        mFlags.rowDragged = false;
+        return false;
+    }
+    if (isScheduleJobRunning()) {
+        const QString path = writablePathForApplicationFile(kSchedulerState);
+        if (!path.isEmpty())
+            SchedulerState(path).write(SchedulerState::Code::StopRequested);
+    }
+    return true;
+}
+
+// Without a configured folder the run keeps no session file rather than one at the top of the disk.
+void NorvaneforMacController::nameSessionFile() {
+    const QString folder = writablePathForApplicationFile(kSessionLogsFolderPath);
+    if (!folder.isEmpty() && PrivateFolder::ensure(folder))
+        mRun.mSessionFilePath =
+            QString("%1/%2").arg(folder, TSLogger::constructSessionFileNameforOperarion(kBackupOperation));
+}
+
+void NorvaneforMacController::loadBackupDefaults() {
+    mFlags.backupRunning = false;
+    mRunWindow.progressBoxShown = true;
+    mRunWindow.boxTitle = kBackupInProgress;
+    mRunWindow.level = 0;
+    mRunWindow.status = QStringLiteral(" Calculating ...");
+    mRunWindow.estimatedTime.clear();
+    mThrottle->updateBandwidthThrottleInfo();
+    if (!(isNorvaneApplication() ? mSession.gNorvaneUserName : mSession.guserName).isEmpty())
+        mThrottle->bandwidthThrottingValueWriteToFile();
+    const BandwidthThrottle::Controls& controls = mThrottle->controls();
+    mRunWindow.throttleEnabled = controls.throttleChecked;
+    mRunWindow.throttleRate = controls.value;
+    mThrottleInfoTimer.start();
+}
+
+void NorvaneforMacController::resetProgressForBackup() {
+    mRunWindow.pauseTitle = QStringLiteral("Pause");
+    mRunWindow.pauseShown = true;
+    mRunWindow.elapsedTime = QStringLiteral("0:0:0");
+}
+
+// An Orka account backs up into this computer's folder from its first run on.
+void NorvaneforMacController::nameComputerFolderForOrka() {
+    if (!mSession.mIsOrkaUser ||
+        !MultipleMacState(MultipleMacState::path()).entryFor(mSession.gNorvaneUserName).folderName.isEmpty())
+        return;
+    createFolderForMultiplePCBackup(ComputerName::name());
+}
+
+void NorvaneforMacController::readMultipleMacChoice() {
+    const MultipleMacState state(MultipleMacState::path());
+    state.createWhenMissing();
+    const MultipleMacState::Entry entry = state.entryFor(mSession.gNorvaneUserName);
+    mRun.isMultiplePCEnabled = entry.choice == MultipleMacState::Choice::On;
+    mRun.mFolderNameForMultiplePCBackup = mRun.isMultiplePCEnabled ? entry.folderName : QString();
+    setLDBDetail(mRun.isMultiplePCEnabled, QStringLiteral("ISMultiplePCEnabled"));
+    setLDBDetail(mRun.mFolderNameForMultiplePCBackup, QStringLiteral("MultiplePCName"));
+}
+
+void NorvaneforMacController::prepareProgressWindow() {
+    mRunWindow.bandwidthControlsShown = true;
+    mRunWindow.autopauseNoteShown = mThrottle->controls().throttleChecked;
+    mRunWindow.percentText = QStringLiteral("0%");
+}
+
+// Negative figures count as none; the free quota is rounded to whole megabytes.
+void NorvaneforMacController::takeQuotaAtStart() {
+    const QVariantMap details = getQuotaDetails();
+    const double total = details.value(QuotaFile::kTotalQuotaSize).toDouble();
+    mRun.mUsedQuotaSize = std::max(0.0, details.value(QuotaFile::kUsedQuotaSize).toDouble());
+    mRun.totalAvailableQuota = std::max(0.0, mRun.totalAvailableQuota);
+    mRun.mTotalAvailableQuota = std::max(0.0, std::round(total - mRun.mUsedQuotaSize));
+    mRunWindow.bandwidthSliderEnabled = true;
+    mRun.mISFileExcluded = false;
+    mRun.firstTimeCancel = true;
+}
+
+void NorvaneforMacController::showQuotaExceededSheet() {
+    if (!mWindows)
+        return;
+    SheetRequest request;
+    request.context = QStringLiteral("Quota Exceeded");
+    request.title = TSLocalizedString(request.context);
+    request.text =
+        TSLocalizedString(QStringLiteral("Your data could not be backed up as you have utilized the "
+                                         "allocated quota. Upgrade and try again."));
+    request.defaultButton = TSLocalizedString(QStringLiteral("Upgrade"));
+    request.alternateButton = TSLocalizedString(QStringLiteral("Cancel"));
+    mSheets.sheetBegan(request.context);
+    mWindows->beginSheet(request);
+}
+
+void NorvaneforMacController::showEmptyBackupSetSheet() {
+    if (!mWindows)
+        return;
+    SheetRequest request;
+    request.context = QStringLiteral("Empty Backup Set");
+    request.title = applicationName();
+    request.text = TSLocalizedString(QStringLiteral("Select one or more files/folders for backup"));
+    request.defaultButton = QStringLiteral("OK");
+    mSheets.sheetBegan(request.context);
+    mWindows->beginSheet(request);
+}
+
+void NorvaneforMacController::openMultipleMacFolder() {
+    const MultipleMacState::Entry entry =
+        MultipleMacState(MultipleMacState::path()).entryFor(mSession.gNorvaneUserName);
+    if (entry.choice != MultipleMacState::Choice::On)
+        return;
+    createFolderForMultiplePCBackup(entry.folderName);
+}
+
+// The cancel file lets the application's own tools go on; the tunnel carries a classic run.
+void NorvaneforMacController::startTunnelForRun() {
+    startRSyncOperation();
+    if (mRun.mIsSSL)
+        mLogin->launchStunnel();
+}
+
+// The window is placed and brought to the front only once the run goes on, so that a start
+// that stops never shows it.
+void NorvaneforMacController::renderRunWindow() {
+    if (!mWindows)
+        return;
+    setProgressWindowPosition(QStringLiteral("Backup"));
+    mWindows->renderProgressWindow(mRunWindow);
+}
+
+// The shared two-engine run takes the paths from here; until it does, the start is traced so that
+// a run of the application shows where the engines will start.
+void NorvaneforMacController::launchBackupRun(const QStringList& paths) {
+    trace(QString("ExecuteBackup: %1 %2 path(s)")
+              .arg(paths.size())
+              .arg(mFlags.rowDragged ? QStringLiteral("dragged") : QStringLiteral("selected")));
+}

@@ -1,0 +1,115 @@
+#include "ErrorTables.h"
+
+namespace {
+
+using Action = ErrorRow::Action;
+using Cell = ErrorRow::Cell;
+using Status = ErrorRow::Status;
+using When = ErrorRow::When;
+
+const Action kNoRetry{};
+const Action kRetry{.verdict = {.retry = true}};
+
+Cell both(const Action& action) {
+    return {action, action};
+}
+
+Cell outputOnly(const Action& action) {
+    return {action, std::nullopt};
+}
+
+const Cell kUnread{};
+
+// The run ends at once when the tool says so while it runs; in its error file the text marks the
+// account and the rows below go on (application) or nothing more is tried (daemon).
+const Action kMaintenanceStop{.verdict = {.cleanUp = true, .done = true, .underMaintenance = true}};
+const Cell kApplicationMaintenance{
+    kMaintenanceStop, Action{.verdict = {.underMaintenance = true, .clearRetries = true}, .decides = false}};
+const Cell kDaemonMaintenance{kMaintenanceStop, Action{.verdict = {.underMaintenance = true}}};
+
+const QStringList kFileFailures{"failed: No such file or directory", "File name too long", "SFERROR",
+                                "IOERROR", "mkstemp"};
+const QStringList kOrkaRetryWords{"nvorka error:", "Operation timed out",
+                                  "nodename nor servname provided, or not known", "failed to connect",
+                                  "Connection refused"};
+
+// A full local disk ends the application's run at its next engine end, never a retry.
+ErrorRow diskFull(const QStringList& words) {
+    return {.all = words, .columns = {kUnread, both(Action{.verdict = {.noSpaceLeft = true}})}};
+}
+
+// A text about a local file the application reports on its own; no retry.
+ErrorRow applicationFileMessage(const QString& word) {
+    return {.all = {word}, .columns = {kUnread, both(kNoRetry)}};
+}
+
+ErrorTable makeOrka() {
+    return {
+        {.all = {"account is under maintenance"}, .columns = {kUnread, kApplicationMaintenance}},
+        diskFull({"No space left on device"}),
+        diskFull({"write failed on", "nvorka"}),
+        diskFull({"nvorka error", "error in file IO"}),
+        diskFull({"mkdir", "failed: No such file or directory"}),
+        {.all = {"Permission denied", "nvorka", "failed to stat"},
+         .columns = {both(kNoRetry), both(kNoRetry)}},
+        {.all = {"Permission denied", "nvorka", "failed:"},
+         .columns = {outputOnly(kNoRetry), both(kNoRetry)}},
+        {.all = {"account is under maintenance"}, .columns = {kDaemonMaintenance, kUnread}},
+        {.all = {"@ERROR: protocol version mismatch"},
+         .columns = {Cell{kNoRetry, Action{.verdict = {.cleanUp = true}}}, kUnread}},
+        {.all = {"ERROR:", "password mismatch"}, .columns = {both(kNoRetry), kUnread}},
+        applicationFileMessage("No such file or directory"),
+        applicationFileMessage("Path not Found"),
+        applicationFileMessage("Permission denied"),
+        {.all = {"ERROR:", "out of memory"},
+         .columns = {outputOnly(Action{.verdict = {.serverOutOfMemory = true}}),
+                     both(Action{.verdict = {.serverOutOfMemory = true}})}},
+        applicationFileMessage("[skipped-over limit]"),
+        {.none = kOrkaRetryWords, .status = Status::Zero, .columns = {both(kNoRetry), both(kNoRetry)}},
+        {.any = kFileFailures, .columns = {both(kNoRetry), both(kNoRetry)}},
+        // The account may live on another server now: the daemon looks it up and still retries.
+        {.any = {"unauthorized user", "nodename nor servname provided, or not known",
+                 "hostname nor servname provided, or not known"},
+         .columns = {both(Action{.verdict = {.accountMoved = true}, .decides = false}), kUnread}},
+        {.when = When::UnderMaintenance, .columns = {both(kNoRetry), both(kNoRetry)}},
+        {.all = {"failed verification -- update"}, .columns = {both(kNoRetry), both(kNoRetry)}},
+        {.all = {ErrorTables::orkaSummaryKey()}, .columns = {both(kNoRetry), both(kNoRetry)}},
+        {.when = When::EmptyText, .columns = {both(kNoRetry), both(kNoRetry)}},
+        {.columns = {both(kRetry), both(kRetry)}},
+    };
+}
+
+// A running classic engine's text, or an ended one's with status 0, is retried only for the
+// tool's own error line; the daemon also takes the other tool's line from the error file.
+ErrorTable makeClassic() {
+    return {
+        {.all = {"account is under maintenance"}, .columns = {kUnread, kApplicationMaintenance}},
+        {.none = {"rsync error:", "nvorka error:"},
+         .status = Status::Zero,
+         .columns = {both(kNoRetry), both(kNoRetry)}},
+        {.all = {"nvorka error:"},
+         .none = {"rsync error:"},
+         .status = Status::Zero,
+         .columns = {outputOnly(kNoRetry), both(kNoRetry)}},
+        {.any = kFileFailures + QStringList{"some files could not be transferred"},
+         .columns = {both(kNoRetry), both(kNoRetry)}},
+        {.when = When::UnderMaintenance, .columns = {kUnread, both(kNoRetry)}},
+        {.columns = {both(kRetry), both(kRetry)}},
+    };
+}
+
+} // namespace
+
+const ErrorTable& ErrorTables::classic() {
+    static const ErrorTable table = makeClassic();
+    return table;
+}
+
+const ErrorTable& ErrorTables::orka() {
+    static const ErrorTable table = makeOrka();
+    return table;
+}
+
+QString ErrorTables::orkaSummaryKey() {
+    return QStringLiteral("nvorka error: some files could not be transferred");
+}

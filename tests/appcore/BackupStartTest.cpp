@@ -1,0 +1,233 @@
+#include "BackupSet.h"
+#include "DaemonPreferences.h"
+#include "LoginController.h"
+#include "MultipleMacChoice.h"
+#include "MultipleMacState.h"
+#include "OperationStatusFile.h"
+#include "QuotaFile.h"
+#include "RecordingWindows.h"
+#include "SchedulerState.h"
+#include "SharedFileChecks.h"
+#include "ShellWorld.h"
+#include "TSLocalizedString.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <functional>
+
+namespace {
+
+using Start = NorvaneforMacController::BackupStart;
+using Origin = NorvaneforMacController::BackupOrigin;
+
+// The backup button of a logged-in classic account, against its scripted windows.
+class BackupStartShell : public ShellWorld {
+protected:
+    void SetUp() override {
+        ShellWorld::SetUp();
+        if (IsSkipped())
+            return;
+        fillSession("alice", false);
+        ASSERT_TRUE(controller().onLoginSuccess());
+        controller().setWindows(&windows);
+        file = root.path("home/alice/Documents/a.txt");
+        writeBytes(file, "a file\n");
+        controller().backupSet().setSelectedFilePaths({file});
+        setQuota(100, 20);
+    }
+    void TearDown() override {
+        if (!IsSkipped()) {
+            controller().loginControllerObject().stopStunnel();
+            controller().setWindows(nullptr);
+        }
+        ShellWorld::TearDown();
+    }
+
+    void setQuota(double total, double used) {
+        QuotaFile(controller().pathForApplicationFile(NorvaneforMacController::kUserDetailsPath))
+            .store(total, used);
+    }
+    void setSystemVersion(const QString& version) {
+        writeBytes(root.path("etc/os-release"),
+                   QString("NAME=Test\nVERSION_ID=\"%1\"\n").arg(version).toUtf8());
+    }
+    OperationStatusFile status() {
+        return OperationStatusFile(
+            controller().pathForApplicationFile(NorvaneforMacController::kApplicationStatusPath));
+    }
+    QString cancelFile() { return TSLocalizedString("RSyncCancelFilePath"); }
+    QString tunnelPidFile() {
+        return controller().pathForApplicationFile(NorvaneforMacController::kSTunnelPIDName);
+    }
+
+    RecordingWindows windows;
+    QString file;
+};
+
+struct StopCase {
+    const char* name;
+    std::function<void()> arrange;
+    Start expected;
+    // The sheet shown, by its context; empty for none.
+    QString sheet;
+    bool asked = false;
+};
+
+// Each stop starts no process, writes no cancel code and leaves the scheduled run's entry as it
+// was; none leaves an "Interactive" entry, the empty set's stop clearing one left before.
+TEST_F(BackupStartShell, EachStopStartsNothingAndLeavesOnlyTheStatusEntriesItNames) {
+    const QList<StopCase> cases = {
+        {"a job running", [this] { controller().flags().searchRunning = true; }, Start::JobRunning, "",
+         false},
+        {"No at the schedule alert",
+         [this] {
+             status().setRunningUser(OperationStatusFile::Entry::Schedule, "alice");
+             windows.noOrYesAnswers = {false};
+         },
+         Start::ScheduleKept, "", true},
+        {"the quota used up", [this] { setQuota(100, 90); }, Start::QuotaExceeded, "Quota Exceeded", false},
+        {"an empty set",
+         [this] {
+             status().setRunningUser(OperationStatusFile::Entry::Interactive, "alice");
+             controller().backupSet().setSelectedFilePaths({});
+         },
+         Start::EmptySet, "Empty Backup Set", false},
+        {"a set that cannot be saved",
+         [this] {
+             DaemonPreferences(
+                 controller().pathForApplicationFile(NorvaneforMacController::kDeamonPreferencePath))
+                 .setUseSSL(true);
+             const QString folder = QFileInfo(controller().backupSetPaths().referenceFile).path();
+             QDir(folder).removeRecursively();
+             writeBytes(folder, "a file where the folder goes");
+             controller().backupSet().setSelectedFilePaths({file});
+         },
+         Start::SetNotSaved, "", false},
+    };
+    for (const StopCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        controller().flags().searchRunning = false;
+        QFile::remove(cancelFile());
+        status().clear(OperationStatusFile::Entry::Interactive);
+        status().clear(OperationStatusFile::Entry::Schedule);
+        setQuota(100, 20);
+        windows.calls.clear();
+        windows.questions.clear();
+        c.arrange();
+        const QString scheduleEntry = status().runningUser(OperationStatusFile::Entry::Schedule);
+
+        EXPECT_EQ(controller().executeBackupFrom(Origin::Button), c.expected);
+        EXPECT_EQ(windows.questions.size(), c.asked ? 1 : 0);
+        const QStringList sheets = windows.calls.filter("beginSheet");
+        EXPECT_EQ(sheets, c.sheet.isEmpty() ? QStringList() : QStringList{"beginSheet " + c.sheet});
+        EXPECT_TRUE(windows.calls.filter("ProgressWindow").isEmpty())
+            << windows.calls.join(", ").toStdString();
+        EXPECT_FALSE(QFileInfo::exists(cancelFile()));
+        EXPECT_FALSE(QFileInfo::exists(tunnelPidFile()));
+        EXPECT_FALSE(controller().loginControllerObject().isStunnelRunning());
+        EXPECT_EQ(status().runningUser(OperationStatusFile::Entry::Interactive), "");
+        EXPECT_EQ(status().runningUser(OperationStatusFile::Entry::Schedule), scheduleEntry);
+        EXPECT_FALSE(
+            SchedulerState(controller().pathForApplicationFile(NorvaneforMacController::kSchedulerState))
+                .read()
+                .has_value());
+    }
+}
+
+// Brand A's rule on the figures the start takes: 10 MB or less left (rounded) is used up.
+TEST_F(BackupStartShell, TheQuotaIsUsedUpWhenTenMegabytesOrLessAreLeft) {
+    struct QuotaCase {
+        double total;
+        double used;
+        Start expected;
+    };
+    for (const QuotaCase& c : {QuotaCase{100, 90, Start::QuotaExceeded}, QuotaCase{100, 89.4, Start::Started},
+                               QuotaCase{10, 10, Start::Started}, QuotaCase{100, -30, Start::Started}}) {
+        SCOPED_TRACE(QString("%1/%2").arg(c.total).arg(c.used).toStdString());
+        controller().flags().backupRunning = false;
+        setQuota(c.total, c.used);
+        EXPECT_EQ(controller().executeBackupFrom(Origin::Button), c.expected);
+    }
+}
+
+// A start that goes on marks the user's interactive backup, lets the own tools go on, and shows
+// the progress window; the old release's rule keeps the tunnel off whatever the preference says.
+TEST_F(BackupStartShell, AStartMarksTheRunAndShowsTheProgressWindow) {
+    DaemonPreferences(controller().pathForApplicationFile(NorvaneforMacController::kDeamonPreferencePath))
+        .setUseSSL(true);
+    setSystemVersion("10.8");
+    status().setRunningUser(OperationStatusFile::Entry::Schedule, "bob");
+
+    EXPECT_EQ(controller().executeBackupFrom(Origin::Button), Start::Started);
+    EXPECT_TRUE(windows.questions.isEmpty()) << "another user's scheduled run asks nothing";
+    EXPECT_EQ(status().runningUser(OperationStatusFile::Entry::Interactive), "alice");
+    EXPECT_EQ(status().runningUser(OperationStatusFile::Entry::Schedule), "bob");
+    EXPECT_EQ(bytesOf(cancelFile()), QByteArray("1"));
+    EXPECT_FALSE(controller().interactiveRun().mIsSSL);
+    EXPECT_FALSE(QFileInfo::exists(tunnelPidFile()));
+    EXPECT_EQ(controller().interactiveRun().paths, QStringList{file});
+    EXPECT_EQ(controller().interactiveRun().mTotalAvailableQuota, 80);
+    ASSERT_FALSE(windows.progressStates.isEmpty());
+    const RunWindowState& shown = windows.progressStates.last();
+    EXPECT_EQ(shown.boxTitle, "Backup is in progress...");
+    EXPECT_EQ(shown.status, " Calculating ...");
+    EXPECT_EQ(shown.percentText, "0%");
+    EXPECT_EQ(shown.elapsedTime, "0:0:0");
+    EXPECT_TRUE(shown.animating);
+}
+
+// The progress window's cancel tells the application's own tools to stop, says so in the run's
+// session log and, with no engine running, closes the window and ends the run at once.
+TEST_F(BackupStartShell, ACancelStopsTheOwnToolsAndClosesTheWindow) {
+    ASSERT_EQ(controller().executeBackupFrom(Origin::Button), Start::Started);
+    windows.calls.clear();
+    controller().performAction("CancelBackupProcess:");
+    EXPECT_EQ(bytesOf(cancelFile()), QByteArray("3"));
+    EXPECT_TRUE(bytesOf(controller().interactiveRun().mSessionFilePath).contains("Mac: Clicked on cancel"));
+    EXPECT_EQ(windows.calls, QStringList{"closeProgressWindow"});
+    EXPECT_TRUE(controller().interactiveRun().mIsBackupCancel);
+    EXPECT_FALSE(controller().isJobsInProgress());
+}
+
+// An Orka account's first backup goes into a folder named after this computer, which it keeps
+// when the computer is renamed later.
+TEST_F(BackupStartShell, AnOrkaAccountsFirstBackupNamesThisComputersFolder) {
+    fillSession("alice", true);
+    writeBytes(root.path("etc/machine-info"), "PRETTY_HOSTNAME=\"Alice's Laptop (2)\"\n");
+    const QString folder =
+        MultipleMacChoice(FolderNameRule::Brand::Norvane, false, true).folderName("Alice's Laptop (2)");
+    ASSERT_FALSE(folder.isEmpty());
+
+    EXPECT_EQ(controller().executeBackupFrom(Origin::Button), Start::Started);
+    const MultipleMacState::Entry entry = MultipleMacState(MultipleMacState::path()).entryFor("alice");
+    EXPECT_EQ(entry.choice, MultipleMacState::Choice::On);
+    EXPECT_EQ(entry.folderName, folder);
+    EXPECT_TRUE(controller().interactiveRun().mIsMultipleMacBackup);
+    EXPECT_EQ(controller().interactiveRun().mFolderNameForMultiplePCBackup, folder);
+
+    writeBytes(root.path("etc/machine-info"), "PRETTY_HOSTNAME=\"Renamed\"\n");
+    EXPECT_EQ(controller().executeBackupFrom(Origin::Button), Start::Started);
+    EXPECT_EQ(MultipleMacState(MultipleMacState::path()).entryFor("alice").folderName, folder);
+}
+
+// A drop runs the dragged paths even when nothing is selected.
+TEST_F(BackupStartShell, DraggedRowsStartARunWithoutASelection) {
+    controller().backupSet().setSelectedFilePaths({});
+    controller().backupSet().setDraggedFilePaths({file});
+    EXPECT_EQ(controller().executeBackupFrom(Origin::DraggedRows, {file}), Start::Started);
+    EXPECT_EQ(controller().interactiveRun().paths, QStringList{file});
+}
+
+// "Yes" asks the daemon to stop the account's scheduled run; the start goes on.
+TEST_F(BackupStartShell, YesAtTheScheduleAlertAsksTheDaemonToStop) {
+    const QString state = controller().pathForApplicationFile(NorvaneforMacController::kSchedulerState);
+    ASSERT_TRUE(SchedulerState(state).write(SchedulerState::Code::ScheduledRunStarted));
+    status().setRunningUser(OperationStatusFile::Entry::Schedule, "alice");
+    windows.noOrYesAnswers = {true};
+    EXPECT_EQ(controller().executeBackupFrom(Origin::Button), Start::Started);
+    EXPECT_EQ(windows.questions.size(), 1);
+    EXPECT_EQ(SchedulerState(state).read(), SchedulerState::Code::StopRequested);
+}
+
+} // namespace

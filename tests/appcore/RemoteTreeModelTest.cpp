@@ -1,0 +1,220 @@
+#include "RemoteTreeModel.h"
+#include "BrowserEntries.h"
+#include "MenuState.h"
+#include "RemoteMenuModel.h"
+#include "ShellWorld.h"
+#include "SimpleNodeData.h"
+#include "TSUtility.h"
+#include "TempRoot.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+class RemoteTreeListing : public ::testing::Test {
+protected:
+    void SetUp() override {
+        appCoreTestApp();
+        tester = std::make_unique<QAbstractItemModelTester>(
+            &model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    }
+
+    QStringList rows(const QModelIndex& parent = {}) const {
+        QStringList names;
+        for (int row = 0; row < model.rowCount(parent); ++row)
+            names << model.index(row, RemoteTreeModel::NameColumn, parent).data().toString();
+        return names;
+    }
+    QModelIndex rowAt(const QString& path) const { return model.indexOfNode(model.nodeAtPath(path)); }
+    QVariant checkOf(const QString& path) const { return rowAt(path).data(Qt::CheckStateRole); }
+    // Delivers a folder's listing as the jobs do: a queued call, run when the loop turns.
+    void deliver(const QString& path, const QVariantList& entries, bool refresh = false) {
+        QMetaObject::invokeMethod(
+            &model, [this, path, entries, refresh] { model.setChildrenOfPath(path, entries, refresh); },
+            Qt::QueuedConnection);
+        QCoreApplication::processEvents();
+    }
+
+    TempRoot root;
+    RemoteTreeModel model;
+    std::unique_ptr<QAbstractItemModelTester> tester;
+};
+
+TEST_F(RemoteTreeListing, ListExpandRefreshAndRelist) {
+    QSignalSpy wanted(&model, &RemoteTreeModel::childrenWanted);
+    model.setRootListing(learntListing("/", {"/Docs", "a.txt", "/BackUp_nightly.1_u"}));
+    EXPECT_EQ(rows(), (QStringList{"BackUp_nightly.1_u", "Docs", "a.txt"}));
+
+    // Expanding a folder without children asks for its listing, once (the tester expands too).
+    const QModelIndex docs = rowAt("/Docs");
+    model.fetchMore(docs);
+    model.fetchMore(docs);
+    QStringList asked;
+    for (const QList<QVariant>& signal : wanted)
+        asked << signal.at(0).toString();
+    EXPECT_EQ(asked.count("/Docs"), 1);
+    EXPECT_FALSE(asked.contains("/a.txt"));
+    EXPECT_FALSE(model.canFetchMore(docs));
+
+    deliver("/Docs", learntListing("/Docs", {"z.txt", "/Sub", "B.txt"}));
+    EXPECT_EQ(rows(rowAt("/Docs")), (QStringList{"Sub", "B.txt", "z.txt"}));
+    EXPECT_EQ(model.index(1, RemoteTreeModel::SizeColumn, rowAt("/Docs")).data().toString(),
+              TSUtility::formatedFileSizeForOutlineView(2048));
+    EXPECT_EQ(model.index(0, RemoteTreeModel::SizeColumn, rowAt("/Docs")).data().toString(), "");
+
+    // A second listing of a folder that has children changes nothing unless it is a refresh.
+    deliver("/Docs", learntListing("/Docs", {"new.txt"}));
+    EXPECT_EQ(rows(rowAt("/Docs")), (QStringList{"Sub", "B.txt", "z.txt"}));
+    deliver("/Docs", learntListing("/Docs", {"new.txt", "/Sub"}), true);
+    EXPECT_EQ(rows(rowAt("/Docs")), (QStringList{"Sub", "new.txt"}));
+
+    deliver("/Docs/Sub", learntListing("/Docs/Sub", {"deep.txt"}));
+    EXPECT_EQ(rows(rowAt("/Docs/Sub")), QStringList{"deep.txt"});
+
+    // A whole new listing of the root (a refresh, a snapshot switch) replaces every row.
+    model.setRootListing(learntListing("/", {"/Docs", "/BackUp_nightly.1_u", "/BackUp_nightly.2_u"}));
+    EXPECT_EQ(rows(), (QStringList{"BackUp_nightly.1_u", "BackUp_nightly.2_u", "Docs"}));
+    EXPECT_EQ(model.nodeAtPath("/Docs/Sub"), nullptr);
+    EXPECT_EQ(model.rowCount(rowAt("/Docs")), 0);
+    // The new tree's folder is asked for again.
+    model.fetchMore(rowAt("/Docs"));
+    asked.clear();
+    for (const QList<QVariant>& signal : wanted)
+        asked << signal.at(0).toString();
+    EXPECT_EQ(asked.count("/Docs"), 2);
+}
+
+TEST_F(RemoteTreeListing, AListingForAFolderThatIsGoneIsDropped) {
+    model.setRootListing(learntListing("/", {"/Docs"}));
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    deliver("/Docs", learntListing("/Docs", {"/Old"}));
+    model.setRootListing(learntListing("/", {"/Other"}));
+    for (const QString path : {"/Docs", "/Docs/Old", "/Nowhere", "/"})
+        deliver(path, learntListing(path, {"x.txt"}));
+    EXPECT_EQ(inserted.size(), 1);
+    EXPECT_EQ(rows(), QStringList{"Other"});
+    EXPECT_EQ(model.rowCount(rowAt("/Other")), 0);
+}
+
+TEST_F(RemoteTreeListing, CheckBoxesFollowTheirFolderAndMakeItsParentMixed) {
+    model.setRootListing(learntListing("/", {"/Docs", "a.txt"}));
+    deliver("/Docs", learntListing("/Docs", {"one.txt", "two.txt", "/Sub"}));
+    deliver("/Docs/Sub", learntListing("/Docs/Sub", {"deep.txt"}));
+    EXPECT_EQ(checkOf("/Docs"), Qt::Unchecked);
+
+    ASSERT_TRUE(model.setData(rowAt("/Docs"), Qt::Checked, Qt::CheckStateRole));
+    for (const char* path : {"/Docs", "/Docs/one.txt", "/Docs/Sub", "/Docs/Sub/deep.txt"})
+        EXPECT_EQ(checkOf(path), Qt::Checked) << path;
+    EXPECT_EQ(checkOf("/a.txt"), Qt::Unchecked);
+
+    ASSERT_TRUE(model.setData(rowAt("/Docs/Sub/deep.txt"), Qt::Unchecked, Qt::CheckStateRole));
+    EXPECT_EQ(checkOf("/Docs/Sub"), Qt::Unchecked);
+    EXPECT_EQ(checkOf("/Docs"), Qt::PartiallyChecked);
+    EXPECT_EQ(model.nodeAtPath("/Docs")->simpleNodeData()->isChecked(), -1);
+
+    // A click on a mixed box checks it.
+    ASSERT_TRUE(model.setData(rowAt("/Docs"), Qt::PartiallyChecked, Qt::CheckStateRole));
+    EXPECT_EQ(checkOf("/Docs/Sub/deep.txt"), Qt::Checked);
+
+    // Children listed into a checked folder come checked.
+    model.setRootListing(learntListing("/", {"/Docs"}));
+    ASSERT_TRUE(model.setData(rowAt("/Docs"), Qt::Checked, Qt::CheckStateRole));
+    deliver("/Docs", learntListing("/Docs", {"late.txt"}));
+    EXPECT_EQ(checkOf("/Docs/late.txt"), Qt::Checked);
+}
+
+TEST_F(RemoteTreeListing, RowPictures) {
+    model.setRootListing(learntListing("/", {"/Office_MAC", "/Docs", "/BackUp_nightly.1_u", "song.mp3"}));
+    deliver("/Docs", learntListing("/Docs", {"/Deep_MAC"}));
+    deliver("/BackUp_nightly.1_u", learntListing("/BackUp_nightly.1_u", {"/Home_MAC", "x.txt"}));
+    struct Case {
+        const char* path;
+        bool newUser;
+        RowIcon::Kind kind;
+    };
+    const std::vector<Case> cases{
+        {"/Office_MAC", false, RowIcon::Kind::Computer},
+        {"/Office_MAC", true, RowIcon::Kind::Folder},
+        {"/Docs", false, RowIcon::Kind::Folder},
+        {"/Docs/Deep_MAC", false, RowIcon::Kind::Folder},
+        {"/BackUp_nightly.1_u/Home_MAC", false, RowIcon::Kind::Computer},
+        {"/BackUp_nightly.1_u/x.txt", false, RowIcon::Kind::File},
+        {"/song.mp3", false, RowIcon::Kind::File},
+    };
+    for (const Case& c : cases) {
+        model.setIsNewUser(c.newUser);
+        const TreeNode* node = model.nodeAtPath(c.path);
+        ASSERT_NE(node, nullptr) << c.path;
+        const RowIcon icon = model.rowIconOf(*node);
+        EXPECT_EQ(icon.kind, c.kind) << c.path;
+        EXPECT_EQ(icon.name, QString(c.path).section('/', -1));
+    }
+}
+
+TEST(RemoteMenu, ItemsForTheAccountAndOnlyBuiltActionsEnabled) {
+    struct Case {
+        const char* name;
+        bool orka, brandA;
+        QStringList titles;
+    };
+    const std::vector<Case> cases{
+        {"classic, brand A", false, true, {"Get folder size", "", "Refresh", "", "Delete"}},
+        {"classic, brand B", false, false, {"Get folder size", "", "Share", "Refresh", "", "Delete"}},
+        {"Orka",
+         true,
+         true,
+         {"Get folder size", "", "Show Version History", "", "Rename", "Share", "", "Search", "Refresh", "",
+          "Delete", "View Trash"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const MenuModel menu = RemoteMenuModel::build(c.orka, c.brandA, {"refreshSelectedRemoteFolder:"});
+        QStringList titles;
+        for (const MenuItemModel& item : menu) {
+            titles << item.title;
+            EXPECT_EQ(item.title.isEmpty(), item.tag == RemoteMenuModel::kSeparator);
+            EXPECT_EQ(item.enabled, item.tag == "refreshSelectedRemoteFolder:") << item.title.toStdString();
+            EXPECT_EQ(item.index, titles.size() - 1);
+        }
+        EXPECT_EQ(titles, c.titles);
+    }
+}
+
+// The outline's selection rules hold items back as they do in the shell's own menu.
+TEST(RemoteMenu, TheSelectionRulesStillApply) {
+    const QSet<QString> all{
+        "showRemoteFolderSize:",       "showVersionHistory:",          "onRename:",          "onShare:",
+        "searchSelectedRemoteFolder:", "refreshSelectedRemoteFolder:", "deleteRemoteFolder:"};
+    MenuState state;
+    state.userLoggedIn = true;
+    struct Case {
+        const char* name;
+        RemoteSelection selection;
+        QStringList enabled;
+    };
+    const std::vector<Case> cases{
+        {"a file", {true, "/Docs/a.txt", false, 3}, {"Show Version History", "Rename", "Share", "Delete"}},
+        {"a folder",
+         {true, "/Docs", true, 0},
+         {"Get folder size", "Rename", "Share", "Search", "Refresh", "Delete", "View Trash"}},
+        {"nothing", {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList enabled;
+        for (const MenuItemModel& item :
+             RemoteMenuModel::build(true, true, all, ViewMenus::remoteOutlineMenu(c.selection, state))) {
+            if (item.enabled)
+                enabled << item.title;
+        }
+        EXPECT_EQ(enabled, c.enabled);
+    }
+}
+
+} // namespace

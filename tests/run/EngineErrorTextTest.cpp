@@ -1,0 +1,218 @@
+#include "EngineErrorText.h"
+#include "ClassicEngine.h"
+#include "FailedFileLines.h"
+#include "OrkaEngine.h"
+#include "RunErrorHost.h"
+#include "RunErrorReport.h"
+#include "RunProfile.h"
+#include "TempRoot.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace {
+
+// A program's run as the error handling sees it: its fields, and what it was asked to do.
+class RecordingErrorHost : public RunErrorHost {
+public:
+    RecordingErrorHost(const EngineKind& kind, RunProfile profile, QString errorFolder)
+        : mKind(kind), mProfile(std::move(profile)), mErrorFolder(std::move(errorFolder)) {}
+
+    Fields errorFields() override {
+        return {texts[0],     texts[1],   retry[0],        retry[1], underMaintenance,
+                quotaReached, encryption, errorInTransfer, failures, verificationFailures};
+    }
+    const EngineKind& errorKind() const override { return mKind; }
+    const RunProfile& errorProfile() const override { return mProfile; }
+    bool runCancelled() const override { return false; }
+    QString toolPath() const override { return "/opt/tool/transfer"; }
+    int engineNumber(const NorvaneProcessLib*) const override { return engine; }
+    QString errorFilePath(int number) const override { return mErrorFolder + QString("/Err%1").arg(number); }
+    bool handleCancelledAccount(const QString&) override { return false; }
+    void closeProgressWindow() override { ++windowsClosed; }
+    void cleanUpRun() override { ++cleanUps; }
+    void lookUpMovedAccount() override { ++lookUps; }
+    void traceLine(const QString& line) override { traces << line; }
+    void writeSessionLines(const QStringList& lines) override { session << lines; }
+    void writePermissionDeniedFolders() override {}
+
+    int engine = 1;
+    QString texts[2];
+    bool retry[2] = {false, false};
+    bool underMaintenance = false;
+    bool quotaReached = false;
+    int encryption = 0;
+    bool errorInTransfer = false;
+    int failures = 0;
+    int verificationFailures = 0;
+    int windowsClosed = 0;
+    int cleanUps = 0;
+    int lookUps = 0;
+    QStringList traces;
+    QStringList session;
+
+private:
+    const EngineKind& mKind;
+    RunProfile mProfile;
+    QString mErrorFolder;
+};
+
+class EngineErrorTextTest : public ::testing::Test {
+protected:
+    void writeErrorFile(int engine, const QByteArray& bytes) const {
+        QFile file(root.path(QString("errors/Err%1").arg(engine)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    }
+
+    TempRoot root;
+    const ClassicEngine classic;
+    const OrkaEngine orka;
+
+    void SetUp() override { ASSERT_TRUE(QDir().mkpath(root.path("errors"))); }
+};
+
+struct BadInput {
+    const char* name;
+    // None: no error file at all.
+    std::optional<QByteArray> bytes;
+    // The text is read and kept for the report; a file that is not UTF-8 text is not read at all.
+    bool kept;
+    // The failed files the end-of-run report counts; -1: one per line.
+    int failures;
+    // The report names a file in the session log.
+    bool named;
+};
+
+QByteArray repeated(const QByteArray& line, int times) {
+    QByteArray bytes;
+    bytes.reserve(line.size() * times);
+    for (int i = 0; i < times; ++i)
+        bytes += line;
+    return bytes;
+}
+
+QByteArray everyByte() {
+    QByteArray bytes;
+    for (int value = 0; value < 256; ++value)
+        bytes += char(value);
+    return repeated(bytes, 64);
+}
+
+// Error files of any size and encoding are read, classified and counted without a crash; a
+// missing or empty one changes nothing, and one that is not UTF-8 text is dropped whole.
+TEST_F(EngineErrorTextTest, ErrorFilesOfAnySizeOrEncodingAreCountedNeverFatal) {
+    const QByteArray ioError = "IOERROR [/h/a.txt], : Permission denied (13)\n";
+    const BadInput inputs[] = {
+        {"missing", std::nullopt, false, 0, false},
+        {"empty", QByteArray(), false, 0, false},
+        {"only line ends", repeated("\n", 1 << 21) + "\r", true, 0, false},
+        {"5 MB of distinct failed files",
+         [] {
+             QByteArray bytes;
+             for (int i = 0; bytes.size() < 5 * 1024 * 1024; ++i)
+                 bytes += "IOERROR [/h/" + QByteArray::number(i) + "], : Permission denied (13)\n";
+             return bytes;
+         }(),
+         true, -1, true},
+        {"every byte value", everyByte(), false, 0, false},
+        {"invalid UTF-8 around a failed file",
+         "\xff\xfe\xc3(\n" + ioError + "\xed\xa0\x80\xf8\x88\x80\x80\x80\n", false, 0, false},
+        {"a line of 1 MB", "IOERROR [" + QByteArray(1 << 20, 'p') + "], : " + QByteArray(16, 'r') + "\n",
+         true, 1, true},
+        {"a bracket pair backwards", "IOERROR ]/h/a[, : Permission denied\n", true, 1, false},
+    };
+    for (const BadInput& input : inputs) {
+        SCOPED_TRACE(input.name);
+        RecordingErrorHost host(orka, RunProfile::daemon(), root.path("errors"));
+        QFile::remove(root.path("errors/Err1"));
+        if (input.bytes)
+            writeErrorFile(1, *input.bytes);
+        EngineErrorText(host).fromErrorFile(nullptr);
+        RunErrorReport(host).write();
+        EXPECT_EQ(host.texts[0].isEmpty(), !input.kept);
+        EXPECT_TRUE(host.texts[1].isEmpty());
+        if (input.failures >= 0)
+            EXPECT_EQ(host.failures, input.failures);
+        else
+            EXPECT_EQ(host.failures, input.bytes->count('\n'));
+        EXPECT_EQ(host.errorInTransfer, host.failures > 0);
+        EXPECT_EQ(!host.session.isEmpty(), input.named);
+    }
+}
+
+// The application keeps going through the rows below when its error file tells of maintenance:
+// the account is marked, nothing is retried, neither engine, and the run is not ended at once;
+// while the engine runs the same text ends the run. The daemon only marks the account.
+TEST_F(EngineErrorTextTest, MaintenanceInTheErrorFileClearsTheApplicationsRetries) {
+    struct Case {
+        const char* name;
+        RunProfile profile;
+        const EngineKind& kind;
+        bool fromFile;
+        bool retriesLeft;
+        int cleanUps;
+    };
+    const Case cases[] = {
+        {"application, error file", RunProfile::application(), classic, true, false, 0},
+        {"application, while running", RunProfile::application(), classic, false, true, 1},
+        {"daemon orka, error file", RunProfile::daemon(), orka, true, true, 0},
+        {"daemon orka, while running", RunProfile::daemon(), orka, false, true, 1},
+    };
+    const QString text = "@ERROR: account is under maintenance\nrsync error: error (code 5)\n";
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        RecordingErrorHost host(test.kind, test.profile, root.path("errors"));
+        host.engine = 2;
+        host.retry[0] = host.retry[1] = true;
+        if (test.fromFile) {
+            writeErrorFile(2, text.toUtf8());
+            EngineErrorText(host).fromErrorFile(nullptr);
+        } else {
+            EngineErrorText(host).fromOutput(text, nullptr);
+        }
+        EXPECT_TRUE(host.underMaintenance);
+        EXPECT_EQ(host.retry[0], test.retriesLeft);
+        EXPECT_EQ(host.retry[1], test.retriesLeft);
+        EXPECT_EQ(host.cleanUps, test.cleanUps);
+    }
+}
+
+// The per-file lines of both tools as the session log names them, and the bracketed path the
+// Orka lines carry.
+TEST(FailedFileLines, NameTheFileAndReasonOfEachToolsLine) {
+    struct Case {
+        const char* name;
+        QString line;
+        std::optional<QString> classic;
+        std::optional<QString> orka;
+        std::optional<QString> pathInBack;
+    };
+    const Case cases[] = {
+        {"orka line", "IOERROR [/Users/alice/x.txt], : Permission denied (13)", std::nullopt,
+         "Error: /Users/alice/x.txt Reason: Permission denied (13)", "/Users/alice/x.txt"},
+        {"orka path holding brackets", "IOERROR [/h/[a]/b], : gone", std::nullopt,
+         "Error: /h/[a]/b Reason: gone", "/h/[a]/b"},
+        {"orka line without a reason", "IOERROR [/h/a]", std::nullopt, std::nullopt, "/h/a"},
+        {"orka brackets backwards", "IOERROR ]/h/a[, : gone", std::nullopt, std::nullopt, std::nullopt},
+        {"orka line not at its start", " IOERROR [/h/a], : gone", std::nullopt, std::nullopt, "/h/a"},
+        {"no brackets", "IOERROR /h/a, : gone", std::nullopt, std::nullopt, std::nullopt},
+        {"classic line", "SFERROR: \"/Users/alice/x.txt\",\"Permission denied\"",
+         "Error: \"/Users/alice/x.txt Permission denied\"", std::nullopt, std::nullopt},
+        {"classic line with an empty reason", "SFERROR: \"/h/a\",\"", std::nullopt, std::nullopt,
+         std::nullopt},
+        {"classic line of nine characters", "SFERROR: ", std::nullopt, std::nullopt, std::nullopt},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        EXPECT_EQ(FailedFileLines::classicReport(test.line), test.classic);
+        EXPECT_EQ(FailedFileLines::orkaReport(test.line), test.orka);
+        EXPECT_EQ(FailedFileLines::pathInBack(test.line), test.pathInBack);
+    }
+}
+
+} // namespace
