@@ -15,9 +15,7 @@
 #include "QtRunTimer.h"
 #include "RunCleanup.h"
 #include "RunController.h"
-#include "RunEnginePair.h"
 #include "RunEngineSlot.h"
-#include "RunListFiles.h"
 #include "RunRules.h"
 #include "RunSizeHost.h"
 #include "RunState.h"
@@ -228,13 +226,11 @@ private:
 
 public:
     // --- The run (TwoEngineRun, with DaemonRunHost) ---
-    QString runFilePath(const QString& key) const { return pathForApplicationKey(key); }
     // A line of the run's session logs: the daemon's and the run's own.
     void logRunLine(const QString& message);
     // The run cannot go on: its engines stop and it ends as a failure.
     void stopRun();
-    // The run of the account's engine kind, made anew while nothing of the current one goes on:
-    // for every run's start (anew), and where the account's kind changed.
+    // The run of the account's kind; a new one (while none goes on) for a run's start or a new kind.
     TwoEngineRun& runForAccountKind(bool anew = false);
 
     // --- Engine callbacks (NorvaneProcessLibController) ---
