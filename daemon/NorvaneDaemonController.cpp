@@ -71,8 +71,7 @@ NorvaneDaemonController::~NorvaneDaemonController() {
     mContinuousProtection->stopCDP();
     if (mFileListService)
         mFileListService->uninitializeLDB();
-    mEngineOne.reset();
-    mEngineTwo.reset();
+    mTransfers.reset();
     releaseRunHolds();
     killPreviousTessarySchRsyncExcutables();
 }

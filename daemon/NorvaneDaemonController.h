@@ -5,6 +5,7 @@
 #include "ContinuousProtectionHost.h"
 #include "DaemonFileIndex.h"
 #include "DaemonRunFields.h"
+#include "DaemonRunHost.h"
 #include "EngineStart.h"
 #include "EngineStarts.h"
 #include "FileListHost.h"
@@ -14,14 +15,13 @@
 #include "QtRunTimer.h"
 #include "RunCleanup.h"
 #include "RunController.h"
-#include "RunEnginePair.h"
-#include "RunHost.h"
-#include "RunListFiles.h"
+#include "RunEngineSlot.h"
 #include "RunRules.h"
 #include "RunSizeHost.h"
 #include "RunState.h"
 #include "RunSummary.h"
 #include "SystemIdleTimerDelegate.h"
+#include "TwoEngineRun.h"
 
 #include <QDateTime>
 #include <QMap>
@@ -73,7 +73,6 @@ class NorvaneDaemonController : public QObject,
                                 public RunRules,
                                 public DaemonFileIndex,
                                 public EngineStarts,
-                                public RunHost,
                                 public RunController::Actions {
     Q_OBJECT
 public:
@@ -226,10 +225,13 @@ private:
     void showThrottleSetting();
 
 public:
-    // --- The run's host (RunHost) ---
-    QString runFilePath(const QString& key) const override { return pathForApplicationKey(key); }
-    void logRunLine(const QString& message) override;
-    void stopRun() override;
+    // --- The run (TwoEngineRun, with DaemonRunHost) ---
+    // A line of the run's session logs: the daemon's and the run's own.
+    void logRunLine(const QString& message);
+    // The run cannot go on: its engines stop and it ends as a failure.
+    void stopRun();
+    // The run of the account's kind; a new one (while none goes on) for a run's start or a new kind.
+    TwoEngineRun& runForAccountKind(bool anew = false);
 
     // --- Engine callbacks (NorvaneProcessLibController) ---
     void updateProgress(const QString& text, NorvaneProcessLib* engine) override;
@@ -273,8 +275,9 @@ public:
     // completes both journals. A record is {"LDBFilePath", "LDBFileSize"}.
     void insertRecordForEngine(const std::optional<QVariantMap>& record, NorvaneProcessLib* engine,
                                bool flush);
-    // Makes the two transfer engines when they are missing: the start-up makes them, and tests
-    // that drive the engine callbacks without the whole start-up call this.
+    // Makes the run with the two transfer engines when it is missing, or anew for the account's
+    // engine kind: the start-up makes them, and tests that drive the engine callbacks without the
+    // whole start-up call this.
     void createEngines();
 
     // --- File-list writer, engine start, exclusions, throttle file ---
@@ -295,6 +298,8 @@ public:
     // The first start and the load sharing of each engine kind (EngineStarts).
     void startClassicEngine(int engine, const QString& listPath) override;
     void launchClassicEngine(int engine);
+    // The engine's end is told a second later, as for a start that failed.
+    void reportEngineNotStarted(NorvaneProcessLib* engine);
     void startOrkaEngine(int engine, const QString& listPath) override;
     void shareClassicLoad(NorvaneProcessLib* engine) override;
     void shareOrkaLoad(NorvaneProcessLib* engine) override;
@@ -309,8 +314,6 @@ public:
 
 private:
     // Steps of the run start, the writer and the engine start.
-    struct WriterSetup;
-    class FileListWriterDelegate;
     void prepareTransferState();
     void readTransferPreferences(bool* showProgress);
     void prepareProgressWindowForRun(bool showProgress);
@@ -319,23 +322,17 @@ private:
     void prepareThumbnailsForRun();
     void startFileListWriter();
     void readCutoffForRun();
-    WriterSetup beginFileListWriting(const QStringList& backupSet);
     void logMultipleMacBackupFolder();
     bool loadExclusionsForRun();
     void prepareScheduleProcessFolder();
-    void reportUnwrittenList(int files);
-    void publishWrittenList(const QString& listPath, int engine, bool firstOfEngine, int fileCount);
-    void finishFileListWriting(const class FileListWalk& walk);
+    friend class DaemonRunHost;
+    void finishFileListWriting(FileListWalk::Outcome outcome, int fileCount, int listsWritten);
     void endWriterForCancel(const char* retryTrace, int fileCount);
     void stopWriterForQuota(int fileCount);
     void endWriterWithoutLists(int fileCount);
     void resetRunAfterWriterStop(int fileCount);
     void writerStopTail(int fileCount);
-    void countEngineStart();
-    void startEngine(NorvaneProcessLib* engine, const QStringList& arguments,
-                     const QProcessEnvironment& environment);
-    void reportEngineNotStarted(NorvaneProcessLib* engine);
-    bool sourceListExists(const QString& list, const QString& missingTrace) const;
+    void traceEngineStarted(int engine, const QString& pcFlag);
     QString multipleMacFolder() const;
     EngineStart engineStartFor(int engine, EngineStart::Way way, const QString& proxyOption) const;
     std::optional<QStringList> commandLineFor(const EngineStart& start);
@@ -684,14 +681,17 @@ private:
     bool mRunHoldsTaken = false;
 
 private:
-    std::unique_ptr<NorvaneProcessLib> mEngineOne;
-    std::unique_ptr<NorvaneProcessLib> mEngineTwo;
-    // The run's shared decisions and clean-up over the engines above.
-    RunEnginePair mRunEngines{mEngineOne, mEngineTwo};
+    std::unique_ptr<DaemonRunHost> mRunHost = std::make_unique<DaemonRunHost>(*this);
+    // The current run with its engines; made with the first run (or by createEngines()).
+    std::unique_ptr<TwoEngineRun> mTransfers;
+    // The run's shared decisions and clean-up over the current run's engines.
+    RunEnginePair mRunEngines{mTransfers};
+    RunEngineSlot mEngineOne{mRunEngines, 1};
+    RunEngineSlot mEngineTwo{mRunEngines, 2};
     RunCleanup mRunCleanup{mRunEngines, mRun, *this, mRunProfile};
     QtRunTimer mRunTimer{*this, mRunWaitScale};
     RunController mRunController{mRun, mRunEngines, mRunCleanup, mRunTimer, *this, *this};
-    RunListFiles mListFiles{*this, mRunProfile};
+    RunListFiles mListFiles{*mRunHost, mRunProfile};
     std::unique_ptr<ContinuousProtection> mContinuousProtection;
     std::unique_ptr<SystemIdleTimer> mIdleTimer;
     std::unique_ptr<DisplayController> mNotificationDisplayController;

@@ -246,7 +246,7 @@ void NorvaneDaemonController::calculateBackupDataSizeForEngine(NorvaneProcessLib
     request.tunnel = mIsUseSSL;
     request.computerFolder = mIsMultipleMacBackup ? multipleMacFolder() : QString();
     request.password = gPasswordString;
-    auto* run = new BackupDataSizeRun(*this, mRunProfile, this);
+    auto* run = new BackupDataSizeRun(*mRunHost, mRunProfile, this);
     connect(run, &BackupDataSizeRun::finished, this, [this, run, engine, then](bool) {
         run->deleteLater();
         // A run that ended meanwhile starts nothing; one cancelled starts no engine, and its end

@@ -269,8 +269,5 @@ bool NorvaneDaemonController::isJobsInProgress() const {
 }
 
 void NorvaneDaemonController::createEngines() {
-    if (!mEngineOne)
-        mEngineOne = std::make_unique<NorvaneProcessLib>(this);
-    if (!mEngineTwo)
-        mEngineTwo = std::make_unique<NorvaneProcessLib>(this);
+    runForAccountKind();
 }

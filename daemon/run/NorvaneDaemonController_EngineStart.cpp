@@ -17,6 +17,7 @@
 #include "ProxyController.h"
 #include "RunSizeCalculation.h"
 #include "ThumbnailController.h"
+#include "TwoEngineRun.h"
 #include "tessaryExtension.h"
 
 #include <QFile>
@@ -27,9 +28,6 @@
 namespace {
 
 constexpr int kElapsedTimerIntervalMs = 1000;
-// The wrapper reports a start that failed about a second later; a start that never happened is
-// reported the same way, so that the run's engine-end logic goes on.
-constexpr int kFinishedNoticeDelayMs = 1000;
 
 } // namespace
 
@@ -59,7 +57,7 @@ void NorvaneDaemonController::startTransfers() {
 }
 
 void NorvaneDaemonController::prepareTransferState() {
-    createEngines();
+    runForAccountKind(true);
     resetRunEndState();
     Extention::setTotalSizeValue(0);
     mTotalSyncFileList.clear();
@@ -141,11 +139,9 @@ void NorvaneDaemonController::prepareThumbnailsForRun() {
 }
 
 void NorvaneDaemonController::startFileListWriter() {
-    QThread* writer =
-        QThread::create([this, backupSet = mSelectedFilePaths] { writeBackupsetObjectsToFile(backupSet); });
-    connect(writer, &QThread::finished, writer, &QObject::deleteLater);
-    mFileListWriter = writer;
-    writer->start();
+    TwoEngineRun& run = runForAccountKind();
+    run.start(mSelectedFilePaths);
+    mFileListWriter = run.walkThread();
 }
 
 void NorvaneDaemonController::readCutoffForRun() {
@@ -176,9 +172,10 @@ void NorvaneDaemonController::fireBackupProcessForEnginge2WithFile(const QString
     runEngineKind().firstStart(*this, 2, listPath);
 }
 
-// Only engine one's start runs the elapsed time.
+// Only engine one's start runs the elapsed time. The list of an account with a known quota is
+// measured, and trimmed to what fits, before the engine starts.
 void NorvaneDaemonController::startClassicEngine(int engine, const QString& listPath) {
-    if (!setSourceFileContents(listPath, engine))
+    if (!runForAccountKind().takeList(engine, listPath))
         return;
     calculateBackupDataSizeForEngine(engine == 1 ? mEngineOne.get() : mEngineTwo.get(),
                                      [this, engine] { launchClassicEngine(engine); });
@@ -187,22 +184,16 @@ void NorvaneDaemonController::startClassicEngine(int engine, const QString& list
 void NorvaneDaemonController::launchClassicEngine(int engine) {
     const QString operation = QString("fireBackupProcessForEnginge%1WithFile").arg(engine);
     trace("Start of " + operation + "  ");
-    countEngineStart();
-    const EngineStart start = engineStartFor(engine, EngineStart::Way::FirstStart, QString());
-    QFile::remove(start.errorLog);
-    NorvaneProcessLib* started = engine == 1 ? mEngineOne.get() : mEngineTwo.get();
-    const std::optional<QStringList> arguments = commandLineFor(start);
-    if (!arguments || !sourceListExists(start.sourceList,
-                                        QString("%1: %2 source file not exist").arg(operation).arg(engine)))
-        return reportEngineNotStarted(started);
-    trace(QString("PC Flag is (%1)").arg(int(mIsUseSSL)));
-    trace(arguments->mid(1).join(' '));
-    startEngine(started, *arguments,
-                runEngineKind().environment(QProcessEnvironment::systemEnvironment(), gPasswordString,
-                                            QProcessEnvironment(), engine));
+    if (!runForAccountKind().launchEngine(engine, EngineStart::Way::FirstStart))
+        return;
+    traceEngineStarted(engine, QString("PC Flag is (%1)").arg(int(mIsUseSSL)));
     if (engine == 1)
         startElapsedTimer();
     trace("Exit of " + operation + "  ");
+}
+
+void NorvaneDaemonController::reportEngineNotStarted(NorvaneProcessLib* engine) {
+    runForAccountKind().reportNotStarted(engine);
 }
 
 void NorvaneDaemonController::startOrkaEngine(int engine, const QString& listPath) {
@@ -212,24 +203,10 @@ void NorvaneDaemonController::startOrkaEngine(int engine, const QString& listPat
 void NorvaneDaemonController::OrkafireBackupProcessForEngine(int engine, const QString& listPath) {
     mIsUseSSL = false;
     mBandwidthFilePath = engine == 1 ? mBandwidthFilePath1 : mBandwidthFilePath2;
-    if (!setSourceFileContents(listPath, engine))
-        return;
-    ++mBackupsetCountOnTheFly;
     trace("Start of fireBackupProcessForEnginge1WithFile");
-    mIntermediateSize = mIndividualFileSize = 0;
-    const ProxyController proxy =
-        ProxyController::initWithProxyDetailsFilePath(pathForApplicationFile(kProxySetting));
-    const EngineStart start = engineStartFor(engine, EngineStart::Way::FirstStart, proxy.proxyArgument());
-    const std::optional<QStringList> arguments = commandLineFor(start);
-    NorvaneProcessLib* started = engine == 1 ? mEngineOne.get() : mEngineTwo.get();
-    // Either engine's missing list is traced as engine one's, as the trace has always read.
-    if (!arguments ||
-        !sourceListExists(start.sourceList, "fireBackupProcessForEnginge1WithFile: 1 source file not exist"))
-        return reportEngineNotStarted(started);
-    trace(QString("PC Flag is %1 %2").arg(int(mIsUseSSL)).arg(arguments->mid(1).join(' ')), false);
-    startEngine(started, *arguments,
-                runEngineKind().environment(QProcessEnvironment::systemEnvironment(), gPasswordString,
-                                            proxy.proxyPasswordEnvironment(), engine));
+    if (!runForAccountKind().startEngineOnList(engine, listPath, EngineStart::Way::FirstStart))
+        return;
+    traceEngineStarted(engine, QString("PC Flag is %1").arg(int(mIsUseSSL)));
     if (engine == 1) {
         mProgressState.enumerating = false;
         mProgressState.page = ProgressWindowState::Page::Progress;
@@ -238,30 +215,10 @@ void NorvaneDaemonController::OrkafireBackupProcessForEngine(int engine, const Q
     startElapsedTimer();
 }
 
-void NorvaneDaemonController::countEngineStart() {
-    ++mBackupsetCountOnTheFly;
-    mIntermediateSize = mIndividualFileSize = 0;
-}
-
-// Every engine gets its own environment with the password; the daemon's own environment never
-// holds it.
-void NorvaneDaemonController::startEngine(NorvaneProcessLib* engine, const QStringList& arguments,
-                                          const QProcessEnvironment& environment) {
-    engine->setArguments(arguments);
-    engine->setEnvironment(environment);
-    engine->startProcess();
-    recordTransferProcesses();
-}
-
-bool NorvaneDaemonController::sourceListExists(const QString& list, const QString& missingTrace) const {
-    if (QFileInfo::exists(list))
-        return true;
-    trace(missingTrace);
-    return false;
-}
-
-void NorvaneDaemonController::reportEngineNotStarted(NorvaneProcessLib* engine) {
-    QTimer::singleShot(kFinishedNoticeDelayMs, this, [this, engine] { processFinishedOfEngine(engine); });
+// The command line holds no secret: the passwords travel in the engine's environment.
+void NorvaneDaemonController::traceEngineStarted(int engine, const QString& pcFlag) {
+    const NorvaneProcessLib* started = engine == 1 ? mEngineOne.get() : mEngineTwo.get();
+    trace(pcFlag + ' ' + started->arguments().mid(1).join(' '));
 }
 
 // The multiple-computer folder the run backs up into, when it is one plain folder name.
@@ -309,18 +266,18 @@ EngineStart NorvaneDaemonController::engineStartFor(int engine, EngineStart::Way
     return start;
 }
 
-// A start the profile cannot fill starts no engine; the trace names what was missing, and the
-// session says why the backup went no further.
 std::optional<QStringList> NorvaneDaemonController::commandLineFor(const EngineStart& start) {
-    const EngineKind::CommandLine line = runEngineKind().commandLine(mRunProfile, start);
-    if (line.isComplete())
-        return line.arguments;
-    const QString refusal = QString("Engine %1 is not started: its command line has no value for %2")
-                                .arg(start.engine)
-                                .arg(line.missing);
-    trace(refusal);
-    logRunLine(refusal);
-    return std::nullopt;
+    return TwoEngineRun::commandLineFor(runEngineKind(), mRunProfile, start, *mRunHost);
+}
+
+// A run is made for one engine kind, and every run starts with its own counts and engines; a run
+// whose walk or engines still go on is kept.
+TwoEngineRun& NorvaneDaemonController::runForAccountKind(bool anew) {
+    const bool idle = !mTransfers || (!mTransfers->isAnyEngineRunning() && !mTransfers->isWalking());
+    const bool otherKind = mTransfers && &mTransfers->kind() != &runEngineKind();
+    if (!mTransfers || (idle && (anew || otherKind)))
+        mTransfers = std::make_unique<TwoEngineRun>(mRunProfile, runEngineKind(), *mRunHost);
+    return *mTransfers;
 }
 
 void NorvaneDaemonController::startElapsedTimer() {

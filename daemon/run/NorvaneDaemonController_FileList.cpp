@@ -24,151 +24,15 @@
 
 namespace {
 
-constexpr int kRetriesBeforeGivingUp = 14;
-
-// The writer's thread waits for the main thread, which owns the run's state and the engines;
-// called on the main thread itself (a run driven synchronously), the work runs at once. Once the
-// daemon stops, the work is no longer done: the run it belongs to is over.
-void onThreadOf(NorvaneDaemonController* controller, const std::function<void()>& work) {
-    if (controller->isStoppingForTermination())
-        return;
-    if (QThread::currentThread() == controller->thread()) {
-        work();
-        return;
-    }
-    QMetaObject::invokeMethod(
-        controller,
-        [controller, &work] {
-            if (!controller->isStoppingForTermination())
-                work();
-        },
-        Qt::BlockingQueuedConnection);
-}
-
 bool isMultipleMacOn(const QVariantMap& state) {
     return state.value("EnableMultipleMacBackupKey").toString() == QLatin1String("1");
 }
 
 } // namespace
 
-// What the main thread prepares before the walk starts.
-struct NorvaneDaemonController::WriterSetup {
-    bool runGoesOn = false;
-    QString listPathTemplate;
-    QStringList topLevelEntries;
-};
-
-// The walk's view of the run: the run's state and the engines live on the main thread, the
-// exclusion rules and the collected folders under mLock.
-class NorvaneDaemonController::FileListWriterDelegate : public FileListWalk::Delegate {
-public:
-    explicit FileListWriterDelegate(NorvaneDaemonController& controller) : mController(controller) {}
-
-    FileListWalk::RunState runState(bool withQuota) override {
-        FileListWalk::RunState state;
-        // Left so when the daemon stops and the main thread no longer answers.
-        state.running = false;
-        NorvaneDaemonController& c = mController;
-        onThreadOf(&c, [&] {
-            state.cancelled = c.mIsBackupCancel || c.mAccountUnderMaintananceErrFlag;
-            state.running = c.mIsRunning && c.mIsBackupRunning;
-            state.retriesExhausted = c.mRun.mRetryCountEngine1 > kRetriesBeforeGivingUp &&
-                                     c.mRun.mRetryCountEngine2 > kRetriesBeforeGivingUp;
-            state.quotaStopArmed = c.bNoBackup2GBLimit;
-            state.quotaExceeded = withQuota && c.isQuotaExceededforUser(c.gNorvaneUserName);
-        });
-        return state;
-    }
-    bool excludes(const QString& path) override {
-        const RunExclusions& rules = mController.mExclusions;
-        return rules.shouldExcludeUserFile(path) || rules.shouldExcludeHiddenFile(path) ||
-               rules.shouldExcludeDefaultFile(path);
-    }
-    bool excludesFolderItself(const QString& path) override {
-        return mController.mExclusions.shouldExcludeUserFile(path);
-    }
-    void excluded(const QString&) override { mController.mISFileExcluded = true; }
-    void unreadableFolder(const QString& path) override {
-        std::lock_guard<std::mutex> guard(mController.mLock);
-        mController.mPermissionDeniedFoldersArr.append(path);
-    }
-    // Named in the session log and counted as not backed up by the run's report.
-    void unlistablePath(const QString& path) override {
-        std::lock_guard<std::mutex> guard(mController.mLock);
-        mController.mSkippedFiles.append(path);
-    }
-    // Named in the session log with their count, and counted as not backed up as well.
-    void linkLeftOut(const QString& path) override {
-        std::lock_guard<std::mutex> guard(mController.mLock);
-        mController.mSkippedLinks.append(path);
-    }
-    void enumerationDone() override { mController.mFilesEnumerationDone = true; }
-    void listWritten(const QString& path, int engine, bool firstOfEngine, int fileCount,
-                     bool insideFolder) override {
-        onThreadOf(&mController,
-                   [&] { mController.publishWrittenList(path, engine, firstOfEngine, fileCount); });
-        if (!insideFolder)
-            return;
-        mController.didEnumerationWakeup = true;
-        (engine == 1 ? mController.isEngine1EnumerationChecked : mController.isEngine2EnumerationChecked) =
-            true;
-    }
-    void listNotWritten(int files) override {
-        onThreadOf(&mController, [this, files] { mController.reportUnwrittenList(files); });
-    }
-
-private:
-    NorvaneDaemonController& mController;
-};
-
 void NorvaneDaemonController::writeBackupsetObjectsToFile(const QStringList& backupSet) {
     mFilesEnumerationComplete = false;
-    WriterSetup setup;
-    onThreadOf(this, [&] { setup = beginFileListWriting(backupSet); });
-    if (!setup.runGoesOn) {
-        trace("The backup set is not listed: the run ended before its file list was begun");
-        mFilesEnumerationComplete = true;
-        return;
-    }
-    FileListWriterDelegate delegate(*this);
-    FileListWalk walk(delegate, setup.listPathTemplate);
-    walk.walk(setup.topLevelEntries);
-    onThreadOf(this, [&] { finishFileListWriting(walk); });
-    trace("Exit of writeBackupsetObjectsToFile  ");
-    mFilesEnumerationComplete = true;
-}
-
-// A run stopped while the writer was being started stays stopped: nothing is listed for it.
-NorvaneDaemonController::WriterSetup
-NorvaneDaemonController::beginFileListWriting(const QStringList& backupSet) {
-    if (!mIsRunning)
-        return {};
-    {
-        std::lock_guard<std::mutex> guard(mLock);
-        mPermissionDeniedFoldersArr.clear();
-        mSkippedFiles.clear();
-        mSkippedLinks.clear();
-    }
-    trace("Start of writeBackupsetObjectsToFile  ");
-    isQuotaExceededDisplayOnce = false;
-    logMultipleMacBackupFolder();
-    const bool rulesKnown = loadExclusionsForRun();
-    calculateSizeInBackground();
-    mBackupsetCountOnTheFly = -1;
-    mRun.isUpdatedLogFileTransferDetails = isUpdatedUserLogoutMsg = isUpdatedquotaDetailsMsg = false;
-    // Every session line ends with its own line feed; a second one would leave a blank line.
-    const QString contents = "Contents of the Backup set: " + backupSet.join("; ");
-    TSBackupProgressLogger::progressLogger().logDaemonSession(contents, true);
-    TSBackupProgressLogger::progressLogger().writeSessionLog(contents, mSessionFilePath, true);
-    prepareScheduleProcessFolder();
-    mBackupsetFileCount = 0;
-    mIsBackupRunning = true;
-    mRun.mTotalFileCount = 0;
-    mFilesEnumerationDone = false;
-    OnlineLogController::SharedOnlineLogController().SetSessionPath(pathForApplicationFile(kRootUserFolder) +
-                                                                    "/SessionUpload/Sch");
-    return {true, pathForApplicationFile(kScheduleBackupProgressFilePath),
-            rulesKnown ? mExclusions.topLevelEntries(backupSet) : QStringList()};
+    runForAccountKind().walkHere(backupSet);
 }
 
 void NorvaneDaemonController::logMultipleMacBackupFolder() {
@@ -222,48 +86,23 @@ void NorvaneDaemonController::prepareScheduleProcessFolder() {
     tessaryExtension::saveToFile(privateKeyValueForUser(guserName), mPrivateKeyFilePath);
 }
 
-// The files of the list count among those the run did not back up (they were listed but never
-// transferred); the session log says why.
-void NorvaneDaemonController::reportUnwrittenList(int files) {
-    TSLogger::writeSessionLog(
-        QString("Unable to back up %1 files. Reason: the list of files to transfer could not be written.")
-            .arg(files),
-        mSessionFilePath);
-}
-
-void NorvaneDaemonController::publishWrittenList(const QString& path, int engine, bool firstOfEngine,
-                                                 int fileCount) {
-    ++mBackupsetFileCount;
+void NorvaneDaemonController::finishFileListWriting(FileListWalk::Outcome outcome, int fileCount,
+                                                    int listsWritten) {
     mRun.mTotalFileCount = fileCount;
-    // A run that ended meanwhile (a list it could not write stops it) starts no engine.
-    if (!firstOfEngine || !mIsRunning)
-        return;
-    if (engine == 1)
-        fireBackupProcessForEnginge1WithFile(path);
-    else
-        fireBackupProcessForEnginge2WithFile(path);
-}
-
-void NorvaneDaemonController::finishFileListWriting(const FileListWalk& walk) {
-    const int fileCount = walk.fileCount();
-    mRun.mTotalFileCount = fileCount;
-    switch (walk.outcome()) {
+    switch (outcome) {
     case FileListWalk::Outcome::Completed:
-        if (walk.listsWritten() == 0)
+        if (listsWritten == 0)
             endWriterWithoutLists(fileCount);
         return;
     case FileListWalk::Outcome::CancelledAtEntry:
-        trace("Close Progress window.4");
         endWriterForCancel("Retry count set to zero called from write Backup set objects to file function",
                            fileCount);
         return;
     case FileListWalk::Outcome::CancelledInFolder:
-        trace("Close Progress window.6");
         endWriterForCancel("Retry count set to zero called from write Backup set objects to file1 function",
                            fileCount);
         return;
     case FileListWalk::Outcome::QuotaStop:
-        trace("Close Progress window.5");
         stopWriterForQuota(fileCount);
         return;
     case FileListWalk::Outcome::Abandoned:
@@ -315,7 +154,6 @@ void NorvaneDaemonController::stopWriterForQuota(int fileCount) {
 // Nothing of the backup set could be listed: the run ends as a failure, never as a success.
 void NorvaneDaemonController::endWriterWithoutLists(int fileCount) {
     mIsBackupRunning = false;
-    trace("Close Progress window.7");
     closeBackupProgressWindow();
     if (gCurrentSchedule)
         writeBackupFailureCountToFile(*gCurrentSchedule, "");

@@ -157,7 +157,7 @@ void NorvaneDaemonController::ExecuteBackup() {
         refuseUnreadablePreferences(unreadable);
         return;
     }
-    if (const QString missing = RunProfileCheck::missingKey(mRunProfile, &runEngineKind(), *this);
+    if (const QString missing = RunProfileCheck::missingKey(mRunProfile, &runEngineKind(), *mRunHost);
         !missing.isEmpty()) {
         refuseIncompleteRunSetUp(missing);
         return;

@@ -47,9 +47,13 @@ void NorvaneDaemonController::stopForTermination(int signal) {
 // The writer asks the main thread for the run's state as it goes; from now on it gets no answer
 // and ends as for a run that is over. A call it had already handed over is answered (and does
 // nothing), so that it is never left waiting on the main thread.
+// What the writer handed over last is taken now, so that its end is known; the run does nothing
+// more with it.
 void NorvaneDaemonController::endFileListWriterForTermination() {
     while (mFileListWriter && !mFileListWriter->wait(QDeadlineTimer(kWriterPollMs)))
         QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    if (mTransfers)
+        QCoreApplication::sendPostedEvents(mTransfers.get(), QEvent::MetaCall);
 }
 
 void NorvaneDaemonController::endEnginesForTermination() {

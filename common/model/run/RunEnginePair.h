@@ -3,14 +3,17 @@
 #include <memory>
 
 class NorvaneProcessLib;
+class TwoEngineRun;
 
 // The run's two engines, as the program that owns them holds them: the run's decisions and its
-// clean-up name them by number and never own them.
+// clean-up name them by number and never own them. The program holds them either itself or as
+// the engines of its current run, which it makes anew for each run.
 class RunEnginePair {
 public:
     RunEnginePair(const std::unique_ptr<NorvaneProcessLib>& one,
                   const std::unique_ptr<NorvaneProcessLib>& two)
-        : mOne(one), mTwo(two) {}
+        : mOne(&one), mTwo(&two) {}
+    explicit RunEnginePair(const std::unique_ptr<TwoEngineRun>& run) : mRun(&run) {}
 
     // number: 1 or 2; nullptr for any other number or an engine not made yet.
     NorvaneProcessLib* engine(int number) const;
@@ -19,6 +22,7 @@ public:
     bool isAnyRunning() const;
 
 private:
-    const std::unique_ptr<NorvaneProcessLib>& mOne;
-    const std::unique_ptr<NorvaneProcessLib>& mTwo;
+    const std::unique_ptr<NorvaneProcessLib>* mOne = nullptr;
+    const std::unique_ptr<NorvaneProcessLib>* mTwo = nullptr;
+    const std::unique_ptr<TwoEngineRun>* mRun = nullptr;
 };

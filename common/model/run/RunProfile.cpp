@@ -70,7 +70,14 @@ RunProfile RunProfile::daemon() {
                       {"SchedulerSourceAFilePath", "SchedulerSourceBFilePath"},
                       {"ScheduleBackupRequestListA", "ScheduleBackupRequestListB"},
                       {"ScheduleBackupRequestIncrementListA", "ScheduleBackupRequestIncrementListB"},
-                      {"ScheduleBackupRequestSizeA", "ScheduleBackupRequestSizeB"}};
+                      {"ScheduleBackupRequestSizeA", "ScheduleBackupRequestSizeB"},
+                      {"SchedulerEngine1ErrorPath", "SchedulerEngine2ErrorPath"}};
+    const Texts texts{"Close Progress window.4",
+                      "Close Progress window.6",
+                      "Close Progress window.5",
+                      "Close Progress window.7",
+                      QString(),
+                      "Contents of the Backup set: "};
     return RunProfile{.name = "daemon",
                       .classic = daemonClassic(),
                       .orka = daemonOrka(),
@@ -81,7 +88,9 @@ RunProfile RunProfile::daemon() {
                       .errorColumn = ErrorClassifier::Column::Daemon,
                       .transferToolKeys = {"SchedulerExecuterPath", "ExecuterPathOrka"},
                       .cancelFileKey = "SchedulerRSyncCancelFilePath",
-                      .progress = ProgressFigures::Rules::daemon()};
+                      .progress = ProgressFigures::Rules::daemon(),
+                      .texts = texts,
+                      .sessionUploadFolder = "SessionUpload/Sch"};
 }
 
 RunProfile RunProfile::application() {
@@ -89,7 +98,15 @@ RunProfile RunProfile::application() {
                       {"SourceAFilePath", "SourceBFilePath"},
                       {"InteractiveBackupRequestListA", "InteractiveBackupRequestListB"},
                       {"InteractiveBackupRequestIncrementListA", "InteractiveBackupRequestIncrementListB"},
-                      {"InteractiveBackupRequestSizeA", "InteractiveBackupRequestSizeB"}};
+                      {"InteractiveBackupRequestSizeA", "InteractiveBackupRequestSizeB"},
+                      {"Engine1ErrorPath", "Engine2ErrorPath"}};
+    // The application traces no close of its window for the quota stop.
+    const Texts texts{"Closing process window.1",
+                      "Closing process window.2",
+                      QString(),
+                      "Closing process window.3",
+                      "Successfully logged on to '%1' account",
+                      "Content of the current backup set: "};
     return RunProfile{.name = "application",
                       .classic = applicationClassic(),
                       .orka = applicationOrka(),
@@ -100,5 +117,7 @@ RunProfile RunProfile::application() {
                       .errorColumn = ErrorClassifier::Column::Application,
                       .transferToolKeys = {"ExecuterPath", "ExecuterPathOrka"},
                       .cancelFileKey = "RSyncCancelFilePath",
-                      .progress = ProgressFigures::Rules::application()};
+                      .progress = ProgressFigures::Rules::application(),
+                      .texts = texts,
+                      .sessionUploadFolder = "SessionUpload/Int"};
 }

@@ -23,6 +23,22 @@ struct RunProfile {
         QString incrementList[2];
         // The bytes the files asked for hold.
         QString requestSize[2];
+        // The engine's error log.
+        QString errorLog[2];
+    };
+
+    // The program's trace and session texts of the walk. An empty trace is not written.
+    struct Texts {
+        // The walk met a cancel at a top-level entry, inside a folder; the quota stopped it; it
+        // listed nothing.
+        QString cancelAtEntryTrace;
+        QString cancelInFolderTrace;
+        QString quotaStopTrace;
+        QString nothingListedTrace;
+        // The session line that opens the run, "%1" the account; empty: none.
+        QString loggedOnLine;
+        // Put before the backup set's entries, joined by "; ".
+        QString contentsLine;
     };
 
     QString name;
@@ -44,6 +60,9 @@ struct RunProfile {
     QString cancelFileKey;
     // How the run's progress window counts its figures.
     ProgressFigures::Rules progress;
+    Texts texts;
+    // Where the run's session record waits for its upload, in the account's folder.
+    QString sessionUploadFolder;
 
     // The scheduled run of the daemon.
     static RunProfile daemon();

@@ -1,0 +1,282 @@
+#include "TwoEngineRun.h"
+
+#include "EngineKind.h"
+#include "EngineProgressRecord.h"
+#include "NorvaneProcessLib.h"
+#include "OnlineLogController.h"
+#include "RunHost.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTimer>
+
+namespace {
+
+// The wrapper reports a start that failed about a second later; a start that never happened is
+// reported the same way, so that the program's engine-end logic goes on.
+constexpr int kFinishedNoticeDelayMs = 1000;
+
+} // namespace
+
+// The walk's view of the run, on the walk's thread: what it learns goes to the owner's thread by
+// queued calls (directly when the walk runs there), the rules and state come from the host.
+class TwoEngineRun::WalkDelegate : public FileListWalk::Delegate {
+public:
+    explicit WalkDelegate(TwoEngineRun& run) : mRun(run) {}
+
+    FileListWalk::RunState runState(bool withQuota) override {
+        if (mRun.mCancelled) {
+            FileListWalk::RunState state;
+            state.cancelled = true;
+            return state;
+        }
+        return mRun.mHost.walkState(withQuota);
+    }
+    bool excludes(const QString& path) override { return mRun.mHost.excludes(path); }
+    bool excludesFolderItself(const QString& path) override { return mRun.mHost.excludesFolderItself(path); }
+    void excluded(const QString& path) override { mRun.mHost.leftOut(path, RunHost::LeftOut::Excluded); }
+    void unreadableFolder(const QString& path) override {
+        mRun.mHost.leftOut(path, RunHost::LeftOut::UnreadableFolder);
+    }
+    void unlistablePath(const QString& path) override {
+        mRun.mHost.leftOut(path, RunHost::LeftOut::UnlistablePath);
+    }
+    void linkLeftOut(const QString& path) override { mRun.mHost.leftOut(path, RunHost::LeftOut::Link); }
+    void enumerationDone() override {
+        RunHost* host = &mRun.mHost;
+        QMetaObject::invokeMethod(&mRun, [host] { host->enumerationDone(); });
+    }
+    void listWritten(const QString& path, int engine, bool firstOfEngine, int fileCount, bool) override {
+        TwoEngineRun* run = &mRun;
+        QMetaObject::invokeMethod(run, [run, path, engine, firstOfEngine, fileCount] {
+            run->listWritten(path, engine, firstOfEngine, fileCount);
+        });
+    }
+    void listNotWritten(int files) override {
+        RunHost* host = &mRun.mHost;
+        QMetaObject::invokeMethod(&mRun, [host, files] { host->listNotWritten(files); });
+    }
+
+private:
+    TwoEngineRun& mRun;
+};
+
+TwoEngineRun::TwoEngineRun(RunProfile profile, const EngineKind& kind, RunHost& host, QObject* parent)
+    : QObject(parent), mProfile(std::move(profile)), mKind(kind), mHost(host), mListFiles(host, mProfile) {
+    NorvaneProcessLibController* owner = this;
+    mEngines[0] = std::make_unique<NorvaneProcessLib>(owner);
+    mEngines[1] = std::make_unique<NorvaneProcessLib>(owner);
+}
+
+// The walk stops at its next look at the run's state; the engines are the run's, so they end
+// with it (each wrapper kills its own child).
+TwoEngineRun::~TwoEngineRun() {
+    mCancelled = true;
+    if (mWalkThread)
+        mWalkThread->wait();
+}
+
+bool TwoEngineRun::isWalking() const {
+    return mWalkThread && !mWalkThread->isFinished();
+}
+
+// The host's preparations, then the session lines that open the run's record; none when the
+// run ended before its file list was begun.
+std::optional<QStringList> TwoEngineRun::beginWalk(const QStringList& backupSet) {
+    const std::optional<QStringList> entries = mHost.beginWalk(backupSet);
+    if (!entries) {
+        mWalkComplete = true;
+        return std::nullopt;
+    }
+    const RunProfile::Texts& texts = mProfile.texts;
+    if (!texts.loggedOnLine.isEmpty())
+        mHost.logRunLine(texts.loggedOnLine.arg(mHost.runAccountName()));
+    // Every session line ends with its own line feed; a second one would leave a blank line.
+    mHost.logRunLine(texts.contentsLine + backupSet.join("; "));
+    OnlineLogController::SharedOnlineLogController().SetSessionPath(mHost.runFilePath("RootUserFolder") +
+                                                                    "/" + mProfile.sessionUploadFolder);
+    return entries;
+}
+
+void TwoEngineRun::start(const QStringList& backupSet) {
+    const std::optional<QStringList> entries = beginWalk(backupSet);
+    if (!entries)
+        return;
+    QThread* walker = QThread::create([this, entries = *entries] { walkEntries(entries); });
+    connect(walker, &QThread::finished, walker, &QObject::deleteLater);
+    mWalkThread = walker;
+    walker->start();
+}
+
+void TwoEngineRun::walkHere(const QStringList& backupSet) {
+    if (const std::optional<QStringList> entries = beginWalk(backupSet))
+        walkEntries(*entries);
+}
+
+void TwoEngineRun::walkEntries(const QStringList& entries) {
+    WalkDelegate delegate(*this);
+    FileListWalk walk(delegate, mHost.runFilePath(mProfile.files.listTemplate));
+    const FileListWalk::Outcome outcome = walk.walk(entries);
+    const int files = walk.fileCount();
+    const int lists = walk.listsWritten();
+    QMetaObject::invokeMethod(this, [this, outcome, files, lists] { walkDone(outcome, files, lists); });
+}
+
+void TwoEngineRun::listWritten(const QString& path, int engine, bool firstOfEngine, int fileCount) {
+    ++mListsWritten;
+    mFilesListed = fileCount;
+    mHost.listHandedOver(engine, fileCount);
+    // A run that ended meanwhile (a list it could not write stops it) starts no engine.
+    if (firstOfEngine && !mCancelled && !mEnded)
+        mHost.startFirstList(engine, path);
+}
+
+void TwoEngineRun::walkDone(FileListWalk::Outcome outcome, int fileCount, int listsWritten) {
+    mFilesListed = fileCount;
+    mWalkComplete = true;
+    traceOutcome(outcome);
+    mHost.walkEnded(outcome, fileCount, listsWritten);
+    endIfIdle();
+}
+
+void TwoEngineRun::traceOutcome(FileListWalk::Outcome outcome) {
+    const RunProfile::Texts& texts = mProfile.texts;
+    QString line;
+    if (outcome == FileListWalk::Outcome::CancelledAtEntry)
+        line = texts.cancelAtEntryTrace;
+    else if (outcome == FileListWalk::Outcome::CancelledInFolder)
+        line = texts.cancelInFolderTrace;
+    else if (outcome == FileListWalk::Outcome::QuotaStop)
+        line = texts.quotaStopTrace;
+    else if (outcome == FileListWalk::Outcome::Completed && mListsWritten == 0)
+        line = texts.nothingListedTrace;
+    if (!line.isEmpty())
+        mHost.traceRunLine(line);
+}
+
+bool TwoEngineRun::startEngineOnList(int number, const QString& listPath, EngineStart::Way way) {
+    return takeList(number, listPath) && launchEngine(number, way);
+}
+
+bool TwoEngineRun::takeList(int number, const QString& listPath) {
+    return mListFiles.setSourceFileContents(listPath, number);
+}
+
+bool TwoEngineRun::launchEngine(int number, EngineStart::Way way) {
+    NorvaneProcessLib* process = engine(number);
+    ++mListsStarted;
+    EngineStart start = mHost.prepareEngineStart(number, way);
+    start.way = way;
+    start.engine = number;
+    start.sourceList = mListFiles.sourcePath(number);
+    start.errorLog = mHost.runFilePath(mProfile.files.errorLog[number - 1]);
+    // The error log the program reads at the engine's end is this start's alone.
+    QFile::remove(start.errorLog);
+    const std::optional<QStringList> arguments = commandLineFor(mKind, mProfile, start, mHost);
+    if (!arguments || !QFileInfo::exists(start.sourceList)) {
+        if (arguments)
+            mHost.traceRunLine(
+                QString("fireBackupProcessForEnginge%1WithFile: %1 source file not exist").arg(number));
+        reportNotStarted(process);
+        return false;
+    }
+    process->setArguments(*arguments);
+    process->setEnvironment(mKind.environment(QProcessEnvironment::systemEnvironment(),
+                                              mHost.enginePassword(), mHost.engineProxyEnvironment(),
+                                              number));
+    process->startProcess();
+    mHost.engineStarted(process);
+    return true;
+}
+
+// A start the profile cannot fill starts no engine: the trace names what was missing, and the
+// session says why the backup went no further.
+std::optional<QStringList> TwoEngineRun::commandLineFor(const EngineKind& kind, const RunProfile& profile,
+                                                        const EngineStart& start, RunHost& host) {
+    const EngineKind::CommandLine line = kind.commandLine(profile, start);
+    if (line.isComplete())
+        return line.arguments;
+    const QString refusal = QString("Engine %1 is not started: its command line has no value for %2")
+                                .arg(start.engine)
+                                .arg(line.missing);
+    host.traceRunLine(refusal);
+    host.logRunLine(refusal);
+    return std::nullopt;
+}
+
+void TwoEngineRun::reportNotStarted(NorvaneProcessLib* process) {
+    QTimer::singleShot(kFinishedNoticeDelayMs, this, [this, process] { processFinishedOfEngine(process); });
+}
+
+void TwoEngineRun::cancel() {
+    mCancelled = true;
+    for (const std::unique_ptr<NorvaneProcessLib>& engine : mEngines)
+        engine->stopProcess();
+    endIfIdle();
+}
+
+bool TwoEngineRun::afterEngineEnd(NorvaneProcessLib* process) {
+    const int number = engineNumber(process);
+    if (number != 0 && !mCancelled && !mEnded && mListsStarted < mListsWritten &&
+        startEngineOnList(number, mListFiles.listPath(mListsStarted), EngineStart::Way::LoadSharing))
+        return true;
+    endIfIdle();
+    return false;
+}
+
+// Nothing more can happen: the walk is done, no engine runs, and no list waits for one.
+void TwoEngineRun::endIfIdle() {
+    if (!mWalkComplete || isAnyEngineRunning())
+        return;
+    if (mCancelled)
+        end(Result::Outcome::Cancelled);
+    else if (mListsStarted >= mListsWritten)
+        end(Result::Outcome::Completed);
+}
+
+void TwoEngineRun::end(Result::Outcome outcome) {
+    if (mEnded)
+        return;
+    mEnded = true;
+    emit finished(Result{outcome, mFilesListed, int(mSentPaths.size()), mBytesSent});
+}
+
+NorvaneProcessLib* TwoEngineRun::engine(int number) const {
+    return number == 1 ? mEngines[0].get() : number == 2 ? mEngines[1].get() : nullptr;
+}
+
+int TwoEngineRun::engineNumber(const NorvaneProcessLib* process) const {
+    if (process && process == mEngines[0].get())
+        return 1;
+    if (process && process == mEngines[1].get())
+        return 2;
+    return 0;
+}
+
+bool TwoEngineRun::isAnyEngineRunning() const {
+    return mEngines[0]->isRunning() || mEngines[1]->isRunning();
+}
+
+// A file counts once however often an engine reports it; files already in sync are not sent.
+void TwoEngineRun::countSentFiles(const QString& text) {
+    EngineProgressRecord::forEachLine(text, [this](const std::optional<EngineProgressRecord>& record) {
+        if (!record || !record->complete || record->path.isEmpty() ||
+            record->label == EngineProgressRecord::kSyncFileLabel || mSentPaths.contains(record->path))
+            return;
+        mSentPaths.insert(record->path);
+        mBytesSent += quint64(std::max(0.0, record->size));
+    });
+}
+
+void TwoEngineRun::updateProgress(const QString& text, NorvaneProcessLib* process) {
+    countSentFiles(text);
+    mHost.engineOutput(text, process);
+}
+
+void TwoEngineRun::getError(const QString& text, NorvaneProcessLib* process) {
+    mHost.engineErrorText(text, process);
+}
+
+void TwoEngineRun::processFinishedOfEngine(NorvaneProcessLib* process) {
+    mHost.engineEnded(process);
+}

@@ -1,0 +1,135 @@
+#pragma once
+
+#include "EngineStart.h"
+#include "FileListWalk.h"
+#include "NorvaneProcessLibController.h"
+#include "RunListFiles.h"
+#include "RunProfile.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QStringList>
+#include <QThread>
+
+#include <atomic>
+#include <memory>
+#include <optional>
+
+class EngineKind;
+class NorvaneProcessLib;
+class RunHost;
+
+// One backup run with two transfer engines, as both programs make it: the walk of the backup set
+// on a worker thread deals the files into lists of 950, each engine starts on its first list and
+// takes the next one at its end, and the run is over when the walk is done, no list waits and no
+// engine runs. The engines are the run's own for its lifetime.
+//
+// The program's profile gives the texts, files and command-line layouts; the engine kind chosen
+// once for the run gives the command lines and environment; the host does what the programs do
+// in their own way. A job: start() returns at once, cancel() stops it, finished() tells the end.
+// The worker reaches the owner's thread by queued calls only; the owner's thread never waits.
+class TwoEngineRun : public QObject, private NorvaneProcessLibController {
+    Q_OBJECT
+public:
+    struct Result {
+        enum class Outcome { Completed, Cancelled };
+        Outcome outcome = Outcome::Completed;
+        int filesListed = 0;
+        int filesSent = 0;
+        quint64 bytesSent = 0;
+    };
+
+    TwoEngineRun(RunProfile profile, const EngineKind& kind, RunHost& host, QObject* parent = nullptr);
+    ~TwoEngineRun() override;
+
+    // Walks the backup set on a worker thread. The host's preparations run first, here.
+    void start(const QStringList& backupSet);
+    // The same walk on the calling thread, which is the owner's: everything it hands over happens
+    // before it returns.
+    void walkHere(const QStringList& backupSet);
+    // Stops the walk and both engines; the run ends once the engines have ended.
+    void cancel();
+    // The run is over from the run's view: finished() follows once.
+    void end(Result::Outcome outcome);
+    // The default step after an engine's end: the engine takes the next list, or the run ends
+    // when the walk is done and the other engine idle. True when the engine was started again.
+    bool afterEngineEnd(NorvaneProcessLib* engine);
+
+    // Starts the engine (1 or 2) on the list: takeList(), then launchEngine().
+    bool startEngineOnList(int engine, const QString& listPath, EngineStart::Way way);
+    // The list becomes the engine's source file; false, with the run stopped by its host, when
+    // the source file could not be written.
+    bool takeList(int engine, const QString& listPath);
+    // Starts the engine on its source file, with the command line the profile and kind make.
+    // False, with the reason traced and logged and the engine's end reported a second later, when
+    // it could not be started.
+    bool launchEngine(int engine, EngineStart::Way way);
+    // The engine's end is told a second later, as for a start that failed, so that the program's
+    // engine-end logic goes on.
+    void reportNotStarted(NorvaneProcessLib* engine);
+
+    // The command line of the start by the profile and kind; none, with the missing value traced
+    // and logged, when the profile cannot fill it.
+    static std::optional<QStringList> commandLineFor(const EngineKind& kind, const RunProfile& profile,
+                                                     const EngineStart& start, RunHost& host);
+
+    NorvaneProcessLib* engine(int number) const;
+    // 1 or 2; 0 for an engine that is not the run's.
+    int engineNumber(const NorvaneProcessLib* engine) const;
+    bool isAnyEngineRunning() const;
+    const RunProfile& profile() const { return mProfile; }
+    const EngineKind& kind() const { return mKind; }
+    RunListFiles& listFiles() { return mListFiles; }
+    // The walk's thread until it is deleted after its end.
+    QThread* walkThread() const { return mWalkThread; }
+    bool isWalking() const;
+    bool isWalkComplete() const { return mWalkComplete; }
+
+    // The amounts so far: files listed by the walk, lists written and handed to engines, and
+    // the files and bytes the engines reported sent (each file once).
+    int filesListed() const { return mFilesListed; }
+    int listsWritten() const { return mListsWritten; }
+    int listsStarted() const { return mListsStarted; }
+    int filesSent() const { return mSentPaths.size(); }
+    quint64 bytesSent() const { return mBytesSent; }
+
+signals:
+    void finished(const TwoEngineRun::Result& result);
+
+private:
+    class WalkDelegate;
+
+    std::optional<QStringList> beginWalk(const QStringList& backupSet);
+    void walkEntries(const QStringList& entries);
+    void listWritten(const QString& path, int engine, bool firstOfEngine, int fileCount);
+    void walkDone(FileListWalk::Outcome outcome, int fileCount, int listsWritten);
+    void traceOutcome(FileListWalk::Outcome outcome);
+    void endIfIdle();
+    void countSentFiles(const QString& text);
+
+    // NorvaneProcessLibController: the engines tell the run, which tells the host.
+    void updateProgress(const QString& text, NorvaneProcessLib* engine) override;
+    void getError(const QString& text, NorvaneProcessLib* engine) override;
+    void processStartedOfEngine(NorvaneProcessLib*) override {}
+    void processFinishedOfEngine(NorvaneProcessLib* engine) override;
+
+    const RunProfile mProfile;
+    const EngineKind& mKind;
+    RunHost& mHost;
+    RunListFiles mListFiles;
+    std::unique_ptr<NorvaneProcessLib> mEngines[2];
+    QPointer<QThread> mWalkThread;
+    // Set by the owner, read by the walk.
+    std::atomic<bool> mCancelled{false};
+    bool mWalkComplete = false;
+    bool mEnded = false;
+    int mFilesListed = 0;
+    int mListsWritten = 0;
+    // Lists handed to an engine; the next one to hand over is this number.
+    int mListsStarted = 0;
+    QSet<QString> mSentPaths;
+    quint64 mBytesSent = 0;
+};
+
+Q_DECLARE_METATYPE(TwoEngineRun::Result)

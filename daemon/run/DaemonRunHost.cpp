@@ -1,0 +1,202 @@
+#include "DaemonRunHost.h"
+
+#include "DaemonTrace.h"
+#include "NorvaneDaemonController.h"
+#include "ProxyController.h"
+#include "TSLogger.h"
+
+#include <QThread>
+
+#include <functional>
+
+namespace {
+
+constexpr int kRetriesBeforeGivingUp = 14;
+
+// The walk's thread waits for the main thread, which owns the run's state; called on the main
+// thread itself (a run driven synchronously), the work runs at once. Once the daemon stops, the
+// work is no longer done: the run it belongs to is over.
+void onMainThread(NorvaneDaemonController& controller, const std::function<void()>& work) {
+    if (controller.isStoppingForTermination())
+        return;
+    if (QThread::currentThread() == controller.thread()) {
+        work();
+        return;
+    }
+    QMetaObject::invokeMethod(
+        &controller,
+        [&controller, &work] {
+            if (!controller.isStoppingForTermination())
+                work();
+        },
+        Qt::BlockingQueuedConnection);
+}
+
+ProxyController proxySettings(const NorvaneDaemonController& controller) {
+    return ProxyController::initWithProxyDetailsFilePath(
+        controller.pathForApplicationFile(NorvaneDaemonController::kProxySetting));
+}
+
+} // namespace
+
+QString DaemonRunHost::runFilePath(const QString& key) const {
+    return mController.pathForApplicationKey(key);
+}
+
+void DaemonRunHost::logRunLine(const QString& line) {
+    mController.logRunLine(line);
+}
+
+void DaemonRunHost::stopRun() {
+    mController.stopRun();
+}
+
+void DaemonRunHost::traceRunLine(const QString& line) {
+    trace(line);
+}
+
+QString DaemonRunHost::runAccountName() const {
+    return mController.currentNorvaneUserName();
+}
+
+// A run stopped while the writer was being started stays stopped: nothing is listed for it.
+std::optional<QStringList> DaemonRunHost::beginWalk(const QStringList& backupSet) {
+    NorvaneDaemonController& c = mController;
+    c.mFilesEnumerationComplete = false;
+    if (!c.mIsRunning) {
+        trace("The backup set is not listed: the run ended before its file list was begun");
+        c.mFilesEnumerationComplete = true;
+        return std::nullopt;
+    }
+    {
+        std::lock_guard<std::mutex> guard(c.mLock);
+        c.mPermissionDeniedFoldersArr.clear();
+        c.mSkippedFiles.clear();
+        c.mSkippedLinks.clear();
+    }
+    trace("Start of writeBackupsetObjectsToFile  ");
+    c.isQuotaExceededDisplayOnce = false;
+    c.logMultipleMacBackupFolder();
+    const bool rulesKnown = c.loadExclusionsForRun();
+    c.calculateSizeInBackground();
+    c.mBackupsetCountOnTheFly = -1;
+    c.mRun.isUpdatedLogFileTransferDetails = c.isUpdatedUserLogoutMsg = c.isUpdatedquotaDetailsMsg = false;
+    c.prepareScheduleProcessFolder();
+    c.mBackupsetFileCount = 0;
+    c.mIsBackupRunning = true;
+    c.mRun.mTotalFileCount = 0;
+    c.mFilesEnumerationDone = false;
+    return rulesKnown ? c.mExclusions.topLevelEntries(backupSet) : QStringList();
+}
+
+FileListWalk::RunState DaemonRunHost::walkState(bool withQuota) {
+    FileListWalk::RunState state;
+    // Left so when the daemon stops and the main thread no longer answers.
+    state.running = false;
+    NorvaneDaemonController& c = mController;
+    onMainThread(c, [&] {
+        state.cancelled = c.mIsBackupCancel || c.mAccountUnderMaintananceErrFlag;
+        state.running = c.mIsRunning && c.mIsBackupRunning;
+        state.retriesExhausted = c.mRun.mRetryCountEngine1 > kRetriesBeforeGivingUp &&
+                                 c.mRun.mRetryCountEngine2 > kRetriesBeforeGivingUp;
+        state.quotaStopArmed = c.bNoBackup2GBLimit;
+        state.quotaExceeded = withQuota && c.isQuotaExceededforUser(c.gNorvaneUserName);
+    });
+    return state;
+}
+
+bool DaemonRunHost::excludes(const QString& path) {
+    const RunExclusions& rules = mController.mExclusions;
+    return rules.shouldExcludeUserFile(path) || rules.shouldExcludeHiddenFile(path) ||
+           rules.shouldExcludeDefaultFile(path);
+}
+
+bool DaemonRunHost::excludesFolderItself(const QString& path) {
+    return mController.mExclusions.shouldExcludeUserFile(path);
+}
+
+// Unlistable paths and links are named in the session log (links with their count) and counted as
+// not backed up by the run's report; the walk fills the lists on its thread, so under mLock.
+void DaemonRunHost::leftOut(const QString& path, LeftOut why) {
+    NorvaneDaemonController& c = mController;
+    if (why == LeftOut::Excluded) {
+        c.mISFileExcluded = true;
+        return;
+    }
+    std::lock_guard<std::mutex> guard(c.mLock);
+    if (why == LeftOut::UnreadableFolder)
+        c.mPermissionDeniedFoldersArr.append(path);
+    else if (why == LeftOut::UnlistablePath)
+        c.mSkippedFiles.append(path);
+    else
+        c.mSkippedLinks.append(path);
+}
+
+void DaemonRunHost::listHandedOver(int, int fileCount) {
+    ++mController.mBackupsetFileCount;
+    mController.mRun.mTotalFileCount = fileCount;
+}
+
+// A run that ended meanwhile (a list it could not write stops it) starts no engine.
+void DaemonRunHost::startFirstList(int engine, const QString& listPath) {
+    if (!mController.mIsRunning || mController.isStoppingForTermination())
+        return;
+    if (engine == 1)
+        mController.fireBackupProcessForEnginge1WithFile(listPath);
+    else
+        mController.fireBackupProcessForEnginge2WithFile(listPath);
+}
+
+void DaemonRunHost::enumerationDone() {
+    mController.mFilesEnumerationDone = true;
+}
+
+// The files of the list count among those the run did not back up (they were listed but never
+// transferred); the session log says why.
+void DaemonRunHost::listNotWritten(int files) {
+    if (mController.isStoppingForTermination())
+        return;
+    TSLogger::writeSessionLog(
+        QString("Unable to back up %1 files. Reason: the list of files to transfer could not be written.")
+            .arg(files),
+        mController.mSessionFilePath);
+}
+
+void DaemonRunHost::walkEnded(FileListWalk::Outcome outcome, int fileCount, int listsWritten) {
+    if (!mController.isStoppingForTermination())
+        mController.finishFileListWriting(outcome, fileCount, listsWritten);
+    trace("Exit of writeBackupsetObjectsToFile  ");
+    mController.mFilesEnumerationComplete = true;
+}
+
+// The run's own counts of an engine start, and the account values it starts with.
+EngineStart DaemonRunHost::prepareEngineStart(int engine, EngineStart::Way way) {
+    NorvaneDaemonController& c = mController;
+    ++c.mBackupsetCountOnTheFly;
+    c.mIntermediateSize = c.mIndividualFileSize = 0;
+    return c.engineStartFor(engine, way, proxySettings(c).proxyArgument());
+}
+
+QString DaemonRunHost::enginePassword() const {
+    return mController.gPasswordString;
+}
+
+QProcessEnvironment DaemonRunHost::engineProxyEnvironment() const {
+    return proxySettings(mController).proxyPasswordEnvironment();
+}
+
+void DaemonRunHost::engineStarted(NorvaneProcessLib*) {
+    mController.recordTransferProcesses();
+}
+
+void DaemonRunHost::engineOutput(const QString& text, NorvaneProcessLib* engine) {
+    mController.updateProgress(text, engine);
+}
+
+void DaemonRunHost::engineErrorText(const QString& text, NorvaneProcessLib* engine) {
+    mController.getError(text, engine);
+}
+
+void DaemonRunHost::engineEnded(NorvaneProcessLib* engine) {
+    mController.processFinishedOfEngine(engine);
+}

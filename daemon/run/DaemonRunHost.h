@@ -1,0 +1,42 @@
+#pragma once
+
+#include "RunHost.h"
+
+class NorvaneDaemonController;
+
+// The daemon's side of its runs (see RunHost): the path table, the daemon's session and trace
+// logs, the walk's rules and the run's state, the account values of an engine start, and the
+// controller's engine-end handling. The controller owns it; it reads and changes the controller's
+// run fields, on the main thread unless RunHost says otherwise.
+class DaemonRunHost : public RunHost {
+public:
+    explicit DaemonRunHost(NorvaneDaemonController& controller) : mController(controller) {}
+
+    QString runFilePath(const QString& key) const override;
+    void logRunLine(const QString& line) override;
+    void stopRun() override;
+    void traceRunLine(const QString& line) override;
+    QString runAccountName() const override;
+
+    std::optional<QStringList> beginWalk(const QStringList& backupSet) override;
+    FileListWalk::RunState walkState(bool withQuota) override;
+    bool excludes(const QString& path) override;
+    bool excludesFolderItself(const QString& path) override;
+    void leftOut(const QString& path, LeftOut why) override;
+    void listHandedOver(int engine, int fileCount) override;
+    void startFirstList(int engine, const QString& listPath) override;
+    void enumerationDone() override;
+    void listNotWritten(int files) override;
+    void walkEnded(FileListWalk::Outcome outcome, int fileCount, int listsWritten) override;
+
+    EngineStart prepareEngineStart(int engine, EngineStart::Way way) override;
+    QString enginePassword() const override;
+    QProcessEnvironment engineProxyEnvironment() const override;
+    void engineStarted(NorvaneProcessLib* engine) override;
+    void engineOutput(const QString& text, NorvaneProcessLib* engine) override;
+    void engineErrorText(const QString& text, NorvaneProcessLib* engine) override;
+    void engineEnded(NorvaneProcessLib* engine) override;
+
+private:
+    NorvaneDaemonController& mController;
+};
