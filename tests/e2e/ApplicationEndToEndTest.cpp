@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 enum class Kind { ClassicOverSsl, Orka };
@@ -120,14 +122,24 @@ TEST_P(ApplicationBesideTheDaemon, ItsStartLeavesTheScheduledRunsTunnelAndToolsR
     ASSERT_TRUE(waitFor(
         [&] { return !transferProcessesOf(world).tools.isEmpty() && (!ssl || !tunnels().isEmpty()); }, 90))
         << scheduleSessionText().toStdString();
-    const QList<qint64> toolsBefore = transferProcessesOf(world).tools;
-    const QList<qint64> tunnelsBefore = tunnels();
+    // Each engine sizes its list before its tool starts, so one engine's tool may already send
+    // while the other's list is still being sized: the lists are looked at once both tools run.
+    QList<qint64> toolsBefore;
     QHash<qint64, QStringList> toolFiles;
     QStringList listed;
-    for (const qint64 pid : toolsBefore) {
-        toolFiles.insert(pid, listedFiles(pid));
-        listed += toolFiles.value(pid);
-    }
+    const auto lookAtTools = [&] {
+        toolsBefore = transferProcessesOf(world).tools;
+        toolFiles.clear();
+        listed.clear();
+        for (const qint64 pid : toolsBefore) {
+            toolFiles.insert(pid, listedFiles(pid));
+            listed += toolFiles.value(pid);
+        }
+        return std::all_of(big.cbegin(), big.cend(),
+                           [&listed](const QString& file) { return listed.contains(file); });
+    };
+    waitFor(lookAtTools, 60);
+    const QList<qint64> tunnelsBefore = tunnels();
     for (const QString& file : big)
         EXPECT_TRUE(listed.contains(file)) << file.toStdString() << " is in no running tool's list";
 
