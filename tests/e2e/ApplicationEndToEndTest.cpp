@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 enum class Kind { ClassicOverSsl, Orka };
@@ -40,14 +42,26 @@ void writeDictionary(const QString& file, const QVariantMap& values) {
     PropertyList::write(file, values);
 }
 
-// The stunnel4 processes of this user.
-QList<qint64> tunnels() {
+// The program's stunnel4 processes in this world, known by their configuration inside its root
+// but outside the storage's own tunnel: other tests on the machine start and end tunnels of their
+// own meanwhile.
+QList<qint64> tunnels(const StandinWorld& world) {
+    const QByteArray root = QFile::encodeName(world.path(QString())) + "/";
+    const QByteArray storage = QFile::encodeName(world.path("storage")) + "/";
     QList<qint64> found;
     for (const QString& entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         bool numeric = false;
         const qint64 pid = entry.toLongLong(&numeric);
-        if (numeric && StandinWorld::processRuns(pid) &&
-            QFileInfo(QString("/proc/%1/exe").arg(pid)).symLinkTarget() == QLatin1String("/usr/bin/stunnel4"))
+        if (!numeric || !StandinWorld::processRuns(pid) ||
+            QFileInfo(QString("/proc/%1/exe").arg(pid)).symLinkTarget() != QLatin1String("/usr/bin/stunnel4"))
+            continue;
+        QFile commandLine(QString("/proc/%1/cmdline").arg(pid));
+        if (!commandLine.open(QIODevice::ReadOnly))
+            continue;
+        const QList<QByteArray> arguments = commandLine.readAll().split('\0');
+        if (std::any_of(arguments.cbegin(), arguments.cend(), [&](const QByteArray& argument) {
+                return argument.startsWith(root) && !argument.startsWith(storage);
+            }))
             found << pid;
     }
     return found;
@@ -118,16 +132,27 @@ TEST_P(ApplicationBesideTheDaemon, ItsStartLeavesTheScheduledRunsTunnelAndToolsR
     DaemonRun daemon(world);
     const bool ssl = GetParam() == Kind::ClassicOverSsl;
     ASSERT_TRUE(waitFor(
-        [&] { return !transferProcessesOf(world).tools.isEmpty() && (!ssl || !tunnels().isEmpty()); }, 90))
+        [&] { return !transferProcessesOf(world).tools.isEmpty() && (!ssl || !tunnels(world).isEmpty()); },
+        90))
         << scheduleSessionText().toStdString();
-    const QList<qint64> toolsBefore = transferProcessesOf(world).tools;
-    const QList<qint64> tunnelsBefore = tunnels();
+    // Each engine sizes its list before its tool starts, so one engine's tool may already send
+    // while the other's list is still being sized: the lists are looked at once both tools run.
+    QList<qint64> toolsBefore;
     QHash<qint64, QStringList> toolFiles;
     QStringList listed;
-    for (const qint64 pid : toolsBefore) {
-        toolFiles.insert(pid, listedFiles(pid));
-        listed += toolFiles.value(pid);
-    }
+    const auto lookAtTools = [&] {
+        toolsBefore = transferProcessesOf(world).tools;
+        toolFiles.clear();
+        listed.clear();
+        for (const qint64 pid : toolsBefore) {
+            toolFiles.insert(pid, listedFiles(pid));
+            listed += toolFiles.value(pid);
+        }
+        return std::all_of(big.cbegin(), big.cend(),
+                           [&listed](const QString& file) { return listed.contains(file); });
+    };
+    waitFor(lookAtTools, 60);
+    const QList<qint64> tunnelsBefore = tunnels(world);
     for (const QString& file : big)
         EXPECT_TRUE(listed.contains(file)) << file.toStdString() << " is in no running tool's list";
 
