@@ -620,16 +620,8 @@ private:
     bool isScheduleItemDue(const NorvaneScheduleItem& item) const;
     QString newScheduleSessionFilePath() const;
     void waitWhileContinuousBackupRuns();
-    void moveOnScheduleItem(const NorvaneScheduleItem& item);
-    // The next time of a job whose time has passed; none when the job is to be removed.
-    std::optional<QDateTime> passedScheduleTimeMovedOn(const NorvaneScheduleItem& item);
-    QDateTime movedOnWithinDay(const NorvaneScheduleItem& item, const QDateTime& candidate,
-                               const QDateTime& now);
     // Removes the interrupted-run session recorded for the account; answers the first one found.
     std::optional<QString> removeInterruptedSessions(const QString& norvaneUser);
-    bool moveOnPassedJobsOfAccount(const QString& norvaneUser);
-    std::optional<QDateTime> timeAfterQuotaStop(const NorvaneScheduleItem& item, const QDateTime& now);
-    bool storeScheduleInProgress(const NorvaneScheduleItem& item);
     void removeFromLoggedInAccounts(const QString& norvaneUser);
     // A line to the daemon's session log and the run's session file (and the trace).
     void logToScheduleSessions(const QString& message);

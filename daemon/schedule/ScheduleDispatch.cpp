@@ -25,6 +25,23 @@ namespace {
 constexpr int kDelayedStartMs = 10000;
 constexpr int kOldVersionExitDelayMs = 11000;
 
+// The job's time set to `time`, or the job removed when there is none.
+void replaceStoredTime(const NorvaneScheduleItem& job, const std::optional<QDateTime>& time) {
+    updateArchive([&](QList<NorvaneScheduleItem>& items) {
+        const qsizetype at = indexOfJob(items, job);
+        if (at < 0)
+            return false;
+        if (!time) {
+            items.removeAt(at);
+            return true;
+        }
+        if (items[at].scheduleTime() == *time)
+            return false;
+        items[at].setScheduleTime(*time);
+        return true;
+    });
+}
+
 } // namespace
 
 void ScheduleDispatch::clearFieldsForScheduleCheck() {
@@ -40,7 +57,7 @@ ScheduleDispatch::Check ScheduleDispatch::checkScheduleItem(const NorvaneSchedul
     if (mController.mIsRunning)
         return Check::EndCheck;
     if (!due) {
-        mController.moveOnScheduleItem(item);
+        moveOnScheduleItem(item);
         return Check::GoOn;
     }
     return dispatchScheduleItem(item);
@@ -154,7 +171,7 @@ void ScheduleDispatch::chooseAccountKind() {
 void ScheduleDispatch::deferScheduleForInteractiveBackup(const NorvaneScheduleItem& item) {
     mController.mIsRunning = false;
     mController.isValidUserFlag = false;
-    mController.storeScheduleInProgress(item);
+    storeScheduleInProgress(item);
     mController.mISScheduleBackup = true;
     mController.postScheduleSettings();
     const QString message = QStringLiteral(
@@ -167,7 +184,7 @@ void ScheduleDispatch::deferScheduleForInteractiveBackup(const NorvaneScheduleIt
 void ScheduleDispatch::stopScheduleForQuota() {
     mController.mISScheduleBackup = true;
     mController.postScheduleSettings();
-    if (mController.moveOnPassedJobsOfAccount(mController.gNorvaneUserName))
+    if (moveOnPassedJobsOfAccount(mController.gNorvaneUserName))
         mController.isQuotaExceededDisplayOnce = false;
     if (!mController.isQuotaExceededDisplayOnce) {
         mController.isQuotaExceededDisplayOnce = mController.isFailureMessage = true;
@@ -183,7 +200,7 @@ void ScheduleDispatch::stopScheduleForQuota() {
 }
 
 ScheduleDispatch::Check ScheduleDispatch::startScheduleItem(const NorvaneScheduleItem& item) {
-    if (!mController.storeScheduleInProgress(item)) {
+    if (!storeScheduleInProgress(item)) {
         trace(QString("The scheduled job of %1 is no longer in the Schedules archive; it is not started")
                   .arg(dateText(item.scheduleTime())));
         mController.mIsRunning = false;
@@ -199,6 +216,115 @@ ScheduleDispatch::Check ScheduleDispatch::startScheduleItem(const NorvaneSchedul
         });
     }
     return Check::EndCheck;
+}
+
+void ScheduleDispatch::moveOnScheduleItem(const NorvaneScheduleItem& item) {
+    if (!item.scheduleTime().isValid())
+        return;
+    if (item.scheduleTime() >= localNow()) {
+        mController.checkBackupFailurNotification(item);
+        return;
+    }
+    const std::optional<QDateTime> next = passedScheduleTimeMovedOn(item);
+    mController.removeInterruptedSessions(item.norvaneUserName());
+    replaceStoredTime(item, next);
+}
+
+std::optional<QDateTime> ScheduleDispatch::passedScheduleTimeMovedOn(const NorvaneScheduleItem& item) {
+    const QDateTime now = localNow();
+    const QDateTime time = item.scheduleTime().toLocalTime();
+    switch (item.frequency()) {
+    case kOnce:
+        return std::nullopt;
+    case kHourly: {
+        // Can still lie in the past: the job falls due once the clock reaches that minute.
+        const QDateTime next =
+            atTimeOfDay(now.date(), QTime(now.time().hour(), time.time().minute(), time.time().second()));
+        if (next != time)
+            trace(QString("\nSEETING222(%1)\n").arg(dateText(next)));
+        return next;
+    }
+    case kDaily:
+    case kWeekly:
+    case kMonthly:
+        return movedOnWithinDay(item, todayAtTimeOf(time, now), now);
+    case kSelectedDays:
+        return mController.nextScheduleDateForSelectedDays(item);
+    default:
+        return time;
+    }
+}
+
+QDateTime ScheduleDispatch::movedOnWithinDay(const NorvaneScheduleItem& item, const QDateTime& candidate,
+                                             const QDateTime& now) {
+    if (candidate >= now) {
+        mController.isScheduleTimePassed = true;
+        mController.oldScheduleTime = item.scheduleTime();
+        return candidate;
+    }
+    mController.isScheduleTimePassed = false;
+    mController.oldScheduleTime = QDateTime();
+    return addPeriod(candidate, item.frequency());
+}
+
+// The account is over its quota: its jobs whose time has passed go to their next time unrun.
+bool ScheduleDispatch::moveOnPassedJobsOfAccount(const QString& norvaneUser) {
+    const QDateTime now = localNow();
+    bool moved = false;
+    updateArchive([&](QList<NorvaneScheduleItem>& items) {
+        for (qsizetype i = items.size() - 1; i >= 0; --i) {
+            NorvaneScheduleItem& item = items[i];
+            if (item.norvaneUserName() != norvaneUser || !item.scheduleTime().isValid() ||
+                item.scheduleTime() >= now)
+                continue;
+            const std::optional<QDateTime> next = timeAfterQuotaStop(item, now);
+            if (!next)
+                items.removeAt(i);
+            else if (*next != item.scheduleTime())
+                item.setScheduleTime(*next);
+            else
+                continue;
+            moved = true;
+        }
+        return moved;
+    });
+    return moved;
+}
+
+std::optional<QDateTime> ScheduleDispatch::timeAfterQuotaStop(const NorvaneScheduleItem& item,
+                                                              const QDateTime& now) {
+    const int frequency = item.frequency();
+    if (frequency == kOnce)
+        return std::nullopt;
+    if (frequency == kHourly) {
+        const QDateTime next = item.scheduleTime().addSecs(3600);
+        trace(QString("\nSEETING1(%1)\n").arg(dateText(next)));
+        return next;
+    }
+    if (!isRepeatingByDays(frequency) && frequency != kSelectedDays)
+        return item.scheduleTime();
+    mController.isScheduleTimePassed = true;
+    mController.oldScheduleTime = item.scheduleTime();
+    if (frequency == kSelectedDays)
+        return mController.nextScheduleDateForSelectedDays(item);
+    return addPeriod(todayAtTimeOf(item.scheduleTime(), now), frequency);
+}
+
+// The job is marked in progress and moved to the end of the archive, where the other programs
+// look for the running job.
+bool ScheduleDispatch::storeScheduleInProgress(const NorvaneScheduleItem& item) {
+    bool stored = false;
+    const bool written = updateArchive([&](QList<NorvaneScheduleItem>& items) {
+        const qsizetype at = indexOfJob(items, item);
+        if (at < 0)
+            return false;
+        NorvaneScheduleItem job = items.takeAt(at);
+        job.setStatus(kInProgress);
+        items.append(job);
+        stored = true;
+        return true;
+    });
+    return written && stored;
 }
 
 void ScheduleDispatch::refuseScheduleForFailedAccountCheck(const NorvaneScheduleItem& item) {
