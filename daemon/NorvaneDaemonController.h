@@ -615,42 +615,13 @@ private:
     // Starts the file-list writer and the engines of a run whose checks have passed.
     void startTransfers();
 
-    // Private steps of the schedule area.
-    // Whether the schedule check goes on with the next job or ends with this one.
-    enum class ScheduleCheck { GoOn, EndCheck };
-    void clearFieldsForScheduleCheck();
-    ScheduleCheck checkScheduleItem(const NorvaneScheduleItem& item);
+    // Private steps of the schedule area; those of one check and its refusals are ScheduleDispatch's.
+    friend class ScheduleDispatch;
     bool isScheduleItemDue(const NorvaneScheduleItem& item) const;
-    void stopContinuousBackupForSchedule();
+    QString newScheduleSessionFilePath() const;
     void waitWhileContinuousBackupRuns();
-    void moveOnScheduleItem(const NorvaneScheduleItem& item);
-    // The next time of a job whose time has passed; none when the job is to be removed.
-    std::optional<QDateTime> passedScheduleTimeMovedOn(const NorvaneScheduleItem& item);
-    QDateTime movedOnWithinDay(const NorvaneScheduleItem& item, const QDateTime& candidate,
-                               const QDateTime& now);
     // Removes the interrupted-run session recorded for the account; answers the first one found.
     std::optional<QString> removeInterruptedSessions(const QString& norvaneUser);
-    ScheduleCheck dispatchScheduleItem(const NorvaneScheduleItem& item);
-    void prepareScheduleDispatch(const NorvaneScheduleItem& item);
-    void readServerDetailsForSchedule(const NorvaneScheduleItem& item);
-    QString newScheduleSessionFilePath() const;
-    void chooseScheduleSessionFile(const NorvaneScheduleItem& item);
-    bool skipScheduleItem(const NorvaneScheduleItem& item);
-    void chooseAccountKind();
-    void deferScheduleForInteractiveBackup(const NorvaneScheduleItem& item);
-    void stopScheduleForQuota();
-    bool moveOnPassedJobsOfAccount(const QString& norvaneUser);
-    std::optional<QDateTime> timeAfterQuotaStop(const NorvaneScheduleItem& item, const QDateTime& now);
-    ScheduleCheck startScheduleItem(const NorvaneScheduleItem& item);
-    bool storeScheduleInProgress(const NorvaneScheduleItem& item);
-    void refuseScheduleForFailedAccountCheck(const NorvaneScheduleItem& item);
-    void endRefusedSchedule();
-    void refuseScheduleForMaintenance(const NorvaneScheduleItem& item);
-    void refuseScheduleForOldVersion(const NorvaneScheduleItem& item);
-    void refuseScheduleForCancelledAccount(const NorvaneScheduleItem& item);
-    void refuseScheduleByAccountStatus(const NorvaneScheduleItem& item);
-    void refuseScheduleForLoginFailure(const NorvaneScheduleItem& item);
-    void removeJobsOfRefusedAccount(const NorvaneScheduleItem& item);
     void removeFromLoggedInAccounts(const QString& norvaneUser);
     // A line to the daemon's session log and the run's session file (and the trace).
     void logToScheduleSessions(const QString& message);

@@ -3,25 +3,21 @@
 #include "ApplicationPreferences.h"
 #include "CalendarDate.h"
 #include "Clock.h"
-#include "DaemonPreferences.h"
 #include "DaemonTrace.h"
 #include "DaemonWindows.h"
 #include "HostPaths.h"
 #include "LoggedInUserList.h"
-#include "LoginDetails.h"
 #include "PathTemplate.h"
 #include "PrivateFolder.h"
 #include "PropertyList.h"
+#include "ScheduleDispatch.h"
 #include "ScheduleJobs.h"
 #include "SchedulesArchive.h"
-#include "TSBackupProgressLogger.h"
-#include "TSLocalizedString.h"
 #include "TSLogger.h"
 #include "tessaryExtension.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QTimer>
 
 #include <algorithm>
 
@@ -31,7 +27,6 @@ namespace {
 
 constexpr int kContinuousWaitSlices = 21;
 constexpr int kContinuousWaitSliceMs = 3000;
-constexpr int kDelayedStartMs = 10000;
 constexpr int kDefaultNoJobsDays = 7;
 constexpr int kSessionOperationSchedule = 3;
 
@@ -48,7 +43,8 @@ QStringList readBackupSet(const QString& path) {
 void NorvaneDaemonController::readReferenceFile() {
     if (mISScheduleBackup)
         return;
-    clearFieldsForScheduleCheck();
+    ScheduleDispatch dispatch(*this);
+    dispatch.clearFieldsForScheduleCheck();
     const QList<NorvaneScheduleItem> items = SchedulesArchive::read();
     checkForNoScheduledJobs(items);
     // A one-time job that is due goes first: the others wait for it on this check only. One still
@@ -63,38 +59,9 @@ void NorvaneDaemonController::readReferenceFile() {
         // A refused job's end-of-job settings may have moved this one meanwhile: only what is
         // stored now is acted on.
         const std::optional<NorvaneScheduleItem> item = storedJob(listed);
-        if (item && checkScheduleItem(*item) == ScheduleCheck::EndCheck)
+        if (item && dispatch.checkScheduleItem(*item) == ScheduleDispatch::Check::EndCheck)
             return;
     }
-}
-
-void NorvaneDaemonController::clearFieldsForScheduleCheck() {
-    mSentOnce = mIsShuttingDown = isFailureMessage = isUpdatedUserLogoutMsg = isUpdatedquotaDetailsMsg =
-        false;
-    userNameForValidAccount = QString("");
-}
-
-NorvaneDaemonController::ScheduleCheck
-NorvaneDaemonController::checkScheduleItem(const NorvaneScheduleItem& item) {
-    const bool due = isScheduleItemDue(item);
-    if (due && mISCDPBackupRunning)
-        stopContinuousBackupForSchedule();
-    if (mIsRunning)
-        return ScheduleCheck::EndCheck;
-    if (!due) {
-        moveOnScheduleItem(item);
-        return ScheduleCheck::GoOn;
-    }
-    return dispatchScheduleItem(item);
-}
-
-void NorvaneDaemonController::stopContinuousBackupForSchedule() {
-    TSBackupProgressLogger::progressLogger().logDaemonSession(
-        "Continuous Backup operation is canceled due the occurence of schedule job----", true);
-    cancelBackupProcess();
-    waitWhileContinuousBackupRuns();
-    mIsRunning = false;
-    mISCDPBackupRunning = false;
 }
 
 void NorvaneDaemonController::waitWhileContinuousBackupRuns() {
@@ -122,152 +89,6 @@ std::optional<QString> NorvaneDaemonController::removeInterruptedSessions(const 
     if (changed)
         writeLogoutState(entries);
     return session;
-}
-
-NorvaneDaemonController::ScheduleCheck
-NorvaneDaemonController::dispatchScheduleItem(const NorvaneScheduleItem& item) {
-    prepareScheduleDispatch(item);
-    if (skipScheduleItem(item))
-        return ScheduleCheck::GoOn;
-    setRunUserNames(item.norvaneUserName(), item.username());
-    chooseAccountKind();
-    if (!isValidUser(item.username())) {
-        refuseScheduleForFailedAccountCheck(item);
-        return ScheduleCheck::GoOn;
-    }
-    isValidUserFlag = true;
-    userNameForValidAccount = item.username();
-    isBusinessUser(gNorvaneUserName);
-    if (!shouldExecuteBackup()) {
-        deferScheduleForInteractiveBackup(item);
-        return ScheduleCheck::EndCheck;
-    }
-    const bool refreshed = refreshQuotaBeforeRun();
-    if (isQuotaExceededAfterRefresh(refreshed)) {
-        stopScheduleForQuota();
-        return ScheduleCheck::GoOn;
-    }
-    return startScheduleItem(item);
-}
-
-void NorvaneDaemonController::prepareScheduleDispatch(const NorvaneScheduleItem& item) {
-    QFile::remove(noScheduledJobsMarkerPath(item.norvaneUserName()));
-    trace(
-        QString("In  readReferenceFiles of NorvaneDaemonController -- Initiating a configured schedule (%1)")
-            .arg(dateText(item.scheduleTime())));
-    mIsRunning = true;
-    isProgressActivated = false;
-    gPasswordString = tessaryExtension::decryptedString(item.password());
-    gCurrentSchedule = item;
-    gCurrentSchedule->setStatus(kInProgress);
-    gSchedulerReferenceFilePath = item.processReferenceFile();
-    trace("BSP1:" + gSchedulerReferenceFilePath);
-    readServerDetailsForSchedule(item);
-    TSLogger::logDaemonSession(QString("**********"));
-    userScheduledDate = item.scheduleTime();
-    userFrequency = item.frequencyString();
-    chooseScheduleSessionFile(item);
-    mRun.clearCounts();
-    mLocationCallCount = 0;
-}
-
-void NorvaneDaemonController::readServerDetailsForSchedule(const NorvaneScheduleItem& item) {
-    const QString detailsPath =
-        PathTemplate::isPlainName(item.norvaneUserName())
-            ? fillTemplate(pathForApplicationFile(kLoginDetailsFilePath), {item.norvaneUserName()})
-            : QString();
-    const LoginDetails::Details details =
-        detailsPath.isEmpty() ? LoginDetails::Details() : LoginDetails(detailsPath).read();
-    // Damage never switches SSL off; the run's start refuses a file it never could read.
-    const std::optional<DaemonPreferences::Settings> preferences =
-        DaemonPreferences(pathForApplicationFile(kDeamonPreferencePath)).read();
-    mIsUseSSL = preferences ? preferences->useSSL() : true;
-    if (details.isEmpty()) {
-        gUserAtServer = item.userAtServer();
-        gServerName = item.serverName();
-    } else {
-        gUserAtServer = details.userAtServer();
-        gServerName = details.serverName();
-    }
-    trace(QString(">>>>>userFilePath(%1)\n gServerName:%2\n").arg(detailsPath, gServerName));
-    gQuotaServerName = item.quotaServername();
-}
-
-QString NorvaneDaemonController::newScheduleSessionFilePath() const {
-    return pathForApplicationFile(kSessionLogsFolderPath) + "/" +
-           TSLogger::constructSessionFileNameforOperarion(kSessionOperationSchedule);
-}
-
-void NorvaneDaemonController::chooseScheduleSessionFile(const NorvaneScheduleItem& item) {
-    if (!mISCDPBackupRunning)
-        mSessionFilePath = newScheduleSessionFilePath();
-    const std::optional<QString> resumed = removeInterruptedSessions(item.norvaneUserName());
-    if (resumed && !mISCDPBackupRunning)
-        mSessionFilePath = *resumed;
-}
-
-bool NorvaneDaemonController::skipScheduleItem(const NorvaneScheduleItem& item) {
-    const QString user =
-        applicationName() == QLatin1String("Tessary for Mac") ? item.username() : item.norvaneUserName();
-    if (!shouldSkipBackupforUser(user))
-        return false;
-    mIsRunning = false;
-    QList<NorvaneScheduleItem> stored = SchedulesArchive::read();
-    removeScheduleItemForUser(item.username(), stored);
-    return true;
-}
-
-void NorvaneDaemonController::chooseAccountKind() {
-    mIsOrkaUser = QFileInfo::exists(pathForApplicationFile(kOrkaUserDetails));
-    mTessaryExecutorPath = TSLocalizedString(mIsOrkaUser ? "ExecuterPathOrka" : "SchedulerExecuterPath");
-}
-
-void NorvaneDaemonController::deferScheduleForInteractiveBackup(const NorvaneScheduleItem& item) {
-    mIsRunning = false;
-    isValidUserFlag = false;
-    storeScheduleInProgress(item);
-    mISScheduleBackup = true;
-    postScheduleSettings();
-    const QString message = QStringLiteral(
-        "Schedule backup will be set to next frequency as an interactive backup is in progress.");
-    trace(message);
-    sendNotificationReports(message);
-    trace("sendNotificationReports 2");
-}
-
-void NorvaneDaemonController::stopScheduleForQuota() {
-    mISScheduleBackup = true;
-    postScheduleSettings();
-    if (moveOnPassedJobsOfAccount(gNorvaneUserName))
-        isQuotaExceededDisplayOnce = false;
-    if (!isQuotaExceededDisplayOnce) {
-        isQuotaExceededDisplayOnce = isFailureMessage = true;
-        logToScheduleSessions(QString("Successfully logged on to '%1' account").arg(gNorvaneUserName));
-        writeQuotaExcededDetailsToLogSendnotification();
-        logoutStr();
-        trace("sendNotificationReports 3");
-    }
-    if (readSchedulerState() != QLatin1String("0"))
-        writeSchedulerState("0");
-    mIsRunning = false;
-}
-
-NorvaneDaemonController::ScheduleCheck
-NorvaneDaemonController::startScheduleItem(const NorvaneScheduleItem& item) {
-    if (!storeScheduleInProgress(item)) {
-        trace(QString("The scheduled job of %1 is no longer in the Schedules archive; it is not started")
-                  .arg(dateText(item.scheduleTime())));
-        mIsRunning = false;
-        return ScheduleCheck::GoOn;
-    }
-    if (!mISCDPBackupRunning) {
-        startProcessForUser(item.username(), gUserAtServer);
-    } else {
-        const QStringList userAndServer{item.username(), gUserAtServer};
-        QTimer::singleShot(kDelayedStartMs, this,
-                           [this, userAndServer] { startBackupProcessAfterDelay(userAndServer); });
-    }
-    return ScheduleCheck::EndCheck;
 }
 
 void NorvaneDaemonController::logToScheduleSessions(const QString& message) {
@@ -342,6 +163,11 @@ void NorvaneDaemonController::clearBackupInProgressOfAllUsers() {
     }
     if (changed)
         writeLogoutState(entries);
+}
+
+QString NorvaneDaemonController::newScheduleSessionFilePath() const {
+    return pathForApplicationFile(kSessionLogsFolderPath) + "/" +
+           TSLogger::constructSessionFileNameforOperarion(kSessionOperationSchedule);
 }
 
 void NorvaneDaemonController::startBackupProcessAfterDelay(const QStringList& userAndServer) {

@@ -16,15 +16,6 @@ namespace {
 constexpr qint64 kDueWindowMinutes = 15;
 constexpr int kRestartDelaySeconds = 120;
 
-QDateTime atTimeOfDay(const QDate& day, const QTime& time) {
-    return CalendarDate::normalised(day.year(), day.month(), day.day(), time.hour(), time.minute(),
-                                    time.second());
-}
-
-QDateTime todayAtTimeOf(const QDateTime& time, const QDateTime& now) {
-    return atTimeOfDay(now.date(), time.toLocalTime().time());
-}
-
 struct CalendarDifference {
     qint64 years = 0;
     qint64 months = 0;
@@ -50,45 +41,9 @@ CalendarDifference calendarDifference(QDateTime from, QDateTime to) {
             sign * (minutes % 60)};
 }
 
-QDateTime addPeriod(const QDateTime& time, int frequency) {
-    switch (frequency) {
-    case kHourly:
-        return time.addSecs(3600);
-    case kDaily:
-        return time.addDays(1);
-    case kWeekly:
-        return time.addDays(7);
-    case kMonthly:
-        return CalendarDate::addMonths(time, 1);
-    default:
-        return time;
-    }
-}
-
 bool isPastOneTimeJob(const NorvaneScheduleItem& item, const QDateTime& now) {
     return item.frequency() == kOnce && (item.status() == kWaiting || item.status() == kCompleted) &&
            item.scheduleTime().isValid() && item.scheduleTime() < now;
-}
-
-bool isRepeatingByDays(int frequency) {
-    return frequency == kDaily || frequency == kWeekly || frequency == kMonthly;
-}
-
-// The job's time set to `time`, or the job removed when there is none.
-void replaceStoredTime(const NorvaneScheduleItem& job, const std::optional<QDateTime>& time) {
-    updateArchive([&](QList<NorvaneScheduleItem>& items) {
-        const qsizetype at = indexOfJob(items, job);
-        if (at < 0)
-            return false;
-        if (!time) {
-            items.removeAt(at);
-            return true;
-        }
-        if (items[at].scheduleTime() == *time)
-            return false;
-        items[at].setScheduleTime(*time);
-        return true;
-    });
 }
 
 } // namespace
@@ -100,115 +55,6 @@ bool NorvaneDaemonController::isScheduleItemDue(const NorvaneScheduleItem& item)
     const qint64 minutes = CalendarDate::wholeMinutesBetween(item.scheduleTime(), now);
     const bool inWindow = minutes >= 0 && minutes <= kDueWindowMinutes;
     return inWindow || (item.shouldStartMissedScheduleBackup() && item.scheduleTime() < now);
-}
-
-void NorvaneDaemonController::moveOnScheduleItem(const NorvaneScheduleItem& item) {
-    if (!item.scheduleTime().isValid())
-        return;
-    if (item.scheduleTime() >= localNow()) {
-        checkBackupFailurNotification(item);
-        return;
-    }
-    const std::optional<QDateTime> next = passedScheduleTimeMovedOn(item);
-    removeInterruptedSessions(item.norvaneUserName());
-    replaceStoredTime(item, next);
-}
-
-std::optional<QDateTime> NorvaneDaemonController::passedScheduleTimeMovedOn(const NorvaneScheduleItem& item) {
-    const QDateTime now = localNow();
-    const QDateTime time = item.scheduleTime().toLocalTime();
-    switch (item.frequency()) {
-    case kOnce:
-        return std::nullopt;
-    case kHourly: {
-        // Can still lie in the past: the job falls due once the clock reaches that minute.
-        const QDateTime next =
-            atTimeOfDay(now.date(), QTime(now.time().hour(), time.time().minute(), time.time().second()));
-        if (next != time)
-            trace(QString("\nSEETING222(%1)\n").arg(dateText(next)));
-        return next;
-    }
-    case kDaily:
-    case kWeekly:
-    case kMonthly:
-        return movedOnWithinDay(item, todayAtTimeOf(time, now), now);
-    case kSelectedDays:
-        return nextScheduleDateForSelectedDays(item);
-    default:
-        return time;
-    }
-}
-
-QDateTime NorvaneDaemonController::movedOnWithinDay(const NorvaneScheduleItem& item,
-                                                    const QDateTime& candidate, const QDateTime& now) {
-    if (candidate >= now) {
-        isScheduleTimePassed = true;
-        oldScheduleTime = item.scheduleTime();
-        return candidate;
-    }
-    isScheduleTimePassed = false;
-    oldScheduleTime = QDateTime();
-    return addPeriod(candidate, item.frequency());
-}
-
-// The account is over its quota: its jobs whose time has passed go to their next time unrun.
-bool NorvaneDaemonController::moveOnPassedJobsOfAccount(const QString& norvaneUser) {
-    const QDateTime now = localNow();
-    bool moved = false;
-    updateArchive([&](QList<NorvaneScheduleItem>& items) {
-        for (qsizetype i = items.size() - 1; i >= 0; --i) {
-            NorvaneScheduleItem& item = items[i];
-            if (item.norvaneUserName() != norvaneUser || !item.scheduleTime().isValid() ||
-                item.scheduleTime() >= now)
-                continue;
-            const std::optional<QDateTime> next = timeAfterQuotaStop(item, now);
-            if (!next)
-                items.removeAt(i);
-            else if (*next != item.scheduleTime())
-                item.setScheduleTime(*next);
-            else
-                continue;
-            moved = true;
-        }
-        return moved;
-    });
-    return moved;
-}
-
-std::optional<QDateTime> NorvaneDaemonController::timeAfterQuotaStop(const NorvaneScheduleItem& item,
-                                                                     const QDateTime& now) {
-    const int frequency = item.frequency();
-    if (frequency == kOnce)
-        return std::nullopt;
-    if (frequency == kHourly) {
-        const QDateTime next = item.scheduleTime().addSecs(3600);
-        trace(QString("\nSEETING1(%1)\n").arg(dateText(next)));
-        return next;
-    }
-    if (!isRepeatingByDays(frequency) && frequency != kSelectedDays)
-        return item.scheduleTime();
-    isScheduleTimePassed = true;
-    oldScheduleTime = item.scheduleTime();
-    if (frequency == kSelectedDays)
-        return nextScheduleDateForSelectedDays(item);
-    return addPeriod(todayAtTimeOf(item.scheduleTime(), now), frequency);
-}
-
-// The job is marked in progress and moved to the end of the archive, where the other programs
-// look for the running job.
-bool NorvaneDaemonController::storeScheduleInProgress(const NorvaneScheduleItem& item) {
-    bool stored = false;
-    const bool written = updateArchive([&](QList<NorvaneScheduleItem>& items) {
-        const qsizetype at = indexOfJob(items, item);
-        if (at < 0)
-            return false;
-        NorvaneScheduleItem job = items.takeAt(at);
-        job.setStatus(kInProgress);
-        items.append(job);
-        stored = true;
-        return true;
-    });
-    return written && stored;
 }
 
 void NorvaneDaemonController::configureScheduledItems() {

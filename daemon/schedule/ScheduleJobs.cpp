@@ -1,5 +1,6 @@
 #include "ScheduleJobs.h"
 
+#include "CalendarDate.h"
 #include "Clock.h"
 #include "DaemonTrace.h"
 #include "DateFormat.h"
@@ -49,6 +50,34 @@ void runEventsFor(int milliseconds) {
     QEventLoop loop;
     QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+QDateTime atTimeOfDay(const QDate& day, const QTime& time) {
+    return CalendarDate::normalised(day.year(), day.month(), day.day(), time.hour(), time.minute(),
+                                    time.second());
+}
+
+QDateTime todayAtTimeOf(const QDateTime& time, const QDateTime& now) {
+    return atTimeOfDay(now.date(), time.toLocalTime().time());
+}
+
+QDateTime addPeriod(const QDateTime& time, int frequency) {
+    switch (frequency) {
+    case kHourly:
+        return time.addSecs(3600);
+    case kDaily:
+        return time.addDays(1);
+    case kWeekly:
+        return time.addDays(7);
+    case kMonthly:
+        return CalendarDate::addMonths(time, 1);
+    default:
+        return time;
+    }
+}
+
+bool isRepeatingByDays(int frequency) {
+    return frequency == kDaily || frequency == kWeekly || frequency == kMonthly;
 }
 
 } // namespace ScheduleJobs

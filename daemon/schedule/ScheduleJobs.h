@@ -28,6 +28,14 @@ enum Status { kWaiting = 0, kInProgress = 1, kCanceled = 2, kCompleted = 3 };
 QString dateText(const QDateTime& date);
 QDateTime localNow();
 
+// The day at the local time of day, normalised as CalendarDate normalises a date.
+QDateTime atTimeOfDay(const QDate& day, const QTime& time);
+// Today at the local time of day of `time`.
+QDateTime todayAtTimeOf(const QDateTime& time, const QDateTime& now);
+// One period of the frequency later; the time itself for a frequency without a fixed period.
+QDateTime addPeriod(const QDateTime& time, int frequency);
+bool isRepeatingByDays(int frequency);
+
 // Jobs are told apart by what the user set, not by their place in the archive, which other
 // programs may change between two reads.
 bool isSameJob(const NorvaneScheduleItem& a, const NorvaneScheduleItem& b);
