@@ -238,7 +238,7 @@ void TwoEngineRun::end(Result::Outcome outcome) {
     if (mEnded)
         return;
     mEnded = true;
-    emit finished(Result{outcome, mFilesListed, int(mSentPaths.size()), mBytesSent});
+    emit finished(Result{outcome, mFilesListed, mFilesSent, mBytesSent});
 }
 
 NorvaneProcessLib* TwoEngineRun::engine(int number) const {
@@ -261,9 +261,9 @@ bool TwoEngineRun::isAnyEngineRunning() const {
 void TwoEngineRun::countSentFiles(const QString& text) {
     EngineProgressRecord::forEachLine(text, [this](const std::optional<EngineProgressRecord>& record) {
         if (!record || !record->complete || record->path.isEmpty() ||
-            record->label == EngineProgressRecord::kSyncFileLabel || mSentPaths.contains(record->path))
+            record->label == EngineProgressRecord::kSyncFileLabel)
             return;
-        mSentPaths.insert(record->path);
+        ++mFilesSent;
         mBytesSent += quint64(std::max(0.0, record->size));
     });
 }

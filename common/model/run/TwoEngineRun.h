@@ -8,7 +8,6 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QSet>
 #include <QStringList>
 #include <QThread>
 
@@ -91,7 +90,7 @@ public:
     int filesListed() const { return mFilesListed; }
     int listsWritten() const { return mListsWritten; }
     int listsStarted() const { return mListsStarted; }
-    int filesSent() const { return mSentPaths.size(); }
+    int filesSent() const { return mFilesSent; }
     quint64 bytesSent() const { return mBytesSent; }
 
 signals:
@@ -128,7 +127,10 @@ private:
     int mListsWritten = 0;
     // Lists handed to an engine; the next one to hand over is this number.
     int mListsStarted = 0;
-    QSet<QString> mSentPaths;
+    // A file's last progress line is its only complete one, and a retried list shows the files
+    // already sent as in sync: counting complete lines counts each file once without keeping
+    // every path of a large run.
+    int mFilesSent = 0;
     quint64 mBytesSent = 0;
 };
 
