@@ -195,7 +195,7 @@ public:
     void ExecuteBackup();
     void startRSyncOperation();
     void stopRSyncOperation();
-    void deleteProcessFileList();
+    void deleteProcessFileList() override;
     void deleteProcessFilesForAllAccounts();
     // The extended attributes of Time Machine folders in the backup set, saved and uploaded at
     // the end of a run.
@@ -304,7 +304,7 @@ public:
     void shareClassicLoad(NorvaneProcessLib* engine) override;
     void shareOrkaLoad(NorvaneProcessLib* engine) override;
     // Refreshes the progress window from the engines' counters and the in-sync total.
-    void updateUIforSyncFiles();
+    void updateUIforSyncFiles() override;
     // The throttle-file options of an Orka run, and the current rate written into the files.
     void setOrkaBandwidthFileForUser(const QString& user);
     void bandwidthThrottingValueWriteToFile();
@@ -349,7 +349,7 @@ public:
     bool containsFileInSyncList(const QString& path) const;
     bool containsFileInBackupFileLists(const QString& path, NorvaneProcessLib* engine) const;
     // Run clean-up: ends the run at once.
-    void cleanUpSection();
+    void cleanUpSection() override;
     // Run reports: the count lines of the session log.
     void logFileTransferCounts();
 
@@ -358,14 +358,14 @@ public:
     void RetryEnginOne(NorvaneProcessLib* engine);
     void RetryEnginTwo(NorvaneProcessLib* engine);
     // Starts the engine on its current list file: a retry or the next list (classic accounts).
-    void processLoadSharingForEngine(NorvaneProcessLib* engine);
+    void processLoadSharingForEngine(NorvaneProcessLib* engine) override;
     void OrkaProcessLoadsharing(NorvaneProcessLib* engine);
     // Takes the next list the writer wrote for the engine; false when none is ready.
-    bool continueBackupOrRestoreForEngine(NorvaneProcessLib* engine);
+    bool continueBackupOrRestoreForEngine(NorvaneProcessLib* engine) override;
     // Whether a further list is ready, without taking it.
     bool IsContinueBackupOrRestoreForEngineRequire(NorvaneProcessLib* engine) const;
     // The run's outcome text, sent once when both engines and the writer are done.
-    void OperationSUcessFailure(NorvaneProcessLib* engine);
+    void OperationSUcessFailure(NorvaneProcessLib* engine) override;
     // The early close of a run that cannot go on (an engine's list is missing).
     void clearTheBackupStatusDueToErrors(NorvaneProcessLib* engine);
     // Counts a new run and clears the once-per-run guards of its end; the run set-up calls it.
@@ -383,29 +383,25 @@ public:
     void leaveTunnel() override;
     void turnTunnelOff() override;
     void runEngineStep(const std::function<void()>& step) override { guardEngineStep(step); }
+    RunController::RunView runView() const override;
+    bool isQuotaExceeded() override { return isQuotaExceededforUser(gNorvaneUserName); }
+    void stopForRequest() override;
+    void takeEngineEndAgain(NorvaneProcessLib* engine) override { engineEnded(engine, false); }
+    void showRetry(int engine) override;
+    int inSyncFileCount() const override { return static_cast<int>(mTotalSyncFileList.size()); }
+    void markRunIdle() override { mIsBackupRunning = mIsRunning = mISCDPBackupRunning = false; }
+    void settleRunFigures() override;
 
 private:
     // Steps of the engine end and of the run's endings.
     int engineNumber(const NorvaneProcessLib* engine) const;
     bool isAnyEngineRunning() const;
-    bool isRunStopRequested() const;
-    bool isRetryTextShown(int engine) const;
     void afterRunWait(double seconds, const std::function<void()>& step);
     void guardEngineStep(const std::function<void()>& step);
     void engineEnded(NorvaneProcessLib* engine, bool readErrorFile);
     void noteEngineEnd();
-    void decideAfterEngineEnd(NorvaneProcessLib* engine);
-    bool scheduleRetry(NorvaneProcessLib* engine);
-    void leaveTunnelForRetries(NorvaneProcessLib* other);
-    bool takeNormalEnd(NorvaneProcessLib* engine);
-    void handOverNextList(NorvaneProcessLib* engine);
-    void endPartOfEngineEnd(NorvaneProcessLib* engine);
-    void retryOrGiveUp();
-    bool retryMayStart(NorvaneProcessLib* engine);
-    void retryEngine(int number, NorvaneProcessLib* engine);
     void endRetriesForStop(const QString& traceLine);
-    void startEngineOnList(NorvaneProcessLib* engine, const QString& list, const QStringList& arguments,
-                           const QProcessEnvironment& proxy);
+    void launchLoadSharing(NorvaneProcessLib* engine, bool flushTrace);
     void stopEngine(NorvaneProcessLib* engine);
     bool stopRunningEngines();
     void stopElapsedTimer();
@@ -421,14 +417,14 @@ private:
     int runOutcomeStatus();
     void reportConnectionFailureAtCleanUp();
     void reportCleanUpOutcome();
-    void takeCompletedOutcome(NorvaneProcessLib* engine);
+    void takeCompletedOutcome(NorvaneProcessLib* engine) override;
     void sendCompletedReport();
     void closeRun();
-    void endRunForConnectionFailure(bool bothExhausted);
-    void stopNormalEndForQuota(NorvaneProcessLib* engine);
+    void endRunForConnectionFailure(bool bothExhausted) override;
+    void stopNormalEndForQuota(NorvaneProcessLib* engine) override;
     bool stopForEncryptionFailure();
-    void takeCancelOutcome(NorvaneProcessLib* engine);
-    void takeCutoffOutcome(NorvaneProcessLib* engine);
+    void takeCancelOutcome(NorvaneProcessLib* engine) override;
+    void takeCutoffOutcome(NorvaneProcessLib* engine) override;
     void writeCountLine(const QString& sessionLogLine, const QString& sessionFileLine);
     RunSummary::Counters runSummaryCounters();
 

@@ -169,11 +169,14 @@ void DaemonRunHost::walkEnded(FileListWalk::Outcome outcome, int fileCount, int 
     mController.mFilesEnumerationComplete = true;
 }
 
-// The run's own counts of an engine start, and the account values it starts with.
+// The run's own counts of an engine's first start, and the account values every start has. A
+// later list was counted when it was taken, and a retry runs the same list again.
 EngineStart DaemonRunHost::prepareEngineStart(int engine, EngineStart::Way way) {
     NorvaneDaemonController& c = mController;
-    ++c.mBackupsetCountOnTheFly;
-    c.mIntermediateSize = c.mIndividualFileSize = 0;
+    if (way == EngineStart::Way::FirstStart) {
+        ++c.mBackupsetCountOnTheFly;
+        c.mIntermediateSize = c.mIndividualFileSize = 0;
+    }
     return c.engineStartFor(engine, way, proxySettings(c).proxyArgument());
 }
 
@@ -199,4 +202,12 @@ void DaemonRunHost::engineErrorText(const QString& text, NorvaneProcessLib* engi
 
 void DaemonRunHost::engineEnded(NorvaneProcessLib* engine) {
     mController.processFinishedOfEngine(engine);
+}
+
+void DaemonRunHost::flushEngineRecords(NorvaneProcessLib* engine) {
+    mController.insertRecordForEngine(std::nullopt, engine, true);
+}
+
+void DaemonRunHost::requestFileListUpdate(const QString& code) {
+    mController.notifyDaemonWithOpCode(code);
 }

@@ -56,8 +56,7 @@ void NorvaneDaemonController::markRunEnded() {
 }
 
 void NorvaneDaemonController::flushRunRecords(NorvaneProcessLib* engine) {
-    insertRecordForEngine(std::nullopt, engine ? engine : engineOne(), true);
-    notifyDaemonWithOpCode("bckp");
+    mRunCleanup.flushRunRecords(engine, *mRunHost);
 }
 
 void NorvaneDaemonController::clearRunLists() {

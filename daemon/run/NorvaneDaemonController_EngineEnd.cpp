@@ -6,7 +6,7 @@
 #include "EngineKind.h"
 #include "Extention.h"
 #include "NorvaneProcessLib.h"
-#include "ProxyController.h"
+#include "TwoEngineRun.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -15,23 +15,12 @@
 
 namespace {
 
-constexpr double kPauseAfterStopSeconds = 2;
-
 const QString kSwitchingConnection = QStringLiteral(
     "Primary connection has failed. Switching to alternate connection. Reason : Connection may fail if the "
     "firewall settings do not allow necessary privileges for the application to run.");
 
 QString flagLine(const char* name, int value) {
     return QString("%1 is (%2)").arg(QLatin1String(name)).arg(value);
-}
-
-void rollOverSessionCounters(NorvaneProcessLib* engine) {
-    engine->setCumulativeSizeTillPrevSession(engine->cumulativeSizeTillPrevSession() +
-                                             engine->cumulativeSizeForSession());
-    engine->SetCumulativeIncrimaentalSkipSizeTillPrevSession(
-        engine->cumulativeIncrimaentalSkipSizeTillPrevSession() + engine->cumalativeIncrimaentalSkipSize());
-    engine->setCumulativeSizeForSession(0);
-    engine->setCumalativeIncrimaentalSkipSize(0);
 }
 
 } // namespace
@@ -44,12 +33,19 @@ bool NorvaneDaemonController::isAnyEngineRunning() const {
     return mRunEngines.isAnyRunning();
 }
 
-bool NorvaneDaemonController::isRunStopRequested() const {
-    return mIsBackupCancel || mAccountUnderMaintananceErrFlag || mOrkaQuotaExceeded || mIsCutoffBackup;
-}
-
-bool NorvaneDaemonController::isRetryTextShown(int engine) const {
-    return engine == 1 ? mProgressState.isEngineOneRetryShown() : mProgressState.isEngineTwoRetryShown();
+RunController::RunView NorvaneDaemonController::runView() const {
+    RunController::RunView view;
+    view.running = mIsRunning;
+    view.backupRunning = mIsBackupRunning;
+    view.cancelled = mIsBackupCancel || mAccountUnderMaintananceErrFlag;
+    view.cutOff = mIsCutoffBackup;
+    view.quotaStopped = mOrkaQuotaExceeded;
+    view.listsWritten = mBackupsetFileCount;
+    view.listHandedOver = mBackupsetCountOnTheFly;
+    view.writerDone = mFilesEnumerationDone;
+    view.retryShown[0] = mProgressState.isEngineOneRetryShown();
+    view.retryShown[1] = mProgressState.isEngineTwoRetryShown();
+    return view;
 }
 
 void NorvaneDaemonController::afterRunWait(double seconds, const std::function<void()>& step) {
@@ -85,20 +81,12 @@ void NorvaneDaemonController::engineEnded(NorvaneProcessLib* engine, bool readEr
     noteEngineEnd();
     if (readErrorFile && !(mIsBackupCancel && mAccountUnderMaintananceErrFlag && mIsCutoffBackup))
         parseErrorFileforEngine(engine);
-    if (mIsBackupCancel || mAccountUnderMaintananceErrFlag || mOrkaQuotaExceeded || mIsCutoffBackup) {
-        trace(mIsCutoffBackup ? "In top ( mCutoffFlag )" : "In top ( mIsBackupCancel )");
-        if (mIsCutoffBackup)
-            stopRSyncOperation();
-        // A stopped engine's own end comes back here; the last one goes on.
-        if (stopRunningEngines())
-            return;
-        afterRunWait(kPauseAfterStopSeconds, [this, engine] {
-            deleteProcessFileList();
-            decideAfterEngineEnd(engine);
-        });
-        return;
-    }
-    decideAfterEngineEnd(engine);
+    mRunController.takeEngineEnd(engine);
+}
+
+void NorvaneDaemonController::stopForRequest() {
+    if (mIsCutoffBackup)
+        stopRSyncOperation();
 }
 
 void NorvaneDaemonController::noteEngineEnd() {
@@ -123,18 +111,6 @@ void NorvaneDaemonController::noteEngineEnd() {
     updateUIforSyncFiles();
 }
 
-void NorvaneDaemonController::decideAfterEngineEnd(NorvaneProcessLib* engine) {
-    if (scheduleRetry(engine))
-        return;
-    if (takeNormalEnd(engine))
-        return;
-    endPartOfEngineEnd(engine);
-}
-
-bool NorvaneDaemonController::scheduleRetry(NorvaneProcessLib* engine) {
-    return mRunController.scheduleRetry(engine, isRunStopRequested());
-}
-
 // The cut-off time may have come while the engine ran: the retry then finds the run stopped.
 void NorvaneDaemonController::checkBeforeRetry() {
     if (mEnableCutoffFlag && mIsBackupRunning && cutOffTime.isValid() &&
@@ -151,10 +127,6 @@ void NorvaneDaemonController::retryEngineAfterWait(NorvaneProcessLib* engine) {
         RetryEnginTwo(engine);
 }
 
-void NorvaneDaemonController::leaveTunnelForRetries(NorvaneProcessLib* other) {
-    mRunController.leaveTunnelForRetries(other);
-}
-
 void NorvaneDaemonController::leaveTunnel() {
     logToScheduleSessions(kSwitchingConnection);
     logToScheduleSessions(directConnectionNotice());
@@ -168,143 +140,34 @@ void NorvaneDaemonController::turnTunnelOff() {
         trace("The tunnel setting could not be stored in the daemon preference file");
 }
 
-bool NorvaneDaemonController::takeNormalEnd(NorvaneProcessLib* engine) {
-    if (isRunStopRequested() || !mIsBackupRunning || mRun.mEngineOneRetryFlag || mRun.mEngineTwoRetryFlag ||
-        mBackupsetFileCount <= 1)
-        return false;
-    if (mBackupsetCountOnTheFly > mBackupsetFileCount && mFilesEnumerationDone)
-        return false;
-    if (mRunController.recheckWhileWriting(RunController::waitsForNextList(mBackupsetCountOnTheFly,
-                                                                           mBackupsetFileCount,
-                                                                           mFilesEnumerationDone),
-                                           [this, engine] { engineEnded(engine, false); }))
-        return true;
-    if (isRetryTextShown(1) || isRetryTextShown(2))
-        return false;
-    trace("Entered normal condition");
-    trace(
-        "In  ( !mIsBackupCancel && !mIsFectchFromServer && !mISProcessFailed && !mEngineOneRetryFlag && "
-        "!mEngineTwoRetryFlag && (mBackupsetFileCount > 1) && (mRetryCount==0) && (mBackupsetCountOnTheFly < "
-        "mBackupsetFileCount))");
-    (engineNumber(engine) == 1 ? mRun.mRetryCountEngine1 : mRun.mRetryCountEngine2) = 0;
-    mRun.mFileInSyncCount = static_cast<int>(mTotalSyncFileList.size());
-    if (!isQuotaExceededforUser(gNorvaneUserName)) {
-        handOverNextList(engine);
-        return true;
-    }
-    if (!isQuotaExceededforUser(gNorvaneUserName) || isAnyEngineRunning())
-        return false;
-    stopNormalEndForQuota(engine);
-    return true;
-}
-
-void NorvaneDaemonController::handOverNextList(NorvaneProcessLib* engine) {
-    trace("In  ( ! bNoBackup2GBLimit )");
-    trace("Process will switch to next engine...");
-    if (continueBackupOrRestoreForEngine(engine))
-        processLoadSharingForEngine(engine);
-    else if (!isAnyEngineRunning() && !mRun.isCleanUpCalledOnce)
-        cleanUpSection();
-    OperationSUcessFailure(engine);
-    if (!isAnyEngineRunning()) {
-        cleanUpSection();
-        mIsBackupRunning = mIsRunning = mISCDPBackupRunning = false;
-    }
-}
-
-void NorvaneDaemonController::endPartOfEngineEnd(NorvaneProcessLib* engine) {
-    OperationSUcessFailure(engine);
-    updateUIforSyncFiles();
-    if (isAnyEngineRunning() || !mFilesEnumerationDone) {
-        trace("End of processFinishedOfEngine NorvaneDaemonController");
-        return;
-    }
-    trace(QString(" From Process finished of Engine one Status:%1\n   Engine two Status:%2").arg(0).arg(0));
-    trace("In  ( (![mEngineOne isRunning]) &&  (![mEngineTwo isRunning]) )");
+void NorvaneDaemonController::settleRunFigures() {
     stopElapsedTimer();
-    mRun.mFileInSyncCount = static_cast<int>(mTotalSyncFileList.size());
+    mRun.mFileInSyncCount = inSyncFileCount();
     updateUIforSyncFiles();
     mEngineOneBackupFileList.clear();
     mEngineTwoBackupFileList.clear();
-    const bool stopped = mIsBackupCancel || mAccountUnderMaintananceErrFlag || mIsCutoffBackup;
-    if (!stopped && mRun.mRetryCountEngine1 > 14 && mRun.mRetryCountEngine2 > 14)
-        endRunForConnectionFailure(true);
-    else if ((mIsBackupCancel || mAccountUnderMaintananceErrFlag) && mRun.firstTimeCancel)
-        takeCancelOutcome(engine);
-    else if (mIsCutoffBackup && mRun.firstTimeCutOFF)
-        takeCutoffOutcome(engine);
-    else if (mIsBackupRunning && !mRun.mEngineOneRetryFlag && !mRun.mEngineTwoRetryFlag &&
-             !isRetryTextShown(1) && !isRetryTextShown(2))
-        takeCompletedOutcome(engine);
-    else
-        retryOrGiveUp();
-}
-
-// An engine whose retry was shown but not yet taken is retried now; engines out of retries end
-// the run as a connection failure.
-void NorvaneDaemonController::retryOrGiveUp() {
-    trace("set retry flags");
-    if (isRetryTextShown(1) && RunController::hasRetriesLeft(mRun.mRetryCountEngine1) &&
-        !mRun.mEngineOneRetryFlag && mEngineOne) {
-        trace("Call explicitly retry of engine 1");
-        mRun.mEngineOneRetryFlag = true;
-        engineEnded(mEngineOne.get(), false);
-        return;
-    }
-    if (isRetryTextShown(2) && RunController::hasRetriesLeft(mRun.mRetryCountEngine2) &&
-        !mRun.mEngineTwoRetryFlag && mEngineTwo) {
-        trace("Call explicitly retry of engine 2");
-        mRun.mEngineTwoRetryFlag = true;
-        engineEnded(mEngineTwo.get(), false);
-        return;
-    }
-    if (!isAnyEngineRunning() && (!RunController::hasRetriesLeft(mRun.mRetryCountEngine1) ||
-                                  !RunController::hasRetriesLeft(mRun.mRetryCountEngine2))) {
-        trace("Stopping both the engines since oneengine count>10 and one engine encounterd retry.");
-        endRunForConnectionFailure(false);
-        return;
-    }
-    trace("Reached end of engine process");
-    trace("End of processFinishedOfEngine NorvaneDaemonController");
 }
 
 void NorvaneDaemonController::RetryEnginOne(NorvaneProcessLib* engine) {
-    retryEngine(1, engine);
+    mRunController.retryEngine(engine);
 }
 
 void NorvaneDaemonController::RetryEnginTwo(NorvaneProcessLib* engine) {
-    retryEngine(2, engine);
-    OperationSUcessFailure(engine);
+    mRunController.retryEngine(engine);
 }
 
-// The retry of one engine: the progress window says which engine retries (or that both do, on
-// the current file's line) and the engine starts again on its list.
-void NorvaneDaemonController::retryEngine(int number, NorvaneProcessLib* engine) {
-    (number == 1 ? mRun.mEngineOneRetryFlag : mRun.mEngineTwoRetryFlag) = false;
-    if (!retryMayStart(engine))
-        return;
-    if (isRetryTextShown(1) && isRetryTextShown(2))
+// The progress window says which engine retries (or that both do, on the current file's line).
+void NorvaneDaemonController::showRetry(int engine) {
+    if (mProgressState.isEngineOneRetryShown() && mProgressState.isEngineTwoRetryShown())
         mProgressState.showRetryOnCurrentFileLine();
-    else if (number == 1)
+    else if (engine == 1)
         mProgressState.showEngineOneRetry();
     else
         mProgressState.showEngineTwoRetry();
     renderProgressWindow();
     if (!mRun.mIsProgressClosedFlag)
-        logToScheduleSessions(number == 1 ? ProgressWindowState::kEngineOneRetrying
+        logToScheduleSessions(engine == 1 ? ProgressWindowState::kEngineOneRetrying
                                           : ProgressWindowState::kEngineTwoRetrying);
-    processLoadSharingForEngine(engine);
-}
-
-// A retry whose run has ended starts nothing; one whose run was stopped meanwhile takes the
-// stop's outcome instead of starting the engine again.
-bool NorvaneDaemonController::retryMayStart(NorvaneProcessLib* engine) {
-    if (!mIsRunning)
-        return false;
-    if (!isRunStopRequested())
-        return true;
-    engineEnded(engine, false);
-    return false;
 }
 
 bool NorvaneDaemonController::continueBackupOrRestoreForEngine(NorvaneProcessLib* engine) {
@@ -314,7 +177,7 @@ bool NorvaneDaemonController::continueBackupOrRestoreForEngine(NorvaneProcessLib
     const int number = engineNumber(engine);
     if (number == 0 || !QFileInfo::exists(list) || mBackupsetCountOnTheFly > mBackupsetFileCount)
         return false;
-    if (!setSourceFileContents(list, number))
+    if (!runForAccountKind().takeList(number, list))
         return false;
     (number == 1 ? mEngineOneBackupFileList : mEngineTwoBackupFileList).clear();
     return true;
@@ -332,14 +195,7 @@ void NorvaneDaemonController::processLoadSharingForEngine(NorvaneProcessLib* eng
 
 void NorvaneDaemonController::shareClassicLoad(NorvaneProcessLib* engine) {
     trace("Start of processLoadSharingForEngine:  ");
-    const EngineStart start = engineStartFor(engineNumber(engine), EngineStart::Way::LoadSharing, QString());
-    QFile::remove(start.errorLog);
-    if (const std::optional<QStringList> arguments = commandLineFor(start)) {
-        trace(arguments->join(' '));
-        startEngineOnList(engine, start.sourceList, *arguments, QProcessEnvironment());
-    } else {
-        clearTheBackupStatusDueToErrors(engine);
-    }
+    launchLoadSharing(engine, true);
     trace("Exit of processLoadSharingForEngine:");
 }
 
@@ -350,38 +206,23 @@ void NorvaneDaemonController::shareOrkaLoad(NorvaneProcessLib* engine) {
 void NorvaneDaemonController::OrkaProcessLoadsharing(NorvaneProcessLib* engine) {
     trace("Start of processLoadSharingForEngine:  ", false);
     mIsUseSSL = false;
-    const int number = engineNumber(engine);
-    mBandwidthFilePath = number == 1 ? mBandwidthFilePath1 : mBandwidthFilePath2;
-    const ProxyController proxy =
-        ProxyController::initWithProxyDetailsFilePath(pathForApplicationFile(kProxySetting));
-    const EngineStart start = engineStartFor(number, EngineStart::Way::LoadSharing, proxy.proxyArgument());
-    QFile::remove(start.errorLog);
-    if (const std::optional<QStringList> arguments = commandLineFor(start)) {
-        // The proxy argument names no password; the rest holds none either.
-        trace(arguments->join(' '), false);
-        startEngineOnList(engine, start.sourceList, *arguments, proxy.proxyPasswordEnvironment());
-    } else {
-        clearTheBackupStatusDueToErrors(engine);
-    }
+    mBandwidthFilePath = engineNumber(engine) == 1 ? mBandwidthFilePath1 : mBandwidthFilePath2;
+    launchLoadSharing(engine, false);
     trace("Exit of processLoadSharingForEngine:", false);
 }
 
-// Each engine gets its own environment with the password; the daemon's own never holds it.
-void NorvaneDaemonController::startEngineOnList(NorvaneProcessLib* engine, const QString& list,
-                                                const QStringList& arguments,
-                                                const QProcessEnvironment& proxy) {
+// The engine starts again on its list with the run's command line and its own environment; an
+// engine whose list is gone closes the run. A run made for another engine kind is made anew
+// while idle, so the engine is named by its number.
+void NorvaneDaemonController::launchLoadSharing(NorvaneProcessLib* engine, bool flushTrace) {
     const int number = engineNumber(engine);
-    if (!QFileInfo::exists(list)) {
-        trace(QString("ProcessLoadSharingForEngine: %1 source file not exist").arg(number));
-        clearTheBackupStatusDueToErrors(engine);
+    if (number == 0)
+        return;
+    TwoEngineRun& run = runForAccountKind();
+    if (!run.launchEngine(number, EngineStart::Way::LoadSharing)) {
+        clearTheBackupStatusDueToErrors(run.engine(number));
         return;
     }
-    if (!engine)
-        return;
-    rollOverSessionCounters(engine);
-    engine->setArguments(arguments);
-    engine->setEnvironment(runEngineKind().environment(QProcessEnvironment::systemEnvironment(),
-                                                       gPasswordString, proxy, number));
-    engine->startProcess();
-    recordTransferProcesses();
+    // The command line holds no secret: the passwords travel in the engine's environment.
+    trace(run.engine(number)->arguments().join(' '), flushTrace);
 }

@@ -7,7 +7,6 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QFile>
 #include <QProcess>
 #include <QThread>
 
@@ -17,16 +16,6 @@
 #include <memory>
 
 namespace {
-
-bool runs(qint64 pid) {
-    QFile status(QString("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return false;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("State:"))
-            return !line.contains("Z (zombie)") && !line.contains("X (dead)");
-    return false;
-}
 
 TEST(ChildLifetime, AChildEndsWhenTheThreadThatStartedItEnds) {
     int argc = 1;
@@ -55,9 +44,9 @@ TEST(ChildLifetime, AChildEndsWhenTheThreadThatStartedItEnds) {
     ASSERT_GT(pid, 0);
 
     const QDeadlineTimer deadline(5000);
-    while (runs(pid) && !deadline.hasExpired())
+    while (processRuns(pid) && !deadline.hasExpired())
         QThread::msleep(10);
-    EXPECT_FALSE(runs(pid)) << "the child outlived the thread that started it";
+    EXPECT_FALSE(processRuns(pid)) << "the child outlived the thread that started it";
     ASSERT_TRUE(child->waitForFinished(5000));
     EXPECT_EQ(child->exitStatus(), QProcess::CrashExit);
     EXPECT_EQ(child->exitCode(), SIGKILL);

@@ -2,18 +2,18 @@
 // processes of their own transfer tools that a crashed run recorded.
 #include "RunCleanup.h"
 #include "NorvaneProcessLib.h"
-#include "NorvaneProcessLibController.h"
 #include "RunEnginePair.h"
 #include "RunProfile.h"
 #include "RunSentFiles.h"
 #include "RunState.h"
+#include "RunTestApp.h"
+#include "SilentEngineOwner.h"
 #include "TSLocalizedString.h"
 #include "TempRoot.h"
 #include "TestChild.h"
 #include "TransferProcessRecord.h"
 #include "tessaryExtension.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
@@ -24,24 +24,6 @@
 #include <memory>
 
 namespace {
-
-QCoreApplication& app() {
-    static int argc = 1;
-    static char name[] = "test_run";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: an application torn down among the program's static objects can outlive
-    // what it loaded.
-    static QCoreApplication* application = new QCoreApplication(argc, argv);
-    return *application;
-}
-
-class SilentOwner : public NorvaneProcessLibController {
-public:
-    void updateProgress(const QString&, NorvaneProcessLib*) override {}
-    void getError(const QString&, NorvaneProcessLib*) override {}
-    void processStartedOfEngine(NorvaneProcessLib*) override {}
-    void processFinishedOfEngine(NorvaneProcessLib*) override {}
-};
 
 // A copy of the sleep program where the configuration table puts the tool of the key.
 void installTool(const TempRoot& root, const char* key) {
@@ -134,10 +116,10 @@ TEST(RunCleanupStop, AProgramStopsOnlyTheTransfersOfItsOwnTools) {
 }
 
 TEST(RunCleanupEngines, StoppingEndsTheRunningEnginesAndTheRecordFollowsThem) {
-    app();
+    runTestApp();
     TempRoot root;
     const QString sleeper = installSleeper(root, "bin/" + uniqueName("engine"));
-    SilentOwner owner;
+    SilentEngineOwner owner;
     std::unique_ptr<NorvaneProcessLib> one = std::make_unique<NorvaneProcessLib>(&owner);
     std::unique_ptr<NorvaneProcessLib> two = std::make_unique<NorvaneProcessLib>(&owner);
     const RunEnginePair engines(one, two);

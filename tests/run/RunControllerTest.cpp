@@ -11,17 +11,31 @@
 #include "RunProfile.h"
 #include "RunSentFiles.h"
 #include "RunState.h"
+#include "RunTestApp.h"
+#include "SilentEngineOwner.h"
+#include "TempRoot.h"
+#include "TestChild.h"
+
+#include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
+#include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
 // The program's side: what it was asked to carry out.
 class RecordingActions : public RunController::Actions {
 public:
-    void retryEngineAfterWait(NorvaneProcessLib* engine) override { retried.push_back(engine); }
+    void retryEngineAfterWait(NorvaneProcessLib* engine) override {
+        retried.push_back(engine);
+        done("retry", engine);
+    }
     void checkBeforeRetry() override { ++checksBeforeRetry; }
     bool isTunnelInUse() const override { return tunnel; }
     void leaveTunnel() override { ++tunnelsLeft; }
@@ -34,12 +48,50 @@ public:
         step();
     }
 
+    RunController::RunView runView() const override { return view; }
+    bool isQuotaExceeded() override { return quotaExceeded; }
+    void stopForRequest() override { done("stop steps"); }
+    void deleteProcessFileList() override { done("delete lists"); }
+    void takeEngineEndAgain(NorvaneProcessLib* engine) override { done("end again", engine); }
+    bool continueBackupOrRestoreForEngine(NorvaneProcessLib* engine) override {
+        done("next list", engine);
+        return nextListReady;
+    }
+    void processLoadSharingForEngine(NorvaneProcessLib* engine) override { done("share", engine); }
+    void showRetry(int engine) override { calls.push_back("show retry " + std::to_string(engine)); }
+    int inSyncFileCount() const override { return 7; }
+    void OperationSUcessFailure(NorvaneProcessLib* engine) override { done("report", engine); }
+    void cleanUpSection() override { done("clean up"); }
+    void markRunIdle() override { done("idle"); }
+    void settleRunFigures() override { done("settle"); }
+    void updateUIforSyncFiles() override { done("refresh"); }
+    void stopNormalEndForQuota(NorvaneProcessLib* engine) override { done("quota end", engine); }
+    void endRunForConnectionFailure(bool both) override { done(both ? "exhausted end" : "connection end"); }
+    void takeCancelOutcome(NorvaneProcessLib* engine) override { done("cancel end", engine); }
+    void takeCutoffOutcome(NorvaneProcessLib* engine) override { done("cut-off end", engine); }
+    void takeCompletedOutcome(NorvaneProcessLib* engine) override { done("completed end", engine); }
+
+    // Engines by their number in the calls: "share 2".
+    void nameEngines(NorvaneProcessLib* one, NorvaneProcessLib* two) { names = {{one, "1"}, {two, "2"}}; }
+
     std::vector<NorvaneProcessLib*> retried;
+    RunController::RunView view;
+    bool quotaExceeded = false;
+    bool nextListReady = true;
+    std::vector<std::string> calls;
     int checksBeforeRetry = 0;
     bool tunnel = false;
     int tunnelsLeft = 0;
     int tunnelsTurnedOff = 0;
     int guardedSteps = 0;
+
+private:
+    void done(const std::string& what, NorvaneProcessLib* engine = nullptr) {
+        const auto name = names.find(engine);
+        calls.push_back(engine ? what + " " + (name == names.end() ? "?" : name->second) : what);
+    }
+
+    std::map<NorvaneProcessLib*, std::string> names;
 };
 
 class RecordingStarts : public EngineStarts {
@@ -53,19 +105,48 @@ public:
     std::vector<NorvaneProcessLib*> orka;
 };
 
-class RunControllerTest : public ::testing::Test {
+struct ProfileCase {
+    const char* name;
+    RunProfile (*make)();
+};
+
+void PrintTo(const ProfileCase& check, std::ostream* out) {
+    *out << check.name;
+}
+
+// Each program's run takes the same decisions; the fixture is the program's run by its profile.
+class RunControllerTest : public ::testing::TestWithParam<ProfileCase> {
 protected:
+    RunControllerTest() { actions.nameEngines(one.get(), two.get()); }
+
     NorvaneProcessLib* engine(int number) const { return engines.engine(number); }
     int& count(int number) { return number == 1 ? state.mRetryCountEngine1 : state.mRetryCountEngine2; }
     bool& retryFlag(int number) {
         return number == 1 ? state.mEngineOneRetryFlag : state.mEngineTwoRetryFlag;
     }
 
-    std::unique_ptr<NorvaneProcessLib> one = std::make_unique<NorvaneProcessLib>(nullptr);
-    std::unique_ptr<NorvaneProcessLib> two = std::make_unique<NorvaneProcessLib>(nullptr);
+    // Keeps engine two running a sleeper until the test ends.
+    void runEngineTwo() {
+        runTestApp();
+        if (sleeper.isEmpty())
+            sleeper = installSleeper(root, "bin/" + uniqueName("engine"));
+        two->setArguments({sleeper, "60"});
+        two->startProcess();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return two->isRunning() && two->processId() > 0; }, 10000));
+    }
+    void endEngineTwo() {
+        two->stopProcess();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !two->isRunning(); }, 20000));
+    }
+
+    TempRoot root;
+    QString sleeper;
+    SilentEngineOwner owner;
+    std::unique_ptr<NorvaneProcessLib> one = std::make_unique<NorvaneProcessLib>(&owner);
+    std::unique_ptr<NorvaneProcessLib> two = std::make_unique<NorvaneProcessLib>(&owner);
     RunState state;
     RunSentFiles sent;
-    const RunProfile profile = RunProfile::daemon();
+    const RunProfile profile = GetParam().make();
     RunEnginePair engines{one, two};
     RunCleanup cleanup{engines, state, sent, profile};
     FakeRunClock clock;
@@ -74,7 +155,7 @@ protected:
     RunController controller{state, engines, cleanup, clock, starts, actions};
 };
 
-TEST_F(RunControllerTest, AnEngineIsRetriedAfterTenSecondsOrTwoMinutesUntilItsSixteenthRetry) {
+TEST_P(RunControllerTest, AnEngineIsRetriedAfterTenSecondsOrTwoMinutesUntilItsSixteenthRetry) {
     const struct {
         int countBefore;
         bool retried;
@@ -107,7 +188,7 @@ TEST_F(RunControllerTest, AnEngineIsRetriedAfterTenSecondsOrTwoMinutesUntilItsSi
     }
 }
 
-TEST_F(RunControllerTest, NoRetryForAnEngineWithoutItsFlagForAStoppedRunOrForAnEngineOfNoRun) {
+TEST_P(RunControllerTest, NoRetryForAnEngineWithoutItsFlagForAStoppedRunOrForAnEngineOfNoRun) {
     NorvaneProcessLib stranger(nullptr);
     retryFlag(1) = true;
     EXPECT_FALSE(controller.scheduleRetry(engine(1), true)) << "stopped run";
@@ -119,7 +200,7 @@ TEST_F(RunControllerTest, NoRetryForAnEngineWithoutItsFlagForAStoppedRunOrForAnE
     EXPECT_EQ(actions.checksBeforeRetry, 0);
 }
 
-TEST_F(RunControllerTest, TheFirstRetryOfOneEngineGivesTheOtherAtMostFiveRetriesUsedAgain) {
+TEST_P(RunControllerTest, TheFirstRetryOfOneEngineGivesTheOtherAtMostFiveRetriesUsedAgain) {
     const struct {
         int countBefore;
         int otherBefore;
@@ -139,7 +220,7 @@ TEST_F(RunControllerTest, TheFirstRetryOfOneEngineGivesTheOtherAtMostFiveRetries
     }
 }
 
-TEST_F(RunControllerTest, FromTheSecondRetryTheTunnelIsLeftOnceAndTurnedOff) {
+TEST_P(RunControllerTest, FromTheSecondRetryTheTunnelIsLeftOnceAndTurnedOff) {
     actions.tunnel = true;
     retryFlag(1) = true;
     ASSERT_TRUE(controller.scheduleRetry(engine(1), false));
@@ -159,7 +240,7 @@ TEST_F(RunControllerTest, FromTheSecondRetryTheTunnelIsLeftOnceAndTurnedOff) {
     EXPECT_EQ(actions.tunnelsLeft, 1) << "a tunnel already given up is not left again";
 }
 
-TEST_F(RunControllerTest, TheEndWaitsForTheWriterOnlyWhileTheListAnEngineWouldTakeNextIsBeingWritten) {
+TEST_P(RunControllerTest, TheEndWaitsForTheWriterOnlyWhileTheListAnEngineWouldTakeNextIsBeingWritten) {
     const struct {
         int handedOver;
         int written;
@@ -173,7 +254,7 @@ TEST_F(RunControllerTest, TheEndWaitsForTheWriterOnlyWhileTheListAnEngineWouldTa
             << check.handedOver << "/" << check.written << " done " << check.writerDone;
 }
 
-TEST_F(RunControllerTest, TheEndIsTakenAgainEveryFiveSecondsUntilTheWriterIsDone) {
+TEST_P(RunControllerTest, TheEndIsTakenAgainEveryFiveSecondsUntilTheWriterIsDone) {
     bool writing = true;
     int checks = 0;
     std::function<void()> again = [&] {
@@ -196,7 +277,7 @@ TEST_F(RunControllerTest, TheEndIsTakenAgainEveryFiveSecondsUntilTheWriterIsDone
     EXPECT_EQ(clock.waitingSteps(), 0);
 }
 
-TEST_F(RunControllerTest, AStepLeftWaitingByAnEndedRunDoesNothingInTheNext) {
+TEST_P(RunControllerTest, AStepLeftWaitingByAnEndedRunDoesNothingInTheNext) {
     int steps = 0;
     controller.afterRunWait(10, [&] { ++steps; });
     controller.beginRun();
@@ -210,7 +291,7 @@ TEST_F(RunControllerTest, AStepLeftWaitingByAnEndedRunDoesNothingInTheNext) {
     EXPECT_EQ(actions.guardedSteps, 1) << "each step that runs is guarded by the program";
 }
 
-TEST_F(RunControllerTest, TheRunEndsOnceAndANewRunMayEndAgain) {
+TEST_P(RunControllerTest, TheRunEndsOnceAndANewRunMayEndAgain) {
     state.firstTimeCancel = false;
     EXPECT_TRUE(controller.takeRunEnd());
     EXPECT_FALSE(controller.takeRunEnd());
@@ -221,7 +302,7 @@ TEST_F(RunControllerTest, TheRunEndsOnceAndANewRunMayEndAgain) {
     EXPECT_FALSE(controller.takeRunEnd());
 }
 
-TEST_F(RunControllerTest, NoOutcomeIsReportedOnceAnEngineRetriedMoreThanTenTimes) {
+TEST_P(RunControllerTest, NoOutcomeIsReportedOnceAnEngineRetriedMoreThanTenTimes) {
     const struct {
         int one;
         int two;
@@ -234,11 +315,215 @@ TEST_F(RunControllerTest, NoOutcomeIsReportedOnceAnEngineRetriedMoreThanTenTimes
     }
 }
 
-TEST_F(RunControllerTest, TheHandedOverListIsStartedTheWayTheAccountsEngineKindStarts) {
+TEST_P(RunControllerTest, TheHandedOverListIsStartedTheWayTheAccountsEngineKindStarts) {
     controller.shareLoad(ClassicEngine(), engine(2));
     controller.shareLoad(OrkaEngine(), engine(1));
     EXPECT_EQ(starts.classic, std::vector<NorvaneProcessLib*>{engine(2)});
     EXPECT_EQ(starts.orka, std::vector<NorvaneProcessLib*>{engine(1)});
 }
+
+// A run in the middle of its lists: four written and done, the second handed over.
+RunController::RunView midRun() {
+    RunController::RunView view;
+    view.running = view.backupRunning = true;
+    view.listsWritten = 4;
+    view.listHandedOver = 1;
+    view.writerDone = true;
+    return view;
+}
+
+struct EndCase {
+    const char* name;
+    void (*arrange)(RunState&, RunController::RunView&, RecordingActions&);
+    // Engine two still runs when engine one ends.
+    bool otherRuns;
+    // How long the test lets the run wait after the end.
+    double waitSeconds;
+    std::vector<std::string> calls;
+};
+
+const EndCase kEngineOneEnds[] = {
+    {"a list is ready: the engine takes it",
+     [](RunState&, RunController::RunView&, RecordingActions&) {},
+     true,
+     0,
+     {"next list 1", "share 1", "report 1"}},
+    {"no list is ready while the other engine runs: the run goes on",
+     [](RunState&, RunController::RunView&, RecordingActions& a) { a.nextListReady = false; },
+     true,
+     0,
+     {"next list 1", "report 1"}},
+    {"no list is ready and nothing runs: the run ends",
+     [](RunState&, RunController::RunView&, RecordingActions& a) { a.nextListReady = false; },
+     false,
+     0,
+     {"next list 1", "clean up", "report 1", "clean up", "idle"}},
+    {"the writer still writes the next list: the end is taken again after five seconds",
+     [](RunState&, RunController::RunView& v, RecordingActions&) {
+         v.writerDone = false;
+         v.listsWritten = 3;
+         v.listHandedOver = 2;
+     },
+     true,
+     5,
+     {"end again 1"}},
+    {"one list and the writer done: the run completes",
+     [](RunState&, RunController::RunView& v, RecordingActions&) { v.listsWritten = 1; },
+     false,
+     0,
+     {"report 1", "refresh", "settle", "completed end 1"}},
+    {"one list and the writer not done: the end part waits for it",
+     [](RunState&, RunController::RunView& v, RecordingActions&) {
+         v.listsWritten = 1;
+         v.writerDone = false;
+     },
+     false,
+     0,
+     {"report 1", "refresh"}},
+    {"one list and the other engine runs: the end part waits for it",
+     [](RunState&, RunController::RunView& v, RecordingActions&) { v.listsWritten = 1; },
+     true,
+     0,
+     {"report 1", "refresh"}},
+    {"a retryable error: the engine is retried after its wait and nothing else",
+     [](RunState& s, RunController::RunView&, RecordingActions&) { s.mEngineOneRetryFlag = true; },
+     true,
+     10,
+     {"retry 1"}},
+    {"the quota is used up and nothing runs: the quota end",
+     [](RunState&, RunController::RunView&, RecordingActions& a) { a.quotaExceeded = true; },
+     false,
+     0,
+     {"quota end 1"}},
+    {"the quota is used up while the other engine runs: the end part",
+     [](RunState&, RunController::RunView&, RecordingActions& a) { a.quotaExceeded = true; },
+     true,
+     0,
+     {"report 1", "refresh"}},
+    {"a cancel with nothing running: the lists go after two seconds and the cancel end follows",
+     [](RunState&, RunController::RunView& v, RecordingActions&) { v.cancelled = true; },
+     false,
+     2,
+     {"stop steps", "delete lists", "report 1", "refresh", "settle", "cancel end 1"}},
+    {"a cancel while the other engine runs: it is stopped and its own end goes on",
+     [](RunState&, RunController::RunView& v, RecordingActions&) { v.cancelled = true; },
+     true,
+     2,
+     {"stop steps"}},
+    {"a cancel already taken in this run: no second cancel end",
+     [](RunState& s, RunController::RunView& v, RecordingActions&) {
+         v.cancelled = true;
+         v.backupRunning = false;
+         s.firstTimeCancel = false;
+     },
+     false,
+     2,
+     {"stop steps", "delete lists", "report 1", "refresh", "settle"}},
+    {"the program's stop time: the cut-off end",
+     [](RunState&, RunController::RunView& v, RecordingActions&) { v.cutOff = true; },
+     false,
+     2,
+     {"stop steps", "delete lists", "report 1", "refresh", "settle", "cut-off end 1"}},
+    {"stopped for the quota: the lists go, then the end of a run that ran",
+     [](RunState&, RunController::RunView& v, RecordingActions&) { v.quotaStopped = true; },
+     false,
+     2,
+     {"stop steps", "delete lists", "report 1", "refresh", "settle", "completed end 1"}},
+    {"both engines retried more than fourteen times: the connection-failure end",
+     [](RunState& s, RunController::RunView& v, RecordingActions&) {
+         s.mRetryCountEngine1 = s.mRetryCountEngine2 = 15;
+         v.listsWritten = 1;
+     },
+     false,
+     0,
+     {"report 1", "refresh", "settle", "exhausted end"}},
+    {"engine two's retry is shown but not taken: it is taken now",
+     [](RunState& s, RunController::RunView& v, RecordingActions&) {
+         s.mRetryCountEngine2 = 3;
+         v.retryShown[1] = true;
+         v.listsWritten = 1;
+     },
+     false,
+     0,
+     {"report 1", "refresh", "settle", "end again 2"}},
+    {"a retry is shown for an engine out of retries: the connection-failure end",
+     [](RunState& s, RunController::RunView& v, RecordingActions&) {
+         s.mRetryCountEngine1 = 16;
+         v.retryShown[0] = true;
+         v.listsWritten = 1;
+     },
+     false,
+     0,
+     {"report 1", "refresh", "settle", "connection end"}},
+};
+
+TEST_P(RunControllerTest, AnEnginesEndTakesTheOneStepItsRunCallsFor) {
+    for (const EndCase& check : kEngineOneEnds) {
+        SCOPED_TRACE(check.name);
+        controller.beginRun();
+        state.clearRetries();
+        state.mRetryCountEngine1 = 3;
+        actions.calls.clear();
+        actions.view = midRun();
+        actions.quotaExceeded = false;
+        actions.nextListReady = true;
+        check.arrange(state, actions.view, actions);
+        if (check.otherRuns)
+            runEngineTwo();
+
+        controller.takeEngineEnd(engine(1));
+        clock.advance(check.waitSeconds);
+        EXPECT_EQ(actions.calls, check.calls);
+        EXPECT_EQ(clock.waitingSteps(), 0) << "nothing is left waiting";
+        if (check.otherRuns && two->isRunning())
+            endEngineTwo();
+    }
+}
+
+TEST_P(RunControllerTest, AnEngineThatTakesItsNextListStartsItsRetriesAfresh) {
+    runEngineTwo();
+    state.mRetryCountEngine1 = 6;
+    state.mRetryCountEngine2 = 4;
+    actions.view = midRun();
+    controller.takeEngineEnd(engine(1));
+    EXPECT_EQ(state.mRetryCountEngine1, 0);
+    EXPECT_EQ(state.mRetryCountEngine2, 4);
+    EXPECT_EQ(state.mFileInSyncCount, 7);
+    endEngineTwo();
+}
+
+TEST_P(RunControllerTest, ARetryStartsTheEngineAgainOnlyInARunThatGoesOn) {
+    const struct {
+        const char* name;
+        int engine;
+        bool running;
+        bool cancelled;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {"engine one", 1, true, false, {"show retry 1", "share 1"}},
+        {"engine two, then the report", 2, true, false, {"show retry 2", "share 2", "report 2"}},
+        {"a run stopped meanwhile takes its stop", 1, true, true, {"end again 1"}},
+        {"a run that ended starts nothing", 1, false, false, {}},
+        {"engine two of a run that ended: the report only", 2, false, false, {"report 2"}},
+    };
+    for (const auto& check : cases) {
+        SCOPED_TRACE(check.name);
+        actions.calls.clear();
+        actions.view = midRun();
+        actions.view.running = check.running;
+        actions.view.cancelled = check.cancelled;
+        retryFlag(check.engine) = true;
+        controller.retryEngine(engine(check.engine));
+        EXPECT_EQ(actions.calls, check.calls);
+        EXPECT_FALSE(retryFlag(check.engine)) << "the retry is taken";
+    }
+}
+
+const ProfileCase kProfiles[] = {{"daemon", &RunProfile::daemon}, {"application", &RunProfile::application}};
+
+INSTANTIATE_TEST_SUITE_P(Programs, RunControllerTest, ::testing::ValuesIn(kProfiles),
+                         [](const ::testing::TestParamInfo<ProfileCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace

@@ -85,6 +85,16 @@ bool endedBy(const std::optional<int>& status, int signal) {
     return status && WIFSIGNALED(*status) && WTERMSIG(*status) == signal;
 }
 
+bool processRuns(qint64 pid) {
+    QFile status(QString("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("State:"))
+            return !line.contains("Z (zombie)") && !line.contains("X (dead)");
+    return false;
+}
+
 // A copy of the sleep program under the temporary root, so that its name is ours alone.
 QString installSleeper(const TempRoot& root, const QString& relative) {
     const QString path = root.path(relative);

@@ -36,6 +36,8 @@ private:
 };
 
 bool endedBy(const std::optional<int>& status, int signal);
+// Whether the process runs: it exists and is neither a zombie nor dead, whoever its parent is.
+bool processRuns(qint64 pid);
 // A copy of the sleep program under the temporary root, so that its name is ours alone.
 QString installSleeper(const TempRoot& root, const QString& relative);
 // Names no other test process uses at the same time, even in their first 15 bytes.

@@ -4,6 +4,7 @@
 #include "NorvaneProcessLib.h"
 #include "PrivateFolder.h"
 #include "RunEnginePair.h"
+#include "RunHost.h"
 #include "RunProfile.h"
 #include "RunSentFiles.h"
 #include "RunState.h"
@@ -21,6 +22,8 @@ namespace {
 constexpr int kStopGraceMs = 2000;
 // What the tools read in their cancel file as a stop.
 const QString kStopCode = QStringLiteral("3");
+// The request that tells the file list's keeper of a backup's new files.
+const QString kFileListChangedCode = QStringLiteral("bckp");
 
 bool writeCancelCode(const QString& path, const QString& code) {
     PrivateFolder::ensure(QFileInfo(path).path());
@@ -75,6 +78,11 @@ bool RunCleanup::allowOwnTransfers() const {
 
 void RunCleanup::clearRetryState() const {
     mState.clearRetries();
+}
+
+void RunCleanup::flushRunRecords(NorvaneProcessLib* engine, RunHost& host) const {
+    host.flushEngineRecords(engine ? engine : mEngines.engine(1));
+    host.requestFileListUpdate(kFileListChangedCode);
 }
 
 void RunCleanup::clearRunLists() const {

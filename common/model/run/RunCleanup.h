@@ -3,6 +3,7 @@
 #include <QString>
 
 class NorvaneProcessLib;
+class RunHost;
 class RunEnginePair;
 class TransferProcessRecord;
 struct RunProfile;
@@ -33,6 +34,9 @@ public:
     // A run's tools start with no stop asked.
     bool allowOwnTransfers() const;
     void clearRetryState() const;
+    // What the engine (engine one when none is named) sent is journaled, and the program that
+    // keeps the file list is asked to take it in.
+    void flushRunRecords(NorvaneProcessLib* engine, RunHost& host) const;
     // The byte total and the lists of files the engines told of.
     void clearRunLists() const;
 

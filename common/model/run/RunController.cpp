@@ -23,6 +23,10 @@ constexpr int kOtherCountAfterFirstRetry = 5;
 constexpr int kReportRetryLimit = 10;
 constexpr double kWriterWaitSeconds = 5;
 constexpr double kPauseAfterTunnelDropSeconds = 3;
+// A stopped run's lists are deleted this long after its engines are idle.
+constexpr double kPauseAfterStopSeconds = 2;
+// Both engines retried more than this: the run ends as a connection failure.
+constexpr int kExhaustedRetries = 14;
 
 } // namespace
 
@@ -45,6 +49,14 @@ void RunController::afterRunWait(double seconds, std::function<void()> step) {
         if (run == mRunSerial)
             mActions.runEngineStep(step);
     });
+}
+
+bool& RunController::retryFlag(int engine) {
+    return engine == 1 ? mState.mEngineOneRetryFlag : mState.mEngineTwoRetryFlag;
+}
+
+int& RunController::retryCount(int engine) {
+    return engine == 1 ? mState.mRetryCountEngine1 : mState.mRetryCountEngine2;
 }
 
 bool RunController::scheduleRetry(NorvaneProcessLib* engine, bool stopRequested) {
@@ -110,4 +122,143 @@ bool RunController::takeRunEnd() {
 
 bool RunController::retriesAllowReport() const {
     return mState.mRetryCountEngine1 <= kReportRetryLimit && mState.mRetryCountEngine2 <= kReportRetryLimit;
+}
+
+void RunController::takeEngineEnd(NorvaneProcessLib* engine) {
+    const RunView view = mActions.runView();
+    if (!view.stopRequested()) {
+        decideAfterEngineEnd(engine);
+        return;
+    }
+    TraceSink::trace(view.cutOff ? "In top ( mCutoffFlag )" : "In top ( mIsBackupCancel )");
+    mActions.stopForRequest();
+    // A stopped engine's own end comes back here; the last one goes on.
+    if (mCleanup.stopRunningEngines())
+        return;
+    afterRunWait(kPauseAfterStopSeconds, [this, engine] {
+        mActions.deleteProcessFileList();
+        decideAfterEngineEnd(engine);
+    });
+}
+
+void RunController::decideAfterEngineEnd(NorvaneProcessLib* engine) {
+    if (scheduleRetry(engine, mActions.runView().stopRequested()))
+        return;
+    if (takeNormalEnd(engine))
+        return;
+    endPartOfEngineEnd(engine);
+}
+
+bool RunController::takeNormalEnd(NorvaneProcessLib* engine) {
+    const RunView view = mActions.runView();
+    if (view.stopRequested() || !view.backupRunning || mState.mEngineOneRetryFlag ||
+        mState.mEngineTwoRetryFlag || view.listsWritten <= 1)
+        return false;
+    if (view.listHandedOver > view.listsWritten && view.writerDone)
+        return false;
+    if (recheckWhileWriting(waitsForNextList(view.listHandedOver, view.listsWritten, view.writerDone),
+                            [this, engine] { mActions.takeEngineEndAgain(engine); }))
+        return true;
+    if (view.isRetryShown())
+        return false;
+    TraceSink::trace("Entered normal condition");
+    TraceSink::trace(
+        "In  ( !mIsBackupCancel && !mIsFectchFromServer && !mISProcessFailed && !mEngineOneRetryFlag && "
+        "!mEngineTwoRetryFlag && (mBackupsetFileCount > 1) && (mRetryCount==0) && (mBackupsetCountOnTheFly < "
+        "mBackupsetFileCount))");
+    retryCount(mEngines.numberOf(engine) == 1 ? 1 : 2) = 0;
+    mState.mFileInSyncCount = mActions.inSyncFileCount();
+    if (!mActions.isQuotaExceeded()) {
+        handOverNextList(engine);
+        return true;
+    }
+    // The quota is asked again: a refresh meanwhile may have freed space.
+    if (!mActions.isQuotaExceeded() || mEngines.isAnyRunning())
+        return false;
+    mActions.stopNormalEndForQuota(engine);
+    return true;
+}
+
+void RunController::handOverNextList(NorvaneProcessLib* engine) {
+    TraceSink::trace("In  ( ! bNoBackup2GBLimit )");
+    TraceSink::trace("Process will switch to next engine...");
+    if (mActions.continueBackupOrRestoreForEngine(engine))
+        mActions.processLoadSharingForEngine(engine);
+    else if (!mEngines.isAnyRunning() && !mState.isCleanUpCalledOnce)
+        mActions.cleanUpSection();
+    mActions.OperationSUcessFailure(engine);
+    if (!mEngines.isAnyRunning()) {
+        mActions.cleanUpSection();
+        mActions.markRunIdle();
+    }
+}
+
+void RunController::endPartOfEngineEnd(NorvaneProcessLib* engine) {
+    mActions.OperationSUcessFailure(engine);
+    mActions.updateUIforSyncFiles();
+    if (mEngines.isAnyRunning() || !mActions.runView().writerDone) {
+        TraceSink::trace("End of processFinishedOfEngine NorvaneDaemonController");
+        return;
+    }
+    TraceSink::trace(
+        QString(" From Process finished of Engine one Status:%1\n   Engine two Status:%2").arg(0).arg(0));
+    TraceSink::trace("In  ( (![mEngineOne isRunning]) &&  (![mEngineTwo isRunning]) )");
+    mActions.settleRunFigures();
+    const RunView view = mActions.runView();
+    if (!view.cancelled && !view.cutOff && mState.mRetryCountEngine1 > kExhaustedRetries &&
+        mState.mRetryCountEngine2 > kExhaustedRetries)
+        mActions.endRunForConnectionFailure(true);
+    else if (view.cancelled && mState.firstTimeCancel)
+        mActions.takeCancelOutcome(engine);
+    else if (view.cutOff && mState.firstTimeCutOFF)
+        mActions.takeCutoffOutcome(engine);
+    else if (view.backupRunning && !mState.mEngineOneRetryFlag && !mState.mEngineTwoRetryFlag &&
+             !view.isRetryShown())
+        mActions.takeCompletedOutcome(engine);
+    else
+        retryOrGiveUp();
+}
+
+// An engine whose retry was shown but not yet taken is retried now; engines out of retries end
+// the run as a connection failure.
+void RunController::retryOrGiveUp() {
+    TraceSink::trace("set retry flags");
+    const RunView view = mActions.runView();
+    for (const int number : {1, 2}) {
+        NorvaneProcessLib* engine = mEngines.engine(number);
+        if (view.retryShown[number - 1] && hasRetriesLeft(retryCount(number)) && !retryFlag(number) &&
+            engine) {
+            TraceSink::trace(QString("Call explicitly retry of engine %1").arg(number));
+            retryFlag(number) = true;
+            mActions.takeEngineEndAgain(engine);
+            return;
+        }
+    }
+    if (!mEngines.isAnyRunning() &&
+        (!hasRetriesLeft(mState.mRetryCountEngine1) || !hasRetriesLeft(mState.mRetryCountEngine2))) {
+        TraceSink::trace(
+            "Stopping both the engines since oneengine count>10 and one engine encounterd retry.");
+        mActions.endRunForConnectionFailure(false);
+        return;
+    }
+    TraceSink::trace("Reached end of engine process");
+    TraceSink::trace("End of processFinishedOfEngine NorvaneDaemonController");
+}
+
+void RunController::retryEngine(NorvaneProcessLib* engine) {
+    const int number = mEngines.numberOf(engine);
+    if (number == 0)
+        return;
+    retryFlag(number) = false;
+    const RunView view = mActions.runView();
+    // A retry whose run has ended starts nothing; one whose run was stopped meanwhile takes the
+    // stop's outcome instead of starting the engine again.
+    if (view.running && view.stopRequested())
+        mActions.takeEngineEndAgain(engine);
+    else if (view.running) {
+        mActions.showRetry(number);
+        mActions.processLoadSharingForEngine(engine);
+    }
+    if (number == 2)
+        mActions.OperationSUcessFailure(engine);
 }

@@ -13,10 +13,34 @@ class RunTimer;
 struct RunState;
 
 // The decisions of a run when one of its engines ends: whether and when the engine is started
-// again, when the tunnel is given up, when the end waits for the file-list writer, and that the
-// run ends once. It decides; the program that runs it carries the steps out.
+// again, when the tunnel is given up, when the end waits for the file-list writer, when the
+// engine takes the next list, which of the run's ends is taken, and that the run ends once. It
+// decides the same for both programs; each carries the steps out in its own way.
 class RunController {
 public:
+    // The run as the program keeps it, read afresh at each step of an engine's end.
+    struct RunView {
+        // The run is the program's current one, and it is a backup that runs.
+        bool running = false;
+        bool backupRunning = false;
+        // The user cancelled, or the account is under maintenance.
+        bool cancelled = false;
+        // The program's own stop time was reached (the daemon's cut-off).
+        bool cutOff = false;
+        // The transfers were stopped for the account's quota.
+        bool quotaStopped = false;
+        // Lists the writer has written, the number of the last one handed to an engine, and
+        // whether the writer is done.
+        int listsWritten = 0;
+        int listHandedOver = -1;
+        bool writerDone = false;
+        // The progress window shows the retry of engine one and of engine two.
+        bool retryShown[2] = {false, false};
+
+        bool stopRequested() const { return cancelled || cutOff || quotaStopped; }
+        bool isRetryShown() const { return retryShown[0] || retryShown[1]; }
+    };
+
     // What the program carries out for the decisions.
     class Actions {
     public:
@@ -33,6 +57,38 @@ public:
         virtual void turnTunnelOff() = 0;
         // A later step of the engine end, run the way the program guards its engine ends.
         virtual void runEngineStep(const std::function<void()>& step) = 0;
+
+        virtual RunView runView() const = 0;
+        virtual bool isQuotaExceeded() = 0;
+        // The program's own steps when an engine ends in a run asked to stop (the daemon ends
+        // the transfers of a cut-off run), before its engines are stopped.
+        virtual void stopForRequest() = 0;
+        // The run's lists are gone once a stopped run's engines are idle.
+        virtual void deleteProcessFileList() = 0;
+        // The engine's end is taken again from its start, without its error file read again.
+        virtual void takeEngineEndAgain(NorvaneProcessLib* engine) = 0;
+        // The writer's next list becomes the engine's; false when none is ready.
+        virtual bool continueBackupOrRestoreForEngine(NorvaneProcessLib* engine) = 0;
+        // The engine starts again, on its current list, the way the account's engine kind does.
+        virtual void processLoadSharingForEngine(NorvaneProcessLib* engine) = 0;
+        // The program's progress window shows that the engine is retried.
+        virtual void showRetry(int engine) = 0;
+        virtual int inSyncFileCount() const = 0;
+        // The run's report; the program sends it once, when the run is over.
+        virtual void OperationSUcessFailure(NorvaneProcessLib* engine) = 0;
+        // The normal end of the run, taken once; then nothing of the run goes on.
+        virtual void cleanUpSection() = 0;
+        virtual void markRunIdle() = 0;
+        // Neither engine runs and the writer is done: the run's timers stop, its figures are
+        // final and the engines' finished lists are emptied.
+        virtual void settleRunFigures() = 0;
+        virtual void updateUIforSyncFiles() = 0;
+        // The ends a run takes.
+        virtual void stopNormalEndForQuota(NorvaneProcessLib* engine) = 0;
+        virtual void endRunForConnectionFailure(bool bothExhausted) = 0;
+        virtual void takeCancelOutcome(NorvaneProcessLib* engine) = 0;
+        virtual void takeCutoffOutcome(NorvaneProcessLib* engine) = 0;
+        virtual void takeCompletedOutcome(NorvaneProcessLib* engine) = 0;
     };
 
     RunController(RunState& state, const RunEnginePair& engines, const RunCleanup& cleanup, RunTimer& timer,
@@ -67,6 +123,15 @@ public:
     // While the writer works, the end is taken again after a short wait; false once it is done.
     bool recheckWhileWriting(bool writing, std::function<void()> again);
 
+    // An engine ended, its error file read: a run asked to stop stops its engines and, once
+    // they are idle, deletes its lists; then decideAfterEngineEnd().
+    void takeEngineEnd(NorvaneProcessLib* engine);
+    // Retry, next list, or the end part: what follows an engine's end.
+    void decideAfterEngineEnd(NorvaneProcessLib* engine);
+    // The retry's wait is over: the engine starts again on its list, unless the run ended or
+    // was asked to stop meanwhile. Engine two's retry is followed by the run's report.
+    void retryEngine(NorvaneProcessLib* engine);
+
     // The engine takes the list handed over to it, the way its kind starts.
     void shareLoad(const EngineKind& kind, NorvaneProcessLib* engine);
 
@@ -77,6 +142,15 @@ public:
     bool retriesAllowReport() const;
 
 private:
+    // The normal end of an engine: the next list, a wait for the writer, or the quota stop.
+    // False when the end part follows.
+    bool takeNormalEnd(NorvaneProcessLib* engine);
+    void handOverNextList(NorvaneProcessLib* engine);
+    void endPartOfEngineEnd(NorvaneProcessLib* engine);
+    void retryOrGiveUp();
+    bool& retryFlag(int engine);
+    int& retryCount(int engine);
+
     RunState& mState;
     const RunEnginePair& mEngines;
     const RunCleanup& mCleanup;

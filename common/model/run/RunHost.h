@@ -79,4 +79,10 @@ public:
     // The engine ended (or was never started); the program decides what follows, with the run's
     // afterEngineEnd() where nothing else is due.
     virtual void engineEnded(NorvaneProcessLib*) {}
+
+    // --- The run's records ---
+    // The engine's pending records of the files it sent go into the program's file-list journal.
+    virtual void flushEngineRecords(NorvaneProcessLib*) {}
+    // The program that keeps the file list is asked to take the change (the request's code).
+    virtual void requestFileListUpdate(const QString&) {}
 };

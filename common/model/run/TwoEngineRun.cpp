@@ -159,12 +159,27 @@ bool TwoEngineRun::startEngineOnList(int number, const QString& listPath, Engine
 }
 
 bool TwoEngineRun::takeList(int number, const QString& listPath) {
-    return mListFiles.setSourceFileContents(listPath, number);
+    if (!mListFiles.setSourceFileContents(listPath, number))
+        return false;
+    ++mListsStarted;
+    return true;
+}
+
+// An engine started again carries what it sent before over into its totals, so that the run's
+// figures go on from there.
+void TwoEngineRun::rollOverSessionCounters(NorvaneProcessLib* process) {
+    process->setCumulativeSizeTillPrevSession(process->cumulativeSizeTillPrevSession() +
+                                              process->cumulativeSizeForSession());
+    process->SetCumulativeIncrimaentalSkipSizeTillPrevSession(
+        process->cumulativeIncrimaentalSkipSizeTillPrevSession() + process->cumalativeIncrimaentalSkipSize());
+    process->setCumulativeSizeForSession(0);
+    process->setCumalativeIncrimaentalSkipSize(0);
 }
 
 bool TwoEngineRun::launchEngine(int number, EngineStart::Way way) {
     NorvaneProcessLib* process = engine(number);
-    ++mListsStarted;
+    if (!process)
+        return false;
     EngineStart start = mHost.prepareEngineStart(number, way);
     start.way = way;
     start.engine = number;
@@ -175,11 +190,18 @@ bool TwoEngineRun::launchEngine(int number, EngineStart::Way way) {
     const std::optional<QStringList> arguments = commandLineFor(mKind, mProfile, start, mHost);
     if (!arguments || !QFileInfo::exists(start.sourceList)) {
         if (arguments)
-            mHost.traceRunLine(
-                QString("fireBackupProcessForEnginge%1WithFile: %1 source file not exist").arg(number));
-        reportNotStarted(process);
+            mHost.traceRunLine(QString(way == EngineStart::Way::FirstStart
+                                           ? "fireBackupProcessForEnginge%1WithFile: %1 source file not exist"
+                                           : "ProcessLoadSharingForEngine: %1 source file not exist")
+                                   .arg(number));
+        // A first start's end is told as the wrapper tells a failed start; the program closes
+        // a run whose later list could not be started.
+        if (way == EngineStart::Way::FirstStart)
+            reportNotStarted(process);
         return false;
     }
+    if (way == EngineStart::Way::LoadSharing)
+        rollOverSessionCounters(process);
     process->setArguments(*arguments);
     process->setEnvironment(mKind.environment(QProcessEnvironment::systemEnvironment(),
                                               mHost.enginePassword(), mHost.engineProxyEnvironment(),
@@ -218,8 +240,12 @@ void TwoEngineRun::cancel() {
 bool TwoEngineRun::afterEngineEnd(NorvaneProcessLib* process) {
     const int number = engineNumber(process);
     if (number != 0 && !mCancelled && !mEnded && mListsStarted < mListsWritten &&
-        startEngineOnList(number, mListFiles.listPath(mListsStarted), EngineStart::Way::LoadSharing))
-        return true;
+        takeList(number, mListFiles.listPath(mListsStarted))) {
+        if (launchEngine(number, EngineStart::Way::LoadSharing))
+            return true;
+        // Its end is told again, and the list after it is tried then.
+        reportNotStarted(process);
+    }
     endIfIdle();
     return false;
 }

@@ -60,9 +60,10 @@ public:
     // The list becomes the engine's source file; false, with the run stopped by its host, when
     // the source file could not be written.
     bool takeList(int engine, const QString& listPath);
-    // Starts the engine on its source file, with the command line the profile and kind make.
-    // False, with the reason traced and logged and the engine's end reported a second later, when
-    // it could not be started.
+    // Starts the engine on its source file, with the command line the profile and kind make: its
+    // first list, or a later list or a retry of the same one (load sharing). False, with the
+    // reason traced and logged, when it could not be started; the end of a first start that
+    // could not be made is reported a second later, as the wrapper reports a failed start.
     bool launchEngine(int engine, EngineStart::Way way);
     // The engine's end is told a second later, as for a start that failed, so that the program's
     // engine-end logic goes on.
@@ -105,6 +106,7 @@ private:
     void walkDone(FileListWalk::Outcome outcome, int fileCount, int listsWritten);
     void traceOutcome(FileListWalk::Outcome outcome);
     void endIfIdle();
+    static void rollOverSessionCounters(NorvaneProcessLib* engine);
     void countSentFiles(const QString& text);
 
     // NorvaneProcessLibController: the engines tell the run, which tells the host.
