@@ -2,15 +2,106 @@
 
 #include <QStringView>
 #include <QVarLengthArray>
+#include <QtAlgorithms>
+#include <QtEndian>
 
 #include <array>
+#include <charconv>
+#include <optional>
 
 namespace {
 
-// The value of one bracketed part: its text after its first "[", or the whole part without one.
-QStringView bracketedValue(QStringView part) {
-    const qsizetype open = part.indexOf(u'[');
-    return open < 0 ? part : part.sliced(open + 1);
+// Short runs of UTF-16 text are searched four units at a time, as one 64-bit word: the values of a
+// line are a few characters each, shorter than what a general search needs to pay off.
+constexpr qsizetype kUnitsPerWord = 4;
+constexpr quint64 kLowBits = 0x0001000100010001ULL;
+constexpr quint64 kHighBits = 0x8000800080008000ULL;
+
+quint64 wordAt(const QChar* text, qsizetype at) {
+    return qFromUnaligned<quint64>(text + at);
+}
+
+// The index of the first `wanted` from `at` on; `length` when there is none.
+qsizetype findFrom(const QChar* text, qsizetype at, qsizetype length, char16_t wanted) {
+    if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
+        // A unit equal to `wanted` is a zero unit of the difference; the lowest one found is exact.
+        const quint64 pattern = kLowBits * wanted;
+        for (; at + kUnitsPerWord <= length; at += kUnitsPerWord) {
+            const quint64 difference = wordAt(text, at) ^ pattern;
+            if (const quint64 zeros = (difference - kLowBits) & ~difference & kHighBits)
+                return at + qCountTrailingZeroBits(zeros) / 16;
+        }
+    }
+    while (at < length && text[at] != wanted)
+        ++at;
+    return at;
+}
+
+// The value of the last column, from its start: the raw rest of the line, which keeps every "]"
+// of it, also several in a row or one at its end, less the one "]" that closes the line.
+QStringView lastValue(QStringView line, qsizetype start) {
+    QStringView last = line.sliced(start);
+    if (last.endsWith(u']'))
+        last.chop(1);
+    return last;
+}
+
+// Up to 19 significant digits always fit in 64 bits.
+constexpr qsizetype kLongestPlainInteger = 19;
+
+// The value of a text of ASCII decimal digits, at most 19 of them after the leading zeros; none for
+// another text. Its conversion to double rounds as reading the digits as a decimal number does.
+std::optional<quint64> plainInteger(QStringView text) {
+    // The tool pads its counts with zeros: they are passed over without a multiplication each.
+    qsizetype zeros = 0;
+    while (zeros + kUnitsPerWord <= text.size() && wordAt(text.data(), zeros) == kLowBits * u'0')
+        zeros += kUnitsPerWord;
+    while (zeros < text.size() && text[zeros] == u'0')
+        ++zeros;
+    if (text.size() - zeros > kLongestPlainInteger)
+        return std::nullopt;
+    quint64 value = 0;
+    for (const QChar character : text.sliced(zeros)) {
+        const char16_t c = character.unicode();
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        value = value * 10 + (c - u'0');
+    }
+    return value;
+}
+
+// Longer digit runs are left to the general conversion, which reads any length.
+constexpr qsizetype kLongestPlainDecimal = 64;
+
+// The value of a text of ASCII decimal digits with at most one "." and a sign, none when the text
+// is of another shape. Such a text has one correctly rounded value, which the general conversion
+// gives as well.
+std::optional<double> plainDecimal(QStringView text) {
+    if (text.isEmpty() || text.size() > kLongestPlainDecimal)
+        return std::nullopt;
+    if (const std::optional<quint64> whole = plainInteger(text))
+        return double(*whole);
+    std::array<char, kLongestPlainDecimal> ascii{};
+    qsizetype length = 0;
+    qsizetype at = text.front() == u'+' ? 1 : 0;
+    bool digits = false;
+    bool point = false;
+    for (; at < text.size(); ++at) {
+        const char16_t c = text[at].unicode();
+        if (c >= u'0' && c <= u'9')
+            digits = true;
+        else if (c == u'.' && !point)
+            point = true;
+        else if (c != u'-' || at != 0)
+            return std::nullopt;
+        ascii[size_t(length++)] = char(c);
+    }
+    double value = 0;
+    const char* const end = ascii.data() + length;
+    const std::from_chars_result result = std::from_chars(ascii.data(), end, value);
+    if (!digits || result.ec != std::errc() || result.ptr != end)
+        return std::nullopt;
+    return value;
 }
 
 // The key and the raw value of a token key="value" followed by one closing character; false for a
@@ -167,35 +258,47 @@ const QStringList* TSSYNCParser::HeadderForType(int option) {
 
 int TSSYNCParser::FlatParseStringData(const QString& line, DataHandler& handler, const QStringList& columns) {
     const qsizetype count = columns.size();
-    if (count == 0)
+    QVarLengthArray<QStringView, 16> values(count);
+    if (!SplitColumns(line, count, values.data()))
         return -1;
-    // Only the first `count` non-empty parts are needed: the last column runs to the line's end.
-    const QStringView text(line);
-    QVarLengthArray<QStringView, 16> parts;
-    qsizetype from = 0;
-    while (parts.size() < count && from < text.size()) {
-        qsizetype close = text.indexOf(u']', from);
-        if (close < 0)
-            close = text.size();
-        if (close > from)
-            parts.append(text.sliced(from, close - from));
-        from = close + 1;
-    }
-    if (parts.size() < count)
-        return -1;
-
-    for (qsizetype column = 0; column + 1 < count; ++column)
-        handler.Data(bracketedValue(parts[column]).toString(), columns[column]);
-
-    // Taking the raw rest of the line keeps every "]" of the last value, also several in a row or
-    // one at its end, which joining the split parts again would lose.
-    const QStringView lastPart = parts[count - 1];
-    const qsizetype open = lastPart.indexOf(u'[');
-    QStringView last = text.sliced(lastPart.data() - text.data() + (open < 0 ? 0 : open + 1));
-    if (last.endsWith(u']'))
-        last.chop(1);
-    handler.Data(last.toString(), columns[count - 1]);
+    for (qsizetype column = 0; column < count; ++column)
+        handler.Data(values[column].toString(), columns[column]);
     return 0;
+}
+
+bool TSSYNCParser::SplitColumns(QStringView line, qsizetype count, QStringView* values) {
+    if (count <= 0)
+        return false;
+    // One walk over the parts, each read to its first "[" and then to its "]". Only the first
+    // `count` non-empty parts are read: the last column runs to the line's end.
+    const QChar* const text = line.data();
+    const qsizetype length = line.size();
+    qsizetype found = 0;
+    qsizetype at = 0;
+    while (found < count && at < length) {
+        if (text[at] == u']') {
+            ++at;
+            continue;
+        }
+        const qsizetype partStart = at;
+        while (at < length && text[at] != u'[' && text[at] != u']')
+            ++at;
+        const bool bracketed = at < length && text[at] == u'[';
+        const qsizetype start = bracketed ? at + 1 : partStart;
+        if (found + 1 == count) {
+            values[found++] = lastValue(line, start);
+            break;
+        }
+        at = findFrom(text, start, length, u']');
+        values[found++] = line.sliced(start, at - start);
+        ++at;
+    }
+    return found == count;
+}
+
+double TSSYNCParser::NumberOf(QStringView value) {
+    const std::optional<double> plain = plainDecimal(value);
+    return plain ? *plain : value.toDouble();
 }
 
 int TSSYNCParser::xmlParseStringData(const QString& line, DataHandler& handler) {

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 // Turns one line that the transfer tool writes on standard output into Data() calls on a record.
 // A line comes in one of two forms:
@@ -36,6 +37,15 @@ public:
     // everything after its "[" up to the line's end, less the one "]" that closes the line.
     // Returns 0, or -1 with no field set when there are fewer values than columns or no column.
     static int FlatParseStringData(const QString& line, DataHandler& handler, const QStringList& columns);
+
+    // The column form in one pass over the line, without a copy: the first `count` values by the
+    // rules of FlatParseStringData, as views into the line, in `values` (room for `count`).
+    // False when the line has fewer values than that or count is not positive.
+    static bool SplitColumns(QStringView line, qsizetype count, QStringView* values);
+
+    // The number a value holds, as QString::toDouble reads it: 0 for none. The tool's byte counts,
+    // plain decimal digits padded with zeros, are read without the general conversion.
+    static double NumberOf(QStringView value);
 
     // The attribute form: the line is cut into tokens at blanks outside double quotes; a token
     // without "=" (the element's name) is skipped, every key="value" token is passed with its

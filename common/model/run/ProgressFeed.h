@@ -36,21 +36,25 @@ public:
     bool isRetrying(Engine engine) const { return mRetrying[engine]; }
 
     ProgressFigures::EngineCounters& counters(Engine engine) { return mCounters[engine]; }
-    const QStringList& speedSamples() const { return mSpeedSamples; }
+    const QStringList& speedSamples() const { return mSpeedSamples.texts; }
     qint32 estimatedTimeRequired() const { return mEstimatedTimeRequired; }
     int syncRecordsSeen() const { return mSyncRecordsSeen; }
 
 private:
-    void showRecord(Engine engine, const EngineProgressRecord& record, ProgressWindowState& shown);
-    void showFigures(const EngineProgressRecord& record, double elapsedSeconds, ProgressWindowState& shown);
+    // What the records of one chunk put on show, kept as figures and written out as texts once,
+    // when the chunk is read: only the last record's texts are ever seen.
+    struct ChunkShown;
+
+    void takeRecord(Engine engine, const EngineProgressRecord& record, ChunkShown& chunk);
+    void takeFigures(const EngineProgressRecord& record, double elapsedSeconds, ChunkShown& chunk);
+    static void show(const ChunkShown& chunk, ProgressWindowState& shown);
 
     void mirrorRetries(ProgressWindowState& shown) const;
 
     ProgressFigures::Rules mRules;
     bool mRetrying[2] = {false, false};
     ProgressFigures::EngineCounters mCounters[2];
-    QStringList mSpeedSamples;
-    int mSpeedAddCounter = 0;
+    ProgressFigures::SpeedSamples mSpeedSamples;
     qint32 mEstimatedTimeRequired = 0;
     int mSyncRecordsSeen = 0;
 };
