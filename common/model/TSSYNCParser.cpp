@@ -5,6 +5,7 @@
 #include <QtAlgorithms>
 #include <QtEndian>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <optional>
@@ -46,62 +47,69 @@ QStringView lastValue(QStringView line, qsizetype start) {
     return last;
 }
 
-// Up to 19 significant digits always fit in 64 bits.
-constexpr qsizetype kLongestPlainInteger = 19;
-
-// The value of a text of ASCII decimal digits, at most 19 of them after the leading zeros; none for
-// another text. Its conversion to double rounds as reading the digits as a decimal number does.
-std::optional<quint64> plainInteger(QStringView text) {
-    // The tool pads its counts with zeros: they are passed over without a multiplication each.
-    qsizetype zeros = 0;
-    while (zeros + kUnitsPerWord <= text.size() && wordAt(text.data(), zeros) == kLowBits * u'0')
-        zeros += kUnitsPerWord;
-    while (zeros < text.size() && text[zeros] == u'0')
-        ++zeros;
-    if (text.size() - zeros > kLongestPlainInteger)
-        return std::nullopt;
-    quint64 value = 0;
-    for (const QChar character : text.sliced(zeros)) {
-        const char16_t c = character.unicode();
-        if (c < u'0' || c > u'9')
-            return std::nullopt;
-        value = value * 10 + (c - u'0');
-    }
-    return value;
-}
-
-// Longer digit runs are left to the general conversion, which reads any length.
+// Longer texts are left to the general conversion, which reads any length.
 constexpr qsizetype kLongestPlainDecimal = 64;
+// Up to 19 significant digits always fit in 64 bits.
+constexpr int kMostWholeDigits = 19;
+// Whole numbers up to 2^53 and powers of ten up to 10^22 are doubles exactly, so that one division
+// of the two rounds as reading the decimal does.
+constexpr quint64 kLargestExactWhole = quint64(1) << 53;
+constexpr std::array<double, 23> kPowersOfTen{1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                              1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                              1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-// The value of a text of ASCII decimal digits with at most one "." and a sign, none when the text
-// is of another shape. Such a text has one correctly rounded value, which the general conversion
-// gives as well.
-std::optional<double> plainDecimal(QStringView text) {
-    if (text.isEmpty() || text.size() > kLongestPlainDecimal)
-        return std::nullopt;
-    if (const std::optional<quint64> whole = plainInteger(text))
-        return double(*whole);
+// A plain decimal (a sign, ASCII digits, at most one ".") by the standard library's conversion,
+// which rounds it as Qt's does; none when that does not read all of it.
+std::optional<double> decimalByConversion(QStringView text) {
     std::array<char, kLongestPlainDecimal> ascii{};
     qsizetype length = 0;
-    qsizetype at = text.front() == u'+' ? 1 : 0;
-    bool digits = false;
-    bool point = false;
-    for (; at < text.size(); ++at) {
-        const char16_t c = text[at].unicode();
-        if (c >= u'0' && c <= u'9')
-            digits = true;
-        else if (c == u'.' && !point)
-            point = true;
-        else if (c != u'-' || at != 0)
-            return std::nullopt;
-        ascii[size_t(length++)] = char(c);
-    }
+    for (const QChar character : text.front() == u'+' ? text.sliced(1) : text)
+        ascii[size_t(length++)] = char(character.unicode());
     double value = 0;
     const char* const end = ascii.data() + length;
     const std::from_chars_result result = std::from_chars(ascii.data(), end, value);
-    if (!digits || result.ec != std::errc() || result.ptr != end)
+    if (result.ec != std::errc() || result.ptr != end)
         return std::nullopt;
     return value;
+}
+
+// The value of a text of ASCII decimal digits with at most one "." and a sign, none when the text
+// is of another shape. Such a text has one correctly rounded value, which the general conversion
+// gives as well; most are read here with one exact operation.
+std::optional<double> plainDecimal(QStringView text) {
+    if (text.isEmpty() || text.size() > kLongestPlainDecimal)
+        return std::nullopt;
+    const bool negative = text.front() == u'-';
+    const qsizetype digitsStart = negative || text.front() == u'+' ? 1 : 0;
+    // The tool pads its counts with zeros: they are passed over four at a time.
+    qsizetype at = digitsStart;
+    while (at + kUnitsPerWord <= text.size() && wordAt(text.data(), at) == kLowBits * u'0')
+        at += kUnitsPerWord;
+    bool digits = at > digitsStart;
+    bool point = false;
+    quint64 whole = 0;
+    int significant = 0;
+    int decimals = 0;
+    for (; at < text.size(); ++at) {
+        const char16_t c = text[at].unicode();
+        if (c == u'.' && !point) {
+            point = true;
+            continue;
+        }
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        digits = true;
+        decimals += point ? 1 : 0;
+        if ((whole != 0 || c != u'0') && ++significant <= kMostWholeDigits)
+            whole = whole * 10 + (c - u'0');
+    }
+    if (!digits)
+        return std::nullopt;
+    if (significant > kMostWholeDigits ||
+        (decimals > 0 && (whole > kLargestExactWhole || decimals >= qsizetype(kPowersOfTen.size()))))
+        return decimalByConversion(text);
+    const double value = decimals == 0 ? double(whole) : double(whole) / kPowersOfTen[size_t(decimals)];
+    return negative ? -value : value;
 }
 
 // The key and the raw value of a token key="value" followed by one closing character; false for a
@@ -294,6 +302,17 @@ bool TSSYNCParser::SplitColumns(QStringView line, qsizetype count, QStringView* 
         ++at;
     }
     return found == count;
+}
+
+void TSSYNCParser::CopyValue(QStringView value, QString& text, QStringView prefix) {
+    if (value.isNull()) {
+        text = QString();
+        return;
+    }
+    text.resize(prefix.size() + value.size());
+    QChar* const data = text.data();
+    std::copy(prefix.begin(), prefix.end(), data);
+    std::copy(value.begin(), value.end(), data + prefix.size());
 }
 
 double TSSYNCParser::NumberOf(QStringView value) {

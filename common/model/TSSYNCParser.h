@@ -47,6 +47,11 @@ public:
     // plain decimal digits padded with zeros, are read without the general conversion.
     static double NumberOf(QStringView value);
 
+    // Puts a value into a text of the caller's, after `prefix` when one is given, in the text's
+    // own memory when it has room: records refilled line after line then need no new memory for
+    // each line. A null value makes the text null.
+    static void CopyValue(QStringView value, QString& text, QStringView prefix = {});
+
     // The attribute form: the line is cut into tokens at blanks outside double quotes; a token
     // without "=" (the element's name) is skipped, every key="value" token is passed with its
     // entities decoded. An element closed by ">" instead of

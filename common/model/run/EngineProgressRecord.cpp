@@ -3,7 +3,6 @@
 #include "FileTransferData.h"
 #include "TSSYNCParser.h"
 
-#include <algorithm>
 #include <array>
 
 namespace {
@@ -48,37 +47,36 @@ QString transferLabel(QStringView type) {
     return QString();
 }
 
-std::optional<EngineProgressRecord> recordOf(const RecordTexts& texts) {
+// Fills the record from the line's texts; false for a record of the file "(null)".
+bool fillRecord(const RecordTexts& texts, EngineProgressRecord& record) {
     if (texts.file == QLatin1String("(null)"))
-        return std::nullopt;
-    EngineProgressRecord record;
+        return false;
     record.label = transferLabel(texts.type);
-    if (!texts.file.isEmpty()) {
-        record.path = QString(texts.file.size() + 1, Qt::Uninitialized);
-        record.path[0] = u'/';
-        std::copy(texts.file.begin(), texts.file.end(), record.path.begin() + 1);
-    }
+    if (texts.file.isEmpty())
+        record.path = QString();
+    else
+        TSSYNCParser::CopyValue(texts.file, record.path, u"/");
     record.size = TSSYNCParser::NumberOf(texts.size);
     record.offset = TSSYNCParser::NumberOf(texts.offset);
     record.totalTransfer = TSSYNCParser::NumberOf(texts.totalTransfer);
     record.cumulativeSize = TSSYNCParser::NumberOf(texts.cumulativeSize);
     record.complete = TSSYNCParser::NumberOf(texts.percentage) == 100.0;
-    record.rate = texts.rate.toString();
-    return record;
+    TSSYNCParser::CopyValue(texts.rate, record.rate);
+    return true;
 }
 
 // The column form is read straight from the line; the attribute form, whose values may hold
 // entities, through the parser's record.
-std::optional<EngineProgressRecord> recordOfLine(QStringView line, FileTransferData& data) {
+bool readRecord(QStringView line, FileTransferData& data, EngineProgressRecord& record) {
     if (line.front() == u'[') {
         std::array<QStringView, kColumns> columns;
-        if (!TSSYNCParser::SplitColumns(line, kColumns, columns.data()))
-            return std::nullopt;
-        return recordOf({columns[Offset], columns[Size], columns[TotalTransfer], columns[CumulativeSize],
-                         columns[Percentage], columns[Rate], columns[Type], columns[File]});
+        return TSSYNCParser::SplitColumns(line, kColumns, columns.data()) &&
+               fillRecord({columns[Offset], columns[Size], columns[TotalTransfer], columns[CumulativeSize],
+                           columns[Percentage], columns[Rate], columns[Type], columns[File]},
+                          record);
     }
     if (line.front() != u'<' || TSSYNCParser::ParseLineStr(line.toString(), data, 0) != 0)
-        return std::nullopt;
+        return false;
     const QString offset = data.OffSet();
     const QString size = data.FileSize();
     const QString totalTransfer = data.TotalTransfer();
@@ -87,7 +85,7 @@ std::optional<EngineProgressRecord> recordOfLine(QStringView line, FileTransferD
     const QString rate = data.TransferRate();
     const QString type = data.TransferType();
     const QString file = data.File();
-    return recordOf({offset, size, totalTransfer, cumulativeSize, percentage, rate, type, file});
+    return fillRecord({offset, size, totalTransfer, cumulativeSize, percentage, rate, type, file}, record);
 }
 
 } // namespace
@@ -95,6 +93,9 @@ std::optional<EngineProgressRecord> recordOfLine(QStringView line, FileTransferD
 void EngineProgressRecord::forEachLine(
     const QString& text, const std::function<void(const std::optional<EngineProgressRecord>&)>& perLine) {
     FileTransferData data;
+    // One record refilled line after line keeps the memory of its texts.
+    std::optional<EngineProgressRecord> record{std::in_place};
+    const std::optional<EngineProgressRecord> none;
     const QStringView rest(text);
     qsizetype start = 0;
     while (start < rest.size()) {
@@ -105,6 +106,6 @@ void EngineProgressRecord::forEachLine(
         start = end + 1;
         if (line.isEmpty())
             continue;
-        perLine(line.size() > kLongestNonRecordLine ? recordOfLine(line, data) : std::nullopt);
+        perLine(line.size() > kLongestNonRecordLine && readRecord(line, data, *record) ? record : none);
     }
 }

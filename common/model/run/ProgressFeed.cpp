@@ -2,6 +2,7 @@
 
 #include "EngineProgressRecord.h"
 #include "ProgressWindowState.h"
+#include "TSSYNCParser.h"
 #include "TSUtility.h"
 
 namespace {
@@ -71,14 +72,25 @@ void ProgressFeed::mirrorRetries(ProgressWindowState& shown) const {
 void ProgressFeed::takeRecord(Engine engine, const EngineProgressRecord& record, ChunkShown& chunk) {
     if (record.label == EngineProgressRecord::kSyncFileLabel) {
         if (++mSyncRecordsSeen % kSyncRecordsPerDisplay == 0) {
-            chunk.currentFile = ChunkShown::CurrentFile{record.path, record.size, QString()};
+            putOnCurrentFileLine(record, QString(), chunk);
             chunk.engineTwoNameCleared = true;
         }
     } else {
-        chunk.currentFile = ChunkShown::CurrentFile{record.path, record.size, record.label};
+        putOnCurrentFileLine(record, record.label, chunk);
         if (engine == EngineTwo)
             chunk.engineTwoNameCleared = true;
     }
+}
+
+// The path is copied into the chunk's own text: sharing the record's would cost the record new
+// memory on its next line.
+void ProgressFeed::putOnCurrentFileLine(const EngineProgressRecord& record, const QString& mode,
+                                        ChunkShown& chunk) {
+    if (!chunk.currentFile)
+        chunk.currentFile.emplace();
+    TSSYNCParser::CopyValue(record.path, chunk.currentFile->path);
+    chunk.currentFile->size = record.size;
+    chunk.currentFile->mode = mode;
 }
 
 void ProgressFeed::takeFigures(const EngineProgressRecord& record, double elapsedSeconds, ChunkShown& chunk) {

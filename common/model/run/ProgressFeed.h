@@ -46,6 +46,8 @@ private:
     struct ChunkShown;
 
     void takeRecord(Engine engine, const EngineProgressRecord& record, ChunkShown& chunk);
+    static void putOnCurrentFileLine(const EngineProgressRecord& record, const QString& mode,
+                                     ChunkShown& chunk);
     void takeFigures(const EngineProgressRecord& record, double elapsedSeconds, ChunkShown& chunk);
     static void show(const ChunkShown& chunk, ProgressWindowState& shown);
 

@@ -257,10 +257,15 @@ int ProgressFigures::storeSpeedSample(QStringList& samples, int& addCounter, con
     return slot;
 }
 
+// As storeSpeedSample, with each slot's text kept in its own memory from one sample to the next.
 int ProgressFigures::SpeedSamples::store(const QString& rateText) {
-    const qsizetype index = std::min<qsizetype>(addCounter % kSpeedSampleSlots, texts.size());
-    const int slot = storeSpeedSample(texts, addCounter, rateText);
+    const int slot = addCounter % kSpeedSampleSlots;
+    const qsizetype index = std::min<qsizetype>(slot, texts.size());
+    if (index == texts.size())
+        texts.append(QString());
+    TSSYNCParser::CopyValue(QStringView(rateText).trimmed(), texts[index]);
     speeds[size_t(index)] = sampleSpeed(texts[index]);
+    ++addCounter;
     return slot;
 }
 
