@@ -69,4 +69,41 @@ TEST(EngineProgressRecord, RecordsOfBothFormsAreReadAndOtherLinesCountAsNone) {
     }
 }
 
+// One chunk is read into one record refilled line after line: what a reader keeps of a line stays
+// as it was, whatever the lines after it hold, and a line that is no record leaves nothing behind.
+TEST(EngineProgressRecord, RecordsKeptFromAChunkKeepTheirOwnTexts) {
+    const QString orka = "<file offset=\"1\" size=\"2\" tottrf_sz=\"3\" cum_size=\"0\" per=\"50\" "
+                         "trf_type=\"INCREMENTAL\" fname=\"home/alice/orka/a much longer name.txt\" "
+                         "padding=\"xxxxxxxx\"/>";
+    const struct {
+        QString line;
+        bool record;
+        const char* path;
+        QString rate;
+    } lines[] = {
+        {classicRecord("FULL", "home/alice/a rather long file name.txt", 100), true,
+         "/home/alice/a rather long file name.txt", "1.00MB/s"},
+        {classicRecord("FULL", "home/b", 100).replace("1.00MB/s", "9kB/s"), true, "/home/b", "9kB/s"},
+        {classicRecord("FULL", "(null)", 100), false, "", ""},
+        {orka, true, "/home/alice/orka/a much longer name.txt", QString()},
+        {classicRecord("FULL", "", 100).replace("1.00MB/s", ""), true, "", ""},
+        {"sending incremental file list", false, "", ""},
+        {classicRecord("FULL", "c", 100), true, "/c", "1.00MB/s"},
+    };
+    QString chunk;
+    for (const auto& line : lines)
+        chunk += line.line + "\n";
+    const QList<std::optional<EngineProgressRecord>> read = readChunk(chunk);
+    ASSERT_EQ(read.size(), std::size(lines));
+    for (qsizetype i = 0; i < read.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(read[i].has_value(), lines[i].record);
+        if (!lines[i].record)
+            continue;
+        EXPECT_EQ(read[i]->path, lines[i].path);
+        EXPECT_EQ(read[i]->rate, lines[i].rate);
+        EXPECT_EQ(read[i]->rate.isNull(), lines[i].rate.isNull()) << "a missing rate stays missing";
+    }
+}
+
 } // namespace
