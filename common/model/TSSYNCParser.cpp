@@ -125,13 +125,36 @@ bool splitToken(QStringView token, QStringView* key, QStringView* value) {
     return true;
 }
 
-// The attribute walk shared by both attribute forms. `skipTokenPastEnd` drops the token that runs
-// to the end of the line, which is how an element closed by ">" loses its last attribute.
-int walkAttributes(const QString& line, DataHandler& handler, bool skipTokenPastEnd) {
-    const QStringView text(line);
+qsizetype locateNextDataLocation(QStringView line, qsizetype start) {
+    const qsizetype length = line.size();
+    if (start < 0 || start >= length)
+        return -1;
+    const QChar* text = line.data();
+    const auto closesElement = [&](qsizetype at) {
+        return text[at] == u'/' && at + 1 < length && text[at + 1] == u'>';
+    };
+    if (text[start] == u'>' || closesElement(start))
+        return 0;
+    bool quoted = false;
+    for (qsizetype at = start; at < length; ++at) {
+        if (text[at] == u'"')
+            quoted = !quoted;
+        else if (!quoted && text[at] == u' ')
+            return at + 1;
+        else if (!quoted && closesElement(at))
+            return at + 1;
+    }
+    return length + 1;
+}
+
+// The attribute walk shared by both attribute forms: calls perToken with the key and the raw
+// value of each token key="value". `skipTokenPastEnd` drops the token that runs to the end of the
+// line, which is how an element closed by ">" loses its last attribute.
+template <typename PerToken>
+void walkTokens(QStringView text, bool skipTokenPastEnd, const PerToken& perToken) {
     qsizetype location = 0;
     for (;;) {
-        const qsizetype end = TSSYNCParser::LocateNextDataLocation(line, location);
+        const qsizetype end = locateNextDataLocation(text, location);
         if (end < 1)
             break;
         if (end <= text.size() || !skipTokenPastEnd) {
@@ -139,11 +162,16 @@ int walkAttributes(const QString& line, DataHandler& handler, bool skipTokenPast
             QStringView key;
             QStringView value;
             if (splitToken(token, &key, &value))
-                handler.Data(TSSYNCParser_Private::stringByDecodingXMLEntities(value.toString()),
-                             key.toString());
+                perToken(key, value);
         }
         location = end;
     }
+}
+
+int walkAttributes(const QString& line, DataHandler& handler, bool skipTokenPastEnd) {
+    walkTokens(line, skipTokenPastEnd, [&](QStringView key, QStringView value) {
+        handler.Data(TSSYNCParser_Private::stringByDecodingXMLEntities(value.toString()), key.toString());
+    });
     return 0;
 }
 
@@ -332,25 +360,12 @@ int TSSYNCParser::xmlWebParseStringData(const QString& line, DataHandler& handle
 }
 
 qsizetype TSSYNCParser::LocateNextDataLocation(const QString& line, qsizetype start) {
-    const qsizetype length = line.size();
-    if (start < 0 || start >= length)
-        return -1;
-    const QChar* text = line.constData();
-    const auto closesElement = [&](qsizetype at) {
-        return text[at] == u'/' && at + 1 < length && text[at + 1] == u'>';
-    };
-    if (text[start] == u'>' || closesElement(start))
-        return 0;
-    bool quoted = false;
-    for (qsizetype at = start; at < length; ++at) {
-        if (text[at] == u'"')
-            quoted = !quoted;
-        else if (!quoted && text[at] == u' ')
-            return at + 1;
-        else if (!quoted && closesElement(at))
-            return at + 1;
-    }
-    return length + 1;
+    return locateNextDataLocation(line, start);
+}
+
+void TSSYNCParser::ForEachAttribute(
+    QStringView line, const std::function<void(QStringView key, QStringView value)>& perAttribute) {
+    walkTokens(line, true, perAttribute);
 }
 
 int TSSYNCParser::ExtractData(const QString& token, QString* key, QString* data) {

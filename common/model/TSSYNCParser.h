@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <functional>
+
 // Turns one line that the transfer tool writes on standard output into Data() calls on a record.
 // A line comes in one of two forms:
 //  - the column form of the classic tool, a run of values each in square brackets, whose column
@@ -62,6 +64,11 @@ public:
     // "<tree" or ends "/tree>"; otherwise the walk of xmlParseStringData, which here also
     // reports the last attribute of an element closed by ">". 0 otherwise.
     static int xmlWebParseStringData(const QString& line, DataHandler& handler);
+
+    // The walk of xmlParseStringData over a line of the attribute form, without a copy: calls
+    // perAttribute with each attribute's key and its value as the line holds it, entities and all.
+    static void ForEachAttribute(QStringView line,
+                                 const std::function<void(QStringView key, QStringView value)>& perAttribute);
 
     // Where the token that starts at `start` ends: -1 when start is at or past the end of the
     // line; 0 when the element is over there (">" or "/>"); otherwise the index just past the

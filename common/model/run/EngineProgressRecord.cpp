@@ -1,6 +1,5 @@
 #include "EngineProgressRecord.h"
 
-#include "FileTransferData.h"
 #include "TSSYNCParser.h"
 
 #include <array>
@@ -65,34 +64,62 @@ bool fillRecord(const RecordTexts& texts, EngineProgressRecord& record) {
     return true;
 }
 
-// The column form is read straight from the line; the attribute form, whose values may hold
-// entities, through the parser's record.
-bool readRecord(QStringView line, FileTransferData& data, EngineProgressRecord& record) {
-    if (line.front() == u'[') {
-        std::array<QStringView, kColumns> columns;
-        return TSSYNCParser::SplitColumns(line, kColumns, columns.data()) &&
-               fillRecord({columns[Offset], columns[Size], columns[TotalTransfer], columns[CumulativeSize],
-                           columns[Percentage], columns[Rate], columns[Type], columns[File]},
-                          record);
-    }
-    if (line.front() != u'<' || TSSYNCParser::ParseLineStr(line.toString(), data, 0) != 0)
+// The attribute of each field a record is made of.
+struct AttributeField {
+    QLatin1StringView name;
+    QStringView RecordTexts::*field;
+};
+
+constexpr std::array<AttributeField, 8> kAttributeFields{{
+    {QLatin1StringView("offset"), &RecordTexts::offset},
+    {QLatin1StringView("size"), &RecordTexts::size},
+    {QLatin1StringView("tottrf_sz"), &RecordTexts::totalTransfer},
+    {QLatin1StringView("cum_size"), &RecordTexts::cumulativeSize},
+    {QLatin1StringView("per"), &RecordTexts::percentage},
+    {QLatin1StringView("rate_trf"), &RecordTexts::rate},
+    {QLatin1StringView("trf_type"), &RecordTexts::type},
+    {QLatin1StringView("fname"), &RecordTexts::file},
+}};
+
+// The attribute form: values are taken from the line as they stand, the last of a name counting;
+// only those with an entity are decoded, each field into a text of its own.
+bool readAttributeRecord(QStringView line, EngineProgressRecord& record) {
+    RecordTexts texts;
+    std::array<QString, kAttributeFields.size()> decoded;
+    TSSYNCParser::ForEachAttribute(line, [&](QStringView key, QStringView value) {
+        for (size_t index = 0; index < kAttributeFields.size(); ++index) {
+            if (key != kAttributeFields[index].name)
+                continue;
+            QStringView& field = texts.*kAttributeFields[index].field;
+            if (value.contains(u'&')) {
+                decoded[index] = TSSYNCParser_Private::stringByDecodingXMLEntities(value.toString());
+                field = decoded[index];
+            } else {
+                field = value;
+            }
+            return;
+        }
+    });
+    return fillRecord(texts, record);
+}
+
+// Either form is read straight from the line, as the parser reads it with the progress columns.
+bool readRecord(QStringView line, EngineProgressRecord& record) {
+    if (line.front() == u'<')
+        return readAttributeRecord(line, record);
+    if (line.front() != u'[')
         return false;
-    const QString offset = data.OffSet();
-    const QString size = data.FileSize();
-    const QString totalTransfer = data.TotalTransfer();
-    const QString cumulativeSize = data.CumalativeSize();
-    const QString percentage = data.Percentage();
-    const QString rate = data.TransferRate();
-    const QString type = data.TransferType();
-    const QString file = data.File();
-    return fillRecord({offset, size, totalTransfer, cumulativeSize, percentage, rate, type, file}, record);
+    std::array<QStringView, kColumns> columns;
+    return TSSYNCParser::SplitColumns(line, kColumns, columns.data()) &&
+           fillRecord({columns[Offset], columns[Size], columns[TotalTransfer], columns[CumulativeSize],
+                       columns[Percentage], columns[Rate], columns[Type], columns[File]},
+                      record);
 }
 
 } // namespace
 
 void EngineProgressRecord::forEachLine(
     const QString& text, const std::function<void(const std::optional<EngineProgressRecord>&)>& perLine) {
-    FileTransferData data;
     // One record refilled line after line keeps the memory of its texts.
     std::optional<EngineProgressRecord> record{std::in_place};
     const std::optional<EngineProgressRecord> none;
@@ -106,6 +133,6 @@ void EngineProgressRecord::forEachLine(
         start = end + 1;
         if (line.isEmpty())
             continue;
-        perLine(line.size() > kLongestNonRecordLine && readRecord(line, data, *record) ? record : none);
+        perLine(line.size() > kLongestNonRecordLine && readRecord(line, *record) ? record : none);
     }
 }
