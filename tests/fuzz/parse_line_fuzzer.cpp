@@ -55,6 +55,23 @@ void parseEveryWay(const QString& line) {
     if (decoded.size() > line.size() || (!line.contains(u'&') && decoded != line))
         std::abort();
 
+    // The readers without a copy hand out pieces of the line and nothing else.
+    const auto withinLine = [&](QStringView piece) {
+        return piece.isEmpty() || (piece.data() >= line.constData() &&
+                                   piece.data() + piece.size() <= line.constData() + line.size());
+    };
+    TSSYNCParser::ForEachAttribute(line, [&](QStringView key, QStringView value) {
+        if (!withinLine(key) || !withinLine(value))
+            std::abort();
+    });
+    QStringView columns[10];
+    if (TSSYNCParser::SplitColumns(line, 10, columns)) {
+        for (const QStringView column : columns) {
+            if (!withinLine(column))
+                std::abort();
+        }
+    }
+
     // A value read as a number is what the general conversion makes of it, to the last bit.
     const double number = TSSYNCParser::NumberOf(line);
     const double expected = line.toDouble();

@@ -9,9 +9,9 @@ struct EngineProgressRecord;
 struct ProgressWindowState;
 
 // The progress figures of an interactive run, fed the output of its two engines: each progress
-// record updates its engine's counters and puts the run's figures and the current file into the
-// progress window's state. The window has one current-file row, engine one's, whichever engine
-// sent the record; in-sync records show there only now and then.
+// record updates its engine's counters and the run's figures, and each chunk read puts the figures
+// and the current file of its last records into the progress window's state. The window has one current-file
+// row, engine one's, whichever engine sent the record; in-sync records show there only now and then.
 //
 // Nothing here reads a widget or a label: whether an engine waits for its retry is kept here, and
 // the window's "Retrying..." texts only mirror it, from the run's setRetrying until the engine's
