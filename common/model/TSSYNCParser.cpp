@@ -125,6 +125,7 @@ bool splitToken(QStringView token, QStringView* key, QStringView* value) {
     return true;
 }
 
+// LocateNextDataLocation on any piece of text.
 qsizetype locateNextDataLocation(QStringView line, qsizetype start) {
     const qsizetype length = line.size();
     if (start < 0 || start >= length)

@@ -52,8 +52,8 @@ bool isAsciiDigit(char16_t c) {
     return c >= u'0' && c <= u'9';
 }
 
-// The leading number of a text by the pattern, whose classes take any kind of digit and blank;
-// only texts where that could matter are left to it.
+// The leading number of a text by the pattern, for what the quick reading below leaves to it: an
+// exponent, or a character outside ASCII where the number could go on.
 double leadingNumberByPattern(QStringView text) {
     static const QRegularExpression number(
         QStringLiteral("^\\s*[-+]?(\\d+\\.?\\d*|\\.\\d+)([eE][-+]?\\d+)?"));
