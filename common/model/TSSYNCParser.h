@@ -4,6 +4,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
+
+#include <functional>
 
 // Turns one line that the transfer tool writes on standard output into Data() calls on a record.
 // A line comes in one of two forms:
@@ -37,6 +40,20 @@ public:
     // Returns 0, or -1 with no field set when there are fewer values than columns or no column.
     static int FlatParseStringData(const QString& line, DataHandler& handler, const QStringList& columns);
 
+    // The column form in one pass over the line, without a copy: the first `count` values by the
+    // rules of FlatParseStringData, as views into the line, in `values` (room for `count`).
+    // False when the line has fewer values than that or count is not positive.
+    static bool SplitColumns(QStringView line, qsizetype count, QStringView* values);
+
+    // The number a value holds, as QString::toDouble reads it: 0 for none. The tool's byte counts,
+    // plain decimal digits padded with zeros, are read without the general conversion.
+    static double NumberOf(QStringView value);
+
+    // Puts a value into a text of the caller's, after `prefix` when one is given, in the text's
+    // own memory when it has room: records refilled line after line then need no new memory for
+    // each line. A null value makes the text null.
+    static void CopyValue(QStringView value, QString& text, QStringView prefix = {});
+
     // The attribute form: the line is cut into tokens at blanks outside double quotes; a token
     // without "=" (the element's name) is skipped, every key="value" token is passed with its
     // entities decoded. An element closed by ">" instead of
@@ -47,6 +64,11 @@ public:
     // "<tree" or ends "/tree>"; otherwise the walk of xmlParseStringData, which here also
     // reports the last attribute of an element closed by ">". 0 otherwise.
     static int xmlWebParseStringData(const QString& line, DataHandler& handler);
+
+    // The walk of xmlParseStringData over a line of the attribute form, without a copy: calls
+    // perAttribute with each attribute's key and its value as the line holds it, entities and all.
+    static void ForEachAttribute(QStringView line,
+                                 const std::function<void(QStringView key, QStringView value)>& perAttribute);
 
     // Where the token that starts at `start` ends: -1 when start is at or past the end of the
     // line; 0 when the element is over there (">" or "/>"); otherwise the index just past the

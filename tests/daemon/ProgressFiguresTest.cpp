@@ -75,6 +75,16 @@ TEST(ProgressFigures, AverageSpeedScalesEachSampleByItsUnitOverTenSlots) {
         {"an odd first sample counts nothing", {"fast", "1kB/s"}, 1024 / 10.0},
         {"a unit without a number counts nothing", {"kB/s", "1kB/s"}, 1024 / 10.0},
         {"ten full slots", QStringList(10, "1MB/s"), 1048576},
+        {"blanks before the number", {" \t1.5kB/s"}, 1536 / 10.0},
+        {"a plus sign", {"+2kB/s"}, 2048 / 10.0},
+        {"a minus sign", {"-1kB/s", "3kB/s"}, 2048 / 10.0},
+        {"no digit before the point", {".5kB/s"}, 512 / 10.0},
+        {"no digit after the point", {"5.kB/s"}, 5120 / 10.0},
+        {"an exponent", {"1e1kB/s", "1.5E+1kB/s"}, (10240 + 15360) / 10.0},
+        {"an exponent without digits is no exponent", {"2ekB/s"}, 2048 / 10.0},
+        {"the number ends at its second point", {"1.2.3kB/s"}, 1.2 * 1024 / 10},
+        {"digits of another script are no number", {"\u0661\u0662kB/s", "1\u0661kB/s"}, 1024 / 10.0},
+        {"blanks of another script are no blanks", {"\u00a01kB/s"}, 51200},
     };
     for (const SpeedCase& c : cases)
         EXPECT_DOUBLE_EQ(ProgressFigures::calulateAverageTransferSpeed(c.samples), c.bytesPerSecond)

@@ -1,12 +1,13 @@
 // libFuzzer target for the transfer-tool output parser: the column form, the attribute form (both
-// variants) and the entity decoder. The input is one output line, read once as UTF-8 and, when its
-// length allows, once more as raw UTF-16 so that lone surrogates reach the parser too. Besides
-// not crashing, each parse must keep the parser's promises; a broken one aborts, so libFuzzer
-// keeps the input.
+// variants), the entity decoder and the reading of values as numbers. The input is one output line, read once
+// as UTF-8 and, when its length allows, once more as raw UTF-16 so that lone surrogates reach the parser too.
+// Besides not crashing, each parse must keep the parser's promises; a broken one aborts, so libFuzzer keeps
+// the input.
 #include "TSSYNCParser.h"
 
 #include <QString>
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -52,6 +53,30 @@ void parseEveryWay(const QString& line) {
 
     const QString decoded = TSSYNCParser_Private::stringByDecodingXMLEntities(line);
     if (decoded.size() > line.size() || (!line.contains(u'&') && decoded != line))
+        std::abort();
+
+    // The readers without a copy hand out pieces of the line and nothing else.
+    const auto withinLine = [&](QStringView piece) {
+        return piece.isEmpty() || (piece.data() >= line.constData() &&
+                                   piece.data() + piece.size() <= line.constData() + line.size());
+    };
+    TSSYNCParser::ForEachAttribute(line, [&](QStringView key, QStringView value) {
+        if (!withinLine(key) || !withinLine(value))
+            std::abort();
+    });
+    QStringView columns[10];
+    if (TSSYNCParser::SplitColumns(line, 10, columns)) {
+        for (const QStringView column : columns) {
+            if (!withinLine(column))
+                std::abort();
+        }
+    }
+
+    // A value read as a number is what the general conversion makes of it, to the last bit.
+    const double number = TSSYNCParser::NumberOf(line);
+    const double expected = line.toDouble();
+    if (std::isnan(expected) ? !std::isnan(number)
+                             : number != expected || std::signbit(number) != std::signbit(expected))
         std::abort();
 
     for (qsizetype start = -1; start <= line.size() + 1; start += 1 + line.size() / 8) {

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QPair>
 
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -275,6 +276,90 @@ TEST(TSSYNCParser, ColumnListsPerOption) {
     RecordingHandler handler;
     EXPECT_EQ(TSSYNCParser::FlatParseStringData("[a][b]", handler, {}), -1);
     EXPECT_TRUE(handler.fields.isEmpty());
+}
+
+// Values of every length, starting at every place, of characters that differ from "]" in one bit
+// or share a byte with it: each value ends exactly at its own "]".
+TEST(TSSYNCParser, ValuesEndAtTheirBracketWhateverTheirLengthAndCharacters) {
+    const QChar fillers[] = {u'a', u'\\', u'^', QChar(0x5D5D), QChar(0x5D00), QChar(0x015D), QChar(0xDC5D)};
+    for (const QChar filler : fillers) {
+        for (int length = 0; length <= 9; ++length) {
+            for (int junk = 0; junk <= 3; ++junk) {
+                const QString value(length, filler);
+                const QString line = "[" + value + "]" + QString(junk, u'-') + "[" + value + "][end]";
+                SCOPED_TRACE(QString("filler U+%1, length %2, junk %3")
+                                 .arg(filler.unicode(), 4, 16, QChar('0'))
+                                 .arg(length)
+                                 .arg(junk)
+                                 .toStdString());
+                RecordingHandler handler;
+                ASSERT_EQ(TSSYNCParser::ParseLineStr(line, handler, 3), 0);
+                EXPECT_EQ(handler.fields, (Fields{{"mod_time", value}, {"size", value}, {"ver", "end"}}));
+            }
+        }
+    }
+}
+
+// A value read as a number gives what QString::toDouble gives for it, to the last bit, including
+// counts too large for a double to hold exactly and texts that are no plain count.
+TEST(TSSYNCParser, NumbersOfValuesAreReadAsTheGeneralConversionReadsThem) {
+    const QString texts[] = {
+        "0000000000000015360",
+        "0",
+        "0000000000000000000",
+        "",
+        "100",
+        "9007199254740993",
+        "9999999999999999999",
+        "18446744073709551615",
+        "18446744073709551617",
+        "00000000000000000000000000000000000000009007199254740993",
+        QString(70, u'1'),
+        "0." + QString(61, u'0') + "1",
+        "123456789012345678.5",
+        "9007199254740992.5",
+        "0.1",
+        "0.3",
+        "2.675",
+        "1234567.891",
+        "3.14159265358979",
+        "0." + QString(20, u'0') + "1",
+        "0." + QString(21, u'0') + "1",
+        "0." + QString(22, u'0') + "1",
+        "-.5",
+        "-0",
+        "+5",
+        "-12.5",
+        "1.",
+        ".5",
+        ".",
+        "-",
+        "+",
+        "--1",
+        "+-1",
+        "1.2.3",
+        "1e3",
+        "1e400",
+        " 7",
+        "7 ",
+        "1,5",
+        "0x10",
+        "inf",
+        "nan",
+        QString(1, QChar(0x0661)),
+        "12" + QString(1, QChar(0xFF10)),
+    };
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        const double expected = text.toDouble();
+        const double read = TSSYNCParser::NumberOf(text);
+        if (std::isnan(expected)) {
+            EXPECT_TRUE(std::isnan(read));
+        } else {
+            EXPECT_EQ(read, expected);
+            EXPECT_EQ(std::signbit(read), std::signbit(expected));
+        }
+    }
 }
 
 // The token walk never looks at a character past the line, whatever the start.

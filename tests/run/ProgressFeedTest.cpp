@@ -175,4 +175,89 @@ TEST(ProgressFeed, InSyncRecordsShowEveryTwoHundredth) {
     EXPECT_EQ(feed.syncRecordsSeen(), 200);
 }
 
+QString progressRecord(qint64 done, qint64 size, int percent, const QString& rate, const QString& type,
+                       const QString& file) {
+    const auto padded = [](qint64 value) { return QString("%1").arg(value, 19, 10, QChar('0')); };
+    return "[" + padded(size) + "][" + padded(size) + "][" + padded(done) + "][" + padded(0) + "][" +
+           padded(0) + "][" + QString::number(percent) + "][" + rate + "][00:00:01][" + type + "][" + file +
+           "]";
+}
+
+// Engine one's output with every kind of line: records in and out of sync, odd and missing rates,
+// a file "(null)", a short record and other text. It ends with lines that change some texts and
+// not others: the last status line and the current file (the 200th in-sync record) come from
+// earlier records than the last one.
+QStringList mixedOutput() {
+    QStringList lines;
+    qint64 done = 0;
+    for (int i = 0; i < 250; ++i) {
+        done += 4096;
+        const bool inSync = i % 5 != 0;
+        const QString rate = i % 7 == 3 ? "700B/s" : QString("%1.%2kB/s").arg(i % 50).arg(i % 10);
+        lines << progressRecord(done, 4096, inSync || i % 2 ? 100 : 40, rate,
+                                inSync ? "FILE IN SYNC" : "FULL", QString("home/alice/file %1.txt").arg(i));
+        if (i == 40)
+            lines << progressRecord(done, 4096, 100, "1.00kB/s", "FULL", "(null)");
+        if (i == 90)
+            lines << "[15360][15360][15360][40960][0][100][1.20MB/s][00:00:00][FULL][Users/a.txt]";
+        if (i == 120)
+            lines << "sending incremental file list";
+    }
+    lines << progressRecord(done + 1048576, 4096, 100, "", "FILE IN SYNC", "home/alice/last.txt");
+    lines << "total size is 942080  speedup is 1.00";
+    return lines;
+}
+
+void expectSameShown(const ProgressWindowState& shown, const ProgressWindowState& expected) {
+    EXPECT_EQ(shown.page, expected.page);
+    EXPECT_EQ(shown.enumerating, expected.enumerating);
+    for (const auto& [line, expectedLine] : {std::pair(&shown.engineOne, &expected.engineOne),
+                                             std::pair(&shown.engineTwo, &expected.engineTwo)}) {
+        EXPECT_EQ(line->name, expectedLine->name);
+        EXPECT_EQ(line->tip, expectedLine->tip);
+        EXPECT_EQ(line->size, expectedLine->size);
+        EXPECT_EQ(line->mode, expectedLine->mode);
+    }
+    EXPECT_EQ(shown.engineOneRetry, expected.engineOneRetry);
+    EXPECT_EQ(shown.transferStatus, expected.transferStatus);
+    EXPECT_EQ(shown.estimatedTime, expected.estimatedTime);
+    EXPECT_EQ(shown.progressText, expected.progressText);
+    EXPECT_EQ(shown.level, expected.level);
+}
+
+// The texts are written once a chunk is read, for its last records only: however the output is cut,
+// what is shown and what the feed keeps for the next chunk are what reading it line by line gives.
+TEST(ProgressFeed, HowTheOutputIsCutChangesNothingShown) {
+    const QStringList lines = mixedOutput();
+    const struct {
+        const char* name;
+        Rules rules;
+    } profiles[] = {{"application", Rules::application()}, {"daemon", Rules::daemon()}};
+    for (const auto& profile : profiles) {
+        const auto read = [&](qsizetype linesPerChunk, ProgressWindowState& shown) {
+            ProgressFeed feed(profile.rules);
+            feed.totalSize = 4 * 1024 * 1024;
+            feed.setRetrying(ProgressFeed::EngineOne, shown);
+            feed.setRetrying(ProgressFeed::EngineTwo, shown);
+            for (qsizetype from = 0; from < lines.size(); from += linesPerChunk)
+                feed.feed(ProgressFeed::EngineOne, lines.mid(from, linesPerChunk).join('\n') + "\n", 30,
+                          shown);
+            return feed;
+        };
+        ProgressWindowState lineByLine;
+        const ProgressFeed expected = read(1, lineByLine);
+        ASSERT_FALSE(lineByLine.transferStatus.isEmpty()) << profile.name;
+        for (const qsizetype linesPerChunk : {qsizetype(7), qsizetype(200), lines.size()}) {
+            SCOPED_TRACE(QString("%1, %2 lines a chunk").arg(profile.name).arg(linesPerChunk).toStdString());
+            ProgressWindowState shown;
+            const ProgressFeed feed = read(linesPerChunk, shown);
+            expectSameShown(shown, lineByLine);
+            EXPECT_EQ(feed.speedSamples(), expected.speedSamples());
+            EXPECT_EQ(feed.estimatedTimeRequired(), expected.estimatedTimeRequired());
+            EXPECT_EQ(feed.syncRecordsSeen(), expected.syncRecordsSeen());
+            EXPECT_EQ(feed.isRetrying(ProgressFeed::EngineTwo), expected.isRetrying(ProgressFeed::EngineTwo));
+        }
+    }
+}
+
 } // namespace

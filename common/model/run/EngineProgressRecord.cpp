@@ -1,16 +1,42 @@
 #include "EngineProgressRecord.h"
 
-#include "FileTransferData.h"
 #include "TSSYNCParser.h"
 
-#include <QStringList>
+#include <array>
 
 namespace {
 
 // The tool's other lines are shorter than any progress record.
 constexpr qsizetype kLongestNonRecordLine = 75;
 
-QString transferLabel(const QString& type) {
+// The columns of the progress form, in the order the tool prints them.
+enum Column {
+    Offset,
+    Size,
+    TotalTransfer,
+    TotalSize,
+    CumulativeSize,
+    Percentage,
+    Rate,
+    RemainingTime,
+    Type,
+    File
+};
+constexpr qsizetype kColumns = File + 1;
+
+// The fields a record is made of, as the line holds them.
+struct RecordTexts {
+    QStringView offset;
+    QStringView size;
+    QStringView totalTransfer;
+    QStringView cumulativeSize;
+    QStringView percentage;
+    QStringView rate;
+    QStringView type;
+    QStringView file;
+};
+
+QString transferLabel(QStringView type) {
     if (type.startsWith(QLatin1String("FULL")) || type.startsWith(QLatin1String("Full Backup")))
         return EngineProgressRecord::kFullBackupLabel;
     if (type.startsWith(QLatin1String("INCREMENTAL")) || type.startsWith(QLatin1String("Incremental Backup")))
@@ -20,30 +46,93 @@ QString transferLabel(const QString& type) {
     return QString();
 }
 
-std::optional<EngineProgressRecord> recordOf(const FileTransferData& data) {
-    if (data.File() == QLatin1String("(null)"))
-        return std::nullopt;
-    EngineProgressRecord record;
-    record.label = transferLabel(data.TransferType());
-    record.path = data.File().isEmpty() ? QString() : "/" + data.File();
-    record.size = data.FileSize().toDouble();
-    record.offset = data.OffSet().toDouble();
-    record.totalTransfer = data.TotalTransfer().toDouble();
-    record.cumulativeSize = data.CumalativeSize().toDouble();
-    record.complete = data.Percentage().toDouble() == 100.0;
-    record.rate = data.TransferRate();
-    return record;
+// Fills the record from the line's texts; false for a record of the file "(null)".
+bool fillRecord(const RecordTexts& texts, EngineProgressRecord& record) {
+    if (texts.file == QLatin1String("(null)"))
+        return false;
+    record.label = transferLabel(texts.type);
+    if (texts.file.isEmpty())
+        record.path = QString();
+    else
+        TSSYNCParser::CopyValue(texts.file, record.path, u"/");
+    record.size = TSSYNCParser::NumberOf(texts.size);
+    record.offset = TSSYNCParser::NumberOf(texts.offset);
+    record.totalTransfer = TSSYNCParser::NumberOf(texts.totalTransfer);
+    record.cumulativeSize = TSSYNCParser::NumberOf(texts.cumulativeSize);
+    record.complete = TSSYNCParser::NumberOf(texts.percentage) == 100.0;
+    TSSYNCParser::CopyValue(texts.rate, record.rate);
+    return true;
+}
+
+// The attribute of each field a record is made of.
+struct AttributeField {
+    QLatin1StringView name;
+    QStringView RecordTexts::*field;
+};
+
+constexpr std::array<AttributeField, 8> kAttributeFields{{
+    {QLatin1StringView("offset"), &RecordTexts::offset},
+    {QLatin1StringView("size"), &RecordTexts::size},
+    {QLatin1StringView("tottrf_sz"), &RecordTexts::totalTransfer},
+    {QLatin1StringView("cum_size"), &RecordTexts::cumulativeSize},
+    {QLatin1StringView("per"), &RecordTexts::percentage},
+    {QLatin1StringView("rate_trf"), &RecordTexts::rate},
+    {QLatin1StringView("trf_type"), &RecordTexts::type},
+    {QLatin1StringView("fname"), &RecordTexts::file},
+}};
+
+// The attribute form: values are taken from the line as they stand, the last of a name counting;
+// only those with an entity are decoded, each field into a text of its own.
+bool readAttributeRecord(QStringView line, EngineProgressRecord& record) {
+    RecordTexts texts;
+    std::array<QString, kAttributeFields.size()> decoded;
+    TSSYNCParser::ForEachAttribute(line, [&](QStringView key, QStringView value) {
+        for (size_t index = 0; index < kAttributeFields.size(); ++index) {
+            if (key != kAttributeFields[index].name)
+                continue;
+            QStringView& field = texts.*kAttributeFields[index].field;
+            if (value.contains(u'&')) {
+                decoded[index] = TSSYNCParser_Private::stringByDecodingXMLEntities(value.toString());
+                field = decoded[index];
+            } else {
+                field = value;
+            }
+            return;
+        }
+    });
+    return fillRecord(texts, record);
+}
+
+// Either form is read straight from the line, as the parser reads it with the progress columns.
+bool readRecord(QStringView line, EngineProgressRecord& record) {
+    if (line.front() == u'<')
+        return readAttributeRecord(line, record);
+    if (line.front() != u'[')
+        return false;
+    std::array<QStringView, kColumns> columns;
+    return TSSYNCParser::SplitColumns(line, kColumns, columns.data()) &&
+           fillRecord({columns[Offset], columns[Size], columns[TotalTransfer], columns[CumulativeSize],
+                       columns[Percentage], columns[Rate], columns[Type], columns[File]},
+                      record);
 }
 
 } // namespace
 
 void EngineProgressRecord::forEachLine(
     const QString& text, const std::function<void(const std::optional<EngineProgressRecord>&)>& perLine) {
-    FileTransferData data;
-    for (const QString& line : text.split('\n')) {
+    // One record refilled line after line keeps the memory of its texts.
+    std::optional<EngineProgressRecord> record{std::in_place};
+    const std::optional<EngineProgressRecord> none;
+    const QStringView rest(text);
+    qsizetype start = 0;
+    while (start < rest.size()) {
+        qsizetype end = rest.indexOf(u'\n', start);
+        if (end < 0)
+            end = rest.size();
+        const QStringView line = rest.sliced(start, end - start);
+        start = end + 1;
         if (line.isEmpty())
             continue;
-        const bool parsed = TSSYNCParser::ParseLineStr(line, data, 0) == 0;
-        perLine(parsed && line.size() > kLongestNonRecordLine ? recordOf(data) : std::nullopt);
+        perLine(line.size() > kLongestNonRecordLine && readRecord(line, *record) ? record : none);
     }
 }

@@ -2,6 +2,7 @@
 
 #include "EngineProgressRecord.h"
 #include "ProgressWindowState.h"
+#include "TSSYNCParser.h"
 #include "TSUtility.h"
 
 namespace {
@@ -9,15 +10,24 @@ namespace {
 // In-sync records come by the thousand: only every this many is shown.
 constexpr int kSyncRecordsPerDisplay = 200;
 
-void putOnCurrentFileLine(ProgressWindowState& shown, const EngineProgressRecord& record,
-                          const QString& mode) {
-    shown.engineOne.name = record.path;
-    shown.engineOne.tip = record.path;
-    shown.engineOne.size = TSUtility::formatedFileSizeAsString(QVariant::fromValue(quint64(record.size)));
-    shown.engineOne.mode = mode;
-}
-
 } // namespace
+
+struct ProgressFeed::ChunkShown {
+    // The record last put on the current-file row, and the mode it shows there.
+    struct CurrentFile {
+        QString path;
+        double size = 0;
+        QString mode;
+    };
+
+    bool anyLine = false;
+    std::optional<CurrentFile> currentFile;
+    bool engineTwoNameCleared = false;
+    // The figures of the last record, and those of the last status line with its speed.
+    std::optional<ProgressFigures> figures;
+    ProgressFigures::RemainingClock remaining;
+    std::optional<std::pair<ProgressFigures, double>> status;
+};
 
 ProgressFeed::ProgressFeed(const ProgressFigures::Rules& rules) : mRules(rules) {}
 
@@ -27,16 +37,20 @@ void ProgressFeed::feed(Engine engine, const QString& text, double elapsedSecond
         return;
     shown.page = ProgressWindowState::Page::Progress;
     shown.enumerating = false;
+    ChunkShown chunk;
     EngineProgressRecord::forEachLine(text, [&](const std::optional<EngineProgressRecord>& record) {
-        if (record) {
-            mCounters[engine].sizeForSession = record->totalTransfer;
-            mCounters[engine].skipSize = record->cumulativeSize;
-            mRetrying[engine] = false;
-            showRecord(engine, *record, shown);
-            showFigures(*record, elapsedSeconds, shown);
-        }
-        mirrorRetries(shown);
+        chunk.anyLine = true;
+        if (!record)
+            return;
+        mCounters[engine].sizeForSession = record->totalTransfer;
+        mCounters[engine].skipSize = record->cumulativeSize;
+        mRetrying[engine] = false;
+        takeRecord(engine, *record, chunk);
+        takeFigures(*record, elapsedSeconds, chunk);
     });
+    show(chunk, shown);
+    if (chunk.anyLine)
+        mirrorRetries(shown);
 }
 
 void ProgressFeed::setRetrying(Engine engine, ProgressWindowState& shown) {
@@ -55,21 +69,31 @@ void ProgressFeed::mirrorRetries(ProgressWindowState& shown) const {
         shown.engineTwo.name.clear();
 }
 
-void ProgressFeed::showRecord(Engine engine, const EngineProgressRecord& record, ProgressWindowState& shown) {
+void ProgressFeed::takeRecord(Engine engine, const EngineProgressRecord& record, ChunkShown& chunk) {
     if (record.label == EngineProgressRecord::kSyncFileLabel) {
         if (++mSyncRecordsSeen % kSyncRecordsPerDisplay == 0) {
-            putOnCurrentFileLine(shown, record, QString());
-            shown.engineTwo.name.clear();
+            putOnCurrentFileLine(record, QString(), chunk);
+            chunk.engineTwoNameCleared = true;
         }
     } else {
-        putOnCurrentFileLine(shown, record, record.label);
+        putOnCurrentFileLine(record, record.label, chunk);
         if (engine == EngineTwo)
-            shown.engineTwo.name.clear();
+            chunk.engineTwoNameCleared = true;
     }
 }
 
-void ProgressFeed::showFigures(const EngineProgressRecord& record, double elapsedSeconds,
-                               ProgressWindowState& shown) {
+// The path is copied into the chunk's own text: sharing the record's would cost the record new
+// memory on its next line.
+void ProgressFeed::putOnCurrentFileLine(const EngineProgressRecord& record, const QString& mode,
+                                        ChunkShown& chunk) {
+    if (!chunk.currentFile)
+        chunk.currentFile.emplace();
+    TSSYNCParser::CopyValue(record.path, chunk.currentFile->path);
+    chunk.currentFile->size = record.size;
+    chunk.currentFile->mode = mode;
+}
+
+void ProgressFeed::takeFigures(const EngineProgressRecord& record, double elapsedSeconds, ChunkShown& chunk) {
     ProgressFigures::Input input;
     input.engineOne = mCounters[EngineOne];
     input.engineTwo = mCounters[EngineTwo];
@@ -80,17 +104,33 @@ void ProgressFeed::showFigures(const EngineProgressRecord& record, double elapse
     input.estimatedTimeRequired = mEstimatedTimeRequired;
     input.currentFileSize = record.size;
     input.rules = mRules;
-    const ProgressFigures figures(input);
+    const ProgressFigures& figures = chunk.figures.emplace(input);
     if (figures.isComplete())
         mRetrying[EngineOne] = mRetrying[EngineTwo] = false;
-    shown.level = int(figures.percent());
-    shown.progressText = figures.progressText();
-    if (!record.rate.trimmed().isEmpty()) {
-        if (const std::optional<QString> status =
-                figures.takeSpeedSample(mSpeedSamples, mSpeedAddCounter, record.rate))
-            shown.transferStatus = *status;
+    if (!QStringView(record.rate).trimmed().isEmpty()) {
+        if (const std::optional<double> speed = figures.takeSpeedSample(mSpeedSamples, record.rate))
+            chunk.status.emplace(figures, *speed);
     }
-    const ProgressFigures::RemainingTime remaining = figures.remainingTime();
-    mEstimatedTimeRequired = remaining.estimatedTimeRequired;
-    shown.estimatedTime = remaining.text;
+    chunk.remaining = figures.remainingClock();
+    mEstimatedTimeRequired = chunk.remaining.estimatedTimeRequired;
+}
+
+void ProgressFeed::show(const ChunkShown& chunk, ProgressWindowState& shown) {
+    if (chunk.currentFile) {
+        shown.engineOne.name = chunk.currentFile->path;
+        shown.engineOne.tip = chunk.currentFile->path;
+        shown.engineOne.size =
+            TSUtility::formatedFileSizeAsString(QVariant::fromValue(quint64(chunk.currentFile->size)));
+        shown.engineOne.mode = chunk.currentFile->mode;
+    }
+    if (chunk.engineTwoNameCleared)
+        shown.engineTwo.name.clear();
+    if (chunk.figures) {
+        shown.level = int(chunk.figures->percent());
+        shown.progressText = chunk.figures->progressText();
+        shown.estimatedTime = chunk.remaining.text();
+    }
+    if (chunk.status)
+        shown.transferStatus =
+            chunk.status->first.transferStatusText(chunk.status->second).value_or(QString());
 }

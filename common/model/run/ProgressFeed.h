@@ -9,9 +9,9 @@ struct EngineProgressRecord;
 struct ProgressWindowState;
 
 // The progress figures of an interactive run, fed the output of its two engines: each progress
-// record updates its engine's counters and puts the run's figures and the current file into the
-// progress window's state. The window has one current-file row, engine one's, whichever engine
-// sent the record; in-sync records show there only now and then.
+// record updates its engine's counters and the run's figures, and each chunk read puts the figures
+// and the current file of its last records into the progress window's state. The window has one current-file
+// row, engine one's, whichever engine sent the record; in-sync records show there only now and then.
 //
 // Nothing here reads a widget or a label: whether an engine waits for its retry is kept here, and
 // the window's "Retrying..." texts only mirror it, from the run's setRetrying until the engine's
@@ -36,21 +36,27 @@ public:
     bool isRetrying(Engine engine) const { return mRetrying[engine]; }
 
     ProgressFigures::EngineCounters& counters(Engine engine) { return mCounters[engine]; }
-    const QStringList& speedSamples() const { return mSpeedSamples; }
+    const QStringList& speedSamples() const { return mSpeedSamples.texts; }
     qint32 estimatedTimeRequired() const { return mEstimatedTimeRequired; }
     int syncRecordsSeen() const { return mSyncRecordsSeen; }
 
 private:
-    void showRecord(Engine engine, const EngineProgressRecord& record, ProgressWindowState& shown);
-    void showFigures(const EngineProgressRecord& record, double elapsedSeconds, ProgressWindowState& shown);
+    // What the records of one chunk put on show, kept as figures and written out as texts once,
+    // when the chunk is read: only the last record's texts are ever seen.
+    struct ChunkShown;
+
+    void takeRecord(Engine engine, const EngineProgressRecord& record, ChunkShown& chunk);
+    static void putOnCurrentFileLine(const EngineProgressRecord& record, const QString& mode,
+                                     ChunkShown& chunk);
+    void takeFigures(const EngineProgressRecord& record, double elapsedSeconds, ChunkShown& chunk);
+    static void show(const ChunkShown& chunk, ProgressWindowState& shown);
 
     void mirrorRetries(ProgressWindowState& shown) const;
 
     ProgressFigures::Rules mRules;
     bool mRetrying[2] = {false, false};
     ProgressFigures::EngineCounters mCounters[2];
-    QStringList mSpeedSamples;
-    int mSpeedAddCounter = 0;
+    ProgressFigures::SpeedSamples mSpeedSamples;
     qint32 mEstimatedTimeRequired = 0;
     int mSyncRecordsSeen = 0;
 };

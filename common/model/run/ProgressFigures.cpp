@@ -1,6 +1,7 @@
 #include "ProgressFigures.h"
 
 #include "NorvaneProcessLib.h"
+#include "TSSYNCParser.h"
 #include "TSUtility.h"
 
 #include <QRegularExpression>
@@ -36,23 +37,56 @@ qint32 estimateWithoutBytesLeft(double elapsed) {
     return clampedSeconds(base + elapsed / 30.0);
 }
 
-QString hoursMinutesSeconds(qint64 seconds) {
+// What a time of this many seconds shows; a time that is over shows one second.
+ProgressFigures::RemainingClock clockOf(qint64 seconds, qint32 estimate) {
     if (seconds <= 0)
-        return TSUtility::timeDisplayFormatHour(0, 0, 1);
-    return TSUtility::timeDisplayFormatHour(int(seconds / kSecondsPerHour),
-                                            int(seconds % kSecondsPerHour / 60), int(seconds % 60));
+        return {0, 0, 1, estimate};
+    return {int(seconds / kSecondsPerHour), int(seconds % kSecondsPerHour / 60), int(seconds % 60), estimate};
 }
 
-// The leading number of a rate text, read as far as it goes; 0 when it has none.
-double leadingNumber(const QString& text) {
+bool isAsciiSpace(char16_t c) {
+    return c == u' ' || (c >= u'\t' && c <= u'\r');
+}
+
+bool isAsciiDigit(char16_t c) {
+    return c >= u'0' && c <= u'9';
+}
+
+// The leading number of a text by the pattern, for what the quick reading below leaves to it: an
+// exponent, or a character outside ASCII where the number could go on.
+double leadingNumberByPattern(QStringView text) {
     static const QRegularExpression number(
         QStringLiteral("^\\s*[-+]?(\\d+\\.?\\d*|\\.\\d+)([eE][-+]?\\d+)?"));
     const QRegularExpressionMatch match = number.match(text);
-    return match.hasMatch() ? match.captured(0).trimmed().toDouble() : 0.0;
+    return match.hasMatch() ? match.capturedView(0).trimmed().toDouble() : 0.0;
+}
+
+// The leading number of a rate text, read as far as it goes; 0 when it has none. The tool's
+// own rates, ASCII digits with a point, are read without the pattern.
+double leadingNumber(QStringView text) {
+    const auto at = [&](qsizetype index) { return index < text.size() ? text[index].unicode() : u'\0'; };
+    qsizetype index = 0;
+    while (isAsciiSpace(at(index)))
+        ++index;
+    const qsizetype start = index;
+    if (at(index) == u'+' || at(index) == u'-')
+        ++index;
+    qsizetype digits = 0;
+    for (; isAsciiDigit(at(index)); ++index)
+        ++digits;
+    if (at(index) == u'.') {
+        ++index;
+        for (; isAsciiDigit(at(index)); ++index)
+            ++digits;
+    }
+    const char16_t stop = at(index);
+    if (stop > 0x7f || stop == u'e' || stop == u'E')
+        return leadingNumberByPattern(text);
+    return digits == 0 ? 0.0 : TSSYNCParser::NumberOf(text.sliced(start, index - start));
 }
 
 // Bytes per unit of a rate ending; 0 for an ending the tool does not print.
-double unitScale(const QString& rate) {
+double unitScale(QStringView rate) {
     if (rate.endsWith(QLatin1String("kB/s")))
         return 1024.0;
     if (rate.endsWith(QLatin1String("MB/s")))
@@ -61,6 +95,32 @@ double unitScale(const QString& rate) {
         return 1024.0 * 1024.0 * 1024.0;
     return 0.0;
 }
+
+// The speed a rate text stands for; none for a unit the tool does not print.
+std::optional<double> sampleSpeed(QStringView sample) {
+    const double scale = unitScale(sample);
+    if (scale <= 0)
+        return std::nullopt;
+    return leadingNumber(sample.first(sample.size() - 4)) * scale;
+}
+
+// Sums the samples' speeds in their order. A sample in a unit the tool does not print counts as
+// the sample before it did, so one odd text neither drops the average nor inflates it.
+class SpeedSum {
+public:
+    void add(const std::optional<double>& speed) {
+        if (speed)
+            mLast = *speed;
+        mSum += mLast;
+    }
+    double average() const {
+        return (mSum == 0 ? kAverageSpeedWhenUnknown : mSum) / double(ProgressFigures::kSpeedSampleSlots);
+    }
+
+private:
+    double mSum = 0;
+    double mLast = 0;
+};
 
 } // namespace
 
@@ -106,21 +166,27 @@ double ProgressFigures::bytesSkipped() const {
 }
 
 ProgressFigures::RemainingTime ProgressFigures::remainingTime() const {
+    const RemainingClock clock = remainingClock();
+    return {clock.text(), clock.estimatedTimeRequired};
+}
+
+ProgressFigures::RemainingClock ProgressFigures::remainingClock() const {
     const double elapsed = std::max(mInput.elapsedSeconds, 1.0);
     const double bytesMoved = mDoneSize - bytesSkipped() - mInput.engineOnePreviousSizeTemp;
     const double speed = bytesMoved / elapsed;
-    RemainingTime result{hoursMinutesSeconds(0), mInput.estimatedTimeRequired};
+    qint32 estimate = mInput.estimatedTimeRequired;
     if (speed < 1.0)
-        return result;
-    const qint64 computed = secondsStillNeeded(elapsed, bytesMoved, speed, &result.estimatedTimeRequired);
-    const qint64 capped = cappedSeconds(computed, elapsed, &result.estimatedTimeRequired);
+        return clockOf(0, estimate);
+    const qint64 computed = secondsStillNeeded(elapsed, bytesMoved, speed, &estimate);
+    const qint64 capped = cappedSeconds(computed, elapsed, &estimate);
     if (mInput.rules.capSetsHoursOnly && capped > 0)
-        result.text = TSUtility::timeDisplayFormatHour(
-            int(capped / kSecondsPerHour), int(std::max<qint64>(computed % kSecondsPerHour / 60, 0)),
-            int(std::max<qint64>(computed % 60, 0)));
-    else
-        result.text = hoursMinutesSeconds(capped);
-    return result;
+        return {int(capped / kSecondsPerHour), int(std::max<qint64>(computed % kSecondsPerHour / 60, 0)),
+                int(std::max<qint64>(computed % 60, 0)), estimate};
+    return clockOf(capped, estimate);
+}
+
+QString ProgressFigures::RemainingClock::text() const {
+    return TSUtility::timeDisplayFormatHour(hours, minutes, seconds);
 }
 
 qint64 ProgressFigures::secondsStillNeeded(double elapsed, double bytesMoved, double speed,
@@ -146,27 +212,38 @@ qint64 ProgressFigures::cappedSeconds(qint64 seconds, double elapsed, qint32* es
     return seconds;
 }
 
+std::optional<QString> ProgressFigures::takeSpeedSample(QStringList& samples, int& addCounter,
+                                                        const QString& rateText) const {
+    SpeedSamples ring;
+    ring.texts = samples;
+    for (qsizetype index = 0; index < samples.size() && index < kSpeedSampleSlots; ++index)
+        ring.speeds[size_t(index)] = sampleSpeed(samples[index]);
+    ring.addCounter = addCounter;
+    const std::optional<double> speed = takeSpeedSample(ring, rateText);
+    samples = ring.texts;
+    addCounter = ring.addCounter;
+    return speed ? transferStatusText(*speed) : std::nullopt;
+}
+
 // The application's window shows the average of the samples before the record's own and then
 // starts the count again: its ring therefore keeps the run's first sample and its latest one,
 // still divided by the ten slots.
-std::optional<QString> ProgressFigures::takeSpeedSample(QStringList& samples, int& addCounter,
-                                                        const QString& rateText) const {
+std::optional<double> ProgressFigures::takeSpeedSample(SpeedSamples& samples, const QString& rateText) const {
     if (!mInput.rules.statusBeforeSample) {
         if (mInput.totalSize == 0)
             return std::nullopt;
-        storeSpeedSample(samples, addCounter, rateText);
-        return transferStatusText(calulateAverageTransferSpeed(samples));
+        samples.store(rateText);
+        return samples.average();
     }
-    const int slot = addCounter % kSpeedSampleSlots;
-    std::optional<QString> status;
-    if (mDoneSize > 0)
-        status = transferStatusText(calulateAverageTransferSpeed(samples));
-    if (status)
-        addCounter = 0;
-    int slotCounter = slot;
-    storeSpeedSample(samples, slotCounter, rateText);
-    ++addCounter;
-    return status;
+    const int slot = samples.addCounter % kSpeedSampleSlots;
+    std::optional<double> speed;
+    if (mDoneSize > 0 && mInput.totalSize != 0)
+        speed = samples.average();
+    const int next = (speed ? 0 : samples.addCounter) + 1;
+    samples.addCounter = slot;
+    samples.store(rateText);
+    samples.addCounter = next;
+    return speed;
 }
 
 int ProgressFigures::storeSpeedSample(QStringList& samples, int& addCounter, const QString& rateText) {
@@ -180,18 +257,30 @@ int ProgressFigures::storeSpeedSample(QStringList& samples, int& addCounter, con
     return slot;
 }
 
-// A sample in a unit the tool does not print counts as the sample before it did, so one odd
-// text neither drops the average nor inflates it.
+// As storeSpeedSample, with each slot's text kept in its own memory from one sample to the next.
+int ProgressFigures::SpeedSamples::store(const QString& rateText) {
+    const int slot = addCounter % kSpeedSampleSlots;
+    const qsizetype index = std::min<qsizetype>(slot, texts.size());
+    if (index == texts.size())
+        texts.append(QString());
+    TSSYNCParser::CopyValue(QStringView(rateText).trimmed(), texts[index]);
+    speeds[size_t(index)] = sampleSpeed(texts[index]);
+    ++addCounter;
+    return slot;
+}
+
+double ProgressFigures::SpeedSamples::average() const {
+    SpeedSum sum;
+    for (qsizetype index = 0; index < texts.size() && index < kSpeedSampleSlots; ++index)
+        sum.add(speeds[size_t(index)]);
+    return sum.average();
+}
+
 double ProgressFigures::calulateAverageTransferSpeed(const QStringList& samples) {
-    double sum = 0;
-    double value = 0;
-    for (const QString& sample : samples) {
-        const double scale = unitScale(sample);
-        if (scale > 0)
-            value = leadingNumber(sample.left(sample.size() - 4)) * scale;
-        sum += value;
-    }
-    return (sum == 0 ? kAverageSpeedWhenUnknown : sum) / double(kSpeedSampleSlots);
+    SpeedSum sum;
+    for (const QString& sample : samples)
+        sum.add(sampleSpeed(sample));
+    return sum.average();
 }
 
 QString ProgressFigures::elapsedTimeText(double seconds) {

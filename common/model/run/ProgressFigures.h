@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <optional>
 
 class NorvaneProcessLib;
@@ -18,6 +19,9 @@ class NorvaneProcessLib;
 // 2147483648 bytes and gets no status line.
 class ProgressFigures {
 public:
+    // How many rate samples the average is taken over.
+    static constexpr int kSpeedSampleSlots = 10;
+
     // Where the programs' windows differ in what they make of the same counters.
     struct Rules {
         // A file larger than the run's total raises the total to its size, so the percentage of
@@ -72,10 +76,35 @@ public:
         qint32 estimatedTimeRequired = 0;
     };
 
+    // The remaining time before it is written out: the hours, minutes and seconds its text shows.
+    struct RemainingClock {
+        int hours = 0;
+        int minutes = 0;
+        int seconds = 0;
+        // The value the run keeps for its next record.
+        qint32 estimatedTimeRequired = 0;
+
+        // "hh:mm:ss".
+        QString text() const;
+    };
+
+    // The rate samples of a run, each with the speed it counts for, read once when it is stored
+    // rather than each time the average is taken.
+    struct SpeedSamples {
+        // As the tool printed them, trimmed.
+        QStringList texts;
+        // Bytes per second of each text; none for a unit the tool does not print.
+        std::array<std::optional<double>, kSpeedSampleSlots> speeds;
+        int addCounter = 0;
+
+        // Stores a rate text as storeSpeedSample does; returns the slot used.
+        int store(const QString& rateText);
+        // As calulateAverageTransferSpeed over the texts.
+        double average() const;
+    };
+
     // The total a run is measured against while its own total is unknown.
     static constexpr double kUnknownTotal = 2147483648.0;
-    // How many rate samples the average is taken over.
-    static constexpr int kSpeedSampleSlots = 10;
 
     explicit ProgressFigures(const Input& input);
 
@@ -92,11 +121,16 @@ public:
     std::optional<QString> transferStatusText(double averageSpeed) const;
     // "hh:mm:ss" of the time still needed at the speed of this run so far.
     RemainingTime remainingTime() const;
+    // The same time, not yet written out.
+    RemainingClock remainingClock() const;
 
     // Takes a record's rate text into the samples and gives the status line it brings, in the
     // order and under the condition of the rules; none when the line is not shown.
     std::optional<QString> takeSpeedSample(QStringList& samples, int& addCounter,
                                            const QString& rateText) const;
+    // The same on samples that keep their speeds; gives the average speed the status line shows
+    // (transferStatusText), none when the line is not shown.
+    std::optional<double> takeSpeedSample(SpeedSamples& samples, const QString& rateText) const;
 
     // Stores a rate text as the tool prints it ("1.20MB/s") in the slot after the last one,
     // wrapping after kSpeedSampleSlots, and counts it. Returns the slot used.
