@@ -1,5 +1,7 @@
 #include "ErrorTables.h"
 
+#include "ProtocolMismatch.h"
+
 namespace {
 
 using Action = ErrorRow::Action;
@@ -55,7 +57,7 @@ ErrorTable makeOrka() {
         {.all = {"Permission denied", "nvorka", "failed:"},
          .columns = {outputOnly(kNoRetry), both(kNoRetry)}},
         {.all = {"account is under maintenance"}, .columns = {kDaemonMaintenance, kUnread}},
-        {.all = {"@ERROR: protocol version mismatch"},
+        {.all = {ProtocolMismatch::text()},
          .columns = {Cell{kNoRetry, Action{.verdict = {.cleanUp = true}}}, kUnread}},
         {.all = {"ERROR:", "password mismatch"}, .columns = {both(kNoRetry), kUnread}},
         applicationFileMessage("No such file or directory"),
