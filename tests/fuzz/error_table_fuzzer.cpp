@@ -24,34 +24,45 @@ namespace {
 using Column = ErrorClassifier::Column;
 using Source = ErrorClassifier::Source;
 
-// A text that ends the run is never also retried. Orka texts are never retried under maintenance
-// or when nothing is left before the summary; the application's classic column reads the
-// maintenance mark too (the daemon's classic rows do not).
-void checkVerdict(const ErrorClassifier::Verdict& verdict, const QString& text, bool orka, Column column,
-                  bool underMaintenance) {
-    if (verdict.retry && (verdict.cleanUp || verdict.done))
+// A text that ends the run is never also retried, nor one of a cancelled run. Orka texts are never
+// retried under maintenance or when nothing is left before the summary; the application's classic
+// column reads the maintenance mark too (the daemon's classic rows do not). Only the application
+// stops the engines itself on a full quota, and only Orka texts tell of the account.
+void checkVerdict(const ErrorClassifier::Verdict& verdict, const ErrorClassifier::Input& input,
+                  const QString& deciding, bool orka, Column column) {
+    if (verdict.retry && (verdict.cleanUp || verdict.done || input.runCancelled))
         std::abort();
-    if (verdict.done && !verdict.cleanUp)
+    if (verdict.done && !verdict.cleanUp && !verdict.encryptionFailed)
         std::abort();
     const bool readsMaintenance = orka || column == Column::Application;
-    if (verdict.retry && ((readsMaintenance && underMaintenance) || (orka && text.isEmpty())))
+    if (verdict.retry && ((readsMaintenance && input.underMaintenance) || (orka && deciding.isEmpty())))
+        std::abort();
+    if (verdict.stopEngines && column != Column::Application)
+        std::abort();
+    if (!orka && (verdict.encryptionFailed || verdict.quotaReached || verdict.accountMoved))
         std::abort();
 }
 
 void classifyEveryWay(const QString& text) {
     for (const bool orka : {false, true}) {
         const ErrorTable& table = orka ? ErrorTables::orka() : ErrorTables::classic();
-        const QString deciding =
-            orka ? ErrorClassifier::beforeSummary(text, ErrorTables::orkaSummaryKey()) : text;
+        const QString summaryKey = orka ? ErrorTables::orkaSummaryKey() : QString();
+        const QString deciding = ErrorClassifier::beforeSummary(ErrorClassifier::trimmed(text), summaryKey);
         if (deciding.size() > text.size())
             std::abort();
         for (Column column : {Column::Daemon, Column::Application})
             for (Source source : {Source::Output, Source::ErrorFile})
                 for (int status : {0, 23})
                     for (bool underMaintenance : {false, true})
-                        checkVerdict(ErrorClassifier::classify(table, column, deciding, status, source,
-                                                               underMaintenance),
-                                     deciding, orka, column, underMaintenance);
+                        for (bool runCancelled : {false, true}) {
+                            const ErrorClassifier::Input input{.text = text,
+                                                               .status = status,
+                                                               .source = source,
+                                                               .underMaintenance = underMaintenance,
+                                                               .runCancelled = runCancelled};
+                            checkVerdict(ErrorClassifier::classify(table, column, input, summaryKey), input,
+                                         deciding, orka, column);
+                        }
     }
 }
 

@@ -28,12 +28,16 @@ public:
     }
     const EngineKind& errorKind() const override { return mKind; }
     const RunProfile& errorProfile() const override { return mProfile; }
-    bool runCancelled() const override { return false; }
+    bool runCancelled() const override { return cancelled; }
     QString toolPath() const override { return "/opt/tool/transfer"; }
     int engineNumber(const NorvaneProcessLib*) const override { return engine; }
     QString errorFilePath(int number) const override { return mErrorFolder + QString("/Err%1").arg(number); }
-    bool handleCancelledAccount(const QString&) override { return false; }
+    bool handleCancelledAccount(const QString&) override {
+        ++accountChecks;
+        return accountRefused;
+    }
     void closeProgressWindow() override { ++windowsClosed; }
+    void stopListsAndEngines() override { ++enginesStopped; }
     void cleanUpRun() override { ++cleanUps; }
     void lookUpMovedAccount() override { ++lookUps; }
     void traceLine(const QString& line) override { traces << line; }
@@ -41,6 +45,9 @@ public:
     void writePermissionDeniedFolders() override {}
 
     int engine = 1;
+    bool cancelled = false;
+    bool accountRefused = false;
+    int accountChecks = 0;
     QString texts[2];
     bool retry[2] = {false, false};
     bool underMaintenance = false;
@@ -50,6 +57,7 @@ public:
     int failures = 0;
     int verificationFailures = 0;
     int windowsClosed = 0;
+    int enginesStopped = 0;
     int cleanUps = 0;
     int lookUps = 0;
     QStringList traces;
@@ -179,6 +187,61 @@ TEST_F(EngineErrorTextTest, MaintenanceInTheErrorFileClearsTheApplicationsRetrie
         EXPECT_EQ(host.retry[0], test.retriesLeft);
         EXPECT_EQ(host.retry[1], test.retriesLeft);
         EXPECT_EQ(host.cleanUps, test.cleanUps);
+    }
+}
+
+// What stops an Orka run is carried out whatever else the text says, also for a cancelled run: an
+// encryption failure closes the window and leaves nothing to keep; a full quota ends the retries
+// and the application stops its engines at once. The application asks about a refused account
+// before anything else; the daemon only for a text it goes on to classify.
+TEST_F(EngineErrorTextTest, StopSignalsAreCarriedOutByEachProgramsHost) {
+    struct Case {
+        const char* name;
+        bool application;
+        bool cancelled;
+        bool accountRefused;
+        QString text;
+        int encryption;
+        bool quotaReached;
+        int enginesStopped;
+        int windowsClosed;
+        int accountChecks;
+        bool retry;
+        bool kept;
+    };
+    const QString quota = "nvorka error: some files could not be transferred due to quota over limit\n";
+    const QString refused = "@ERROR: account has been cancelled\n";
+    const Case cases[] = {
+        {"daemon, encryption", false, false, false, "encryption verification failed\n", 1, false, 0, 1, 0,
+         false, false},
+        {"application, encryption of a cancelled run", true, true, false, "encryption verification failed\n",
+         1, false, 0, 1, 0, false, false},
+        {"daemon, quota", false, false, false, quota, 0, true, 0, 0, 1, false, true},
+        {"application, quota", true, false, false, quota, 0, true, 1, 0, 1, false, true},
+        {"daemon, quota of a cancelled run", false, true, false, quota, 0, true, 0, 0, 0, false, true},
+        {"daemon, refused account", false, false, true, refused, 0, false, 0, 0, 1, false, false},
+        {"daemon, refused account of a cancelled run", false, true, true, refused, 0, false, 0, 0, 0, false,
+         true},
+        {"application, refused account of a cancelled run", true, true, true, refused, 0, false, 0, 0, 1,
+         false, false},
+        {"application, account kept", true, false, false,
+         "nvorka: failed to connect: Connection refused (61)\n", 0, false, 0, 0, 1, true, true},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        RecordingErrorHost host(orka, test.application ? RunProfile::application() : RunProfile::daemon(),
+                                root.path("errors"));
+        host.cancelled = test.cancelled;
+        host.accountRefused = test.accountRefused;
+        writeErrorFile(1, test.text.toUtf8());
+        EngineErrorText(host).fromErrorFile(nullptr);
+        EXPECT_EQ(host.encryption, test.encryption);
+        EXPECT_EQ(host.quotaReached, test.quotaReached);
+        EXPECT_EQ(host.enginesStopped, test.enginesStopped);
+        EXPECT_EQ(host.windowsClosed, test.windowsClosed);
+        EXPECT_EQ(host.accountChecks, test.accountChecks);
+        EXPECT_EQ(host.retry[0], test.retry);
+        EXPECT_EQ(!host.texts[0].isEmpty(), test.kept);
     }
 }
 

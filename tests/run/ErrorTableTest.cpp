@@ -25,6 +25,7 @@ struct Case {
     // application's runs make of the text.
     const char* daemon;
     const char* application;
+    bool runCancelled = false;
 };
 
 QString describe(const ErrorClassifier::Verdict& verdict) {
@@ -37,6 +38,9 @@ QString describe(const ErrorClassifier::Verdict& verdict) {
         {verdict.serverOutOfMemory, "outOfMemory"},
         {verdict.accountMoved, "moved"},
         {verdict.noSpaceLeft, "diskFull"},
+        {verdict.encryptionFailed, "encryption"},
+        {verdict.quotaReached, "quota"},
+        {verdict.stopEngines, "stopEngines"},
         {verdict.clearRetries, "clearRetries"},
     };
     for (const auto& [set, name] : named)
@@ -50,6 +54,23 @@ const QString kOrkaSummary = "nvorka error: some files could not be transferred 
 // Row by row of both kinds' tables, with the exit status a running engine reports (0) and that of
 // an ended one, for each program's column.
 const Case kCases[] = {
+    {"orka encryption failure", Kind::Orka, Source::Output, 0, false,
+     "nvorka error: encryption verification failed Connection refused", "done encryption", "done encryption"},
+    {"orka encryption failure of a cancelled run", Kind::Orka, Source::ErrorFile, 12, false,
+     "\nencryption verification failed\n", "done encryption", "done encryption", true},
+    {"orka quota while running", Kind::Orka, Source::Output, 0, false,
+     "nvorka error: some files could not be transferred due to quota over limit (code 23)", "quota",
+     "quota stopEngines"},
+    {"orka quota skip ends the retries of what follows", Kind::Orka, Source::ErrorFile, 12, false,
+     "[skipped-over limit] /h/a\nnvorka: odd message", "retry quota", "quota stopEngines"},
+    {"orka quota of a cancelled run", Kind::Orka, Source::ErrorFile, 12, false, "[skipped-over limit] /h/a",
+     "quota", "quota stopEngines", true},
+    {"orka text of a cancelled run", Kind::Orka, Source::ErrorFile, 12, false,
+     "nvorka: failed to connect to store: Connection refused (61)", "-", "-", true},
+    {"classic text of a cancelled run", Kind::Classic, Source::ErrorFile, 10, false,
+     "rsync error: error in socket IO (code 10) at clientserver.c(122)", "-", "-", true},
+    {"classic reads no account signals", Kind::Classic, Source::Output, 0, false,
+     "encryption verification failed [skipped-over limit]", "-", "-"},
     {"orka maintenance while running", Kind::Orka, Source::Output, 0, false,
      "@ERROR: account is under maintenance", "cleanUp done maintenance", "cleanUp done maintenance"},
     {"orka maintenance in the error file", Kind::Orka, Source::ErrorFile, 5, false,
@@ -80,7 +101,8 @@ const Case kCases[] = {
      "@ERROR: out of memory Connection refused", "outOfMemory", "outOfMemory"},
     {"orka server memory in the error file", Kind::Orka, Source::ErrorFile, 12, false,
      "@ERROR: out of memory Connection refused", "retry", "outOfMemory"},
-    {"orka quota skip", Kind::Orka, Source::ErrorFile, 23, false, "[skipped-over limit] /h/a", "retry", "-"},
+    {"orka quota skip", Kind::Orka, Source::ErrorFile, 23, false, "[skipped-over limit] /h/a", "retry quota",
+     "quota stopEngines"},
     {"orka unknown text while running", Kind::Orka, Source::Output, 0, false, "nvorka: odd message", "-",
      "-"},
     {"orka unknown text after the end", Kind::Orka, Source::ErrorFile, 12, false, "nvorka: odd message",
@@ -134,8 +156,13 @@ TEST(ErrorTable, EachProgramReadsItsColumnOfTheKindsRows) {
         const char* expected[] = {test.daemon, test.application};
         for (int column = 0; column < 2; ++column) {
             SCOPED_TRACE(profiles[column].name.toStdString());
-            const ErrorClassifier::Verdict verdict = kind.classifyError(
-                test.text, test.status, test.source, test.underMaintenance, profiles[column].errorColumn);
+            const ErrorClassifier::Verdict verdict =
+                kind.classifyError({.text = test.text,
+                                    .status = test.status,
+                                    .source = test.source,
+                                    .underMaintenance = test.underMaintenance,
+                                    .runCancelled = test.runCancelled},
+                                   profiles[column].errorColumn);
             EXPECT_EQ(describe(verdict), QString(expected[column]));
         }
     }

@@ -6,6 +6,7 @@ namespace {
 
 using Action = ErrorRow::Action;
 using Cell = ErrorRow::Cell;
+using Stage = ErrorRow::Stage;
 using Status = ErrorRow::Status;
 using When = ErrorRow::When;
 
@@ -21,6 +22,15 @@ Cell outputOnly(const Action& action) {
 }
 
 const Cell kUnread{};
+
+// Nothing more is done with a text that ends the run at the engine's end or told of an account
+// the program has dealt with already.
+const Action kEncryptionFailed{.verdict = {.done = true, .encryptionFailed = true}};
+const Action kAccountRefused{.verdict = {.done = true}};
+// A full quota is never retried: the daemon's engine end stops the run; the application stops
+// both engines at once.
+const Action kDaemonQuota{.verdict = {.quotaReached = true}, .decides = false};
+const Action kApplicationQuota{.verdict = {.quotaReached = true, .stopEngines = true}, .decides = false};
 
 // The run ends at once when the tool says so while it runs; in its error file the text marks the
 // account and the rows below go on (application) or nothing more is tried (daemon).
@@ -47,6 +57,14 @@ ErrorRow applicationFileMessage(const QString& word) {
 
 ErrorTable makeOrka() {
     return {
+        {.all = {"encryption verification failed"},
+         .stage = Stage::Stop,
+         .columns = {both(kEncryptionFailed), both(kEncryptionFailed)}},
+        {.any = {"some files could not be transferred due to quota over limit", "[skipped-over limit]"},
+         .stage = Stage::Stop,
+         .columns = {both(kDaemonQuota), both(kApplicationQuota)}},
+        {.when = When::AccountRefused, .stage = Stage::Stop, .columns = {kUnread, both(kAccountRefused)}},
+        {.when = When::AccountRefused, .columns = {both(kAccountRefused), kUnread}},
         {.all = {"account is under maintenance"}, .columns = {kUnread, kApplicationMaintenance}},
         diskFull({"No space left on device"}),
         diskFull({"write failed on", "nvorka"}),

@@ -11,7 +11,6 @@ OrkaEngine::OrkaEngine()
                         .takesKeyFile = true,
                         .readsRateFiles = true,
                         .makesThumbnails = true,
-                        .reportsAccountState = true,
                         .takesProxy = true,
                         .ratesAsShare = true,
                         .throttleFileKey = "BandwidthThrottleFilePathForOrka",
