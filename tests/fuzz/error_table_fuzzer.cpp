@@ -41,6 +41,10 @@ void checkVerdict(const ErrorClassifier::Verdict& verdict, const ErrorClassifier
         std::abort();
     if (!orka && (verdict.encryptionFailed || verdict.quotaReached || verdict.accountMoved))
         std::abort();
+    // Only the application names the lines of a text, each at most once, never for one it drops.
+    if (!verdict.messages.isEmpty() &&
+        (column != Column::Application || verdict.done || verdict.messages.size() > deciding.count('\n') + 1))
+        std::abort();
 }
 
 void classifyEveryWay(const QString& text) {

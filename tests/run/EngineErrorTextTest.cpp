@@ -245,6 +245,22 @@ TEST_F(EngineErrorTextTest, StopSignalsAreCarriedOutByEachProgramsHost) {
     }
 }
 
+// The application names the local files its Orka engine could not read or write in its session
+// logs and trace as the text arrives; the daemon leaves them to the end-of-run report.
+TEST_F(EngineErrorTextTest, TheApplicationNamesLocalFileErrorsAtOnce) {
+    const QString text = "nvorka: [/h/b] Path not Found\nnvorka: failed to stat [/h/c]: Permission denied\n";
+    const QStringList named{"Error: /h/b Reason: Path not Found", "Error: /h/c Reason: Permission denied"};
+    for (const bool application : {false, true}) {
+        SCOPED_TRACE(application ? "application" : "daemon");
+        RecordingErrorHost host(orka, application ? RunProfile::application() : RunProfile::daemon(),
+                                root.path("errors"));
+        EngineErrorText(host).fromOutput(text, nullptr);
+        EXPECT_EQ(host.session, application ? named : QStringList());
+        for (const QString& line : named)
+            EXPECT_EQ(host.traces.contains(line), application);
+    }
+}
+
 // The per-file lines of both tools as the session log names them, and the bracketed path the
 // Orka lines carry.
 TEST(FailedFileLines, NameTheFileAndReasonOfEachToolsLine) {

@@ -21,8 +21,8 @@ struct Case {
     // An earlier text of the run found the account under maintenance.
     bool underMaintenance;
     QString text;
-    // The verdict's marks joined by blanks, "-" for none: what the daemon's scheduled run and the
-    // application's runs make of the text.
+    // The verdict's marks joined by blanks, "-" for none, then each message after " | ": what the
+    // daemon's scheduled run and the application's runs make of the text.
     const char* daemon;
     const char* application;
     bool runCancelled = false;
@@ -46,7 +46,8 @@ QString describe(const ErrorClassifier::Verdict& verdict) {
     for (const auto& [set, name] : named)
         if (set)
             marks << name;
-    return marks.isEmpty() ? "-" : marks.join(' ');
+    const QString described = marks.isEmpty() ? "-" : marks.join(' ');
+    return verdict.messages.isEmpty() ? described : described + " | " + verdict.messages.join(" | ");
 }
 
 const QString kOrkaSummary = "nvorka error: some files could not be transferred (code 23) at main.c(1518)\n";
@@ -96,11 +97,28 @@ const Case kCases[] = {
     {"orka password", Kind::Orka, Source::ErrorFile, 5, false,
      "@ERROR: password mismatch\nnvorka error: error (code 5)", "-", "retry"},
     {"orka path not found", Kind::Orka, Source::ErrorFile, 23, false, "nvorka: [/h/a] Path not Found",
-     "retry", "-"},
+     "retry", "- | Error: /h/a Reason: Path not Found"},
+    {"orka full disk names the file", Kind::Orka, Source::ErrorFile, 11, false,
+     "nvorka: write failed on [/h/a]: No space left on device (28)", "retry",
+     "diskFull | Unable to continue restore [/h/a], Reason: Insufficient disk space"},
+    {"orka missing folder names the file", Kind::Orka, Source::Output, 0, false,
+     "nvorka: mkdir [/h/b] failed: No such file or directory (2)", "-",
+     "diskFull | No such file or directory [/h/b]"},
+    {"orka write failure names nothing", Kind::Orka, Source::ErrorFile, 11, false,
+     "nvorka: write failed on [/h/a]: Permission denied", "retry", "diskFull"},
+    {"orka: each line is named by its own row", Kind::Orka, Source::ErrorFile, 23, false,
+     "nvorka: failed to stat [/h/a]: Permission denied (13)\n"
+     "nvorka: [/h/b] Path not Found\n"
+     "nvorka: [/h/c] No such file or directory\n"
+     "@ERROR: out of memory [/h/d]\n"
+     "[skipped-over limit] [/h/e]",
+     "quota",
+     "quota stopEngines | Error: /h/a Reason: Permission denied | "
+     "Error: /h/b Reason: Path not Found | Error: /h/c Reason: No such file or directory"},
     {"orka server memory while running", Kind::Orka, Source::Output, 0, false,
-     "@ERROR: out of memory Connection refused", "outOfMemory", "outOfMemory"},
+     "@ERROR: out of memory Connection refused", "outOfMemory", "retry outOfMemory"},
     {"orka server memory in the error file", Kind::Orka, Source::ErrorFile, 12, false,
-     "@ERROR: out of memory Connection refused", "retry", "outOfMemory"},
+     "@ERROR: out of memory Connection refused", "retry", "retry outOfMemory"},
     {"orka quota skip", Kind::Orka, Source::ErrorFile, 23, false, "[skipped-over limit] /h/a", "retry quota",
      "quota stopEngines"},
     {"orka unknown text while running", Kind::Orka, Source::Output, 0, false, "nvorka: odd message", "-",
@@ -110,7 +128,8 @@ const Case kCases[] = {
     {"orka timeout while running", Kind::Orka, Source::Output, 0, false,
      "nvorka: read error: Operation timed out (60)", "retry", "retry"},
     {"orka failed file", Kind::Orka, Source::ErrorFile, 23, false,
-     "IOERROR [/h/a.txt], : Permission denied (13)\n" + kOrkaSummary, "-", "-"},
+     "IOERROR [/h/a.txt], : Permission denied (13)\n" + kOrkaSummary, "-",
+     "- | Error: /h/a.txt Reason: Permission denied"},
     {"orka moved account", Kind::Orka, Source::ErrorFile, 5, false, "@ERROR: unauthorized user",
      "retry moved", "retry"},
     {"orka moved account under maintenance", Kind::Orka, Source::ErrorFile, 5, true,

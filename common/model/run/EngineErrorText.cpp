@@ -2,6 +2,7 @@
 
 #include "EngineKind.h"
 #include "NorvaneProcessLib.h"
+#include "OnlineLogController.h"
 #include "RunErrorHost.h"
 #include "RunProfile.h"
 #include "tessaryExtension.h"
@@ -80,9 +81,20 @@ Verdict EngineErrorText::verdictFor(NorvaneProcessLib* engine, const QString& te
         mHost.traceLine("ERROR: out of memory from server");
     if (verdict.accountMoved)
         mHost.lookUpMovedAccount();
+    writeMessages(verdict.messages);
     if (verdict.cleanUp)
         mHost.cleanUpRun();
     return verdict;
+}
+
+// Each message goes to the trace, the online log and the run's session logs, written out at once.
+void EngineErrorText::writeMessages(const QStringList& messages) {
+    for (const QString& message : messages) {
+        mHost.traceLine(message);
+        OnlineLogController::SharedOnlineLogController().AppendOperationMessage(message);
+    }
+    if (!messages.isEmpty())
+        mHost.writeSessionLines(messages);
 }
 
 void EngineErrorText::applyRetry(int engine, const QString& working, Source source) {

@@ -24,6 +24,7 @@ private:
     void handle(const QString& text, NorvaneProcessLib* engine, ErrorClassifier::Source source);
     ErrorClassifier::Verdict verdictFor(NorvaneProcessLib* engine, const QString& text,
                                         ErrorClassifier::Source source);
+    void writeMessages(const QStringList& messages);
     void applyRetry(int engine, const QString& working, ErrorClassifier::Source source);
     QString& keptText(int engine);
     static QString engineName(int engine);

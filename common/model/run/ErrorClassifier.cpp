@@ -1,6 +1,7 @@
 #include "ErrorClassifier.h"
 
 #include "ErrorRow.h"
+#include "FailedFileLines.h"
 #include "TSLocalizedString.h"
 
 #include <QStringList>
@@ -61,6 +62,32 @@ bool readStage(const std::vector<ErrorRow>& table, ErrorClassifier::Column colum
     return false;
 }
 
+// The message of the first row with one that matches the line, filled with the line's path.
+std::optional<QString> lineMessage(const std::vector<ErrorRow>& table, ErrorClassifier::Column column,
+                                   const QString& line, const ErrorClassifier::Input& input) {
+    const std::function<bool()> unasked = [] { return false; };
+    for (const ErrorRow& row : table) {
+        const std::optional<ErrorRow::Action>& action = row.action(column, input.source);
+        if (row.stage != Stage::Retry || !action || !action->message ||
+            !row.matches(line, input.status, input.underMaintenance, unasked))
+            continue;
+        const std::optional<QString> path = FailedFileLines::pathInBack(line);
+        if (action->message->isEmpty() || !path)
+            return std::nullopt;
+        return action->message->arg(*path);
+    }
+    return std::nullopt;
+}
+
+QStringList lineMessages(const std::vector<ErrorRow>& table, ErrorClassifier::Column column,
+                         const QString& text, const ErrorClassifier::Input& input) {
+    QStringList messages;
+    for (const QString& line : text.split('\n'))
+        if (const std::optional<QString> message = lineMessage(table, column, line, input))
+            messages << *message;
+    return messages;
+}
+
 } // namespace
 
 Verdict ErrorClassifier::classify(const std::vector<ErrorRow>& table, Column column, const Input& input,
@@ -71,7 +98,10 @@ Verdict ErrorClassifier::classify(const std::vector<ErrorRow>& table, Column col
     const QString text = trimmed(input.text);
     if (input.runCancelled || text.isEmpty())
         return marks;
-    readStage(table, column, Stage::Retry, beforeSummary(text, summaryKey), input, marks);
+    const QString deciding = beforeSummary(text, summaryKey);
+    readStage(table, column, Stage::Retry, deciding, input, marks);
+    if (!marks.done)
+        marks.messages = lineMessages(table, column, deciding, input);
     return marks;
 }
 

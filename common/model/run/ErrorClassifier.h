@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <vector>
@@ -52,6 +53,8 @@ public:
         bool stopEngines = false;
         // Neither engine is retried for what came before.
         bool clearRetries = false;
+        // What the program writes to its logs about the text's lines.
+        QStringList messages = {};
     };
 
     // The rows that stop the run read the whole text; the others only what came before the

@@ -16,6 +16,10 @@ struct ErrorRow {
     struct Action {
         ErrorClassifier::Verdict verdict = {};
         bool decides = true;
+        // Set: each line of the text is also read on its own, and the first such row that
+        // matches a line names it in the program's logs with this message, "%1" the path between
+        // the line's brackets; an empty message or a line without a bracketed path: nothing.
+        std::optional<QString> message = std::nullopt;
     };
     struct Cell {
         std::optional<Action> output = std::nullopt;

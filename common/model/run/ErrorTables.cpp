@@ -45,14 +45,21 @@ const QStringList kOrkaRetryWords{"nvorka error:", "Operation timed out",
                                   "nodename nor servname provided, or not known", "failed to connect",
                                   "Connection refused"};
 
-// A full local disk ends the application's run at its next engine end, never a retry.
-ErrorRow diskFull(const QStringList& words) {
-    return {.all = words, .columns = {kUnread, both(Action{.verdict = {.noSpaceLeft = true}})}};
+// The application's message for a line that names a local file it could not read or write.
+Action applicationMessage(const QString& message, ErrorClassifier::Verdict verdict = {}) {
+    return {.verdict = verdict, .message = message};
 }
 
-// A text about a local file the application reports on its own; no retry.
-ErrorRow applicationFileMessage(const QString& word) {
-    return {.all = {word}, .columns = {kUnread, both(kNoRetry)}};
+const QString kPermissionDenied = QStringLiteral("Error: %1 Reason: Permission denied");
+
+// A full local disk ends the application's run at its next engine end, never a retry.
+ErrorRow diskFull(const QStringList& words, const QString& message) {
+    return {.all = words, .columns = {kUnread, both(applicationMessage(message, {.noSpaceLeft = true}))}};
+}
+
+// A line about a local file the application names in its logs; no retry.
+ErrorRow applicationFileMessage(const QString& word, const QString& message) {
+    return {.all = {word}, .columns = {kUnread, both(applicationMessage(message))}};
 }
 
 ErrorTable makeOrka() {
@@ -66,25 +73,28 @@ ErrorTable makeOrka() {
         {.when = When::AccountRefused, .stage = Stage::Stop, .columns = {kUnread, both(kAccountRefused)}},
         {.when = When::AccountRefused, .columns = {both(kAccountRefused), kUnread}},
         {.all = {"account is under maintenance"}, .columns = {kUnread, kApplicationMaintenance}},
-        diskFull({"No space left on device"}),
-        diskFull({"write failed on", "nvorka"}),
-        diskFull({"nvorka error", "error in file IO"}),
-        diskFull({"mkdir", "failed: No such file or directory"}),
+        diskFull({"No space left on device"},
+                 "Unable to continue restore [%1], Reason: Insufficient disk space"),
+        diskFull({"write failed on", "nvorka"}, QString()),
+        diskFull({"nvorka error", "error in file IO"}, QString()),
+        diskFull({"mkdir", "failed: No such file or directory"}, "No such file or directory [%1]"),
         {.all = {"Permission denied", "nvorka", "failed to stat"},
-         .columns = {both(kNoRetry), both(kNoRetry)}},
+         .columns = {both(kNoRetry), both(applicationMessage(kPermissionDenied))}},
         {.all = {"Permission denied", "nvorka", "failed:"},
-         .columns = {outputOnly(kNoRetry), both(kNoRetry)}},
+         .columns = {outputOnly(kNoRetry), both(applicationMessage(kPermissionDenied))}},
         {.all = {"account is under maintenance"}, .columns = {kDaemonMaintenance, kUnread}},
         {.all = {ProtocolMismatch::text()},
          .columns = {Cell{kNoRetry, Action{.verdict = {.cleanUp = true}}}, kUnread}},
         {.all = {"ERROR:", "password mismatch"}, .columns = {both(kNoRetry), kUnread}},
-        applicationFileMessage("No such file or directory"),
-        applicationFileMessage("Path not Found"),
-        applicationFileMessage("Permission denied"),
+        applicationFileMessage("No such file or directory", "Error: %1 Reason: No such file or directory"),
+        applicationFileMessage("Path not Found", "Error: %1 Reason: Path not Found"),
+        applicationFileMessage("Permission denied", kPermissionDenied),
+        // The application only traces the server's lack of memory; the rows below decide.
         {.all = {"ERROR:", "out of memory"},
          .columns = {outputOnly(Action{.verdict = {.serverOutOfMemory = true}}),
-                     both(Action{.verdict = {.serverOutOfMemory = true}})}},
-        applicationFileMessage("[skipped-over limit]"),
+                     both(Action{
+                         .verdict = {.serverOutOfMemory = true}, .decides = false, .message = QString()})}},
+        applicationFileMessage("[skipped-over limit]", QString()),
         {.none = kOrkaRetryWords, .status = Status::Zero, .columns = {both(kNoRetry), both(kNoRetry)}},
         {.any = kFileFailures, .columns = {both(kNoRetry), both(kNoRetry)}},
         // The account may live on another server now: the daemon looks it up and still retries.
