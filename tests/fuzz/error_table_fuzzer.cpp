@@ -72,9 +72,11 @@ void classifyEveryWay(const QString& text) {
 
 void readLines(const QString& text) {
     for (const QString& line : text.split('\n')) {
-        for (const std::optional<QString>& report :
-             {FailedFileLines::classicReport(line), FailedFileLines::orkaReport(line)})
-            if (report && !report->startsWith(QLatin1String("Error: ")))
+        for (const std::optional<FailedFileLines::FailedFile>& file :
+             {FailedFileLines::classicFile(line, Column::Daemon),
+              FailedFileLines::classicFile(line, Column::Application), FailedFileLines::orkaFile(line)})
+            if (file &&
+                (file->path.size() > line.size() || !file->report().startsWith(QLatin1String("Error: "))))
                 std::abort();
         if (const std::optional<QString> path = FailedFileLines::pathInBack(line);
             path && path->size() > line.size())
@@ -82,7 +84,8 @@ void readLines(const QString& text) {
         if (const std::optional<QString> path = FailedFileLines::verificationFailedPath(line);
             path && path->size() > line.size())
             std::abort();
-        FailedFileLines::isFailedFileLine(line);
+        FailedFileLines::marksOf(line, Column::Daemon);
+        FailedFileLines::marksOf(line, Column::Application);
     }
 }
 

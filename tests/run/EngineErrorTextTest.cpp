@@ -261,35 +261,129 @@ TEST_F(EngineErrorTextTest, TheApplicationNamesLocalFileErrorsAtOnce) {
     }
 }
 
-// The per-file lines of both tools as the session log names them, and the bracketed path the
-// Orka lines carry.
-TEST(FailedFileLines, NameTheFileAndReasonOfEachToolsLine) {
+// The end-of-run report of each program over the same kept text: the daemon counts the lines
+// that name one file and names each line; the application counts every error line, notes
+// maintenance (which spares the run its failed-transfer mark) and names each file once.
+TEST_F(EngineErrorTextTest, EachProgramsReportCountsAndNamesItsOwnWay) {
     struct Case {
         const char* name;
-        QString line;
-        std::optional<QString> classic;
-        std::optional<QString> orka;
-        std::optional<QString> pathInBack;
+        bool application;
+        bool orka;
+        int failures;
+        bool errorInTransfer;
+        bool underMaintenance;
+        QStringList session;
+        // The report's lines are traced too.
+        bool traced;
+        QStringList traces;
     };
+    const QString classicText = "@ERROR: account is under maintenance\n"
+                                "SFERROR: \"/h/a\",\"No such file\"\n"
+                                "SFERROR: \"/h/a\",\"Permission denied\"\n"
+                                "rsync: link_stat \"/h/b\" failed: No such file or directory (2)\n"
+                                "rsync error: some files could not be transferred (code 23)\n";
+    const QString orkaText = "IOERROR [/h/a], : Permission denied (13)\n"
+                             "IOERROR [/h/a], : Permission denied (13) again\n"
+                             "nvorka error: some files could not be transferred (code 23)\n";
     const Case cases[] = {
-        {"orka line", "IOERROR [/Users/alice/x.txt], : Permission denied (13)", std::nullopt,
-         "Error: /Users/alice/x.txt Reason: Permission denied (13)", "/Users/alice/x.txt"},
-        {"orka path holding brackets", "IOERROR [/h/[a]/b], : gone", std::nullopt,
-         "Error: /h/[a]/b Reason: gone", "/h/[a]/b"},
-        {"orka line without a reason", "IOERROR [/h/a]", std::nullopt, std::nullopt, "/h/a"},
-        {"orka brackets backwards", "IOERROR ]/h/a[, : gone", std::nullopt, std::nullopt, std::nullopt},
-        {"orka line not at its start", " IOERROR [/h/a], : gone", std::nullopt, std::nullopt, "/h/a"},
-        {"no brackets", "IOERROR /h/a, : gone", std::nullopt, std::nullopt, std::nullopt},
-        {"classic line", "SFERROR: \"/Users/alice/x.txt\",\"Permission denied\"",
-         "Error: \"/Users/alice/x.txt Permission denied\"", std::nullopt, std::nullopt},
-        {"classic line with an empty reason", "SFERROR: \"/h/a\",\"", std::nullopt, std::nullopt,
-         std::nullopt},
-        {"classic line of nine characters", "SFERROR: ", std::nullopt, std::nullopt, std::nullopt},
+        {"daemon, classic",
+         false,
+         false,
+         3,
+         true,
+         false,
+         {"Error: \"/h/a No such file\"", "Error: \"/h/a Permission denied\""},
+         true,
+         {"Exit of parseError  "}},
+        {"application, classic",
+         true,
+         false,
+         4,
+         false,
+         true,
+         {"Error: \"/h/a \"No such file\""},
+         false,
+         {"Start of parseError  ", "End of parseError  "}},
+        {"daemon, orka",
+         false,
+         true,
+         2,
+         true,
+         false,
+         {"Error: /h/a Reason: Permission denied (13)", "Error: /h/a Reason: Permission denied (13) again"},
+         true,
+         {"Exit of parseError  "}},
+        {"application, orka",
+         true,
+         true,
+         3,
+         true,
+         false,
+         {"Error: /h/a Reason: Permission denied (13)"},
+         false,
+         {"Start of parseError  ", "End of parseError  "}},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
-        EXPECT_EQ(FailedFileLines::classicReport(test.line), test.classic);
-        EXPECT_EQ(FailedFileLines::orkaReport(test.line), test.orka);
+        RecordingErrorHost host(test.orka ? static_cast<const EngineKind&>(orka) : classic,
+                                test.application ? RunProfile::application() : RunProfile::daemon(),
+                                root.path("errors"));
+        host.texts[1] = test.orka ? orkaText : classicText;
+        RunErrorReport(host).write();
+        EXPECT_EQ(host.failures, test.failures);
+        EXPECT_EQ(host.errorInTransfer, test.errorInTransfer);
+        EXPECT_EQ(host.underMaintenance, test.underMaintenance);
+        EXPECT_EQ(host.session, test.session);
+        for (const QString& line : test.session)
+            EXPECT_EQ(host.traces.contains(line), test.traced);
+        for (const QString& line : test.traces)
+            EXPECT_TRUE(host.traces.contains(line)) << line.toStdString();
+    }
+}
+
+std::optional<QString> reportOf(const std::optional<FailedFileLines::FailedFile>& file) {
+    return file ? std::optional<QString>(file->report()) : std::nullopt;
+}
+
+// The per-file lines of both tools as each program's session log names them, and the bracketed
+// path the Orka lines carry. The programs split a classic line at different quotes; the
+// application names no source that vanished during the run.
+TEST(FailedFileLines, NameTheFileAndReasonOfEachToolsLine) {
+    using Column = ErrorClassifier::Column;
+    struct Case {
+        const char* name;
+        QString line;
+        std::optional<QString> classicDaemon;
+        std::optional<QString> classicApplication;
+        std::optional<QString> orka;
+        std::optional<QString> pathInBack;
+    };
+    const std::nullopt_t none = std::nullopt;
+    const Case cases[] = {
+        {"orka line", "IOERROR [/Users/alice/x.txt], : Permission denied (13)", none, none,
+         "Error: /Users/alice/x.txt Reason: Permission denied (13)", "/Users/alice/x.txt"},
+        {"orka path holding brackets", "IOERROR [/h/[a]/b], : gone", none, none,
+         "Error: /h/[a]/b Reason: gone", "/h/[a]/b"},
+        {"orka line without a reason", "IOERROR [/h/a]", none, none, none, "/h/a"},
+        {"orka brackets backwards", "IOERROR ]/h/a[, : gone", none, none, none, none},
+        {"orka line not at its start", " IOERROR [/h/a], : gone", none, none, none, "/h/a"},
+        {"no brackets", "IOERROR /h/a, : gone", none, none, none, none},
+        {"classic line", "SFERROR: \"/Users/alice/x.txt\",\"Permission denied\"",
+         "Error: \"/Users/alice/x.txt Permission denied\"",
+         "Error: \"/Users/alice/x.txt \"Permission denied\"", none, none},
+        {"classic line with an empty reason", "SFERROR: \"/h/a\",\"", none, "Error: \"/h/a \"", none, none},
+        {"classic line split at a quote and comma only", "SFERROR: \"/h/a\",reason", none,
+         "Error: \"/h/a reason", none, none},
+        {"classic line of nine characters", "SFERROR: ", none, none, none, none},
+        {"classic vanished source", "rsync: link_stat \"/h/a\",\"failed: No such file or directory (2)",
+         "Error: nk_stat \"/h/a failed: No such file or directory (2)", none, none, none},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        EXPECT_EQ(reportOf(FailedFileLines::classicFile(test.line, Column::Daemon)), test.classicDaemon);
+        EXPECT_EQ(reportOf(FailedFileLines::classicFile(test.line, Column::Application)),
+                  test.classicApplication);
+        EXPECT_EQ(reportOf(FailedFileLines::orkaFile(test.line)), test.orka);
         EXPECT_EQ(FailedFileLines::pathInBack(test.line), test.pathInBack);
     }
 }

@@ -3,6 +3,7 @@
 #include "EngineStart.h"
 #include "ErrorClassifier.h"
 #include "ErrorRow.h"
+#include "FailedFileLines.h"
 
 #include <QProcessEnvironment>
 #include <QStringList>
@@ -59,7 +60,9 @@ public:
     ErrorClassifier::Verdict classifyError(const ErrorClassifier::Input& input,
                                            ErrorClassifier::Column column) const;
     virtual const ErrorTable& errorTable() const = 0;
-    virtual std::optional<QString> failedFileReport(const QString& line) const = 0;
+    // The file and reason a failed-file line of the kept text names, as the program reads it.
+    virtual std::optional<FailedFileLines::FailedFile> failedFile(const QString& line,
+                                                                  ErrorClassifier::Column column) const = 0;
 
     virtual void firstStart(EngineStarts& starts, int engine, const QString& list) const = 0;
     virtual void shareLoad(EngineStarts& starts, NorvaneProcessLib* engine) const = 0;
