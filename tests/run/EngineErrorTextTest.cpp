@@ -111,8 +111,8 @@ QByteArray everyByte() {
     return repeated(bytes, 64);
 }
 
-// Error files of any size and encoding are read, classified and counted without a crash; a
-// missing or empty one changes nothing, and one that is not UTF-8 text is dropped whole.
+// Error files of any size and encoding are read, classified and counted by either program without
+// a crash; a missing or empty one changes nothing, and one that is not UTF-8 text is dropped whole.
 TEST_F(EngineErrorTextTest, ErrorFilesOfAnySizeOrEncodingAreCountedNeverFatal) {
     const QByteArray ioError = "IOERROR [/h/a.txt], : Permission denied (13)\n";
     const BadInput inputs[] = {
@@ -133,24 +133,27 @@ TEST_F(EngineErrorTextTest, ErrorFilesOfAnySizeOrEncodingAreCountedNeverFatal) {
         {"a line of 1 MB", "IOERROR [" + QByteArray(1 << 20, 'p') + "], : " + QByteArray(16, 'r') + "\n",
          true, 1, true},
         {"a bracket pair backwards", "IOERROR ]/h/a[, : Permission denied\n", true, 1, false},
+        {"24 MB of one failed file", repeated(ioError, 24 * 1024 * 1024 / ioError.size()), true, 1, true},
     };
-    for (const BadInput& input : inputs) {
-        SCOPED_TRACE(input.name);
-        RecordingErrorHost host(orka, RunProfile::daemon(), root.path("errors"));
-        QFile::remove(root.path("errors/Err1"));
-        if (input.bytes)
-            writeErrorFile(1, *input.bytes);
-        EngineErrorText(host).fromErrorFile(nullptr);
-        RunErrorReport(host).write();
-        EXPECT_EQ(host.texts[0].isEmpty(), !input.kept);
-        EXPECT_TRUE(host.texts[1].isEmpty());
-        if (input.failures >= 0)
-            EXPECT_EQ(host.failures, input.failures);
-        else
-            EXPECT_EQ(host.failures, input.bytes->count('\n'));
-        EXPECT_EQ(host.errorInTransfer, host.failures > 0);
-        EXPECT_EQ(!host.session.isEmpty(), input.named);
-    }
+    for (const BadInput& input : inputs)
+        for (const RunProfile& profile : {RunProfile::daemon(), RunProfile::application()}) {
+            SCOPED_TRACE(input.name);
+            SCOPED_TRACE(profile.name.toStdString());
+            RecordingErrorHost host(orka, profile, root.path("errors"));
+            QFile::remove(root.path("errors/Err1"));
+            if (input.bytes)
+                writeErrorFile(1, *input.bytes);
+            EngineErrorText(host).fromErrorFile(nullptr);
+            RunErrorReport(host).write();
+            EXPECT_EQ(host.texts[0].isEmpty(), !input.kept);
+            EXPECT_TRUE(host.texts[1].isEmpty());
+            if (input.failures >= 0)
+                EXPECT_EQ(host.failures, input.failures);
+            else
+                EXPECT_EQ(host.failures, input.bytes->count('\n'));
+            EXPECT_EQ(host.errorInTransfer, host.failures > 0);
+            EXPECT_EQ(!host.session.isEmpty(), input.named);
+        }
 }
 
 // The application keeps going through the rows below when its error file tells of maintenance:

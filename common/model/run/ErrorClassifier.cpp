@@ -4,6 +4,7 @@
 #include "FailedFileLines.h"
 #include "TSLocalizedString.h"
 
+#include <QSet>
 #include <QStringList>
 
 #include <initializer_list>
@@ -79,12 +80,18 @@ std::optional<QString> lineMessage(const std::vector<ErrorRow>& table, ErrorClas
     return std::nullopt;
 }
 
+// A line repeated in the text (the same file retried) is named once.
 QStringList lineMessages(const std::vector<ErrorRow>& table, ErrorClassifier::Column column,
                          const QString& text, const ErrorClassifier::Input& input) {
     QStringList messages;
-    for (const QString& line : text.split('\n'))
+    QSet<QString> seen;
+    for (const QString& line : text.split('\n')) {
+        if (seen.contains(line))
+            continue;
+        seen.insert(line);
         if (const std::optional<QString> message = lineMessage(table, column, line, input))
             messages << *message;
+    }
     return messages;
 }
 

@@ -7,8 +7,6 @@
 
 #include <QSet>
 
-#include <algorithm>
-
 namespace {
 
 using FailedFile = FailedFileLines::FailedFile;
@@ -33,9 +31,10 @@ QString RunErrorReport::wholeText(const ReportForm& form) {
 // named once waits for the end of the text.
 void RunErrorReport::name(const FailedFile& file, const ReportForm& form) {
     if (form.namesEachFileOnce) {
-        const auto samePath = [&file](const FailedFile& named) { return named.path == file.path; };
-        if (std::none_of(mNamedOnce.begin(), mNamedOnce.end(), samePath))
+        if (!mNamedPaths.contains(file.path)) {
+            mNamedPaths.insert(file.path);
             mNamedOnce.push_back(file);
+        }
         return;
     }
     const QString report = file.report();
@@ -72,6 +71,7 @@ void RunErrorReport::write() {
     traceUnlessEmpty(mHost, form.startTrace);
     mSession.clear();
     mNamedOnce.clear();
+    mNamedPaths.clear();
     const QString whole = wholeText(form);
     if (!whole.isEmpty()) {
         mHost.traceLine(form.wholeTextTrace.arg(whole));

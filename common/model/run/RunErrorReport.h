@@ -2,6 +2,7 @@
 
 #include "FailedFileLines.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -25,4 +26,5 @@ private:
     RunErrorHost& mHost;
     QStringList mSession;
     std::vector<FailedFileLines::FailedFile> mNamedOnce;
+    QSet<QString> mNamedPaths;
 };
