@@ -98,6 +98,8 @@ const Case kCases[] = {
      "@ERROR: password mismatch\nnvorka error: error (code 5)", "-", "retry"},
     {"orka path not found", Kind::Orka, Source::ErrorFile, 23, false, "nvorka: [/h/a] Path not Found",
      "retry", "- | Error: /h/a Reason: Path not Found"},
+    {"orka path with its brackets backwards names nothing", Kind::Orka, Source::ErrorFile, 23, false,
+     "nvorka: ]/h/a[ Path not Found", "retry", "-"},
     {"orka full disk names the file", Kind::Orka, Source::ErrorFile, 11, false,
      "nvorka: write failed on [/h/a]: No space left on device (28)", "retry",
      "diskFull | Unable to continue restore [/h/a], Reason: Insufficient disk space"},
