@@ -264,6 +264,62 @@ TEST_F(EngineErrorTextTest, TheApplicationNamesLocalFileErrorsAtOnce) {
     }
 }
 
+// Each program traces an error text in its own words and names the classic tool its own way in a
+// text from standard error; both name it by its path in a text from the error file.
+TEST_F(EngineErrorTextTest, EachProgramTracesTheTextInItsOwnWords) {
+    struct Case {
+        const char* name;
+        bool application;
+        bool fromFile;
+        QStringList traces;
+    };
+    const QString text = "rsync: send \"/h/a\" failed: Connection reset by peer (104)";
+    const Case cases[] = {
+        {"daemon, standard error",
+         false,
+         false,
+         {"Start of getError:  ",
+          "Engine two encountered an error  - (/opt/tool/transfer: send \"/h/a\" failed: Connection reset by "
+          "peer (104))",
+          "End of getError In NorvaneforMacController"}},
+        {"application, standard error",
+         true,
+         false,
+         {"Start of getError", "ERROR : " + text,
+          "Mac: Engine two encountered an error  - (Norvane_Int_001: send \"/h/a\" failed: Connection reset "
+          "by "
+          "peer (104)) ",
+          "End of getError  "}},
+        {"daemon, error file",
+         false,
+         true,
+         {"Engine two encountered an error  - (/opt/tool/transfer: send \"/h/a\" failed: Connection reset by "
+          "peer (104))",
+          "End of parseErrorFileforEngine  "}},
+        {"application, error file",
+         true,
+         true,
+         {"Start of parseErrorFileforEngine  ",
+          "Mac: Engine two encountered an error  - (/opt/tool/transfer: send \"/h/a\" failed: Connection "
+          "reset "
+          "by peer (104)) ",
+          "End of parseErrorFileforEngine  "}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        RecordingErrorHost host(classic, test.application ? RunProfile::application() : RunProfile::daemon(),
+                                root.path("errors"));
+        host.engine = 2;
+        if (test.fromFile) {
+            writeErrorFile(2, text.toUtf8());
+            EngineErrorText(host).fromErrorFile(nullptr);
+        } else {
+            EngineErrorText(host).fromOutput(text, nullptr);
+        }
+        EXPECT_EQ(host.traces, test.traces);
+    }
+}
+
 // The end-of-run report of each program over the same kept text: the daemon counts the lines
 // that name one file and names each line; the application counts every error line, notes
 // maintenance (which spares the run its failed-transfer mark) and names each file once.

@@ -20,12 +20,57 @@ void appendLine(QString& kept, const QString& text) {
         kept += '\n';
 }
 
+// The traces each program writes about an error text, "%1" the engine's name and "%2" the text
+// where they name them; an empty one is not written.
+struct Traces {
+    QString outputStart;
+    QString outputText;
+    QString outputEnd;
+    QString fileStart;
+    QString fileEnd;
+    QString engineText;
+    QString retryText;
+    // The name that stands for the classic tool in a text from standard error; empty: the
+    // tool's path, as for its error file.
+    QString outputToolName;
+};
+
+const Traces kTraces[] = {
+    {.outputStart = "Start of getError:  ",
+     .outputText = QString(),
+     .outputEnd = "End of getError In NorvaneforMacController",
+     .fileStart = QString(),
+     .fileEnd = "End of parseErrorFileforEngine  ",
+     .engineText = "Engine %1 encountered an error  - (%2)",
+     .retryText = "Engine %1 encountered an error  - (%2) ",
+     .outputToolName = QString()},
+    {.outputStart = "Start of getError",
+     .outputText = "ERROR : %2",
+     .outputEnd = "End of getError  ",
+     .fileStart = "Start of parseErrorFileforEngine  ",
+     .fileEnd = "End of parseErrorFileforEngine  ",
+     .engineText = "Mac: Engine %1 encountered an error  - (%2) ",
+     .retryText = QString(),
+     .outputToolName = "Norvane_Int_001"},
+};
+
+const Traces& tracesOf(const RunErrorHost& host) {
+    return kTraces[host.errorProfile().errorColumn == ErrorClassifier::Column::Application ? 1 : 0];
+}
+
 } // namespace
 
+void EngineErrorText::trace(const QString& line, int engine, const QString& text) {
+    if (!line.isEmpty())
+        mHost.traceLine(QString(line).replace("%1", engineName(engine)).replace("%2", text));
+}
+
 void EngineErrorText::fromOutput(const QString& text, NorvaneProcessLib* engine) {
-    mHost.traceLine("Start of getError:  ");
+    const int number = mHost.engineNumber(engine);
+    trace(tracesOf(mHost).outputStart, number, text);
+    trace(tracesOf(mHost).outputText, number, text);
     handle(text, engine, Source::Output);
-    mHost.traceLine("End of getError In NorvaneforMacController");
+    trace(tracesOf(mHost).outputEnd, number, text);
 }
 
 void EngineErrorText::fromErrorFile(NorvaneProcessLib* engine) {
@@ -33,8 +78,10 @@ void EngineErrorText::fromErrorFile(NorvaneProcessLib* engine) {
         tessaryExtension::loadStringFromFile(mHost.errorFilePath(mHost.engineNumber(engine)));
     if (text.isEmpty())
         return;
+    const int number = mHost.engineNumber(engine);
+    trace(tracesOf(mHost).fileStart, number, text);
     handle(text, engine, Source::ErrorFile);
-    mHost.traceLine("End of parseErrorFileforEngine  ");
+    trace(tracesOf(mHost).fileEnd, number, text);
 }
 
 void EngineErrorText::keep(const QString& text, NorvaneProcessLib* engine) {
@@ -103,7 +150,7 @@ void EngineErrorText::applyRetry(int engine, const QString& working, Source sour
         return;
     (engine == 1 ? fields.engineOneRetry : fields.engineTwoRetry) = true;
     if (source == Source::Output)
-        mHost.traceLine(QString("Engine %1 encountered an error  - (%2) ").arg(engineName(engine), working));
+        trace(tracesOf(mHost).retryText, engine, working);
 }
 
 void EngineErrorText::handle(const QString& text, NorvaneProcessLib* engine, Source source) {
@@ -111,12 +158,16 @@ void EngineErrorText::handle(const QString& text, NorvaneProcessLib* engine, Sou
     if (verdict.done)
         return;
     const int number = mHost.engineNumber(engine);
-    // The traces and the kept text name the tool by its path, not by the word it calls itself.
+    // The traces and the kept text name the tool by its path or the program's name for it, not by
+    // the word it calls itself.
+    const QString& outputName = tracesOf(mHost).outputToolName;
     const QString working =
-        QString(text).replace(mHost.errorKind().toolWord(), mHost.toolPath(), Qt::CaseInsensitive);
+        source == Source::Output && !outputName.isEmpty()
+            ? QString(text).replace("rsync", outputName, Qt::CaseInsensitive)
+            : QString(text).replace(mHost.errorKind().toolWord(), mHost.toolPath(), Qt::CaseInsensitive);
     if (verdict.retry)
         applyRetry(number, working, source);
     if (source == Source::ErrorFile || working.contains(kVerificationFailed))
         appendLine(keptText(number), working);
-    mHost.traceLine(QString("Engine %1 encountered an error  - (%2)").arg(engineName(number), working));
+    trace(tracesOf(mHost).engineText, number, working);
 }

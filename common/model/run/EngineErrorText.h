@@ -21,6 +21,7 @@ public:
     void keep(const QString& text, NorvaneProcessLib* engine);
 
 private:
+    void trace(const QString& line, int engine, const QString& text);
     void handle(const QString& text, NorvaneProcessLib* engine, ErrorClassifier::Source source);
     ErrorClassifier::Verdict verdictFor(NorvaneProcessLib* engine, const QString& text,
                                         ErrorClassifier::Source source);
