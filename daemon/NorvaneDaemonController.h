@@ -326,6 +326,7 @@ private:
     bool loadExclusionsForRun();
     void prepareScheduleProcessFolder();
     friend class DaemonRunHost;
+    friend class DaemonErrorHost;
     void finishFileListWriting(FileListWalk::Outcome outcome, int fileCount, int listsWritten);
     void endWriterForCancel(const char* retryTrace, int fileCount);
     void stopWriterForQuota(int fileCount);

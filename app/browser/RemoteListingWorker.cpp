@@ -2,6 +2,7 @@
 
 #include "ClearKeyFile.h"
 #include "PathTemplate.h"
+#include "ProtocolMismatch.h"
 #include "RemoteListingData.h"
 #include "RemotePaths.h"
 #include "TSLogger.h"
@@ -19,7 +20,6 @@ constexpr int kPauseStepMs = 50;
 // The tool's first two lines are headers.
 constexpr qsizetype kHeaderLines = 2;
 constexpr qsizetype kLongestTracedName = 200;
-const QString kProtocolMismatch = QStringLiteral("@ERROR: protocol version mismatch");
 
 // False when the job was cancelled meanwhile.
 bool pause(const RemoteWorkerState& state) {
@@ -42,7 +42,7 @@ RemoteListingJob::Outcome outcomeOfError(const QString& error) {
         return RemoteListingJob::Outcome::KeyFailure;
     if (error.contains(OrkaQuotaCheck::kMaintenance))
         return RemoteListingJob::Outcome::Maintenance;
-    if (error.contains(kProtocolMismatch))
+    if (ProtocolMismatch::isIn(error))
         return RemoteListingJob::Outcome::ProtocolMismatch;
     return RemoteListingJob::Outcome::TransportFailure;
 }

@@ -3,6 +3,7 @@
 #include "ClearKeyFile.h"
 #include "FileTransferRateData.h"
 #include "NVCommandExcecuter.h"
+#include "ProtocolMismatch.h"
 #include "RateTexts.h"
 #include "TSLogger.h"
 #include "TSSYNCParser.h"
@@ -112,7 +113,7 @@ void DataTransferRateController::finish(const Outcome& outcome, bool download) {
         alert = QStringLiteral("Your account is under maintenance. Try later.");
     else if (outcome.error.contains(QLatin1String("encryption verification failed")))
         alert = QStringLiteral("Enter a valid encryption Key");
-    else if (outcome.error.contains(QLatin1String("@ERROR: protocol version mismatch")))
+    else if (ProtocolMismatch::isIn(outcome.error))
         alert = QStringLiteral(
             "You are currently using an older version of the application. Download and install "
             "the latest version");

@@ -1,6 +1,7 @@
 #include "OrkaQuotaCheck.h"
 
 #include "NVCommandExcecuter.h"
+#include "ProtocolMismatch.h"
 #include "ProxyController.h"
 #include "QuotaHandlerData.h"
 #include "TSLocalizedString.h"
@@ -97,7 +98,7 @@ OrkaQuotaCheck::Result OrkaQuotaCheck::run(const Account& account, const QString
     const QString output = runTool(runner, account, quotaArguments(account, keyFile), &error);
     if (!error.isEmpty()) {
         TSLogger::logInteractiveTrace("Error in calculateQuota: " + error.left(1000).trimmed());
-        result.protocolMismatch = error.contains(QLatin1String("@ERROR: protocol version mismatch"));
+        result.protocolMismatch = ProtocolMismatch::isIn(error);
         if (error.contains(kMaintenance))
             result.error = kMaintenance;
         else if (error.contains(kKeyFailure))

@@ -8,6 +8,7 @@
 #include "LoginDetails.h"
 #include "OrkaEngine.h"
 #include "PrivateFolder.h"
+#include "ProtocolMismatch.h"
 #include "QuotaFile.h"
 #include "ServerLookupReply.h"
 #include "ServerOverride.h"
@@ -184,7 +185,7 @@ bool NorvaneDaemonController::isOrkaLoginSuccess() {
     for (const QString& line : lines)
         if (line.startsWith(QLatin1String("connection established")))
             return true;
-    if (text.contains("@ERROR: protocol version mismatch")) {
+    if (ProtocolMismatch::isIn(text)) {
         const QString message =
             "You are currently using an older version of the application. Download and install the latest "
             "version from " +

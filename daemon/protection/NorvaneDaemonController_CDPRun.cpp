@@ -8,6 +8,7 @@
 #include "LoginDetails.h"
 #include "OnlineLogController.h"
 #include "PrivateFolder.h"
+#include "ProtocolMismatch.h"
 #include "QuotaFile.h"
 #include "TSLocalizedString.h"
 #include "TSLogger.h"
@@ -148,7 +149,7 @@ void NorvaneDaemonController::refuseCDPAccount() {
         logToTraceAndSessions(
             QString("Failed to login to '%1' account. Reason: Your account is under maintenance")
                 .arg(gNorvaneUserName));
-    } else if (answer.contains("@ERROR: protocol version mismatch")) {
+    } else if (ProtocolMismatch::isIn(answer)) {
         logToTraceAndSessions(
             "You are currently using an older version of the application. Download and install "
             "the latest version from " +

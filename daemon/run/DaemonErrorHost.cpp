@@ -52,6 +52,11 @@ void DaemonErrorHost::closeProgressWindow() {
     mController.closeBackupProgressWindow();
 }
 
+void DaemonErrorHost::stopListsAndEngines() {
+    mController.mFilesEnumerationDone = true;
+    mController.stopRunningEngines();
+}
+
 void DaemonErrorHost::cleanUpRun() {
     mController.cleanUpSection();
 }

@@ -19,6 +19,7 @@ public:
     QString errorFilePath(int engine) const override;
     bool handleCancelledAccount(const QString& text) override;
     void closeProgressWindow() override;
+    void stopListsAndEngines() override;
     void cleanUpRun() override;
     void lookUpMovedAccount() override;
     void traceLine(const QString& line) override;

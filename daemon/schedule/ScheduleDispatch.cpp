@@ -6,6 +6,7 @@
 #include "LoginDetails.h"
 #include "NorvaneDaemonController.h"
 #include "PathTemplate.h"
+#include "ProtocolMismatch.h"
 #include "QuotaFile.h"
 #include "ScheduleJobs.h"
 #include "SchedulesArchive.h"
@@ -341,7 +342,7 @@ void ScheduleDispatch::refuseScheduleForFailedAccountCheck(const NorvaneSchedule
         mController.pathForApplicationFile(DaemonFileIndex::kSchedulerLoginInfo));
     if (output.contains(QLatin1String("account is under maintenance")))
         refuseScheduleForMaintenance(item);
-    else if (output.contains(QLatin1String("@ERROR: protocol version mismatch")))
+    else if (ProtocolMismatch::isIn(output))
         refuseScheduleForOldVersion(item);
     else if (output.contains(QLatin1String("@ERROR: account has been cancelled")))
         refuseScheduleForCancelledAccount(item);

@@ -21,10 +21,11 @@ struct Case {
     // An earlier text of the run found the account under maintenance.
     bool underMaintenance;
     QString text;
-    // The verdict's marks joined by blanks, "-" for none: what the daemon's scheduled run and the
-    // application's runs make of the text.
+    // The verdict's marks joined by blanks, "-" for none, then each message after " | ": what the
+    // daemon's scheduled run and the application's runs make of the text.
     const char* daemon;
     const char* application;
+    bool runCancelled = false;
 };
 
 QString describe(const ErrorClassifier::Verdict& verdict) {
@@ -37,12 +38,16 @@ QString describe(const ErrorClassifier::Verdict& verdict) {
         {verdict.serverOutOfMemory, "outOfMemory"},
         {verdict.accountMoved, "moved"},
         {verdict.noSpaceLeft, "diskFull"},
+        {verdict.encryptionFailed, "encryption"},
+        {verdict.quotaReached, "quota"},
+        {verdict.stopEngines, "stopEngines"},
         {verdict.clearRetries, "clearRetries"},
     };
     for (const auto& [set, name] : named)
         if (set)
             marks << name;
-    return marks.isEmpty() ? "-" : marks.join(' ');
+    const QString described = marks.isEmpty() ? "-" : marks.join(' ');
+    return verdict.messages.isEmpty() ? described : described + " | " + verdict.messages.join(" | ");
 }
 
 const QString kOrkaSummary = "nvorka error: some files could not be transferred (code 23) at main.c(1518)\n";
@@ -50,6 +55,23 @@ const QString kOrkaSummary = "nvorka error: some files could not be transferred 
 // Row by row of both kinds' tables, with the exit status a running engine reports (0) and that of
 // an ended one, for each program's column.
 const Case kCases[] = {
+    {"orka encryption failure", Kind::Orka, Source::Output, 0, false,
+     "nvorka error: encryption verification failed Connection refused", "done encryption", "done encryption"},
+    {"orka encryption failure of a cancelled run", Kind::Orka, Source::ErrorFile, 12, false,
+     "\nencryption verification failed\n", "done encryption", "done encryption", true},
+    {"orka quota while running", Kind::Orka, Source::Output, 0, false,
+     "nvorka error: some files could not be transferred due to quota over limit (code 23)", "quota",
+     "quota stopEngines"},
+    {"orka quota skip ends the retries of what follows", Kind::Orka, Source::ErrorFile, 12, false,
+     "[skipped-over limit] /h/a\nnvorka: odd message", "retry quota", "quota stopEngines"},
+    {"orka quota of a cancelled run", Kind::Orka, Source::ErrorFile, 12, false, "[skipped-over limit] /h/a",
+     "quota", "quota stopEngines", true},
+    {"orka text of a cancelled run", Kind::Orka, Source::ErrorFile, 12, false,
+     "nvorka: failed to connect to store: Connection refused (61)", "-", "-", true},
+    {"classic text of a cancelled run", Kind::Classic, Source::ErrorFile, 10, false,
+     "rsync error: error in socket IO (code 10) at clientserver.c(122)", "-", "-", true},
+    {"classic reads no account signals", Kind::Classic, Source::Output, 0, false,
+     "encryption verification failed [skipped-over limit]", "-", "-"},
     {"orka maintenance while running", Kind::Orka, Source::Output, 0, false,
      "@ERROR: account is under maintenance", "cleanUp done maintenance", "cleanUp done maintenance"},
     {"orka maintenance in the error file", Kind::Orka, Source::ErrorFile, 5, false,
@@ -75,12 +97,32 @@ const Case kCases[] = {
     {"orka password", Kind::Orka, Source::ErrorFile, 5, false,
      "@ERROR: password mismatch\nnvorka error: error (code 5)", "-", "retry"},
     {"orka path not found", Kind::Orka, Source::ErrorFile, 23, false, "nvorka: [/h/a] Path not Found",
-     "retry", "-"},
+     "retry", "- | Error: /h/a Reason: Path not Found"},
+    {"orka path with its brackets backwards names nothing", Kind::Orka, Source::ErrorFile, 23, false,
+     "nvorka: ]/h/a[ Path not Found", "retry", "-"},
+    {"orka full disk names the file", Kind::Orka, Source::ErrorFile, 11, false,
+     "nvorka: write failed on [/h/a]: No space left on device (28)", "retry",
+     "diskFull | Unable to continue restore [/h/a], Reason: Insufficient disk space"},
+    {"orka missing folder names the file", Kind::Orka, Source::Output, 0, false,
+     "nvorka: mkdir [/h/b] failed: No such file or directory (2)", "-",
+     "diskFull | No such file or directory [/h/b]"},
+    {"orka write failure names nothing", Kind::Orka, Source::ErrorFile, 11, false,
+     "nvorka: write failed on [/h/a]: Permission denied", "retry", "diskFull"},
+    {"orka: each line is named by its own row", Kind::Orka, Source::ErrorFile, 23, false,
+     "nvorka: failed to stat [/h/a]: Permission denied (13)\n"
+     "nvorka: [/h/b] Path not Found\n"
+     "nvorka: [/h/c] No such file or directory\n"
+     "@ERROR: out of memory [/h/d]\n"
+     "[skipped-over limit] [/h/e]",
+     "quota",
+     "quota stopEngines | Error: /h/a Reason: Permission denied | "
+     "Error: /h/b Reason: Path not Found | Error: /h/c Reason: No such file or directory"},
     {"orka server memory while running", Kind::Orka, Source::Output, 0, false,
-     "@ERROR: out of memory Connection refused", "outOfMemory", "outOfMemory"},
+     "@ERROR: out of memory Connection refused", "outOfMemory", "retry outOfMemory"},
     {"orka server memory in the error file", Kind::Orka, Source::ErrorFile, 12, false,
-     "@ERROR: out of memory Connection refused", "retry", "outOfMemory"},
-    {"orka quota skip", Kind::Orka, Source::ErrorFile, 23, false, "[skipped-over limit] /h/a", "retry", "-"},
+     "@ERROR: out of memory Connection refused", "retry", "retry outOfMemory"},
+    {"orka quota skip", Kind::Orka, Source::ErrorFile, 23, false, "[skipped-over limit] /h/a", "retry quota",
+     "quota stopEngines"},
     {"orka unknown text while running", Kind::Orka, Source::Output, 0, false, "nvorka: odd message", "-",
      "-"},
     {"orka unknown text after the end", Kind::Orka, Source::ErrorFile, 12, false, "nvorka: odd message",
@@ -88,7 +130,8 @@ const Case kCases[] = {
     {"orka timeout while running", Kind::Orka, Source::Output, 0, false,
      "nvorka: read error: Operation timed out (60)", "retry", "retry"},
     {"orka failed file", Kind::Orka, Source::ErrorFile, 23, false,
-     "IOERROR [/h/a.txt], : Permission denied (13)\n" + kOrkaSummary, "-", "-"},
+     "IOERROR [/h/a.txt], : Permission denied (13)\n" + kOrkaSummary, "-",
+     "- | Error: /h/a.txt Reason: Permission denied"},
     {"orka moved account", Kind::Orka, Source::ErrorFile, 5, false, "@ERROR: unauthorized user",
      "retry moved", "retry"},
     {"orka moved account under maintenance", Kind::Orka, Source::ErrorFile, 5, true,
@@ -134,8 +177,13 @@ TEST(ErrorTable, EachProgramReadsItsColumnOfTheKindsRows) {
         const char* expected[] = {test.daemon, test.application};
         for (int column = 0; column < 2; ++column) {
             SCOPED_TRACE(profiles[column].name.toStdString());
-            const ErrorClassifier::Verdict verdict = kind.classifyError(
-                test.text, test.status, test.source, test.underMaintenance, profiles[column].errorColumn);
+            const ErrorClassifier::Verdict verdict =
+                kind.classifyError({.text = test.text,
+                                    .status = test.status,
+                                    .source = test.source,
+                                    .underMaintenance = test.underMaintenance,
+                                    .runCancelled = test.runCancelled},
+                                   profiles[column].errorColumn);
             EXPECT_EQ(describe(verdict), QString(expected[column]));
         }
     }

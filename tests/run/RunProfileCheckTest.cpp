@@ -79,4 +79,47 @@ TEST(RunProfileCheck, NamesTheFirstKeyARunWouldMiss) {
     }
 }
 
+// Every file key of each program's profile, taken out in turn: from the profile, the check names
+// the field that lost it; from the path table, the key itself. Either way the run does not start.
+TEST(RunProfileCheck, EachFileKeyRemovedInTurnStopsBothProgramsRuns) {
+    using Files = RunProfile::Files;
+    struct Key {
+        const char* field;
+        std::function<QString&(Files&)> in;
+    };
+    const Key keys[] = {
+        {"list template", [](Files& files) -> QString& { return files.listTemplate; }},
+        {"source list 1", [](Files& files) -> QString& { return files.source[0]; }},
+        {"source list 2", [](Files& files) -> QString& { return files.source[1]; }},
+        {"request list 1", [](Files& files) -> QString& { return files.requestList[0]; }},
+        {"request list 2", [](Files& files) -> QString& { return files.requestList[1]; }},
+        {"increment list 1", [](Files& files) -> QString& { return files.incrementList[0]; }},
+        {"increment list 2", [](Files& files) -> QString& { return files.incrementList[1]; }},
+        {"request size 1", [](Files& files) -> QString& { return files.requestSize[0]; }},
+        {"request size 2", [](Files& files) -> QString& { return files.requestSize[1]; }},
+        {"error log 1", [](Files& files) -> QString& { return files.errorLog[0]; }},
+        {"error log 2", [](Files& files) -> QString& { return files.errorLog[1]; }},
+    };
+    const ClassicEngine classic;
+    const OrkaEngine orka;
+    for (const RunProfile& whole : {RunProfile::daemon(), RunProfile::application()}) {
+        SCOPED_TRACE(whole.name.toStdString());
+        for (const EngineKind* kind :
+             {static_cast<const EngineKind*>(&classic), static_cast<const EngineKind*>(&orka)}) {
+            SCOPED_TRACE(kind->toolWord().toStdString());
+            for (const Key& key : keys) {
+                SCOPED_TRACE(key.field);
+                RunProfile profile = whole;
+                const QString name = key.in(profile.files);
+                ASSERT_FALSE(name.isEmpty());
+                PathTable table;
+                table.missing << name;
+                EXPECT_EQ(RunProfileCheck::missingKey(profile, kind, table), name);
+                key.in(profile.files).clear();
+                EXPECT_EQ(RunProfileCheck::missingKey(profile, kind, PathTable()), QString(key.field));
+            }
+        }
+    }
+}
+
 } // namespace

@@ -24,8 +24,9 @@ const ErrorTable& ClassicEngine::errorTable() const {
     return ErrorTables::classic();
 }
 
-std::optional<QString> ClassicEngine::failedFileReport(const QString& line) const {
-    return FailedFileLines::classicReport(line);
+std::optional<FailedFileLines::FailedFile> ClassicEngine::failedFile(const QString& line,
+                                                                     ErrorClassifier::Column column) const {
+    return FailedFileLines::classicFile(line, column);
 }
 
 const EngineLayouts& ClassicEngine::layouts(const RunProfile& profile) const {

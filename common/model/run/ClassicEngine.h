@@ -10,7 +10,8 @@ public:
     void firstStart(EngineStarts& starts, int engine, const QString& list) const override;
     void shareLoad(EngineStarts& starts, NorvaneProcessLib* engine) const override;
     const ErrorTable& errorTable() const override;
-    std::optional<QString> failedFileReport(const QString& line) const override;
+    std::optional<FailedFileLines::FailedFile> failedFile(const QString& line,
+                                                          ErrorClassifier::Column column) const override;
 
 protected:
     const EngineLayouts& layouts(const RunProfile& profile) const override;

@@ -2,6 +2,7 @@
 
 #include "EngineKind.h"
 #include "NorvaneProcessLib.h"
+#include "OnlineLogController.h"
 #include "RunErrorHost.h"
 #include "RunProfile.h"
 #include "tessaryExtension.h"
@@ -13,32 +14,63 @@ using Verdict = ErrorClassifier::Verdict;
 
 const QString kVerificationFailed = QStringLiteral("failed verification -- update");
 
-// The text without line feeds at either end, then without carriage returns at either end.
-QString trimmedErrorText(const QString& text) {
-    const auto trimmed = [](QString value, QChar character) {
-        qsizetype start = 0;
-        while (start < value.size() && value.at(start) == character)
-            ++start;
-        qsizetype end = value.size();
-        while (end > start && value.at(end - 1) == character)
-            --end;
-        return value.mid(start, end - start);
-    };
-    return trimmed(trimmed(text, '\n'), '\r');
-}
-
 void appendLine(QString& kept, const QString& text) {
     kept += text;
     if (!kept.endsWith('\n'))
         kept += '\n';
 }
 
+// The traces each program writes about an error text, "%1" the engine's name and "%2" the text
+// where they name them; an empty one is not written.
+struct Traces {
+    QString outputStart;
+    QString outputText;
+    QString outputEnd;
+    QString fileStart;
+    QString fileEnd;
+    QString engineText;
+    QString retryText;
+    // The name that stands for the classic tool in a text from standard error; empty: the
+    // tool's path, as for its error file.
+    QString outputToolName;
+};
+
+const Traces kTraces[] = {
+    {.outputStart = "Start of getError:  ",
+     .outputText = QString(),
+     .outputEnd = "End of getError In NorvaneforMacController",
+     .fileStart = QString(),
+     .fileEnd = "End of parseErrorFileforEngine  ",
+     .engineText = "Engine %1 encountered an error  - (%2)",
+     .retryText = "Engine %1 encountered an error  - (%2) ",
+     .outputToolName = QString()},
+    {.outputStart = "Start of getError",
+     .outputText = "ERROR : %2",
+     .outputEnd = "End of getError  ",
+     .fileStart = "Start of parseErrorFileforEngine  ",
+     .fileEnd = "End of parseErrorFileforEngine  ",
+     .engineText = "Mac: Engine %1 encountered an error  - (%2) ",
+     .retryText = QString(),
+     .outputToolName = "Norvane_Int_001"},
+};
+
+const Traces& tracesOf(const RunErrorHost& host) {
+    return kTraces[host.errorProfile().errorColumn == ErrorClassifier::Column::Application ? 1 : 0];
+}
+
 } // namespace
 
+void EngineErrorText::trace(const QString& line, int engine, const QString& text) {
+    if (!line.isEmpty())
+        mHost.traceLine(QString(line).replace("%1", engineName(engine)).replace("%2", text));
+}
+
 void EngineErrorText::fromOutput(const QString& text, NorvaneProcessLib* engine) {
-    mHost.traceLine("Start of getError:  ");
+    const int number = mHost.engineNumber(engine);
+    trace(tracesOf(mHost).outputStart, number, text);
+    trace(tracesOf(mHost).outputText, number, text);
     handle(text, engine, Source::Output);
-    mHost.traceLine("End of getError In NorvaneforMacController");
+    trace(tracesOf(mHost).outputEnd, number, text);
 }
 
 void EngineErrorText::fromErrorFile(NorvaneProcessLib* engine) {
@@ -46,8 +78,10 @@ void EngineErrorText::fromErrorFile(NorvaneProcessLib* engine) {
         tessaryExtension::loadStringFromFile(mHost.errorFilePath(mHost.engineNumber(engine)));
     if (text.isEmpty())
         return;
+    const int number = mHost.engineNumber(engine);
+    trace(tracesOf(mHost).fileStart, number, text);
     handle(text, engine, Source::ErrorFile);
-    mHost.traceLine("End of parseErrorFileforEngine  ");
+    trace(tracesOf(mHost).fileEnd, number, text);
 }
 
 void EngineErrorText::keep(const QString& text, NorvaneProcessLib* engine) {
@@ -65,14 +99,27 @@ QString EngineErrorText::engineName(int engine) {
     return engine == 1 ? QStringLiteral("one") : QStringLiteral("two");
 }
 
-// The verdict of the account's kind, with what it told of the account and the server applied.
-Verdict EngineErrorText::verdictFor(const QString& text, int status, Source source) {
-    const EngineKind& kind = mHost.errorKind();
-    if (kind.reportsAccountState() && mHost.handleCancelledAccount(text))
-        return {.done = true};
+// The verdict of the account's kind in the program's column, with what it told of the account,
+// the server and the run applied.
+Verdict EngineErrorText::verdictFor(NorvaneProcessLib* engine, const QString& text, Source source) {
     const RunErrorHost::Fields fields = mHost.errorFields();
-    const Verdict verdict =
-        kind.classifyError(text, status, source, fields.underMaintenance, mHost.errorProfile().errorColumn);
+    const QString trimmed = ErrorClassifier::trimmed(text);
+    const ErrorClassifier::Input input{
+        .text = text,
+        .status = engine ? engine->terminationStatus() : 0,
+        .source = source,
+        .underMaintenance = fields.underMaintenance,
+        .runCancelled = mHost.runCancelled(),
+        .accountRefused = [&] { return mHost.handleCancelledAccount(trimmed); }};
+    const Verdict verdict = mHost.errorKind().classifyError(input, mHost.errorProfile().errorColumn);
+    if (verdict.encryptionFailed) {
+        fields.encryptionFailed = 1;
+        mHost.closeProgressWindow();
+    }
+    if (verdict.quotaReached)
+        fields.quotaReached = true;
+    if (verdict.stopEngines)
+        mHost.stopListsAndEngines();
     if (verdict.underMaintenance)
         fields.underMaintenance = true;
     if (verdict.clearRetries)
@@ -81,22 +128,20 @@ Verdict EngineErrorText::verdictFor(const QString& text, int status, Source sour
         mHost.traceLine("ERROR: out of memory from server");
     if (verdict.accountMoved)
         mHost.lookUpMovedAccount();
+    writeMessages(verdict.messages);
+    if (verdict.cleanUp)
+        mHost.cleanUpRun();
     return verdict;
 }
 
-// The Orka run stops at its engine's end on an encryption failure, and never retries once the
-// account's quota is full.
-bool EngineErrorText::takeStopSignals(const QString& text) {
-    const RunErrorHost::Fields fields = mHost.errorFields();
-    if (text.contains(QLatin1String("encryption verification failed"))) {
-        fields.encryptionFailed = 1;
-        mHost.closeProgressWindow();
-        return true;
+// Each message goes to the trace, the online log and the run's session logs, written out at once.
+void EngineErrorText::writeMessages(const QStringList& messages) {
+    for (const QString& message : messages) {
+        mHost.traceLine(message);
+        OnlineLogController::SharedOnlineLogController().AppendOperationMessage(message);
     }
-    if (text.contains(QLatin1String("some files could not be transferred due to quota over limit")) ||
-        text.contains(QLatin1String("[skipped-over limit]")))
-        fields.quotaReached = true;
-    return false;
+    if (!messages.isEmpty())
+        mHost.writeSessionLines(messages);
 }
 
 void EngineErrorText::applyRetry(int engine, const QString& working, Source source) {
@@ -105,34 +150,24 @@ void EngineErrorText::applyRetry(int engine, const QString& working, Source sour
         return;
     (engine == 1 ? fields.engineOneRetry : fields.engineTwoRetry) = true;
     if (source == Source::Output)
-        mHost.traceLine(QString("Engine %1 encountered an error  - (%2) ").arg(engineName(engine), working));
-}
-
-// The classification of one error text; false when nothing more is to be done with it.
-bool EngineErrorText::classify(NorvaneProcessLib* engine, const QString& text, const QString& working,
-                               Source source) {
-    const int status = engine ? engine->terminationStatus() : 0;
-    const Verdict verdict = verdictFor(text, status, source);
-    if (verdict.cleanUp)
-        mHost.cleanUpRun();
-    if (verdict.done)
-        return false;
-    if (verdict.retry)
-        applyRetry(mHost.engineNumber(engine), working, source);
-    return true;
+        trace(tracesOf(mHost).retryText, engine, working);
 }
 
 void EngineErrorText::handle(const QString& text, NorvaneProcessLib* engine, Source source) {
-    const QString trimmed = trimmedErrorText(text);
-    if (mHost.errorKind().reportsAccountState() && takeStopSignals(text))
-        return;
-    // The traces and the kept text name the tool by its path, not by the word it calls itself.
-    const QString working =
-        QString(text).replace(mHost.errorKind().toolWord(), mHost.toolPath(), Qt::CaseInsensitive);
-    if (!mHost.runCancelled() && !trimmed.isEmpty() && !classify(engine, trimmed, working, source))
+    const Verdict verdict = verdictFor(engine, text, source);
+    if (verdict.done)
         return;
     const int number = mHost.engineNumber(engine);
+    // The traces and the kept text name the tool by its path or the program's name for it, not by
+    // the word it calls itself.
+    const QString& outputName = tracesOf(mHost).outputToolName;
+    const QString working =
+        source == Source::Output && !outputName.isEmpty()
+            ? QString(text).replace("rsync", outputName, Qt::CaseInsensitive)
+            : QString(text).replace(mHost.errorKind().toolWord(), mHost.toolPath(), Qt::CaseInsensitive);
+    if (verdict.retry)
+        applyRetry(number, working, source);
     if (source == Source::ErrorFile || working.contains(kVerificationFailed))
         appendLine(keptText(number), working);
-    mHost.traceLine(QString("Engine %1 encountered an error  - (%2)").arg(engineName(number), working));
+    trace(tracesOf(mHost).engineText, number, working);
 }

@@ -21,11 +21,11 @@ public:
     void keep(const QString& text, NorvaneProcessLib* engine);
 
 private:
+    void trace(const QString& line, int engine, const QString& text);
     void handle(const QString& text, NorvaneProcessLib* engine, ErrorClassifier::Source source);
-    bool takeStopSignals(const QString& text);
-    bool classify(NorvaneProcessLib* engine, const QString& text, const QString& working,
-                  ErrorClassifier::Source source);
-    ErrorClassifier::Verdict verdictFor(const QString& text, int status, ErrorClassifier::Source source);
+    ErrorClassifier::Verdict verdictFor(NorvaneProcessLib* engine, const QString& text,
+                                        ErrorClassifier::Source source);
+    void writeMessages(const QStringList& messages);
     void applyRetry(int engine, const QString& working, ErrorClassifier::Source source);
     QString& keptText(int engine);
     static QString engineName(int engine);

@@ -94,12 +94,9 @@ QString EngineKind::rateText(int share) const {
     return ThrottleFiles::rateText(share, mTraits.ratesAsShare);
 }
 
-ErrorClassifier::Verdict EngineKind::classifyError(const QString& text, int status,
-                                                   ErrorClassifier::Source source, bool underMaintenance,
+ErrorClassifier::Verdict EngineKind::classifyError(const ErrorClassifier::Input& input,
                                                    ErrorClassifier::Column column) const {
-    return ErrorClassifier::classify(errorTable(), column,
-                                     ErrorClassifier::beforeSummary(text, mTraits.summaryKey), status, source,
-                                     underMaintenance);
+    return ErrorClassifier::classify(errorTable(), column, input, mTraits.summaryKey);
 }
 
 QString EngineKind::missingLayout(const RunProfile& profile) const {

@@ -3,6 +3,7 @@
 #include "EngineStart.h"
 #include "ErrorClassifier.h"
 #include "ErrorRow.h"
+#include "FailedFileLines.h"
 
 #include <QProcessEnvironment>
 #include <QStringList>
@@ -48,8 +49,6 @@ public:
     bool readsRateFiles() const { return mTraits.readsRateFiles; }
     // The run keeps thumbnails of the pictures it backs up.
     bool makesThumbnails() const { return mTraits.makesThumbnails; }
-    // The tool's error text tells of the account: cancelled, out of quota, failed encryption.
-    bool reportsAccountState() const { return mTraits.reportsAccountState; }
     // The text the tool reads from its throttle file for the share of the line it may use.
     QString rateText(int share) const;
     // The configuration key of the throttle file the tool reads.
@@ -57,12 +56,13 @@ public:
     // Helpers that start the tool on their own (the extended-attribute upload) start it this way.
     bool speaksOrkaProtocol() const { return mTraits.speaksOrkaProtocol; }
 
-    // What the program whose column is read makes of an error text of this kind's tool;
-    // underMaintenance: an earlier text of the run found the account under maintenance.
-    ErrorClassifier::Verdict classifyError(const QString& text, int status, ErrorClassifier::Source source,
-                                           bool underMaintenance, ErrorClassifier::Column column) const;
+    // What the program whose column is read makes of an error text of this kind's tool.
+    ErrorClassifier::Verdict classifyError(const ErrorClassifier::Input& input,
+                                           ErrorClassifier::Column column) const;
     virtual const ErrorTable& errorTable() const = 0;
-    virtual std::optional<QString> failedFileReport(const QString& line) const = 0;
+    // The file and reason a failed-file line of the kept text names, as the program reads it.
+    virtual std::optional<FailedFileLines::FailedFile> failedFile(const QString& line,
+                                                                  ErrorClassifier::Column column) const = 0;
 
     virtual void firstStart(EngineStarts& starts, int engine, const QString& list) const = 0;
     virtual void shareLoad(EngineStarts& starts, NorvaneProcessLib* engine) const = 0;
@@ -75,7 +75,6 @@ protected:
         bool takesKeyFile = false;
         bool readsRateFiles = false;
         bool makesThumbnails = false;
-        bool reportsAccountState = false;
         // The proxy's password goes into the child's environment.
         bool takesProxy = false;
         // The throttle file holds the share itself, not what the tool leaves free.

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-bool ErrorRow::matches(const QString& text, int exitStatus, bool underMaintenance) const {
+bool ErrorRow::matches(const QString& text, int exitStatus, bool underMaintenance,
+                       const std::function<bool()>& accountRefused) const {
     if (status == Status::Zero && exitStatus != 0)
         return false;
     if (when == When::UnderMaintenance && !underMaintenance)
@@ -12,7 +13,8 @@ bool ErrorRow::matches(const QString& text, int exitStatus, bool underMaintenanc
     const auto inText = [&text](const QString& word) { return text.contains(word); };
     return std::all_of(all.begin(), all.end(), inText) &&
            (any.isEmpty() || std::any_of(any.begin(), any.end(), inText)) &&
-           std::none_of(none.begin(), none.end(), inText);
+           std::none_of(none.begin(), none.end(), inText) &&
+           (when != When::AccountRefused || accountRefused());
 }
 
 const std::optional<ErrorRow::Action>& ErrorRow::action(ErrorClassifier::Column column,

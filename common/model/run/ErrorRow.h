@@ -4,6 +4,7 @@
 
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 // One row of an engine kind's error table: which texts it reads and, per program, what it makes
@@ -15,15 +16,22 @@ struct ErrorRow {
     struct Action {
         ErrorClassifier::Verdict verdict = {};
         bool decides = true;
+        // Set: each line of the text is also read on its own, and the first such row that
+        // matches a line names it in the program's logs with this message, "%1" the path between
+        // the line's brackets; an empty message or a line without a bracketed path: nothing.
+        std::optional<QString> message = std::nullopt;
     };
     struct Cell {
         std::optional<Action> output = std::nullopt;
         std::optional<Action> errorFile = std::nullopt;
     };
+    // The rows that stop the run are read first, on the whole text, even when the run was
+    // cancelled; those that decide a retry only on the trimmed text before the tool's summary.
+    enum class Stage { Stop, Retry };
     // The tool's exit status the row applies to; a running engine's status reads 0.
     enum class Status { Any, Zero };
     // What besides the words the row reads.
-    enum class When { Always, UnderMaintenance, EmptyText };
+    enum class When { Always, UnderMaintenance, EmptyText, AccountRefused };
 
     // Every one of these words, at least one of these (when any), none of those.
     QStringList all = {};
@@ -31,10 +39,13 @@ struct ErrorRow {
     QStringList none = {};
     Status status = Status::Any;
     When when = When::Always;
+    Stage stage = Stage::Retry;
     // Indexed by the program's column (RunProfile::errorColumn).
     Cell columns[2] = {};
 
-    bool matches(const QString& text, int status, bool underMaintenance) const;
+    // accountRefused is asked only when the words and the rest match.
+    bool matches(const QString& text, int status, bool underMaintenance,
+                 const std::function<bool()>& accountRefused) const;
     const std::optional<Action>& action(ErrorClassifier::Column column, ErrorClassifier::Source source) const;
 };
 

@@ -1,9 +1,12 @@
 #include "ErrorTables.h"
 
+#include "ProtocolMismatch.h"
+
 namespace {
 
 using Action = ErrorRow::Action;
 using Cell = ErrorRow::Cell;
+using Stage = ErrorRow::Stage;
 using Status = ErrorRow::Status;
 using When = ErrorRow::When;
 
@@ -20,6 +23,15 @@ Cell outputOnly(const Action& action) {
 
 const Cell kUnread{};
 
+// Nothing more is done with a text that ends the run at the engine's end or told of an account
+// the program has dealt with already.
+const Action kEncryptionFailed{.verdict = {.done = true, .encryptionFailed = true}};
+const Action kAccountRefused{.verdict = {.done = true}};
+// A full quota is never retried: the daemon's engine end stops the run; the application stops
+// both engines at once.
+const Action kDaemonQuota{.verdict = {.quotaReached = true}, .decides = false};
+const Action kApplicationQuota{.verdict = {.quotaReached = true, .stopEngines = true}, .decides = false};
+
 // The run ends at once when the tool says so while it runs; in its error file the text marks the
 // account and the rows below go on (application) or nothing more is tried (daemon).
 const Action kMaintenanceStop{.verdict = {.cleanUp = true, .done = true, .underMaintenance = true}};
@@ -33,38 +45,56 @@ const QStringList kOrkaRetryWords{"nvorka error:", "Operation timed out",
                                   "nodename nor servname provided, or not known", "failed to connect",
                                   "Connection refused"};
 
-// A full local disk ends the application's run at its next engine end, never a retry.
-ErrorRow diskFull(const QStringList& words) {
-    return {.all = words, .columns = {kUnread, both(Action{.verdict = {.noSpaceLeft = true}})}};
+// The application's message for a line that names a local file it could not read or write.
+Action applicationMessage(const QString& message, ErrorClassifier::Verdict verdict = {}) {
+    return {.verdict = verdict, .message = message};
 }
 
-// A text about a local file the application reports on its own; no retry.
-ErrorRow applicationFileMessage(const QString& word) {
-    return {.all = {word}, .columns = {kUnread, both(kNoRetry)}};
+const QString kPermissionDenied = QStringLiteral("Error: %1 Reason: Permission denied");
+
+// A full local disk ends the application's run at its next engine end, never a retry.
+ErrorRow diskFull(const QStringList& words, const QString& message) {
+    return {.all = words, .columns = {kUnread, both(applicationMessage(message, {.noSpaceLeft = true}))}};
+}
+
+// A line about a local file the application names in its logs; no retry.
+ErrorRow applicationFileMessage(const QString& word, const QString& message) {
+    return {.all = {word}, .columns = {kUnread, both(applicationMessage(message))}};
 }
 
 ErrorTable makeOrka() {
     return {
+        {.all = {"encryption verification failed"},
+         .stage = Stage::Stop,
+         .columns = {both(kEncryptionFailed), both(kEncryptionFailed)}},
+        {.any = {"some files could not be transferred due to quota over limit", "[skipped-over limit]"},
+         .stage = Stage::Stop,
+         .columns = {both(kDaemonQuota), both(kApplicationQuota)}},
+        {.when = When::AccountRefused, .stage = Stage::Stop, .columns = {kUnread, both(kAccountRefused)}},
+        {.when = When::AccountRefused, .columns = {both(kAccountRefused), kUnread}},
         {.all = {"account is under maintenance"}, .columns = {kUnread, kApplicationMaintenance}},
-        diskFull({"No space left on device"}),
-        diskFull({"write failed on", "nvorka"}),
-        diskFull({"nvorka error", "error in file IO"}),
-        diskFull({"mkdir", "failed: No such file or directory"}),
+        diskFull({"No space left on device"},
+                 "Unable to continue restore [%1], Reason: Insufficient disk space"),
+        diskFull({"write failed on", "nvorka"}, QString()),
+        diskFull({"nvorka error", "error in file IO"}, QString()),
+        diskFull({"mkdir", "failed: No such file or directory"}, "No such file or directory [%1]"),
         {.all = {"Permission denied", "nvorka", "failed to stat"},
-         .columns = {both(kNoRetry), both(kNoRetry)}},
+         .columns = {both(kNoRetry), both(applicationMessage(kPermissionDenied))}},
         {.all = {"Permission denied", "nvorka", "failed:"},
-         .columns = {outputOnly(kNoRetry), both(kNoRetry)}},
+         .columns = {outputOnly(kNoRetry), both(applicationMessage(kPermissionDenied))}},
         {.all = {"account is under maintenance"}, .columns = {kDaemonMaintenance, kUnread}},
-        {.all = {"@ERROR: protocol version mismatch"},
+        {.all = {ProtocolMismatch::text()},
          .columns = {Cell{kNoRetry, Action{.verdict = {.cleanUp = true}}}, kUnread}},
         {.all = {"ERROR:", "password mismatch"}, .columns = {both(kNoRetry), kUnread}},
-        applicationFileMessage("No such file or directory"),
-        applicationFileMessage("Path not Found"),
-        applicationFileMessage("Permission denied"),
+        applicationFileMessage("No such file or directory", "Error: %1 Reason: No such file or directory"),
+        applicationFileMessage("Path not Found", "Error: %1 Reason: Path not Found"),
+        applicationFileMessage("Permission denied", kPermissionDenied),
+        // The application only traces the server's lack of memory; the rows below decide.
         {.all = {"ERROR:", "out of memory"},
          .columns = {outputOnly(Action{.verdict = {.serverOutOfMemory = true}}),
-                     both(Action{.verdict = {.serverOutOfMemory = true}})}},
-        applicationFileMessage("[skipped-over limit]"),
+                     both(Action{
+                         .verdict = {.serverOutOfMemory = true}, .decides = false, .message = QString()})}},
+        applicationFileMessage("[skipped-over limit]", QString()),
         {.none = kOrkaRetryWords, .status = Status::Zero, .columns = {both(kNoRetry), both(kNoRetry)}},
         {.any = kFileFailures, .columns = {both(kNoRetry), both(kNoRetry)}},
         // The account may live on another server now: the daemon looks it up and still retries.

@@ -11,7 +11,6 @@ OrkaEngine::OrkaEngine()
                         .takesKeyFile = true,
                         .readsRateFiles = true,
                         .makesThumbnails = true,
-                        .reportsAccountState = true,
                         .takesProxy = true,
                         .ratesAsShare = true,
                         .throttleFileKey = "BandwidthThrottleFilePathForOrka",
@@ -30,8 +29,9 @@ const ErrorTable& OrkaEngine::errorTable() const {
     return ErrorTables::orka();
 }
 
-std::optional<QString> OrkaEngine::failedFileReport(const QString& line) const {
-    return FailedFileLines::orkaReport(line);
+std::optional<FailedFileLines::FailedFile> OrkaEngine::failedFile(const QString& line,
+                                                                  ErrorClassifier::Column) const {
+    return FailedFileLines::orkaFile(line);
 }
 
 const EngineLayouts& OrkaEngine::layouts(const RunProfile& profile) const {

@@ -41,6 +41,8 @@ public:
     // The text told of a cancelled or expired account, which the program has dealt with.
     virtual bool handleCancelledAccount(const QString& text) = 0;
     virtual void closeProgressWindow() = 0;
+    // The list writer hands out no more lists and both engines stop now.
+    virtual void stopListsAndEngines() = 0;
     // Ends the run at once.
     virtual void cleanUpRun() = 0;
     // The account may live on another server: the program looks it up again.

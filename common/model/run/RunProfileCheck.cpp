@@ -20,6 +20,7 @@ std::vector<std::pair<QString, QString>> fileKeys(const RunProfile::Files& files
         keys.emplace_back("request list " + number, files.requestList[engine]);
         keys.emplace_back("increment list " + number, files.incrementList[engine]);
         keys.emplace_back("request size " + number, files.requestSize[engine]);
+        keys.emplace_back("error log " + number, files.errorLog[engine]);
     }
     return keys;
 }
