@@ -11,7 +11,6 @@
 #include "PreferenceController.h"
 #include "QuotaRecalculation.h"
 #include "RemoteTreeModel.h"
-#include "RootListingJob.h"
 #include "ServiceAccountRequests.h"
 #include "SystemIdleTimer.h"
 #include "TSLogger.h"
