@@ -9,6 +9,7 @@
 #include "LocalFilesTableModel.h"
 #include "NorvaneLogoView.h"
 #include "QuotaView.h"
+#include "RemoteOutlineShot.h"
 #include "RemoteTreeModel.h"
 #include "TSBackgroundView.h"
 #include "TSOutlineView.h"
@@ -43,6 +44,8 @@ namespace {
 
 // The expander columns of both trees are titled with one wide sign, as the design draws them.
 const QString kExpanderTitle = QString(QChar(0x2A00));
+constexpr int kCheckColumnWidth = 56;
+constexpr int kNameColumnWidth = 200;
 
 QString columnTitle(const QString& identifier, const QString& rootTitle) {
     if (identifier == QLatin1String("RemoteExpandableColumn"))
@@ -181,6 +184,7 @@ QWidget* MainWindow::buildLocalRemoteView() {
     mRemoteOutline = new TSOutlineView(split);
     mRemoteOutline->setObjectName(QStringLiteral("RemoteOutline"));
     mRemoteMenu = new RemoteOutlineMenu(mRemoteOutline);
+    mRemoteShot = new RemoteOutlineShot(this, mRemoteOutline);
     connect(mRemoteMenu, &RemoteOutlineMenu::actionTriggered, this, &MainWindow::actionTriggered);
     connect(mRemoteMenu, &RemoteOutlineMenu::currentPathChanged, this, &MainWindow::remoteSelectionChanged);
     split->addWidget(mLocalOutline);
@@ -217,7 +221,11 @@ void MainWindow::showRemoteTree(RemoteTreeModel& model) {
     mRemoteTree = &model;
     model.setIconSource(std::make_shared<BrowserIcons>());
     mRemoteOutline->setModel(&model);
+    // The tree's column holds only the disclosure and the check box; the names want the room.
+    mRemoteOutline->header()->resizeSection(RemoteTreeModel::CheckColumn, kCheckColumnWidth);
+    mRemoteOutline->header()->resizeSection(RemoteTreeModel::NameColumn, kNameColumnWidth);
     mRemoteMenu->followModel();
+    mRemoteShot->followModel(&model);
     applyRemoteColumns();
 }
 

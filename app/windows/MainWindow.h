@@ -19,6 +19,7 @@ class QCheckBox;
 class QHBoxLayout;
 class QLabel;
 class QProgressDialog;
+class RemoteOutlineShot;
 class QPushButton;
 class QTreeWidget;
 class RemoteTreeModel;
@@ -103,6 +104,7 @@ private:
     TSOutlineView* mRemoteOutline = nullptr;
     QPointer<RemoteTreeModel> mRemoteTree;
     RemoteOutlineMenu* mRemoteMenu = nullptr;
+    RemoteOutlineShot* mRemoteShot = nullptr;
     QProgressDialog* mRemoteBusySheet = nullptr;
     // The remote columns the account has, and their titles.
     QStringList mRemoteColumnIds;
