@@ -93,7 +93,7 @@ void NorvaneforMacController::startRemoteListing(const QString& path, bool refre
         mRemoteTree->childrenNotListed(path);
         return;
     }
-    stopRemoteListing();
+    cancelRemoteListing();
     auto* job = new RemoteListingJob(remoteAccount(), path, this);
     mListing = job;
     connect(job, &RemoteListingJob::finished, this,
@@ -141,12 +141,20 @@ void NorvaneforMacController::remoteListed(const QString& path, const QVariantLi
     checkForMultiplePCFlag(entries);
 }
 
-void NorvaneforMacController::stopRemoteListing() {
+void NorvaneforMacController::cancelRemoteListing() {
     if (RemoteListingJob* job = mListing.data()) {
         mListing = nullptr;
         job->cancel();
         setRemoteBusySheet({});
     }
+}
+
+// The session ends: nothing it asked of the server is waited for any longer.
+void NorvaneforMacController::stopRemoteListing() {
+    cancelRemoteListing();
+    delete mSnapshotSwitch.data();
+    delete mFolderSize.data();
+    setRemoteBusySheet({});
 }
 
 void NorvaneforMacController::refreshRemoteServer() {
@@ -166,7 +174,7 @@ void NorvaneforMacController::refreshSelectedRemoteFolder() {
 void NorvaneforMacController::onSnapshotButtonClick(SnapshotSender sender) {
     if (isJobsInProgress() || mSnapshotSwitch || mSession.mIsOrkaUser)
         return;
-    stopRemoteListing();
+    cancelRemoteListing();
     auto* job = new SnapshotSwitchJob(remoteAccount(), UserDefaults::path(), this);
     mSnapshotSwitch = job;
     connect(job, &SnapshotSwitchJob::finished, this, [this, job](const SnapshotSwitchJob::Result& result) {

@@ -495,6 +495,7 @@ private:
     bool isRecalculating() const;
     RemoteAccount remoteAccount() const;
     void startRemoteListing(const QString& path, bool refresh);
+    void cancelRemoteListing();
     void remoteListed(const QString& path, const QVariantList& entries, bool refresh);
     void showRemoteAlert(const QString& context, const QString& text);
     void setRemoteBusySheet(const QString& title);

@@ -204,6 +204,20 @@ TEST_F(RemoteBrowserShell, ACancelledOrSupersededListingChangesNoRowAndItsFolder
 
     ASSERT_TRUE(expand("/Big")) << "a folder whose listing was dropped asks again";
     EXPECT_EQ(rowNames(tree(), rowOf("/Big")), QStringList{"b.bin"});
+
+    // A disconnect drops the size and the snapshot switch that wait for the server as well.
+    useServer(QString("127.0.0.1:%1").arg(silent.serverPort()));
+    controller->setSelectedRemotePath("/Documents");
+    for (const char* action : {"showRemoteFolderSize:", "onSnapshotButtonClick:"}) {
+        controller->performAction(action);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return silent.hasPendingConnections(); }, kWaitMs)) << action;
+        std::unique_ptr<QTcpSocket> held(silent.nextPendingConnection());
+        static_cast<DisconnectServices*>(controller)->stopRemoteListing();
+        EXPECT_FALSE(controller->isRemoteBrowserBusy()) << action;
+        EXPECT_TRUE(busySheet().isEmpty()) << action;
+    }
+    QTest::qWait(300);
+    EXPECT_TRUE(windows.sheetTexts.isEmpty()) << windows.sheetTexts.join(" | ").toStdString();
 }
 
 TEST_F(RemoteBrowserShell, AFailedListingAndTheFolderSizeAlertGoThroughTheMainWindow) {
