@@ -88,7 +88,9 @@ void NorvaneforMacController::fetchFilesFromServer(const QString& remotePath) {
 void NorvaneforMacController::startRemoteListing(const QString& path, bool refresh) {
     const bool noAccount =
         mSession.mIsOrkaUser ? mSession.gServerName.isEmpty() : mSession.gQuotaServerName.isEmpty();
-    if (isJobsInProgress() || mSnapshotSwitch || noAccount) {
+    if (noAccount)
+        return;
+    if (isJobsInProgress() || mSnapshotSwitch) {
         trace("The listing of a remote folder waits for the job that runs: " + path);
         mRemoteTree->childrenNotListed(path);
         return;
@@ -110,22 +112,27 @@ void NorvaneforMacController::startRemoteListing(const QString& path, bool refre
                 mRemoteTree->childrenNotListed(result.path);
                 if (result.outcome == RemoteListingJob::Outcome::KeyFailure)
                     QFile::remove(writablePathForApplicationFile(kEncKeyPath));
-                if (result.outcome == RemoteListingJob::Outcome::ProtocolMismatch) {
-                    LoginOutcome alert;
-                    alert.alertTitle = applicationName();
-                    alert.alert = RemoteBrowserAlerts::kOlderVersion;
-                    alert.buttons = {QStringLiteral("OK")};
-                    alert.exitStatus = 0;
-                    if (mWindows)
-                        mWindows->showLoginAlert(alert);
-                    else
-                        emit quitRequested(0);
-                    return;
-                }
-                showRemoteAlert(kRemoteErrorContext, RemoteBrowserAlerts::ofListing(result.outcome));
+                if (result.outcome == RemoteListingJob::Outcome::ProtocolMismatch)
+                    endForOlderToolVersion();
+                else
+                    showRemoteAlert(kRemoteErrorContext, RemoteBrowserAlerts::ofListing(result.outcome));
             });
     setRemoteBusySheet(kListingTitle);
     job->start();
+}
+
+// The tool refuses to talk to this version: the application ends once the user has read why.
+void NorvaneforMacController::endForOlderToolVersion() {
+    trace(RemoteBrowserAlerts::kOlderVersion);
+    LoginOutcome alert;
+    alert.alertTitle = applicationName();
+    alert.alert = RemoteBrowserAlerts::kOlderVersion;
+    alert.buttons = {QStringLiteral("OK")};
+    alert.exitStatus = 0;
+    if (mWindows)
+        mWindows->showLoginAlert(alert);
+    else
+        emit quitRequested(0);
 }
 
 // The top folder replaces the whole tree and tells whether this computer's folder is there; a

@@ -496,6 +496,7 @@ private:
     RemoteAccount remoteAccount() const;
     void startRemoteListing(const QString& path, bool refresh);
     void cancelRemoteListing();
+    void endForOlderToolVersion();
     void remoteListed(const QString& path, const QVariantList& entries, bool refresh);
     void showRemoteAlert(const QString& context, const QString& text);
     void setRemoteBusySheet(const QString& title);

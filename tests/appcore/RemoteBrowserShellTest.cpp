@@ -252,6 +252,22 @@ TEST_F(RemoteBrowserShell, TheHiddenFilesSwitchOfTheLoginReachesTheListing) {
     }
 }
 
+TEST_F(RemoteBrowserShell, AnOrkaAccountIsListedWithTheToolOfTheSession) {
+    world.putAccount("olga", world.orkaAccount(kPassword));
+    writeText(world.stored("olga", "Documents/report.txt"), "report");
+    writeText(world.stored("olga", "Music/song.mp3"), "la");
+    AccountSession& session = controller->session();
+    session.gNorvaneUserName = "olga";
+    session.gServerName = "127.0.0.1";
+    controller->setCurrentTessaryUserName("olga");
+    controller->setOrkaUserStatus(true, false);
+    ASSERT_TRUE(listRoot());
+    EXPECT_EQ(rowNames(tree()), (QStringList{"Documents", "Music"}));
+    ASSERT_TRUE(expand("/Music"));
+    EXPECT_EQ(rowNames(tree(), rowOf("/Music")), QStringList{"song.mp3"});
+    EXPECT_TRUE(world.toolRuns().value(0).contains("--auth-list2"));
+}
+
 TEST_F(RemoteBrowserShell, TheContextMenuIsBuiltWholeAndActionsStillToComeStayGreyed) {
     struct Case {
         const char* label;
