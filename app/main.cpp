@@ -56,6 +56,10 @@ int main(int argc, char* argv[]) {
                      &NorvaneforMacController::storeProgressWindowFrame);
     QObject::connect(&windows, &AppWindows::sheetEnded, controller, &NorvaneforMacController::sheetDidEnd);
     QObject::connect(&windows, &AppWindows::shareRequested, controller, &NorvaneforMacController::onShare);
+    QObject::connect(&windows, &AppWindows::remoteSelectionChanged, controller,
+                     &NorvaneforMacController::setSelectedRemotePath);
+    windows.setRemoteMenuSource(
+        [controller](const RemoteSelection& selection) { return controller->remoteContextMenu(selection); });
     QObject::connect(&windows, &AppWindows::continuousProtectionToggled, controller,
                      &NorvaneforMacController::setCdpCheckboxState);
     QObject::connect(&windows, &AppWindows::throttleToggled, controller,

@@ -270,3 +270,7 @@ void RemoteTreeModel::setChildrenOfPath(const QString& path, const QVariantList&
     node->insertChildren(children, 0);
     endInsertRows();
 }
+
+void RemoteTreeModel::childrenNotListed(const QString& path) {
+    mWanted.remove(path);
+}

@@ -67,6 +67,9 @@ public slots:
     // children already keeps them unless refresh is true; the new children take the folder's
     // check state.
     void setChildrenOfPath(const QString& path, const QVariantList& entries, bool refresh = false);
+    // The folder's listing did not come (refused, failed or cancelled): its next expansion asks
+    // again.
+    void childrenNotListed(const QString& path);
 
 signals:
     // A folder row without children was expanded: its listing is wanted.

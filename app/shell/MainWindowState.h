@@ -28,6 +28,9 @@ struct MainWindowState {
     QString remoteRootTitle;
     QString multipleComputerNote;
     bool multipleComputerCancelVisible = true;
+    // The sheet with a spinner over the window while the remote browser waits for the server (a
+    // listing, a snapshot switch, a folder size), by its title; empty when none is up.
+    QString remoteBusySheet;
     // The quota: the share used, its label (white once critical), the total and the used space.
     int quotaPercent = 0;
     QString quotaLabel;

@@ -11,7 +11,6 @@
 #include "PreferenceController.h"
 #include "QuotaRecalculation.h"
 #include "RemoteTreeModel.h"
-#include "RootListingJob.h"
 #include "ServiceAccountRequests.h"
 #include "SystemIdleTimer.h"
 #include "TSLogger.h"
@@ -160,7 +159,7 @@ MenuState NorvaneforMacController::menuState() const {
     MenuState state;
     state.userLoggedIn = mFlags.userLoggedIn;
     state.loginWindowVisible = !mWindow.visible;
-    state.jobsInProgress = isJobsInProgress();
+    state.jobsInProgress = isJobsInProgress() || !mSnapshotSwitch.isNull();
     state.searchRunning = mFlags.searchRunning;
     state.backupRunning = mFlags.backupRunning;
     state.restoreRunning = mFlags.restoreRunning;

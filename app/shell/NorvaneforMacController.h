@@ -46,8 +46,11 @@ class EngineKind;
 class LoginController;
 class MultipleMacChoice;
 class PreferenceController;
+class RemoteFolderSizeJob;
+class RemoteListingJob;
 class RemoteTreeModel;
-class RootListingJob;
+class SnapshotSwitchJob;
+struct RemoteAccount;
 struct QuotaDisplay;
 class ServiceAccountRequests;
 class SynchronousWrapper;
@@ -347,6 +350,21 @@ public:
     // The record of the application's own transfer tools, kept by its runs.
     QString transferProcessesPath() const;
 
+    // --- Remote browser (app/browser) ---
+    enum class SnapshotSender { Toolbar, Preferences };
+    // Lists the account's top folder again, unless a job runs.
+    void refreshRemoteServer();
+    // The context menu's "Refresh": the selected folder's children are listed again.
+    void refreshSelectedRemoteFolder();
+    // The snapshot switch of the toolbar, or of the preferences, which have set the switch.
+    void onSnapshotButtonClick(SnapshotSender sender);
+    // The selected remote folder's size, told in an alert.
+    void showRemoteFolderSize();
+    // The remote outline's context menu for the row under the pointer.
+    MenuModel remoteContextMenu(const RemoteSelection& selection) const;
+    // A listing, a snapshot switch or a folder size waits for the server.
+    bool isRemoteBrowserBusy() const;
+
     // RunHost
     QString runFilePath(const QString& key) const override;
     void logRunLine(const QString& line) override;
@@ -475,6 +493,15 @@ private:
     void showQuotaAlert(const QString& context, const QString& text);
     void quotaRecalculationFailed();
     bool isRecalculating() const;
+    RemoteAccount remoteAccount() const;
+    void startRemoteListing(const QString& path, bool refresh);
+    void cancelRemoteListing();
+    void endForOlderToolVersion();
+    void remoteListed(const QString& path, const QVariantList& entries, bool refresh);
+    void showRemoteAlert(const QString& context, const QString& text);
+    void setRemoteBusySheet(const QString& title);
+    void applyHiddenFilesPreference();
+    bool performRemoteBrowserAction(const QString& action);
 
     static QPointer<NorvaneforMacController> sShared;
 
@@ -495,6 +522,10 @@ private:
     ApplicationSchedules mSchedules;
     NorvaneSchedulerController mScheduler{NorvaneSchedulerController::Variant::Application};
     SystemIdleTimer* mIdleTimer = nullptr;
+    // The remote browser's jobs that run; each deletes itself once it has finished.
+    QPointer<RemoteListingJob> mListing;
+    QPointer<SnapshotSwitchJob> mSnapshotSwitch;
+    QPointer<RemoteFolderSizeJob> mFolderSize;
     // The records of the account's top folder as last listed.
     QVariantList mRemoteFoldersList;
     ExclusionLists mExclusions;
@@ -515,7 +546,6 @@ private:
     std::unique_ptr<LoginController> mLogin;
     std::unique_ptr<QuotaRecalculation> mQuota;
     std::unique_ptr<PreferenceController> mPreferences;
-    std::unique_ptr<RootListingJob> mRootListing;
     std::unique_ptr<DataTransferRateController> mRateTest;
     std::unique_ptr<DropOperation> mDrops;
     bool mLoginShown = false;

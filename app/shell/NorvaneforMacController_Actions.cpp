@@ -53,7 +53,7 @@ void NorvaneforMacController::performAction(const QString& action) {
     const auto known = actions.constFind(action);
     if (known != actions.constEnd())
         known.value()();
-    else
+    else if (!performRemoteBrowserAction(action))
         TSLogger::logInteractiveTrace(QString("%1 is asked for").arg(action));
 }
 

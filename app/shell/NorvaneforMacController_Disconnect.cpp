@@ -33,10 +33,6 @@ bool NorvaneforMacController::shoulQuit() {
     return true;
 }
 
-void NorvaneforMacController::stopRemoteListing() {
-    trace(QStringLiteral("stopRemoteListing"));
-}
-
 void NorvaneforMacController::cancelWebRequests() {
     trace(QStringLiteral("cancelWebRequests"));
     mQuota->stop();

@@ -10,7 +10,6 @@
 #include "PreferenceController.h"
 #include "QuotaFile.h"
 #include "RemoteTreeModel.h"
-#include "RootListingJob.h"
 #include "TSLocalizedString.h"
 #include "TSLogger.h"
 #include "ToolbarModel.h"
@@ -47,6 +46,7 @@ bool NorvaneforMacController::onLoginSuccess() {
         return false;
     }
     mFlags.logoutLineWritten = false;
+    applyHiddenFilesPreference();
     AppLifecycle lifecycle(*this, mSession, mFlags, mWindow);
     lifecycle.setOrkaThrottlePath(pathForApplicationFile(kBandwidthThrottleFilePathForOrka));
     lifecycle.onLoginSuccess(isNorvaneApplication(), applicationName());
@@ -126,29 +126,6 @@ void NorvaneforMacController::showMainWindow() {
     mWindows->hideLoginWindow();
     mTables->listHomeDirectory();
     renderMainWindow();
-}
-
-// Until the remote browser lists folders, only the account's top folder is asked for: it tells
-// whether this computer's folder is there already.
-void NorvaneforMacController::fetchFilesFromServer(const QString& remotePath) {
-    if (remotePath != QLatin1String("/") || mSession.gQuotaServerName.isEmpty() || mSession.mIsOrkaUser)
-        return;
-    RootListingJob::Account account;
-    account.server = mSession.gQuotaServerName;
-    account.storageUser = mSession.guserName;
-    account.password = mSession.gPasswordString;
-    account.olderScript = mSession.gMainServerName.startsWith(QLatin1String("www."));
-    mRootListing = std::make_unique<RootListingJob>(account);
-    connect(mRootListing.get(), &RootListingJob::finished, this,
-            [this](bool ok, const QVariantList& records) {
-                if (!ok)
-                    return;
-                mRemoteFoldersList = records;
-                mRemoteTree->setIsNewUser(mSession.mIsNewUser);
-                mRemoteTree->setRootListing(records);
-                checkForMultiplePCFlag(records);
-            });
-    mRootListing->start();
 }
 
 // An undecided older account (or one whose kind is unknown) whose top folder holds this

@@ -15,7 +15,7 @@ void NorvaneforMacController::watchPreferences() {
     connect(preferences, &PreferenceController::hiddenFilesChanged, this,
             &NorvaneforMacController::shownHiddenFilesChanged);
     connect(preferences, &PreferenceController::snapshotsChanged, this,
-            [this] { trace(QStringLiteral("onSnapshotButtonClick")); });
+            [this] { onSnapshotButtonClick(SnapshotSender::Preferences); });
 }
 
 void NorvaneforMacController::setExcludePref() {
@@ -34,10 +34,11 @@ void NorvaneforMacController::preferenceChangedNotification() {
     trace(QStringLiteral("calculateSizeForAllFolders"));
 }
 
-// A change of the snapshots switch relists the remote browser through the snapshot view instead.
+// A change of the snapshots switch relists the remote browser through the snapshot switch instead.
 void NorvaneforMacController::shownHiddenFilesChanged(bool snapshotsChanged) {
+    applyHiddenFilesPreference();
     if (!snapshotsChanged)
-        trace(QStringLiteral("refreshRemoteServer"));
+        refreshRemoteServer();
     refreshLocalFiles();
     trace(QStringLiteral("resetBackupSet"));
 }

@@ -59,6 +59,8 @@ MainWindow* AppWindows::mainWindow() {
             mMain->showTables(mTables->backupSetModel(), mTables->localFilesModel());
         if (mRemoteTree)
             mMain->showRemoteTree(*mRemoteTree);
+        mMain->setRemoteMenuSource(mRemoteMenuSource);
+        connect(mMain.get(), &MainWindow::remoteSelectionChanged, this, &AppWindows::remoteSelectionChanged);
         connect(mMain.get(), &MainWindow::actionTriggered, this, &AppWindows::actionTriggered);
         connect(mMain.get(), &MainWindow::closeRequested, this, &AppWindows::closeRequested);
         connect(mMain.get(), &MainWindow::shareRequested, this, &AppWindows::shareRequested);
@@ -412,6 +414,12 @@ void AppWindows::showRemoteTree(RemoteTreeModel& model) {
     mRemoteTree = &model;
     if (mMain)
         mMain->showRemoteTree(model);
+}
+
+void AppWindows::setRemoteMenuSource(RemoteOutlineMenu::Source source) {
+    mRemoteMenuSource = std::move(source);
+    if (mMain)
+        mMain->setRemoteMenuSource(mRemoteMenuSource);
 }
 
 void AppWindows::showBackupSetTables(BackupSetTables& tables) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RemoteOutlineMenu.h"
 #include "ShellWindows.h"
 
 #include <QObject>
@@ -71,6 +72,8 @@ public:
     void showTimeMachineNotice(const QString& icon, bool isNorvaneApplication) override;
     void showBackupSetTables(BackupSetTables& tables) override;
     void showRemoteTree(RemoteTreeModel& model) override;
+    // Where the remote outline's context menu comes from.
+    void setRemoteMenuSource(RemoteOutlineMenu::Source source);
     void showScheduleSheet(NorvaneSchedulerController& controller) override;
     void showInfoWindow(const BackupSetInfo& info) override;
     void closeInfoWindow() override;
@@ -85,6 +88,7 @@ signals:
     void actionTriggered(const QString& action);
     void closeRequested();
     void shareRequested(const QStringList& remotePaths);
+    void remoteSelectionChanged(const QString& path);
     void continuousProtectionToggled(bool on);
     void throttleToggled(bool on);
     void throttleValueChosen(int value);
@@ -119,6 +123,7 @@ private:
     QPointer<FolderNameWindow> mFolderName;
     QPointer<BackupSetTables> mTables;
     QPointer<RemoteTreeModel> mRemoteTree;
+    RemoteOutlineMenu::Source mRemoteMenuSource;
     std::unique_ptr<ApplicationLogWindows> mLogWindows;
     QPointer<ScheduleEditSheet> mScheduleSheet;
     QPointer<AttachedWindow> mInfoWindow;

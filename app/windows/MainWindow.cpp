@@ -9,6 +9,7 @@
 #include "LocalFilesTableModel.h"
 #include "NorvaneLogoView.h"
 #include "QuotaView.h"
+#include "RemoteOutlineShot.h"
 #include "RemoteTreeModel.h"
 #include "TSBackgroundView.h"
 #include "TSOutlineView.h"
@@ -32,6 +33,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QToolBar>
 #include <QToolButton>
@@ -42,6 +44,8 @@ namespace {
 
 // The expander columns of both trees are titled with one wide sign, as the design draws them.
 const QString kExpanderTitle = QString(QChar(0x2A00));
+constexpr int kCheckColumnWidth = 56;
+constexpr int kNameColumnWidth = 200;
 
 QString columnTitle(const QString& identifier, const QString& rootTitle) {
     if (identifier == QLatin1String("RemoteExpandableColumn"))
@@ -179,6 +183,10 @@ QWidget* MainWindow::buildLocalRemoteView() {
     mLocalOutline->setHeaderLabels({kExpanderTitle, QStringLiteral("My Computer"), QStringLiteral("Size")});
     mRemoteOutline = new TSOutlineView(split);
     mRemoteOutline->setObjectName(QStringLiteral("RemoteOutline"));
+    mRemoteMenu = new RemoteOutlineMenu(mRemoteOutline);
+    mRemoteShot = new RemoteOutlineShot(this, mRemoteOutline);
+    connect(mRemoteMenu, &RemoteOutlineMenu::actionTriggered, this, &MainWindow::actionTriggered);
+    connect(mRemoteMenu, &RemoteOutlineMenu::currentPathChanged, this, &MainWindow::remoteSelectionChanged);
     split->addWidget(mLocalOutline);
     split->addWidget(mRemoteOutline);
     setRemoteColumns(MainWindowState().remoteColumns, QStringLiteral("My Norvane"));
@@ -213,7 +221,39 @@ void MainWindow::showRemoteTree(RemoteTreeModel& model) {
     mRemoteTree = &model;
     model.setIconSource(std::make_shared<BrowserIcons>());
     mRemoteOutline->setModel(&model);
+    // The tree's column holds only the disclosure and the check box; the names want the room.
+    mRemoteOutline->header()->resizeSection(RemoteTreeModel::CheckColumn, kCheckColumnWidth);
+    mRemoteOutline->header()->resizeSection(RemoteTreeModel::NameColumn, kNameColumnWidth);
+    mRemoteMenu->followModel();
+    mRemoteShot->followModel(&model);
     applyRemoteColumns();
+}
+
+void MainWindow::setRemoteMenuSource(RemoteOutlineMenu::Source source) {
+    mRemoteMenu->setSource(std::move(source));
+}
+
+// Window-modal, so that nothing of the window is asked while the server answers; it has no
+// button, since the answer ends it.
+void MainWindow::renderRemoteBusySheet(const QString& title) {
+    if (title.isEmpty()) {
+        if (mRemoteBusySheet)
+            mRemoteBusySheet->hide();
+        return;
+    }
+    if (!mRemoteBusySheet) {
+        mRemoteBusySheet = new QProgressDialog(this);
+        mRemoteBusySheet->setObjectName(QStringLiteral("RemoteBusySheet"));
+        mRemoteBusySheet->setWindowModality(Qt::WindowModal);
+        mRemoteBusySheet->setCancelButton(nullptr);
+        mRemoteBusySheet->setRange(0, 0);
+        mRemoteBusySheet->setMinimumDuration(0);
+        mRemoteBusySheet->setAutoClose(false);
+        mRemoteBusySheet->setAutoReset(false);
+    }
+    mRemoteBusySheet->setLabelText(title);
+    if (isVisible())
+        mRemoteBusySheet->show();
 }
 
 // Local items drop on the account's tree to be backed up, the account's items on the local tree or
@@ -257,6 +297,7 @@ void MainWindow::render(const MainWindowState& state) {
     renderNextSchedule(state.nextScheduleMessage);
     if (state.visible && !isVisible())
         show();
+    renderRemoteBusySheet(state.remoteBusySheet);
     if (!state.visible && isVisible())
         hide();
 }

@@ -2,6 +2,7 @@
 
 #include "MainMenuModel.h"
 #include "MainWindowState.h"
+#include "RemoteOutlineMenu.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -17,6 +18,8 @@ class ThrottleView;
 class QCheckBox;
 class QHBoxLayout;
 class QLabel;
+class QProgressDialog;
+class RemoteOutlineShot;
 class QPushButton;
 class QTreeWidget;
 class RemoteTreeModel;
@@ -43,6 +46,8 @@ public:
     void showTables(BackupSetTableModel& backupSet, LocalFilesTableModel& localFiles);
     // The remote outline shows the controller's tree, with the windows' row pictures.
     void showRemoteTree(RemoteTreeModel& model);
+    // Where the remote outline's context menu comes from.
+    void setRemoteMenuSource(RemoteOutlineMenu::Source source);
     TSTableView* backupSetTable() const { return mBackupSetTable; }
     TSTableView* localFilesTable() const { return mLocalFiles; }
     void renderNextSchedule(const QString& message);
@@ -65,6 +70,8 @@ signals:
     void closeRequested();
     // The share button, with the remote paths selected (kept in each item's user data).
     void shareRequested(const QStringList& remotePaths);
+    // The remote outline's current row, by its remote path; empty for none.
+    void remoteSelectionChanged(const QString& path);
     void continuousProtectionToggled(bool on);
     void throttleToggled(bool on);
     void throttleValueChosen(int value);
@@ -85,6 +92,7 @@ private:
     QString selectedLocalFilesPath() const;
     void setRemoteColumns(const QStringList& identifiers, const QString& rootTitle);
     void applyRemoteColumns();
+    void renderRemoteBusySheet(const QString& title);
 
     ToolBarSet* mToolBarSet = nullptr;
     NorvaneLogoView* mLogo = nullptr;
@@ -95,6 +103,9 @@ private:
     QTreeWidget* mLocalOutline = nullptr;
     TSOutlineView* mRemoteOutline = nullptr;
     QPointer<RemoteTreeModel> mRemoteTree;
+    RemoteOutlineMenu* mRemoteMenu = nullptr;
+    RemoteOutlineShot* mRemoteShot = nullptr;
+    QProgressDialog* mRemoteBusySheet = nullptr;
     // The remote columns the account has, and their titles.
     QStringList mRemoteColumnIds;
     QString mRemoteRootTitle;

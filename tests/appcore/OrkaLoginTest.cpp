@@ -64,9 +64,11 @@ protected:
         login().performLogin(typed);
         settle();
     }
-    // The tool's check runs beside the event loop; the login goes on when it has answered.
+    // The tool's check runs beside the event loop; the login goes on when it has answered, and
+    // ends with the listing of the account's top folder.
     void settle() {
-        ASSERT_TRUE(QTest::qWaitFor([this] { return !login().state().checking; }, 60000));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [this] { return !login().state().checking && !controller().isRemoteBrowserBusy(); }, 60000));
     }
     void enterKey(const QString& key) {
         login().newEncKeyClickedOKButton(key);
@@ -126,9 +128,11 @@ TEST_F(OrkaLogin, ADefaultKeyAccountGoesStraightToTheMainWindow) {
               "DEFAULT");
     EXPECT_EQ(loginDetails().value("bob"), loginDetails().value(loginDetails().value("bob").toString()));
     const QList<QStringList> runs = world.toolRuns();
-    ASSERT_EQ(runs.size(), 1);
+    ASSERT_EQ(runs.size(), 2);
     EXPECT_EQ(runs.first().first(), "--calc-quota");
-    EXPECT_FALSE(runs.first().join(' ').contains("--pvt-key"));
+    EXPECT_EQ(runs.at(1).first(), "--auth-list2") << "the top folder is listed";
+    for (const QStringList& run : runs)
+        EXPECT_FALSE(run.join(' ').contains("--pvt-key"));
     EXPECT_TRUE(clearKeys().isEmpty()) << clearKeys().join(", ").toStdString();
 }
 
@@ -161,12 +165,15 @@ TEST_F(OrkaLogin, APrivateKeyChosenInTheLoginConfiguresTheAccountAndIsStored) {
               kKey);
     const QString typedKeyFile = keyFile(NorvaneforMacController::kTempEncryptionKeyPath);
     const QList<QStringList> runs = world.toolRuns();
-    ASSERT_EQ(runs.size(), 2);
+    ASSERT_EQ(runs.size(), 3);
     EXPECT_EQ(runs.at(0), (QStringList{"--port=443", "--proxy=", "--pvt-key=" + typedKeyFile, "--auth-list2",
                                        "--timeout=900", "alice@127.0.0.1::tessary/"}));
     EXPECT_EQ(runs.at(1),
               (QStringList{"--calc-quota", "--timeout=900", "--port=443", "--pvt-key=" + typedKeyFile,
                            "--xml-output", "--proxy=", "alice@127.0.0.1::tessary/"}));
+    EXPECT_EQ(runs.at(2).first(), "--auth-list2") << "the top folder is listed with the stored key";
+    EXPECT_TRUE(runs.at(2).join(' ').contains("--pvt-key="));
+    EXPECT_EQ(runs.at(2).last(), "alice@127.0.0.1::tessary//");
     EXPECT_TRUE(clearKeys().isEmpty()) << clearKeys().join(", ").toStdString();
     EXPECT_EQ(loginDetails().value("Username"), "alice");
     EXPECT_TRUE(filesHolding(kKey).isEmpty())

@@ -9,6 +9,8 @@
 #include "tessaryExtension.h"
 
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTest>
 
 namespace {
 
@@ -81,19 +83,17 @@ TEST_F(PreferenceReaction, TheShownHiddenFilesRebuildTheBrowsersAndTheBackupSet)
     struct Case {
         const char* name;
         bool snapshots;
-        QStringList expected;
-        QStringList absent;
+        // The remote browser's sheet: the top folder listed again, or the snapshots switched.
+        QString remoteSheet;
     };
     const QList<Case> cases = {
-        {"hidden files alone",
-         false,
-         {"refreshRemoteServer", "refreshLocalFiles", "resetBackupSet"},
-         {"onSnapshotButtonClick"}},
-        {"with the snapshots",
-         true,
-         {"refreshLocalFiles", "resetBackupSet", "onSnapshotButtonClick"},
-         {"refreshRemoteServer"}},
+        {"hidden files alone", false, "Loading files..."},
+        {"with the snapshots", true, "Loading File Snapshots..."},
     };
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    controller().session().gQuotaServerName = QString("127.0.0.1:%1").arg(closed.serverPort());
+    closed.close();
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
         const qsizetype before = trace().size();
@@ -104,11 +104,11 @@ TEST_F(PreferenceReaction, TheShownHiddenFilesRebuildTheBrowsersAndTheBackupSet)
             shown.global.insert(UserDefaults::kShowSnapshots,
                                 !shown.global.value(UserDefaults::kShowSnapshots).toBool());
         window.applyPreferences(shown);
+        EXPECT_EQ(controller().mainWindowState().remoteBusySheet, test.remoteSheet);
         const QString lines = trace().mid(before);
-        for (const QString& line : test.expected)
-            EXPECT_TRUE(lines.contains(line)) << line.toStdString();
-        for (const QString& line : test.absent)
-            EXPECT_FALSE(lines.contains(line)) << line.toStdString();
+        for (const char* line : {"refreshLocalFiles", "resetBackupSet"})
+            EXPECT_TRUE(lines.contains(line)) << line;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !controller().isRemoteBrowserBusy(); }, 60000));
     }
 }
 

@@ -2,8 +2,8 @@
 #include "MultipleMacState.h"
 #include "NorvaneforMacController.h"
 #include "RecordingWindows.h"
+#include "RemoteListingJob.h"
 #include "RemoteTreeModel.h"
-#include "RootListingJob.h"
 #include "ShellWorld.h"
 #include "StandinWorld.h"
 
@@ -26,8 +26,25 @@ protected:
         writeText(world.stored("alice", "OFFICEMAC_MAC/report.txt"), "kept\n");
         writeText(world.stored("alice", "Documents/a.txt"), "a\n");
     }
-    RootListingJob::Account account(const QString& password = "p&#+w") const {
-        return {QString("127.0.0.1:%1").arg(world.httpsPort()), "alice", password, false};
+    RemoteAccount account(const QString& password = "p&#+w") const {
+        RemoteAccount account;
+        account.quotaServer = QString("127.0.0.1:%1").arg(world.httpsPort());
+        account.accountUser = "alice";
+        account.storageUser = "alice";
+        account.storagePassword = password;
+        return account;
+    }
+    // The top folder's records as a listing job of the window's thread brings them.
+    QVariantList listedRecords(const QString& password = "p&#+w") const {
+        RemoteListingJob job(account(password), "/");
+        QSignalSpy finished(&job, &RemoteListingJob::finished);
+        job.start();
+        EXPECT_TRUE(finished.wait(60000)) << password.toStdString();
+        if (finished.isEmpty())
+            return {};
+        const auto result = finished.first().at(0).value<RemoteListingJob::Result>();
+        EXPECT_EQ(result.outcome, RemoteListingJob::Outcome::Listed) << password.toStdString();
+        return result.entries;
     }
 
     StandinWorld world;
@@ -36,13 +53,8 @@ protected:
 TEST_F(RootListingWorld, TheTopFolderIsListedOffTheWindowsThreadAndARefusalIsNoListing) {
     for (const auto& [password, listed] :
          QList<std::pair<QString, bool>>{{"p&#+w", true}, {"wrong", false}}) {
-        RootListingJob job(account(password));
-        QSignalSpy finished(&job, &RootListingJob::finished);
-        job.start();
-        ASSERT_TRUE(finished.wait(60000));
-        EXPECT_EQ(finished.first().at(0).toBool(), listed) << password.toStdString();
         QStringList names;
-        for (const QVariant& record : finished.first().at(1).toList())
+        for (const QVariant& record : listedRecords(password))
             names << record.toMap().value("filePath").toString();
         names.sort();
         const QStringList expected = listed ? QStringList{"Documents", "OFFICEMAC_MAC"} : QStringList();
@@ -51,10 +63,8 @@ TEST_F(RootListingWorld, TheTopFolderIsListedOffTheWindowsThreadAndARefusalIsNoL
 }
 
 TEST_F(RootListingWorld, AnUndecidedAccountHoldingThisComputersFolderIsSwitchedOnAndADecidedOneIsNot) {
-    RootListingJob job(account());
-    QSignalSpy finished(&job, &RootListingJob::finished);
-    job.start();
-    ASSERT_TRUE(finished.wait(60000));
+    const QVariantList records = listedRecords();
+    ASSERT_EQ(records.size(), 2);
     DistributedNotificationCenter center{QDBusConnection(QStringLiteral("no bus"))};
     QObject owner;
     NorvaneforMacController* controller = NorvaneforMacController::init(center, &owner);
@@ -62,17 +72,17 @@ TEST_F(RootListingWorld, AnUndecidedAccountHoldingThisComputersFolderIsSwitchedO
     session.gNorvaneUserName = "alice";
     session.guserName = "alice";
     session.gPasswordString = "p&#+w";
-    session.gQuotaServerName = account().server;
+    session.gQuotaServerName = account().quotaServer;
     const MultipleMacState state(MultipleMacState::path());
     ASSERT_TRUE(state.setDisabled("bob"));
 
-    controller->checkForMultiplePCFlag(finished.first().at(1).toList());
+    controller->checkForMultiplePCFlag(records);
     EXPECT_EQ(state.entryFor("alice").choice, MultipleMacState::Choice::On);
     EXPECT_EQ(state.entryFor("alice").folderName, "OFFICEMAC_MAC");
     EXPECT_EQ(state.entryFor("bob").choice, MultipleMacState::Choice::Off);
 
     ASSERT_TRUE(state.setDisabled("alice"));
-    controller->checkForMultiplePCFlag(finished.first().at(1).toList());
+    controller->checkForMultiplePCFlag(records);
     EXPECT_EQ(state.entryFor("alice").choice, MultipleMacState::Choice::Off) << "the user's own choice stays";
 }
 
@@ -90,7 +100,7 @@ TEST_F(RootListingWorld, TheTopFolderFillsTheRemoteOutline) {
     session.gNorvaneUserName = "alice";
     session.guserName = "alice";
     session.gPasswordString = "p&#+w";
-    session.gQuotaServerName = account().server;
+    session.gQuotaServerName = account().quotaServer;
 
     // As the window's opening asks for it.
     static_cast<LifecycleServices*>(controller)->fetchFilesFromServer("/");

@@ -1,0 +1,90 @@
+#include "RemoteOutlineShot.h"
+
+#include "RemoteTreeModel.h"
+
+#include <QDir>
+#include <QPixmap>
+#include <QSaveFile>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QTextStream>
+#include <QTreeView>
+
+namespace {
+
+// Long enough for the outline to have laid out and painted the change.
+constexpr int kSettleMs = 300;
+
+QString shotFolder() {
+    return qEnvironmentVariable("NORVANE_SHOT_FOLDER");
+}
+
+} // namespace
+
+RemoteOutlineShot::RemoteOutlineShot(QWidget* window, QTreeView* outline)
+    : QObject(outline), mWindow(window), mOutline(outline) {
+    mDelay.setSingleShot(true);
+    mDelay.setInterval(kSettleMs);
+    connect(&mDelay, &QTimer::timeout, this, &RemoteOutlineShot::save);
+    if (shotFolder().isEmpty())
+        return;
+    connect(mOutline, &QTreeView::expanded, &mDelay, qOverload<>(&QTimer::start));
+    connect(mOutline, &QTreeView::collapsed, &mDelay, qOverload<>(&QTimer::start));
+}
+
+void RemoteOutlineShot::followModel(QAbstractItemModel* model) {
+    if (shotFolder().isEmpty() || !model)
+        return;
+    const auto later = [this] { mDelay.start(); };
+    connect(model, &QAbstractItemModel::modelReset, this, later);
+    connect(model, &QAbstractItemModel::rowsInserted, this, later);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, later);
+    connect(model, &QAbstractItemModel::dataChanged, this, later);
+}
+
+// The picture first: a test that reads a row's state from the text finds it drawn already.
+void RemoteOutlineShot::save() {
+    const QString folder = shotFolder();
+    if (!mWindow->isVisible() || !QDir().mkpath(folder))
+        return;
+    QSaveFile picture(QDir(folder).filePath(QStringLiteral("remote-outline.png")));
+    if (!picture.open(QIODevice::WriteOnly) || !mWindow->grab().save(&picture, "PNG") || !picture.commit())
+        return;
+    QSaveFile rows(QDir(folder).filePath(QStringLiteral("remote-outline.txt")));
+    if (!rows.open(QIODevice::WriteOnly))
+        return;
+    QTextStream out(&rows);
+    writeRows(out, QModelIndex(), 0);
+    out.flush();
+    rows.commit();
+}
+
+void RemoteOutlineShot::writeRows(QTextStream& out, const QModelIndex& parent, int depth) const {
+    const QAbstractItemModel* model = mOutline->model();
+    for (int row = 0; model && row < model->rowCount(parent); ++row) {
+        const QModelIndex check = model->index(row, RemoteTreeModel::CheckColumn, parent);
+        const QModelIndex name = model->index(row, RemoteTreeModel::NameColumn, parent);
+        QStyleOptionViewItem option;
+        option.initFrom(mOutline->viewport());
+        option.features = QStyleOptionViewItem::HasCheckIndicator;
+        option.rect = mOutline->visualRect(check);
+        const QRect box =
+            mOutline->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, mOutline);
+        option.rect = mOutline->visualRect(name);
+        option.features = QStyleOptionViewItem::HasDecoration | QStyleOptionViewItem::HasDisplay;
+        option.decorationSize = mOutline->iconSize().isValid() ? mOutline->iconSize() : QSize(16, 16);
+        const QRect picture =
+            mOutline->style()->subElementRect(QStyle::SE_ItemViewItemDecoration, &option, mOutline);
+        const auto inWindow = [this](const QPoint& point) {
+            return mOutline->viewport()->mapTo(mWindow, point);
+        };
+        const QPoint boxCentre = inWindow(box.center());
+        const QPoint pictureCentre = inWindow(picture.center());
+        const QPoint nameCentre = inWindow(option.rect.center());
+        out << depth << '\t' << check.data(Qt::CheckStateRole).toInt() << '\t' << boxCentre.x() << '\t'
+            << boxCentre.y() << '\t' << pictureCentre.x() << '\t' << pictureCentre.y() << '\t'
+            << nameCentre.x() << '\t' << nameCentre.y() << '\t' << name.data().toString() << '\n';
+        if (mOutline->isExpanded(check))
+            writeRows(out, check, depth + 1);
+    }
+}

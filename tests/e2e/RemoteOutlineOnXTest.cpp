@@ -1,0 +1,173 @@
+// The built application logged in to the account service's stand-in on an X display of the
+// test's own: its remote outline lists the account's top folder with the snapshot folder first
+// and the computer's folder with its picture, expands a folder on a double click, and a click on
+// one file's check box leaves the folder's box mixed. The window's shot stays under the build
+// folder for a person to look at.
+
+#include "ApplicationDesktop.h"
+#include "DaemonWorld.h"
+#include "PrivateFolder.h"
+#include "StandinWorld.h"
+#include "TSLocalizedString.h"
+#include "TestChild.h"
+#include "UserDefaults.h"
+#include "tessaryExtension.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <optional>
+
+namespace {
+
+// One visible row of the outline as the application describes its shot.
+struct Row {
+    int depth = 0;
+    Qt::CheckState state = Qt::Unchecked;
+    QPoint box;
+    QPoint picture;
+    QPoint name;
+    QString text;
+};
+
+QList<Row> rowsOf(const QString& path) {
+    QFile file(path);
+    QList<Row> rows;
+    if (!file.open(QIODevice::ReadOnly))
+        return rows;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts)) {
+        const QStringList fields = line.split('\t');
+        if (fields.size() != 9)
+            continue;
+        rows << Row{fields.at(0).toInt(),
+                    Qt::CheckState(fields.at(1).toInt()),
+                    {fields.at(2).toInt(), fields.at(3).toInt()},
+                    {fields.at(4).toInt(), fields.at(5).toInt()},
+                    {fields.at(6).toInt(), fields.at(7).toInt()},
+                    fields.at(8)};
+    }
+    return rows;
+}
+
+std::optional<Row> rowNamed(const QList<Row>& rows, const QString& text) {
+    for (const Row& row : rows)
+        if (row.text == text)
+            return row;
+    return std::nullopt;
+}
+
+QString xdotool(const QStringList& arguments) {
+    QProcess tool;
+    tool.start(QStandardPaths::findExecutable("xdotool"), arguments);
+    tool.waitForFinished(10000);
+    return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
+}
+
+// The share of the pixels around the point that differ from those around the other point.
+int differingPixels(const QImage& image, const QPoint& a, const QPoint& b, int radius) {
+    int differing = 0;
+    for (int dy = -radius; dy <= radius; ++dy)
+        for (int dx = -radius; dx <= radius; ++dx)
+            differing += image.pixel(a + QPoint(dx, dy)) != image.pixel(b + QPoint(dx, dy));
+    return differing;
+}
+
+TEST(RemoteOutlineOnX, TheAccountsTreeShowsSnapshotsComputersAndAMixedFolder) {
+    for (const char* tool : {"dbus-daemon", "Xvfb", "xdotool"})
+        if (QStandardPaths::findExecutable(tool).isEmpty())
+            GTEST_SKIP() << tool << " is not installed";
+    StandinWorld world;
+    ASSERT_TRUE(world.started());
+    ApplicationDesktop desktop(world);
+    ASSERT_TRUE(desktop.started());
+    const QString shots = QStringLiteral(NORVANE_SCREENSHOT_DIR) + "/remote-outline-on-x";
+    QDir(shots).removeRecursively();
+    qputenv("NORVANE_SHOT_FOLDER", shots.toUtf8());
+
+    QVariantMap account = world.classicAccount("store-pw");
+    account.insert("serviceUser", "ann");
+    account.insert("servicePassword", "secret");
+    account.insert("snapshotsEnabled", true);
+    world.putAccount("store7", account);
+    writeText(world.stored("store7", "Documents/a.txt"), "a");
+    writeText(world.stored("store7", "Documents/b.txt"), "b");
+    writeText(world.stored("store7", "OFFICE_MAC/x.txt"), "x");
+    writeText(world.stored("store7", "Pictures/p.png"), "p");
+    ASSERT_TRUE(world.takeSnapshot("store7", 3));
+    ASSERT_TRUE(PrivateFolder::ensure(QFileInfo(UserDefaults::path()).path()));
+    UserDefaults(UserDefaults::path()).setObject(true, UserDefaults::kShowSnapshots);
+    ASSERT_TRUE(ApplicationDesktop::rememberLogin(
+        QVariantMap{{"NorvaneUsername", "ann"},
+                    {"NorvanePassword", tessaryExtension::encryptedString("secret")},
+                    {"RememberDetails", 1},
+                    {"ConnectOnLogin", 1}}));
+
+    TestChild application(NORVANE_APP_PROGRAM, {});
+    ASSERT_TRUE(application.started());
+    QString window;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return !(window = xdotool({"search", "--onlyvisible", "--name", "ann : Norvane for Mac"}))
+                        .isEmpty();
+        },
+        60));
+    window = window.section('\n', 0, 0);
+    const QString text = shots + "/remote-outline.txt";
+    QList<Row> rows;
+    ASSERT_TRUE(waitFor([&] { return rowNamed(rows = rowsOf(text), "Documents").has_value(); }, 60));
+    QStringList top;
+    for (const Row& row : rows)
+        top << row.text;
+    EXPECT_EQ(top, (QStringList{"BackUp_nightly.3_store7", "OFFICE_MAC", "Documents", "Pictures"}));
+
+    const Row documents = *rowNamed(rows, "Documents");
+    xdotool({"windowfocus", "--sync", window});
+    xdotool({"mousemove", "--window", window, QString::number(documents.name.x()),
+             QString::number(documents.name.y()), "click", "1"});
+    xdotool({"key", "--window", window, "Right"});
+    ASSERT_TRUE(waitFor([&] { return rowNamed(rows = rowsOf(text), "a.txt").has_value(); }, 60))
+        << "the chosen folder is expanded and listed\n"
+        << tessaryExtension::loadStringFromFile(TSLocalizedString("InteractiveTraceFilePath"))
+               .right(3000)
+               .toStdString();
+    const Row first = *rowNamed(rows, "a.txt");
+    EXPECT_EQ(first.depth, 1);
+    xdotool({"mousemove", "--window", window, QString::number(first.box.x()), QString::number(first.box.y()),
+             "click", "1"});
+    ASSERT_TRUE(waitFor(
+        [&] {
+            rows = rowsOf(text);
+            const std::optional<Row> folder = rowNamed(rows, "Documents");
+            return folder && folder->state == Qt::PartiallyChecked;
+        },
+        60))
+        << "one file of two checked leaves its folder mixed";
+    EXPECT_EQ(rowNamed(rows, "a.txt")->state, Qt::Checked);
+    EXPECT_EQ(rowNamed(rows, "b.txt")->state, Qt::Unchecked);
+
+    const QImage shot(shots + "/remote-outline.png");
+    ASSERT_GT(shot.width(), 100);
+    const Row mixed = *rowNamed(rows, "Documents");
+    const Row checked = *rowNamed(rows, "a.txt");
+    const Row unchecked = *rowNamed(rows, "b.txt");
+    const Row computer = *rowNamed(rows, "OFFICE_MAC");
+    const Row folder = *rowNamed(rows, "Pictures");
+    EXPECT_GT(differingPixels(shot, mixed.box, unchecked.box, 3), 3) << "the mixed box is drawn apart";
+    EXPECT_GT(differingPixels(shot, checked.box, unchecked.box, 3), 3) << "the checked box is drawn apart";
+    EXPECT_GT(differingPixels(shot, mixed.box, checked.box, 3), 3) << "mixed is not checked";
+    EXPECT_GT(differingPixels(shot, computer.picture, folder.picture, 5), 10)
+        << "the computer's folder has the computer picture";
+
+    ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
+    EXPECT_TRUE(application.waitForEnd().has_value());
+    qunsetenv("NORVANE_SHOT_FOLDER");
+}
+
+} // namespace
