@@ -20,6 +20,7 @@
 #include "PrivateFolder.h"
 #include "PropertyList.h"
 #include "ProxyController.h"
+#include "ServiceQuery.h"
 #include "SynchronousWrapper.h"
 #include "TSBackupProgressLogger.h"
 #include "TSLocalizedString.h"
@@ -505,7 +506,7 @@ void FileListService::deleteFiles(const QStringList& paths,
             SynchronousWrapper::Error error;
             const QByteArray reply = wrapper.sendSynchronousRequest(request, &error);
             if (!error.isNull())
-                trace("A delete request failed: " + error.localizedDescription);
+                trace("A delete request failed: " + ServiceQuery::withoutQueries(error.localizedDescription));
             replies += reply + '\n';
         }
         deleted = DeleteOutputParser(paths).classicDeletedPaths(replies);
