@@ -2,8 +2,7 @@
 
 #include "DeletablePath.h"
 #include "ServiceQuery.h"
-
-#include <QUrl>
+#include "tessaryExtension.h"
 
 namespace {
 
@@ -18,7 +17,7 @@ QString parameter(int number, const QString& encoded) {
 QString DeleteUrlBuilder::encodedPath(const QString& path) {
     QString placeholders = path;
     placeholders.replace('+', QLatin1String("plus_encode_mac")).replace('&', QLatin1String("and_encode_mac"));
-    return QString::fromLatin1(QUrl::toPercentEncoding(placeholders));
+    return tessaryExtension::stringByAddingRFC3875PercentEscapesUsingEncodingForKey(placeholders);
 }
 
 DeleteUrlBuilder::Requests DeleteUrlBuilder::build(const QString& user, const QString& password,
