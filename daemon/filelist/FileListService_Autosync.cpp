@@ -5,12 +5,14 @@
 #include "DaemonTrace.h"
 #include "DateFormat.h"
 #include "DeletablePath.h"
-#include "DeleteHandlerData.h"
+#include "DeleteOutputParser.h"
+#include "DeleteUrlBuilder.h"
 #include "EngineFileJournal.h"
 #include "FMDatabase.h"
 #include "FMResultSet.h"
 #include "FileListHost.h"
 #include "FileListPaths.h"
+#include "FileListWalk.h"
 #include "LDBUserFiles.h"
 #include "MyExtensions.h"
 #include "NVDatabaseWrapper.h"
@@ -18,11 +20,11 @@
 #include "PrivateFolder.h"
 #include "PropertyList.h"
 #include "ProxyController.h"
+#include "ServiceQuery.h"
 #include "SynchronousWrapper.h"
 #include "TSBackupProgressLogger.h"
 #include "TSLocalizedString.h"
 #include "TSLogger.h"
-#include "TSSYNCParser.h"
 #include "TSUtility.h"
 #include "tessaryExtension.h"
 
@@ -43,10 +45,7 @@ constexpr int kWaitingDays = 29;
 constexpr double kShareLimit = 5.0;
 constexpr double kTimeMachineShareLimit = 50.0;
 constexpr int kMaximumUrlLength = 8000;
-constexpr int kPathsPerUrl = 25;
 const QString kTimeMachineFolder = QStringLiteral("Backups.backupdb");
-// The column option of the Orka tool's delete output ("op", "fname").
-constexpr int kDeleteColumns = 4;
 // The Orka delete gets the time-out the tool's other remote operations are given; the wait looks
 // for the daemon's stop this often.
 constexpr int kDeleteWaitSeconds = 900;
@@ -350,61 +349,6 @@ bool isOrkaImage(const QString& path) {
         path, {"tif", "tiff", "bmp", "dib", "rle", "gif", "jpg", "jpeg", "jpe", "jfif", "png"});
 }
 
-// The account paths the classic delete reply names: "unlink <server prefix>//a//b" is "/a/b".
-QStringList classicDeletedPaths(const QByteArray& replies) {
-    QStringList paths;
-    for (const QString& line : QString::fromUtf8(replies).split('\n')) {
-        if (!line.startsWith(QLatin1String("unlink")) || line.size() < 9)
-            continue;
-        const qsizetype start = line.indexOf(QLatin1String("//"), 7);
-        if (start < 0)
-            continue;
-        QString path = line.mid(start);
-        paths.append(path.replace(QLatin1String("//"), QLatin1String("/")).trimmed());
-    }
-    return paths;
-}
-
-// The Orka tool's report on standard output, read record by record in the column form of delete
-// output: a record of a deleted item ("[deleted][<path>]") names a path the account no longer holds
-// and is said in the session logs as "Deleted: <path>"; the first record of anything else (the
-// closing "[completed][tot_items_deleted=<n>]") has its status said and ends the report.
-QStringList ParseDeleteOperation(const QByteArray& output, const SessionLine& sessionLine) {
-    QStringList paths;
-    DeleteHandlerData record;
-    for (const QString& line : QString::fromUtf8(output).split('\n')) {
-        if (TSSYNCParser::ParseLineStr(line, record, kDeleteColumns) != 0)
-            continue;
-        if (line.contains(QLatin1String("deleted")) && !line.contains(QLatin1String("tot_items_deleted")) &&
-            record.operationStatus() == QLatin1String("deleted")) {
-            paths.append(record.fileName());
-            sessionLine("Deleted: " + record.fileName());
-            continue;
-        }
-        sessionLine(record.operationStatus());
-        break;
-    }
-    return paths;
-}
-
-// Per item the account does not hold, "IOERROR [<path>] Reason: No such file or directory" on
-// standard error: such a path is gone as well.
-QStringList ParseDeleteErrorOperation(const QByteArray& errors) {
-    QStringList paths;
-    for (const QString& line : QString::fromUtf8(errors).split('\n')) {
-        if (!line.startsWith(QLatin1String("IOERROR")))
-            continue;
-        const QStringList parts = line.split(QLatin1String("Reason:"));
-        if (parts.size() < 2 || !parts.at(1).trimmed().startsWith(QLatin1String("No such file or directory")))
-            continue;
-        const qsizetype open = parts.at(0).indexOf('[');
-        const qsizetype close = parts.at(0).lastIndexOf(']');
-        if (open >= 0 && close > open)
-            paths.append(parts.at(0).mid(open + 1, close - open - 1));
-    }
-    return paths;
-}
-
 // Records the deletion of each account path in a journal of the master, so that the next
 // journal merge removes their rows.
 void deleteFilesFromLDB(const FileListPaths& files, const QStringList& deleted) {
@@ -426,22 +370,30 @@ void deleteFilesFromLDB(const FileListPaths& files, const QStringList& deleted) 
 }
 
 // The list of the Orka delete, "DeleteFiles.txt" in the user's folder: the paths, each image with
-// its two thumbnails; a name a list cannot hold stays on the account. Its path, empty when it could
-// not be written.
-QString writeDeleteList(const LDBUserFiles& userFiles, const QStringList& paths) {
+// its two thumbnails. A name a list cannot hold would read as two paths, the second maybe one that
+// was never asked for: it stays on the account and the session log says so. Its path, empty when
+// it could not be written.
+QString writeDeleteList(const LDBUserFiles& userFiles, const QStringList& paths,
+                        const SessionLine& sessionLine) {
     QStringList items;
     for (const QString& path : paths) {
-        if (path.contains('\n') || path.contains('\r') || path.contains(QChar(0))) {
-            trace("A name that cannot go into a list is left on the account: " + path.simplified());
+        if (!FileListWalk::isListablePath(path)) {
+            QString shown = path;
+            shown.replace('\n', QLatin1String("\\n"))
+                .replace('\r', QLatin1String("\\r"))
+                .replace(QChar(0), QLatin1String("\\0"));
+            sessionLine("A name holding a line break cannot be deleted: " + shown);
             continue;
         }
+        if (!DeletablePath::canDeleteFile(path))
+            continue;
         items.append(path);
         if (isOrkaImage(path))
             items << path + "_THINT" << path + "_THSML";
     }
     PrivateFolder::ensure(userFiles.userFolder());
     const QString listPath = userFiles.userFolder() + "/DeleteFiles.txt";
-    return tessaryExtension::saveToFile(items.join('\n') + '\n', listPath) ? listPath : QString();
+    return FileListWalk::writeListFile(listPath, items.join('\n') + '\n') ? listPath : QString();
 }
 
 // Waits for the delete tool to end: at most kDeleteWaitSeconds, and only until the daemon stops;
@@ -470,7 +422,7 @@ QStringList deleteOrkaFiles(const FileListService& service, const FileListPaths&
                             const QStringList& paths, const SessionLine& sessionLine,
                             const std::function<bool()>& stopRequested) {
     const LDBUserFiles userFiles(files.user());
-    const QString listPath = writeDeleteList(userFiles, paths);
+    const QString listPath = writeDeleteList(userFiles, paths, sessionLine);
     if (listPath.isEmpty())
         return {};
     const ProxyController proxy =
@@ -496,15 +448,22 @@ QStringList deleteOrkaFiles(const FileListService& service, const FileListPaths&
     QFile::remove(listPath);
     keyFile.remove();
     const QByteArray errors = tool.readAllStandardError();
-    QStringList deleted = ParseDeleteOperation(tool.readAllStandardOutput(), sessionLine);
-    const QString reason = QString::fromUtf8(errors).trimmed().left(1000);
-    if (!unfinished.isEmpty() || !reason.isEmpty()) {
-        const QString failure =
-            "Unable to delete the files Reason: " + (reason.isEmpty() ? unfinished : reason);
+    const DeleteOutputParser parser(paths);
+    const DeleteOutputParser::ToolReport report =
+        parser.toolDeletedPaths(tool.readAllStandardOutput(), sessionLine);
+    for (const QString& line : report.unknownStatuses)
+        trace("The transfer tool reported an unknown delete status: " + line);
+    QStringList deleted = report.deleted;
+    const QString reason = DeleteOutputParser::failureText(errors).left(1000);
+    if (!unfinished.isEmpty() || !reason.isEmpty() || !report.unknownStatuses.isEmpty()) {
+        const QString failure = "Unable to delete the files Reason: " +
+                                (!reason.isEmpty()       ? reason
+                                 : !unfinished.isEmpty() ? unfinished
+                                                         : report.unknownStatuses.join('\n'));
         trace(failure);
         sessionLine(failure);
-        deleted += ParseDeleteErrorOperation(errors);
     }
+    deleted += parser.toolMissingPaths(errors);
     return deleted;
 }
 
@@ -512,35 +471,11 @@ QStringList deleteOrkaFiles(const FileListService& service, const FileListPaths&
 
 QStringList FileListService::urlForUser(const QString& user, const QString& password, const QString& server,
                                         const QStringList& paths, int maxLength, bool isW2) {
-    const QString base = QString("https://%1/cgi-bin/%2?user=%3&password=%4")
-                             .arg(server, isW2 ? "delete_mac_1206.cgi" : "delete_mac_long_1206.cgi",
-                                  QString::fromLatin1(QUrl::toPercentEncoding(user)),
-                                  QString::fromLatin1(QUrl::toPercentEncoding(password)));
-    QStringList urls;
-    QString url = base;
-    int count = 0;
-    for (const QString& path : paths) {
-        if (!canDeleteFile(path))
-            continue;
-        QString placeholders = path;
-        placeholders.replace('+', QLatin1String("plus_encode_mac"))
-            .replace('&', QLatin1String("and_encode_mac"));
-        const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(placeholders));
-        auto parameter = [&encoded](int number) { return QString("&path%1=%2").arg(number).arg(encoded); };
-        if (base.size() + parameter(1).size() >= maxLength) {
-            trace("A path too long for a delete request is left on the account: " + path);
-            continue;
-        }
-        if (count == kPathsPerUrl || url.size() + parameter(count + 1).size() >= maxLength) {
-            urls.append(url);
-            url = base;
-            count = 0;
-        }
-        url += parameter(++count);
-    }
-    if (count > 0)
-        urls.append(url);
-    return urls;
+    const DeleteUrlBuilder::Requests requests = DeleteUrlBuilder::build(
+        user, password, server, paths, maxLength, isW2, &FileListService::canDeleteFile);
+    for (const QString& path : requests.tooLong)
+        trace("A path too long for a delete request is left on the account: " + path);
+    return requests.urls;
 }
 
 // The daemon's delete request also refuses "=", which its service reads as the start of a value.
@@ -571,10 +506,10 @@ void FileListService::deleteFiles(const QStringList& paths,
             SynchronousWrapper::Error error;
             const QByteArray reply = wrapper.sendSynchronousRequest(request, &error);
             if (!error.isNull())
-                trace("A delete request failed: " + error.localizedDescription);
+                trace("A delete request failed: " + ServiceQuery::withoutQueries(error.localizedDescription));
             replies += reply + '\n';
         }
-        deleted = classicDeletedPaths(replies);
+        deleted = DeleteOutputParser(paths).classicDeletedPaths(replies);
     } else {
         // The daemon's session log and the clean-up's own take the tool's report.
         const SessionLine bothLogs = [&sessionLine](const QString& line) {

@@ -452,6 +452,26 @@ TEST_F(OrkaAutosyncWorld, DeletesGoThroughTheProxyAndTheSessionLogNamesEachOne) 
     EXPECT_TRUE(qEnvironmentVariableIsEmpty("NORVANE_PROXY_PASSWORD"));
 }
 
+// A name holding a line break would split into two lines of the tool's list, the second naming a
+// file that was never a candidate: it stays on the account and the session log names it.
+TEST_F(OrkaAutosyncWorld, ANameWithALineBreakIsLeftOutOfTheListAndNamed) {
+    ASSERT_TRUE(started());
+    const QString kept = mEntry + "/kept.txt";
+    const QString broken = mEntry + "/evil\n" + kept;
+    QList<QVariantList> rows = filler(100);
+    rows << file(kept, std::nullopt, true) << file(broken, 40) << file(mEntry + "/gone.txt", 40);
+    writeMaster(rows);
+
+    mController->fileListService().performAutosync();
+
+    EXPECT_TRUE(QFileInfo::exists(stored(kept)));
+    EXPECT_TRUE(QFileInfo::exists(stored(broken)));
+    EXPECT_FALSE(QFileInfo::exists(stored(mEntry + "/gone.txt")));
+    const QString log = sessionLogText();
+    EXPECT_TRUE(log.contains(mEntry + "/evil\\n" + kept)) << log.toStdString();
+    EXPECT_TRUE(masterRows().contains(storedForm(broken)));
+}
+
 // A proxy that refuses or turns the credentials down fails the delete with the tool's classified
 // error in the clean-up's session log; nothing is deleted and the files stay candidates.
 TEST_F(OrkaAutosyncWorld, AFailingProxyDeletesNothingAndTheSessionLogSaysWhy) {

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// Reads what a remote delete reports back and tells which account paths are gone. Only a path
+// equal to or under one of the requested paths counts, and never the account's root: a reply
+// naming anything else (a server that answers another request's items, "unlink //") must not
+// remove a database row the account still holds.
+class DeleteOutputParser {
+public:
+    using SessionLine = std::function<void(const QString&)>;
+
+    struct ToolReport {
+        QStringList deleted;
+        // Lines in the delete output form whose status is neither "deleted" nor the summary: the
+        // run did not do what it was asked.
+        QStringList unknownStatuses;
+    };
+
+    explicit DeleteOutputParser(const QStringList& requested);
+
+    // The classic service's reply: "unlink <server prefix>//a//b" names "/a/b" deleted.
+    QStringList classicDeletedPaths(const QByteArray& replies) const;
+    // The reply's "Successfully deleted <prefix>//a" lines: items to drop from the tree only.
+    QStringList classicRefreshedPaths(const QByteArray& replies) const;
+
+    // The transfer tool's standard output, line by line in the delete column option, bracket
+    // ("[deleted][/a]") or attribute form (<item op="deleted" fname="/a"/>): each deleted item is
+    // said as "Deleted: <path>"; the summary ("tot_items_deleted") has its status said and ends
+    // the report.
+    ToolReport toolDeletedPaths(const QByteArray& output, const SessionLine& sessionLine) const;
+    // "IOERROR [<path>] Reason: No such file or directory" on standard error: that path is gone.
+    QStringList toolMissingPaths(const QByteArray& errors) const;
+
+    // The tool's error text without the lines that name nothing but thumbnails ("_THINT",
+    // "_THSML"), which an image need not have; empty when nothing else went wrong.
+    static QString failureText(const QByteArray& errors);
+
+    bool isRequested(const QString& path) const;
+
+private:
+    QStringList keptPaths(const QByteArray& replies, const QString& marker, qsizetype skip) const;
+
+    QStringList mRequested;
+};
