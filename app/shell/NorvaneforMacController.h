@@ -17,7 +17,7 @@
 #include "OrkaKeyFiles.h"
 #include "ProgressWindowState.h"
 #include "QuotaRecalculation.h"
-#include "RunHost.h"
+#include "RunFileHost.h"
 #include "SheetEndDispatcher.h"
 #include "ShellFlags.h"
 #include "ShellWindows.h"
@@ -63,7 +63,7 @@ class NorvaneforMacController : public QObject,
                                 public DisconnectServices,
                                 public BackupSetServices,
                                 public DropServices,
-                                public RunHost {
+                                public RunFileHost {
     Q_OBJECT
 public:
     // Indexes of the file-path table used by name.
@@ -347,7 +347,7 @@ public:
     // The record of the application's own transfer tools, kept by its runs.
     QString transferProcessesPath() const;
 
-    // RunHost
+    // RunFileHost
     QString runFilePath(const QString& key) const override;
     void logRunLine(const QString& line) override;
     void stopRun() override;
