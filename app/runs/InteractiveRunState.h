@@ -27,6 +27,10 @@ struct InteractiveRunState {
     QString destinationPath = QStringLiteral("/");
     int verificationFailedCount = 0;
     bool mISFileExcluded = false;
+    // What the walk left out: paths no list can carry, folders it could not read, links.
+    QStringList mSkippedFiles;
+    QStringList mPermissionDeniedFoldersArr;
+    QStringList mSkippedLinks;
     // The paths handed to the run: the dragged ones or the selection.
     QStringList paths;
 };

@@ -43,6 +43,7 @@ struct BackupSetPaths;
 class DataTransferRateController;
 class DistributedNotificationCenter;
 class EngineKind;
+class InteractiveRunHost;
 class LoginController;
 class MultipleMacChoice;
 class PreferenceController;
@@ -346,6 +347,8 @@ public:
     ClearKeyFile interactiveKeyFile() const;
     // The record of the application's own transfer tools, kept by its runs.
     QString transferProcessesPath() const;
+    // The application's side of the interactive backups and their current or last run.
+    InteractiveRunHost& interactiveRunHost() { return *mRunHost; }
 
     // RunFileHost
     QString runFilePath(const QString& key) const override;
@@ -360,6 +363,8 @@ signals:
     void installationCountFinished();
 
 private:
+    friend class InteractiveRunHost;
+
     explicit NorvaneforMacController(DistributedNotificationCenter& center, QObject* parent);
     void observeMonitor();
     void watchScheduler();
@@ -527,4 +532,6 @@ private:
     int mEncryptionFailureCount = 0;
     // While a run goes on, the throttle's rate follows the preferences every few seconds.
     QTimer mThrottleInfoTimer;
+    // Last, so that the run and its engines end before anything they use.
+    std::unique_ptr<InteractiveRunHost> mRunHost;
 };

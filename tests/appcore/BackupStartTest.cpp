@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTest>
 
 #include <functional>
 
@@ -211,6 +212,8 @@ TEST_F(BackupStartShell, AnOrkaAccountsFirstBackupNamesThisComputersFolder) {
     EXPECT_EQ(controller().interactiveRun().mFolderNameForMultiplePCBackup, folder);
 
     writeBytes(root.path("etc/machine-info"), "PRETTY_HOSTNAME=\"Renamed\"\n");
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !controller().isJobsInProgress(); }, 60000))
+        << "the first run ends";
     EXPECT_EQ(controller().executeBackupFrom(Origin::Button), Start::Started);
     EXPECT_EQ(MultipleMacState(MultipleMacState::path()).entryFor("alice").folderName, folder);
 }
