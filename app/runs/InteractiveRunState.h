@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ProgressFeed.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -29,4 +31,10 @@ struct InteractiveRunState {
     bool mISFileExcluded = false;
     // The paths handed to the run: the dragged ones or the selection.
     QStringList paths;
+    // The engines' output turned into the progress window's figures.
+    ProgressFeed feed{ProgressFigures::Rules::application()};
+    // Files the engines reported failed, for the run's outcome report.
+    int mFailureCount = 0;
+    // The run's end was taken: a second end of the same run changes nothing.
+    bool ended = false;
 };
