@@ -1,7 +1,6 @@
 #include "InteractiveRunHost.h"
 
 #include "BackupSet.h"
-#include "LoginController.h"
 #include "MultipleMacState.h"
 #include "NorvaneProcessLib.h"
 #include "NorvaneforMacController.h"
@@ -213,7 +212,9 @@ void InteractiveRunHost::engineStarted(NorvaneProcessLib*) {
     recordEngines();
 }
 
-void InteractiveRunHost::engineOutput(const QString&, NorvaneProcessLib*) {}
+void InteractiveRunHost::engineOutput(const QString& text, NorvaneProcessLib* engine) {
+    mController.feedRunProgress(text, mRun->engineNumber(engine));
+}
 
 void InteractiveRunHost::engineErrorText(const QString&, NorvaneProcessLib*) {}
 
@@ -236,15 +237,9 @@ void InteractiveRunHost::recordEngines() {
             .recordTransferProcesses(TransferProcessRecord(path));
 }
 
-// The key file and the tunnel are the run's: neither outlives it.
+// The key file is the run's: it never outlives it, whichever way the run ended.
 void InteractiveRunHost::runFinished(const TwoEngineRun::Result& result) {
     mKeyFile.remove();
     recordEngines();
-    if (mController.mRun.mIsSSL)
-        mController.loginControllerObject().stopStunnel();
-    traceRunLine(QString("The interactive backup ended: %1 of %2 file(s) sent")
-                     .arg(result.filesSent)
-                     .arg(result.filesListed));
-    mController.mFlags.backupRunning = false;
-    mController.clearInteractiveBackupStatus();
+    mController.endInteractiveRun(result);
 }

@@ -21,6 +21,7 @@
 #include "SheetEndDispatcher.h"
 #include "ShellFlags.h"
 #include "ShellWindows.h"
+#include "TwoEngineRun.h"
 
 #include <QDBusConnection>
 #include <QObject>
@@ -349,6 +350,11 @@ public:
     QString transferProcessesPath() const;
     // The application's side of the interactive backups and their current or last run.
     InteractiveRunHost& interactiveRunHost() { return *mRunHost; }
+    // A chunk of output of the run's engine 1 or 2, as the run hands it over: the progress window
+    // shows the figures and the current file it brings.
+    void feedRunProgress(const QString& text, int engine);
+    // The run is over: the progress window closes, and the run's end is logged and reported once.
+    void endInteractiveRun(const TwoEngineRun::Result& result);
 
     // RunFileHost
     QString runFilePath(const QString& key) const override;
@@ -458,6 +464,12 @@ private:
     void renderRunWindow();
     // The one place a run whose checks passed is handed to the engines.
     void launchBackupRun(const QStringList& paths);
+    // The ends of a run, in app/runs/NorvaneforMacController_RunProgress.cpp.
+    double runElapsedSeconds() const;
+    void closeRunWindow();
+    void endCancelledRun();
+    void endCompletedRun(const TwoEngineRun::Result& result);
+    void sendNotificationReports(const QString& message);
     void bindBackupSetToAccount();
     void bindThrottleToAccount();
     void renderThrottle();
