@@ -308,6 +308,13 @@ TEST_F(InteractiveBackup, ACancelStopsBothEnginesAndOnlyWhatTheRunStarted) {
             shell->pathForApplicationFile(NorvaneforMacController::kInteractiveBackupFolderPath) +
             "/tskey.txt";
         EXPECT_EQ(QFileInfo::exists(keyFile), c.variant.privateKey);
+        QStringList recorded = QString::fromUtf8(bytesOf(shell->transferProcessesPath())).split('\n');
+        QStringList running;
+        for (const qint64 pid : transferProcessesOf(world).tools)
+            running << QString::number(pid);
+        recorded.sort();
+        running.sort();
+        EXPECT_EQ(recorded, running) << "a program killed now leaves the next start their pids";
 
         shell->CancelBackupProcess();
         EXPECT_TRUE(waitFor([&] { return transferProcessesOf(world).isEmpty(); }, 5));
@@ -322,6 +329,44 @@ TEST_F(InteractiveBackup, ACancelStopsBothEnginesAndOnlyWhatTheRunStarted) {
         owner = std::make_unique<QObject>();
         shell = nullptr;
     }
+}
+
+// What a run of a program killed mid-run leaves: its tools still sending, their pids in the
+// record. The next backup stops them (and only them) before it starts its own engines, and
+// completes.
+TEST_F(InteractiveBackup, TheNextBackupStopsWhatAKilledRunLeftAndCompletes) {
+    logIn({"classic", false, false, false}, 64);
+    const QString list =
+        world.writeList("killed/list.txt", {world.makeFile("home/alice/Old/big.bin", randomBytes(4 << 20))});
+    std::unique_ptr<QProcess> leftOver[] = {
+        world.start(
+            "ExecuterPath",
+            world.classicEngineArguments(world.path("killed/errA.txt"), list, "alice@127.0.0.1::tessary"),
+            {{"RSYNC_PASSWORD", kPassword}}),
+        world.start(
+            "ExecuterPath",
+            world.classicEngineArguments(world.path("killed/errB.txt"), list, "alice@127.0.0.1::tessary"),
+            {{"RSYNC_PASSWORD", kPassword}})};
+    for (const std::unique_ptr<QProcess>& process : leftOver)
+        ASSERT_EQ(process->state(), QProcess::Running);
+    writeBytes(shell->transferProcessesPath(),
+               QString("%1\n%2").arg(leftOver[0]->processId()).arg(leftOver[1]->processId()).toUtf8());
+    const QString sleeper = installSleeper(world.root(), "elsewhere/norvane-transfer-tool");
+    TestChild unrelated(sleeper, {"norvane-transfer-tool", "600"});
+    ASSERT_TRUE(unrelated.started());
+    world.putAccount("alice", world.classicAccount(kPassword));
+    const QString file = world.makeFile("home/alice/New/a.txt", "the next run's file");
+
+    TwoEngineRun* run = backUp({world.path("home/alice/New")});
+    ASSERT_NE(run, nullptr);
+    for (const std::unique_ptr<QProcess>& process : leftOver)
+        EXPECT_TRUE(waitFor([&process] { return process->state() == QProcess::NotRunning; }, 10));
+    EXPECT_TRUE(unrelated.isRunning()) << "a process of the same name that this program never ran";
+    QSignalSpy finished(run, &TwoEngineRun::finished);
+    ASSERT_TRUE(waitFor([&] { return finished.count() > 0; }, 60)) << traceText().toStdString();
+    EXPECT_EQ(finished.at(0).at(0).value<TwoEngineRun::Result>().outcome,
+              TwoEngineRun::Result::Outcome::Completed);
+    EXPECT_EQ(fileContents(stored(file)), fileContents(file));
 }
 
 } // namespace
