@@ -216,6 +216,7 @@ void InteractiveRunHost::engineOutput(const QString& text, NorvaneProcessLib* en
     mController.feedRunProgress(text, mRun->engineNumber(engine));
 }
 
+// The text changes nothing of the run while it goes on: the engine's end decides what follows.
 void InteractiveRunHost::engineErrorText(const QString&, NorvaneProcessLib*) {}
 
 void InteractiveRunHost::engineEnded(NorvaneProcessLib* engine) {
