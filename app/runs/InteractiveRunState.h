@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ProgressFeed.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -27,6 +29,16 @@ struct InteractiveRunState {
     QString destinationPath = QStringLiteral("/");
     int verificationFailedCount = 0;
     bool mISFileExcluded = false;
+    // What the walk left out: paths no list can carry, folders it could not read, links.
+    QStringList mSkippedFiles;
+    QStringList mPermissionDeniedFoldersArr;
+    QStringList mSkippedLinks;
     // The paths handed to the run: the dragged ones or the selection.
     QStringList paths;
+    // The engines' output turned into the progress window's figures.
+    ProgressFeed feed{ProgressFigures::Rules::application()};
+    // Files the engines reported failed, for the run's outcome report.
+    int mFailureCount = 0;
+    // The run's end was taken: a second end of the same run changes nothing.
+    bool ended = false;
 };

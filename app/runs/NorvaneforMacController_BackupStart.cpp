@@ -5,6 +5,7 @@
 #include "BandwidthThrottle.h"
 #include "ComputerName.h"
 #include "DaemonPreferences.h"
+#include "InteractiveRunHost.h"
 #include "LoginController.h"
 #include "MultipleMacState.h"
 #include "OperationStatusFile.h"
@@ -238,10 +239,9 @@ void NorvaneforMacController::renderRunWindow() {
     mWindows->renderProgressWindow(mRunWindow);
 }
 
-// The shared two-engine run takes the paths from here; until it does, the start is traced so that
-// a run of the application shows where the engines will start.
 void NorvaneforMacController::launchBackupRun(const QStringList& paths) {
     trace(QString("ExecuteBackup: %1 %2 path(s)")
               .arg(paths.size())
               .arg(mFlags.rowDragged ? QStringLiteral("dragged") : QStringLiteral("selected")));
+    mRunHost->start(paths);
 }

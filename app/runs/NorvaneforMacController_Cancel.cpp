@@ -1,8 +1,9 @@
 #include "NorvaneforMacController.h"
 
-// The progress window's cancel: the application's own tools read "3" in their cancel file and
-// stop; the walk sees the cancel flag and leaves. With no engine running the window closes and
-// the run's flags are reset at once.
+#include "InteractiveRunHost.h"
+
+// The progress window's cancel: the application's own tools read "3" in their cancel file, and the
+// run stops its walk and both engines. The window closes and the run's flags are reset at once.
 void NorvaneforMacController::CancelBackupProcess() {
     trace(QStringLiteral("Start of CancelBackupProcess: "));
     logRunLine(QStringLiteral("Mac: Clicked on cancel\n"));
@@ -12,5 +13,6 @@ void NorvaneforMacController::CancelBackupProcess() {
     mThrottleInfoTimer.stop();
     mFlags.backupRunning = false;
     mRun.mIsBackupCancel = true;
+    mRunHost->cancel();
     trace(QStringLiteral("Exit of CancelBackupProcess: "));
 }

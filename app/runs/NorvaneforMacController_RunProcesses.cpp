@@ -2,18 +2,16 @@
 
 #include "PathTemplate.h"
 #include "PrivateFolder.h"
-#include "ProcessTable.h"
 #include "SslTunnel.h"
 #include "TSLocalizedString.h"
 #include "TSLogger.h"
 #include "TSUtility.h"
+#include "TransferProcessRecord.h"
 #include "tessaryExtension.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
-#include <csignal>
 
 namespace {
 
@@ -22,17 +20,6 @@ const QString kStopCode = QStringLiteral("3");
 
 bool writeCancelCode(const QString& path, const QString& code) {
     return !path.isEmpty() && PrivateFolder::ensureParentOf(path) && tessaryExtension::saveToFile(code, path);
-}
-
-// A recorded pid counts only while it is still this user's and runs one of the application's
-// transfer tools: a pid reused since by another program, the daemon's tools among them, is left.
-bool runsApplicationTool(pid_t pid) {
-    for (const char* key : {"ExecuterPath", "ExecuterPathOrka"}) {
-        const QString tool = QFileInfo(TSLocalizedString(QString::fromLatin1(key))).canonicalFilePath();
-        if (!tool.isEmpty() && ProcessTable::isOwnProcess(pid, tool))
-            return true;
-    }
-    return false;
 }
 
 } // namespace
@@ -58,17 +45,8 @@ QString NorvaneforMacController::transferProcessesPath() const {
 // program is left to read it.
 void NorvaneforMacController::killPreviousTessaryIntRsyncExcutables() {
     const QString record = transferProcessesPath();
-    if (!record.isEmpty()) {
-        const QStringList lines =
-            tessaryExtension::loadStringFromFile(record).split('\n', Qt::SkipEmptyParts);
-        for (const QString& line : lines) {
-            bool ok = false;
-            const pid_t pid = line.trimmed().toInt(&ok);
-            if (ok && runsApplicationTool(pid))
-                ProcessTable::kill(pid, SIGKILL);
-        }
-        QFile::remove(record);
-    }
+    if (!record.isEmpty())
+        TransferProcessRecord(record).stopLeftOver(RunProfile::application().transferToolKeys);
     cleanExecutables();
 }
 

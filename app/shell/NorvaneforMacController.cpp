@@ -7,6 +7,7 @@
 #include "DataTransferRateController.h"
 #include "DistributedNotificationCenter.h"
 #include "IdleSource.h"
+#include "InteractiveRunHost.h"
 #include "LoginController.h"
 #include "PreferenceController.h"
 #include "QuotaRecalculation.h"
@@ -49,7 +50,8 @@ NorvaneforMacController::NorvaneforMacController(DistributedNotificationCenter& 
       mAccountRequests(std::make_unique<ServiceAccountRequests>(isNorvaneApplication())),
       mLogin(std::make_unique<LoginController>(*this, *mAccountRequests)),
       mQuota(std::make_unique<QuotaRecalculation>()),
-      mRateTest(std::make_unique<DataTransferRateController>()) {
+      mRateTest(std::make_unique<DataTransferRateController>()),
+      mRunHost(std::make_unique<InteractiveRunHost>(*this)) {
     mRemoteTree = std::make_unique<RemoteTreeModel>();
     connect(mRemoteTree.get(), &RemoteTreeModel::childrenWanted, this,
             &NorvaneforMacController::fetchFilesFromServer);

@@ -17,10 +17,11 @@
 #include "OrkaKeyFiles.h"
 #include "ProgressWindowState.h"
 #include "QuotaRecalculation.h"
-#include "RunHost.h"
+#include "RunFileHost.h"
 #include "SheetEndDispatcher.h"
 #include "ShellFlags.h"
 #include "ShellWindows.h"
+#include "TwoEngineRun.h"
 
 #include <QDBusConnection>
 #include <QObject>
@@ -43,6 +44,7 @@ struct BackupSetPaths;
 class DataTransferRateController;
 class DistributedNotificationCenter;
 class EngineKind;
+class InteractiveRunHost;
 class LoginController;
 class MultipleMacChoice;
 class PreferenceController;
@@ -66,7 +68,7 @@ class NorvaneforMacController : public QObject,
                                 public DisconnectServices,
                                 public BackupSetServices,
                                 public DropServices,
-                                public RunHost {
+                                public RunFileHost {
     Q_OBJECT
 public:
     // Indexes of the file-path table used by name.
@@ -349,6 +351,13 @@ public:
     ClearKeyFile interactiveKeyFile() const;
     // The record of the application's own transfer tools, kept by its runs.
     QString transferProcessesPath() const;
+    // The application's side of the interactive backups and their current or last run.
+    InteractiveRunHost& interactiveRunHost() { return *mRunHost; }
+    // A chunk of output of the run's engine 1 or 2, as the run hands it over: the progress window
+    // shows the figures and the current file it brings.
+    void feedRunProgress(const QString& text, int engine);
+    // The run is over: the progress window closes, and the run's end is logged and reported once.
+    void endInteractiveRun(const TwoEngineRun::Result& result);
 
     // --- Remote browser (app/browser) ---
     enum class SnapshotSender { Toolbar, Preferences };
@@ -365,7 +374,7 @@ public:
     // A listing, a snapshot switch or a folder size waits for the server.
     bool isRemoteBrowserBusy() const;
 
-    // RunHost
+    // RunFileHost
     QString runFilePath(const QString& key) const override;
     void logRunLine(const QString& line) override;
     void stopRun() override;
@@ -378,6 +387,8 @@ signals:
     void installationCountFinished();
 
 private:
+    friend class InteractiveRunHost;
+
     explicit NorvaneforMacController(DistributedNotificationCenter& center, QObject* parent);
     void observeMonitor();
     void watchScheduler();
@@ -471,6 +482,12 @@ private:
     void renderRunWindow();
     // The one place a run whose checks passed is handed to the engines.
     void launchBackupRun(const QStringList& paths);
+    // The ends of a run, in app/runs/NorvaneforMacController_RunProgress.cpp.
+    double runElapsedSeconds() const;
+    void closeRunWindow();
+    void endCancelledRun();
+    void endCompletedRun(const TwoEngineRun::Result& result);
+    void sendNotificationReports(const QString& message);
     void bindBackupSetToAccount();
     void bindThrottleToAccount();
     void renderThrottle();
@@ -557,4 +574,6 @@ private:
     int mEncryptionFailureCount = 0;
     // While a run goes on, the throttle's rate follows the preferences every few seconds.
     QTimer mThrottleInfoTimer;
+    // Last, so that the run and its engines end before anything they use.
+    std::unique_ptr<InteractiveRunHost> mRunHost;
 };

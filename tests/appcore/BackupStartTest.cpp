@@ -1,5 +1,6 @@
 #include "BackupSet.h"
 #include "DaemonPreferences.h"
+#include "InteractiveRunHost.h"
 #include "LoginController.h"
 #include "MultipleMacChoice.h"
 #include "MultipleMacState.h"
@@ -13,6 +14,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <functional>
 
@@ -211,6 +214,8 @@ TEST_F(BackupStartShell, AnOrkaAccountsFirstBackupNamesThisComputersFolder) {
     EXPECT_EQ(controller().interactiveRun().mFolderNameForMultiplePCBackup, folder);
 
     writeBytes(root.path("etc/machine-info"), "PRETTY_HOSTNAME=\"Renamed\"\n");
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !controller().isJobsInProgress(); }, 60000))
+        << "the first run ends";
     EXPECT_EQ(controller().executeBackupFrom(Origin::Button), Start::Started);
     EXPECT_EQ(MultipleMacState(MultipleMacState::path()).entryFor("alice").folderName, folder);
 }
@@ -221,6 +226,18 @@ TEST_F(BackupStartShell, DraggedRowsStartARunWithoutASelection) {
     controller().backupSet().setDraggedFilePaths({file});
     EXPECT_EQ(controller().executeBackupFrom(Origin::DraggedRows, {file}), Start::Started);
     EXPECT_EQ(controller().interactiveRun().paths, QStringList{file});
+}
+
+// The run walks each selected path once, however often a drop names it.
+TEST_F(BackupStartShell, APathNamedTwiceIsListedOnce) {
+    controller().backupSet().setDraggedFilePaths({file, file});
+    ASSERT_EQ(controller().executeBackupFrom(Origin::DraggedRows, {file, file}), Start::Started);
+    TwoEngineRun* run = controller().interactiveRunHost().run();
+    ASSERT_NE(run, nullptr);
+    QSignalSpy finished(run, &TwoEngineRun::finished);
+    ASSERT_TRUE(finished.count() > 0 || finished.wait(60000));
+    EXPECT_EQ(run->filesListed(), 1);
+    EXPECT_FALSE(controller().isJobsInProgress());
 }
 
 // "Yes" asks the daemon to stop the account's scheduled run; the start goes on.

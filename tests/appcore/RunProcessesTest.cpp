@@ -147,7 +147,7 @@ TEST_F(RunProcesses, ProcessFilesOfEveryAccountGoAtLogin) {
 TEST_F(RunProcesses, TheRunHostNamesFilesByKeyAndStopsTheRun) {
     fillSession("alice", false);
     NorvaneforMacController& shell = controller();
-    RunHost& host = shell;
+    RunFileHost& host = shell;
     for (const char* key : {"SourceAFilePath", "InteractiveBackupRequestSizeB", "RSyncCancelFilePath"}) {
         const QString path = host.runFilePath(key);
         EXPECT_TRUE(QDir::isAbsolutePath(path)) << key;

@@ -2,7 +2,7 @@
 #include "ConfiguredPath.h"
 #include "FileListWalk.h"
 #include "HostPaths.h"
-#include "RunHost.h"
+#include "RunFileHost.h"
 #include "RunListFiles.h"
 #include "SslTunnel.h"
 #include "StandinWorld.h"
@@ -40,7 +40,7 @@ QString freePort() {
 }
 
 // The program's files where its configuration puts them, for the account "alice".
-class ConfiguredHost : public RunHost {
+class ConfiguredHost : public RunFileHost {
 public:
     QString runFilePath(const QString& key) const override {
         return QDir::cleanPath(HostPaths::expand(

@@ -57,10 +57,16 @@ public:
         state.quotaExceeded = withQuota && quotaStop;
         return state;
     }
+    std::optional<QStringList> beginWalk(const QStringList& backupSet) override { return backupSet; }
+    bool excludes(const QString&) override { return false; }
+    bool excludesFolderItself(const QString&) override { return false; }
     void leftOut(const QString& path, LeftOut why) override { left << qMakePair(path, why); }
+    void listHandedOver(int, int) override {}
     void startFirstList(int engine, const QString& listPath) override {
         run->startEngineOnList(engine, listPath, EngineStart::Way::FirstStart);
     }
+    void enumerationDone() override {}
+    void listNotWritten(int) override {}
     void walkEnded(FileListWalk::Outcome outcome, int, int) override { outcomes << outcome; }
 
     EngineStart prepareEngineStart(int engine, EngineStart::Way) override {
@@ -76,6 +82,10 @@ public:
         return start;
     }
     QString enginePassword() const override { return kPassword; }
+    QProcessEnvironment engineProxyEnvironment() const override { return {}; }
+    void engineStarted(NorvaneProcessLib*) override {}
+    void engineOutput(const QString&, NorvaneProcessLib*) override {}
+    void engineErrorText(const QString&, NorvaneProcessLib*) override {}
     void engineEnded(NorvaneProcessLib* engine) override { run->afterEngineEnd(engine); }
 
     QString throttleFile(int engine) const { return mWorld.path(QString("run/throttle%1.txt").arg(engine)); }

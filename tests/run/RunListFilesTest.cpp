@@ -1,5 +1,5 @@
 #include "RunListFiles.h"
-#include "RunHost.h"
+#include "RunFileHost.h"
 #include "RunProfile.h"
 #include "TempRoot.h"
 #include "TraceCapture.h"
@@ -15,7 +15,7 @@ namespace {
 
 // The program's side of a run, as the list files ask it: each path key a file of its own name
 // in the root, and what the run logged and whether it was stopped.
-class RecordingHost : public RunHost {
+class RecordingHost : public RunFileHost {
 public:
     explicit RecordingHost(const TempRoot& root) : mRoot(root) {}
     QString runFilePath(const QString& key) const override {

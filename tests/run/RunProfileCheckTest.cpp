@@ -1,7 +1,7 @@
 #include "RunProfileCheck.h"
 #include "ClassicEngine.h"
 #include "OrkaEngine.h"
-#include "RunHost.h"
+#include "RunFileHost.h"
 #include "RunProfile.h"
 
 #include <QSet>
@@ -14,7 +14,7 @@ namespace {
 
 // A program whose path table has every key but the ones taken out, and gives a relative path for
 // the ones made relative.
-class PathTable : public RunHost {
+class PathTable : public RunFileHost {
 public:
     QString runFilePath(const QString& key) const override {
         if (missing.contains(key))

@@ -2,7 +2,7 @@
 
 #include "ClassicEngine.h"
 #include "FileListWalk.h"
-#include "RunHost.h"
+#include "RunFileHost.h"
 #include "TSLocalizedString.h"
 #include "TraceSink.h"
 
@@ -18,7 +18,7 @@ int sideOf(int engine) {
 
 } // namespace
 
-BackupDataSizeRun::BackupDataSizeRun(RunHost& host, const RunProfile& profile, QObject* parent)
+BackupDataSizeRun::BackupDataSizeRun(RunFileHost& host, const RunProfile& profile, QObject* parent)
     : QObject(parent), mHost(host), mProfile(profile) {}
 
 BackupDataSizeRun::~BackupDataSizeRun() {

@@ -9,7 +9,7 @@
 
 #include <memory>
 
-class RunHost;
+class RunFileHost;
 
 // The transfer tool's size run for one engine's source list (`calculateBackupDataSizeForEngine`),
 // a job of both programs: it asks the classic tool what the list would send ("-j" for engine one,
@@ -36,7 +36,7 @@ public:
         QProcessEnvironment base = QProcessEnvironment::systemEnvironment();
     };
 
-    BackupDataSizeRun(RunHost& host, const RunProfile& profile, QObject* parent = nullptr);
+    BackupDataSizeRun(RunFileHost& host, const RunProfile& profile, QObject* parent = nullptr);
     ~BackupDataSizeRun() override;
 
     void start(const Request& request);
@@ -55,7 +55,7 @@ private:
     QString sourceList(int engine) const;
     void finishLater(bool result);
 
-    RunHost& mHost;
+    RunFileHost& mHost;
     RunProfile mProfile;
     std::unique_ptr<QProcess> mProcess;
 };

@@ -2,6 +2,7 @@
 
 #include "EngineStart.h"
 #include "FileListWalk.h"
+#include "RunFileHost.h"
 
 #include <QProcessEnvironment>
 #include <QString>
@@ -11,78 +12,68 @@
 
 class NorvaneProcessLib;
 
-// What the run asks of the program that runs it, where the programs differ in kind rather than
-// in values: where their files are, what their session logs are, the account values of an engine
-// start, the rules of the walk, and what follows an engine's output and end. The daemon's
-// controller implements it, as it implements the file-list walk's delegate.
+// What a whole run (TwoEngineRun) asks of the program that runs it, beyond its list files, where
+// the programs differ in kind rather than in values: their traces, the account values of an
+// engine start, the rules of the walk, and what follows an engine's output and end. Nothing has a
+// default: a host that drives a run must say what each step does, so that none is left out
+// unnoticed (an engine that is never started, an end that is never handled).
 //
 // Unless a method says otherwise it is called on the thread that owns the run.
-class RunHost {
+class RunHost : public RunFileHost {
 public:
     // Why the walk left a path out of the lists.
     enum class LeftOut { Excluded, UnreadableFolder, UnlistablePath, Link };
 
-    virtual ~RunHost() = default;
-    // The program's path for a key of the configuration's path table; empty for an unknown key.
-    virtual QString runFilePath(const QString& key) const = 0;
-    // A line of the run's session logs, the user's record of the run.
-    virtual void logRunLine(const QString& line) = 0;
-    // The run cannot go on: the program stops its engines and ends it as a failure.
-    virtual void stopRun() = 0;
-
-    // The rest serves a whole run (TwoEngineRun); a host of the list files alone keeps the
-    // defaults, which do nothing and exclude nothing.
-
     // A line of the program's trace log.
-    virtual void traceRunLine(const QString&) {}
+    virtual void traceRunLine(const QString& line) = 0;
     // The account the run backs up to, as its session log names it.
-    virtual QString runAccountName() const { return QString(); }
+    virtual QString runAccountName() const = 0;
 
     // --- The walk ---
     // The walk is about to begin: the program's own preparations (exclusion rules, the run's
     // folder). The top-level entries to walk, or none when the run ended before its file list
     // was begun.
-    virtual std::optional<QStringList> beginWalk(const QStringList& backupSet) { return backupSet; }
+    virtual std::optional<QStringList> beginWalk(const QStringList& backupSet) = 0;
     // Called on the walk's thread, like the three after it: the program answers from state it
     // guards itself.
-    virtual FileListWalk::RunState walkState(bool) { return {}; }
-    virtual bool excludes(const QString&) { return false; }
-    virtual bool excludesFolderItself(const QString&) { return false; }
-    virtual void leftOut(const QString&, LeftOut) {}
+    virtual FileListWalk::RunState walkState(bool withQuota) = 0;
+    virtual bool excludes(const QString& path) = 0;
+    virtual bool excludesFolderItself(const QString& path) = 0;
+    virtual void leftOut(const QString& path, LeftOut why) = 0;
     // A list was written and handed over.
-    virtual void listHandedOver(int, int) {}
+    virtual void listHandedOver(int engine, int fileCount) = 0;
     // The engine's first list of the run: the program's checks, then the run's
     // startEngineOnList().
-    virtual void startFirstList(int, const QString&) {}
+    virtual void startFirstList(int engine, const QString& listPath) = 0;
     // No further list is needed for the run to end (the walk itself may still go on); told after
     // the lists written before it.
-    virtual void enumerationDone() {}
+    virtual void enumerationDone() = 0;
     // A list could not be written: its files will not be backed up.
-    virtual void listNotWritten(int) {}
+    virtual void listNotWritten(int files) = 0;
     // The walk ended; the run has traced the profile's text for the outcome.
-    virtual void walkEnded(FileListWalk::Outcome, int, int) {}
+    virtual void walkEnded(FileListWalk::Outcome outcome, int fileCount, int listsWritten) = 0;
 
     // --- The engines ---
     // The program's own steps of an engine start once its list is in place, and the account
     // values of the start: tool, user, server, tunnel, key, bandwidth and proxy options, cancel
     // file, temporary folder, multiple-computer folder. The run puts the list and error files of
     // its profile in.
-    virtual EngineStart prepareEngineStart(int, EngineStart::Way) { return {}; }
+    virtual EngineStart prepareEngineStart(int engine, EngineStart::Way way) = 0;
     // The password the engines' environment carries, and the proxy's own variables.
-    virtual QString enginePassword() const { return QString(); }
-    virtual QProcessEnvironment engineProxyEnvironment() const { return {}; }
+    virtual QString enginePassword() const = 0;
+    virtual QProcessEnvironment engineProxyEnvironment() const = 0;
     // An engine was started.
-    virtual void engineStarted(NorvaneProcessLib*) {}
+    virtual void engineStarted(NorvaneProcessLib* engine) = 0;
     // What the engines tell, after the run has counted it.
-    virtual void engineOutput(const QString&, NorvaneProcessLib*) {}
-    virtual void engineErrorText(const QString&, NorvaneProcessLib*) {}
+    virtual void engineOutput(const QString& text, NorvaneProcessLib* engine) = 0;
+    virtual void engineErrorText(const QString& text, NorvaneProcessLib* engine) = 0;
     // The engine ended (or was never started); the program decides what follows, with the run's
     // afterEngineEnd() where nothing else is due.
-    virtual void engineEnded(NorvaneProcessLib*) {}
+    virtual void engineEnded(NorvaneProcessLib* engine) = 0;
 
     // --- The run's records ---
     // The engine's pending records of the files it sent go into the program's file-list journal.
-    virtual void flushEngineRecords(NorvaneProcessLib*) {}
+    virtual void flushEngineRecords(NorvaneProcessLib* engine) = 0;
     // The program that keeps the file list is asked to take the change (the request's code).
-    virtual void requestFileListUpdate(const QString&) {}
+    virtual void requestFileListUpdate(const QString& code) = 0;
 };

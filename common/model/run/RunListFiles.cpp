@@ -1,7 +1,7 @@
 #include "RunListFiles.h"
 
 #include "FileListWalk.h"
-#include "RunHost.h"
+#include "RunFileHost.h"
 #include "TraceSink.h"
 #include "tessaryExtension.h"
 
@@ -38,7 +38,8 @@ QStringList candidateEntries(const QString& text) {
 
 } // namespace
 
-RunListFiles::RunListFiles(RunHost& host, const RunProfile& profile) : mHost(host), mFiles(profile.files) {}
+RunListFiles::RunListFiles(RunFileHost& host, const RunProfile& profile)
+    : mHost(host), mFiles(profile.files) {}
 
 QString RunListFiles::listPath(int number) const {
     return mHost.runFilePath(mFiles.listTemplate).replace("%d", QString::number(number));

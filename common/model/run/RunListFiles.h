@@ -5,14 +5,14 @@
 #include <QString>
 #include <QVariantMap>
 
-class RunHost;
+class RunFileHost;
 
 // The list files of a run: the lists the file-list walk writes, the source file each engine
 // reads its current list from, and the quota trim of a source file. A source file that cannot be
 // written stops the run with a session line: an engine must never send an earlier list again.
 class RunListFiles {
 public:
-    RunListFiles(RunHost& host, const RunProfile& profile);
+    RunListFiles(RunFileHost& host, const RunProfile& profile);
 
     // The walk's list of the number.
     QString listPath(int number) const;
@@ -34,6 +34,6 @@ public:
 private:
     bool writeSource(int engine, const QString& text);
 
-    RunHost& mHost;
+    RunFileHost& mHost;
     RunProfile::Files mFiles;
 };

@@ -1,7 +1,7 @@
 #include "RunProfileCheck.h"
 
 #include "EngineKind.h"
-#include "RunHost.h"
+#include "RunFileHost.h"
 #include "RunProfile.h"
 
 #include <QDir>
@@ -27,7 +27,8 @@ std::vector<std::pair<QString, QString>> fileKeys(const RunProfile::Files& files
 
 } // namespace
 
-QString RunProfileCheck::missingKey(const RunProfile& profile, const EngineKind* kind, const RunHost& host) {
+QString RunProfileCheck::missingKey(const RunProfile& profile, const EngineKind* kind,
+                                    const RunFileHost& host) {
     if (!kind)
         return QStringLiteral("account kind");
     for (const auto& [field, key] : fileKeys(profile.files)) {

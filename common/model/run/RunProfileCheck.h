@@ -3,7 +3,7 @@
 #include <QString>
 
 class EngineKind;
-class RunHost;
+class RunFileHost;
 struct RunProfile;
 
 // The check a program makes before it starts a run: the account's engine kind is known, and the
@@ -14,5 +14,5 @@ class RunProfileCheck {
 public:
     // The first key the run would miss, as the trace names it; empty when nothing is missing.
     // kind: null when the account's kind is not one the run knows.
-    static QString missingKey(const RunProfile& profile, const EngineKind* kind, const RunHost& host);
+    static QString missingKey(const RunProfile& profile, const EngineKind* kind, const RunFileHost& host);
 };

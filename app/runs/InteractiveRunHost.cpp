@@ -1,0 +1,246 @@
+#include "InteractiveRunHost.h"
+
+#include "BackupSet.h"
+#include "MultipleMacState.h"
+#include "NorvaneProcessLib.h"
+#include "NorvaneforMacController.h"
+#include "PrivateFolder.h"
+#include "ProxyController.h"
+#include "RunCleanup.h"
+#include "RunEnginePair.h"
+#include "TSLogger.h"
+#include "TransferProcessRecord.h"
+
+#include <QSet>
+
+namespace {
+
+using Controller = NorvaneforMacController;
+
+} // namespace
+
+// The engines end with their run; what they leave must not outlive it in the record.
+InteractiveRunHost::~InteractiveRunHost() {
+    mRun.reset();
+    recordEngines();
+}
+
+// A run is made for one account kind and holds its engines for its own lifetime, so that nothing
+// of an earlier run (counts, engines, lists handed over) reaches the next one.
+void InteractiveRunHost::start(const QStringList& paths) {
+    mRun.reset();
+    ++mGeneration;
+    mQuotaExceeded = false;
+    mRun = std::make_unique<TwoEngineRun>(mProfile, mController.runEngineKind(), *this);
+    QObject::connect(mRun.get(), &TwoEngineRun::finished, mRun.get(),
+                     [this](const TwoEngineRun::Result& result) { runFinished(result); });
+    mRun->start(paths);
+    // A run that stopped before its walk began never walks: it ends here.
+    if (mRun->isWalkComplete() && !mRun->isWalking())
+        mRun->end(TwoEngineRun::Result::Outcome::Cancelled);
+}
+
+void InteractiveRunHost::cancel() {
+    if (mRun)
+        mRun->cancel();
+}
+
+QString InteractiveRunHost::runFilePath(const QString& key) const {
+    return mController.runFilePath(key);
+}
+
+void InteractiveRunHost::logRunLine(const QString& line) {
+    mController.logRunLine(line);
+}
+
+void InteractiveRunHost::stopRun() {
+    mController.stopRun();
+    cancel();
+}
+
+void InteractiveRunHost::traceRunLine(const QString& line) {
+    TSLogger::logInteractiveTrace(line);
+}
+
+QString InteractiveRunHost::runAccountName() const {
+    return mController.currentNorvaneUserName();
+}
+
+// The run's folder and, for an Orka account with a key of its own, the key file the engines read;
+// a run whose key cannot be written lists nothing, as its engines could send nothing.
+std::optional<QStringList> InteractiveRunHost::beginWalk(const QStringList& backupSet) {
+    mController.mFlags.backupRunning = true;
+    mController.mRun.mSkippedFiles.clear();
+    mController.mRun.mPermissionDeniedFoldersArr.clear();
+    mController.mRun.mSkippedLinks.clear();
+    traceRunLine(QStringLiteral("Start of writeBackupsetObjectsToFile"));
+    const QString folder = mController.pathForApplicationFile(Controller::kInteractiveBackupFolderPath);
+    if (!PrivateFolder::ensure(folder)) {
+        logRunLine(
+            QString("Unable to perform the Backup operation, Reason : the folder %1 could not be made.")
+                .arg(folder));
+        return std::nullopt;
+    }
+    mKeyFile = usesPrivateKey() ? mController.interactiveKeyFile() : ClearKeyFile();
+    if (usesPrivateKey() && mKeyFile.isNull()) {
+        logRunLine(QStringLiteral(
+            "Unable to perform the Backup operation, Reason : the private key could not be written."));
+        return std::nullopt;
+    }
+    mController.backupSet().loadExclusions();
+    mExclusions = mController.backupSet().exclusions();
+    if (mExclusions.hasRootStarInExcludeList())
+        return QStringList();
+    // A path selected twice is walked once.
+    QStringList entries;
+    QSet<QString> taken;
+    for (const QString& path : backupSet)
+        if (!taken.contains(path)) {
+            taken.insert(path);
+            entries << path;
+        }
+    return entries;
+}
+
+// Called on the walk's thread: a cancel reaches the walk through the run itself, the quota
+// through the flag the main thread keeps; the application stops the walk as soon as the quota is
+// used up.
+FileListWalk::RunState InteractiveRunHost::walkState(bool withQuota) {
+    FileListWalk::RunState state;
+    state.quotaStopArmed = true;
+    state.quotaExceeded = withQuota && mQuotaExceeded;
+    return state;
+}
+
+bool InteractiveRunHost::excludes(const QString& path) {
+    return mExclusions.isLeftOutOfRuns(path);
+}
+
+bool InteractiveRunHost::excludesFolderItself(const QString& path) {
+    return mExclusions.shouldExcludeUserFile(path);
+}
+
+// Called on the walk's thread: the run's state is the main thread's, which hears of each path in
+// the order the walk met them, before the walk's end. A path the walk of an earlier run told of after that
+// run was replaced goes nowhere.
+void InteractiveRunHost::leftOut(const QString& path, LeftOut why) {
+    const int generation = mGeneration;
+    QMetaObject::invokeMethod(&mController, [this, generation, path, why] {
+        if (generation != mGeneration)
+            return;
+        InteractiveRunState& run = mController.mRun;
+        if (why == LeftOut::Excluded)
+            run.mISFileExcluded = true;
+        else if (why == LeftOut::UnreadableFolder)
+            run.mPermissionDeniedFoldersArr << path;
+        else if (why == LeftOut::UnlistablePath)
+            run.mSkippedFiles << path;
+        else
+            run.mSkippedLinks << path;
+    });
+}
+
+// The run counts the lists and files itself (TwoEngineRun::listsWritten, filesListed).
+void InteractiveRunHost::listHandedOver(int, int) {}
+
+// A classic first start waits for no quota: a quota used up by now starts no engine, and the walk
+// stops at its next look.
+void InteractiveRunHost::startFirstList(int engine, const QString& listPath) {
+    mQuotaExceeded = mController.isQuotaExceeded();
+    if (mQuotaExceeded && !mController.session().mIsOrkaUser) {
+        traceRunLine(QString("Engine %1 is not started: the quota is used up").arg(engine));
+        return;
+    }
+    traceRunLine(QString("Start of fireBackupProcessForEnginge%1WithFile").arg(engine));
+    mRun->startEngineOnList(engine, listPath, EngineStart::Way::FirstStart);
+    traceRunLine(QString("Exit of fireBackupProcessForEnginge%1WithFile").arg(engine));
+}
+
+// The run knows by itself when no list is left.
+void InteractiveRunHost::enumerationDone() {}
+
+void InteractiveRunHost::listNotWritten(int files) {
+    logRunLine(
+        QString("Unable to back up %1 files. Reason: the list of files to transfer could not be written.")
+            .arg(files));
+}
+
+void InteractiveRunHost::walkEnded(FileListWalk::Outcome, int, int) {
+    traceRunLine(QStringLiteral("Exit of writeBackupsetObjectsToFile"));
+}
+
+// The account's values as the login left them: the tool of its kind, the tunnel on the
+// application's port, the application's own cancel file and, for Orka, its temporary folder and
+// the engine's own throttle file.
+EngineStart InteractiveRunHost::prepareEngineStart(int engine, EngineStart::Way) {
+    const AccountSession& session = mController.session();
+    const InteractiveRunState& run = mController.mRun;
+    EngineStart start;
+    start.tool = session.mTessaryExecutorPath;
+    start.user = mController.currentTessaryUserName();
+    start.server = session.gServerName;
+    start.tunnel = run.mIsSSL;
+    start.cancelFile = mController.pathForApplicationFile(Controller::kRSyncCancelFilePath);
+    start.tempFolder = mController.pathForApplicationFile(Controller::kUserFolder);
+    const QStringList bandwidth = mController.orkaBandwidthArguments();
+    if (bandwidth.size() == 2)
+        start.bandwidthOption = bandwidth.at(engine == 1 ? 0 : 1);
+    start.proxyOption = ProxyController::initWithProxyDetailsFilePath(
+                            mController.pathForApplicationFile(Controller::kProxySetting))
+                            .proxyArgument();
+    if (usesPrivateKey())
+        start.privateKeyFile = mKeyFile.path();
+    start.orkaPortOption = QStringLiteral("--port=443");
+    if (run.mIsMultipleMacBackup) {
+        start.multipleComputerSwitch = MultipleMacState::kOn;
+        start.computerFolder = run.mFolderNameForMultiplePCBackup;
+    }
+    return start;
+}
+
+QString InteractiveRunHost::enginePassword() const {
+    return mController.currentTessaryUserPassword();
+}
+
+QProcessEnvironment InteractiveRunHost::engineProxyEnvironment() const {
+    return ProxyController::initWithProxyDetailsFilePath(
+               mController.pathForApplicationFile(Controller::kProxySetting))
+        .proxyPasswordEnvironment();
+}
+
+void InteractiveRunHost::engineStarted(NorvaneProcessLib*) {
+    recordEngines();
+}
+
+void InteractiveRunHost::engineOutput(const QString& text, NorvaneProcessLib* engine) {
+    mController.feedRunProgress(text, mRun->engineNumber(engine));
+}
+
+// The text changes nothing of the run while it goes on: the engine's end decides what follows.
+void InteractiveRunHost::engineErrorText(const QString&, NorvaneProcessLib*) {}
+
+void InteractiveRunHost::engineEnded(NorvaneProcessLib* engine) {
+    recordEngines();
+    mQuotaExceeded = mController.isQuotaExceeded();
+    mRun->afterEngineEnd(engine);
+}
+
+bool InteractiveRunHost::usesPrivateKey() const {
+    return mController.session().mIsOrkaUser && !mController.session().isDefaultKeySet;
+}
+
+// The tools of this program that run now, so that a start after a crash stops what the crashed
+// run left running, and nothing else.
+void InteractiveRunHost::recordEngines() {
+    const QString path = mController.transferProcessesPath();
+    if (!path.isEmpty())
+        RunCleanup(RunEnginePair(mRun), mState, mSent, mProfile)
+            .recordTransferProcesses(TransferProcessRecord(path));
+}
+
+// The key file is the run's: it never outlives it, whichever way the run ended.
+void InteractiveRunHost::runFinished(const TwoEngineRun::Result& result) {
+    mKeyFile.remove();
+    recordEngines();
+    mController.endInteractiveRun(result);
+}
