@@ -329,6 +329,8 @@ public:
     // Brand A's rule: the free quota, rounded, is 10 MB or less.
     bool isQuotaExceeded() const;
     const InteractiveRunState& interactiveRun() const { return mRun; }
+    // The run's fields the handling of the engines' error texts sets.
+    InteractiveRunState& interactiveRun() { return mRun; }
     const ProgressWindowState& runWindowState() const { return mRunWindow; }
     // The account's engine kind: its command lines, its password variable.
     const EngineKind& runEngineKind() const;
@@ -352,6 +354,14 @@ public:
     void feedRunProgress(const QString& text, int engine);
     // The run is over: the progress window closes, and the run's end is logged and reported once.
     void endInteractiveRun(const TwoEngineRun::Result& result);
+    // The ends the engines' end decisions take before the run's own end, which then changes
+    // nothing: both engines used up their retries; the quota ran out.
+    void endRunForConnectionFailure();
+    void stopRunForQuota();
+    // From an engine's second retry on, the run goes on without the tunnel: this program's tunnel
+    // stops, and the daemon preference turns it off for the later runs too.
+    void leaveRunTunnel();
+    void turnRunTunnelOff();
 
     // RunHost
     QString runFilePath(const QString& key) const override;
@@ -459,9 +469,12 @@ private:
     void renderRunWindow();
     // The one place a run whose checks passed is handed to the engines.
     void launchBackupRun(const QStringList& paths);
-    // The ends of a run, in app/runs/NorvaneforMacController_RunProgress.cpp.
     double runElapsedSeconds() const;
+    // The ends of a run: false when the run's end was taken already.
+    bool takeRunEnd(const QString& traceLine);
+    void finishRunEnd();
     void closeRunWindow();
+    void showRunEndSheet(const SheetRequest& request);
     void endCancelledRun();
     void endCompletedRun(const TwoEngineRun::Result& result);
     void sendNotificationReports(const QString& message);

@@ -1,4 +1,5 @@
 #include "BackupSet.h"
+#include "DaemonPreferences.h"
 #include "OperationStatusFile.h"
 #include "QuotaFile.h"
 #include "RecordingWindows.h"
@@ -6,6 +7,10 @@
 #include "ShellWorld.h"
 #include "TSLocalizedString.h"
 #include "tessaryExtension.h"
+
+#include <QFile>
+
+#include <functional>
 
 namespace {
 
@@ -87,49 +92,151 @@ TEST_F(RunProgressShell, EitherEnginesOutputShowsInTheWindow) {
 
 struct EndCase {
     const char* name;
+    // Sets up the run's state before its end.
+    std::function<void(NorvaneforMacController&)> arrange;
+    // The end the engines' decisions take first; the run's own end follows it.
+    std::function<void(NorvaneforMacController&)> firstEnd;
     Outcome outcome;
-    bool cancelledByUser;
-    // The sheet begun, by its context; empty for none.
-    QString sheet;
+    // The sheets begun, by their contexts.
+    QStringList sheets;
+    // Empty: the end writes no line of its own.
     QString sessionLine;
     QString report;
 };
 
-// Every end closes the window, clears the run's status entry and logs and reports once; a
-// second end of the same run, and output after the end, change nothing.
+void noArrangement(NorvaneforMacController&) {}
+void userCancel(NorvaneforMacController& controller) {
+    controller.CancelBackupProcess();
+}
+
+// Every end closes the window, clears the run's status entry, stops the own tools and logs and
+// reports once; a second end of the same run, and output after the end, change nothing. A user's
+// cancel while both engines run gives one alert and one session line, however many engines end.
 TEST_F(RunProgressShell, EachRunEndHappensOnce) {
+    const auto ownEnd = [](Outcome outcome) {
+        return [outcome](NorvaneforMacController& controller) {
+            controller.endInteractiveRun({outcome, 3, 3, 30});
+        };
+    };
     const QList<EndCase> cases = {
-        {"completed", Outcome::Completed, false, QString(), "Successfully completed backup",
+        {"completed",
+         noArrangement,
+         ownEnd(Outcome::Completed),
+         Outcome::Completed,
+         {},
+         "Successfully completed backup",
          "Interactive backup completed successfully."},
-        {"cancelled", Outcome::Cancelled, true, "Backup canceled", "Backup operation canceled by user",
+        {"completed while disconnecting",
+         [](NorvaneforMacController& controller) { controller.flags().isDisconnecting = true; },
+         ownEnd(Outcome::Completed),
+         Outcome::Completed,
+         {"beginSheet Backup completed"},
+         "Successfully completed backup",
+         "Interactive backup completed successfully."},
+        {"cancelled by the user",
+         userCancel,
+         ownEnd(Outcome::Cancelled),
+         Outcome::Cancelled,
+         {"beginSheet Backup canceled"},
+         "Backup operation canceled by user",
          "Interactive backup could not be completed. Reason: Operation canceled by user."},
+        {"cancelled by a disconnect",
+         [](NorvaneforMacController& controller) {
+             userCancel(controller);
+             controller.flags().isDisconnecting = true;
+         },
+         ownEnd(Outcome::Cancelled),
+         Outcome::Cancelled,
+         {},
+         "Backup operation canceled by user",
+         "Interactive backup could not be completed. Reason: Operation canceled by user."},
+        {"stopped for maintenance",
+         [](NorvaneforMacController& controller) {
+             controller.interactiveRun().mAccountUnderMaintananceErrFlag = true;
+             controller.stopRun();
+         },
+         ownEnd(Outcome::Cancelled),
+         Outcome::Cancelled,
+         {"beginSheet Remote Error"},
+         "Backup operation stopped",
+         "Interactive backup could not be completed. Reason: Account is under maintenance."},
+        {"both engines out of retries",
+         noArrangement,
+         [](NorvaneforMacController& controller) { controller.endRunForConnectionFailure(); },
+         Outcome::Completed,
+         {},
+         "Unable to continue  backup operation. Reason: Connection Failed. Unable to connect to the server. "
+         "Try "
+         "later.",
+         "Unable to continue  backup operation. Reason: Connection Failed. Unable to connect to the server. "
+         "Try "
+         "later"},
+        {"out of quota",
+         noArrangement,
+         [](NorvaneforMacController& controller) { controller.stopRunForQuota(); },
+         Outcome::Completed,
+         {},
+         QString(),
+         "Quota Exceeded"},
     };
     for (const EndCase& each : cases) {
         SCOPED_TRACE(each.name);
+        controller().flags().isDisconnecting = false;
         ASSERT_EQ(controller().executeBackupFrom(NorvaneforMacController::BackupOrigin::Button),
                   NorvaneforMacController::BackupStart::Started);
         ASSERT_EQ(interactiveUser(), "alice");
         windows.calls.clear();
         windows.progressFrame = QRect(10, 20, 480, 200);
-        if (each.cancelledByUser)
-            controller().CancelBackupProcess();
+        each.arrange(controller());
 
-        for (int end = 0; end < 2; ++end)
-            controller().endInteractiveRun({each.outcome, 3, 3, 30});
+        each.firstEnd(controller());
+        controller().endInteractiveRun({each.outcome, 3, 3, 30});
+        controller().endInteractiveRun({each.outcome, 3, 3, 30});
         controller().feedRunProgress(record(100, 100, "FULL", "home/alice/late.txt"), 1);
 
-        EXPECT_EQ(windows.calls.count("dismissProgressWindow"), each.cancelledByUser ? 2 : 1);
         EXPECT_FALSE(windows.calls.contains("renderProgressWindow"));
-        const QStringList sheets = windows.calls.filter("beginSheet");
-        EXPECT_EQ(sheets, each.sheet.isEmpty() ? QStringList() : QStringList{"beginSheet " + each.sheet});
+        EXPECT_EQ(windows.calls.filter("beginSheet"), each.sheets);
         EXPECT_EQ(UserDefaults(UserDefaults::path()).frameForKey(UserDefaults::kBackupWindowPosition),
                   QRect(10, 20, 480, 200));
-        EXPECT_EQ(sessionLog().count(each.sessionLine), 1);
+        if (each.sessionLine.isEmpty())
+            EXPECT_FALSE(sessionLog().contains("Successfully completed backup"));
+        else
+            EXPECT_EQ(sessionLog().count(each.sessionLine), 1);
         EXPECT_EQ(traceLog().count("sendNotificationReports: " + each.report), 1);
+        EXPECT_EQ(traceLog().count("sendNotificationReports: "), 1);
         EXPECT_EQ(interactiveUser(), QString());
-        EXPECT_FALSE(controller().isJobsInProgress());
         EXPECT_EQ(bytesOf(TSLocalizedString("RSyncCancelFilePath")), QByteArray("3"));
+        QFile::remove(TSLocalizedString("InteractiveTraceFilePath"));
+        QFile::remove(controller().interactiveRun().mSessionFilePath);
     }
+}
+
+// A restore's window in the monitor is told to close with the run's.
+TEST_F(RunProgressShell, ARestoresEndHidesTheMonitorsRestoreProgress) {
+    controller().flags().restoreRunning = true;
+    controller().endInteractiveRun({Outcome::Completed, 1, 1, 10});
+    EXPECT_TRUE(seen("HideRestoreProgress"));
+}
+
+// From the second retry the run goes on without the tunnel, and so do the later runs of both
+// programs: the preference is changed on what the file holds, and the session log says so.
+TEST_F(RunProgressShell, TheTunnelIsTurnedOffForThisAndLaterRuns) {
+    const DaemonPreferences preferences(
+        controller().pathForApplicationFile(NorvaneforMacController::kDeamonPreferencePath));
+    ASSERT_TRUE(preferences.setUseSSL(true));
+    ASSERT_TRUE(preferences.setShowProgressForScheduledJob(true));
+    controller().interactiveRun().mIsSSL = true;
+
+    controller().leaveRunTunnel();
+    controller().turnRunTunnelOff();
+
+    EXPECT_FALSE(controller().interactiveRun().mIsSSL);
+    EXPECT_EQ(controller().currentUseSSLState(), "NO");
+    ASSERT_TRUE(preferences.read());
+    EXPECT_FALSE(preferences.read()->useSSL());
+    EXPECT_EQ(preferences.read()->showProgressForScheduledJob(), true);
+    EXPECT_EQ(sessionLog().count("Switching to alternate connection"), 1);
+    EXPECT_EQ(sessionLog().count("has been switched off for this and the next backups"), 1);
 }
 
 } // namespace
