@@ -52,7 +52,7 @@ void NorvaneforMacController::endRunForConnectionFailure() {
         return;
     logRunLine(kConnectionFailed + '.');
     trace(kConnectionFailed + '.');
-    notifyDaemonWithOpCode(QStringLiteral("bckp"));
+    fileRunForDaemon();
     sendNotificationReports(kConnectionFailed);
     finishRunEnd();
 }
@@ -62,7 +62,7 @@ void NorvaneforMacController::stopRunForQuota() {
     if (!takeRunEnd(QStringLiteral("Closing Window 022")))
         return;
     trace(QStringLiteral("Stopped Backup from Normal condition qouta exceed part."));
-    notifyDaemonWithOpCode(QStringLiteral("bckp"));
+    fileRunForDaemon();
     sendNotificationReports(QStringLiteral("Quota Exceeded"));
     finishRunEnd();
 }
@@ -79,10 +79,19 @@ bool NorvaneforMacController::takeRunEnd(const QString& traceLine) {
     return true;
 }
 
+// The files a cancelled run sent are recorded as well; only the ends that ask the daemon for its
+// merge at once file the request.
 void NorvaneforMacController::finishRunEnd() {
+    insertRecordForEngine(std::nullopt, 1, true);
     cleanExecutables();
     deleteProcessFileList();
     logoutStr();
+}
+
+// The run's journals are complete before the daemon is asked to merge them.
+void NorvaneforMacController::fileRunForDaemon() {
+    insertRecordForEngine(std::nullopt, 1, true);
+    notifyDaemonWithOpCode(QStringLiteral("bckp"));
 }
 
 // The window's frame is kept for the next run, and the application's own tools read their stop.
@@ -148,7 +157,7 @@ void NorvaneforMacController::endCompletedRun(const TwoEngineRun::Result& result
         }
         sendNotificationReports(outcomeReport(FindOperationStatus(mRun.mFailureCount, result.filesSent)));
     }
-    notifyDaemonWithOpCode(QStringLiteral("bckp"));
+    fileRunForDaemon();
 }
 
 // The run's report; its upload to the account comes with the session record.

@@ -43,6 +43,7 @@ class SystemIdleTimer;
 struct BackupSetPaths;
 class DataTransferRateController;
 class DistributedNotificationCenter;
+class EngineJournalWriter;
 class EngineKind;
 class LoginController;
 class MultipleMacChoice;
@@ -90,7 +91,9 @@ public:
         kSTunnelPIDName = 38,
         kBandwidthThrottleFilePathForOrka = 40,
         kSchedulerState = 42,
+        kLDBFolder = 44,
         kLDBDetailsFilePath = 45,
+        kLDBTempFolderPath = 46,
         kProxySetting = 54,
         kBGFilePath = 47,
         kBackupsetSizePath = 48,
@@ -230,6 +233,15 @@ public:
     QVariant ldbDetailForKey(const QString& key) const;
     void setLDBDetail(const QVariant& value, const QString& key);
     void updateQuotaDetailsFromLDB();
+    // The account whose database the daemon keeps: its master "<name>.ib" in the database folder.
+    QString ldbUserName() const;
+    // A file engine 1 or 2 sent ({"LDBFilePath", "LDBFileSize"}), or none; records become journals
+    // of at most a thousand beside the master, for the daemon to merge. A flush hands over what
+    // is queued and waits until the run's journals are complete.
+    void insertRecordForEngine(const std::optional<QVariantMap>& record, int engine, bool flush);
+    // The database form of a local path the run sent: under this computer's folder and, for a
+    // sub-account, its root, as the daemon records it.
+    QString ldbBackupPath(const QString& localPath) const;
 
     // --- File paths ---
     QString pathForApplicationFile(unsigned index) const;
@@ -455,6 +467,7 @@ private:
     void showLoginWindow() override;
 
     void renderMainWindow();
+    QString ldbBackupPrefix() const;
     // The steps of a backup start, in their order.
     void resetProgressForBackup();
     void nameComputerFolderForOrka();
@@ -473,6 +486,7 @@ private:
     // The ends of a run: false when the run's end was taken already.
     bool takeRunEnd(const QString& traceLine);
     void finishRunEnd();
+    void fileRunForDaemon();
     void closeRunWindow();
     void showRunEndSheet(const SheetRequest& request);
     void endCancelledRun();
@@ -552,4 +566,6 @@ private:
     int mEncryptionFailureCount = 0;
     // While a run goes on, the throttle's rate follows the preferences every few seconds.
     QTimer mThrottleInfoTimer;
+    // The journals of the files the run sent, from its first record to its end.
+    std::shared_ptr<EngineJournalWriter> mJournalWriter;
 };

@@ -1,12 +1,7 @@
-#include "BackupSet.h"
 #include "DaemonPreferences.h"
-#include "OperationStatusFile.h"
-#include "QuotaFile.h"
-#include "RecordingWindows.h"
+#include "RunShell.h"
 #include "SharedFileChecks.h"
-#include "ShellWorld.h"
 #include "TSLocalizedString.h"
-#include "tessaryExtension.h"
 
 #include <QFile>
 
@@ -24,50 +19,9 @@ QString record(qint64 size, qint64 sent, const QString& type, const QString& fil
         .arg(field(size), field(size), field(sent), field(1048576), field(0), type, file);
 }
 
-// A started backup of a logged-in classic account, whose engines the tests stand in for.
-class RunProgressShell : public ShellWorld {
-protected:
-    void SetUp() override {
-        ShellWorld::SetUp();
-        if (IsSkipped())
-            return;
-        fillSession("alice", false);
-        ASSERT_TRUE(controller().onLoginSuccess());
-        controller().setWindows(&windows);
-        const QString file = root.path("home/alice/Documents/a.txt");
-        writeBytes(file, "a file\n");
-        controller().backupSet().setSelectedFilePaths({file});
-        QuotaFile(controller().pathForApplicationFile(NorvaneforMacController::kUserDetailsPath))
-            .store(100, 20);
-        ASSERT_EQ(controller().executeBackupFrom(NorvaneforMacController::BackupOrigin::Button),
-                  NorvaneforMacController::BackupStart::Started);
-        windows.calls.clear();
-        windows.progressStates.clear();
-    }
-    void TearDown() override {
-        if (!IsSkipped())
-            controller().setWindows(nullptr);
-        ShellWorld::TearDown();
-    }
-
-    QString sessionLog() {
-        return QString::fromUtf8(bytesOf(controller().interactiveRun().mSessionFilePath));
-    }
-    QString traceLog() {
-        return tessaryExtension::loadStringFromFile(TSLocalizedString("InteractiveTraceFilePath"));
-    }
-    QString interactiveUser() {
-        return OperationStatusFile(
-                   controller().pathForApplicationFile(NorvaneforMacController::kApplicationStatusPath))
-            .runningUser(OperationStatusFile::Entry::Interactive);
-    }
-
-    RecordingWindows windows;
-};
-
 // Either engine's record shows in engine one's row, with the figures of both engines' bytes; the
 // set's size is not known yet, so they are measured against 2147483648 bytes.
-TEST_F(RunProgressShell, EitherEnginesOutputShowsInTheWindow) {
+TEST_F(RunShell, EitherEnginesOutputShowsInTheWindow) {
     constexpr qint64 kGiB = 1073741824;
     controller().feedRunProgress(record(kGiB, kGiB, "FULL", "home/alice/a.txt"), 2);
     ASSERT_EQ(windows.progressStates.size(), 1);
@@ -112,7 +66,7 @@ void userCancel(NorvaneforMacController& controller) {
 // Every end closes the window, clears the run's status entry, stops the own tools and logs and
 // reports once; a second end of the same run, and output after the end, change nothing. A user's
 // cancel while both engines run gives one alert and one session line, however many engines end.
-TEST_F(RunProgressShell, EachRunEndHappensOnce) {
+TEST_F(RunShell, EachRunEndHappensOnce) {
     const auto ownEnd = [](Outcome outcome) {
         return [outcome](NorvaneforMacController& controller) {
             controller.endInteractiveRun({outcome, 3, 3, 30});
@@ -212,7 +166,7 @@ TEST_F(RunProgressShell, EachRunEndHappensOnce) {
 }
 
 // A restore's window in the monitor is told to close with the run's.
-TEST_F(RunProgressShell, ARestoresEndHidesTheMonitorsRestoreProgress) {
+TEST_F(RunShell, ARestoresEndHidesTheMonitorsRestoreProgress) {
     controller().flags().restoreRunning = true;
     controller().endInteractiveRun({Outcome::Completed, 1, 1, 10});
     EXPECT_TRUE(seen("HideRestoreProgress"));
@@ -220,7 +174,7 @@ TEST_F(RunProgressShell, ARestoresEndHidesTheMonitorsRestoreProgress) {
 
 // From the second retry the run goes on without the tunnel, and so do the later runs of both
 // programs: the preference is changed on what the file holds, and the session log says so.
-TEST_F(RunProgressShell, TheTunnelIsTurnedOffForThisAndLaterRuns) {
+TEST_F(RunShell, TheTunnelIsTurnedOffForThisAndLaterRuns) {
     const DaemonPreferences preferences(
         controller().pathForApplicationFile(NorvaneforMacController::kDeamonPreferencePath));
     ASSERT_TRUE(preferences.setUseSSL(true));
