@@ -11,6 +11,7 @@
 #include "ExclusionLists.h"
 #include "FolderSizeAlert.h"
 #include "InteractiveRunState.h"
+#include "LocalFileList.h"
 #include "MainWindowState.h"
 #include "MenuState.h"
 #include "NorvaneSchedulerController.h"
@@ -235,6 +236,8 @@ public:
     void updateQuotaDetailsFromLDB();
     // The account whose database the daemon keeps: its master "<name>.ib" in the database folder.
     QString ldbUserName() const;
+    // The account's database for searches and sizes, read on any thread.
+    LocalFileList localFileList() const;
     // A file engine 1 or 2 sent ({"LDBFilePath", "LDBFileSize"}), or none; records become journals
     // of at most a thousand beside the master, for the daemon to merge. A flush hands over what
     // is queued and waits until the run's journals are complete.

@@ -15,6 +15,11 @@ QString NorvaneforMacController::ldbUserName() const {
     return isNorvaneApplication() ? mSession.gNorvaneUserName : mSession.guserName;
 }
 
+LocalFileList NorvaneforMacController::localFileList() const {
+    return LocalFileList(pathForApplicationFile(kLDBFolder), pathForApplicationFile(kLDBTempFolderPath),
+                         ldbUserName());
+}
+
 // The prefix the daemon's recording puts before a backed-up path: this computer's folder of a
 // multiple-computer backup, under a brand-B sub-account's root.
 QString NorvaneforMacController::ldbBackupPrefix() const {

@@ -2,9 +2,11 @@
 #include "FMDatabase.h"
 #include "FMResultSet.h"
 #include "LDBListingMerge.h"
+#include "NVDatabaseWrapper.h"
 #include "RunShell.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace {
 
@@ -106,6 +108,24 @@ TEST_F(LDBClient, ASentFileIsRecordedAsTheDaemonsListingStoresIt) {
     const QStringList recorded = rowsOf(journals().first(), "FILE_TABLE_TEMP");
     ASSERT_EQ(recorded.size(), 1);
     EXPECT_EQ(recorded, rowsOf(master, "FILE_TABLE"));
+}
+
+// A file the run sent is found by a search and counted in its folder's size before the daemon
+// has merged it.
+TEST_F(LDBClient, TheAccountsDatabaseIsReadWithTheRunsJournals) {
+    NVDatabaseWrapper master;
+    ASSERT_TRUE(master.initializeDatabaseAtPath(databaseFolder(), controller().ldbUserName(), 1));
+    master.closeDatabase();
+    record(file, 1);
+    controller().insertRecordForEngine(std::nullopt, 1, true);
+
+    const QList<QVariantMap> found = controller().localFileList().search("a.txt", std::atomic<bool>{false});
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(found.first().value("filePath"), file);
+    qint64 count = 0;
+    EXPECT_DOUBLE_EQ(controller().localFileList().folderSizeKilobytes(QFileInfo(file).path(), &count),
+                     7 / 1024.0);
+    EXPECT_EQ(count, 1);
 }
 
 } // namespace
