@@ -118,6 +118,7 @@ NorvaneforMacController::NorvaneforMacController(DistributedNotificationCenter& 
 NorvaneforMacController::~NorvaneforMacController() {
     mIdleTimer->invalidate();
     stopInstallationCount();
+    stopSubaccountRequest();
     cleanExecutables();
 }
 

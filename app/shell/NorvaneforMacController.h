@@ -238,6 +238,8 @@ public:
     QString ldbUserName() const;
     // The account's database for searches and sizes, read on any thread.
     LocalFileList localFileList() const;
+    // A brand-B sub-account's root on the server ("/<name>/"), once asked for after the login.
+    QString subaccountPath() const { return mLDBSubaccountPath; }
     // A file engine 1 or 2 sent ({"LDBFilePath", "LDBFileSize"}), or none; records become journals
     // of at most a thousand beside the master, for the daemon to merge. A flush hands over what
     // is queued and waits until the run's journals are complete.
@@ -389,6 +391,8 @@ signals:
     void manageSchedulesRequested();
     void quitRequested(int exitCode);
     void installationCountFinished();
+    // The sub-account root was asked for: subaccountPath() holds it, empty when none came.
+    void subaccountPathFetched();
 
 private:
     explicit NorvaneforMacController(DistributedNotificationCenter& center, QObject* parent);
@@ -506,6 +510,7 @@ private:
     void watchMounts();
     void followLocalFilesSelection();
     void stopInstallationCount();
+    void stopSubaccountRequest();
     void showRunningLog(unsigned index, const QString& missing);
     void reloadQuotaDetails();
     void recalculateOrkaQuota();
@@ -553,6 +558,9 @@ private:
     QDBusConnection mBus = QDBusConnection::sessionBus();
     QPointer<QThread> mInstallationCount;
     std::weak_ptr<SynchronousWrapper> mInstallationRequest;
+    QPointer<QThread> mSubaccountRequestThread;
+    std::weak_ptr<SynchronousWrapper> mSubaccountRequest;
+    QString mLDBSubaccountPath;
     std::unique_ptr<ServiceAccountRequests> mAccountRequests;
     std::unique_ptr<LoginController> mLogin;
     std::unique_ptr<QuotaRecalculation> mQuota;
