@@ -244,6 +244,9 @@ public:
     // of at most a thousand beside the master, for the daemon to merge. A flush hands over what
     // is queued and waits until the run's journals are complete.
     void insertRecordForEngine(const std::optional<QVariantMap>& record, int engine, bool flush);
+    // Account paths the server deleted (a folder's with its trailing "/"), recorded as deleted for
+    // the daemon's merge; false when no journal could be written.
+    bool recordDeletedPaths(const QStringList& accountPaths);
     // The database form of a local path the run sent: under this computer's folder and, for a
     // sub-account, its root, as the daemon records it.
     QString ldbBackupPath(const QString& localPath) const;

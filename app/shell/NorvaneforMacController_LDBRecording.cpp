@@ -1,6 +1,7 @@
 #include "NorvaneforMacController.h"
 
 #include "EngineJournalWriter.h"
+#include "NVDatabaseWrapper.h"
 #include "TSLogger.h"
 
 #include <QDir>
@@ -62,4 +63,24 @@ void NorvaneforMacController::insertRecordForEngine(const std::optional<QVariant
         return;
     mJournalWriter->finish();
     mJournalWriter.reset();
+}
+
+// Deleted paths go into a journal of their own, in one transaction, for the daemon's merge; the
+// master is never changed here. A path that failed is traced and the others are recorded.
+bool NorvaneforMacController::recordDeletedPaths(const QStringList& accountPaths) {
+    const QString folder = pathForApplicationFile(kLDBFolder);
+    if (accountPaths.isEmpty() || !QDir::isAbsolutePath(folder))
+        return false;
+    NVDatabaseWrapper journal;
+    QString error;
+    if (!journal.initializeDatabaseAtPath(QDir::cleanPath(folder), ldbUserName(), 0, &error)) {
+        trace(QString("deleteFilesFromLDB Error : %1").arg(error));
+        return false;
+    }
+    journal.beginTransaction();
+    for (const QString& path : accountPaths)
+        if (!journal.deleteRecord(EngineFileJournal::databasePath(path, QString()), false, 0, &error))
+            trace(QString("deleteFilesFromLDB Error : %1").arg(error));
+    journal.commitTransaction();
+    return journal.unInitializeDatabase(&error);
 }

@@ -128,4 +128,20 @@ TEST_F(LDBClient, TheAccountsDatabaseIsReadWithTheRunsJournals) {
     EXPECT_EQ(count, 1);
 }
 
+// A deletion is recorded for the daemon's merge: once merged, the deleted folder's files are
+// gone and the rest stays.
+TEST_F(LDBClient, DeletedPathsAreGoneOnceMerged) {
+    NVDatabaseWrapper master;
+    ASSERT_TRUE(master.initializeDatabaseAtPath(databaseFolder(), controller().ldbUserName(), 1));
+    for (const char* path : {"\\\\docs\\a.txt", "\\\\docs\\sub\\b.txt", "\\\\docs2\\c.txt"})
+        ASSERT_TRUE(
+            master.insertRecord({QString(path), "2012-01-05", 10, "NA", "NA", false, "NA", "NA"}, false, 1));
+    master.closeDatabase();
+
+    ASSERT_TRUE(controller().recordDeletedPaths({"/docs/"}));
+    const QList<QVariantMap> left = controller().localFileList().search("txt", std::atomic<bool>{false});
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_EQ(left.first().value("filePath"), "/docs2/c.txt");
+}
+
 } // namespace
