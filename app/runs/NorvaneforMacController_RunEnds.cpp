@@ -80,12 +80,12 @@ bool NorvaneforMacController::takeRunEnd(const QString& traceLine) {
 }
 
 // The files a cancelled run sent are recorded as well; only the ends that ask the daemon for its
-// merge at once file the request.
+// merge at once file the request. Each run's session log closes with its own logout line.
 void NorvaneforMacController::finishRunEnd() {
     insertRecordForEngine(std::nullopt, 1, true);
     cleanExecutables();
     deleteProcessFileList();
-    logoutStr();
+    logRunLine(QString("%1 has logged out").arg(mSession.gNorvaneUserName));
 }
 
 // The run's journals are complete before the daemon is asked to merge them.

@@ -158,6 +158,7 @@ TEST_F(RunShell, EachRunEndHappensOnce) {
             EXPECT_EQ(sessionLog().count(each.sessionLine), 1);
         EXPECT_EQ(traceLog().count("sendNotificationReports: " + each.report), 1);
         EXPECT_EQ(traceLog().count("sendNotificationReports: "), 1);
+        EXPECT_EQ(sessionLog().count("alice has logged out"), 1);
         EXPECT_EQ(interactiveUser(), QString());
         EXPECT_EQ(bytesOf(TSLocalizedString("RSyncCancelFilePath")), QByteArray("3"));
         QFile::remove(TSLocalizedString("InteractiveTraceFilePath"));
