@@ -106,6 +106,7 @@ void NorvaneforMacController::closeRunWindow() {
         clearInteractiveBackupStatus();
     mRunWindow.resetAfterClose();
     mThrottleInfoTimer.stop();
+    mRunElapsedTimer.stop();
     mFlags.rowDragged = false;
 }
 

@@ -4,6 +4,12 @@
 
 #include <algorithm>
 
+namespace {
+
+constexpr int kElapsedTickMs = 1000;
+
+} // namespace
+
 // The run's figures are measured from its start; the first second counts whole, so that the
 // first records give no speed out of a near-zero time.
 double NorvaneforMacController::runElapsedSeconds() const {
@@ -12,9 +18,21 @@ double NorvaneforMacController::runElapsedSeconds() const {
     return std::max(1.0, milliseconds / 1000.0);
 }
 
+// The elapsed time ticks every second from the run's first output until its window closes.
+void NorvaneforMacController::showRunElapsedTime() {
+    mRunWindow.elapsedTime = ProgressFigures::elapsedTimeText(runElapsedSeconds());
+    if (mWindows)
+        mWindows->renderProgressWindow(mRunWindow);
+}
+
 void NorvaneforMacController::feedRunProgress(const QString& text, int engine) {
     if (text.isEmpty() || mRun.ended || (engine != 1 && engine != 2))
         return;
+    if (!mRunElapsedTimer.isActive()) {
+        mRunElapsedTimer.callOnTimeout(this, &NorvaneforMacController::showRunElapsedTime,
+                                       Qt::UniqueConnection);
+        mRunElapsedTimer.start(kElapsedTickMs);
+    }
     mRunWindow.progressBoxShown = true;
     mRun.feed.totalSize = mRun.mTotalSize;
     mRun.feed.feed(engine == 1 ? ProgressFeed::EngineOne : ProgressFeed::EngineTwo, text, runElapsedSeconds(),

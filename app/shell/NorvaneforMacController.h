@@ -493,6 +493,7 @@ private:
     // The one place a run whose checks passed is handed to the engines.
     void launchBackupRun(const QStringList& paths);
     double runElapsedSeconds() const;
+    void showRunElapsedTime();
     // The ends of a run: false when the run's end was taken already.
     bool takeRunEnd(const QString& traceLine);
     void finishRunEnd();
@@ -580,6 +581,8 @@ private:
     int mEncryptionFailureCount = 0;
     // While a run goes on, the throttle's rate follows the preferences every few seconds.
     QTimer mThrottleInfoTimer;
+    // Shows the run's elapsed time while its window is open.
+    QTimer mRunElapsedTimer;
     // The journals of the files the run sent, from its first record to its end.
     std::shared_ptr<EngineJournalWriter> mJournalWriter;
 };

@@ -1,9 +1,11 @@
+#include "Clock.h"
 #include "DaemonPreferences.h"
 #include "RunShell.h"
 #include "SharedFileChecks.h"
 #include "TSLocalizedString.h"
 
 #include <QFile>
+#include <QTest>
 
 #include <functional>
 
@@ -42,6 +44,20 @@ TEST_F(RunShell, EitherEnginesOutputShowsInTheWindow) {
     controller().feedRunProgress(QString(), 1);
     controller().feedRunProgress(record(100, 100, "FULL", "home/alice/c.txt"), 3);
     EXPECT_EQ(windows.progressStates.size(), rendered) << "no text and no engine of the run render nothing";
+}
+
+// The elapsed time counts from the run's start, every second while the window is open.
+TEST_F(RunShell, TheElapsedTimeTicksFromTheRunsStart) {
+    Clock::setFixedNow(controller().interactiveRun().scheduleStartTime.addSecs(3725));
+    controller().feedRunProgress(record(100, 100, "FULL", "home/alice/a.txt"), 1);
+    const bool ticked = QTest::qWaitFor(
+        [this] {
+            return !windows.progressStates.isEmpty() &&
+                   windows.progressStates.last().elapsedTime == "01:02:05";
+        },
+        10000);
+    Clock::setFixedNow(QDateTime());
+    EXPECT_TRUE(ticked) << windows.progressStates.last().elapsedTime.toStdString();
 }
 
 struct EndCase {
