@@ -111,7 +111,7 @@ void NorvaneforMacController::closeRunWindow() {
 }
 
 // The ends say what happened in sheets, never in modal alerts: they come from an engine's end,
-// where no nested loop may run. A disconnect was the user's own doing and says nothing of it.
+// where no nested loop may run.
 void NorvaneforMacController::showRunEndSheet(const SheetRequest& request) {
     if (!mWindows)
         return;
@@ -119,6 +119,8 @@ void NorvaneforMacController::showRunEndSheet(const SheetRequest& request) {
     mWindows->beginSheet(request);
 }
 
+// Only the user's own cancel is answered with the cancel alert: a disconnect was asked for too,
+// and an account under maintenance has its own sheet, once the run's end is logged.
 void NorvaneforMacController::endCancelledRun() {
     QString sessionLine = QStringLiteral("Backup operation canceled by user");
     QString traceLine = sessionLine;

@@ -45,7 +45,7 @@ void NorvaneforMacController::insertRecordForEngine(const std::optional<QVariant
                                                     bool flush) {
     if (record) {
         const QString folder = pathForApplicationFile(kLDBFolder);
-        if (!QDir::isAbsolutePath(folder) || mSession.mIsOrkaUser) {
+        if (!QDir::isAbsolutePath(folder)) {
             trace(QString("A sent file is not recorded: %1").arg(record->value("LDBFilePath").toString()));
         } else {
             if (!mJournalWriter) {
