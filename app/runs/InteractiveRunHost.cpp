@@ -225,6 +225,14 @@ void InteractiveRunHost::engineEnded(NorvaneProcessLib* engine) {
     mRun->afterEngineEnd(engine);
 }
 
+void InteractiveRunHost::flushEngineRecords(NorvaneProcessLib* engine) {
+    mController.insertRecordForEngine(std::nullopt, mRun->engineNumber(engine), true);
+}
+
+void InteractiveRunHost::requestFileListUpdate(const QString& code) {
+    mController.notifyDaemonWithOpCode(code);
+}
+
 bool InteractiveRunHost::usesPrivateKey() const {
     return mController.session().mIsOrkaUser && !mController.session().isDefaultKeySet;
 }

@@ -55,6 +55,8 @@ public:
     void engineOutput(const QString& text, NorvaneProcessLib* engine) override;
     void engineErrorText(const QString& text, NorvaneProcessLib* engine) override;
     void engineEnded(NorvaneProcessLib* engine) override;
+    void flushEngineRecords(NorvaneProcessLib* engine) override;
+    void requestFileListUpdate(const QString& code) override;
 
 private:
     bool usesPrivateKey() const;

@@ -37,8 +37,10 @@ struct InteractiveRunState {
     QStringList paths;
     // The engines' output turned into the progress window's figures.
     ProgressFeed feed{ProgressFigures::Rules::application()};
-    // Files the engines reported failed, for the run's outcome report.
+    // What the engines' error texts told: files that failed, for the run's outcome report, and
+    // an account under maintenance, which stops the run.
     int mFailureCount = 0;
+    bool mAccountUnderMaintananceErrFlag = false;
     // The run's end was taken: a second end of the same run changes nothing.
     bool ended = false;
 };

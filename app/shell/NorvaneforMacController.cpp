@@ -119,6 +119,7 @@ NorvaneforMacController::NorvaneforMacController(DistributedNotificationCenter& 
 NorvaneforMacController::~NorvaneforMacController() {
     mIdleTimer->invalidate();
     stopInstallationCount();
+    stopSubaccountRequest();
     cleanExecutables();
 }
 

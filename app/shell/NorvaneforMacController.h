@@ -11,6 +11,7 @@
 #include "ExclusionLists.h"
 #include "FolderSizeAlert.h"
 #include "InteractiveRunState.h"
+#include "LocalFileList.h"
 #include "MainWindowState.h"
 #include "MenuState.h"
 #include "NorvaneSchedulerController.h"
@@ -43,6 +44,7 @@ class SystemIdleTimer;
 struct BackupSetPaths;
 class DataTransferRateController;
 class DistributedNotificationCenter;
+class EngineJournalWriter;
 class EngineKind;
 class InteractiveRunHost;
 class LoginController;
@@ -94,7 +96,9 @@ public:
         kSTunnelPIDName = 38,
         kBandwidthThrottleFilePathForOrka = 40,
         kSchedulerState = 42,
+        kLDBFolder = 44,
         kLDBDetailsFilePath = 45,
+        kLDBTempFolderPath = 46,
         kProxySetting = 54,
         kBGFilePath = 47,
         kBackupsetSizePath = 48,
@@ -234,6 +238,22 @@ public:
     QVariant ldbDetailForKey(const QString& key) const;
     void setLDBDetail(const QVariant& value, const QString& key);
     void updateQuotaDetailsFromLDB();
+    // The account whose database the daemon keeps: its master "<name>.ib" in the database folder.
+    QString ldbUserName() const;
+    // The account's database for searches and sizes, read on any thread.
+    LocalFileList localFileList() const;
+    // A brand-B sub-account's root on the server ("/<name>/"), once asked for after the login.
+    QString subaccountPath() const { return mLDBSubaccountPath; }
+    // A file engine 1 or 2 sent ({"LDBFilePath", "LDBFileSize"}), or none; records become journals
+    // of at most a thousand beside the master, for the daemon to merge. A flush hands over what
+    // is queued and waits until the run's journals are complete.
+    void insertRecordForEngine(const std::optional<QVariantMap>& record, int engine, bool flush);
+    // Account paths the server deleted (a folder's with its trailing "/"), recorded as deleted for
+    // the daemon's merge; false when no journal could be written.
+    bool recordDeletedPaths(const QStringList& accountPaths);
+    // The database form of a local path the run sent: under this computer's folder and, for a
+    // sub-account, its root, as the daemon records it.
+    QString ldbBackupPath(const QString& localPath) const;
 
     // --- File paths ---
     QString pathForApplicationFile(unsigned index) const;
@@ -333,6 +353,8 @@ public:
     // Brand A's rule: the free quota, rounded, is 10 MB or less.
     bool isQuotaExceeded() const;
     const InteractiveRunState& interactiveRun() const { return mRun; }
+    // The run's fields the handling of the engines' error texts sets.
+    InteractiveRunState& interactiveRun() { return mRun; }
     const ProgressWindowState& runWindowState() const { return mRunWindow; }
     // The account's engine kind: its command lines, its password variable.
     const EngineKind& runEngineKind() const;
@@ -358,6 +380,14 @@ public:
     void feedRunProgress(const QString& text, int engine);
     // The run is over: the progress window closes, and the run's end is logged and reported once.
     void endInteractiveRun(const TwoEngineRun::Result& result);
+    // The ends the engines' end decisions take before the run's own end, which then changes
+    // nothing: both engines used up their retries; the quota ran out.
+    void endRunForConnectionFailure();
+    void stopRunForQuota();
+    // From an engine's second retry on, the run goes on without the tunnel: this program's tunnel
+    // stops, and the daemon preference turns it off for the later runs too.
+    void leaveRunTunnel();
+    void turnRunTunnelOff();
 
     // --- Remote browser (app/browser) ---
     enum class SnapshotSender { Toolbar, Preferences };
@@ -385,6 +415,8 @@ signals:
     void manageSchedulesRequested();
     void quitRequested(int exitCode);
     void installationCountFinished();
+    // The sub-account root was asked for: subaccountPath() holds it, empty when none came.
+    void subaccountPathFetched();
 
 private:
     friend class InteractiveRunHost;
@@ -468,6 +500,7 @@ private:
     void showLoginWindow() override;
 
     void renderMainWindow();
+    QString ldbBackupPrefix() const;
     // The steps of a backup start, in their order.
     void resetProgressForBackup();
     void nameComputerFolderForOrka();
@@ -482,9 +515,14 @@ private:
     void renderRunWindow();
     // The one place a run whose checks passed is handed to the engines.
     void launchBackupRun(const QStringList& paths);
-    // The ends of a run, in app/runs/NorvaneforMacController_RunProgress.cpp.
     double runElapsedSeconds() const;
+    void showRunElapsedTime();
+    // The ends of a run: false when the run's end was taken already.
+    bool takeRunEnd(const QString& traceLine);
+    void finishRunEnd();
+    void fileRunForDaemon();
     void closeRunWindow();
+    void showRunEndSheet(const SheetRequest& request);
     void endCancelledRun();
     void endCompletedRun(const TwoEngineRun::Result& result);
     void sendNotificationReports(const QString& message);
@@ -499,6 +537,7 @@ private:
     void watchMounts();
     void followLocalFilesSelection();
     void stopInstallationCount();
+    void stopSubaccountRequest();
     void showRunningLog(unsigned index, const QString& missing);
     void reloadQuotaDetails();
     void recalculateOrkaQuota();
@@ -559,6 +598,9 @@ private:
     QDBusConnection mBus = QDBusConnection::sessionBus();
     QPointer<QThread> mInstallationCount;
     std::weak_ptr<SynchronousWrapper> mInstallationRequest;
+    QPointer<QThread> mSubaccountRequestThread;
+    std::weak_ptr<SynchronousWrapper> mSubaccountRequest;
+    QString mLDBSubaccountPath;
     std::unique_ptr<ServiceAccountRequests> mAccountRequests;
     std::unique_ptr<LoginController> mLogin;
     std::unique_ptr<QuotaRecalculation> mQuota;
@@ -574,6 +616,10 @@ private:
     int mEncryptionFailureCount = 0;
     // While a run goes on, the throttle's rate follows the preferences every few seconds.
     QTimer mThrottleInfoTimer;
+    // Shows the run's elapsed time while its window is open.
+    QTimer mRunElapsedTimer;
+    // The journals of the files the run sent, from its first record to its end.
+    std::shared_ptr<EngineJournalWriter> mJournalWriter;
     // Last, so that the run and its engines end before anything they use.
     std::unique_ptr<InteractiveRunHost> mRunHost;
 };

@@ -82,10 +82,6 @@ void NorvaneforMacController::trace(const QString& line) {
     TSLogger::logInteractiveTrace(line);
 }
 
-void NorvaneforMacController::fetchSubaccountPath() {
-    trace(QStringLiteral("fetchSubaccountPath"));
-}
-
 void NorvaneforMacController::moveEncDetailsForUser(const QString& storageUser) {
     orkaKeyFiles().moveEncDetailsForUser(storageUser);
 }

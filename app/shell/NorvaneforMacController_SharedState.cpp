@@ -1,5 +1,6 @@
 #include "NorvaneforMacController.h"
 
+#include "BackupSet.h"
 #include "CDPSettings.h"
 #include "DaemonPreferences.h"
 #include "DaemonRequestFile.h"
@@ -95,10 +96,12 @@ void NorvaneforMacController::storeTotalQuota(const QString& megabytes) {
         QuotaFile(path).storeTotalText(megabytes);
 }
 
+// A backup's and a disconnect's request carry the backup set, which the daemon's update reads;
+// the request file keeps it for those codes only.
 void NorvaneforMacController::notifyDaemonWithOpCode(const QString& code) {
     const QString path = writablePathForApplicationFile(kBGFilePath);
     if (!path.isEmpty())
-        DaemonRequestFile(path).fileRequest(currentTessaryUserName(), code, {});
+        DaemonRequestFile(path).fileRequest(currentTessaryUserName(), code, mBackupSet->selectedFilePaths());
 }
 
 void NorvaneforMacController::postNotification(const QString& name) {

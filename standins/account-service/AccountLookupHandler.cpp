@@ -38,3 +38,11 @@ ServiceReply AccountLookupHandler::userStatus(const ServiceRequest& request) con
     const QString created = account->values().value("created", kDefaultCreation).toString();
     return ServiceReply::text(QString("%1 active %2\n").arg(account->user(), created).toUtf8());
 }
+
+ServiceReply AccountLookupHandler::subAccountRoot(const ServiceRequest& request) const {
+    const std::optional<StandinAccount> account = mAccounts.find(request.value("user").value_or(QString()));
+    if (!account)
+        return ServiceReply::text("Invalid account.\n");
+    const QString root = account->values().value("subAccountRoot", "/home/" + account->user()).toString();
+    return ServiceReply::text((root + '\n').toUtf8());
+}

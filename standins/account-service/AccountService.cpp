@@ -47,6 +47,8 @@ void AccountService::addAccountRoutes() {
                 [&lookups](const ServiceRequest& r) { return lookups.emailUserOfTessary(r); });
     mRouter.add("/cgi-bin/get_user_status", Methods::GetOnly,
                 [&lookups](const ServiceRequest& r) { return lookups.userStatus(r); });
+    mRouter.add("/cgi-bin/get_subaccount_rootpath.cgi", Methods::GetOnly,
+                [&lookups](const ServiceRequest& r) { return lookups.subAccountRoot(r); });
     const OrkaConfigurationHandler& configuration = mOrkaConfiguration;
     mRouter.add("/orka/configureAccount", Methods::PostOnly,
                 [&configuration](const ServiceRequest& r) { return configuration.configure(r); });

@@ -34,6 +34,8 @@
 //   "quotaServer"       host[:port] of its quota and WebDAV server ("server5"/"orkawebsrvr")
 //   "windowsUser"       boolean; an account of the other platform, refused as "windows_user"
 //   "subAccount"        boolean; a sub-account of a business account
+//   "subAccountRoot"    text; the account's root folder on the server, as the sub-account root
+//                       script reports it (absent: "/home/<user>")
 //   "snapshotsEnabled"  boolean; the nightly snapshot folders show in the root listing
 //   "encryptionConfigured"  boolean, true when absent; false: the Orka key is not set up yet
 // Keys of the web-management site (standins/webmanagement-site):

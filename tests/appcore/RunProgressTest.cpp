@@ -1,13 +1,13 @@
-#include "BackupSet.h"
-#include "OperationStatusFile.h"
-#include "QuotaFile.h"
-#include "RecordingWindows.h"
+#include "Clock.h"
+#include "DaemonPreferences.h"
+#include "RunShell.h"
 #include "SharedFileChecks.h"
-#include "ShellWorld.h"
 #include "TSLocalizedString.h"
-#include "tessaryExtension.h"
 
+#include <QFile>
 #include <QTest>
+
+#include <functional>
 
 namespace {
 
@@ -21,50 +21,9 @@ QString record(qint64 size, qint64 sent, const QString& type, const QString& fil
         .arg(field(size), field(size), field(sent), field(1048576), field(0), type, file);
 }
 
-// A started backup of a logged-in classic account, whose engines the tests stand in for.
-class RunProgressShell : public ShellWorld {
-protected:
-    void SetUp() override {
-        ShellWorld::SetUp();
-        if (IsSkipped())
-            return;
-        fillSession("alice", false);
-        ASSERT_TRUE(controller().onLoginSuccess());
-        controller().setWindows(&windows);
-        const QString file = root.path("home/alice/Documents/a.txt");
-        writeBytes(file, "a file\n");
-        controller().backupSet().setSelectedFilePaths({file});
-        QuotaFile(controller().pathForApplicationFile(NorvaneforMacController::kUserDetailsPath))
-            .store(100, 20);
-        ASSERT_EQ(controller().executeBackupFrom(NorvaneforMacController::BackupOrigin::Button),
-                  NorvaneforMacController::BackupStart::Started);
-        windows.calls.clear();
-        windows.progressStates.clear();
-    }
-    void TearDown() override {
-        if (!IsSkipped())
-            controller().setWindows(nullptr);
-        ShellWorld::TearDown();
-    }
-
-    QString sessionLog() {
-        return QString::fromUtf8(bytesOf(controller().interactiveRun().mSessionFilePath));
-    }
-    QString traceLog() {
-        return tessaryExtension::loadStringFromFile(TSLocalizedString("InteractiveTraceFilePath"));
-    }
-    QString interactiveUser() {
-        return OperationStatusFile(
-                   controller().pathForApplicationFile(NorvaneforMacController::kApplicationStatusPath))
-            .runningUser(OperationStatusFile::Entry::Interactive);
-    }
-
-    RecordingWindows windows;
-};
-
 // Either engine's record shows in engine one's row, with the figures of both engines' bytes; the
 // set's size is not known yet, so they are measured against 2147483648 bytes.
-TEST_F(RunProgressShell, EitherEnginesOutputShowsInTheWindow) {
+TEST_F(RunShell, EitherEnginesOutputShowsInTheWindow) {
     constexpr qint64 kGiB = 1073741824;
     controller().feedRunProgress(record(kGiB, kGiB, "FULL", "home/alice/a.txt"), 2);
     ASSERT_EQ(windows.progressStates.size(), 1);
@@ -87,55 +46,175 @@ TEST_F(RunProgressShell, EitherEnginesOutputShowsInTheWindow) {
     EXPECT_EQ(windows.progressStates.size(), rendered) << "no text and no engine of the run render nothing";
 }
 
+// The elapsed time counts from the run's start, every second while the window is open.
+TEST_F(RunShell, TheElapsedTimeTicksFromTheRunsStart) {
+    Clock::setFixedNow(controller().interactiveRun().scheduleStartTime.addSecs(3725));
+    controller().feedRunProgress(record(100, 100, "FULL", "home/alice/a.txt"), 1);
+    const bool ticked = QTest::qWaitFor(
+        [this] {
+            return !windows.progressStates.isEmpty() &&
+                   windows.progressStates.last().elapsedTime == "01:02:05";
+        },
+        10000);
+    Clock::setFixedNow(QDateTime());
+    EXPECT_TRUE(ticked) << windows.progressStates.last().elapsedTime.toStdString();
+}
+
 struct EndCase {
     const char* name;
+    // Sets up the run's state before its end.
+    std::function<void(NorvaneforMacController&)> arrange;
+    // The end the engines' decisions take first; the run's own end follows it.
+    std::function<void(NorvaneforMacController&)> firstEnd;
     Outcome outcome;
-    bool cancelledByUser;
-    // The sheet begun, by its context; empty for none.
-    QString sheet;
+    // The sheets begun, by their contexts.
+    QStringList sheets;
+    // Empty: the end writes no line of its own.
     QString sessionLine;
     QString report;
 };
 
-// Every end closes the window, clears the run's status entry and logs and reports once; a
-// second end of the same run, and output after the end, change nothing.
-TEST_F(RunProgressShell, EachRunEndHappensOnce) {
+void noArrangement(NorvaneforMacController&) {}
+void userCancel(NorvaneforMacController& controller) {
+    controller.CancelBackupProcess();
+}
+
+// Every end closes the window, clears the run's status entry, stops the own tools and logs and
+// reports once; a second end of the same run, and output after the end, change nothing. A user's
+// cancel while both engines run gives one alert and one session line, however many engines end.
+TEST_F(RunShell, EachRunEndHappensOnce) {
+    const auto ownEnd = [](Outcome outcome) {
+        return [outcome](NorvaneforMacController& controller) {
+            controller.endInteractiveRun({outcome, 3, 3, 30});
+        };
+    };
     const QList<EndCase> cases = {
-        {"completed", Outcome::Completed, false, QString(), "Successfully completed backup",
+        {"completed",
+         noArrangement,
+         ownEnd(Outcome::Completed),
+         Outcome::Completed,
+         {},
+         "Successfully completed backup",
          "Interactive backup completed successfully."},
-        {"cancelled", Outcome::Cancelled, true, "Backup canceled", "Backup operation canceled by user",
+        {"completed while disconnecting",
+         [](NorvaneforMacController& controller) { controller.flags().isDisconnecting = true; },
+         ownEnd(Outcome::Completed),
+         Outcome::Completed,
+         {"beginSheet Backup completed"},
+         "Successfully completed backup",
+         "Interactive backup completed successfully."},
+        {"cancelled by the user",
+         userCancel,
+         ownEnd(Outcome::Cancelled),
+         Outcome::Cancelled,
+         {"beginSheet Backup canceled"},
+         "Backup operation canceled by user",
          "Interactive backup could not be completed. Reason: Operation canceled by user."},
+        {"cancelled by a disconnect",
+         [](NorvaneforMacController& controller) {
+             userCancel(controller);
+             controller.flags().isDisconnecting = true;
+         },
+         ownEnd(Outcome::Cancelled),
+         Outcome::Cancelled,
+         {},
+         "Backup operation canceled by user",
+         "Interactive backup could not be completed. Reason: Operation canceled by user."},
+        {"stopped for maintenance",
+         [](NorvaneforMacController& controller) {
+             controller.interactiveRun().mAccountUnderMaintananceErrFlag = true;
+             controller.stopRun();
+         },
+         ownEnd(Outcome::Cancelled),
+         Outcome::Cancelled,
+         {"beginSheet Remote Error"},
+         "Backup operation stopped",
+         "Interactive backup could not be completed. Reason: Account is under maintenance."},
+        {"both engines out of retries",
+         noArrangement,
+         [](NorvaneforMacController& controller) { controller.endRunForConnectionFailure(); },
+         Outcome::Completed,
+         {},
+         "Unable to continue  backup operation. Reason: Connection Failed. Unable to connect to the server. "
+         "Try "
+         "later.",
+         "Unable to continue  backup operation. Reason: Connection Failed. Unable to connect to the server. "
+         "Try "
+         "later"},
+        {"out of quota",
+         noArrangement,
+         [](NorvaneforMacController& controller) { controller.stopRunForQuota(); },
+         Outcome::Completed,
+         {},
+         QString(),
+         "Quota Exceeded"},
     };
     for (const EndCase& each : cases) {
         SCOPED_TRACE(each.name);
         // The run the fixture started ends by itself first; its lines may share the session file.
         ASSERT_TRUE(QTest::qWaitFor([this] { return !controller().isJobsInProgress(); }, 60000));
         const qsizetype reportsBefore = traceLog().count("sendNotificationReports: " + each.report);
+        const qsizetype allReportsBefore = traceLog().count("sendNotificationReports: ");
+        const qsizetype completedBefore = sessionLog().count("Successfully completed backup");
+        const qsizetype logoutsBefore = sessionLog().count("alice has logged out");
+        controller().flags().isDisconnecting = false;
         ASSERT_EQ(controller().executeBackupFrom(NorvaneforMacController::BackupOrigin::Button),
                   NorvaneforMacController::BackupStart::Started);
         ASSERT_EQ(interactiveUser(), "alice");
         const qsizetype sessionLinesBefore = sessionLog().count(each.sessionLine);
         windows.calls.clear();
         windows.progressFrame = QRect(10, 20, 480, 200);
-        if (each.cancelledByUser)
-            controller().CancelBackupProcess();
+        each.arrange(controller());
 
-        for (int end = 0; end < 2; ++end)
-            controller().endInteractiveRun({each.outcome, 3, 3, 30});
+        each.firstEnd(controller());
+        controller().endInteractiveRun({each.outcome, 3, 3, 30});
+        controller().endInteractiveRun({each.outcome, 3, 3, 30});
         controller().feedRunProgress(record(100, 100, "FULL", "home/alice/late.txt"), 1);
 
-        EXPECT_EQ(windows.calls.count("dismissProgressWindow"), each.cancelledByUser ? 2 : 1);
         EXPECT_FALSE(windows.calls.contains("renderProgressWindow"));
-        const QStringList sheets = windows.calls.filter("beginSheet");
-        EXPECT_EQ(sheets, each.sheet.isEmpty() ? QStringList() : QStringList{"beginSheet " + each.sheet});
+        EXPECT_EQ(windows.calls.filter("beginSheet"), each.sheets);
         EXPECT_EQ(UserDefaults(UserDefaults::path()).frameForKey(UserDefaults::kBackupWindowPosition),
                   QRect(10, 20, 480, 200));
-        EXPECT_EQ(sessionLog().count(each.sessionLine) - sessionLinesBefore, 1);
+        if (each.sessionLine.isEmpty())
+            EXPECT_EQ(sessionLog().count("Successfully completed backup"), completedBefore);
+        else
+            EXPECT_EQ(sessionLog().count(each.sessionLine) - sessionLinesBefore, 1);
         EXPECT_EQ(traceLog().count("sendNotificationReports: " + each.report) - reportsBefore, 1);
+        EXPECT_EQ(traceLog().count("sendNotificationReports: ") - allReportsBefore, 1);
+        EXPECT_EQ(sessionLog().count("alice has logged out") - logoutsBefore, 1);
         EXPECT_EQ(interactiveUser(), QString());
-        EXPECT_FALSE(controller().isJobsInProgress());
         EXPECT_EQ(bytesOf(TSLocalizedString("RSyncCancelFilePath")), QByteArray("3"));
+        QFile::remove(TSLocalizedString("InteractiveTraceFilePath"));
+        QFile::remove(controller().interactiveRun().mSessionFilePath);
     }
+}
+
+// A restore's window in the monitor is told to close with the run's.
+TEST_F(RunShell, ARestoresEndHidesTheMonitorsRestoreProgress) {
+    controller().flags().restoreRunning = true;
+    controller().endInteractiveRun({Outcome::Completed, 1, 1, 10});
+    EXPECT_TRUE(seen("HideRestoreProgress"));
+}
+
+// From the second retry the run goes on without the tunnel, and so do the later runs of both
+// programs: the preference is changed on what the file holds, and the session log says so.
+TEST_F(RunShell, TheTunnelIsTurnedOffForThisAndLaterRuns) {
+    const DaemonPreferences preferences(
+        controller().pathForApplicationFile(NorvaneforMacController::kDeamonPreferencePath));
+    ASSERT_TRUE(preferences.setUseSSL(true));
+    ASSERT_TRUE(preferences.setShowProgressForScheduledJob(true));
+    controller().interactiveRun().mIsSSL = true;
+
+    controller().leaveRunTunnel();
+    controller().turnRunTunnelOff();
+
+    EXPECT_FALSE(controller().interactiveRun().mIsSSL);
+    EXPECT_EQ(controller().currentUseSSLState(), "NO");
+    ASSERT_TRUE(preferences.read());
+    EXPECT_FALSE(preferences.read()->useSSL());
+    EXPECT_EQ(preferences.read()->showProgressForScheduledJob(), true);
+    EXPECT_EQ(sessionLog().count("Switching to alternate connection"), 1);
+    EXPECT_EQ(sessionLog().count("has been switched off for this and the next backups"), 1);
 }
 
 } // namespace

@@ -87,6 +87,8 @@ public:
     void engineOutput(const QString&, NorvaneProcessLib*) override {}
     void engineErrorText(const QString&, NorvaneProcessLib*) override {}
     void engineEnded(NorvaneProcessLib* engine) override { run->afterEngineEnd(engine); }
+    void flushEngineRecords(NorvaneProcessLib*) override {}
+    void requestFileListUpdate(const QString&) override {}
 
     QString throttleFile(int engine) const { return mWorld.path(QString("run/throttle%1.txt").arg(engine)); }
 

@@ -43,7 +43,26 @@ public:
     void logRunLine(const QString& line) override { session << line; }
     void stopRun() override {}
     void traceRunLine(const QString& line) override { traces << line; }
+    QString runAccountName() const override { return "alice"; }
+    std::optional<QStringList> beginWalk(const QStringList& backupSet) override { return backupSet; }
+    FileListWalk::RunState walkState(bool) override { return {}; }
+    bool excludes(const QString&) override { return false; }
+    bool excludesFolderItself(const QString&) override { return false; }
+    void leftOut(const QString&, LeftOut) override {}
+    void listHandedOver(int, int) override {}
+    void startFirstList(int, const QString&) override {}
+    void enumerationDone() override {}
+    void listNotWritten(int) override {}
+    void walkEnded(FileListWalk::Outcome, int, int) override {}
     EngineStart prepareEngineStart(int, EngineStart::Way) override { return start; }
+    QString enginePassword() const override { return QString(); }
+    QProcessEnvironment engineProxyEnvironment() const override { return {}; }
+    void engineStarted(NorvaneProcessLib*) override {}
+    void engineOutput(const QString&, NorvaneProcessLib*) override {}
+    void engineErrorText(const QString&, NorvaneProcessLib*) override {}
+    void engineEnded(NorvaneProcessLib*) override {}
+    void flushEngineRecords(NorvaneProcessLib*) override {}
+    void requestFileListUpdate(const QString&) override {}
 
     EngineStart start;
     QStringList traces;

@@ -274,6 +274,18 @@ TEST_F(AccountService, ServerLookupsAndUpgradePage) {
     EXPECT_EQ(world.get(Scheme::Https, "/norvanee/jsp/NVEUpgradeApp.jsp", "username=bob").status, 400);
 }
 
+// A sub-account's root as the table sets it; a main account's is its own home folder.
+TEST_F(AccountService, SubAccountRootsAndUnknownUsers) {
+    QVariantMap sub = orkaAccount();
+    sub.insert("subAccountRoot", "/srv/acct/boss/home/carol");
+    world.putAccount("carol", sub);
+    world.putAccount("bob", orkaAccount());
+    const char* const script = "/cgi-bin/get_subaccount_rootpath.cgi";
+    EXPECT_EQ(getText(Scheme::Https, script, "user=carol"), "/srv/acct/boss/home/carol\n");
+    EXPECT_EQ(getText(Scheme::Https, script, "user=bob"), "/home/bob\n");
+    EXPECT_EQ(getText(Scheme::Https, script, "user=nobody"), "Invalid account.\n");
+}
+
 TEST_F(AccountService, UnknownPathsAndWrongMethodsAreRefused) {
     EXPECT_EQ(world.get(Scheme::Https, "/cgi-bin/no_such.cgi", "").status, 404);
     EXPECT_EQ(world.get(Scheme::Http, "/cgi-bin/Notify_email", "EMAIL=a@b").status, 405);

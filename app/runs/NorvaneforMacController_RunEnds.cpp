@@ -1,0 +1,192 @@
+#include "NorvaneforMacController.h"
+
+#include "DaemonPreferences.h"
+#include "TSLocalizedString.h"
+#include "TSLogger.h"
+
+namespace {
+
+const QString kCompleted = QStringLiteral("Successfully completed backup");
+const QString kQuotaReached = QStringLiteral(
+    "You have exceeded the allocated quota limit. For further backups you have to upgrade your account.");
+const QString kConnectionFailed = QStringLiteral("Unable to continue  backup operation. Reason: Connection "
+                                                 "Failed. Unable to connect to the server. Try later");
+
+// The outcome report by the share of failed files, as FindOperationStatus grades it.
+QString outcomeReport(int status) {
+    switch (status) {
+    case 0:
+        return QStringLiteral("Interactive backup completed successfully.");
+    case 1:
+        return QStringLiteral("Interactive backup completed successfully*.");
+    default:
+        return QStringLiteral("Interactive backup failed.");
+    }
+}
+
+SheetRequest noticeSheet(const QString& context, const QString& title, const QString& text) {
+    SheetRequest request;
+    request.context = context;
+    request.title = title;
+    request.text = TSLocalizedString(text);
+    request.defaultButton = QStringLiteral("OK");
+    return request;
+}
+
+} // namespace
+
+void NorvaneforMacController::endInteractiveRun(const TwoEngineRun::Result& result) {
+    const bool cancelled = result.outcome == TwoEngineRun::Result::Outcome::Cancelled;
+    if (!takeRunEnd(cancelled ? QStringLiteral("Closing window.8") : QStringLiteral("Closing window.6")))
+        return;
+    if (cancelled)
+        endCancelledRun();
+    else
+        endCompletedRun(result);
+    finishRunEnd();
+}
+
+// Both engines used up their retries: the run ends as a connection failure, whatever it sent.
+void NorvaneforMacController::endRunForConnectionFailure() {
+    if (!takeRunEnd(QStringLiteral("Closing window.4")))
+        return;
+    logRunLine(kConnectionFailed + '.');
+    trace(kConnectionFailed + '.');
+    fileRunForDaemon();
+    sendNotificationReports(kConnectionFailed);
+    finishRunEnd();
+}
+
+// The quota ran out while the engines were sending: the quota's own notice says so.
+void NorvaneforMacController::stopRunForQuota() {
+    if (!takeRunEnd(QStringLiteral("Closing Window 022")))
+        return;
+    trace(QStringLiteral("Stopped Backup from Normal condition qouta exceed part."));
+    fileRunForDaemon();
+    sendNotificationReports(QStringLiteral("Quota Exceeded"));
+    finishRunEnd();
+}
+
+// Every end of a run is taken once, whichever comes first: the engines' last end, a connection
+// failure, the quota or the run's own end after them.
+bool NorvaneforMacController::takeRunEnd(const QString& traceLine) {
+    if (mRun.ended)
+        return false;
+    mRun.ended = true;
+    trace(traceLine);
+    closeRunWindow();
+    mFlags.backupRunning = false;
+    return true;
+}
+
+// The files a cancelled run sent are recorded as well; only the ends that ask the daemon for its
+// merge at once file the request. Each run's session log closes with its own logout line.
+void NorvaneforMacController::finishRunEnd() {
+    insertRecordForEngine(std::nullopt, 1, true);
+    cleanExecutables();
+    deleteProcessFileList();
+    logRunLine(QString("%1 has logged out").arg(mSession.gNorvaneUserName));
+}
+
+// The run's journals are complete before the daemon is asked to merge them.
+void NorvaneforMacController::fileRunForDaemon() {
+    insertRecordForEngine(std::nullopt, 1, true);
+    notifyDaemonWithOpCode(QStringLiteral("bckp"));
+}
+
+// The window's frame is kept for the next run, and the application's own tools read their stop.
+// The daemon and the monitor no longer see an interactive backup; a restore's window in the
+// monitor is told to close.
+void NorvaneforMacController::closeRunWindow() {
+    closeProgressWindow();
+    stopRSyncOperation();
+    if (mFlags.restoreRunning)
+        postNotification(QStringLiteral("HideRestoreProgress"));
+    else
+        clearInteractiveBackupStatus();
+    mRunWindow.resetAfterClose();
+    mThrottleInfoTimer.stop();
+    mRunElapsedTimer.stop();
+    mFlags.rowDragged = false;
+}
+
+// The ends say what happened in sheets, never in modal alerts: they come from an engine's end,
+// where no nested loop may run.
+void NorvaneforMacController::showRunEndSheet(const SheetRequest& request) {
+    if (!mWindows)
+        return;
+    mSheets.sheetBegan(request.context);
+    mWindows->beginSheet(request);
+}
+
+// Only the user's own cancel is answered with the cancel alert: a disconnect was asked for too,
+// and an account under maintenance has its own sheet, once the run's end is logged.
+void NorvaneforMacController::endCancelledRun() {
+    QString sessionLine = QStringLiteral("Backup operation canceled by user");
+    QString traceLine = sessionLine;
+    QString reason = QStringLiteral("Operation canceled by user.");
+    if (mRun.mAccountUnderMaintananceErrFlag) {
+        sessionLine = QStringLiteral("Backup operation stopped");
+        traceLine = QStringLiteral("Backup operation stopped. Reason: Account is under maintenance.");
+        reason = QStringLiteral("Account is under maintenance.");
+    } else if (mRun.mIsBackupCancel && !mFlags.isDisconnecting) {
+        showRunEndSheet(noticeSheet(
+            QStringLiteral("Backup canceled"), TSLocalizedString(QStringLiteral("Backup canceled!")),
+            QStringLiteral("Some files selected for backup may not have been backed up as "
+                           "the operation was manually canceled, while it was underway.")));
+    }
+    logRunLine(sessionLine);
+    TSLogger::logInteractiveTrace(traceLine);
+    sendNotificationReports(QString("Interactive backup could not be completed. Reason: %1").arg(reason));
+    if (mRun.mAccountUnderMaintananceErrFlag)
+        showRunEndSheet(noticeSheet(QStringLiteral("Remote Error"), applicationName(),
+                                    QStringLiteral("Your account is under maintenance. Try later.")));
+}
+
+// A run that reached the quota says so in the quota's own notice, not in a report; a run with
+// failed files has no success line, and its report grades the share that failed.
+void NorvaneforMacController::endCompletedRun(const TwoEngineRun::Result& result) {
+    trace(QStringLiteral("Entered successful part."));
+    if (mFlags.isDisconnecting)
+        showRunEndSheet(noticeSheet(
+            QStringLiteral("Backup completed"), TSLocalizedString(QStringLiteral("Backup completed!")),
+            QStringLiteral("Files in backup set have been successfully transferred to your account")));
+    if (isQuotaExceeded()) {
+        trace(kQuotaReached);
+    } else {
+        if (mRun.mFailureCount == 0) {
+            logRunLine(kCompleted);
+            trace(kCompleted);
+        }
+        sendNotificationReports(outcomeReport(FindOperationStatus(mRun.mFailureCount, result.filesSent)));
+    }
+    fileRunForDaemon();
+}
+
+// The run's report; its upload to the account comes with the session record.
+void NorvaneforMacController::sendNotificationReports(const QString& message) {
+    trace(QString("sendNotificationReports: %1").arg(message));
+}
+
+// From the second retry the tunnel is taken as the failure's cause: this program's own tunnel
+// stops (the daemon's goes on), and the session log tells the user why the run goes on without.
+void NorvaneforMacController::leaveRunTunnel() {
+    logRunLine(
+        QStringLiteral("Primary connection has failed. Switching to alternate connection. Reason : "
+                       "Connection may fail if the firewall settings do not allow necessary privileges "
+                       "for the application to run."));
+    cleanExecutables();
+}
+
+// The fall-back holds for the later runs of both programs, as the user's SSL setting; the daemon
+// changes the same file, so it is changed under its lock. The session log says how to undo it.
+void NorvaneforMacController::turnRunTunnelOff() {
+    mRun.mIsSSL = false;
+    setSSLFlag(false);
+    const QString path = writablePathForApplicationFile(kDeamonPreferencePath);
+    if (path.isEmpty() || !DaemonPreferences(path).setUseSSL(false))
+        trace(QStringLiteral("The tunnel setting could not be stored in the daemon preference file"));
+    logRunLine(
+        QStringLiteral("The secure (SSL) connection has been switched off for this and the next backups. "
+                       "It can be switched on again in the preferences."));
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <QVariantMap>
+
+#include <atomic>
+
+// The application's reading of the account's file-list database, which the daemon keeps: searches,
+// the size of a remote folder and the used quota. The master is merged with the journals only by
+// the daemon; a reader that finds journals not merged yet reads a merged copy of its own, in a
+// folder of its own under the scratch folder, removed when the reading is done, so that readers
+// on several threads never share a copy. Each reading opens its own connection: any thread may
+// read.
+class LocalFileList {
+public:
+    // The folder of the master "<user>.ib" and its journals, and the scratch folder.
+    LocalFileList(const QString& databaseFolder, const QString& scratchFolder, const QString& user);
+
+    bool hasMaster() const;
+    // The records whose path matches: text without "*" or "?" matches anywhere in a path, with
+    // them as a pattern of the whole path. "_" and "%" are plain characters. Each record is
+    // {"filePath", "fileDate", "fileSize"}; the search ends early once stop is set.
+    QList<QVariantMap> search(const QString& text, const std::atomic<bool>& stop) const;
+    // Kilobytes of the folder and everything in it; the number of rows through count.
+    double folderSizeKilobytes(const QString& remoteFolder, qint64* count) const;
+    // Megabytes of every file of the account.
+    double usedQuotaMegabytes() const;
+
+    // The path a search result names, from its database form.
+    static QString remotePath(const QString& databasePath);
+
+private:
+    // The folder to read: a merged copy, or the database folder itself when no journal waits.
+    class Reading;
+
+    QString mDatabaseFolder;
+    QString mScratchFolder;
+    QString mUser;
+};

@@ -1,0 +1,103 @@
+#include "LocalFileList.h"
+
+#include "FMDatabase.h"
+#include "FMResultSet.h"
+#include "NVDatabaseWrapper.h"
+#include "TempRoot.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// An account's master as the daemon keeps it, and a journal of a later backup not merged yet.
+class LocalFileListFixture : public testing::Test {
+protected:
+    void SetUp() override {
+        NVDatabaseWrapper master;
+        ASSERT_TRUE(master.initializeDatabaseAtPath(folder(), "alice", 1));
+        for (const auto& [path, size] : QList<std::pair<QString, qint64>>{{"\\\\docs\\a_b.txt", 100},
+                                                                          {"\\\\docs\\aXb.txt", 200},
+                                                                          {"\\\\docs\\50%.txt", 300},
+                                                                          {"\\\\docs2\\it's.txt", 400}})
+            ASSERT_TRUE(
+                master.insertRecord({path, "2012-01-05", size, "NA", "NA", false, "NA", "NA"}, false, 1));
+        master.closeDatabase();
+        NVDatabaseWrapper journal;
+        ASSERT_TRUE(journal.initializeDatabaseAtPath(folder(), "alice", 0));
+        ASSERT_TRUE(journal.insertRecord(
+            {"\\\\docs\\new.txt", "2012-01-06", 1024, "NA", "NA", false, "NA", "NA"}, false, 0));
+        ASSERT_TRUE(journal.unInitializeDatabase());
+    }
+
+    QString folder() const { return root.path("FileList/alice"); }
+    QString scratch() const { return root.path("FileList/scratch"); }
+    LocalFileList list() const { return LocalFileList(folder(), scratch(), "alice"); }
+    QStringList masterPaths() const {
+        QStringList paths;
+        FMDatabase db(folder() + "/alice.ib");
+        if (!db.open())
+            return paths;
+        std::unique_ptr<FMResultSet> rs = db.executeQuery("SELECT FILEPATH FROM FILE_TABLE ORDER BY 1");
+        while (rs && rs->next())
+            paths << rs->stringForColumnIndex(0);
+        return paths;
+    }
+
+    TempRoot root;
+};
+
+QStringList pathsOf(const QList<QVariantMap>& found) {
+    QStringList paths;
+    for (const QVariantMap& record : found)
+        paths << record.value("filePath").toString();
+    return paths;
+}
+
+// "_" and "%" are what the user typed, not wildcards; a file the daemon has not merged yet is
+// found all the same.
+TEST_F(LocalFileListFixture, ASearchFindsWhatWasTyped) {
+    const struct {
+        const char* typed;
+        QStringList found;
+    } cases[] = {
+        {"a_b", {"/docs/a_b.txt"}},
+        {"50%", {"/docs/50%.txt"}},
+        {"it's", {"/docs2/it's.txt"}},
+        {"new", {"/docs/new.txt"}},
+        {"*\\docs\\a*", {"/docs/aXb.txt", "/docs/a_b.txt"}},
+        {"  ", {}},
+    };
+    const std::atomic<bool> running{false};
+    for (const auto& each : cases)
+        EXPECT_EQ(pathsOf(list().search(each.typed, running)), each.found) << each.typed;
+
+    const std::atomic<bool> stopped{true};
+    EXPECT_TRUE(list().search("docs", stopped).isEmpty());
+}
+
+// The sizes count the files of the journal too; reading leaves the master and the journal for
+// the daemon's merge, and no copy behind.
+TEST_F(LocalFileListFixture, SizesCountTheUnmergedFilesAndLeaveTheMasterAsItWas) {
+    const QStringList before = masterPaths();
+    qint64 count = 0;
+    EXPECT_DOUBLE_EQ(list().folderSizeKilobytes("/docs", &count), (100 + 200 + 300 + 1024) / 1024.0);
+    EXPECT_EQ(count, 4);
+    EXPECT_DOUBLE_EQ(list().usedQuotaMegabytes(), (100 + 200 + 300 + 400 + 1024) / 1048576.0);
+
+    EXPECT_EQ(masterPaths(), before);
+    EXPECT_EQ(QDir(folder()).entryList({"*.ibt"}, QDir::Files).size(), 1);
+    EXPECT_TRUE(QDir(scratch()).isEmpty());
+}
+
+TEST_F(LocalFileListFixture, WithoutAMasterNothingIsRead) {
+    const LocalFileList other(folder(), scratch(), "bob");
+    qint64 count = 0;
+    EXPECT_FALSE(other.hasMaster());
+    EXPECT_TRUE(other.search("docs", std::atomic<bool>{false}).isEmpty());
+    EXPECT_EQ(other.folderSizeKilobytes("/docs", &count), 0);
+    EXPECT_EQ(other.usedQuotaMegabytes(), 0);
+}
+
+} // namespace
