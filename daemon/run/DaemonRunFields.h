@@ -3,10 +3,9 @@
 #include "NorvaneScheduleItem.h"
 #include "ProgressWindowState.h"
 #include "RunExclusions.h"
+#include "RunOutputState.h"
 #include "RunProfile.h"
-#include "RunSentFiles.h"
 #include "RunState.h"
-#include "RunTotals.h"
 
 #include <QDateTime>
 #include <QList>
@@ -24,7 +23,7 @@ class QTimer;
 
 // The fields of the daemon's controller that its areas share while a run goes on, with the
 // names the runs' design gives them. The controller derives from it; it holds no behaviour.
-struct DaemonRunFields : RunTotals, RunSentFiles {
+struct DaemonRunFields : RunOutputState {
     // --- Run fields shared by the areas ---
     // The run's counts, the guards of its end and its engines' retry state.
     RunState mRun;
@@ -54,7 +53,6 @@ struct DaemonRunFields : RunTotals, RunSentFiles {
     QDateTime scheduleStartTime;
     QDateTime nextScheduleTime;
     QDateTime mNextScheduledBackup;
-    double mUsedQuota = 0;
     double mTotalAvailableQuota = 0;
     int mVerificationFailedCount = 0;
     int mLocationCallCount = 0;
@@ -95,16 +93,7 @@ struct DaemonRunFields : RunTotals, RunSentFiles {
     QVariantMap mUnTransferredRestoreFileList;
     // Folders the file-list writer could not read; filled by its thread, so guarded by mLock.
     QStringList mPermissionDeniedFoldersArr;
-    double mEngineOnePreviousSizeTemp = 0;
-    int mSyncFilesCountTheFly = 0;
-    // Rate texts as the tool prints them, the last ten.
-    QStringList mTransferSpeedValueArray;
-    int transferSpeedAddCounter = 0;
-    int indexValueTrans = 0;
-    // The elapsed-time timer's start date, set by the engine start that makes the timer.
-    QDateTime mElapsedTimerStartDate;
     double timeElapsedSeconds = 0;
-    qint32 mEstimatedTimeRequired = 0;
     bool mEnableCutoffFlag = false;
     QDateTime cutOffTime;
     bool mIsCutoffBackup = false;

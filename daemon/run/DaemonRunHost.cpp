@@ -189,8 +189,8 @@ void DaemonRunHost::engineStarted(NorvaneProcessLib*) {
     mController.recordTransferProcesses();
 }
 
-void DaemonRunHost::engineOutput(const QString& text, NorvaneProcessLib* engine) {
-    mController.updateProgress(text, engine);
+void DaemonRunHost::engineOutput(const EngineOutputChunk& chunk, NorvaneProcessLib* engine) {
+    mController.showEngineOutput(chunk, engine);
 }
 
 void DaemonRunHost::engineErrorText(const QString& text, NorvaneProcessLib* engine) {

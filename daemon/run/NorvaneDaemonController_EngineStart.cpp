@@ -276,7 +276,7 @@ TwoEngineRun& NorvaneDaemonController::runForAccountKind(bool anew) {
     const bool idle = !mTransfers || (!mTransfers->isAnyEngineRunning() && !mTransfers->isWalking());
     const bool otherKind = mTransfers && &mTransfers->kind() != &runEngineKind();
     if (!mTransfers || (idle && (anew || otherKind)))
-        mTransfers = std::make_unique<TwoEngineRun>(mRunProfile, runEngineKind(), *mRunHost);
+        mTransfers = std::make_unique<TwoEngineRun>(mRunProfile, runEngineKind(), *mRunHost, mRun, *this);
     return *mTransfers;
 }
 

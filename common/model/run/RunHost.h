@@ -10,6 +10,7 @@
 #include <optional>
 
 class NorvaneProcessLib;
+struct EngineOutputChunk;
 
 // What the run asks of the program that runs it, where the programs differ in kind rather than
 // in values: where their files are, what their session logs are, the account values of an engine
@@ -73,8 +74,10 @@ public:
     virtual QProcessEnvironment engineProxyEnvironment() const { return {}; }
     // An engine was started.
     virtual void engineStarted(NorvaneProcessLib*) {}
-    // What the engines tell, after the run has counted it.
-    virtual void engineOutput(const QString&, NorvaneProcessLib*) {}
+    // A chunk of an engine's output as the run parsed and counted it (an empty chunk too), for
+    // the program's logs, file database and window.
+    virtual void engineOutput(const EngineOutputChunk&, NorvaneProcessLib*) {}
+    // The engine's error text.
     virtual void engineErrorText(const QString&, NorvaneProcessLib*) {}
     // The engine ended (or was never started); the program decides what follows, with the run's
     // afterEngineEnd() where nothing else is due.

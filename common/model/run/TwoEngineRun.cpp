@@ -1,7 +1,6 @@
 #include "TwoEngineRun.h"
 
 #include "EngineKind.h"
-#include "EngineProgressRecord.h"
 #include "NorvaneProcessLib.h"
 #include "OnlineLogController.h"
 #include "RunHost.h"
@@ -62,7 +61,21 @@ private:
 };
 
 TwoEngineRun::TwoEngineRun(RunProfile profile, const EngineKind& kind, RunHost& host, QObject* parent)
-    : QObject(parent), mProfile(std::move(profile)), mKind(kind), mHost(host), mListFiles(host, mProfile) {
+    : QObject(parent), mProfile(std::move(profile)), mKind(kind), mHost(host),
+      mOwnState(std::make_unique<RunState>()), mOwnOutputState(std::make_unique<RunOutputState>()),
+      mState(*mOwnState), mOutputState(*mOwnOutputState),
+      mOutput(*this, host, mProfile, mState, mOutputState), mListFiles(host, mProfile) {
+    makeEngines();
+}
+
+TwoEngineRun::TwoEngineRun(RunProfile profile, const EngineKind& kind, RunHost& host, RunState& state,
+                           RunOutputState& output, QObject* parent)
+    : QObject(parent), mProfile(std::move(profile)), mKind(kind), mHost(host), mState(state),
+      mOutputState(output), mOutput(*this, host, mProfile, mState, mOutputState), mListFiles(host, mProfile) {
+    makeEngines();
+}
+
+void TwoEngineRun::makeEngines() {
     NorvaneProcessLibController* owner = this;
     mEngines[0] = std::make_unique<NorvaneProcessLib>(owner);
     mEngines[1] = std::make_unique<NorvaneProcessLib>(owner);
@@ -238,7 +251,7 @@ void TwoEngineRun::end(Result::Outcome outcome) {
     if (mEnded)
         return;
     mEnded = true;
-    emit finished(Result{outcome, mFilesListed, mFilesSent, mBytesSent});
+    emit finished(Result{outcome, mFilesListed, filesSent(), bytesSent()});
 }
 
 NorvaneProcessLib* TwoEngineRun::engine(int number) const {
@@ -257,20 +270,8 @@ bool TwoEngineRun::isAnyEngineRunning() const {
     return mEngines[0]->isRunning() || mEngines[1]->isRunning();
 }
 
-// A file counts once however often an engine reports it; files already in sync are not sent.
-void TwoEngineRun::countSentFiles(const QString& text) {
-    EngineProgressRecord::forEachLine(text, [this](const std::optional<EngineProgressRecord>& record) {
-        if (!record || !record->complete || record->path.isEmpty() ||
-            record->label == EngineProgressRecord::kSyncFileLabel)
-            return;
-        ++mFilesSent;
-        mBytesSent += quint64(std::max(0.0, record->size));
-    });
-}
-
 void TwoEngineRun::updateProgress(const QString& text, NorvaneProcessLib* process) {
-    countSentFiles(text);
-    mHost.engineOutput(text, process);
+    mOutput.parseOutput(text, process);
 }
 
 void TwoEngineRun::getError(const QString& text, NorvaneProcessLib* process) {
