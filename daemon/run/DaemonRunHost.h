@@ -1,6 +1,9 @@
 #pragma once
 
 #include "RunHost.h"
+#include "WalkStateSnapshot.h"
+
+#include <QTimer>
 
 class NorvaneDaemonController;
 
@@ -10,7 +13,11 @@ class NorvaneDaemonController;
 // run fields, on the main thread unless RunHost says otherwise.
 class DaemonRunHost : public RunHost {
 public:
-    explicit DaemonRunHost(NorvaneDaemonController& controller) : mController(controller) {}
+    explicit DaemonRunHost(NorvaneDaemonController& controller);
+
+    // Publishes the run's stop state for the walk; the main thread does it where the state may
+    // have changed, and every so often while the walk goes on.
+    void publishWalkState();
 
     QString runFilePath(const QString& key) const override;
     void logRunLine(const QString& line) override;
@@ -38,5 +45,9 @@ public:
     void engineEnded(NorvaneProcessLib* engine) override;
 
 private:
+    FileListWalk::RunState currentWalkState() const;
+
     NorvaneDaemonController& mController;
+    WalkStateSnapshot mWalkState;
+    QTimer mWalkStateRefresh;
 };

@@ -31,6 +31,7 @@ void NorvaneDaemonController::cancelBackupProcess() {
     mIsBackupCancel = true;
     mFilesEnumerationDone = true;
     stopRunningEngines();
+    mRunHost->publishWalkState();
     trace("End of CancelBackupProcess  ");
 }
 
@@ -57,6 +58,7 @@ void NorvaneDaemonController::stopBackupDueToCutoff() {
     mFilesEnumerationDone = true;
     stopRunningEngines();
     stopRSyncOperation();
+    mRunHost->publishWalkState();
     if (gCurrentSchedule) {
         writeBackupFailureCountToFile(*gCurrentSchedule, kCutoffFailureReason);
         checkBackupFailurNotification(*gCurrentSchedule);

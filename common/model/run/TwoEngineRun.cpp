@@ -85,8 +85,14 @@ void TwoEngineRun::makeEngines() {
 // with it (each wrapper kills its own child).
 TwoEngineRun::~TwoEngineRun() {
     mCancelled = true;
-    if (mWalkThread)
-        mWalkThread->wait();
+    if (!mWalkThread)
+        return;
+    // A walk that never began is not begun for a run that no longer exists.
+    if (!mWalkThread->isRunning() && !mWalkThread->isFinished()) {
+        delete mWalkThread;
+        return;
+    }
+    mWalkThread->wait();
 }
 
 bool TwoEngineRun::isWalking() const {
@@ -118,7 +124,10 @@ void TwoEngineRun::start(const QStringList& backupSet) {
     QThread* walker = QThread::create([this, entries = *entries] { walkEntries(entries); });
     connect(walker, &QThread::finished, walker, &QObject::deleteLater);
     mWalkThread = walker;
-    walker->start();
+    // The walk reads the state the owner publishes and never waits for it: it begins once the
+    // owner is back in its event loop, so that what the owner did after start() (a stop
+    // included) is what the walk reads first.
+    QTimer::singleShot(0, this, [walker] { walker->start(); });
 }
 
 void TwoEngineRun::walkHere(const QStringList& backupSet) {
