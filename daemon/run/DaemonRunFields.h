@@ -115,17 +115,6 @@ struct DaemonRunFields : RunOutputState {
     QStringList mSkippedFiles;
     // The symbolic links the writer met and the engines do not send; guarded by mLock.
     QStringList mSkippedLinks;
-    // Set by the writer's thread, read on the main thread.
-    std::atomic<bool> mISFileExcluded{false};
-    std::atomic<bool> mFilesEnumerationDone{false};
-    std::atomic<bool> mFilesEnumerationComplete{false};
-    std::atomic<bool> didEnumerationWakeup{false};
-    std::atomic<bool> isEngine1EnumerationChecked{false};
-    std::atomic<bool> isEngine2EnumerationChecked{false};
-    // The lists written in the run and the number of the last list handed to an engine; both
-    // change on the main thread only (the writer hands each list over there).
-    int mBackupsetFileCount = 0;
-    int mBackupsetCountOnTheFly = -1;
     QString mPrivateKeyFilePath;
     // The elapsed-time timer of the progress window, made by the first engine start of a run.
     QTimer* backupRestoreElapsedTimer = nullptr;

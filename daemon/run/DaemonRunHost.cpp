@@ -51,10 +51,8 @@ QString DaemonRunHost::runAccountName() const {
 // A run stopped while the writer was being started stays stopped: nothing is listed for it.
 std::optional<QStringList> DaemonRunHost::beginWalk(const QStringList& backupSet) {
     NorvaneDaemonController& c = mController;
-    c.mFilesEnumerationComplete = false;
     if (!c.mIsRunning) {
         trace("The backup set is not listed: the run ended before its file list was begun");
-        c.mFilesEnumerationComplete = true;
         return std::nullopt;
     }
     {
@@ -68,13 +66,11 @@ std::optional<QStringList> DaemonRunHost::beginWalk(const QStringList& backupSet
     c.logMultipleMacBackupFolder();
     const bool rulesKnown = c.loadExclusionsForRun();
     c.calculateSizeInBackground();
-    c.mBackupsetCountOnTheFly = -1;
+    c.mRun.mBackupsetCountOnTheFly = -1;
     c.mRun.isUpdatedLogFileTransferDetails = c.isUpdatedUserLogoutMsg = c.isUpdatedquotaDetailsMsg = false;
     c.prepareScheduleProcessFolder();
-    c.mBackupsetFileCount = 0;
     c.mIsBackupRunning = true;
     c.mRun.mTotalFileCount = 0;
-    c.mFilesEnumerationDone = false;
     publishWalkState();
     mWalkStateRefresh.start();
     return rulesKnown ? c.mExclusions.topLevelEntries(backupSet) : QStringList();
@@ -124,10 +120,8 @@ bool DaemonRunHost::excludesFolderItself(const QString& path) {
 // not backed up by the run's report; the walk fills the lists on its thread, so under mLock.
 void DaemonRunHost::leftOut(const QString& path, LeftOut why) {
     NorvaneDaemonController& c = mController;
-    if (why == LeftOut::Excluded) {
-        c.mISFileExcluded = true;
+    if (why == LeftOut::Excluded)
         return;
-    }
     std::lock_guard<std::mutex> guard(c.mLock);
     if (why == LeftOut::UnreadableFolder)
         c.mPermissionDeniedFoldersArr.append(path);
@@ -138,7 +132,6 @@ void DaemonRunHost::leftOut(const QString& path, LeftOut why) {
 }
 
 void DaemonRunHost::listHandedOver(int, int fileCount) {
-    ++mController.mBackupsetFileCount;
     mController.mRun.mTotalFileCount = fileCount;
     publishWalkState();
 }
@@ -151,10 +144,6 @@ void DaemonRunHost::startFirstList(int engine, const QString& listPath) {
         mController.fireBackupProcessForEnginge1WithFile(listPath);
     else
         mController.fireBackupProcessForEnginge2WithFile(listPath);
-}
-
-void DaemonRunHost::enumerationDone() {
-    mController.mFilesEnumerationDone = true;
 }
 
 // The files of the list count among those the run did not back up (they were listed but never
@@ -173,13 +162,12 @@ void DaemonRunHost::walkEnded(FileListWalk::Outcome outcome, int fileCount, int 
     if (!mController.isStoppingForTermination())
         mController.finishFileListWriting(outcome, fileCount, listsWritten);
     trace("Exit of writeBackupsetObjectsToFile  ");
-    mController.mFilesEnumerationComplete = true;
 }
 
 // The run's own counts of an engine start, and the account values it starts with.
 EngineStart DaemonRunHost::prepareEngineStart(int engine, EngineStart::Way way) {
     NorvaneDaemonController& c = mController;
-    ++c.mBackupsetCountOnTheFly;
+    ++c.mRun.mBackupsetCountOnTheFly;
     c.mIntermediateSize = c.mIndividualFileSize = 0;
     return c.engineStartFor(engine, way, proxySettings(c).proxyArgument());
 }

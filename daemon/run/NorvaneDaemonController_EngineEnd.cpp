@@ -103,15 +103,15 @@ void NorvaneDaemonController::engineEnded(NorvaneProcessLib* engine, bool readEr
 
 void NorvaneDaemonController::noteEngineEnd() {
     storeUsedQuota();
-    isEngine1EnumerationChecked = false;
-    isEngine2EnumerationChecked = false;
+    mRun.isEngine1EnumerationChecked = false;
+    mRun.isEngine2EnumerationChecked = false;
     mEngineOnePreviousSizeTemp = Extention::totalSizeValue();
     trace("Start of processFinishedOfEngine NorvaneDaemonController");
     trace(QString(" From process finished of start: Engine one Status:%1\n   Engine two Status:%2")
               .arg(mEngineOne && mEngineOne->isRunning())
               .arg(mEngineTwo && mEngineTwo->isRunning()));
-    trace(flagLine("mBackupsetCountOnTheFly", mBackupsetCountOnTheFly), false);
-    trace(flagLine("mBackupsetFileCount", mBackupsetFileCount), false);
+    trace(flagLine("mBackupsetCountOnTheFly", mRun.mBackupsetCountOnTheFly), false);
+    trace(flagLine("mBackupsetFileCount", mRun.mBackupsetFileCount), false);
     trace(flagLine("mIsBackupCancel", mIsBackupCancel), false);
     trace(flagLine("mEngineOneRetryFlag", mRun.mEngineOneRetryFlag), false);
     trace(flagLine("mRetryCountEngine1", mRun.mRetryCountEngine1), false);
@@ -119,7 +119,7 @@ void NorvaneDaemonController::noteEngineEnd() {
     trace(flagLine("mRetryCountEngine2", mRun.mRetryCountEngine2), false);
     trace(flagLine("mIsBackupRunning", mIsBackupRunning), false);
     trace(flagLine("mIsCutoffBackup", mIsCutoffBackup), false);
-    trace(flagLine("mFilesEnumerationDone", mFilesEnumerationDone), true);
+    trace(flagLine("mFilesEnumerationDone", mRun.mFilesEnumerationDone), true);
     updateUIforSyncFiles();
 }
 
@@ -170,13 +170,13 @@ void NorvaneDaemonController::turnTunnelOff() {
 
 bool NorvaneDaemonController::takeNormalEnd(NorvaneProcessLib* engine) {
     if (isRunStopRequested() || !mIsBackupRunning || mRun.mEngineOneRetryFlag || mRun.mEngineTwoRetryFlag ||
-        mBackupsetFileCount <= 1)
+        mRun.mBackupsetFileCount <= 1)
         return false;
-    if (mBackupsetCountOnTheFly > mBackupsetFileCount && mFilesEnumerationDone)
+    if (mRun.mBackupsetCountOnTheFly > mRun.mBackupsetFileCount && mRun.mFilesEnumerationDone)
         return false;
-    if (mRunController.recheckWhileWriting(RunController::waitsForNextList(mBackupsetCountOnTheFly,
-                                                                           mBackupsetFileCount,
-                                                                           mFilesEnumerationDone),
+    if (mRunController.recheckWhileWriting(RunController::waitsForNextList(mRun.mBackupsetCountOnTheFly,
+                                                                           mRun.mBackupsetFileCount,
+                                                                           mRun.mFilesEnumerationDone),
                                            [this, engine] { engineEnded(engine, false); }))
         return true;
     if (isRetryTextShown(1) || isRetryTextShown(2))
@@ -215,7 +215,7 @@ void NorvaneDaemonController::handOverNextList(NorvaneProcessLib* engine) {
 void NorvaneDaemonController::endPartOfEngineEnd(NorvaneProcessLib* engine) {
     OperationSUcessFailure(engine);
     updateUIforSyncFiles();
-    if (isAnyEngineRunning() || !mFilesEnumerationDone) {
+    if (isAnyEngineRunning() || !mRun.mFilesEnumerationDone) {
         trace("End of processFinishedOfEngine NorvaneDaemonController");
         return;
     }
@@ -308,11 +308,11 @@ bool NorvaneDaemonController::retryMayStart(NorvaneProcessLib* engine) {
 }
 
 bool NorvaneDaemonController::continueBackupOrRestoreForEngine(NorvaneProcessLib* engine) {
-    ++mBackupsetCountOnTheFly;
-    const QString list = QDir::cleanPath(scheduleBackupListPath(mBackupsetCountOnTheFly));
+    ++mRun.mBackupsetCountOnTheFly;
+    const QString list = QDir::cleanPath(scheduleBackupListPath(mRun.mBackupsetCountOnTheFly));
     trace(QString("continueBackupOrRestoreForEngine:%1").arg(list));
     const int number = engineNumber(engine);
-    if (number == 0 || !QFileInfo::exists(list) || mBackupsetCountOnTheFly > mBackupsetFileCount)
+    if (number == 0 || !QFileInfo::exists(list) || mRun.mBackupsetCountOnTheFly > mRun.mBackupsetFileCount)
         return false;
     if (!setSourceFileContents(list, number))
         return false;
@@ -321,8 +321,8 @@ bool NorvaneDaemonController::continueBackupOrRestoreForEngine(NorvaneProcessLib
 }
 
 bool NorvaneDaemonController::IsContinueBackupOrRestoreForEngineRequire(NorvaneProcessLib* engine) const {
-    const int next = mBackupsetCountOnTheFly + 1;
-    return engineNumber(engine) != 0 && next < mBackupsetFileCount &&
+    const int next = mRun.mBackupsetCountOnTheFly + 1;
+    return engineNumber(engine) != 0 && next < mRun.mBackupsetFileCount &&
            QFileInfo::exists(scheduleBackupListPath(next));
 }
 

@@ -322,11 +322,11 @@ protected:
             preferences);
     }
     bool writerDone() {
-        return runEventsUntil([this] { return controller->mFilesEnumerationComplete.load(); });
+        return runEventsUntil([this] { return controller->mRun.mFilesEnumerationComplete.load(); });
     }
     QStringList allListedPaths() const {
         QStringList paths;
-        for (int number = 0; number < controller->mBackupsetFileCount; ++number)
+        for (int number = 0; number < controller->mRun.mBackupsetFileCount; ++number)
             paths += listLines(controller->scheduleBackupListPath(number));
         return paths;
     }
@@ -351,17 +351,17 @@ TEST_F(FileListWriterRun, TheRunsExclusionsApplyAndEachEngineStartsOnItsFirstLis
     listed.sort();
     EXPECT_EQ(listed, (QStringList{set + "/Documents/kept.txt", set + "/keep/a.txt", set + "/keep/b.txt",
                                    set + "/keep/c.txt"}));
-    EXPECT_EQ(controller->mBackupsetFileCount, 2);
+    EXPECT_EQ(controller->mRun.mBackupsetFileCount, 2);
     EXPECT_EQ(controller->mRun.mTotalFileCount, 4);
-    EXPECT_TRUE(controller->mISFileExcluded.load());
-    EXPECT_TRUE(controller->mFilesEnumerationDone.load());
+    EXPECT_TRUE(controller->mRun.mISFileExcluded.load());
+    EXPECT_TRUE(controller->mRun.mFilesEnumerationDone.load());
     EXPECT_EQ(controller->mSkippedFiles, QStringList{set + "/two\nlines.txt"});
     ASSERT_TRUE(runEventsUntil([this] {
         const QList<ToolStart> starts = toolStarts();
         return starts.size() == 2 && !starts[0].list.isEmpty() && !starts[1].list.isEmpty();
     }));
     EXPECT_TRUE(engineRuns(1) && engineRuns(2));
-    EXPECT_EQ(controller->mBackupsetCountOnTheFly, 1);
+    EXPECT_EQ(controller->mRun.mBackupsetCountOnTheFly, 1);
     QStringList started;
     for (const ToolStart& start : toolStarts())
         started << start.list.split('\n');
@@ -436,7 +436,7 @@ TEST_F(FileListWriterRun, ABackupSetWithNothingToListEndsAsAFailure) {
     EXPECT_FALSE(controller->mIsRunning);
     EXPECT_EQ(schedulerState(), "0");
     EXPECT_TRUE(toolStarts().isEmpty());
-    EXPECT_TRUE(controller->mFilesEnumerationComplete.load());
+    EXPECT_TRUE(controller->mRun.mFilesEnumerationComplete.load());
 }
 
 TEST_F(FileListWriterRun, EverythingExcludedKeepsOnlyTheEntriesOnMountedVolumes) {

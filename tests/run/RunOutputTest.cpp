@@ -77,27 +77,26 @@ const ProfileCase kProfiles[] = {
 
 // How the output reaches the run: whole, as one chunk; or through the engine's wrapper in pieces
 // cut anywhere, inside a line and inside a character.
-enum class Delivery { OneChunk, Bytes1, Bytes7, Bytes64 };
-
 const struct {
     const char* name;
-    Delivery delivery;
     int piece;
 } kDeliveries[] = {
-    {"one chunk", Delivery::OneChunk, 0},
-    {"pieces of 1 byte", Delivery::Bytes1, 1},
-    {"pieces of 7 bytes", Delivery::Bytes7, 7},
-    {"pieces of 64 bytes", Delivery::Bytes64, 64},
+    {"one chunk", 0},
+    {"pieces of 1 byte", 1},
+    {"pieces of 7 bytes", 7},
+    {"pieces of 64 bytes", 64},
 };
 
-class RunOutputTest : public testing::Test {
-protected:
-    RunOutputTest() { Extention::setTotalSizeValue(0); }
-    ~RunOutputTest() override { Extention::setTotalSizeValue(0); }
-
-    void makeRun(const RunProfile& profile) {
+// One run over its own state, lent as the programs lend theirs, with the in-sync total at 0.
+struct Scene {
+    explicit Scene(const RunProfile& profile, quint64 totalSize = 0) {
+        Extention::setTotalSizeValue(0);
+        output.mTotalSize = totalSize;
         run = std::make_unique<TwoEngineRun>(profile, kind, host, state, output);
     }
+    ~Scene() { Extention::setTotalSizeValue(0); }
+
+    // Whole, as one chunk; or through the engine's wrapper in pieces of the given bytes.
     void deliver(const QByteArray& bytes, int piece, int engine = 1) {
         if (piece == 0) {
             run->output().parseOutput(QString::fromUtf8(bytes), run->engine(engine));
@@ -105,6 +104,12 @@ protected:
         }
         for (qsizetype at = 0; at < bytes.size(); at += piece)
             run->engine(engine)->getData(QProcess::StandardOutput, bytes.mid(at, piece));
+    }
+    int records() const {
+        int count = 0;
+        for (const EngineOutputChunk::Line& line : host.lines())
+            count += line.record ? 1 : 0;
+        return count;
     }
 
     const ClassicEngine kind;
@@ -116,51 +121,45 @@ protected:
 
 // Whatever the form, the program and the cuts, the two complete transfers are counted once each,
 // the file under way moves only the counters, and the other lines are handed over as no record.
-TEST_F(RunOutputTest, RecordedOutputOfBothFormsIsCountedAlikeForBothProgramsHoweverItIsCut) {
+TEST(RunOutput, RecordedOutputOfBothFormsIsCountedAlikeForBothProgramsHoweverItIsCut) {
     for (const ProfileCase& p : kProfiles)
         for (const char* variant : kVariants)
             for (const auto& d : kDeliveries) {
                 SCOPED_TRACE(std::string(p.name) + ", " + variant + ", " + d.name);
-                host = RecordingHost();
-                state = RunState();
-                output = RunOutputState();
-                Extention::setTotalSizeValue(0);
-                output.mTotalSize = 10485760;
-                makeRun(p.profile);
-                deliver(recordedOutput(variant), d.piece);
+                Scene s(p.profile, 10485760);
+                s.deliver(recordedOutput(variant), d.piece);
 
-                EXPECT_EQ(state.mSuccessCount, 2);
-                EXPECT_EQ(run->filesSent(), 2);
-                EXPECT_EQ(run->bytesSent(), quint64(kSentBytes));
-                EXPECT_EQ(output.mEngineOneBackupFileList.keys(), kSent);
-                EXPECT_TRUE(output.mEngineTwoBackupFileList.isEmpty());
-                EXPECT_DOUBLE_EQ(output.mUsedQuota, kSentBytes / kMiB);
-                EXPECT_EQ(run->engine(1)->cumulativeSizeForSession(), 3145728);
-                EXPECT_EQ(run->engine(2)->cumulativeSizeForSession(), 0);
-                EXPECT_EQ(host.paths(&EngineOutputChunk::Line::recorded), kSent);
-                EXPECT_EQ(host.paths(&EngineOutputChunk::Line::backedUp), kSent);
-                const QList<EngineOutputChunk::Line> lines = host.lines();
+                EXPECT_EQ(s.state.mSuccessCount, 2);
+                EXPECT_EQ(s.run->filesSent(), 2);
+                EXPECT_EQ(s.run->bytesSent(), quint64(kSentBytes));
+                EXPECT_EQ(s.output.mEngineOneBackupFileList.keys(), kSent);
+                EXPECT_TRUE(s.output.mEngineTwoBackupFileList.isEmpty());
+                EXPECT_DOUBLE_EQ(s.output.mUsedQuota, kSentBytes / kMiB);
+                EXPECT_EQ(s.run->engine(1)->cumulativeSizeForSession(), 3145728);
+                EXPECT_EQ(s.run->engine(2)->cumulativeSizeForSession(), 0);
+                EXPECT_EQ(s.host.paths(&EngineOutputChunk::Line::recorded), kSent);
+                EXPECT_EQ(s.host.paths(&EngineOutputChunk::Line::backedUp), kSent);
+                const QList<EngineOutputChunk::Line> lines = s.host.lines();
                 ASSERT_EQ(lines.size(), 6) << "every line that is not empty, once";
                 const bool records[] = {false, true, false, true, false, true};
                 for (int i = 0; i < 6; ++i)
                     EXPECT_EQ(lines[i].record.has_value(), records[i]) << "line " << i;
                 ASSERT_TRUE(lines[5].figures);
                 EXPECT_EQ(lines[5].figures->progressText(), "30.00%");
-                EXPECT_DOUBLE_EQ(run->output().calulateAverageTransferSpeed(), p.averageKnown);
-                for (NorvaneProcessLib* engine : host.engines)
-                    EXPECT_EQ(engine, run->engine(1));
+                EXPECT_DOUBLE_EQ(s.run->output().calulateAverageTransferSpeed(), p.averageKnown);
+                for (NorvaneProcessLib* engine : s.host.engines)
+                    EXPECT_EQ(engine, s.run->engine(1));
             }
 }
 
-TEST_F(RunOutputTest, WithTheTotalUnknownEachProgramTakesItsOwnRateSamples) {
+TEST(RunOutput, WithTheTotalUnknownEachProgramTakesItsOwnRateSamples) {
     for (const ProfileCase& p : kProfiles)
         for (const char* variant : kVariants) {
             SCOPED_TRACE(std::string(p.name) + ", " + variant);
-            output = RunOutputState();
-            makeRun(p.profile);
-            deliver(recordedOutput(variant), 0);
-            EXPECT_DOUBLE_EQ(run->output().calulateAverageTransferSpeed(), p.averageUnknown);
-            EXPECT_EQ(host.lines().last().figures->progressText(), "0.15%") << "of the assumed 2 GiB";
+            Scene s(p.profile);
+            s.deliver(recordedOutput(variant), 0);
+            EXPECT_DOUBLE_EQ(s.run->output().calulateAverageTransferSpeed(), p.averageUnknown);
+            EXPECT_EQ(s.host.lines().last().figures->progressText(), "0.15%") << "of the assumed 2 GiB";
         }
 }
 
@@ -175,55 +174,50 @@ QByteArray classicLine(const QString& type, const QString& file, int percent, qi
 // A file engine one finished is not taken again when engine two reports it; an in-sync file joins
 // the in-sync list and is neither recorded nor counted; a retry flag ends with its engine's next
 // record, and both end when the run is complete.
-TEST_F(RunOutputTest, AFileIsTakenOnceInTheRunAndInSyncFilesOnlyJoinTheInSyncList) {
+TEST(RunOutput, AFileIsTakenOnceInTheRunAndInSyncFilesOnlyJoinTheInSyncList) {
     for (const ProfileCase& p : kProfiles) {
         SCOPED_TRACE(p.name);
-        host = RecordingHost();
-        state = RunState();
-        output = RunOutputState();
-        Extention::setTotalSizeValue(0);
-        output.mTotalSize = 100000;
-        makeRun(p.profile);
-        state.mEngineOneRetryFlag = state.mEngineTwoRetryFlag = true;
-        deliver(classicLine("INCREMENTAL", "home/alice/a", 100, 4096), 0, 1);
-        EXPECT_FALSE(state.mEngineOneRetryFlag);
-        EXPECT_TRUE(state.mEngineTwoRetryFlag);
-        deliver(classicLine("INCREMENTAL", "home/alice/a", 100, 4096) +
-                    classicLine("FILE IN SYNC", "home/alice/same", 100, 512),
-                0, 2);
-        EXPECT_FALSE(state.mEngineTwoRetryFlag);
-        EXPECT_EQ(state.mSuccessCount, 1);
-        EXPECT_EQ(host.paths(&EngineOutputChunk::Line::recorded), QStringList{"/home/alice/a"});
-        EXPECT_EQ(output.mTotalSyncFileList.keys(), QStringList{"/home/alice/same"});
+        Scene s(p.profile, 100000);
+        s.state.mEngineOneRetryFlag = s.state.mEngineTwoRetryFlag = true;
+        s.deliver(classicLine("INCREMENTAL", "home/alice/a", 100, 4096), 0, 1);
+        EXPECT_FALSE(s.state.mEngineOneRetryFlag);
+        EXPECT_TRUE(s.state.mEngineTwoRetryFlag);
+        s.deliver(classicLine("INCREMENTAL", "home/alice/a", 100, 4096) +
+                      classicLine("FILE IN SYNC", "home/alice/same", 100, 512),
+                  0, 2);
+        EXPECT_FALSE(s.state.mEngineTwoRetryFlag);
+        EXPECT_EQ(s.state.mSuccessCount, 1);
+        EXPECT_EQ(s.host.paths(&EngineOutputChunk::Line::recorded), QStringList{"/home/alice/a"});
+        EXPECT_EQ(s.output.mTotalSyncFileList.keys(), QStringList{"/home/alice/same"});
         EXPECT_EQ(Extention::totalSizeValue(), 512);
-        EXPECT_EQ(output.mSyncFilesCountTheFly, 1);
-        EXPECT_DOUBLE_EQ(output.mUsedQuota, 0) << "only full transfers use quota";
-        EXPECT_EQ(run->engine(2)->cumulativeSizeForSession(), 512);
+        EXPECT_EQ(s.output.mSyncFilesCountTheFly, 1);
+        EXPECT_DOUBLE_EQ(s.output.mUsedQuota, 0) << "only full transfers use quota";
+        EXPECT_EQ(s.run->engine(2)->cumulativeSizeForSession(), 512);
 
-        state.mEngineOneRetryFlag = state.mEngineTwoRetryFlag = true;
-        deliver(classicLine("FULL", "home/alice/big", 40, 200000), 0, 2);
-        EXPECT_FALSE(state.mEngineOneRetryFlag) << "complete: no retry is due";
-        EXPECT_EQ(host.lines().last().figures->progressText(), "100.00%");
+        s.state.mEngineOneRetryFlag = s.state.mEngineTwoRetryFlag = true;
+        s.deliver(classicLine("FULL", "home/alice/big", 40, 200000), 0, 2);
+        EXPECT_FALSE(s.state.mEngineOneRetryFlag) << "complete: no retry is due";
+        EXPECT_EQ(s.host.lines().last().figures->progressText(), "100.00%");
     }
 }
 
-TEST_F(RunOutputTest, OneInSyncRecordInTwoHundredIsDueOnTheWindow) {
-    makeRun(RunProfile::daemon());
+TEST(RunOutput, OneInSyncRecordInTwoHundredIsDueOnTheWindow) {
+    Scene s(RunProfile::daemon());
     QByteArray text;
     for (int i = 1; i <= 400; ++i)
         text += classicLine("FILE IN SYNC", QString("home/alice/s%1").arg(i), 100, 10);
-    deliver(text, 0);
+    s.deliver(text, 0);
     QStringList shown;
-    for (const EngineOutputChunk::Line& line : host.lines())
+    for (const EngineOutputChunk::Line& line : s.host.lines())
         if (line.syncShown)
             shown << line.record->path;
     EXPECT_EQ(shown, (QStringList{"/home/alice/s200", "/home/alice/s400"}));
-    EXPECT_EQ(state.mSuccessCount, 0);
+    EXPECT_EQ(s.state.mSuccessCount, 0);
 }
 
 // Output of any size or encoding is taken line by line without a crash: what is no record is
 // handed over as none, and a record with a name of a megabyte is still a record.
-TEST_F(RunOutputTest, OutputOfAnySizeOrEncodingIsTakenWithoutACrash) {
+TEST(RunOutput, OutputOfAnySizeOrEncodingIsTakenWithoutACrash) {
     QByteArray everyByte;
     for (int i = 0; i < 4096; ++i)
         everyByte += char(i % 256);
@@ -244,28 +238,22 @@ TEST_F(RunOutputTest, OutputOfAnySizeOrEncodingIsTakenWithoutACrash) {
         for (const ProfileCase& p : kProfiles)
             for (int piece : {0, 4096}) {
                 SCOPED_TRACE(std::string(c.name) + ", " + p.name + ", pieces of " + std::to_string(piece));
-                host = RecordingHost();
-                state = RunState();
-                output = RunOutputState();
-                makeRun(p.profile);
-                deliver(c.bytes, piece);
-                int records = 0;
-                for (const EngineOutputChunk::Line& line : host.lines())
-                    records += line.record ? 1 : 0;
-                EXPECT_EQ(records, c.records);
-                EXPECT_EQ(state.mSuccessCount, c.records);
-                EXPECT_EQ(run->filesSent(), c.records);
+                Scene s(p.profile);
+                s.deliver(c.bytes, piece);
+                EXPECT_EQ(s.records(), c.records);
+                EXPECT_EQ(s.state.mSuccessCount, c.records);
+                EXPECT_EQ(s.run->filesSent(), c.records);
             }
 }
 
 // The host hears of every chunk, an empty one too: the daemon checks its cut-off on each.
-TEST_F(RunOutputTest, AnEmptyChunkStillReachesTheHost) {
-    makeRun(RunProfile::daemon());
-    run->output().parseOutput(QString(), run->engine(2));
-    ASSERT_EQ(host.chunks.size(), 1);
-    EXPECT_FALSE(host.chunks[0].hasText);
-    EXPECT_TRUE(host.chunks[0].lines.isEmpty());
-    EXPECT_EQ(host.engines[0], run->engine(2));
+TEST(RunOutput, AnEmptyChunkStillReachesTheHost) {
+    Scene s(RunProfile::daemon());
+    s.run->output().parseOutput(QString(), s.run->engine(2));
+    ASSERT_EQ(s.host.chunks.size(), 1);
+    EXPECT_FALSE(s.host.chunks[0].hasText);
+    EXPECT_TRUE(s.host.chunks[0].lines.isEmpty());
+    EXPECT_EQ(s.host.engines[0], s.run->engine(2));
 }
 
 } // namespace

@@ -33,7 +33,10 @@ public:
     }
     bool excludes(const QString& path) override { return mRun.mHost.excludes(path); }
     bool excludesFolderItself(const QString& path) override { return mRun.mHost.excludesFolderItself(path); }
-    void excluded(const QString& path) override { mRun.mHost.leftOut(path, RunHost::LeftOut::Excluded); }
+    void excluded(const QString& path) override {
+        mRun.mState.mISFileExcluded = true;
+        mRun.mHost.leftOut(path, RunHost::LeftOut::Excluded);
+    }
     void unreadableFolder(const QString& path) override {
         mRun.mHost.leftOut(path, RunHost::LeftOut::UnreadableFolder);
     }
@@ -42,8 +45,11 @@ public:
     }
     void linkLeftOut(const QString& path) override { mRun.mHost.leftOut(path, RunHost::LeftOut::Link); }
     void enumerationDone() override {
-        RunHost* host = &mRun.mHost;
-        QMetaObject::invokeMethod(&mRun, [host] { host->enumerationDone(); });
+        TwoEngineRun* run = &mRun;
+        QMetaObject::invokeMethod(run, [run] {
+            run->mState.mFilesEnumerationDone = true;
+            run->mHost.enumerationDone();
+        });
     }
     void listWritten(const QString& path, int engine, bool firstOfEngine, int fileCount, bool) override {
         TwoEngineRun* run = &mRun;
@@ -102,11 +108,15 @@ bool TwoEngineRun::isWalking() const {
 // The host's preparations, then the session lines that open the run's record; none when the
 // run ended before its file list was begun.
 std::optional<QStringList> TwoEngineRun::beginWalk(const QStringList& backupSet) {
+    mState.mFilesEnumerationComplete = false;
     const std::optional<QStringList> entries = mHost.beginWalk(backupSet);
     if (!entries) {
         mWalkComplete = true;
+        mState.mFilesEnumerationComplete = true;
         return std::nullopt;
     }
+    mState.mBackupsetFileCount = 0;
+    mState.mFilesEnumerationDone = false;
     const RunProfile::Texts& texts = mProfile.texts;
     if (!texts.loggedOnLine.isEmpty())
         mHost.logRunLine(texts.loggedOnLine.arg(mHost.runAccountName()));
@@ -146,6 +156,7 @@ void TwoEngineRun::walkEntries(const QStringList& entries) {
 
 void TwoEngineRun::listWritten(const QString& path, int engine, bool firstOfEngine, int fileCount) {
     ++mListsWritten;
+    ++mState.mBackupsetFileCount;
     mFilesListed = fileCount;
     mHost.listHandedOver(engine, fileCount);
     // A run that ended meanwhile (a list it could not write stops it) starts no engine.
@@ -158,6 +169,7 @@ void TwoEngineRun::walkDone(FileListWalk::Outcome outcome, int fileCount, int li
     mWalkComplete = true;
     traceOutcome(outcome);
     mHost.walkEnded(outcome, fileCount, listsWritten);
+    mState.mFilesEnumerationComplete = true;
     endIfIdle();
 }
 
