@@ -253,6 +253,9 @@ public:
     // --- Engine output, progress and error classification ---
     // One chunk of an engine's standard output: per-file results and the run's progress.
     void parseOutput(const QString& text, NorvaneProcessLib* engine);
+    // The chunk as the run took it: the logs, the file database, the window and the cut-off.
+    void showEngineOutput(const EngineOutputChunk& chunk, NorvaneProcessLib* engine);
+    void showOutputLines(const EngineOutputChunk& chunk, NorvaneProcessLib* engine);
     // Bytes per second over the last rate samples the engines printed.
     double calulateAverageTransferSpeed() const;
     // The elapsed-time timer's tick: adds the timer's interval to the elapsed time shown.

@@ -1,6 +1,7 @@
 #include "InteractiveRunHost.h"
 
 #include "BackupSet.h"
+#include "EngineOutputChunk.h"
 #include "MultipleMacState.h"
 #include "NorvaneProcessLib.h"
 #include "NorvaneforMacController.h"
@@ -212,8 +213,8 @@ void InteractiveRunHost::engineStarted(NorvaneProcessLib*) {
     recordEngines();
 }
 
-void InteractiveRunHost::engineOutput(const QString& text, NorvaneProcessLib* engine) {
-    mController.feedRunProgress(text, mRun->engineNumber(engine));
+void InteractiveRunHost::engineOutput(const EngineOutputChunk& chunk, NorvaneProcessLib* engine) {
+    mController.feedRunProgress(chunk.text, mRun->engineNumber(engine));
 }
 
 // The text changes nothing of the run while it goes on: the engine's end decides what follows.

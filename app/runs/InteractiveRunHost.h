@@ -52,7 +52,7 @@ public:
     QString enginePassword() const override;
     QProcessEnvironment engineProxyEnvironment() const override;
     void engineStarted(NorvaneProcessLib* engine) override;
-    void engineOutput(const QString& text, NorvaneProcessLib* engine) override;
+    void engineOutput(const EngineOutputChunk& chunk, NorvaneProcessLib* engine) override;
     void engineErrorText(const QString& text, NorvaneProcessLib* engine) override;
     void engineEnded(NorvaneProcessLib* engine) override;
     void flushEngineRecords(NorvaneProcessLib* engine) override;

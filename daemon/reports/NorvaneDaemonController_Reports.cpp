@@ -293,9 +293,9 @@ RunSummary::Counters NorvaneDaemonController::runSummaryCounters() {
     counters.failureCount = mRun.mFailureCount;
     counters.verificationFailedCount = mVerificationFailedCount;
     counters.fileInSyncCount = static_cast<int>(mTotalSyncFileList.size());
-    counters.filesEnumerationComplete = mFilesEnumerationComplete;
+    counters.filesEnumerationComplete = mRun.mFilesEnumerationComplete;
     counters.accountUnderMaintenance = mAccountUnderMaintananceErrFlag;
-    counters.filesExcluded = mISFileExcluded;
+    counters.filesExcluded = mRun.mISFileExcluded;
     {
         // Kept for the run's outcome, which counts these files as not backed up.
         const std::lock_guard<std::mutex> guard(mLock);

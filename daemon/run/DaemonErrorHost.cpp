@@ -53,7 +53,7 @@ void DaemonErrorHost::closeProgressWindow() {
 }
 
 void DaemonErrorHost::stopListsAndEngines() {
-    mController.mFilesEnumerationDone = true;
+    mController.mRun.mFilesEnumerationDone = true;
     mController.stopRunningEngines();
 }
 

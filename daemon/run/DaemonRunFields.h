@@ -3,10 +3,9 @@
 #include "NorvaneScheduleItem.h"
 #include "ProgressWindowState.h"
 #include "RunExclusions.h"
+#include "RunOutputState.h"
 #include "RunProfile.h"
-#include "RunSentFiles.h"
 #include "RunState.h"
-#include "RunTotals.h"
 
 #include <QDateTime>
 #include <QList>
@@ -24,7 +23,7 @@ class QTimer;
 
 // The fields of the daemon's controller that its areas share while a run goes on, with the
 // names the runs' design gives them. The controller derives from it; it holds no behaviour.
-struct DaemonRunFields : RunTotals, RunSentFiles {
+struct DaemonRunFields : RunOutputState {
     // --- Run fields shared by the areas ---
     // The run's counts, the guards of its end and its engines' retry state.
     RunState mRun;
@@ -54,7 +53,6 @@ struct DaemonRunFields : RunTotals, RunSentFiles {
     QDateTime scheduleStartTime;
     QDateTime nextScheduleTime;
     QDateTime mNextScheduledBackup;
-    double mUsedQuota = 0;
     double mTotalAvailableQuota = 0;
     int mVerificationFailedCount = 0;
     int mLocationCallCount = 0;
@@ -95,16 +93,7 @@ struct DaemonRunFields : RunTotals, RunSentFiles {
     QVariantMap mUnTransferredRestoreFileList;
     // Folders the file-list writer could not read; filled by its thread, so guarded by mLock.
     QStringList mPermissionDeniedFoldersArr;
-    double mEngineOnePreviousSizeTemp = 0;
-    int mSyncFilesCountTheFly = 0;
-    // Rate texts as the tool prints them, the last ten.
-    QStringList mTransferSpeedValueArray;
-    int transferSpeedAddCounter = 0;
-    int indexValueTrans = 0;
-    // The elapsed-time timer's start date, set by the engine start that makes the timer.
-    QDateTime mElapsedTimerStartDate;
     double timeElapsedSeconds = 0;
-    qint32 mEstimatedTimeRequired = 0;
     bool mEnableCutoffFlag = false;
     QDateTime cutOffTime;
     bool mIsCutoffBackup = false;
@@ -126,17 +115,6 @@ struct DaemonRunFields : RunTotals, RunSentFiles {
     QStringList mSkippedFiles;
     // The symbolic links the writer met and the engines do not send; guarded by mLock.
     QStringList mSkippedLinks;
-    // Set by the writer's thread, read on the main thread.
-    std::atomic<bool> mISFileExcluded{false};
-    std::atomic<bool> mFilesEnumerationDone{false};
-    std::atomic<bool> mFilesEnumerationComplete{false};
-    std::atomic<bool> didEnumerationWakeup{false};
-    std::atomic<bool> isEngine1EnumerationChecked{false};
-    std::atomic<bool> isEngine2EnumerationChecked{false};
-    // The lists written in the run and the number of the last list handed to an engine; both
-    // change on the main thread only (the writer hands each list over there).
-    int mBackupsetFileCount = 0;
-    int mBackupsetCountOnTheFly = -1;
     QString mPrivateKeyFilePath;
     // The elapsed-time timer of the progress window, made by the first engine start of a run.
     QTimer* backupRestoreElapsedTimer = nullptr;

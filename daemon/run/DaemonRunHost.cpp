@@ -7,30 +7,13 @@
 
 #include <QThread>
 
-#include <functional>
-
 namespace {
 
 constexpr int kRetriesBeforeGivingUp = 14;
 
-// The walk's thread waits for the main thread, which owns the run's state; called on the main
-// thread itself (a run driven synchronously), the work runs at once. Once the daemon stops, the
-// work is no longer done: the run it belongs to is over.
-void onMainThread(NorvaneDaemonController& controller, const std::function<void()>& work) {
-    if (controller.isStoppingForTermination())
-        return;
-    if (QThread::currentThread() == controller.thread()) {
-        work();
-        return;
-    }
-    QMetaObject::invokeMethod(
-        &controller,
-        [&controller, &work] {
-            if (!controller.isStoppingForTermination())
-                work();
-        },
-        Qt::BlockingQueuedConnection);
-}
+// Changes the main thread makes outside the run's own calls (a stop request, a quota refresh)
+// reach the walk by the next refresh at the latest.
+constexpr int kWalkStateRefreshMs = 100;
 
 ProxyController proxySettings(const NorvaneDaemonController& controller) {
     return ProxyController::initWithProxyDetailsFilePath(
@@ -38,6 +21,11 @@ ProxyController proxySettings(const NorvaneDaemonController& controller) {
 }
 
 } // namespace
+
+DaemonRunHost::DaemonRunHost(NorvaneDaemonController& controller) : mController(controller) {
+    mWalkStateRefresh.setInterval(kWalkStateRefreshMs);
+    mWalkStateRefresh.callOnTimeout([this] { publishWalkState(); });
+}
 
 QString DaemonRunHost::runFilePath(const QString& key) const {
     return mController.pathForApplicationKey(key);
@@ -49,6 +37,7 @@ void DaemonRunHost::logRunLine(const QString& line) {
 
 void DaemonRunHost::stopRun() {
     mController.stopRun();
+    publishWalkState();
 }
 
 void DaemonRunHost::traceRunLine(const QString& line) {
@@ -62,10 +51,8 @@ QString DaemonRunHost::runAccountName() const {
 // A run stopped while the writer was being started stays stopped: nothing is listed for it.
 std::optional<QStringList> DaemonRunHost::beginWalk(const QStringList& backupSet) {
     NorvaneDaemonController& c = mController;
-    c.mFilesEnumerationComplete = false;
     if (!c.mIsRunning) {
         trace("The backup set is not listed: the run ended before its file list was begun");
-        c.mFilesEnumerationComplete = true;
         return std::nullopt;
     }
     {
@@ -79,29 +66,43 @@ std::optional<QStringList> DaemonRunHost::beginWalk(const QStringList& backupSet
     c.logMultipleMacBackupFolder();
     const bool rulesKnown = c.loadExclusionsForRun();
     c.calculateSizeInBackground();
-    c.mBackupsetCountOnTheFly = -1;
+    c.mRun.mBackupsetCountOnTheFly = -1;
     c.mRun.isUpdatedLogFileTransferDetails = c.isUpdatedUserLogoutMsg = c.isUpdatedquotaDetailsMsg = false;
     c.prepareScheduleProcessFolder();
-    c.mBackupsetFileCount = 0;
     c.mIsBackupRunning = true;
     c.mRun.mTotalFileCount = 0;
-    c.mFilesEnumerationDone = false;
+    publishWalkState();
+    mWalkStateRefresh.start();
     return rulesKnown ? c.mExclusions.topLevelEntries(backupSet) : QStringList();
 }
 
+// On the walk's thread the state last published; on the main thread (a run driven
+// synchronously) the state now.
 FileListWalk::RunState DaemonRunHost::walkState(bool withQuota) {
+    // Once the daemon stops, the walk ends without the main thread, which may be waiting for it.
+    if (mController.isStoppingForTermination()) {
+        FileListWalk::RunState stopped;
+        stopped.running = false;
+        return stopped;
+    }
+    if (QThread::currentThread() == mController.thread())
+        publishWalkState();
+    return mWalkState.read(withQuota);
+}
+
+void DaemonRunHost::publishWalkState() {
+    mWalkState.publish(currentWalkState());
+}
+
+FileListWalk::RunState DaemonRunHost::currentWalkState() const {
+    const NorvaneDaemonController& c = mController;
     FileListWalk::RunState state;
-    // Left so when the daemon stops and the main thread no longer answers.
-    state.running = false;
-    NorvaneDaemonController& c = mController;
-    onMainThread(c, [&] {
-        state.cancelled = c.mIsBackupCancel || c.mAccountUnderMaintananceErrFlag;
-        state.running = c.mIsRunning && c.mIsBackupRunning;
-        state.retriesExhausted = c.mRun.mRetryCountEngine1 > kRetriesBeforeGivingUp &&
-                                 c.mRun.mRetryCountEngine2 > kRetriesBeforeGivingUp;
-        state.quotaStopArmed = c.bNoBackup2GBLimit;
-        state.quotaExceeded = withQuota && c.isQuotaExceededforUser(c.gNorvaneUserName);
-    });
+    state.cancelled = c.mIsBackupCancel || c.mAccountUnderMaintananceErrFlag;
+    state.running = c.mIsRunning && c.mIsBackupRunning;
+    state.retriesExhausted = c.mRun.mRetryCountEngine1 > kRetriesBeforeGivingUp &&
+                             c.mRun.mRetryCountEngine2 > kRetriesBeforeGivingUp;
+    state.quotaStopArmed = c.bNoBackup2GBLimit;
+    state.quotaExceeded = c.isQuotaExceededforUser(c.gNorvaneUserName);
     return state;
 }
 
@@ -119,10 +120,8 @@ bool DaemonRunHost::excludesFolderItself(const QString& path) {
 // not backed up by the run's report; the walk fills the lists on its thread, so under mLock.
 void DaemonRunHost::leftOut(const QString& path, LeftOut why) {
     NorvaneDaemonController& c = mController;
-    if (why == LeftOut::Excluded) {
-        c.mISFileExcluded = true;
+    if (why == LeftOut::Excluded)
         return;
-    }
     std::lock_guard<std::mutex> guard(c.mLock);
     if (why == LeftOut::UnreadableFolder)
         c.mPermissionDeniedFoldersArr.append(path);
@@ -133,8 +132,8 @@ void DaemonRunHost::leftOut(const QString& path, LeftOut why) {
 }
 
 void DaemonRunHost::listHandedOver(int, int fileCount) {
-    ++mController.mBackupsetFileCount;
     mController.mRun.mTotalFileCount = fileCount;
+    publishWalkState();
 }
 
 // A run that ended meanwhile (a list it could not write stops it) starts no engine.
@@ -145,10 +144,6 @@ void DaemonRunHost::startFirstList(int engine, const QString& listPath) {
         mController.fireBackupProcessForEnginge1WithFile(listPath);
     else
         mController.fireBackupProcessForEnginge2WithFile(listPath);
-}
-
-void DaemonRunHost::enumerationDone() {
-    mController.mFilesEnumerationDone = true;
 }
 
 // The files of the list count among those the run did not back up (they were listed but never
@@ -163,10 +158,10 @@ void DaemonRunHost::listNotWritten(int files) {
 }
 
 void DaemonRunHost::walkEnded(FileListWalk::Outcome outcome, int fileCount, int listsWritten) {
+    mWalkStateRefresh.stop();
     if (!mController.isStoppingForTermination())
         mController.finishFileListWriting(outcome, fileCount, listsWritten);
     trace("Exit of writeBackupsetObjectsToFile  ");
-    mController.mFilesEnumerationComplete = true;
 }
 
 // The run's own counts of an engine's first start, and the account values every start has. A
@@ -174,7 +169,7 @@ void DaemonRunHost::walkEnded(FileListWalk::Outcome outcome, int fileCount, int 
 EngineStart DaemonRunHost::prepareEngineStart(int engine, EngineStart::Way way) {
     NorvaneDaemonController& c = mController;
     if (way == EngineStart::Way::FirstStart) {
-        ++c.mBackupsetCountOnTheFly;
+        ++c.mRun.mBackupsetCountOnTheFly;
         c.mIntermediateSize = c.mIndividualFileSize = 0;
     }
     return c.engineStartFor(engine, way, proxySettings(c).proxyArgument());
@@ -190,18 +185,21 @@ QProcessEnvironment DaemonRunHost::engineProxyEnvironment() const {
 
 void DaemonRunHost::engineStarted(NorvaneProcessLib*) {
     mController.recordTransferProcesses();
+    publishWalkState();
 }
 
-void DaemonRunHost::engineOutput(const QString& text, NorvaneProcessLib* engine) {
-    mController.updateProgress(text, engine);
+void DaemonRunHost::engineOutput(const EngineOutputChunk& chunk, NorvaneProcessLib* engine) {
+    mController.showEngineOutput(chunk, engine);
 }
 
 void DaemonRunHost::engineErrorText(const QString& text, NorvaneProcessLib* engine) {
     mController.getError(text, engine);
+    publishWalkState();
 }
 
 void DaemonRunHost::engineEnded(NorvaneProcessLib* engine) {
     mController.processFinishedOfEngine(engine);
+    publishWalkState();
 }
 
 void DaemonRunHost::flushEngineRecords(NorvaneProcessLib* engine) {

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "RunHost.h"
+#include "WalkStateSnapshot.h"
+
+#include <QTimer>
 
 class NorvaneDaemonController;
 
@@ -10,7 +13,11 @@ class NorvaneDaemonController;
 // run fields, on the main thread unless RunHost says otherwise.
 class DaemonRunHost : public RunHost {
 public:
-    explicit DaemonRunHost(NorvaneDaemonController& controller) : mController(controller) {}
+    explicit DaemonRunHost(NorvaneDaemonController& controller);
+
+    // Publishes the run's stop state for the walk; the main thread does it where the state may
+    // have changed, and every so often while the walk goes on.
+    void publishWalkState();
 
     QString runFilePath(const QString& key) const override;
     void logRunLine(const QString& line) override;
@@ -25,7 +32,8 @@ public:
     void leftOut(const QString& path, LeftOut why) override;
     void listHandedOver(int engine, int fileCount) override;
     void startFirstList(int engine, const QString& listPath) override;
-    void enumerationDone() override;
+    // The run marks its walk done in the state the daemon reads; nothing else is due.
+    void enumerationDone() override {}
     void listNotWritten(int files) override;
     void walkEnded(FileListWalk::Outcome outcome, int fileCount, int listsWritten) override;
 
@@ -33,12 +41,16 @@ public:
     QString enginePassword() const override;
     QProcessEnvironment engineProxyEnvironment() const override;
     void engineStarted(NorvaneProcessLib* engine) override;
-    void engineOutput(const QString& text, NorvaneProcessLib* engine) override;
+    void engineOutput(const EngineOutputChunk& chunk, NorvaneProcessLib* engine) override;
     void engineErrorText(const QString& text, NorvaneProcessLib* engine) override;
     void engineEnded(NorvaneProcessLib* engine) override;
     void flushEngineRecords(NorvaneProcessLib* engine) override;
     void requestFileListUpdate(const QString& code) override;
 
 private:
+    FileListWalk::RunState currentWalkState() const;
+
     NorvaneDaemonController& mController;
+    WalkStateSnapshot mWalkState;
+    QTimer mWalkStateRefresh;
 };

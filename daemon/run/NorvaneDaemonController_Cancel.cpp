@@ -23,14 +23,15 @@ void NorvaneDaemonController::cancelBackupProcess() {
         trace("Close Progress window.2");
         closeBackupProgressWindow();
         mIsBackupCancel = mAccountUnderMaintananceErrFlag = false;
-        mFilesEnumerationDone = true;
+        mRun.mFilesEnumerationDone = true;
         clearRetryState();
         mIsBackupRunning = mISCDPBackupRunning = false;
     }
     endRetriesForStop("Close Progress window.3");
     mIsBackupCancel = true;
-    mFilesEnumerationDone = true;
+    mRun.mFilesEnumerationDone = true;
     stopRunningEngines();
+    mRunHost->publishWalkState();
     trace("End of CancelBackupProcess  ");
 }
 
@@ -54,9 +55,10 @@ void NorvaneDaemonController::stopBackupDueToCutoff() {
     }
     endRetriesForStop("Close Progress window while retrying during cutoff time");
     mIsCutoffBackup = true;
-    mFilesEnumerationDone = true;
+    mRun.mFilesEnumerationDone = true;
     stopRunningEngines();
     stopRSyncOperation();
+    mRunHost->publishWalkState();
     if (gCurrentSchedule) {
         writeBackupFailureCountToFile(*gCurrentSchedule, kCutoffFailureReason);
         checkBackupFailurNotification(*gCurrentSchedule);

@@ -111,9 +111,10 @@ int NorvaneDaemonController::runOutcomeStatus() {
 
 void NorvaneDaemonController::OperationSUcessFailure(NorvaneProcessLib* engine) {
     NorvaneProcessLib* other = engine == mEngineOne.get() ? mEngineTwo.get() : mEngineOne.get();
-    if (mLogOnce || !mFilesEnumerationDone || isQuotaExceededforUser(gNorvaneUserName) || mIsBackupCancel ||
-        mIsCutoffBackup || mAccountUnderMaintananceErrFlag || !mRunController.retriesAllowReport() ||
-        isAnyEngineRunning() || (other && other->IsOperationIsRunning()) ||
+    if (mLogOnce || !mRun.mFilesEnumerationDone || isQuotaExceededforUser(gNorvaneUserName) ||
+        mIsBackupCancel || mIsCutoffBackup || mAccountUnderMaintananceErrFlag ||
+        !mRunController.retriesAllowReport() || isAnyEngineRunning() ||
+        (other && other->IsOperationIsRunning()) ||
         IsContinueBackupOrRestoreForEngineRequire(mEngineOne.get()))
         return;
     mLogOnce = true;
@@ -353,7 +354,7 @@ void NorvaneDaemonController::clearTheBackupStatusDueToErrors(NorvaneProcessLib*
     if (isAnyEngineRunning() || mRun.mIsProgressClosedFlag)
         return;
     // No engine is left to end and hand the run on: it is closed once the writer is done.
-    if (mRunController.recheckWhileWriting(!mFilesEnumerationDone,
+    if (mRunController.recheckWhileWriting(!mRun.mFilesEnumerationDone,
                                            [this, engine] { clearTheBackupStatusDueToErrors(engine); }))
         return;
     trace("Start of clearTheBackupStatusDueToErrors");
@@ -386,7 +387,7 @@ void NorvaneDaemonController::clearTheBackupStatusDueToErrors(NorvaneProcessLib*
 // over, and no second outcome is reported.
 void NorvaneDaemonController::stopRun() {
     trace("The run is stopped: a list of files to transfer could not be written");
-    mFilesEnumerationDone = true;
+    mRun.mFilesEnumerationDone = true;
     mLogOnce = true;
     stopRunningEngines();
     cleanUpSection();

@@ -40,9 +40,9 @@ RunController::RunView NorvaneDaemonController::runView() const {
     view.cancelled = mIsBackupCancel || mAccountUnderMaintananceErrFlag;
     view.cutOff = mIsCutoffBackup;
     view.quotaStopped = mOrkaQuotaExceeded;
-    view.listsWritten = mBackupsetFileCount;
-    view.listHandedOver = mBackupsetCountOnTheFly;
-    view.writerDone = mFilesEnumerationDone;
+    view.listsWritten = mRun.mBackupsetFileCount;
+    view.listHandedOver = mRun.mBackupsetCountOnTheFly;
+    view.writerDone = mRun.mFilesEnumerationDone;
     view.retryShown[0] = mProgressState.isEngineOneRetryShown();
     view.retryShown[1] = mProgressState.isEngineTwoRetryShown();
     return view;
@@ -91,15 +91,15 @@ void NorvaneDaemonController::stopForRequest() {
 
 void NorvaneDaemonController::noteEngineEnd() {
     storeUsedQuota();
-    isEngine1EnumerationChecked = false;
-    isEngine2EnumerationChecked = false;
+    mRun.isEngine1EnumerationChecked = false;
+    mRun.isEngine2EnumerationChecked = false;
     mEngineOnePreviousSizeTemp = Extention::totalSizeValue();
     trace("Start of processFinishedOfEngine NorvaneDaemonController");
     trace(QString(" From process finished of start: Engine one Status:%1\n   Engine two Status:%2")
               .arg(mEngineOne && mEngineOne->isRunning())
               .arg(mEngineTwo && mEngineTwo->isRunning()));
-    trace(flagLine("mBackupsetCountOnTheFly", mBackupsetCountOnTheFly), false);
-    trace(flagLine("mBackupsetFileCount", mBackupsetFileCount), false);
+    trace(flagLine("mBackupsetCountOnTheFly", mRun.mBackupsetCountOnTheFly), false);
+    trace(flagLine("mBackupsetFileCount", mRun.mBackupsetFileCount), false);
     trace(flagLine("mIsBackupCancel", mIsBackupCancel), false);
     trace(flagLine("mEngineOneRetryFlag", mRun.mEngineOneRetryFlag), false);
     trace(flagLine("mRetryCountEngine1", mRun.mRetryCountEngine1), false);
@@ -107,7 +107,7 @@ void NorvaneDaemonController::noteEngineEnd() {
     trace(flagLine("mRetryCountEngine2", mRun.mRetryCountEngine2), false);
     trace(flagLine("mIsBackupRunning", mIsBackupRunning), false);
     trace(flagLine("mIsCutoffBackup", mIsCutoffBackup), false);
-    trace(flagLine("mFilesEnumerationDone", mFilesEnumerationDone), true);
+    trace(flagLine("mFilesEnumerationDone", mRun.mFilesEnumerationDone), true);
     updateUIforSyncFiles();
 }
 
@@ -171,11 +171,11 @@ void NorvaneDaemonController::showRetry(int engine) {
 }
 
 bool NorvaneDaemonController::continueBackupOrRestoreForEngine(NorvaneProcessLib* engine) {
-    ++mBackupsetCountOnTheFly;
-    const QString list = QDir::cleanPath(scheduleBackupListPath(mBackupsetCountOnTheFly));
+    ++mRun.mBackupsetCountOnTheFly;
+    const QString list = QDir::cleanPath(scheduleBackupListPath(mRun.mBackupsetCountOnTheFly));
     trace(QString("continueBackupOrRestoreForEngine:%1").arg(list));
     const int number = engineNumber(engine);
-    if (number == 0 || !QFileInfo::exists(list) || mBackupsetCountOnTheFly > mBackupsetFileCount)
+    if (number == 0 || !QFileInfo::exists(list) || mRun.mBackupsetCountOnTheFly > mRun.mBackupsetFileCount)
         return false;
     if (!runForAccountKind().takeList(number, list))
         return false;
@@ -184,8 +184,8 @@ bool NorvaneDaemonController::continueBackupOrRestoreForEngine(NorvaneProcessLib
 }
 
 bool NorvaneDaemonController::IsContinueBackupOrRestoreForEngineRequire(NorvaneProcessLib* engine) const {
-    const int next = mBackupsetCountOnTheFly + 1;
-    return engineNumber(engine) != 0 && next < mBackupsetFileCount &&
+    const int next = mRun.mBackupsetCountOnTheFly + 1;
+    return engineNumber(engine) != 0 && next < mRun.mBackupsetFileCount &&
            QFileInfo::exists(scheduleBackupListPath(next));
 }
 

@@ -4,8 +4,8 @@
 #include "Clock.h"
 #include "DaemonTrace.h"
 #include "EngineKind.h"
+#include "EngineOutputChunk.h"
 #include "EngineProgressRecord.h"
-#include "Extention.h"
 #include "NorvaneProcessLib.h"
 #include "OnlineLogController.h"
 #include "ProgressFigures.h"
@@ -21,12 +21,9 @@ namespace {
 using Controller = NorvaneDaemonController;
 
 using ProgressRecord = EngineProgressRecord;
+using OutputLine = EngineOutputChunk::Line;
 
-const QString& kFullBackupLabel = EngineProgressRecord::kFullBackupLabel;
 const QString& kSyncFileLabel = EngineProgressRecord::kSyncFileLabel;
-// In-sync records put their file on the window only every this many.
-constexpr int kSyncRecordsPerDisplay = 200;
-constexpr double kBytesPerMegabyte = 1048576.0;
 
 QString sizeText(double size) {
     return TSUtility::formatedFileSizeAsString(QVariant::fromValue(quint64(size)));
@@ -40,18 +37,6 @@ bool engineRuns(const NorvaneProcessLib* engine) {
     return engine && engine->isRunning();
 }
 
-QVariantMap& finishedList(Controller& controller, const NorvaneProcessLib* engine) {
-    return isEngineOne(controller, engine) ? controller.mEngineOneBackupFileList
-                                           : controller.mEngineTwoBackupFileList;
-}
-
-// A file either engine already finished in this run: a repeated report of it is neither
-// counted nor recorded again, so the counts never exceed the files backed up.
-bool finishedInRun(const Controller& controller, const QString& path) {
-    return controller.containsFileInBackupFileLists(path, controller.engineOne()) ||
-           controller.containsFileInBackupFileLists(path, controller.engineTwo());
-}
-
 void logBackedUpFile(Controller& controller, const ProgressRecord& record) {
     const QString size = sizeText(record.size);
     OnlineLogController::SharedOnlineLogController().AppendOperationMessage(
@@ -63,30 +48,14 @@ void logBackedUpFile(Controller& controller, const ProgressRecord& record) {
     TSBackupProgressLogger::progressLogger().writeSessionLog(line, controller.mSessionFilePath, false);
 }
 
-void addToUsedQuota(Controller& controller, double bytes) {
-    controller.mUsedQuota = std::max(0.0, std::max(0.0, controller.mUsedQuota) + bytes / kBytesPerMegabyte);
-}
-
-// A file the engine reports complete: in sync, it joins the in-sync list; transferred, it is
-// logged, recorded for the local file-list database and counted, once per run.
-void recordCompletedFile(Controller& controller, const ProgressRecord& record, NorvaneProcessLib* engine) {
-    if (record.path.isEmpty())
-        return;
-    if (record.label == kSyncFileLabel) {
-        if (!controller.containsFileInBackupFileLists(record.path, engine))
-            Extention::setSizeObject(controller.mTotalSyncFileList, record.size, record.path);
-        return;
-    }
-    if (finishedInRun(controller, record.path))
-        return;
-    if (TSUtility::formatedFileSize(record.size).isValid() && !controller.containsFileInSyncList(record.path))
-        logBackedUpFile(controller, record);
-    finishedList(controller, engine).insert(record.path, record.size);
-    if (record.label == kFullBackupLabel)
-        addToUsedQuota(controller, record.offset);
-    controller.insertRecordForEngine(QVariantMap{{"LDBFilePath", record.path}, {"LDBFileSize", record.size}},
-                                     engine, false);
-    ++controller.mRun.mSuccessCount;
+// A file the run took as backed up: named in the logs, recorded for the local file-list database.
+void recordCompletedFile(Controller& controller, const OutputLine& line, NorvaneProcessLib* engine) {
+    if (line.backedUp)
+        logBackedUpFile(controller, *line.record);
+    if (line.recorded)
+        controller.insertRecordForEngine(
+            QVariantMap{{"LDBFilePath", line.record->path}, {"LDBFileSize", line.record->size}}, engine,
+            false);
 }
 
 void putOnCurrentFileLine(ProgressWindowState& shown, const ProgressRecord& record, const QString& mode) {
@@ -98,11 +67,10 @@ void putOnCurrentFileLine(ProgressWindowState& shown, const ProgressRecord& reco
 
 // In-sync records come by the thousand: they show only now and then, and never hold up the main
 // thread, which a million unchanged files would otherwise keep asleep for minutes.
-void showSyncRecord(Controller& controller, const ProgressRecord& record) {
-    ++controller.mSyncFilesCountTheFly;
-    if (controller.mSyncFilesCountTheFly % kSyncRecordsPerDisplay != 0)
+void showSyncRecord(Controller& controller, const OutputLine& line) {
+    if (!line.syncShown)
         return;
-    putOnCurrentFileLine(controller.mProgressState, record, kSyncFileLabel);
+    putOnCurrentFileLine(controller.mProgressState, *line.record, kSyncFileLabel);
     controller.mProgressState.engineTwo.name.clear();
 }
 
@@ -128,70 +96,28 @@ void showTransferRecord(Controller& controller, const ProgressRecord& record, No
         swap = 0;
 }
 
-void showCurrentFile(Controller& controller, const ProgressRecord& record, NorvaneProcessLib* engine) {
-    if (record.label == kSyncFileLabel)
-        showSyncRecord(controller, record);
+// The run cleared the engine's retry flag; its label goes with it.
+void showCurrentFile(Controller& controller, const OutputLine& line, NorvaneProcessLib* engine) {
+    if (line.record->label == kSyncFileLabel)
+        showSyncRecord(controller, line);
     else
-        showTransferRecord(controller, record, engine);
-    // Progress after an error shows the engine got over it: no retry is due.
-    if (isEngineOne(controller, engine)) {
-        controller.mRun.mEngineOneRetryFlag = false;
+        showTransferRecord(controller, *line.record, engine);
+    if (isEngineOne(controller, engine))
         controller.mProgressState.engineOneRetry.clear();
-    } else {
-        controller.mRun.mEngineTwoRetryFlag = false;
-    }
 }
 
-double elapsedSecondsOfRun(const Controller& controller) {
-    if (!controller.mElapsedTimerStartDate.isValid())
-        return 0;
-    return double(controller.mElapsedTimerStartDate.msecsTo(Clock::now())) / 1000.0;
-}
-
-ProgressFigures runFigures(const Controller& controller) {
-    ProgressFigures::Input input;
-    input.engineOne = ProgressFigures::EngineCounters::of(controller.engineOne());
-    input.engineTwo = ProgressFigures::EngineCounters::of(controller.engineTwo());
-    input.engineOnePreviousSizeTemp = controller.mEngineOnePreviousSizeTemp;
-    input.inSyncTotal = Extention::totalSizeValue();
-    input.totalSize = controller.mTotalSize;
-    input.elapsedSeconds = elapsedSecondsOfRun(controller);
-    input.estimatedTimeRequired = controller.mEstimatedTimeRequired;
-    return ProgressFigures(input);
-}
-
-void showProgressFigures(Controller& controller, const ProgressRecord& record) {
+void showProgressFigures(Controller& controller, const OutputLine& line) {
     ProgressWindowState& shown = controller.mProgressState;
-    const ProgressFigures figures = runFigures(controller);
+    const ProgressFigures& figures = *line.figures;
     if (figures.isComplete()) {
-        controller.mRun.mEngineOneRetryFlag = controller.mRun.mEngineTwoRetryFlag = false;
         shown.engineOneRetry.clear();
         shown.engineTwo.name.clear();
     }
-    if (controller.mTotalSize != 0 && !record.rate.trimmed().isEmpty()) {
-        ProgressFigures::storeSpeedSample(controller.mTransferSpeedValueArray,
-                                          controller.transferSpeedAddCounter, record.rate);
-        controller.indexValueTrans = controller.transferSpeedAddCounter % ProgressFigures::kSpeedSampleSlots;
-        if (const std::optional<QString> status =
-                figures.transferStatusText(controller.calulateAverageTransferSpeed()))
-            shown.transferStatus = *status;
-    }
-    const ProgressFigures::RemainingTime remaining = figures.remainingTime();
-    controller.mEstimatedTimeRequired = remaining.estimatedTimeRequired;
+    if (line.transferStatus)
+        shown.transferStatus = *line.transferStatus;
     shown.level = int(figures.percent());
     shown.progressText = figures.progressText();
-    shown.estimatedTime = remaining.text;
-}
-
-void handleProgressRecord(Controller& controller, const ProgressRecord& record, NorvaneProcessLib* engine) {
-    if (engine && !controller.containsFileInBackupFileLists(record.path, engine)) {
-        engine->setCumulativeSizeForSession(record.totalTransfer);
-        engine->setCumalativeIncrimaentalSkipSize(record.cumulativeSize);
-    }
-    if (record.complete)
-        recordCompletedFile(controller, record, engine);
-    showCurrentFile(controller, record, engine);
-    showProgressFigures(controller, record);
+    shown.estimatedTime = line.remainingTime;
 }
 
 void showProgressPage(Controller& controller) {
@@ -214,9 +140,18 @@ void readCutoffSetting(Controller& controller) {
 
 } // namespace
 
+// The run parses and counts the chunk once, then hands it back as taken (showEngineOutput).
 void NorvaneDaemonController::updateProgress(const QString& text, NorvaneProcessLib* engine) {
-    if (!text.isEmpty())
-        parseOutput(text, engine);
+    parseOutput(text, engine);
+}
+
+void NorvaneDaemonController::parseOutput(const QString& text, NorvaneProcessLib* engine) {
+    runForAccountKind().output().parseOutput(text, engine);
+}
+
+void NorvaneDaemonController::showEngineOutput(const EngineOutputChunk& chunk, NorvaneProcessLib* engine) {
+    if (chunk.hasText)
+        showOutputLines(chunk, engine);
     readCutoffSetting(*this);
     if (mEnableCutoffFlag && mIsBackupRunning && !mIsCutoffBackup && cutOffTime.isValid() &&
         isCutoffTimeReached(cutOffTime, Clock::now())) {
@@ -226,20 +161,25 @@ void NorvaneDaemonController::updateProgress(const QString& text, NorvaneProcess
     }
 }
 
-void NorvaneDaemonController::parseOutput(const QString& text, NorvaneProcessLib* engine) {
+void NorvaneDaemonController::showOutputLines(const EngineOutputChunk& chunk, NorvaneProcessLib* engine) {
     showProgressPage(*this);
-    EngineProgressRecord::forEachLine(text, [this, engine](const std::optional<ProgressRecord>& record) {
+    if (!chunk.lines.isEmpty())
         specialErrorOnAccountMove = false;
-        if (record)
-            handleProgressRecord(*this, *record, engine);
+    for (const EngineOutputChunk::Line& line : chunk.lines) {
+        if (line.record) {
+            recordCompletedFile(*this, line, engine);
+            showCurrentFile(*this, line, engine);
+            showProgressFigures(*this, line);
+        }
         // A retry shown for an engine that is producing output again is over.
         mProgressState.clearRetryTexts();
-    });
+    }
     renderProgressWindow();
 }
 
 double NorvaneDaemonController::calulateAverageTransferSpeed() const {
-    return ProgressFigures::calulateAverageTransferSpeed(mTransferSpeedValueArray);
+    return mTransfers ? mTransfers->output().calulateAverageTransferSpeed()
+                      : ProgressFigures::calulateAverageTransferSpeed(mTransferSpeedValueArray);
 }
 
 // The elapsed time is the sum of the timer's ticks, so a run paused with the computer asleep

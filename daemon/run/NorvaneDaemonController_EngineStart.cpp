@@ -65,11 +65,11 @@ void NorvaneDaemonController::prepareTransferState() {
     mEngineOneBackupFileList.clear();
     mEngineTwoBackupFileList.clear();
     stopElapsedTimer();
-    mISFileExcluded = mFilesEnumerationDone = mFilesEnumerationComplete = false;
-    isEngine1EnumerationChecked = isEngine2EnumerationChecked = false;
-    didEnumerationWakeup = true;
-    mBackupsetFileCount = 0;
-    mBackupsetCountOnTheFly = -1;
+    mRun.mISFileExcluded = mRun.mFilesEnumerationDone = mRun.mFilesEnumerationComplete = false;
+    mRun.isEngine1EnumerationChecked = mRun.isEngine2EnumerationChecked = false;
+    mRun.didEnumerationWakeup = true;
+    mRun.mBackupsetFileCount = 0;
+    mRun.mBackupsetCountOnTheFly = -1;
 }
 
 void NorvaneDaemonController::readTransferPreferences(bool* showProgress) {
@@ -276,7 +276,7 @@ TwoEngineRun& NorvaneDaemonController::runForAccountKind(bool anew) {
     const bool idle = !mTransfers || (!mTransfers->isAnyEngineRunning() && !mTransfers->isWalking());
     const bool otherKind = mTransfers && &mTransfers->kind() != &runEngineKind();
     if (!mTransfers || (idle && (anew || otherKind)))
-        mTransfers = std::make_unique<TwoEngineRun>(mRunProfile, runEngineKind(), *mRunHost);
+        mTransfers = std::make_unique<TwoEngineRun>(mRunProfile, runEngineKind(), *mRunHost, mRun, *this);
     return *mTransfers;
 }
 

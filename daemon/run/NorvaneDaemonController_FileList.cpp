@@ -31,7 +31,7 @@ bool isMultipleMacOn(const QVariantMap& state) {
 } // namespace
 
 void NorvaneDaemonController::writeBackupsetObjectsToFile(const QStringList& backupSet) {
-    mFilesEnumerationComplete = false;
+    mRun.mFilesEnumerationComplete = false;
     runForAccountKind().walkHere(backupSet);
 }
 
@@ -110,9 +110,9 @@ void NorvaneDaemonController::finishFileListWriting(FileListWalk::Outcome outcom
                   .arg(int(mIsRunning))
                   .arg(int(mIsBackupRunning))
                   .arg(int(mIsBackupCancel))
-                  .arg(int(mFilesEnumerationDone.load())));
+                  .arg(int(mRun.mFilesEnumerationDone.load())));
         trace(QString("mFilesEnumerationDone:%1  mRetryCountEngine1:%2  mRetryCountEngine2:%3")
-                  .arg(int(mFilesEnumerationDone.load()))
+                  .arg(int(mRun.mFilesEnumerationDone.load()))
                   .arg(mRun.mRetryCountEngine1)
                   .arg(mRun.mRetryCountEngine2));
         return;

@@ -49,7 +49,10 @@ void NorvaneDaemonController::stopForTermination(int signal) {
 // nothing), so that it is never left waiting on the main thread.
 // What the writer handed over last is taken now, so that its end is known; the run does nothing
 // more with it.
+// A walk about to begin begins now, so that it ends too.
 void NorvaneDaemonController::endFileListWriterForTermination() {
+    if (mTransfers)
+        QCoreApplication::sendPostedEvents(mTransfers.get(), QEvent::MetaCall);
     while (mFileListWriter && !mFileListWriter->wait(QDeadlineTimer(kWriterPollMs)))
         QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     if (mTransfers)

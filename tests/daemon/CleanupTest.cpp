@@ -65,7 +65,7 @@ TEST_F(Cleanup, ACancelWhileNoEngineRunsLeavesTheCancelSetAndClosesThePanelAtOnc
     controller->cancelBackupProcess();
     EXPECT_FALSE(windows->progress.isShown());
     EXPECT_TRUE(controller->mIsBackupCancel);
-    EXPECT_TRUE(controller->mFilesEnumerationDone) << "the writer stops too";
+    EXPECT_TRUE(controller->mRun.mFilesEnumerationDone) << "the writer stops too";
     EXPECT_FALSE(controller->isBackupRunning());
     EXPECT_EQ(occurrences(daemonSessionLog(), "Backup canceled"), 1);
 }
@@ -147,7 +147,7 @@ TEST_F(Cleanup, ACutoffStopsTheEngineAndEndsTheRunWithTheCutoffLineAndItsOwnReas
 TEST_F(Cleanup, ARunWhereEveryFileFailedRecordsTheFailureAndIsReportedAsFailed) {
     prepareRun(1, true);
     controller->mRun.mTotalFileCount = 3;
-    controller->mFilesEnumerationComplete = true;
+    controller->mRun.mFilesEnumerationComplete = true;
     controller->cleanUpSection();
     EXPECT_EQ(failureState().value("BackupFailureMsg").toString(), "Backup failed");
     EXPECT_TRUE(controller->isFailureMessage);
@@ -183,7 +183,7 @@ TEST_P(CleanupAccounting, OnlyARunThatBackedUpEveryFileIsReportedAsSuccess) {
         controller->mTotalSyncFileList.insert("/home/alice/kept", 10.0);
     controller->mSkippedFiles = check.leftOut;
     controller->mSkippedLinks = check.links;
-    controller->mFilesEnumerationComplete = true;
+    controller->mRun.mFilesEnumerationComplete = true;
     controller->cleanUpSection();
     EXPECT_EQ(occurrences(sessionFile(), kCompleted), check.success ? 1 : 0);
     EXPECT_EQ(controller->isFailureMessage, !check.success);
@@ -224,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Cleanup, TheOutcomeIsSentOnceAndNotWhileTheOtherEnginesWrapperIsBusy) {
     prepareRun(2, true);
     controller->mRun.mTotalFileCount = controller->mRun.mSuccessCount = 4;
-    controller->mBackupsetCountOnTheFly = 2;
+    controller->mRun.mBackupsetCountOnTheFly = 2;
     controller->engineTwo()->SetIsOperationIsRunning(true);
     controller->OperationSUcessFailure(controller->engineOne());
     EXPECT_FALSE(controller->mLogOnce);
@@ -254,7 +254,7 @@ TEST_F(Cleanup, TheCountLinesOfARunAreWrittenOnce) {
     controller->mRun.mSuccessCount = 7;
     controller->mRun.mFailureCount = 2;
     controller->mTotalSyncFileList.insert("/home/alice/kept", 10.0);
-    controller->mFilesEnumerationComplete = true;
+    controller->mRun.mFilesEnumerationComplete = true;
     controller->logFileTransferCounts();
     controller->logFileTransferCounts();
 
@@ -285,7 +285,7 @@ TEST_F(Cleanup, AMissingListClosesTheRunEarlyOnceTheWriterIsDone) {
     controller->processLoadSharingForEngine(controller->engineOne());
     runEventsFor(200);
     EXPECT_TRUE(controller->isRunning()) << "the writer may still hand over a list";
-    controller->mFilesEnumerationDone = true;
+    controller->mRun.mFilesEnumerationDone = true;
     ASSERT_TRUE(runEventsUntil([this] { return !controller->isRunning(); }));
     EXPECT_TRUE(toolStarts().isEmpty());
     EXPECT_EQ(occurrences(

@@ -216,11 +216,11 @@ TEST_F(EngineEnd, AnOrkaListIsSentWithTheThrottleProxyKeyAndCancelFiles) {
 TEST_F(EngineEnd, ARunWrittenAsOneListNeverAsksForAnotherAndEndsCompleted) {
     prepareRun(1, true);
     controller->mRun.mTotalFileCount = controller->mRun.mSuccessCount = 1;
-    controller->mFilesEnumerationComplete = true;
+    controller->mRun.mFilesEnumerationComplete = true;
     controller->processLoadSharingForEngine(controller->engineOne());
 
     ASSERT_TRUE(runEventsUntil([this] { return !controller->isRunning(); }));
-    EXPECT_EQ(controller->mBackupsetCountOnTheFly, 0) << "no next list was asked for";
+    EXPECT_EQ(controller->mRun.mBackupsetCountOnTheFly, 0) << "no next list was asked for";
     EXPECT_EQ(toolStarts().size(), 1);
     EXPECT_EQ(occurrences(sessionFile(), "Successfully completed backup"), 1);
     EXPECT_EQ(occurrences(sessionFile(), "Number of files backed up: 1  file(s)"), 1);
@@ -242,12 +242,12 @@ TEST_F(EngineEnd, AnEngineWaitsForTheWriterTakesItsNextListAndReadsItsErrorFileO
     EXPECT_TRUE(controller->isRunning());
 
     writeList(2, {"/home/alice/later"});
-    controller->mBackupsetFileCount = 3;
+    controller->mRun.mBackupsetFileCount = 3;
     ASSERT_TRUE(runEventsUntil([this] { return toolStarts().size() == 2 && !engineRuns(1); }));
     EXPECT_EQ(toolStarts()[1].list, "/home/alice/later");
     EXPECT_EQ(tessaryExtension::loadStringFromFile(sourceList(1)), "/home/alice/later");
 
-    controller->mFilesEnumerationDone = true;
+    controller->mRun.mFilesEnumerationDone = true;
     ASSERT_TRUE(runEventsUntil([this] { return !controller->isRunning(); }));
     EXPECT_EQ(schedulerState(), "0");
     // The error file is read once per list the engine ran, however long it waited.

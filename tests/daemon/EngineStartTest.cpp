@@ -91,12 +91,12 @@ TEST_F(EngineStartRun, EngineTwoUsesItsOwnFilesAndLeavesTheElapsedTimeToEngineOn
     EXPECT_EQ(start.password, "RSYNC_PASSWORD=pa$$ wörd");
     EXPECT_FALSE(QFileInfo::exists(oldErrors)) << "the last run's errors are not read as this run's";
     EXPECT_EQ(controller->backupRestoreElapsedTimer, nullptr);
-    EXPECT_EQ(controller->mBackupsetCountOnTheFly, 0);
+    EXPECT_EQ(controller->mRun.mBackupsetCountOnTheFly, 0);
 
     controller->fireBackupProcessForEnginge1WithFile(writeList(1, {"/home/alice/b.txt"}));
     ASSERT_NE(controller->backupRestoreElapsedTimer, nullptr);
     EXPECT_TRUE(controller->backupRestoreElapsedTimer->isActive());
-    EXPECT_EQ(controller->mBackupsetCountOnTheFly, 1);
+    EXPECT_EQ(controller->mRun.mBackupsetCountOnTheFly, 1);
 }
 
 TEST_F(EngineStartRun, OrkaCommandLinesCarryTheirControlFilesAndTheKeyOnlyForAnOwnKey) {
@@ -293,7 +293,7 @@ TEST_F(EngineStartRun, TheRunStartPreparesTheWindowTheRecordsAndTheCutOffBeforeT
     ASSERT_TRUE(runEventsUntil([this] { return !toolStarts().value(0).list.isEmpty(); }));
     EXPECT_EQ(toolStarts()[0].list, file);
     EXPECT_EQ(toolStarts()[0].arguments.value(14), "alice@localhost::tessary");
-    EXPECT_TRUE(runEventsUntil([&run] { return run.mFilesEnumerationComplete.load(); }));
+    EXPECT_TRUE(runEventsUntil([&run] { return run.mRun.mFilesEnumerationComplete.load(); }));
 }
 
 // A run cancelled or cut off while paused, or one the daemon stopped under, left the account's
@@ -329,7 +329,7 @@ TEST_F(EngineStartRun, ARunStartsUnpausedWhateverAnEarlierRunLeft) {
     EXPECT_EQ(tessaryExtension::loadStringFromFile(QFileInfo(throttle).dir().filePath("NVThrottleB.txt")),
               "45");
     EXPECT_EQ(tessaryExtension::loadStringFromFile(pauseFile), "0");
-    EXPECT_TRUE(runEventsUntil([&run] { return run.mFilesEnumerationComplete.load(); }));
+    EXPECT_TRUE(runEventsUntil([&run] { return run.mRun.mFilesEnumerationComplete.load(); }));
 }
 
 } // namespace

@@ -5,14 +5,17 @@
 #include "PropertyList.h"
 #include "RunEndFixture.h"
 #include "TempRoot.h"
+#include "TwoEngineRun.h"
 #include "tessaryExtension.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
 #include <QThread>
 #include <algorithm>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -319,11 +322,11 @@ protected:
             preferences);
     }
     bool writerDone() {
-        return runEventsUntil([this] { return controller->mFilesEnumerationComplete.load(); });
+        return runEventsUntil([this] { return controller->mRun.mFilesEnumerationComplete.load(); });
     }
     QStringList allListedPaths() const {
         QStringList paths;
-        for (int number = 0; number < controller->mBackupsetFileCount; ++number)
+        for (int number = 0; number < controller->mRun.mBackupsetFileCount; ++number)
             paths += listLines(controller->scheduleBackupListPath(number));
         return paths;
     }
@@ -348,17 +351,17 @@ TEST_F(FileListWriterRun, TheRunsExclusionsApplyAndEachEngineStartsOnItsFirstLis
     listed.sort();
     EXPECT_EQ(listed, (QStringList{set + "/Documents/kept.txt", set + "/keep/a.txt", set + "/keep/b.txt",
                                    set + "/keep/c.txt"}));
-    EXPECT_EQ(controller->mBackupsetFileCount, 2);
+    EXPECT_EQ(controller->mRun.mBackupsetFileCount, 2);
     EXPECT_EQ(controller->mRun.mTotalFileCount, 4);
-    EXPECT_TRUE(controller->mISFileExcluded.load());
-    EXPECT_TRUE(controller->mFilesEnumerationDone.load());
+    EXPECT_TRUE(controller->mRun.mISFileExcluded.load());
+    EXPECT_TRUE(controller->mRun.mFilesEnumerationDone.load());
     EXPECT_EQ(controller->mSkippedFiles, QStringList{set + "/two\nlines.txt"});
     ASSERT_TRUE(runEventsUntil([this] {
         const QList<ToolStart> starts = toolStarts();
         return starts.size() == 2 && !starts[0].list.isEmpty() && !starts[1].list.isEmpty();
     }));
     EXPECT_TRUE(engineRuns(1) && engineRuns(2));
-    EXPECT_EQ(controller->mBackupsetCountOnTheFly, 1);
+    EXPECT_EQ(controller->mRun.mBackupsetCountOnTheFly, 1);
     QStringList started;
     for (const ToolStart& start : toolStarts())
         started << start.list.split('\n');
@@ -369,6 +372,34 @@ TEST_F(FileListWriterRun, TheRunsExclusionsApplyAndEachEngineStartsOnItsFirstLis
     EXPECT_TRUE(std::none_of(lines.begin(), lines.end(), [](const QString& line) {
         return line.trimmed().isEmpty();
     })) << "no blank line in the session log";
+}
+
+// The walk reads the run's stop state as the main thread last published it: a main thread that
+// is busy or blocked holds the walk up at no entry or folder. Here the main thread, as soon as the
+// walk has begun, waits for the walk's end without running its event loop.
+TEST_F(FileListWriterRun, TheWalkFinishesWhileTheMainThreadIsBlocked) {
+    QStringList set;
+    for (int i = 0; i < 60; ++i) {
+        const QString entry = root.path(QString("home/alice/set%1").arg(i));
+        makeFile(entry + "/inside/a.txt");
+        set << entry;
+    }
+    controller->mSelectedFilePaths = set;
+    TwoEngineRun& run = controller->runForAccountKind(true);
+    run.start(set);
+    QThread* walker = run.walkThread();
+    ASSERT_NE(walker, nullptr);
+    std::optional<bool> endedWhileBlocked;
+    QObject::connect(
+        walker, &QThread::started, controller.get(),
+        [&endedWhileBlocked, walker] { endedWhileBlocked = walker->wait(QDeadlineTimer(60000)); },
+        Qt::QueuedConnection);
+    ASSERT_TRUE(runEventsUntil([&endedWhileBlocked] { return endedWhileBlocked.has_value(); }, 120000));
+    EXPECT_TRUE(*endedWhileBlocked) << "the walk waited for the main thread";
+
+    ASSERT_TRUE(writerDone());
+    EXPECT_EQ(allListedPaths().size(), 60);
+    EXPECT_EQ(controller->mRun.mTotalFileCount, 60);
 }
 
 TEST_F(FileListWriterRun, ACancelDuringSetUpStopsTheWriterAndEndsTheRunWhenNoEngineRuns) {
@@ -405,7 +436,7 @@ TEST_F(FileListWriterRun, ABackupSetWithNothingToListEndsAsAFailure) {
     EXPECT_FALSE(controller->mIsRunning);
     EXPECT_EQ(schedulerState(), "0");
     EXPECT_TRUE(toolStarts().isEmpty());
-    EXPECT_TRUE(controller->mFilesEnumerationComplete.load());
+    EXPECT_TRUE(controller->mRun.mFilesEnumerationComplete.load());
 }
 
 TEST_F(FileListWriterRun, EverythingExcludedKeepsOnlyTheEntriesOnMountedVolumes) {

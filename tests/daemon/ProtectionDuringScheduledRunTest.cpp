@@ -99,7 +99,7 @@ TEST_P(ProtectionDuringScheduledRun, TheScheduledRunKeepsItsAccountSessionAndJob
     ASSERT_TRUE(SchedulesArchive::write({running}));
     prepareRun(1, true);
     controller->mRun.mTotalFileCount = controller->mRun.mSuccessCount = 1;
-    controller->mFilesEnumerationComplete = true;
+    controller->mRun.mFilesEnumerationComplete = true;
     toolWaitsForRelease();
     controller->processLoadSharingForEngine(controller->engineOne());
     ASSERT_TRUE(runEventsUntil([this] { return engineRuns(1); }));

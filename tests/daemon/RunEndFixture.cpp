@@ -94,9 +94,9 @@ void RunEndFixture::prepareRun(int lists, bool writerDone) {
     run.mIsRunning = run.mIsBackupRunning = run.mISScheduleBackup = true;
     for (int number = 0; number < lists; ++number)
         writeList(number, {QString("/home/alice/file%1").arg(number)});
-    run.mBackupsetFileCount = lists;
-    run.mBackupsetCountOnTheFly = std::min(lists, 2) - 1;
-    run.mFilesEnumerationDone = writerDone;
+    run.mRun.mBackupsetFileCount = lists;
+    run.mRun.mBackupsetCountOnTheFly = std::min(lists, 2) - 1;
+    run.mRun.mFilesEnumerationDone = writerDone;
     for (int number = 0; number < std::min(lists, 2); ++number)
         run.setSourceFileContents(run.scheduleBackupListPath(number), number + 1);
     run.writeSchedulerState("1");

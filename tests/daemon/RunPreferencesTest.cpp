@@ -54,7 +54,7 @@ TEST_F(RunPreferences, DamagedFilesKeepTheSettingsLastReadSoSslStaysOnAndExclusi
     NorvaneDaemonController& run = *controller;
     run.ExecuteBackup();
     EXPECT_TRUE(run.mIsUseSSL);
-    ASSERT_TRUE(runEventsUntil([&run] { return run.mFilesEnumerationComplete.load(); }));
+    ASSERT_TRUE(runEventsUntil([&run] { return run.mRun.mFilesEnumerationComplete.load(); }));
     EXPECT_EQ(run.mRun.mTotalFileCount, 1) << "the excluded file is not listed";
     ASSERT_TRUE(runEventsUntil([this] { return !toolStarts().value(0).list.isEmpty(); }));
     EXPECT_EQ(toolStarts()[0].list, kept);

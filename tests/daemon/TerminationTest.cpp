@@ -54,7 +54,7 @@ TEST_F(Termination, AStopWhileTheListWriterWaitsOnTheMainThreadEndsTheWriterAndT
 
     controller->stopForTermination(SIGTERM);
 
-    EXPECT_TRUE(controller->mFilesEnumerationComplete.load()) << "the writer still runs";
+    EXPECT_TRUE(controller->mRun.mFilesEnumerationComplete.load()) << "the writer still runs";
     EXPECT_FALSE(controller->mIsRunning);
     EXPECT_FALSE(controller->mIsBackupRunning);
     EXPECT_EQ(schedulerState(), "0");

@@ -84,7 +84,7 @@ public:
     QString enginePassword() const override { return kPassword; }
     QProcessEnvironment engineProxyEnvironment() const override { return {}; }
     void engineStarted(NorvaneProcessLib*) override {}
-    void engineOutput(const QString&, NorvaneProcessLib*) override {}
+    void engineOutput(const EngineOutputChunk&, NorvaneProcessLib*) override {}
     void engineErrorText(const QString&, NorvaneProcessLib*) override {}
     void engineEnded(NorvaneProcessLib* engine) override { run->afterEngineEnd(engine); }
     void flushEngineRecords(NorvaneProcessLib*) override {}

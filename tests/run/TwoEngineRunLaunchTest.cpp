@@ -5,7 +5,7 @@
 #include "EngineCommandLineRows.h"
 #include "NorvaneProcessLib.h"
 #include "OrkaEngine.h"
-#include "RunHost.h"
+#include "QuietRunHost.h"
 #include "RunProfile.h"
 #include "RunTestApp.h"
 #include "TempRoot.h"
@@ -29,7 +29,7 @@ namespace {
 using namespace EngineRows;
 
 // The run's files where the table's rows put them, and the row's account values for every start.
-class RowHost : public RunHost {
+class RowHost : public QuietRunHost {
 public:
     RowHost(const RunProfile& profile, const QString& folder) {
         for (int index = 0; index < 2; ++index) {
@@ -41,28 +41,8 @@ public:
 
     QString runFilePath(const QString& key) const override { return mPaths.value(key); }
     void logRunLine(const QString& line) override { session << line; }
-    void stopRun() override {}
     void traceRunLine(const QString& line) override { traces << line; }
-    QString runAccountName() const override { return "alice"; }
-    std::optional<QStringList> beginWalk(const QStringList& backupSet) override { return backupSet; }
-    FileListWalk::RunState walkState(bool) override { return {}; }
-    bool excludes(const QString&) override { return false; }
-    bool excludesFolderItself(const QString&) override { return false; }
-    void leftOut(const QString&, LeftOut) override {}
-    void listHandedOver(int, int) override {}
-    void startFirstList(int, const QString&) override {}
-    void enumerationDone() override {}
-    void listNotWritten(int) override {}
-    void walkEnded(FileListWalk::Outcome, int, int) override {}
     EngineStart prepareEngineStart(int, EngineStart::Way) override { return start; }
-    QString enginePassword() const override { return QString(); }
-    QProcessEnvironment engineProxyEnvironment() const override { return {}; }
-    void engineStarted(NorvaneProcessLib*) override {}
-    void engineOutput(const QString&, NorvaneProcessLib*) override {}
-    void engineErrorText(const QString&, NorvaneProcessLib*) override {}
-    void engineEnded(NorvaneProcessLib*) override {}
-    void flushEngineRecords(NorvaneProcessLib*) override {}
-    void requestFileListUpdate(const QString&) override {}
 
     EngineStart start;
     QStringList traces;

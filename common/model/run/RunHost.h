@@ -11,6 +11,7 @@
 #include <optional>
 
 class NorvaneProcessLib;
+struct EngineOutputChunk;
 
 // What a whole run (TwoEngineRun) asks of the program that runs it, beyond its list files, where
 // the programs differ in kind rather than in values: their traces, the account values of an
@@ -64,8 +65,10 @@ public:
     virtual QProcessEnvironment engineProxyEnvironment() const = 0;
     // An engine was started.
     virtual void engineStarted(NorvaneProcessLib* engine) = 0;
-    // What the engines tell, after the run has counted it.
-    virtual void engineOutput(const QString& text, NorvaneProcessLib* engine) = 0;
+    // A chunk of an engine's output as the run parsed and counted it (an empty chunk too), for
+    // the program's logs, file database and window.
+    virtual void engineOutput(const EngineOutputChunk& chunk, NorvaneProcessLib* engine) = 0;
+    // The engine's error text.
     virtual void engineErrorText(const QString& text, NorvaneProcessLib* engine) = 0;
     // The engine ended (or was never started); the program decides what follows, with the run's
     // afterEngineEnd() where nothing else is due.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 // The state one run keeps, in three parts cleared at different points of the run; each part is
 // cleared whole, so that no field of it is left over from the run before.
 
@@ -36,7 +38,23 @@ struct RunRetries {
     bool mIsErrorInTransferFlag = false;
 };
 
-struct RunState : RunCounts, RunEndGuards, RunRetries {
+// The hand-over of lists from the walk to the engines: the lists written, the number of the last
+// list handed to an engine, whether no further list is needed (done) and whether the walk has
+// ended (complete). The walk's run keeps them on the owner's thread; the flags are read from
+// other threads too (the stop's wait, the run's report).
+struct RunHandOver {
+    int mBackupsetFileCount = 0;
+    int mBackupsetCountOnTheFly = -1;
+    std::atomic<bool> mFilesEnumerationDone{false};
+    std::atomic<bool> mFilesEnumerationComplete{false};
+    // The walk left a path out by the exclusion rules.
+    std::atomic<bool> mISFileExcluded{false};
+    std::atomic<bool> didEnumerationWakeup{false};
+    std::atomic<bool> isEngine1EnumerationChecked{false};
+    std::atomic<bool> isEngine2EnumerationChecked{false};
+};
+
+struct RunState : RunCounts, RunEndGuards, RunRetries, RunHandOver {
     void clearCounts() { static_cast<RunCounts&>(*this) = RunCounts{}; }
     void clearEndGuards() { static_cast<RunEndGuards&>(*this) = RunEndGuards{}; }
     void clearRetries() { static_cast<RunRetries&>(*this) = RunRetries{}; }

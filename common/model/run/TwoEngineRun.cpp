@@ -1,7 +1,6 @@
 #include "TwoEngineRun.h"
 
 #include "EngineKind.h"
-#include "EngineProgressRecord.h"
 #include "NorvaneProcessLib.h"
 #include "OnlineLogController.h"
 #include "RunHost.h"
@@ -34,7 +33,10 @@ public:
     }
     bool excludes(const QString& path) override { return mRun.mHost.excludes(path); }
     bool excludesFolderItself(const QString& path) override { return mRun.mHost.excludesFolderItself(path); }
-    void excluded(const QString& path) override { mRun.mHost.leftOut(path, RunHost::LeftOut::Excluded); }
+    void excluded(const QString& path) override {
+        mRun.mState.mISFileExcluded = true;
+        mRun.mHost.leftOut(path, RunHost::LeftOut::Excluded);
+    }
     void unreadableFolder(const QString& path) override {
         mRun.mHost.leftOut(path, RunHost::LeftOut::UnreadableFolder);
     }
@@ -43,8 +45,11 @@ public:
     }
     void linkLeftOut(const QString& path) override { mRun.mHost.leftOut(path, RunHost::LeftOut::Link); }
     void enumerationDone() override {
-        RunHost* host = &mRun.mHost;
-        QMetaObject::invokeMethod(&mRun, [host] { host->enumerationDone(); });
+        TwoEngineRun* run = &mRun;
+        QMetaObject::invokeMethod(run, [run] {
+            run->mState.mFilesEnumerationDone = true;
+            run->mHost.enumerationDone();
+        });
     }
     void listWritten(const QString& path, int engine, bool firstOfEngine, int fileCount, bool) override {
         TwoEngineRun* run = &mRun;
@@ -62,7 +67,21 @@ private:
 };
 
 TwoEngineRun::TwoEngineRun(RunProfile profile, const EngineKind& kind, RunHost& host, QObject* parent)
-    : QObject(parent), mProfile(std::move(profile)), mKind(kind), mHost(host), mListFiles(host, mProfile) {
+    : QObject(parent), mProfile(std::move(profile)), mKind(kind), mHost(host),
+      mOwnState(std::make_unique<RunState>()), mOwnOutputState(std::make_unique<RunOutputState>()),
+      mState(*mOwnState), mOutputState(*mOwnOutputState),
+      mOutput(*this, host, mProfile, mState, mOutputState), mListFiles(host, mProfile) {
+    makeEngines();
+}
+
+TwoEngineRun::TwoEngineRun(RunProfile profile, const EngineKind& kind, RunHost& host, RunState& state,
+                           RunOutputState& output, QObject* parent)
+    : QObject(parent), mProfile(std::move(profile)), mKind(kind), mHost(host), mState(state),
+      mOutputState(output), mOutput(*this, host, mProfile, mState, mOutputState), mListFiles(host, mProfile) {
+    makeEngines();
+}
+
+void TwoEngineRun::makeEngines() {
     NorvaneProcessLibController* owner = this;
     mEngines[0] = std::make_unique<NorvaneProcessLib>(owner);
     mEngines[1] = std::make_unique<NorvaneProcessLib>(owner);
@@ -72,8 +91,14 @@ TwoEngineRun::TwoEngineRun(RunProfile profile, const EngineKind& kind, RunHost& 
 // with it (each wrapper kills its own child).
 TwoEngineRun::~TwoEngineRun() {
     mCancelled = true;
-    if (mWalkThread)
-        mWalkThread->wait();
+    if (!mWalkThread)
+        return;
+    // A walk that never began is not begun for a run that no longer exists.
+    if (!mWalkThread->isRunning() && !mWalkThread->isFinished()) {
+        delete mWalkThread;
+        return;
+    }
+    mWalkThread->wait();
 }
 
 bool TwoEngineRun::isWalking() const {
@@ -83,11 +108,15 @@ bool TwoEngineRun::isWalking() const {
 // The host's preparations, then the session lines that open the run's record; none when the
 // run ended before its file list was begun.
 std::optional<QStringList> TwoEngineRun::beginWalk(const QStringList& backupSet) {
+    mState.mFilesEnumerationComplete = false;
     const std::optional<QStringList> entries = mHost.beginWalk(backupSet);
     if (!entries) {
         mWalkComplete = true;
+        mState.mFilesEnumerationComplete = true;
         return std::nullopt;
     }
+    mState.mBackupsetFileCount = 0;
+    mState.mFilesEnumerationDone = false;
     const RunProfile::Texts& texts = mProfile.texts;
     if (!texts.loggedOnLine.isEmpty())
         mHost.logRunLine(texts.loggedOnLine.arg(mHost.runAccountName()));
@@ -105,7 +134,10 @@ void TwoEngineRun::start(const QStringList& backupSet) {
     QThread* walker = QThread::create([this, entries = *entries] { walkEntries(entries); });
     connect(walker, &QThread::finished, walker, &QObject::deleteLater);
     mWalkThread = walker;
-    walker->start();
+    // The walk reads the state the owner publishes and never waits for it: it begins once the
+    // owner is back in its event loop, so that what the owner did after start() (a stop
+    // included) is what the walk reads first.
+    QTimer::singleShot(0, this, [walker] { walker->start(); });
 }
 
 void TwoEngineRun::walkHere(const QStringList& backupSet) {
@@ -124,6 +156,7 @@ void TwoEngineRun::walkEntries(const QStringList& entries) {
 
 void TwoEngineRun::listWritten(const QString& path, int engine, bool firstOfEngine, int fileCount) {
     ++mListsWritten;
+    ++mState.mBackupsetFileCount;
     mFilesListed = fileCount;
     mHost.listHandedOver(engine, fileCount);
     // A run that ended meanwhile (a list it could not write stops it) starts no engine.
@@ -136,6 +169,7 @@ void TwoEngineRun::walkDone(FileListWalk::Outcome outcome, int fileCount, int li
     mWalkComplete = true;
     traceOutcome(outcome);
     mHost.walkEnded(outcome, fileCount, listsWritten);
+    mState.mFilesEnumerationComplete = true;
     endIfIdle();
 }
 
@@ -264,7 +298,7 @@ void TwoEngineRun::end(Result::Outcome outcome) {
     if (mEnded)
         return;
     mEnded = true;
-    emit finished(Result{outcome, mFilesListed, mFilesSent, mBytesSent});
+    emit finished(Result{outcome, mFilesListed, filesSent(), bytesSent()});
 }
 
 NorvaneProcessLib* TwoEngineRun::engine(int number) const {
@@ -283,20 +317,8 @@ bool TwoEngineRun::isAnyEngineRunning() const {
     return mEngines[0]->isRunning() || mEngines[1]->isRunning();
 }
 
-// A file counts once however often an engine reports it; files already in sync are not sent.
-void TwoEngineRun::countSentFiles(const QString& text) {
-    EngineProgressRecord::forEachLine(text, [this](const std::optional<EngineProgressRecord>& record) {
-        if (!record || !record->complete || record->path.isEmpty() ||
-            record->label == EngineProgressRecord::kSyncFileLabel)
-            return;
-        ++mFilesSent;
-        mBytesSent += quint64(std::max(0.0, record->size));
-    });
-}
-
 void TwoEngineRun::updateProgress(const QString& text, NorvaneProcessLib* process) {
-    countSentFiles(text);
-    mHost.engineOutput(text, process);
+    mOutput.parseOutput(text, process);
 }
 
 void TwoEngineRun::getError(const QString& text, NorvaneProcessLib* process) {

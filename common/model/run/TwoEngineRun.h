@@ -4,7 +4,10 @@
 #include "FileListWalk.h"
 #include "NorvaneProcessLibController.h"
 #include "RunListFiles.h"
+#include "RunOutput.h"
+#include "RunOutputState.h"
 #include "RunProfile.h"
+#include "RunState.h"
 
 #include <QObject>
 #include <QPointer>
@@ -40,6 +43,10 @@ public:
     };
 
     TwoEngineRun(RunProfile profile, const EngineKind& kind, RunHost& host, QObject* parent = nullptr);
+    // The run keeps its state in the owner's structs, which the owner's windows and reports read
+    // while the run goes on; they outlive the run.
+    TwoEngineRun(RunProfile profile, const EngineKind& kind, RunHost& host, RunState& state,
+                 RunOutputState& output, QObject* parent = nullptr);
     ~TwoEngineRun() override;
 
     // Walks the backup set on a worker thread. The host's preparations run first, here.
@@ -81,6 +88,10 @@ public:
     const RunProfile& profile() const { return mProfile; }
     const EngineKind& kind() const { return mKind; }
     RunListFiles& listFiles() { return mListFiles; }
+    RunOutput& output() { return mOutput; }
+    const RunOutput& output() const { return mOutput; }
+    const RunState& state() const { return mState; }
+    const RunOutputState& outputState() const { return mOutputState; }
     // The walk's thread until it is deleted after its end.
     QThread* walkThread() const { return mWalkThread; }
     bool isWalking() const;
@@ -91,8 +102,8 @@ public:
     int filesListed() const { return mFilesListed; }
     int listsWritten() const { return mListsWritten; }
     int listsStarted() const { return mListsStarted; }
-    int filesSent() const { return mFilesSent; }
-    quint64 bytesSent() const { return mBytesSent; }
+    int filesSent() const { return mOutput.filesSent(); }
+    quint64 bytesSent() const { return mOutput.bytesSent(); }
 
 signals:
     void finished(const TwoEngineRun::Result& result);
@@ -100,6 +111,7 @@ signals:
 private:
     class WalkDelegate;
 
+    void makeEngines();
     std::optional<QStringList> beginWalk(const QStringList& backupSet);
     void walkEntries(const QStringList& entries);
     void listWritten(const QString& path, int engine, bool firstOfEngine, int fileCount);
@@ -107,7 +119,6 @@ private:
     void traceOutcome(FileListWalk::Outcome outcome);
     void endIfIdle();
     static void rollOverSessionCounters(NorvaneProcessLib* engine);
-    void countSentFiles(const QString& text);
 
     // NorvaneProcessLibController: the engines tell the run, which tells the host.
     void updateProgress(const QString& text, NorvaneProcessLib* engine) override;
@@ -118,6 +129,12 @@ private:
     const RunProfile mProfile;
     const EngineKind& mKind;
     RunHost& mHost;
+    // The run's own state when the owner lends none.
+    std::unique_ptr<RunState> mOwnState;
+    std::unique_ptr<RunOutputState> mOwnOutputState;
+    RunState& mState;
+    RunOutputState& mOutputState;
+    RunOutput mOutput;
     RunListFiles mListFiles;
     std::unique_ptr<NorvaneProcessLib> mEngines[2];
     QPointer<QThread> mWalkThread;
@@ -129,11 +146,6 @@ private:
     int mListsWritten = 0;
     // Lists handed to an engine; the next one to hand over is this number.
     int mListsStarted = 0;
-    // A file's last progress line is its only complete one, and a retried list shows the files
-    // already sent as in sync: counting complete lines counts each file once without keeping
-    // every path of a large run.
-    int mFilesSent = 0;
-    quint64 mBytesSent = 0;
 };
 
 Q_DECLARE_METATYPE(TwoEngineRun::Result)

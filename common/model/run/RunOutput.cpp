@@ -1,0 +1,118 @@
+#include "RunOutput.h"
+
+#include "Clock.h"
+#include "Extention.h"
+#include "NorvaneProcessLib.h"
+#include "RunHost.h"
+#include "RunOutputState.h"
+#include "RunProfile.h"
+#include "RunState.h"
+#include "TSUtility.h"
+#include "TwoEngineRun.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr double kBytesPerMegabyte = 1048576.0;
+
+} // namespace
+
+RunOutput::RunOutput(TwoEngineRun& run, RunHost& host, const RunProfile& profile, RunState& state,
+                     RunOutputState& output)
+    : mRun(run), mHost(host), mProfile(profile), mState(state), mOutput(output) {}
+
+void RunOutput::parseOutput(const QString& text, NorvaneProcessLib* engine) {
+    EngineOutputChunk chunk;
+    chunk.hasText = !text.isEmpty();
+    chunk.text = text;
+    if (chunk.hasText)
+        EngineProgressRecord::forEachLine(text, [&](const std::optional<EngineProgressRecord>& record) {
+            chunk.lines.append(record ? takeRecord(*record, engine) : EngineOutputChunk::Line{});
+        });
+    mHost.engineOutput(chunk, engine);
+}
+
+double RunOutput::calulateAverageTransferSpeed() const {
+    return ProgressFigures::calulateAverageTransferSpeed(mOutput.mTransferSpeedValueArray);
+}
+
+EngineOutputChunk::Line RunOutput::takeRecord(const EngineProgressRecord& record, NorvaneProcessLib* engine) {
+    EngineOutputChunk::Line line;
+    line.record = record;
+    followEngineCounters(record, engine);
+    if (record.complete)
+        takeCompletedFile(record, engine, line);
+    if (record.label == EngineProgressRecord::kSyncFileLabel)
+        line.syncShown = ++mOutput.mSyncFilesCountTheFly % kSyncRecordsPerDisplay == 0;
+    // Progress after an error shows the engine got over it: no retry is due.
+    (mRun.engineNumber(engine) == 1 ? mState.mEngineOneRetryFlag : mState.mEngineTwoRetryFlag) = false;
+    takeFigures(record, line);
+    return line;
+}
+
+// The counters of a file the engine already finished are not moved back by a late report of it.
+void RunOutput::followEngineCounters(const EngineProgressRecord& record, NorvaneProcessLib* engine) {
+    if (!engine || mOutput.containsFileInBackupFileLists(record.path, mRun.engineNumber(engine)))
+        return;
+    engine->setCumulativeSizeForSession(record.totalTransfer);
+    engine->setCumalativeIncrimaentalSkipSize(record.cumulativeSize);
+}
+
+bool RunOutput::finishedInRun(const QString& path) const {
+    return mOutput.containsFileInBackupFileLists(path, 1) || mOutput.containsFileInBackupFileLists(path, 2);
+}
+
+// A file either engine already finished in this run is neither recorded nor counted again, so the
+// counts never exceed the files backed up; an in-sync file joins the in-sync list.
+void RunOutput::takeCompletedFile(const EngineProgressRecord& record, NorvaneProcessLib* engine,
+                                  EngineOutputChunk::Line& line) {
+    if (record.path.isEmpty())
+        return;
+    const int number = mRun.engineNumber(engine);
+    if (record.label == EngineProgressRecord::kSyncFileLabel) {
+        if (!mOutput.containsFileInBackupFileLists(record.path, number))
+            Extention::setSizeObject(mOutput.mTotalSyncFileList, record.size, record.path);
+        return;
+    }
+    ++mFilesSent;
+    mBytesSent += quint64(std::max(0.0, record.size));
+    if (finishedInRun(record.path))
+        return;
+    line.recorded = true;
+    line.backedUp =
+        TSUtility::formatedFileSize(record.size).isValid() && !mOutput.containsFileInSyncList(record.path);
+    (number == 1 ? mOutput.mEngineOneBackupFileList : mOutput.mEngineTwoBackupFileList)
+        .insert(record.path, record.size);
+    if (record.label == EngineProgressRecord::kFullBackupLabel)
+        mOutput.mUsedQuota =
+            std::max(0.0, std::max(0.0, mOutput.mUsedQuota) + record.offset / kBytesPerMegabyte);
+    ++mState.mSuccessCount;
+}
+
+void RunOutput::takeFigures(const EngineProgressRecord& record, EngineOutputChunk::Line& line) {
+    ProgressFigures::Input input;
+    input.engineOne = ProgressFigures::EngineCounters::of(mRun.engine(1));
+    input.engineTwo = ProgressFigures::EngineCounters::of(mRun.engine(2));
+    input.engineOnePreviousSizeTemp = mOutput.mEngineOnePreviousSizeTemp;
+    input.inSyncTotal = Extention::totalSizeValue();
+    input.totalSize = mOutput.mTotalSize;
+    input.elapsedSeconds = mOutput.mElapsedTimerStartDate.isValid()
+                               ? double(mOutput.mElapsedTimerStartDate.msecsTo(Clock::now())) / 1000.0
+                               : 0;
+    input.estimatedTimeRequired = mOutput.mEstimatedTimeRequired;
+    input.currentFileSize = record.size;
+    input.rules = mProfile.progress;
+    const ProgressFigures figures(input);
+    if (figures.isComplete())
+        mState.mEngineOneRetryFlag = mState.mEngineTwoRetryFlag = false;
+    if (!record.rate.trimmed().isEmpty()) {
+        line.transferStatus = figures.takeSpeedSample(mOutput.mTransferSpeedValueArray,
+                                                      mOutput.transferSpeedAddCounter, record.rate);
+        mOutput.indexValueTrans = mOutput.transferSpeedAddCounter % ProgressFigures::kSpeedSampleSlots;
+    }
+    const ProgressFigures::RemainingTime remaining = figures.remainingTime();
+    mOutput.mEstimatedTimeRequired = remaining.estimatedTimeRequired;
+    line.remainingTime = remaining.text;
+    line.figures = figures;
+}
