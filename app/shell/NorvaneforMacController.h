@@ -285,6 +285,9 @@ public:
     void pauseResume();
     // The total of the set's sizes so far against the quota, into the main window.
     void calculateTotalBackupSize();
+    // The folder sizes the daemon's background calculation stored in the size list, into the
+    // backup-set table.
+    void pollBackupSetChange();
     BackupSetSizes& backupSetSizes() { return *mSizes; }
     // The local files and backup-set tables of the main window.
     BackupSetTables& backupSetTables() { return *mTables; }

@@ -1,13 +1,18 @@
 #include "BackupSet.h"
 #include "BackupSetFile.h"
+#include "BackupSetSizeList.h"
+#include "BackupSetSizes.h"
 #include "CheckStateFile.h"
 #include "HostPaths.h"
+#include "PropertyList.h"
 #include "SchedulesArchive.h"
 #include "SharedFileChecks.h"
 #include "ShellWorld.h"
 #include "TSLocalizedString.h"
 #include "ThrottleFiles.h"
+#include "tessaryExtension.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QTest>
 
@@ -71,6 +76,27 @@ TEST_F(BackupSetShell, AWebManagementNotificationReloadsTheSetFromItsFiles) {
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return controller().backupSet().selectedFilePaths() == QStringList{home("Music")}; }, 10000));
     EXPECT_EQ(controller().backupSet().localNodeCheckList().value(home("Music")), QVariant("1"));
+}
+
+// The saved set asks the daemon for its folders' sizes; the sizes the daemon stores come back to
+// the table when the quota reload polls the list, except for what the user excluded.
+TEST_F(BackupSetShell, TheSizeListAsksForFolderSizesAndTheDaemonsSizesReachTheTable) {
+    makeUserDirs();
+    fillSession("alice", false);
+    ASSERT_TRUE(controller().onLoginSuccess());
+    controller().backupSetSizes().waitUntilDone();
+    QCoreApplication::processEvents();
+    const BackupSetSizeList list(controller().backupSetPaths().sizeFile, BackupSetSizeList::flagFilePath());
+    EXPECT_EQ(PropertyList::readDictionary(list.listPath()),
+              (QVariantMap{{home("Desktop"), "--"}, {home("Documents"), "--"}}));
+    EXPECT_EQ(tessaryExtension::loadStringFromFile(list.flagPath()), "alice");
+
+    ASSERT_TRUE(controller().backupSet().excludeSelected(home("Documents"), true));
+    ASSERT_TRUE(list.storeSize(home("Desktop"), 4096));
+    ASSERT_TRUE(list.storeSize(home("Documents"), 999));
+    controller().pollBackupSetChange();
+    EXPECT_EQ(controller().backupSet().backupsetTableDict().value(home("Desktop")).toULongLong(), 4096u);
+    EXPECT_EQ(controller().backupSet().backupsetTableDict().value(home("Documents")).toULongLong(), 0u);
 }
 
 // The main window's pause button holds an Orka account's transfers and gives them back.
