@@ -33,13 +33,15 @@ public:
     const QVariantMap& tableSizes() const { return mTableSizes; }
     void setTableSize(const QString& path, const QVariant& size);
     void setRules(const LocalTreeRules& rules) { mRules = rules; }
+    const LocalTreeRules& rules() const { return mRules; }
     bool isModified() const { return mModified; }
     void clearModified() { mModified = false; }
 
     // The tree: the root is the selected place, its children are the top rows.
     TreeNode* root() const { return mRoot.get(); }
-    // Settles the place's own state and its entries' in the check list, then lists its top rows.
-    void selectPlace(const QString& place);
+    // Settles the place's own state and its entries' in the check list, then lists its top rows
+    // (or leaves them to a listing handed to insertListing()).
+    void selectPlace(const QString& place, bool listTopRows = true);
     // One level of a folder as the outline shows it, without states; safe on a worker thread.
     static QList<TreeNode::Ptr> listing(const QString& folder, const LocalTreeRules& rules);
     // Gives the listed children of an expanded row their states and hangs them under it; a row

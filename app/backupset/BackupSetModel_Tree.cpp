@@ -55,7 +55,7 @@ TreeNode* BackupSetModel::currentAncestorOf(TreeNode* node) const {
     return mRoot.get();
 }
 
-void BackupSetModel::selectPlace(const QString& place) {
+void BackupSetModel::selectPlace(const QString& place, bool listTopRows) {
     settlePlace(place);
     if (place.endsWith("/" + kTimeMachineFolder))
         updateNodeCheckList(place);
@@ -63,7 +63,8 @@ void BackupSetModel::selectPlace(const QString& place) {
     mRoot = std::make_shared<SimpleTreeNode>(SimpleNodeData::groupDataWithName(place));
     mRoot->setNodePath(place);
     stateOf(mRoot.get());
-    insertListing(mRoot.get(), listing(place, mRules));
+    if (listTopRows)
+        insertListing(mRoot.get(), listing(place, mRules));
 }
 
 // The place's own state follows from its ancestors: under a ticked folder it is ticked; below a
