@@ -35,6 +35,7 @@
 #include <optional>
 
 class BackupSet;
+class BackupSetModel;
 class BackupSetSizes;
 class BackupSetTables;
 class BandwidthThrottle;
@@ -43,6 +44,7 @@ struct BackupSetPaths;
 class DataTransferRateController;
 class DistributedNotificationCenter;
 class EngineKind;
+class LocalOutlineModel;
 class LoginController;
 class MultipleMacChoice;
 class PreferenceController;
@@ -288,6 +290,9 @@ public:
     // The folder sizes the daemon's background calculation stored in the size list, into the
     // backup-set table.
     void pollBackupSetChange();
+    // The local outline of the main window and the place it shows, made on first use.
+    LocalOutlineModel& localOutline();
+    void selectLocalPlace(const QString& place);
     BackupSetSizes& backupSetSizes() { return *mSizes; }
     // The local files and backup-set tables of the main window.
     BackupSetTables& backupSetTables() { return *mTables; }
@@ -489,12 +494,17 @@ private:
     SheetEndDispatcher mSheets;
     QTimer mNextScheduleTimer;
     QTimer mQuotaTimer;
+    // A tick in the local outline: the set takes the tree's lists and is saved.
+    void localTreeEdited();
     std::unique_ptr<BackupSet> mBackupSet;
     std::unique_ptr<BandwidthThrottle> mThrottle;
     std::unique_ptr<BackupSetSizes> mSizes;
     std::unique_ptr<BackupSetTables> mTables;
     // The account's folders and files as the remote outline shows them; listings fill it.
     std::unique_ptr<RemoteTreeModel> mRemoteTree;
+    // The local tree's set and rules, and the outline that shows them.
+    std::unique_ptr<BackupSetModel> mTreeSet;
+    std::unique_ptr<LocalOutlineModel> mOutline;
     ApplicationSchedules mSchedules;
     NorvaneSchedulerController mScheduler{NorvaneSchedulerController::Variant::Application};
     SystemIdleTimer* mIdleTimer = nullptr;

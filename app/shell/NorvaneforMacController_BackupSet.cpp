@@ -50,6 +50,7 @@ void NorvaneforMacController::updateBackupSetFromWeb() {
     if (!mFlags.userLoggedIn)
         return;
     mBackupSet->updateBackupSetFromWeb();
+    refreshLocalFiles();
 }
 
 void NorvaneforMacController::initializeListing() {

@@ -4,6 +4,7 @@
 #include "BackupSetSizes.h"
 #include "CheckStateFile.h"
 #include "HostPaths.h"
+#include "LocalOutlineModel.h"
 #include "PropertyList.h"
 #include "SchedulesArchive.h"
 #include "SharedFileChecks.h"
@@ -12,6 +13,7 @@
 #include "ThrottleFiles.h"
 #include "tessaryExtension.h"
 
+#include <QAbstractItemModelTester>
 #include <QCoreApplication>
 #include <QDir>
 #include <QTest>
@@ -97,6 +99,38 @@ TEST_F(BackupSetShell, TheSizeListAsksForFolderSizesAndTheDaemonsSizesReachTheTa
     controller().pollBackupSetChange();
     EXPECT_EQ(controller().backupSet().backupsetTableDict().value(home("Desktop")).toULongLong(), 4096u);
     EXPECT_EQ(controller().backupSet().backupsetTableDict().value(home("Documents")).toULongLong(), 0u);
+}
+
+// Another program replaces the set: after one refresh the outline shows its ticks; a tick in the
+// outline is saved for the daemon and the agent to read.
+TEST_F(BackupSetShell, TheLocalOutlineShowsAChangedSetAndSavesItsOwnTicks) {
+    makeUserDirs();
+    QDir().mkpath(home("Music"));
+    fillSession("alice", false);
+    ASSERT_TRUE(controller().onLoginSuccess());
+    controller().awakeFromNib();
+    LocalOutlineModel& outline = controller().localOutline();
+    QAbstractItemModelTester tester(&outline, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    controller().selectLocalPlace(HostPaths::homeFolder());
+    outline.waitForListings();
+    const auto check = [&](const char* folder) {
+        return outline.indexOfPath(home(folder)).data(Qt::CheckStateRole);
+    };
+    EXPECT_EQ(check("Desktop"), Qt::Checked);
+
+    const BackupSetPaths paths = controller().backupSetPaths();
+    ASSERT_TRUE(BackupSetFile(paths.referenceFile).write({home("Documents")}));
+    ASSERT_TRUE(
+        CheckStateFile(paths.checkStateFile).write({{home("Documents"), "1"}, {home("Desktop"), "0"}}));
+    ASSERT_TRUE(monitorCenter->postNotificationName(TSLocalizedString("WMNotificationName")));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return check("Documents") == Qt::Checked && check("Desktop") == Qt::Unchecked; }, 10000));
+
+    ASSERT_TRUE(outline.setData(outline.indexOfPath(home("Desktop")), Qt::Checked, Qt::CheckStateRole));
+    EXPECT_EQ(BackupSetFile(paths.referenceFile).read(), (QStringList{home("Desktop"), home("Documents")}));
+    EXPECT_EQ(CheckStateFile(paths.checkStateFile).read().value(home("Desktop")), "1");
+    EXPECT_EQ(PropertyList::readDictionary(paths.sizeFile).keys(),
+              (QStringList{home("Desktop"), home("Documents")}));
 }
 
 // The main window's pause button holds an Orka account's transfers and gives them back.
