@@ -56,6 +56,8 @@ int main(int argc, char* argv[]) {
                      &NorvaneforMacController::storeProgressWindowFrame);
     QObject::connect(&windows, &AppWindows::sheetEnded, controller, &NorvaneforMacController::sheetDidEnd);
     QObject::connect(&windows, &AppWindows::shareRequested, controller, &NorvaneforMacController::onShare);
+    QObject::connect(&windows, &AppWindows::localPlaceSelected, controller,
+                     &NorvaneforMacController::selectLocalPlace);
     QObject::connect(&windows, &AppWindows::continuousProtectionToggled, controller,
                      &NorvaneforMacController::setCdpCheckboxState);
     QObject::connect(&windows, &AppWindows::throttleToggled, controller,

@@ -2,6 +2,7 @@
 
 #include "BackupExclusions.h"
 #include "BackupSetFile.h"
+#include "CheckStateFile.h"
 #include "SimpleNodeData.h"
 #include "TSLogger.h"
 #include "TSUtility.h"
@@ -47,7 +48,10 @@ void BackupSetModel::load(const QStringList& selected, const QVariantMap& checkL
         }
         mSet.insert(path);
     }
-    mCheckList = checkList;
+    mCheckList.clear();
+    mCheckList.reserve(checkList.size());
+    for (auto entry = checkList.cbegin(); entry != checkList.cend(); ++entry)
+        mCheckList.insert(entry.key(), CheckStateFile::stateOf(entry.value()).toInt());
     mTableSizes.clear();
     mRoot.reset();
     mSortedIsStale = true;
@@ -59,7 +63,14 @@ void BackupSetModel::setTableSize(const QString& path, const QVariant& size) {
 }
 
 void BackupSetModel::setMark(const QString& path, int state) {
-    mCheckList.insert(path, stateText(state));
+    mCheckList.insert(path, state);
+}
+
+QVariantMap BackupSetModel::checkList() const {
+    QVariantMap states;
+    for (auto entry = mCheckList.cbegin(); entry != mCheckList.cend(); ++entry)
+        states.insert(entry.key(), stateText(entry.value()));
+    return states;
 }
 
 void BackupSetModel::addToSet(const QString& path) {
@@ -138,7 +149,7 @@ void BackupSetModel::addFilesToBackupset(TreeNode* node) {
         return;
     const QString parentPath = node->nodeParent() ? node->nodeParent()->nodePath() : parentOf(path);
     bool removed = false;
-    if (mark(path) == "1" && mark(parentPath) != "1") {
+    if (mark(path) == kChecked && mark(parentPath) != kChecked) {
         if (TSUtility::isDirectory(path)) {
             if (node->numberOfChildren() > 0 && hasParentFileInBackupSet(node->firstChild()->nodePath())) {
                 for (const TreeNode::Ptr& child : node->children()) {
@@ -161,7 +172,7 @@ void BackupSetModel::addFilesToBackupset(TreeNode* node) {
         }
         addToSet(path);
         removeFromSet(parentPath);
-    } else if (mark(path) == "1" && mark(parentPath) == "1") {
+    } else if (mark(path) == kChecked && mark(parentPath) == kChecked) {
         addCheckedParent(node, parentPath);
     }
     if ((!mSet.isEmpty() && !removed) || mSet.contains(kRoot))
@@ -197,7 +208,7 @@ void BackupSetModel::deleteFilesFromBackupset(TreeNode* node) {
         if (TreeNode* parent = node->nodeParent()) {
             for (const TreeNode::Ptr& sibling : parent->children()) {
                 const QString siblingPath = sibling->nodePath();
-                if (siblingPath != path && !mSet.contains(siblingPath) && mark(siblingPath) != "0") {
+                if (siblingPath != path && !mSet.contains(siblingPath) && mark(siblingPath) != kUnchecked) {
                     setMark(siblingPath, kChecked);
                     addToSet(siblingPath);
                 }
@@ -228,7 +239,7 @@ void BackupSetModel::expandAncestorsOf(const QString& path) {
 void BackupSetModel::expandIntoEntries(const QString& folder) {
     for (const QString& name : entriesOf(folder)) {
         const QString entry = joined(folder, name);
-        if (name.startsWith('.') || mark(entry) == "0")
+        if (name.startsWith('.') || mark(entry) == kUnchecked)
             continue;
         addToSet(entry);
         setMark(entry, kChecked);
@@ -239,10 +250,10 @@ void BackupSetModel::expandIntoEntries(const QString& folder) {
 
 QStringList BackupSetModel::getUpdatedFiles(const QString& folder) {
     const QStringList names = entriesOf(folder);
-    if (mark(folder) == "1" && TSUtility::isDirectory(folder)) {
+    if (mark(folder) == kChecked && TSUtility::isDirectory(folder)) {
         for (const QString& name : names) {
             const QString entry = joined(folder, name);
-            if (!name.startsWith('.') && mark(entry) != "1")
+            if (!name.startsWith('.') && mark(entry) != kChecked)
                 setMark(entry, kChecked);
         }
     }
@@ -269,7 +280,7 @@ void BackupSetModel::updateNodeCheckList(const QString& folder) {
                 ++unchecked;
             else if (mSet.contains(entry) || hasParentFileInBackupSet(entry))
                 ++checked;
-            else if (mark(entry) == "0")
+            else if (mark(entry) == kUnchecked)
                 ++unchecked;
         }
     }
@@ -277,7 +288,7 @@ void BackupSetModel::updateNodeCheckList(const QString& folder) {
         setMark(folder, kMixed);
     } else if (checked == count) {
         setMark(folder, kChecked);
-    } else if (mark(folder) != "1") {
+    } else if (mark(folder) != kChecked) {
         setMark(folder, kUnchecked);
         updateChildNodesOfUncheckedFiles(folder);
     }
@@ -290,7 +301,7 @@ void BackupSetModel::updateRootFileNodes(const QString& folder) {
         const QString entry = joined(folder, name);
         if (mSet.contains(entry) || hasParentFileInBackupSet(entry)) {
             setMark(entry, kChecked);
-        } else if (hasChildFile(entry) || mark(entry) == "-1") {
+        } else if (hasChildFile(entry) || mark(entry) == kMixed) {
             setMark(entry, kMixed);
         } else {
             setMark(entry, kUnchecked);

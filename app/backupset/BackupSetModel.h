@@ -3,6 +3,7 @@
 #include "LocalTreeRules.h"
 #include "TreeNode.h"
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -29,7 +30,8 @@ public:
     void load(const QStringList& selected, const QVariantMap& checkList);
     // In the order of the set's file: files before folders, by name.
     QStringList selectedFilePaths() const;
-    const QVariantMap& checkList() const { return mCheckList; }
+    // As the check-state file holds it: "1", "0" or "-1" by path.
+    QVariantMap checkList() const;
     const QVariantMap& tableSizes() const { return mTableSizes; }
     void setTableSize(const QString& path, const QVariant& size);
     void setRules(const LocalTreeRules& rules) { mRules = rules; }
@@ -74,7 +76,9 @@ public:
     void updateChildNodesOfUncheckedFiles(const QString& folder);
 
 private:
-    QString mark(const QString& path) const { return mCheckList.value(path).toString(); }
+    // The path's state in the check list; kUnknown when the list has none.
+    static constexpr int kUnknown = 2;
+    int mark(const QString& path) const { return mCheckList.value(path, kUnknown); }
     void setMark(const QString& path, int state);
     void setState(TreeNode* node, int state);
     int nodeState(TreeNode* node) const;
@@ -107,7 +111,8 @@ private:
     // The set in its order, made again only after a change.
     mutable QStringList mSorted;
     mutable bool mSortedIsStale = true;
-    QVariantMap mCheckList;
+    // Kept by number: a folder of many rows marks each of them at a tick.
+    QHash<QString, int> mCheckList;
     QVariantMap mTableSizes;
     TreeNode::Ptr mRoot;
     bool mModified = false;

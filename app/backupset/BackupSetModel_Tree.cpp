@@ -14,12 +14,6 @@ QString parentOf(const QString& path) {
     return slash <= 0 ? kRoot : path.left(slash);
 }
 
-int stateOfMark(const QVariant& mark) {
-    const int state = mark.toString().toInt();
-    return state == BackupSetModel::kChecked || state == BackupSetModel::kMixed ? state
-                                                                                : BackupSetModel::kUnchecked;
-}
-
 } // namespace
 
 int BackupSetModel::nodeState(TreeNode* node) const {
@@ -37,7 +31,7 @@ int BackupSetModel::stateOf(TreeNode* node) {
     const auto mark = mCheckList.constFind(node->nodePath());
     if (mark == mCheckList.cend())
         return nodeState(node);
-    const int state = stateOfMark(*mark);
+    const int state = *mark;
     if (SimpleNodeData* data = node->simpleNodeData())
         data->setIsCheckValue(state);
     return state;
@@ -73,17 +67,18 @@ void BackupSetModel::settlePlace(const QString& place) {
     if (place == kRoot || onVolume(place))
         return;
     if (parentOf(place) == kRoot) {
-        if (mark(kRoot) == "1")
+        if (mark(kRoot) == kChecked)
             setMark(place, kChecked);
         return;
     }
     for (QString ancestor = parentOf(place); ancestor != kRoot; ancestor = parentOf(ancestor)) {
-        if (mark(ancestor) == "1" || mSet.contains(ancestor)) {
+        if (mark(ancestor) == kChecked || mSet.contains(ancestor)) {
             if (mSet.contains(place) || hasParentFileInBackupSet(place)) {
                 setMark(place, kChecked);
                 return;
             }
-        } else if (mark(ancestor) == "-1" && mark(place) == "0" && !hasParentFileInBackupSet(place)) {
+        } else if (mark(ancestor) == kMixed && mark(place) == kUnchecked &&
+                   !hasParentFileInBackupSet(place)) {
             updateChildNodesOfUncheckedFiles(place);
             return;
         }
@@ -103,7 +98,7 @@ int BackupSetModel::childState(const QString& path, int parentState, bool clicke
     const auto mark = mCheckList.constFind(path);
     if (mark != mCheckList.cend()) {
         *fromList = true;
-        return stateOfMark(*mark);
+        return *mark;
     }
     // The set is what runs back up: a path it covers shows ticked even where the list is silent.
     if (mSet.contains(path) || hasParentFileInBackupSet(path))

@@ -55,7 +55,7 @@ std::shared_ptr<SimpleTreeNode> SimpleTreeNode::treeFromPath(const QString& loca
     const QStringList names =
         QDir(localPath).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     QList<TreeNode::Ptr> children;
-    for (const QString& name : sortedUsingFunction(names, sortLocalFilesAndFolder, localPath)) {
+    for (const QString& name : sortedLocalNames(names, localPath)) {
         const QString fullPath = localChildPath(localPath, name);
         if (rules.leavesOut(localPath, name, fullPath))
             continue;

@@ -80,6 +80,26 @@ int sortLocalFilesAndFolder(const QString& first, const QString& second, const Q
                         Qt::CaseInsensitive);
 }
 
+QStringList sortedLocalNames(const QStringList& names, const QString& parentPath) {
+    struct Key {
+        bool notFolder;
+        QString name;
+    };
+    std::vector<Key> keys;
+    keys.reserve(size_t(names.size()));
+    for (const QString& name : names)
+        keys.push_back({!TSUtility::isMacDirectory(parentPath + "/" + name), name});
+    std::stable_sort(keys.begin(), keys.end(), [](const Key& first, const Key& second) {
+        return foldersFirst(first.notFolder, second.notFolder, first.name, second.name, Qt::CaseInsensitive) <
+               0;
+    });
+    QStringList sorted;
+    sorted.reserve(names.size());
+    for (const Key& key : keys)
+        sorted.append(key.name);
+    return sorted;
+}
+
 int sortSnapshotObjects(const QVariantMap& first, const QVariantMap& second, const QString&) {
     return sign(nameOf(first).compare(nameOf(second)));
 }

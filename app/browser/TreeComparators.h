@@ -21,6 +21,9 @@ int sortSearchedFiles(const QVariantMap& first, const QVariantMap& second, const
 // Local names in a folder: what exists and is no folder sorts after the rest, then the names
 // case-insensitively.
 int sortLocalFilesAndFolder(const QString& first, const QString& second, const QString& parentPath);
+// Local names in sortLocalFilesAndFolder's order, asking the file system once per name instead of
+// once per comparison.
+QStringList sortedLocalNames(const QStringList& names, const QString& parentPath);
 // The names ("filePath") case-sensitively.
 int sortSnapshotObjects(const QVariantMap& first, const QVariantMap& second, const QString& unused = {});
 // The full paths (parent + "/" + name) case-sensitively.

@@ -100,3 +100,21 @@ QString LocalFilesList::imageNameFor(const QString& path, const Places& places) 
 bool LocalFilesList::isTimeMachineFolder(const QString& path) {
     return path.endsWith(QLatin1String("Backups.backupdb"));
 }
+
+QString LocalFilesList::timeMachineNameDisplay(const QStringList& rows, int row) {
+    int found = 0;
+    for (int index = 0; index < rows.size(); ++index) {
+        const QString path = QDir::cleanPath(rows.at(index));
+        const bool timeMachine = QFileInfo(path).fileName() == QLatin1String("Backups.backupdb");
+        if (index == row) {
+            if (!timeMachine)
+                return {};
+            if (found == 0)
+                return QStringLiteral("Time Machine backup");
+            return QStringLiteral("Time Machine backup - %1")
+                .arg(QFileInfo(QFileInfo(path).path()).fileName());
+        }
+        found += timeMachine ? 1 : 0;
+    }
+    return {};
+}

@@ -30,4 +30,7 @@ public:
     // for anything else, which gets the desktop's icon of the file.
     static QString imageNameFor(const QString& path, const Places& places);
     static bool isTimeMachineFolder(const QString& path);
+    // The readable name of the row's Time Machine folder among the rows: the first one is "Time
+    // Machine backup", a later one names the volume that holds it; empty for any other row.
+    static QString timeMachineNameDisplay(const QStringList& rows, int row);
 };

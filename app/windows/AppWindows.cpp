@@ -9,6 +9,7 @@
 #include "BandwidthTestWindow.h"
 #include "FolderNameWindow.h"
 #include "KeyWindows.h"
+#include "LocalOutlineModel.h"
 #include "LoginWindow.h"
 #include "MainWindow.h"
 #include "MultipleMacWindow.h"
@@ -59,6 +60,9 @@ MainWindow* AppWindows::mainWindow() {
             mMain->showTables(mTables->backupSetModel(), mTables->localFilesModel());
         if (mRemoteTree)
             mMain->showRemoteTree(*mRemoteTree);
+        if (mLocalTree)
+            mMain->showLocalTree(*mLocalTree);
+        connect(mMain.get(), &MainWindow::localPlaceSelected, this, &AppWindows::localPlaceSelected);
         connect(mMain.get(), &MainWindow::actionTriggered, this, &AppWindows::actionTriggered);
         connect(mMain.get(), &MainWindow::closeRequested, this, &AppWindows::closeRequested);
         connect(mMain.get(), &MainWindow::shareRequested, this, &AppWindows::shareRequested);
@@ -412,6 +416,12 @@ void AppWindows::showRemoteTree(RemoteTreeModel& model) {
     mRemoteTree = &model;
     if (mMain)
         mMain->showRemoteTree(model);
+}
+
+void AppWindows::showLocalTree(LocalOutlineModel& model) {
+    mLocalTree = &model;
+    if (mMain)
+        mMain->showLocalTree(model);
 }
 
 void AppWindows::showBackupSetTables(BackupSetTables& tables) {

@@ -71,6 +71,7 @@ public:
     void showTimeMachineNotice(const QString& icon, bool isNorvaneApplication) override;
     void showBackupSetTables(BackupSetTables& tables) override;
     void showRemoteTree(RemoteTreeModel& model) override;
+    void showLocalTree(LocalOutlineModel& model) override;
     void showScheduleSheet(NorvaneSchedulerController& controller) override;
     void showInfoWindow(const BackupSetInfo& info) override;
     void closeInfoWindow() override;
@@ -100,6 +101,8 @@ signals:
     void folderNameCancelled();
     // The user closed the progress window there.
     void progressWindowClosedAt(const QRect& frame);
+    // A place of the side bar was selected: the local outline shows it.
+    void localPlaceSelected(const QString& place);
 
 private:
     void followIntoTheDock();
@@ -119,6 +122,7 @@ private:
     QPointer<FolderNameWindow> mFolderName;
     QPointer<BackupSetTables> mTables;
     QPointer<RemoteTreeModel> mRemoteTree;
+    QPointer<LocalOutlineModel> mLocalTree;
     std::unique_ptr<ApplicationLogWindows> mLogWindows;
     QPointer<ScheduleEditSheet> mScheduleSheet;
     QPointer<AttachedWindow> mInfoWindow;

@@ -11,6 +11,7 @@ class NorvaneLogoView;
 class BackupSetSizeView;
 class BackupSetTableModel;
 class LocalFilesTableModel;
+class LocalOutlineModel;
 class TSTableView;
 class QuotaView;
 class ThrottleView;
@@ -43,6 +44,8 @@ public:
     void showTables(BackupSetTableModel& backupSet, LocalFilesTableModel& localFiles);
     // The remote outline shows the controller's tree, with the windows' row pictures.
     void showRemoteTree(RemoteTreeModel& model);
+    // The local outline shows the controller's model, with the desktop's icons.
+    void showLocalTree(LocalOutlineModel& model);
     TSTableView* backupSetTable() const { return mBackupSetTable; }
     TSTableView* localFilesTable() const { return mLocalFiles; }
     void renderNextSchedule(const QString& message);
@@ -68,6 +71,8 @@ signals:
     void continuousProtectionToggled(bool on);
     void throttleToggled(bool on);
     void throttleValueChosen(int value);
+    // A place of the side bar was selected.
+    void localPlaceSelected(const QString& place);
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -83,6 +88,7 @@ private:
     QWidget* buildPanes();
     QWidget* buildLocalRemoteView();
     QString selectedLocalFilesPath() const;
+    void placeSelectionChanged();
     void setRemoteColumns(const QStringList& identifiers, const QString& rootTitle);
     void applyRemoteColumns();
 
@@ -92,7 +98,7 @@ private:
     TSSplitView* mSubSplit = nullptr;
     TSTableView* mLocalFiles = nullptr;
     TSTableView* mBackupSetTable = nullptr;
-    QTreeWidget* mLocalOutline = nullptr;
+    TSOutlineView* mLocalOutline = nullptr;
     TSOutlineView* mRemoteOutline = nullptr;
     QPointer<RemoteTreeModel> mRemoteTree;
     // The remote columns the account has, and their titles.

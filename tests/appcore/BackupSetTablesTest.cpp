@@ -183,8 +183,18 @@ TEST(LocalFilesTable, TheUsersFoldersGetTheirPicturesByWhatTheyAreNotByTheirName
     EXPECT_EQ(name(5, Qt::DisplayRole), "Dokumente");
     EXPECT_EQ(name(5, Qt::ToolTipRole), home + "/Dokumente");
     EXPECT_EQ(name(0, Qt::DisplayRole), "/");
-    EXPECT_EQ(name(8, Qt::DisplayRole), "Backups.backupdb");
+    EXPECT_EQ(name(8, Qt::DisplayRole), "Time Machine backup");
     EXPECT_FALSE(name(8, Qt::ToolTipRole).isValid());
+}
+
+// The Time Machine folders of two volumes: the first is named alone, the later one by its volume.
+TEST(LocalFilesTable, TimeMachineFoldersGetReadableNames) {
+    const QStringList rows{"/", "/media/usb", "/media/usb/Backups.backupdb", "/home/a",
+                           "/media/tm/Backups.backupdb/"};
+    const QStringList expected{"", "", "Time Machine backup", "", "Time Machine backup - tm"};
+    for (int row = 0; row < rows.size(); ++row)
+        EXPECT_EQ(LocalFilesList::timeMachineNameDisplay(rows, row), expected.at(row)) << row;
+    EXPECT_EQ(LocalFilesList::timeMachineNameDisplay(rows, 9), "");
 }
 
 // A mount table of the fixture's, changed and read again as the kernel's mark would have it read.
