@@ -13,15 +13,6 @@ namespace {
 
 const QString kRoot = QStringLiteral("/");
 
-QString parentOf(const QString& path) {
-    const qsizetype slash = path.lastIndexOf('/');
-    return slash <= 0 ? kRoot : path.left(slash);
-}
-
-QString joined(const QString& folder, const QString& name) {
-    return folder == kRoot ? folder + name : folder + "/" + name;
-}
-
 // A path another program wrote that the set cannot hold: not absolute, or one a list file of a
 // run would split or cut.
 bool isUsablePath(const QString& path) {
@@ -33,6 +24,15 @@ QString stateText(int state) {
 }
 
 } // namespace
+
+QString BackupSetModel::parentOf(const QString& path) {
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash <= 0 ? kRoot : path.left(slash);
+}
+
+QString BackupSetModel::joined(const QString& folder, const QString& name) {
+    return folder == kRoot ? folder + name : folder + "/" + name;
+}
 
 BackupSetModel::BackupSetModel(const LocalTreeRules& rules, const QStringList& volumeRoots)
     : mRules(rules), mVolumeRoots(volumeRoots) {}

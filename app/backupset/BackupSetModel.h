@@ -79,6 +79,8 @@ private:
     // The path's state in the check list; kUnknown when the list has none.
     static constexpr int kUnknown = 2;
     int mark(const QString& path) const { return mCheckList.value(path, kUnknown); }
+    static QString parentOf(const QString& path);
+    static QString joined(const QString& folder, const QString& name);
     void setMark(const QString& path, int state);
     void setState(TreeNode* node, int state);
     int nodeState(TreeNode* node) const;

@@ -9,11 +9,6 @@ namespace {
 const QString kRoot = QStringLiteral("/");
 const QString kTimeMachineFolder = QStringLiteral("Backups.backupdb");
 
-QString parentOf(const QString& path) {
-    const qsizetype slash = path.lastIndexOf('/');
-    return slash <= 0 ? kRoot : path.left(slash);
-}
-
 } // namespace
 
 int BackupSetModel::nodeState(TreeNode* node) const {
@@ -257,7 +252,7 @@ void BackupSetModel::deleteRow(const QString& path, const QStringList& places) {
     if (mSet.isEmpty() || !places.contains(path))
         return;
     for (const QString& name : entriesOf(path)) {
-        const QString child = path == kRoot ? path + name : path + "/" + name;
+        const QString child = joined(path, name);
         uncheckRow(child);
         updateChildNodesOfUncheckedFiles(child);
     }

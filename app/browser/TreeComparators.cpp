@@ -80,24 +80,11 @@ int sortLocalFilesAndFolder(const QString& first, const QString& second, const Q
                         Qt::CaseInsensitive);
 }
 
-QStringList sortedLocalNames(const QStringList& names, const QString& parentPath) {
-    struct Key {
-        bool notFolder;
-        QString name;
-    };
-    std::vector<Key> keys;
-    keys.reserve(size_t(names.size()));
-    for (const QString& name : names)
-        keys.push_back({!TSUtility::isMacDirectory(parentPath + "/" + name), name});
-    std::stable_sort(keys.begin(), keys.end(), [](const Key& first, const Key& second) {
-        return foldersFirst(first.notFolder, second.notFolder, first.name, second.name, Qt::CaseInsensitive) <
-               0;
+QList<LocalEntry> sortedLocalEntries(QList<LocalEntry> entries) {
+    std::stable_sort(entries.begin(), entries.end(), [](const LocalEntry& first, const LocalEntry& second) {
+        return foldersFirst(first.folder, second.folder, first.name, second.name, Qt::CaseInsensitive) < 0;
     });
-    QStringList sorted;
-    sorted.reserve(names.size());
-    for (const Key& key : keys)
-        sorted.append(key.name);
-    return sorted;
+    return entries;
 }
 
 int sortSnapshotObjects(const QVariantMap& first, const QVariantMap& second, const QString&) {
