@@ -73,6 +73,17 @@ void NorvaneforMacController::refreshLocalFiles() {
         outline.showPlace(outline.place());
 }
 
+void NorvaneforMacController::resetBackupSet() {
+    trace(QStringLiteral("resetBackupSet"));
+    if (TSUtility::showHiddenFiles())
+        return;
+    localOutline();
+    reloadTree(*mTreeSet, *mBackupSet);
+    mTreeSet->resetBackupSet();
+    if (mTreeSet->isModified())
+        localTreeEdited();
+}
+
 void NorvaneforMacController::localTreeEdited() {
     mBackupSet->setSelectedFilePaths(mTreeSet->selectedFilePaths());
     mBackupSet->setLocalNodeCheckList(mTreeSet->checkList());

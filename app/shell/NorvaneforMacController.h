@@ -293,6 +293,8 @@ public:
     // The local outline of the main window and the place it shows, made on first use.
     LocalOutlineModel& localOutline();
     void selectLocalPlace(const QString& place);
+    // Hidden files are no longer shown: the set's hidden entries go and the set is saved.
+    void resetBackupSet();
     BackupSetSizes& backupSetSizes() { return *mSizes; }
     // The local files and backup-set tables of the main window.
     BackupSetTables& backupSetTables() { return *mTables; }

@@ -39,5 +39,5 @@ void NorvaneforMacController::shownHiddenFilesChanged(bool snapshotsChanged) {
     if (!snapshotsChanged)
         trace(QStringLiteral("refreshRemoteServer"));
     refreshLocalFiles();
-    trace(QStringLiteral("resetBackupSet"));
+    resetBackupSet();
 }

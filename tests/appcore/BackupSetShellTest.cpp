@@ -133,6 +133,23 @@ TEST_F(BackupSetShell, TheLocalOutlineShowsAChangedSetAndSavesItsOwnTicks) {
               (QStringList{home("Desktop"), home("Documents")}));
 }
 
+// With hidden files no longer shown, the set keeps none of them, in memory and in its file.
+TEST_F(BackupSetShell, TurningHiddenFilesOffTakesTheHiddenEntriesOutOfTheSavedSet) {
+    makeUserDirs();
+    QDir().mkpath(home(".secrets"));
+    fillSession("alice", false);
+    ASSERT_TRUE(controller().onLoginSuccess());
+    controller().awakeFromNib();
+    const BackupSetPaths paths = controller().backupSetPaths();
+    ASSERT_TRUE(BackupSetFile(paths.referenceFile).write({home(".secrets"), home("Desktop")}));
+    ASSERT_TRUE(monitorCenter->postNotificationName(TSLocalizedString("WMNotificationName")));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return controller().backupSet().selectedFilePaths().contains(home(".secrets")); }, 10000));
+    controller().resetBackupSet();
+    EXPECT_EQ(controller().backupSet().selectedFilePaths(), QStringList{home("Desktop")});
+    EXPECT_EQ(BackupSetFile(paths.referenceFile).read(), QStringList{home("Desktop")});
+}
+
 // The main window's pause button holds an Orka account's transfers and gives them back.
 TEST_F(BackupSetShell, ThePauseButtonHoldsAndResumesTheAccountsTransfers) {
     fillSession("alice", true);
