@@ -210,6 +210,11 @@ void BackupSet::setCheckState(const QString& path, const QString& state) {
     mBackupSetModified = true;
 }
 
+void BackupSet::setLocalNodeCheckList(const QVariantMap& states) {
+    mLocalNodeCheckList = states;
+    mBackupSetModified = true;
+}
+
 void BackupSet::setSize(const QString& path, quint64 bytes) {
     mBackupsetTableDict.insert(path, bytes);
 }

@@ -65,6 +65,8 @@ public:
     // Edits of the set and its tick states (the tree's), each marking the set changed.
     void setSelectedFilePaths(const QStringList& paths);
     void setCheckState(const QString& path, const QString& state);
+    // The tick states of the whole tree after an edit of the local outline.
+    void setLocalNodeCheckList(const QVariantMap& states);
     void setSize(const QString& path, quint64 bytes);
     // A measured size: kept only while the path is selected, so a late one for a removed path
     // changes nothing.

@@ -9,6 +9,8 @@
 #include "tessaryExtension.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
 
 namespace {
 
@@ -22,9 +24,9 @@ QString localChildPath(const QString& folder, const QString& name) {
     return folder == QLatin1String("/") ? folder + name : folder + "/" + name;
 }
 
-TreeNode::Ptr localChild(const QString& name, const QString& fullPath) {
+TreeNode::Ptr localChild(const QString& name, const QString& fullPath, bool folder) {
     std::shared_ptr<SimpleNodeData> data;
-    if (!TSUtility::isDirectory(fullPath)) {
+    if (!folder) {
         if (!tessaryExtension::fileVisible(name))
             return nullptr;
         data = SimpleNodeData::leafDataWithName(name);
@@ -52,14 +54,20 @@ std::shared_ptr<SimpleTreeNode> SimpleTreeNode::treeFromPath(const QString& loca
         return std::make_shared<SimpleTreeNode>(SimpleNodeData::leafDataWithName(localPath));
     auto root = std::make_shared<SimpleTreeNode>(SimpleNodeData::groupDataWithName(localPath));
     root->setNodePath(localPath);
-    const QStringList names =
-        QDir(localPath).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    // The listing tells each entry's kind; a link is followed to what it names.
+    QList<LocalEntry> entries;
+    QDirIterator listing(localPath, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    while (listing.hasNext()) {
+        listing.next();
+        const QFileInfo entry = listing.fileInfo();
+        entries.append({entry.fileName(), entry.isDir()});
+    }
     QList<TreeNode::Ptr> children;
-    for (const QString& name : sortedUsingFunction(names, sortLocalFilesAndFolder, localPath)) {
-        const QString fullPath = localChildPath(localPath, name);
-        if (rules.leavesOut(localPath, name, fullPath))
+    for (const LocalEntry& entry : sortedLocalEntries(entries)) {
+        const QString fullPath = localChildPath(localPath, entry.name);
+        if (rules.leavesOut(localPath, entry.name, fullPath))
             continue;
-        if (TreeNode::Ptr child = localChild(name, fullPath))
+        if (TreeNode::Ptr child = localChild(entry.name, fullPath, entry.folder))
             children.append(child);
     }
     root->insertChildren(children, 0);

@@ -80,6 +80,13 @@ int sortLocalFilesAndFolder(const QString& first, const QString& second, const Q
                         Qt::CaseInsensitive);
 }
 
+QList<LocalEntry> sortedLocalEntries(QList<LocalEntry> entries) {
+    std::stable_sort(entries.begin(), entries.end(), [](const LocalEntry& first, const LocalEntry& second) {
+        return foldersFirst(first.folder, second.folder, first.name, second.name, Qt::CaseInsensitive) < 0;
+    });
+    return entries;
+}
+
 int sortSnapshotObjects(const QVariantMap& first, const QVariantMap& second, const QString&) {
     return sign(nameOf(first).compare(nameOf(second)));
 }

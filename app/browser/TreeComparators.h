@@ -21,6 +21,14 @@ int sortSearchedFiles(const QVariantMap& first, const QVariantMap& second, const
 // Local names in a folder: what exists and is no folder sorts after the rest, then the names
 // case-insensitively.
 int sortLocalFilesAndFolder(const QString& first, const QString& second, const QString& parentPath);
+// A local name with its kind, as the folder's listing gave it.
+struct LocalEntry {
+    QString name;
+    bool folder = false;
+};
+// Local entries in sortLocalFilesAndFolder's order, by the kinds the listing gave, so that the
+// file system is not asked again for each comparison.
+QList<LocalEntry> sortedLocalEntries(QList<LocalEntry> entries);
 // The names ("filePath") case-sensitively.
 int sortSnapshotObjects(const QVariantMap& first, const QVariantMap& second, const QString& unused = {});
 // The full paths (parent + "/" + name) case-sensitively.

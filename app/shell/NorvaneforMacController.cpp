@@ -1,6 +1,7 @@
 #include "NorvaneforMacController.h"
 
 #include "BackupSet.h"
+#include "BackupSetModel.h"
 #include "BackupSetSizes.h"
 #include "BackupSetTables.h"
 #include "BandwidthThrottle.h"
@@ -8,6 +9,7 @@
 #include "DistributedNotificationCenter.h"
 #include "IdleSource.h"
 #include "InteractiveRunHost.h"
+#include "LocalOutlineModel.h"
 #include "LoginController.h"
 #include "PreferenceController.h"
 #include "QuotaRecalculation.h"

@@ -37,6 +37,7 @@
 #include <optional>
 
 class BackupSet;
+class BackupSetModel;
 class BackupSetSizes;
 class BackupSetTables;
 class BandwidthThrottle;
@@ -47,6 +48,7 @@ class DistributedNotificationCenter;
 class EngineJournalWriter;
 class EngineKind;
 class InteractiveRunHost;
+class LocalOutlineModel;
 class LoginController;
 class MultipleMacChoice;
 class PreferenceController;
@@ -310,6 +312,14 @@ public:
     void pauseResume();
     // The total of the set's sizes so far against the quota, into the main window.
     void calculateTotalBackupSize();
+    // The folder sizes the daemon's background calculation stored in the size list, into the
+    // backup-set table.
+    void pollBackupSetChange();
+    // The local outline of the main window and the place it shows, made on first use.
+    LocalOutlineModel& localOutline();
+    void selectLocalPlace(const QString& place);
+    // Hidden files are no longer shown: the set's hidden entries go and the set is saved.
+    void resetBackupSet();
     BackupSetSizes& backupSetSizes() { return *mSizes; }
     // The local files and backup-set tables of the main window.
     BackupSetTables& backupSetTables() { return *mTables; }
@@ -569,12 +579,17 @@ private:
     SheetEndDispatcher mSheets;
     QTimer mNextScheduleTimer;
     QTimer mQuotaTimer;
+    // A tick in the local outline: the set takes the tree's lists and is saved.
+    void localTreeEdited();
     std::unique_ptr<BackupSet> mBackupSet;
     std::unique_ptr<BandwidthThrottle> mThrottle;
     std::unique_ptr<BackupSetSizes> mSizes;
     std::unique_ptr<BackupSetTables> mTables;
     // The account's folders and files as the remote outline shows them; listings fill it.
     std::unique_ptr<RemoteTreeModel> mRemoteTree;
+    // The local tree's set and rules, and the outline that shows them.
+    std::unique_ptr<BackupSetModel> mTreeSet;
+    std::unique_ptr<LocalOutlineModel> mOutline;
     ApplicationSchedules mSchedules;
     NorvaneSchedulerController mScheduler{NorvaneSchedulerController::Variant::Application};
     SystemIdleTimer* mIdleTimer = nullptr;

@@ -2,6 +2,7 @@
 
 #include "ApplicationPreferences.h"
 #include "BackupSet.h"
+#include "BackupSetSizeList.h"
 #include "BackupSetSizes.h"
 #include "BackupSetTables.h"
 #include "BandwidthThrottle.h"
@@ -49,6 +50,7 @@ void NorvaneforMacController::updateBackupSetFromWeb() {
     if (!mFlags.userLoggedIn)
         return;
     mBackupSet->updateBackupSetFromWeb();
+    refreshLocalFiles();
 }
 
 void NorvaneforMacController::initializeListing() {
@@ -144,9 +146,16 @@ void NorvaneforMacController::reloadBackupSetTable() {
     renderMainWindow();
 }
 
-// The workers measure a copy of the selection and of the rules; the sizes come back here.
+// The workers measure a copy of the selection and of the rules; the sizes come back here. The
+// size list asks the daemon for the folders' sizes; its attempts follow each other at once, since
+// the window's thread never waits.
 void NorvaneforMacController::saveBackupSetForSizeCalculation() {
     mSizes->measure(mBackupSet->selectedFilePaths(), mBackupSet->exclusions());
+    const BackupSetSizeList list(mBackupSet->paths().sizeFile,
+                                 writablePathForApplicationFile(kBackupsetSizeFlagPath));
+    const QString account = isNorvaneApplication() ? mSession.gNorvaneUserName : mSession.guserName;
+    if (!list.writeForSet(mBackupSet->selectedFilePaths(), false, account, [] {}).written)
+        trace(QStringLiteral("The backup-set size list could not be written: ") + list.listPath());
     calculateTotalBackupSize();
 }
 

@@ -86,10 +86,6 @@ void NorvaneforMacController::moveEncDetailsForUser(const QString& storageUser) 
     orkaKeyFiles().moveEncDetailsForUser(storageUser);
 }
 
-void NorvaneforMacController::refreshLocalFiles() {
-    trace(QStringLiteral("refreshLocalFiles"));
-}
-
 void NorvaneforMacController::fetchPreferenceValuesFromFile() {
     PreferenceController::fetchPreferenceValuesFromFile(
         PreferenceAccount::configured(mSession.gNorvaneUserName, mSession.mIsOrkaUser, false));

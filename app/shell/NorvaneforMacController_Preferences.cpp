@@ -40,5 +40,5 @@ void NorvaneforMacController::shownHiddenFilesChanged(bool snapshotsChanged) {
     if (!snapshotsChanged)
         refreshRemoteServer();
     refreshLocalFiles();
-    trace(QStringLiteral("resetBackupSet"));
+    resetBackupSet();
 }

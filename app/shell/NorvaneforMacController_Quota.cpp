@@ -84,6 +84,7 @@ void NorvaneforMacController::reloadQuotaDetails() {
     const QVariantMap details = getQuotaDetails();
     updateQuotaUIWithInfo(QuotaDisplay::from(details.value(QuotaFile::kTotalQuotaSize).toDouble(),
                                              details.value(QuotaFile::kUsedQuotaSize).toDouble()));
+    pollBackupSetChange();
 }
 
 // The login calls this on its way to the main window: a recalculation is started once that way

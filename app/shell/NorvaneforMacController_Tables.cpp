@@ -8,6 +8,7 @@ void NorvaneforMacController::setWindows(ShellWindows* windows) {
     if (mWindows) {
         mWindows->showBackupSetTables(*mTables);
         mWindows->showRemoteTree(*mRemoteTree);
+        mWindows->showLocalTree(localOutline());
     }
 }
 

@@ -18,6 +18,7 @@
 
 struct BackupSetInfo;
 class BackupSetTables;
+class LocalOutlineModel;
 class RemoteTreeModel;
 class NorvaneSchedulerController;
 class PreferenceController;
@@ -73,6 +74,8 @@ public:
     virtual void showBackupSetTables(BackupSetTables&) {}
     // The main window's remote outline shows this model.
     virtual void showRemoteTree(RemoteTreeModel&) {}
+    // The local outline's model, shown beside the remote tree.
+    virtual void showLocalTree(LocalOutlineModel&) {}
     // The main window's schedule strip alone, as it is refreshed every few seconds.
     virtual void renderNextSchedule(const QString&) {}
     // The session-log window over the folder's logs, read again and brought to the front.

@@ -2,6 +2,7 @@
 
 #include "MountWatcher.h"
 #include "TSLogger.h"
+#include "TSUtility.h"
 
 BackupSetTables::BackupSetTables(const BackupSet& set, QObject* parent)
     : QObject(parent), mBackupSet(set), mLocalFiles() {}
@@ -21,7 +22,7 @@ void BackupSetTables::watchMounts(const QString& mountTable) {
 
 void BackupSetTables::listHomeDirectory() {
     const LocalFilesList::Places places = mPlaces();
-    mLocalFiles.setFiles(LocalFilesList::listHomeDirectory(places), places);
+    mLocalFiles.setFiles(LocalFilesList::listHomeDirectory(places, TSUtility::showHiddenFiles()), places);
 }
 
 void BackupSetTables::changeTableViewAfterMountUnmount() {

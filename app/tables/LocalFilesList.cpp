@@ -1,6 +1,7 @@
 #include "LocalFilesList.h"
 
 #include "HostPaths.h"
+#include "TSLocalizedString.h"
 #include "TSUtility.h"
 
 #include <QDir>
@@ -8,10 +9,10 @@
 
 namespace {
 
-// The places in the order the table lists them after the desktop and the home.
-const QStringList kLaterKinds = {QStringLiteral("DOCUMENTS"), QStringLiteral("DOWNLOAD"),
-                                 QStringLiteral("MUSIC"), QStringLiteral("PICTURES"),
-                                 QStringLiteral("VIDEOS")};
+// The places in the order the table lists them after the desktop, the home and the applications.
+const QStringList kLaterKinds = {QStringLiteral("DOCUMENTS"), QStringLiteral("VIDEOS"),
+                                 QStringLiteral("MUSIC"), QStringLiteral("PICTURES")};
+const QString kApplicationsKey = QStringLiteral("ApplicationsPlacePath");
 
 QString imageOfKind(const QString& kind) {
     if (kind == QLatin1String("DESKTOP"))
@@ -39,21 +40,43 @@ void appendExisting(QStringList& list, const QString& folder) {
         list.append(folder);
 }
 
+QString configuredApplications() {
+    const QString value = TSLocalizedString(kApplicationsKey);
+    return value == kApplicationsKey ? QString() : HostPaths::expand(value);
+}
+
+// A volume whose only entry is its Time Machine folder; hidden entries count only when shown.
+bool holdsOnlyTimeMachineFolder(const QString& volume, const QStringList& timeMachineFolders,
+                                bool showHidden) {
+    if (!timeMachineFolders.contains(volume + "/Backups.backupdb"))
+        return false;
+    QDir::Filters filter = QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot;
+    if (showHidden)
+        filter |= QDir::Hidden;
+    return QDir(volume).entryList(filter).size() == 1;
+}
+
 } // namespace
 
 LocalFilesList::Places LocalFilesList::ofThisMachine() {
     Places places;
     places.volumes = TSUtility::listMountedVolumesPaths();
     places.home = HostPaths::homeFolder();
+    places.applications = configuredApplications();
     places.userDirs = DefaultBackupSet::userDirsOfRunningUser();
     places.timeMachineFolders = TSUtility::timeMachineFolders();
     return places;
 }
 
-QStringList LocalFilesList::listHomeDirectory(const Places& places) {
-    QStringList list = places.volumes;
+QStringList LocalFilesList::listHomeDirectory(const Places& places, bool showHidden) {
+    QStringList list;
+    for (const QString& volume : places.volumes) {
+        if (!holdsOnlyTimeMachineFolder(volume, places.timeMachineFolders, showHidden))
+            list.append(volume);
+    }
     appendExisting(list, folderOfKind(places, QStringLiteral("DESKTOP")));
     appendExisting(list, places.home);
+    appendExisting(list, places.applications);
     for (const QString& kind : kLaterKinds)
         appendExisting(list, folderOfKind(places, kind));
     for (const QString& folder : places.timeMachineFolders)
@@ -76,4 +99,22 @@ QString LocalFilesList::imageNameFor(const QString& path, const Places& places) 
 
 bool LocalFilesList::isTimeMachineFolder(const QString& path) {
     return path.endsWith(QLatin1String("Backups.backupdb"));
+}
+
+QString LocalFilesList::timeMachineNameDisplay(const QStringList& rows, int row) {
+    int found = 0;
+    for (int index = 0; index < rows.size(); ++index) {
+        const QString path = QDir::cleanPath(rows.at(index));
+        const bool timeMachine = QFileInfo(path).fileName() == QLatin1String("Backups.backupdb");
+        if (index == row) {
+            if (!timeMachine)
+                return {};
+            if (found == 0)
+                return QStringLiteral("Time Machine backup");
+            return QStringLiteral("Time Machine backup - %1")
+                .arg(QFileInfo(QFileInfo(path).path()).fileName());
+        }
+        found += timeMachine ? 1 : 0;
+    }
+    return {};
 }

@@ -26,7 +26,10 @@ LocalFilesTableModel::Row LocalFilesTableModel::rowFor(const QString& path,
                                                        const LocalFilesList::Places& places) {
     Row row;
     row.imageName = LocalFilesList::imageNameFor(path, places);
-    row.displayName = QFileInfo(QDir::cleanPath(path)).fileName();
+    row.displayName = LocalFilesList::timeMachineNameDisplay(places.timeMachineFolders,
+                                                             int(places.timeMachineFolders.indexOf(path)));
+    if (row.displayName.isEmpty())
+        row.displayName = QFileInfo(QDir::cleanPath(path)).fileName();
     if (row.displayName.isEmpty())
         row.displayName = path;
     return row;
@@ -125,7 +128,7 @@ QVariant LocalFilesTableModel::data(const QModelIndex& index, int role) const {
     case kImageNameRole:
         return name ? QVariant() : QVariant(row.imageName);
     case Qt::ToolTipRole:
-        if (!name || row.displayName == QLatin1String("Backups.backupdb"))
+        if (!name || LocalFilesList::isTimeMachineFolder(mPaths.at(index.row())))
             return QVariant();
         return mPaths.at(index.row());
     case Qt::ForegroundRole:

@@ -9,6 +9,7 @@
 #include "BandwidthTestWindow.h"
 #include "FolderNameWindow.h"
 #include "KeyWindows.h"
+#include "LocalOutlineModel.h"
 #include "LoginWindow.h"
 #include "MainWindow.h"
 #include "MultipleMacWindow.h"
@@ -61,6 +62,9 @@ MainWindow* AppWindows::mainWindow() {
             mMain->showRemoteTree(*mRemoteTree);
         mMain->setRemoteMenuSource(mRemoteMenuSource);
         connect(mMain.get(), &MainWindow::remoteSelectionChanged, this, &AppWindows::remoteSelectionChanged);
+        if (mLocalTree)
+            mMain->showLocalTree(*mLocalTree);
+        connect(mMain.get(), &MainWindow::localPlaceSelected, this, &AppWindows::localPlaceSelected);
         connect(mMain.get(), &MainWindow::actionTriggered, this, &AppWindows::actionTriggered);
         connect(mMain.get(), &MainWindow::closeRequested, this, &AppWindows::closeRequested);
         connect(mMain.get(), &MainWindow::shareRequested, this, &AppWindows::shareRequested);
@@ -420,6 +424,12 @@ void AppWindows::setRemoteMenuSource(RemoteOutlineMenu::Source source) {
     mRemoteMenuSource = std::move(source);
     if (mMain)
         mMain->setRemoteMenuSource(mRemoteMenuSource);
+}
+
+void AppWindows::showLocalTree(LocalOutlineModel& model) {
+    mLocalTree = &model;
+    if (mMain)
+        mMain->showLocalTree(model);
 }
 
 void AppWindows::showBackupSetTables(BackupSetTables& tables) {

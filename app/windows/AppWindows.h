@@ -74,6 +74,7 @@ public:
     void showRemoteTree(RemoteTreeModel& model) override;
     // Where the remote outline's context menu comes from.
     void setRemoteMenuSource(RemoteOutlineMenu::Source source);
+    void showLocalTree(LocalOutlineModel& model) override;
     void showScheduleSheet(NorvaneSchedulerController& controller) override;
     void showInfoWindow(const BackupSetInfo& info) override;
     void closeInfoWindow() override;
@@ -104,6 +105,8 @@ signals:
     void folderNameCancelled();
     // The user closed the progress window there.
     void progressWindowClosedAt(const QRect& frame);
+    // A place of the side bar was selected: the local outline shows it.
+    void localPlaceSelected(const QString& place);
 
 private:
     void followIntoTheDock();
@@ -124,6 +127,7 @@ private:
     QPointer<BackupSetTables> mTables;
     QPointer<RemoteTreeModel> mRemoteTree;
     RemoteOutlineMenu::Source mRemoteMenuSource;
+    QPointer<LocalOutlineModel> mLocalTree;
     std::unique_ptr<ApplicationLogWindows> mLogWindows;
     QPointer<ScheduleEditSheet> mScheduleSheet;
     QPointer<AttachedWindow> mInfoWindow;

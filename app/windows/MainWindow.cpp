@@ -7,6 +7,7 @@
 #include "ItemViewDragSource.h"
 #include "ItemViewDropTarget.h"
 #include "LocalFilesTableModel.h"
+#include "LocalOutlineModel.h"
 #include "NorvaneLogoView.h"
 #include "QuotaView.h"
 #include "RemoteOutlineShot.h"
@@ -26,6 +27,8 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QEvent>
+#include <QFileIconProvider>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -37,7 +40,6 @@
 #include <QPushButton>
 #include <QToolBar>
 #include <QToolButton>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -178,9 +180,9 @@ QWidget* MainWindow::buildPanes() {
 
 QWidget* MainWindow::buildLocalRemoteView() {
     auto* split = new TSSplitView(Qt::Horizontal);
-    mLocalOutline = new QTreeWidget(split);
+    mLocalOutline = new TSOutlineView(split);
     mLocalOutline->setObjectName(QStringLiteral("LocalOutline"));
-    mLocalOutline->setHeaderLabels({kExpanderTitle, QStringLiteral("My Computer"), QStringLiteral("Size")});
+    mLocalOutline->setUniformRowHeights(true);
     mRemoteOutline = new TSOutlineView(split);
     mRemoteOutline->setObjectName(QStringLiteral("RemoteOutline"));
     mRemoteMenu = new RemoteOutlineMenu(mRemoteOutline);
@@ -279,6 +281,22 @@ QString MainWindow::selectedLocalFilesPath() const {
 void MainWindow::showTables(BackupSetTableModel& backupSet, LocalFilesTableModel& localFiles) {
     BackupSetTableViews::showBackupSet(*mBackupSetTable, backupSet);
     BackupSetTableViews::showLocalFiles(*mLocalFiles, localFiles);
+    connect(mLocalFiles->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &MainWindow::placeSelectionChanged, Qt::UniqueConnection);
+}
+
+void MainWindow::placeSelectionChanged() {
+    const QString place = selectedLocalFilesPath();
+    if (!place.isEmpty())
+        emit localPlaceSelected(place);
+}
+
+void MainWindow::showLocalTree(LocalOutlineModel& model) {
+    auto icons = std::make_shared<QFileIconProvider>();
+    model.setIconSource([icons](const QString& path) { return icons->icon(QFileInfo(path)); });
+    mLocalOutline->setModel(&model);
+    mLocalOutline->header()->setSectionResizeMode(LocalOutlineModel::kNameColumn, QHeaderView::Stretch);
+    mLocalOutline->header()->setStretchLastSection(false);
 }
 
 void MainWindow::render(const MainWindowState& state) {

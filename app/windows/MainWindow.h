@@ -12,6 +12,7 @@ class NorvaneLogoView;
 class BackupSetSizeView;
 class BackupSetTableModel;
 class LocalFilesTableModel;
+class LocalOutlineModel;
 class TSTableView;
 class QuotaView;
 class ThrottleView;
@@ -48,6 +49,8 @@ public:
     void showRemoteTree(RemoteTreeModel& model);
     // Where the remote outline's context menu comes from.
     void setRemoteMenuSource(RemoteOutlineMenu::Source source);
+    // The local outline shows the controller's model, with the desktop's icons.
+    void showLocalTree(LocalOutlineModel& model);
     TSTableView* backupSetTable() const { return mBackupSetTable; }
     TSTableView* localFilesTable() const { return mLocalFiles; }
     void renderNextSchedule(const QString& message);
@@ -75,6 +78,8 @@ signals:
     void continuousProtectionToggled(bool on);
     void throttleToggled(bool on);
     void throttleValueChosen(int value);
+    // A place of the side bar was selected.
+    void localPlaceSelected(const QString& place);
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -90,6 +95,7 @@ private:
     QWidget* buildPanes();
     QWidget* buildLocalRemoteView();
     QString selectedLocalFilesPath() const;
+    void placeSelectionChanged();
     void setRemoteColumns(const QStringList& identifiers, const QString& rootTitle);
     void applyRemoteColumns();
     void renderRemoteBusySheet(const QString& title);
@@ -100,7 +106,7 @@ private:
     TSSplitView* mSubSplit = nullptr;
     TSTableView* mLocalFiles = nullptr;
     TSTableView* mBackupSetTable = nullptr;
-    QTreeWidget* mLocalOutline = nullptr;
+    TSOutlineView* mLocalOutline = nullptr;
     TSOutlineView* mRemoteOutline = nullptr;
     QPointer<RemoteTreeModel> mRemoteTree;
     RemoteOutlineMenu* mRemoteMenu = nullptr;

@@ -1,5 +1,6 @@
 #include "NVSizeCalculator.h"
 
+#include "BackupSetSizeList.h"
 #include "ChildLifetime.h"
 #include "TSBackupProgressLogger.h"
 #include "TSLocalizedString.h"
@@ -104,7 +105,7 @@ void NVSizeCalculator::setShouldStopSizeCalculation(bool stop) {
 }
 
 bool NVSizeCalculator::backgroundRequestWithdrawn() const {
-    const QString flag = tessaryExtension::loadStringFromFile(TSLocalizedString("BackupsetSizeFlagPath"));
+    const QString flag = tessaryExtension::loadStringFromFile(BackupSetSizeList::flagFilePath());
     return flag.isEmpty();
 }
 

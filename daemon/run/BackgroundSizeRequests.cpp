@@ -1,8 +1,8 @@
 #include "BackgroundSizeRequests.h"
 
+#include "BackupSetSizeList.h"
 #include "Clock.h"
 #include "NVSizeCalculator.h"
-#include "PropertyList.h"
 #include "TSSizeCalculationDelegate.h"
 #include "tessaryExtension.h"
 
@@ -33,7 +33,7 @@ NVSizeCalculator& BackgroundSizeRequests::backgroundSizeCalculator() {
 }
 
 void BackgroundSizeRequests::backupSetDidChange() {
-    const QString flag = tessaryExtension::loadStringFromFile(TSSizeCalculationDelegate::flagFilePath());
+    const QString flag = tessaryExtension::loadStringFromFile(BackupSetSizeList::flagFilePath());
     if (flag.isEmpty()) {
         if (mCalculator)
             stopCalculation(*mCalculator);
@@ -44,11 +44,11 @@ void BackgroundSizeRequests::backupSetDidChange() {
         return;
     }
     const QString user = flag.trimmed();
-    const QString listPath = TSSizeCalculationDelegate::sizeListPath(user);
-    const QVariantMap list = listPath.isEmpty() ? QVariantMap() : PropertyList::readDictionary(listPath);
+    const BackupSetSizeList sizes = BackupSetSizeList::forUser(user);
+    const QVariantMap list = sizes.read();
     QStringList unknown;
     for (auto entry = list.cbegin(); entry != list.cend(); ++entry) {
-        if (entry.value().toString() == QLatin1String("--"))
+        if (entry.value().toString() == BackupSetSizeList::kUnknown)
             unknown << entry.key();
     }
     if (unknown.isEmpty()) {
@@ -66,18 +66,18 @@ void BackgroundSizeRequests::backupSetDidChange() {
     if (calculator.isCalculatingSize())
         stopCalculation(calculator);
     calculator.waitUntilDone();
-    TSSizeCalculationDelegate::writeFlag(user + ".progress");
+    sizes.writeFlag(user + ".progress");
     mDelegate->setUserName(user);
     calculator.calculateSizeForFilePaths(unknown);
     mPreviousSizeCalculatedTime = Clock::now();
 }
 
 void BackgroundSizeRequests::unscheduleSizeCalculation() {
-    TSSizeCalculationDelegate::writeFlag(" ");
+    BackupSetSizeList::forUser(QString()).writeFlag(" ");
 }
 
 void BackgroundSizeRequests::reStartSizeCalacualtion() {
-    const QString flag = tessaryExtension::loadStringFromFile(TSSizeCalculationDelegate::flagFilePath());
+    const QString flag = tessaryExtension::loadStringFromFile(BackupSetSizeList::flagFilePath());
     if (flag.endsWith(QLatin1String(".progress")))
-        TSSizeCalculationDelegate::writeFlag(flag.chopped(9));
+        BackupSetSizeList::forUser(QString()).writeFlag(flag.chopped(9));
 }

@@ -1,34 +1,12 @@
 #include "TSSizeCalculationDelegate.h"
 
-#include "FileLock.h"
-#include "NorvaneDaemonController.h"
-#include "PathTemplate.h"
-#include "PrivateFolder.h"
-#include "PropertyList.h"
+#include "BackupSetSizeList.h"
 #include "RunSizeCalculation.h"
-#include "TSLocalizedString.h"
 #include "tessaryExtension.h"
 
-#include <QFileInfo>
-
-#include <chrono>
+#include <QFile>
 
 #include <sys/stat.h>
-
-namespace {
-
-constexpr std::chrono::seconds kListLockWait{5};
-constexpr int kWriteTries = 3;
-
-bool hasUnknownSize(const QVariantMap& list) {
-    for (auto entry = list.cbegin(); entry != list.cend(); ++entry) {
-        if (entry.value().toString() == QLatin1String("--"))
-            return true;
-    }
-    return false;
-}
-
-} // namespace
 
 void TSSizeCalculationDelegate::setUserName(const QString& user) {
     std::lock_guard<std::mutex> guard(mLock);
@@ -40,36 +18,8 @@ QString TSSizeCalculationDelegate::userName() const {
     return mUserName;
 }
 
-QString TSSizeCalculationDelegate::flagFilePath() {
-    return TSLocalizedString("BackupsetSizeFlagPath");
-}
-
-QString TSSizeCalculationDelegate::sizeListPath(const QString& user) {
-    if (!PathTemplate::isPlainName(user))
-        return {};
-    return NorvaneDaemonController::fillTemplate(TSLocalizedString("BackupsetSizePath"), {user});
-}
-
-bool TSSizeCalculationDelegate::writeFlag(const QString& text) {
-    const QString path = flagFilePath();
-    PrivateFolder::ensureParentOf(path);
-    for (int attempt = 0; attempt < kWriteTries; ++attempt) {
-        if (tessaryExtension::saveToFile(text, path))
-            return true;
-    }
-    return false;
-}
-
 void TSSizeCalculationDelegate::didCalculateSize(quint64 size, const QString& folder) {
-    const QString path = sizeListPath(userName());
-    if (path.isEmpty() || folder.isEmpty() || !QFileInfo::exists(path))
-        return;
-    FileLock lock(path);
-    if (lock.lock(kListLockWait) != FileLock::Result::Acquired)
-        return;
-    QVariantMap list = PropertyList::readDictionary(path);
-    list.insert(folder, QString::number(size));
-    PropertyList::write(path, list);
+    BackupSetSizeList::forUser(userName()).storeSize(folder, size);
 }
 
 void TSSizeCalculationDelegate::sizeCalculationDidFailForFolder(const QString& folder) {
@@ -96,10 +46,9 @@ void TSSizeCalculationDelegate::Cancel() {
 // A request that still has unknown sizes is asked again (the bare name); a complete one ends.
 void TSSizeCalculationDelegate::didFinishSizeCalculation() {
     const QString user = userName();
-    const QString flag = tessaryExtension::loadStringFromFile(flagFilePath());
+    const BackupSetSizeList sizes = BackupSetSizeList::forUser(user);
+    const QString flag = tessaryExtension::loadStringFromFile(sizes.flagPath());
     if (!flag.endsWith(QLatin1String(".progress")) || flag.chopped(9) != user)
         return;
-    const QString path = sizeListPath(user);
-    const bool unknown = !path.isEmpty() && hasUnknownSize(PropertyList::readDictionary(path));
-    writeFlag(unknown ? user : QStringLiteral(" "));
+    sizes.writeFlag(sizes.hasUnknownSize() ? user : QStringLiteral(" "));
 }

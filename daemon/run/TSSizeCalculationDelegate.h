@@ -10,13 +10,7 @@
 // Serves the size requests of the other programs between runs: the daemon's background
 // calculator measures the paths of a user's size list, and this delegate writes each size into
 // that list and, at the end, tells the request flag whether everything is known. Its callbacks
-// run on the calculator's thread and touch only files, each change made under the file's lock
-// on what is stored at that moment.
-//
-// The flag file (configuration key "BackupsetSizeFlagPath") holds a user name (a request), the
-// name followed by ".progress" (being served) or a single blank (nothing asked); the user's list
-// ("BackupsetSizePath" with the name) maps each path to its size as decimal text, "--" while
-// unknown.
+// run on the calculator's thread and touch only files (see BackupSetSizeList).
 class TSSizeCalculationDelegate : public NVSizeCalculatorDelegate {
 public:
     TSSizeCalculationDelegate() = default;
@@ -31,12 +25,6 @@ public:
 
     // The size a walk gives for the folder, as decimal text; stops early at a Cancel.
     QString sizeOfFolder(const QString& path);
-
-    // The flag file and a user's list; a name that is no plain file name has no list.
-    static QString flagFilePath();
-    static QString sizeListPath(const QString& user);
-    // Writes the text to the flag file, trying three times.
-    static bool writeFlag(const QString& text);
 
 private:
     mutable std::mutex mLock;

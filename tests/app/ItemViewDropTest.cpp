@@ -162,7 +162,7 @@ TEST(ItemViewDropTarget, TheMainWindowsLocalFilesTableRestoresIntoTheRowUnderThe
     ASSERT_FALSE(table.indexAt(besideTheRows).isValid());
     table.selectionModel()->select(files.index(1, 0),
                                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    auto* localTree = window.findChild<QTreeWidget*>(QStringLiteral("LocalOutline"));
+    auto* localTree = window.findChild<QTreeView*>(QStringLiteral("LocalOutline"));
     ASSERT_TRUE(localTree);
 
     const std::unique_ptr<QMimeData> remote(

@@ -1,13 +1,20 @@
 #include "BackupSet.h"
 #include "BackupSetFile.h"
+#include "BackupSetSizeList.h"
+#include "BackupSetSizes.h"
 #include "CheckStateFile.h"
 #include "HostPaths.h"
+#include "LocalOutlineModel.h"
+#include "PropertyList.h"
 #include "SchedulesArchive.h"
 #include "SharedFileChecks.h"
 #include "ShellWorld.h"
 #include "TSLocalizedString.h"
 #include "ThrottleFiles.h"
+#include "tessaryExtension.h"
 
+#include <QAbstractItemModelTester>
+#include <QCoreApplication>
 #include <QDir>
 #include <QTest>
 
@@ -71,6 +78,76 @@ TEST_F(BackupSetShell, AWebManagementNotificationReloadsTheSetFromItsFiles) {
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return controller().backupSet().selectedFilePaths() == QStringList{home("Music")}; }, 10000));
     EXPECT_EQ(controller().backupSet().localNodeCheckList().value(home("Music")), QVariant("1"));
+}
+
+// The saved set asks the daemon for its folders' sizes; the sizes the daemon stores come back to
+// the table when the quota reload polls the list, except for what the user excluded.
+TEST_F(BackupSetShell, TheSizeListAsksForFolderSizesAndTheDaemonsSizesReachTheTable) {
+    makeUserDirs();
+    fillSession("alice", false);
+    ASSERT_TRUE(controller().onLoginSuccess());
+    controller().backupSetSizes().waitUntilDone();
+    QCoreApplication::processEvents();
+    const BackupSetSizeList list(controller().backupSetPaths().sizeFile, BackupSetSizeList::flagFilePath());
+    EXPECT_EQ(PropertyList::readDictionary(list.listPath()),
+              (QVariantMap{{home("Desktop"), "--"}, {home("Documents"), "--"}}));
+    EXPECT_EQ(tessaryExtension::loadStringFromFile(list.flagPath()), "alice");
+
+    ASSERT_TRUE(controller().backupSet().excludeSelected(home("Documents"), true));
+    ASSERT_TRUE(list.storeSize(home("Desktop"), 4096));
+    ASSERT_TRUE(list.storeSize(home("Documents"), 999));
+    controller().pollBackupSetChange();
+    EXPECT_EQ(controller().backupSet().backupsetTableDict().value(home("Desktop")).toULongLong(), 4096u);
+    EXPECT_EQ(controller().backupSet().backupsetTableDict().value(home("Documents")).toULongLong(), 0u);
+}
+
+// Another program replaces the set: after one refresh the outline shows its ticks; a tick in the
+// outline is saved for the daemon and the agent to read.
+TEST_F(BackupSetShell, TheLocalOutlineShowsAChangedSetAndSavesItsOwnTicks) {
+    makeUserDirs();
+    QDir().mkpath(home("Music"));
+    fillSession("alice", false);
+    ASSERT_TRUE(controller().onLoginSuccess());
+    controller().awakeFromNib();
+    LocalOutlineModel& outline = controller().localOutline();
+    QAbstractItemModelTester tester(&outline, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    controller().selectLocalPlace(HostPaths::homeFolder());
+    outline.waitForListings();
+    const auto check = [&](const char* folder) {
+        return outline.indexOfPath(home(folder)).data(Qt::CheckStateRole);
+    };
+    EXPECT_EQ(check("Desktop"), Qt::Checked);
+
+    const BackupSetPaths paths = controller().backupSetPaths();
+    ASSERT_TRUE(BackupSetFile(paths.referenceFile).write({home("Documents")}));
+    ASSERT_TRUE(
+        CheckStateFile(paths.checkStateFile).write({{home("Documents"), "1"}, {home("Desktop"), "0"}}));
+    ASSERT_TRUE(monitorCenter->postNotificationName(TSLocalizedString("WMNotificationName")));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return check("Documents") == Qt::Checked && check("Desktop") == Qt::Unchecked; }, 10000));
+
+    ASSERT_TRUE(outline.setData(outline.indexOfPath(home("Desktop")), Qt::Checked, Qt::CheckStateRole));
+    EXPECT_EQ(BackupSetFile(paths.referenceFile).read(), (QStringList{home("Desktop"), home("Documents")}));
+    EXPECT_EQ(CheckStateFile(paths.checkStateFile).read().value(home("Desktop")), "1");
+    EXPECT_EQ(PropertyList::readDictionary(paths.sizeFile).keys(),
+              (QStringList{home("Desktop"), home("Documents")}));
+}
+
+// With hidden files no longer shown, the set keeps none of them, in memory and in its file.
+TEST_F(BackupSetShell, TurningHiddenFilesOffTakesTheHiddenEntriesOutOfTheSavedSet) {
+    makeUserDirs();
+    QDir().mkpath(home(".secrets"));
+    fillSession("alice", false);
+    ASSERT_TRUE(controller().onLoginSuccess());
+    controller().awakeFromNib();
+    const BackupSetPaths paths = controller().backupSetPaths();
+    ASSERT_TRUE(BackupSetFile(paths.referenceFile).write({home(".secrets"), home("Desktop")}));
+    ASSERT_TRUE(monitorCenter->postNotificationName(TSLocalizedString("WMNotificationName")));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return controller().backupSet().selectedFilePaths().contains(home(".secrets")); }, 10000));
+    controller().resetBackupSet();
+    EXPECT_EQ(controller().backupSet().selectedFilePaths(), QStringList{home("Desktop")});
+    EXPECT_EQ(BackupSetFile(paths.referenceFile).read(), QStringList{home("Desktop")});
 }
 
 // The main window's pause button holds an Orka account's transfers and gives them back.

@@ -134,29 +134,43 @@ TEST(LocalFilesTable, TheUsersFoldersGetTheirPicturesByWhatTheyAreNotByTheirName
     appCoreTestApp();
     TempRoot root;
     const QString home = HostPaths::homeFolder();
-    for (const char* folder : {"Desktop", "Dokumente", "Filme", "Documents", "Musik"})
+    for (const char* folder : {"Desktop", "Dokumente", "Filme", "Documents", "Musik", "Programme"})
         QDir().mkpath(home + "/" + folder);
+    // Two volumes with a Time Machine folder: one holds other files too, the other nothing else.
+    for (const char* folder :
+         {"media/usb/Backups.backupdb", "media/usb/photos", "media/tm/Backups.backupdb", "media/tm/.hidden"})
+        QDir().mkpath(root.path(folder));
     LocalFilesList::Places places;
-    places.volumes = {"/", root.path("media/usb")};
+    places.volumes = {"/", root.path("media/usb"), root.path("media/tm")};
     places.home = home;
+    places.applications = home + "/Programme";
     places.userDirs = DefaultBackupSet::userDirs("XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
                                                  "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n"
                                                  "XDG_MUSIC_DIR=\"$HOME/Musik\"\n"
                                                  "XDG_VIDEOS_DIR=\"$HOME/Filme\"\n"
                                                  "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n",
                                                  home);
-    places.timeMachineFolders = {root.path("media/usb") + "/Backups.backupdb"};
+    places.timeMachineFolders = {root.path("media/usb") + "/Backups.backupdb",
+                                 root.path("media/tm") + "/Backups.backupdb"};
+    // The pictures folder does not exist; the downloads are no place of the side bar.
     const QStringList list = LocalFilesList::listHomeDirectory(places);
-    // The pictures folder does not exist; the downloads are the home itself, so not a place.
-    EXPECT_EQ(list,
-              (QStringList{"/", root.path("media/usb"), home + "/Desktop", home, home + "/Dokumente",
-                           home + "/Musik", home + "/Filme", root.path("media/usb") + "/Backups.backupdb"}));
+    EXPECT_EQ(list, (QStringList{"/", root.path("media/usb"), home + "/Desktop", home, home + "/Programme",
+                                 home + "/Dokumente", home + "/Filme", home + "/Musik",
+                                 root.path("media/usb") + "/Backups.backupdb",
+                                 root.path("media/tm") + "/Backups.backupdb"}));
+    // Shown, the hidden entry is a second one: the volume is listed itself.
+    EXPECT_TRUE(LocalFilesList::listHomeDirectory(places, true).contains(root.path("media/tm")));
+    places.applications = home + "/Applications";
+    EXPECT_FALSE(LocalFilesList::listHomeDirectory(places).contains(home + "/Applications"));
+    places.applications = home + "/Programme";
+    places.volumes.removeLast();
+    places.timeMachineFolders.removeLast();
 
     LocalFilesTableModel model;
     QAbstractItemModelTester tester(&model);
-    model.setFiles(list + QStringList{home + "/Documents"}, places);
-    const QStringList expectedImages = {"",      "",       "Desktop",     "Home", "Documents",
-                                        "Music", "Movies", "timemachine", ""};
+    model.setFiles(LocalFilesList::listHomeDirectory(places) + QStringList{home + "/Documents"}, places);
+    const QStringList expectedImages = {"",          "",       "Desktop", "Home",        "",
+                                        "Documents", "Movies", "Music",   "timemachine", ""};
     ASSERT_EQ(model.rowCount(), expectedImages.size());
     for (int row = 0; row < model.rowCount(); ++row)
         EXPECT_EQ(
@@ -166,11 +180,21 @@ TEST(LocalFilesTable, TheUsersFoldersGetTheirPicturesByWhatTheyAreNotByTheirName
     const auto name = [&](int row, int role) {
         return model.index(row, LocalFilesTableModel::kFilenameColumn).data(role);
     };
-    EXPECT_EQ(name(4, Qt::DisplayRole), "Dokumente");
-    EXPECT_EQ(name(4, Qt::ToolTipRole), home + "/Dokumente");
+    EXPECT_EQ(name(5, Qt::DisplayRole), "Dokumente");
+    EXPECT_EQ(name(5, Qt::ToolTipRole), home + "/Dokumente");
     EXPECT_EQ(name(0, Qt::DisplayRole), "/");
-    EXPECT_EQ(name(7, Qt::DisplayRole), "Backups.backupdb");
-    EXPECT_FALSE(name(7, Qt::ToolTipRole).isValid());
+    EXPECT_EQ(name(8, Qt::DisplayRole), "Time Machine backup");
+    EXPECT_FALSE(name(8, Qt::ToolTipRole).isValid());
+}
+
+// The Time Machine folders of two volumes: the first is named alone, the later one by its volume.
+TEST(LocalFilesTable, TimeMachineFoldersGetReadableNames) {
+    const QStringList rows{"/", "/media/usb", "/media/usb/Backups.backupdb", "/home/a",
+                           "/media/tm/Backups.backupdb/"};
+    const QStringList expected{"", "", "Time Machine backup", "", "Time Machine backup - tm"};
+    for (int row = 0; row < rows.size(); ++row)
+        EXPECT_EQ(LocalFilesList::timeMachineNameDisplay(rows, row), expected.at(row)) << row;
+    EXPECT_EQ(LocalFilesList::timeMachineNameDisplay(rows, 9), "");
 }
 
 // A mount table of the fixture's, changed and read again as the kernel's mark would have it read.

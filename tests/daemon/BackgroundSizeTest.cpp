@@ -1,5 +1,6 @@
 // The size requests other programs make through the request flag and a user's size list.
 #include "BackgroundSizeRequests.h"
+#include "BackupSetSizeList.h"
 #include "Clock.h"
 #include "DaemonTestApp.h"
 #include "HostPaths.h"
@@ -44,16 +45,14 @@ protected:
     }
 
     void request(const QString& flag, const QVariantMap& list) {
-        QDir().mkpath(QFileInfo(TSSizeCalculationDelegate::flagFilePath()).path());
-        tessaryExtension::saveToFile(flag, TSSizeCalculationDelegate::flagFilePath());
+        QDir().mkpath(QFileInfo(BackupSetSizeList::flagFilePath()).path());
+        tessaryExtension::saveToFile(flag, BackupSetSizeList::flagFilePath());
         if (!list.isEmpty())
-            PropertyList::write(TSSizeCalculationDelegate::sizeListPath("alice"), list);
+            PropertyList::write(BackupSetSizeList::sizeListPath("alice"), list);
     }
-    static QString flag() {
-        return tessaryExtension::loadStringFromFile(TSSizeCalculationDelegate::flagFilePath());
-    }
+    static QString flag() { return tessaryExtension::loadStringFromFile(BackupSetSizeList::flagFilePath()); }
     static QVariantMap list() {
-        return PropertyList::readDictionary(TSSizeCalculationDelegate::sizeListPath("alice"));
+        return PropertyList::readDictionary(BackupSetSizeList::sizeListPath("alice"));
     }
     static quint64 du(const QString& path) {
         QProcess tool;
