@@ -32,6 +32,9 @@ void InteractiveRunHost::start(const QStringList& paths) {
     mRun.reset();
     ++mGeneration;
     mQuotaExceeded = false;
+    // Running from the start, not from the walk's first step: an end taken before the walk begins
+    // must find the flag set, or the walk would set it again after the end and leave it so.
+    mController.mFlags.backupRunning = true;
     mRun = std::make_unique<TwoEngineRun>(mProfile, mController.runEngineKind(), *this);
     QObject::connect(mRun.get(), &TwoEngineRun::finished, mRun.get(),
                      [this](const TwoEngineRun::Result& result) { runFinished(result); });
@@ -70,7 +73,6 @@ QString InteractiveRunHost::runAccountName() const {
 // The run's folder and, for an Orka account with a key of its own, the key file the engines read;
 // a run whose key cannot be written lists nothing, as its engines could send nothing.
 std::optional<QStringList> InteractiveRunHost::beginWalk(const QStringList& backupSet) {
-    mController.mFlags.backupRunning = true;
     mController.mRun.mSkippedFiles.clear();
     mController.mRun.mPermissionDeniedFoldersArr.clear();
     mController.mRun.mSkippedLinks.clear();

@@ -4,7 +4,9 @@
 #include "SharedFileChecks.h"
 #include "TSLocalizedString.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 #include <functional>
@@ -48,6 +50,15 @@ TEST_F(RunShell, EitherEnginesOutputShowsInTheWindow) {
 
 // The elapsed time counts from the run's start, every second while the window is open.
 TEST_F(RunShell, TheElapsedTimeTicksFromTheRunsStart) {
+    // The fixture's run has no tool and ends at once; this one's engine runs until it is stopped.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !controller().isJobsInProgress(); }, 60000));
+    const QString tool = root.path("bin/norvane-transfer-tool");
+    QDir().mkpath(QFileInfo(tool).path());
+    ASSERT_TRUE(tessaryExtension::saveToFile("#!/bin/sh\nexec sleep 60\n", tool));
+    QFile::setPermissions(tool, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ASSERT_EQ(controller().executeBackupFrom(NorvaneforMacController::BackupOrigin::Button),
+              NorvaneforMacController::BackupStart::Started);
+    windows.progressStates.clear();
     Clock::setFixedNow(controller().interactiveRun().scheduleStartTime.addSecs(3725));
     controller().feedRunProgress(record(100, 100, "FULL", "home/alice/a.txt"), 1);
     const bool ticked = QTest::qWaitFor(
@@ -58,6 +69,7 @@ TEST_F(RunShell, TheElapsedTimeTicksFromTheRunsStart) {
         10000);
     Clock::setFixedNow(QDateTime());
     EXPECT_TRUE(ticked) << windows.progressStates.last().elapsedTime.toStdString();
+    controller().CancelBackupProcess();
 }
 
 struct EndCase {
@@ -152,15 +164,16 @@ TEST_F(RunShell, EachRunEndHappensOnce) {
     for (const EndCase& each : cases) {
         SCOPED_TRACE(each.name);
         // The run the fixture started ends by itself first; its lines may share the session file.
+        controller().flags().isDisconnecting = false;
         ASSERT_TRUE(QTest::qWaitFor([this] { return !controller().isJobsInProgress(); }, 60000));
+        ASSERT_EQ(controller().executeBackupFrom(NorvaneforMacController::BackupOrigin::Button),
+                  NorvaneforMacController::BackupStart::Started);
+        ASSERT_EQ(interactiveUser(), "alice");
+        // Counted once this run's session file is chosen: runs within one second share it.
         const qsizetype reportsBefore = traceLog().count("sendNotificationReports: " + each.report);
         const qsizetype allReportsBefore = traceLog().count("sendNotificationReports: ");
         const qsizetype completedBefore = sessionLog().count("Successfully completed backup");
         const qsizetype logoutsBefore = sessionLog().count("alice has logged out");
-        controller().flags().isDisconnecting = false;
-        ASSERT_EQ(controller().executeBackupFrom(NorvaneforMacController::BackupOrigin::Button),
-                  NorvaneforMacController::BackupStart::Started);
-        ASSERT_EQ(interactiveUser(), "alice");
         const qsizetype sessionLinesBefore = sessionLog().count(each.sessionLine);
         windows.calls.clear();
         windows.progressFrame = QRect(10, 20, 480, 200);
