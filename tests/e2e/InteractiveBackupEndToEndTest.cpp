@@ -234,7 +234,10 @@ TEST_P(EachAccount, TheBackupButtonSendsTheSetThroughBothEngines) {
     EXPECT_EQ(result.filesListed, 1900);
     EXPECT_EQ(result.filesSent, 1900);
     EXPECT_EQ(run->listsWritten(), 2);
-    const QList<QStringList> toolRuns = world.toolRuns();
+    // The login's own listing of the account is a tool run too; the engines' runs carry their lists.
+    QList<QStringList> toolRuns = world.toolRuns();
+    toolRuns.removeIf(
+        [](const QStringList& arguments) { return arguments.filter("--files-from=").isEmpty(); });
     ASSERT_EQ(toolRuns.size(), 2) << "each engine sends its one list";
     for (const QStringList& arguments : toolRuns) {
         if (variant.tunnel) {
