@@ -1,5 +1,6 @@
 #include "RemoteEnumerationJob.h"
 
+#include "BackupExclusions.h"
 #include "OrkaQuotaCheck.h"
 #include "RemoteWorkerState.h"
 #include "RestoreName.h"
@@ -112,14 +113,17 @@ RemoteEnumerationJob::Entries RemoteEnumerationJob::classicEntries(const QString
     return entries;
 }
 
-RemoteEnumerationJob::Entries RemoteEnumerationJob::orkaEntries(const QString& output,
+RemoteEnumerationJob::Entries RemoteEnumerationJob::orkaEntries(const QString& output, const QString& folder,
                                                                 const QString& chosenFolder) {
     Entries entries;
     for (const QString& line : nonEmptyLines(output)) {
         SearchData hit;
         if (TSSYNCParser::ParseLineStr(line, hit, kSearchOption) < 0 || hit.FilePath().endsWith('/'))
             continue;
-        admit(&entries, hit.FilePath(), {}, hit.FilePath(), chosenFolder, hit.FileSize());
+        const QString reason = BackupExclusions::isSameOrInside(hit.FilePath(), accountPathIn(folder, {}))
+                                   ? QString()
+                                   : QStringLiteral("the name lies outside the enumerated folder");
+        admit(&entries, hit.FilePath(), reason, hit.FilePath(), chosenFolder, hit.FileSize());
     }
     return entries;
 }
@@ -213,7 +217,7 @@ void RemoteEnumerationJob::orkaEnded(const Run& run) {
         finish({Outcome::Failed, mFolder, {}, error});
         return;
     }
-    finish({Outcome::Enumerated, mFolder, orkaEntries(run.output, mSetup.chosenFolder), {}});
+    finish({Outcome::Enumerated, mFolder, orkaEntries(run.output, mFolder, mSetup.chosenFolder), {}});
 }
 
 void RemoteEnumerationJob::cancel() {

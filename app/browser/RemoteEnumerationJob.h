@@ -83,8 +83,8 @@ public:
     static QStringList orkaArguments(const Setup& setup, const QString& folder, const QString& keyFile);
     // The classic dry run's bracket lines, whose names are relative to the folder.
     static Entries classicEntries(const QString& output, const QString& folder, const QString& chosenFolder);
-    // The Orka search hits, whose names are account paths.
-    static Entries orkaEntries(const QString& output, const QString& chosenFolder);
+    // The Orka search hits, whose names are account paths inside the folder.
+    static Entries orkaEntries(const QString& output, const QString& folder, const QString& chosenFolder);
 
 signals:
     void finished(const RemoteEnumerationJob::Result& result);

@@ -6,6 +6,7 @@
 #include "EventWait.h"
 #include "RecordingTool.h"
 #include "ShellWorld.h"
+#include "StandinWorld.h"
 #include "TempRoot.h"
 
 #include <QDir>
@@ -228,6 +229,51 @@ TEST_F(RemoteEnumerationJobTest, CancelDuringTheWaitFinishesOnceWithoutAnotherRu
     EXPECT_EQ(finished, 1);
     EXPECT_EQ(result->outcome, Outcome::Cancelled);
     EXPECT_EQ(RecordingTool::calls(calls()).size(), 1);
+}
+
+// The stand-in server answers with names no server may give: none of them reaches the result,
+// each is in the session log, and the real files still come.
+TEST_F(RemoteEnumerationJobTest, HostileNamesFromTheServerAreRefusedForBothAccountKinds) {
+    StandinWorld world;
+    ASSERT_TRUE(world.started());
+    for (const QString user : {"alice", "olga"}) {
+        const QString path = world.storage() + "/data/" + user + "/Docs/top.txt";
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("12345");
+    }
+    QVariantMap alice = world.classicAccount("secret-word");
+    QVariantMap olga = world.orkaAccount("secret-word");
+    alice["enumerationHostileNames"] = true;
+    olga["enumerationHostileNames"] = true;
+    world.putAccount("alice", alice);
+    world.putAccount("olga", olga);
+    for (const bool orka : {false, true}) {
+        SCOPED_TRACE(orka ? "orka" : "classic");
+        Job::Setup account = setup(orka);
+        account.account.tool = {
+            world.tool("ExecuterPathOrka"), "olga", "secret-word", "127.0.0.1", "--port=443", {}, false};
+        account.classicToolPath = world.tool("ExecuterPath");
+        account.classicUserAtServer = "alice@127.0.0.1::tessary";
+        account.classicPort = "--port=" + world.port();
+        Job job(account, "/Docs");
+        const auto result = run(job);
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->outcome, Outcome::Enumerated) << result->error.toStdString();
+        EXPECT_EQ(result->entries.files.keys(), QStringList{"/Docs/top.txt"});
+        QStringList refused;
+        for (const Job::Refused& name : result->entries.refused)
+            refused << name.name;
+        for (const QString name : {"../../x", "/etc/passwd", "."})
+            EXPECT_TRUE(refused.contains(name))
+                << name.toStdString() << " " << refused.join('|').toStdString();
+        if (orka) {
+            EXPECT_TRUE(refused.contains("a\nb")) << refused.join('|').toStdString();
+        }
+    }
+    const QByteArray log = contents(root.path("session.log"));
+    EXPECT_TRUE(log.contains("Unable to restore \"a\\nb\"")) << log.toStdString();
 }
 
 } // namespace
