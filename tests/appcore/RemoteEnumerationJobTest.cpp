@@ -2,12 +2,14 @@
 // as the test scripts it.
 #include "RemoteEnumerationJob.h"
 
+#include "ClearKeyFile.h"
 #include "Clock.h"
 #include "EventWait.h"
 #include "RecordingTool.h"
 #include "ShellWorld.h"
 #include "StandinWorld.h"
 #include "TempRoot.h"
+#include "tessaryExtension.h"
 
 #include <QDir>
 #include <QFile>
@@ -274,6 +276,47 @@ TEST_F(RemoteEnumerationJobTest, HostileNamesFromTheServerAreRefusedForBothAccou
     }
     const QByteArray log = contents(root.path("session.log"));
     EXPECT_TRUE(log.contains("Unable to restore \"a\\nb\"")) << log.toStdString();
+}
+
+// The private-key file lives while the tool runs and is gone however the enumeration ends.
+TEST_F(RemoteEnumerationJobTest, TheKeyFileIsThereForEachRunAndGoneAfterEveryEnd) {
+    const QString stored = ClearKeyFile::storedKeyPath("alice");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(stored).path()));
+    ASSERT_TRUE(tessaryExtension::saveToFile(tessaryExtension::encryptedString("the-key"), stored));
+    const QString tryLater = "failed to retrieve the information. try later";
+    const struct {
+        const char* name;
+        QList<std::pair<QString, QString>> answers;
+        bool cancelDuringWait;
+    } cases[] = {
+        {"success", {{orkaHit("/Users/a/x", "1") + "\n", ""}}, false},
+        {"maintenance", {{"", "account is under maintenance"}}, false},
+        {"retries used up", {{"", tryLater}, {"", tryLater}, {"", tryLater}}, false},
+        {"cancelled while waiting", {{"", tryLater}}, true},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        QFile::remove(root.path("count"));
+        QFile::remove(calls());
+        scriptTool(test.answers);
+        Job::Setup account = setup(true);
+        account.account.tool.privateKey = true;
+        Job job(account, "/Users/a");
+        if (test.cancelDuringWait) {
+            bool finished = false;
+            QObject::connect(&job, &Job::finished, [&] { finished = true; });
+            job.setWaiter([&](std::chrono::milliseconds, QObject*, std::function<void()>) { job.cancel(); });
+            job.start();
+            ASSERT_TRUE(EventWait::until([&] { return finished; }, 30000));
+        } else {
+            ASSERT_TRUE(run(job));
+        }
+        const QStringList recorded = RecordingTool::calls(calls());
+        ASSERT_FALSE(recorded.isEmpty());
+        const QString keyFile = recorded.first().section("--pvt-key=", 1).section(' ', 0, 0);
+        ASSERT_FALSE(keyFile.isEmpty()) << recorded.first().toStdString();
+        EXPECT_FALSE(QFile::exists(keyFile)) << keyFile.toStdString();
+    }
 }
 
 } // namespace
