@@ -1,5 +1,6 @@
 #include "NorvaneforMacController.h"
 
+#include "RunReport.h"
 #include "TSLocalizedString.h"
 #include "TSUtility.h"
 
@@ -60,10 +61,7 @@ bool NorvaneforMacController::isJobsInProgress() const {
 }
 
 int NorvaneforMacController::FindOperationStatus(int failures, int successes) {
-    if (failures < 1)
-        return 0;
-    const double percent = failures * 100.0 / (failures + successes);
-    return percent > 5.0 ? 2 : 1;
+    return RunReport::operationStatus(failures, successes);
 }
 
 // Up to an hour anything goes; beyond, each further hour (rounded) wants another gigabyte.

@@ -1,5 +1,7 @@
 #include "OrkaAccountQuery.h"
 
+#include "ClassicEnumeration.h"
+
 #include "StopSignal.h"
 #include "StoredTotals.h"
 
@@ -53,6 +55,8 @@ int OrkaAccountQuery::run() {
         return sizeFolder();
     if (rate)
         return measureRate();
+    if (mCommandLine.has("--search"))
+        return searchFolder();
     listFolder();
     return 0;
 }
@@ -95,4 +99,33 @@ void OrkaAccountQuery::listFolder() {
                            .arg(entry.lastModified().toUTC().toString("yyyy-MM-dd HH:mm:ss"))
                            .arg(escaped(entry.fileName())));
     }
+}
+
+int OrkaAccountQuery::searchFolder() {
+    const QString root = mStorage.dataFolder(mAccount.user());
+    const QString folder = QDir::cleanPath(root + "/" + mTarget.path());
+    if (!QFileInfo(folder).isDir()) {
+        mOutput.error("orka: change_dir \"" + mTarget.path() + "\" failed: No such file or directory (2)");
+        return 23;
+    }
+    const QDir account(root);
+    QDirIterator walk(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                      QDirIterator::Subdirectories);
+    while (walk.hasNext()) {
+        const QFileInfo entry(walk.next());
+        const QString path = "/" + account.relativeFilePath(entry.filePath()) + (entry.isDir() ? "/" : "");
+        recordHit(path, entry.isDir() ? 0 : entry.size(), entry.lastModified());
+    }
+    if (mAccount.values().value("enumerationHostileNames").toBool()) {
+        for (const QString& name : ClassicEnumeration::hostileNames())
+            recordHit(name, 1, QDateTime::fromSecsSinceEpoch(0));
+    }
+    return 0;
+}
+
+void OrkaAccountQuery::recordHit(const QString& path, qint64 size, const QDateTime& modified) {
+    mOutput.record(QString("<item mod_time=\"%1\" size=\"%2\" file_ver=\"1\" in_trash=\"0\" fname=\"%3\"/>")
+                       .arg(modified.toUTC().toString("yyyy-MM-dd HH:mm:ss"))
+                       .arg(size)
+                       .arg(escaped(path).replace('\n', "&#10;")));
 }

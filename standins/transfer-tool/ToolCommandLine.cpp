@@ -15,8 +15,8 @@ struct Vocabulary {
 // Orka tool's proxy slot may also be an empty argument: both forms are in use by callers.
 const Vocabulary& classicVocabulary() {
     static const Vocabulary vocabulary{
-        {"--relative", "--no-relative", "--compress", "--inplace", "--progress"},
-        "vtznjJ",
+        {"--relative", "--no-relative", "--compress", "--inplace", "--progress", "--stats"},
+        "vtznjJr",
         {"--bwlimit", "--block-size", "--timeout", "--port"},
         {"--files-from", "--errlog-from", "--chk-cancel", "--bw-file", "--proxy"},
         {"--proxy"},
@@ -28,7 +28,7 @@ const Vocabulary& orkaVocabulary() {
     static const Vocabulary vocabulary{
         {"--relative", "--no-relative", "--add-progress", "--xml-output", "--backup-log", "--thumbnail",
          "--delete-items", "--deletefrom-trash", "--auth-list2", "--calc-quota", "--get-size",
-         "--trf-downrate", "--trf-uprate"},
+         "--trf-downrate", "--trf-uprate", "--search", "--case"},
         "v",
         {"--timeout", "--port"},
         {"--files-from", "--errlog-from", "--chk-cancel", "--bw-file", "--temp", "--pvt-key", "--proxy"},

@@ -2,6 +2,7 @@
 
 #include "AccessCheck.h"
 #include "ClassicDownload.h"
+#include "ClassicEnumeration.h"
 #include "ClassicLoginCheck.h"
 #include "ClassicSizeRun.h"
 #include "ClassicUpload.h"
@@ -61,9 +62,9 @@ int TransferTool::run() {
     if (mVariant.isOrka() && (mCommandLine.has("--delete-items") || mCommandLine.has("--deletefrom-trash")) &&
         operands.size() == 1 && RemoteTarget::isRemote(operands.at(0)))
         return runDelete();
-    const bool query = mCommandLine.has("--auth-list2") || mCommandLine.has("--calc-quota") ||
-                       mCommandLine.has("--get-size") || mCommandLine.has("--trf-downrate") ||
-                       mCommandLine.has("--trf-uprate");
+    const bool query = mCommandLine.has("--auth-list2") || mCommandLine.has("--search") ||
+                       mCommandLine.has("--calc-quota") || mCommandLine.has("--get-size") ||
+                       mCommandLine.has("--trf-downrate") || mCommandLine.has("--trf-uprate");
     if (mVariant.isOrka() && query && operands.size() == 1 && RemoteTarget::isRemote(operands.at(0)))
         return runAccountQuery();
     return fail(1, {mVariant.selfName() + ": this combination of operands is not supported: " +
@@ -88,6 +89,9 @@ int TransferTool::runLoginCheck() {
             // A new account has an empty root, not a missing one.
             PrivateFolder::ensure(storage.dataFolder(account->user()));
             store.writeRsyncSecrets();
+            // "-r" tells a restore's enumeration from the login check.
+            if (mCommandLine.count('r') > 0)
+                return ClassicEnumeration(target, *account, storage, mOutput).run();
             return ClassicLoginCheck(mCommandLine, target, mOutput).run();
         }
     }
@@ -179,7 +183,7 @@ int TransferTool::runAccountQuery() {
         return code;
     StandinAccountStore store(storage, StandinAccountStore::Reading::OncePerStore);
     const std::optional<StandinAccount> account =
-        admit(store, target, AccessCheck::Access::Read, false, &code);
+        admit(store, target, AccessCheck::Access::Read, mCommandLine.has("--search"), &code);
     if (!account)
         return code;
     return OrkaAccountQuery(mCommandLine, target, *account, storage, mOutput).run();

@@ -41,6 +41,8 @@
 // Keys of the web-management site (standins/webmanagement-site):
 //   "webManagementDisabled" boolean; web management is switched off for the account
 //   "webManagementHost"     text; the host a brand-B agent must put in front of the site's paths
+//   "enumerationHostileNames"  boolean; a restore's enumeration ("-r -n", "--search") also
+//                       answers "../../x", "/etc/passwd", "a\nb" and "."
 // Keys a test sets to make transfers fail (TransferFault):
 //   "fault"             text; the error text the account's next transfers fail with
 //   "faultCount"        integer; how many transfers fail with it (absent: every one)

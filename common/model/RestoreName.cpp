@@ -1,0 +1,35 @@
+#include "RestoreName.h"
+
+#include "BackupExclusions.h"
+
+#include <QDir>
+
+QString RestoreName::refusal(const QString& name, Form form) {
+    if (name.isEmpty())
+        return QStringLiteral("the name is empty");
+    if (name.contains(QChar(0)) || name.contains('\n') || name.contains('\r'))
+        return QStringLiteral("the name holds a NUL or a line end");
+    const bool absolute = name.startsWith('/');
+    if (form == Form::Relative && absolute)
+        return QStringLiteral("an absolute name where a relative one belongs");
+    if (form == Form::Absolute && !absolute)
+        return QStringLiteral("a relative name where an absolute one belongs");
+    const QStringList components = name.split('/', Qt::SkipEmptyParts);
+    if (components.isEmpty())
+        return QStringLiteral("the name names no file");
+    for (const QString& component : components)
+        if (component == QLatin1String(".") || component == QLatin1String(".."))
+            return QStringLiteral("the name holds a \".\" or \"..\" component");
+    return {};
+}
+
+QString RestoreName::refusal(const QString& accountPath, const QString& chosenFolder) {
+    const QString reason = refusal(accountPath, Form::Absolute);
+    if (!reason.isEmpty())
+        return reason;
+    const QString folder = QDir::cleanPath(chosenFolder);
+    const QString local = QDir::cleanPath(folder + accountPath);
+    if (local == folder || !BackupExclusions::isSameOrInside(local, folder))
+        return QStringLiteral("the name leads outside the chosen folder");
+    return {};
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+// The record that sums up one backup or restore for the account's log folder, and the folders it
+// is kept and uploaded in. The daemon reports its scheduled and continuous runs with it and the
+// application its interactive ones; what differs between them (the words that make a run a
+// failure, the kind of run, the operation type) comes in as values, so both write the same frame.
+// Every value passes through OnlineLogController::recordElement: a computer or user name holding
+// "&" or "<" never breaks the record.
+class RunReport {
+public:
+    enum class Kind { Backup, Restore };
+    // A full quota either replaces the content by the fixed quota text or leaves it out.
+    enum class Quota { NotExceeded, ExceededWithText, ExceededSilent };
+
+    struct Run {
+        QDateTime now;
+        QString userName;
+        QString computerName;
+        // The run's final message as the run end gives it.
+        QString message;
+        // Words that make the run a failure whatever its counts.
+        QStringList failureWords;
+        Kind kind = Kind::Backup;
+        // Empty leaves the operation type out.
+        QString optype;
+        // Already formatted, as each caller keeps its start time differently.
+        QString startTime;
+        int totalFileCount = 0;
+        int successCount = 0;
+        int failureCount = 0;
+        Quota quota = Quota::NotExceeded;
+        // The run's session file; none gives "No File".
+        QString operationSessionFile;
+    };
+
+    // 0 when no file failed, 1 when the failed files are at most 5 % of failed and transferred
+    // ones, 2 above.
+    static int operationStatus(int failures, int successes);
+    // "network Error" as the run end says it is shown as the connection text.
+    static QString shownMessage(const QString& message);
+    static QString status(const Run& run);
+    static QString content(const Run& run);
+    static QString record(const Run& run);
+
+    // The folder named F in the local and account places: the multiple-computer folder name when
+    // one is set, else the computer's folder name, without a trailing "_MAC". Empty when the name
+    // cannot be one folder.
+    static QString uploadFolderName(const QString& multipleComputerFolder, const QString& computerFolder);
+    static QString localFolder(const QString& rootUserFolder, const QString& folderName);
+    static QString accountFolder(const QString& folderName);
+    static QString timeStampFile(const QString& localFolder);
+    static QString timeStamp(const QDateTime& now);
+};
