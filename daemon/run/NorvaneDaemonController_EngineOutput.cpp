@@ -9,6 +9,7 @@
 #include "NorvaneProcessLib.h"
 #include "OnlineLogController.h"
 #include "ProgressFigures.h"
+#include "RunReport.h"
 #include "TSBackupProgressLogger.h"
 #include "TSUtility.h"
 #include "ThumbnailController.h"
@@ -195,13 +196,7 @@ double NorvaneDaemonController::getBackupsetSize(NorvaneProcessLib* engine) cons
 }
 
 int NorvaneDaemonController::FindOperationStatus() const {
-    if (mRun.mFailureCount <= 0)
-        return 0;
-    const double percent =
-        double(mRun.mFailureCount) * 100.0 / double(mRun.mFailureCount + mRun.mSuccessCount);
-    if (percent > 0 && percent <= 5.0)
-        return 1;
-    return percent > 5.0 ? 2 : 0;
+    return RunReport::operationStatus(mRun.mFailureCount, mRun.mSuccessCount);
 }
 
 bool NorvaneDaemonController::isJobsInProgress() const {
