@@ -68,18 +68,6 @@ void NorvaneforMacController::setRemoteBusySheet(const QString& title) {
     renderMainWindow();
 }
 
-void NorvaneforMacController::showRemoteAlert(const QString& context, const QString& text) {
-    if (!mWindows || text.isEmpty())
-        return;
-    SheetRequest request;
-    request.context = context;
-    request.title = applicationName();
-    request.text = text;
-    request.defaultButton = QStringLiteral("OK");
-    mSheets.sheetBegan(context);
-    mWindows->beginSheet(request);
-}
-
 void NorvaneforMacController::fetchFilesFromServer(const QString& remotePath) {
     startRemoteListing(remotePath, false);
 }
@@ -115,7 +103,7 @@ void NorvaneforMacController::startRemoteListing(const QString& path, bool refre
                 if (result.outcome == RemoteListingJob::Outcome::ProtocolMismatch)
                     endForOlderToolVersion();
                 else
-                    showRemoteAlert(kRemoteErrorContext, RemoteBrowserAlerts::ofListing(result.outcome));
+                    showAlertSheet(kRemoteErrorContext, RemoteBrowserAlerts::ofListing(result.outcome));
             });
     setRemoteBusySheet(kListingTitle);
     job->start();
@@ -188,7 +176,7 @@ void NorvaneforMacController::onSnapshotButtonClick(SnapshotSender sender) {
         job->deleteLater();
         mSnapshotSwitch = nullptr;
         setRemoteBusySheet({});
-        showRemoteAlert(
+        showAlertSheet(
             QStringLiteral("Snapshot"),
             RemoteBrowserAlerts::ofSnapshotSwitch(result, isNorvaneApplication(),
                                                   TSLocalizedString(QStringLiteral("SupportEmailAddress"))));
@@ -218,7 +206,7 @@ void NorvaneforMacController::showRemoteFolderSize() {
                 mFolderSize = nullptr;
                 setRemoteBusySheet({});
                 if (result.failed)
-                    showRemoteAlert(kRemoteErrorContext, result.alert);
+                    showAlertSheet(kRemoteErrorContext, result.alert);
                 else
                     showFolderSizeMessage(result.alert);
             });

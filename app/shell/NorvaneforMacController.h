@@ -432,6 +432,8 @@ private:
     friend class InteractiveRunHost;
 
     explicit NorvaneforMacController(DistributedNotificationCenter& center, QObject* parent);
+    // A notice the user only acknowledges, over the main window.
+    void showAlertSheet(const QString& context, const QString& text);
     void observeMonitor();
     void watchScheduler();
     // The account's schedule in the edit sheet over the main window, once the set it names is saved.
@@ -556,7 +558,6 @@ private:
     QuotaRecalculation::Account quotaAccount() const;
     void recalculateAskedByUser(const QuotaRecalculation::Account& account);
     void recalculateAskedByUserWithLDB(const QuotaRecalculation::Account& account);
-    void showQuotaAlert(const QString& context, const QString& text);
     void quotaRecalculationFailed();
     bool isRecalculating() const;
     RemoteAccount remoteAccount() const;
@@ -564,7 +565,6 @@ private:
     void cancelRemoteListing();
     void endForOlderToolVersion();
     void remoteListed(const QString& path, const QVariantList& entries, bool refresh);
-    void showRemoteAlert(const QString& context, const QString& text);
     void setRemoteBusySheet(const QString& title);
     void applyHiddenFilesPreference();
     bool performRemoteBrowserAction(const QString& action);

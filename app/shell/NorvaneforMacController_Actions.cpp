@@ -204,3 +204,16 @@ void NorvaneforMacController::setProgressWindowPosition(const QString& operation
             WindowPlacement::progressWindowTitle(isNorvaneApplication(), operation),
             UserDefaults(UserDefaults::path()).frameForKey(UserDefaults::kBackupWindowPosition));
 }
+
+// A notice the user only acknowledges, over the main window; a notice with no text is not shown.
+void NorvaneforMacController::showAlertSheet(const QString& context, const QString& text) {
+    if (!mWindows || text.isEmpty())
+        return;
+    SheetRequest request;
+    request.context = context;
+    request.title = applicationName();
+    request.text = text;
+    request.defaultButton = QStringLiteral("OK");
+    mSheets.sheetBegan(context);
+    mWindows->beginSheet(request);
+}

@@ -174,10 +174,10 @@ void NorvaneforMacController::recalculateAskedByUser(const QuotaRecalculation::A
     if (mQuota->isScriptRunning()) {
         mWindow.quotaLabel = kRecalculating;
         renderMainWindow();
-        showQuotaAlert(kRecalculationInProgress, kAlreadyInProgressText);
+        showAlertSheet(kRecalculationInProgress, kAlreadyInProgressText);
         return;
     }
-    showQuotaAlert(kRecalculationStarted, kMayTakeTimeText);
+    showAlertSheet(kRecalculationStarted, kMayTakeTimeText);
     mQuota->runScriptForQuotaRecalculation(account);
     mWindow.quotaLabel = kRecalculating;
     renderMainWindow();
@@ -189,14 +189,14 @@ void NorvaneforMacController::recalculateAskedByUser(const QuotaRecalculation::A
 void NorvaneforMacController::recalculateAskedByUserWithLDB(const QuotaRecalculation::Account& account) {
     if (!mQuota->isScriptRunning() &&
         (ldbDetailForKey(kShouldPerformListing).toBool() || ldbDetailForKey(kListingDone).toBool())) {
-        showQuotaAlert(kRecalculationStarted, kMayTakeTimeText);
+        showAlertSheet(kRecalculationStarted, kMayTakeTimeText);
         setLDBDetail(false, kShouldPerformListing);
         setLDBDetail(false, kListingDone);
         notifyDaemonWithOpCode(QStringLiteral("quta"));
     } else {
         mWindow.quotaLabel = kRecalculating;
         renderMainWindow();
-        showQuotaAlert(kRecalculationInProgress, kAlreadyInProgressText);
+        showAlertSheet(kRecalculationInProgress, kAlreadyInProgressText);
     }
     if (getQuotaDetails().value(QuotaFile::kTotalQuotaSize).toDouble() < kSmallTotal) {
         if (isNorvaneApplication()) {
@@ -217,20 +217,8 @@ void NorvaneforMacController::quotaRecalculationFailed() {
     if (isJobsInProgress() || !mFlags.alertForQuotaError)
         return;
     mFlags.alertForQuotaError = false;
-    showQuotaAlert(QStringLiteral("Quota Error"),
+    showAlertSheet(QStringLiteral("Quota Error"),
                    QStringLiteral("Unable to retrieve the quota details. Try again later."));
-}
-
-void NorvaneforMacController::showQuotaAlert(const QString& context, const QString& text) {
-    if (!mWindows)
-        return;
-    SheetRequest request;
-    request.context = context;
-    request.title = applicationName();
-    request.text = text;
-    request.defaultButton = QStringLiteral("OK");
-    mSheets.sheetBegan(request.context);
-    mWindows->beginSheet(request);
 }
 
 // Brand A's warning that the quota is used up, once per opening of the main window.
