@@ -2,6 +2,7 @@
 
 #include "BackupExclusions.h"
 #include "OrkaQuotaCheck.h"
+#include "RemotePaths.h"
 #include "RemoteWorkerState.h"
 #include "RestoreName.h"
 #include "SearchData.h"
@@ -33,7 +34,7 @@ QString accountPathIn(const QString& folder, const QString& name) {
         base.chop(1);
     if (!base.startsWith('/'))
         base.prepend('/');
-    return (base == QLatin1String("/") ? QString() : base) + "/" + name;
+    return RemotePaths::childPath(base, name);
 }
 
 void admit(RemoteEnumerationJob::Entries* entries, const QString& name, const QString& reason,

@@ -1,4 +1,5 @@
 #include "BackupSet.h"
+#include "BackupShell.h"
 #include "DaemonPreferences.h"
 #include "InteractiveRunHost.h"
 #include "LoginController.h"
@@ -25,32 +26,14 @@ using Start = NorvaneforMacController::BackupStart;
 using Origin = NorvaneforMacController::BackupOrigin;
 
 // The backup button of a logged-in classic account, against its scripted windows.
-class BackupStartShell : public ShellWorld {
+class BackupStartShell : public BackupShell {
 protected:
-    void SetUp() override {
-        ShellWorld::SetUp();
-        if (IsSkipped())
-            return;
-        fillSession("alice", false);
-        ASSERT_TRUE(controller().onLoginSuccess());
-        controller().setWindows(&windows);
-        file = root.path("home/alice/Documents/a.txt");
-        writeBytes(file, "a file\n");
-        controller().backupSet().setSelectedFilePaths({file});
-        setQuota(100, 20);
-    }
     void TearDown() override {
-        if (!IsSkipped()) {
+        if (!IsSkipped())
             controller().loginControllerObject().stopStunnel();
-            controller().setWindows(nullptr);
-        }
-        ShellWorld::TearDown();
+        BackupShell::TearDown();
     }
 
-    void setQuota(double total, double used) {
-        QuotaFile(controller().pathForApplicationFile(NorvaneforMacController::kUserDetailsPath))
-            .store(total, used);
-    }
     void setSystemVersion(const QString& version) {
         writeBytes(root.path("etc/os-release"),
                    QString("NAME=Test\nVERSION_ID=\"%1\"\n").arg(version).toUtf8());
@@ -63,9 +46,6 @@ protected:
     QString tunnelPidFile() {
         return controller().pathForApplicationFile(NorvaneforMacController::kSTunnelPIDName);
     }
-
-    RecordingWindows windows;
-    QString file;
 };
 
 struct StopCase {

@@ -1,38 +1,21 @@
 #pragma once
 
-#include "BackupSet.h"
+#include "BackupShell.h"
 #include "OperationStatusFile.h"
-#include "QuotaFile.h"
-#include "RecordingWindows.h"
-#include "SharedFileChecks.h"
-#include "ShellWorld.h"
 #include "TSLocalizedString.h"
 #include "tessaryExtension.h"
 
 // A started backup of a logged-in classic account, whose engines the tests stand in for.
-class RunShell : public ShellWorld {
+class RunShell : public BackupShell {
 protected:
     void SetUp() override {
-        ShellWorld::SetUp();
+        BackupShell::SetUp();
         if (IsSkipped())
             return;
-        fillSession("alice", false);
-        ASSERT_TRUE(controller().onLoginSuccess());
-        controller().setWindows(&windows);
-        file = root.path("home/alice/Documents/a.txt");
-        writeBytes(file, "a file\n");
-        controller().backupSet().setSelectedFilePaths({file});
-        QuotaFile(controller().pathForApplicationFile(NorvaneforMacController::kUserDetailsPath))
-            .store(100, 20);
         ASSERT_EQ(controller().executeBackupFrom(NorvaneforMacController::BackupOrigin::Button),
                   NorvaneforMacController::BackupStart::Started);
         windows.calls.clear();
         windows.progressStates.clear();
-    }
-    void TearDown() override {
-        if (!IsSkipped())
-            controller().setWindows(nullptr);
-        ShellWorld::TearDown();
     }
 
     QString sessionLog() {
@@ -46,8 +29,4 @@ protected:
                    controller().pathForApplicationFile(NorvaneforMacController::kApplicationStatusPath))
             .runningUser(OperationStatusFile::Entry::Interactive);
     }
-
-    RecordingWindows windows;
-    // The backup set of the run.
-    QString file;
 };
