@@ -216,7 +216,7 @@ void InteractiveRunHost::engineStarted(NorvaneProcessLib*) {
 }
 
 void InteractiveRunHost::engineOutput(const EngineOutputChunk& chunk, NorvaneProcessLib* engine) {
-    mController.feedRunProgress(chunk.text, mRun->engineNumber(engine));
+    mController.feedRunProgress(chunk, mRun->engineNumber(engine));
 }
 
 // The text changes nothing of the run while it goes on: the engine's end decides what follows.

@@ -1,6 +1,7 @@
 #include "NorvaneforMacController.h"
 
 #include "Clock.h"
+#include "EngineOutputChunk.h"
 
 #include <algorithm>
 
@@ -25,8 +26,8 @@ void NorvaneforMacController::showRunElapsedTime() {
         mWindows->renderProgressWindow(mRunWindow);
 }
 
-void NorvaneforMacController::feedRunProgress(const QString& text, int engine) {
-    if (text.isEmpty() || mRun.ended || (engine != 1 && engine != 2))
+void NorvaneforMacController::feedRunProgress(const EngineOutputChunk& chunk, int engine) {
+    if (!chunk.hasText || mRun.ended || (engine != 1 && engine != 2))
         return;
     if (!mRunElapsedTimer.isActive()) {
         mRunElapsedTimer.callOnTimeout(this, &NorvaneforMacController::showRunElapsedTime,
@@ -35,8 +36,8 @@ void NorvaneforMacController::feedRunProgress(const QString& text, int engine) {
     }
     mRunWindow.progressBoxShown = true;
     mRun.feed.totalSize = mRun.mTotalSize;
-    mRun.feed.feed(engine == 1 ? ProgressFeed::EngineOne : ProgressFeed::EngineTwo, text, runElapsedSeconds(),
-                   mRunWindow);
+    mRun.feed.feed(engine == 1 ? ProgressFeed::EngineOne : ProgressFeed::EngineTwo, chunk,
+                   runElapsedSeconds(), mRunWindow);
     if (mWindows)
         mWindows->renderProgressWindow(mRunWindow);
 }

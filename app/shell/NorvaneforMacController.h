@@ -46,6 +46,7 @@ struct BackupSetPaths;
 class DataTransferRateController;
 class DistributedNotificationCenter;
 class EngineJournalWriter;
+struct EngineOutputChunk;
 class EngineKind;
 class InteractiveRunHost;
 class LocalOutlineModel;
@@ -106,6 +107,7 @@ public:
         kBackupsetSizePath = 48,
         kBackupsetSizeFlagPath = 49,
         kLoggedInUserNamesListPath = 57,
+        kEncryptionKeyPath = 58,
         kDefaultKeyPath = 59,
         kTempEncryptionKeyPath = 60,
         kOrkaUserDetails = 62,
@@ -387,7 +389,7 @@ public:
     InteractiveRunHost& interactiveRunHost() { return *mRunHost; }
     // A chunk of output of the run's engine 1 or 2, as the run hands it over: the progress window
     // shows the figures and the current file it brings.
-    void feedRunProgress(const QString& text, int engine);
+    void feedRunProgress(const EngineOutputChunk& chunk, int engine);
     // The run is over: the progress window closes, and the run's end is logged and reported once.
     void endInteractiveRun(const TwoEngineRun::Result& result);
     // The ends the engines' end decisions take before the run's own end, which then changes

@@ -1,5 +1,6 @@
 #include "Clock.h"
 #include "DaemonPreferences.h"
+#include "ParsedRunOutput.h"
 #include "RunShell.h"
 #include "SharedFileChecks.h"
 #include "TSLocalizedString.h"
@@ -27,7 +28,8 @@ QString record(qint64 size, qint64 sent, const QString& type, const QString& fil
 // set's size is not known yet, so they are measured against 2147483648 bytes.
 TEST_F(RunShell, EitherEnginesOutputShowsInTheWindow) {
     constexpr qint64 kGiB = 1073741824;
-    controller().feedRunProgress(record(kGiB, kGiB, "FULL", "home/alice/a.txt"), 2);
+    ParsedRunOutput output;
+    controller().feedRunProgress(output.chunkOf(record(kGiB, kGiB, "FULL", "home/alice/a.txt"), 2), 2);
     ASSERT_EQ(windows.progressStates.size(), 1);
     const ProgressWindowState& shown = windows.progressStates.last();
     EXPECT_EQ(shown.page, ProgressWindowState::Page::Progress);
@@ -37,14 +39,15 @@ TEST_F(RunShell, EitherEnginesOutputShowsInTheWindow) {
     EXPECT_EQ(shown.progressText, "50.00%");
     EXPECT_EQ(shown.level, 50);
 
-    controller().feedRunProgress(record(kGiB / 2, kGiB / 2, "INCREMENTAL", "home/alice/b.txt"), 1);
+    controller().feedRunProgress(
+        output.chunkOf(record(kGiB / 2, kGiB / 2, "INCREMENTAL", "home/alice/b.txt"), 1), 1);
     EXPECT_EQ(windows.progressStates.last().engineOne.name, "/home/alice/b.txt");
     EXPECT_EQ(windows.progressStates.last().engineOne.mode, "[Incremental Backup]");
     EXPECT_EQ(windows.progressStates.last().progressText, "75.00%");
 
     const qsizetype rendered = windows.progressStates.size();
-    controller().feedRunProgress(QString(), 1);
-    controller().feedRunProgress(record(100, 100, "FULL", "home/alice/c.txt"), 3);
+    controller().feedRunProgress(output.chunkOf(QString(), 1), 1);
+    controller().feedRunProgress(output.chunkOf(record(100, 100, "FULL", "home/alice/c.txt"), 2), 3);
     EXPECT_EQ(windows.progressStates.size(), rendered) << "no text and no engine of the run render nothing";
 }
 
@@ -60,7 +63,8 @@ TEST_F(RunShell, TheElapsedTimeTicksFromTheRunsStart) {
               NorvaneforMacController::BackupStart::Started);
     windows.progressStates.clear();
     Clock::setFixedNow(controller().interactiveRun().scheduleStartTime.addSecs(3725));
-    controller().feedRunProgress(record(100, 100, "FULL", "home/alice/a.txt"), 1);
+    ParsedRunOutput output;
+    controller().feedRunProgress(output.chunkOf(record(100, 100, "FULL", "home/alice/a.txt"), 1), 1);
     const bool ticked = QTest::qWaitFor(
         [this] {
             return !windows.progressStates.isEmpty() &&
@@ -182,7 +186,8 @@ TEST_F(RunShell, EachRunEndHappensOnce) {
         each.firstEnd(controller());
         controller().endInteractiveRun({each.outcome, 3, 3, 30});
         controller().endInteractiveRun({each.outcome, 3, 3, 30});
-        controller().feedRunProgress(record(100, 100, "FULL", "home/alice/late.txt"), 1);
+        ParsedRunOutput output;
+        controller().feedRunProgress(output.chunkOf(record(100, 100, "FULL", "home/alice/late.txt"), 1), 1);
 
         EXPECT_FALSE(windows.calls.contains("renderProgressWindow"));
         EXPECT_EQ(windows.calls.filter("beginSheet"), each.sheets);

@@ -21,11 +21,55 @@ QString classicRecord(const QString& type, const QString& file, int percent) {
            "]";
 }
 
-QList<std::optional<EngineProgressRecord>> readChunk(const QString& text) {
+using Direction = EngineProgressRecord::Direction;
+
+QList<std::optional<EngineProgressRecord>> readChunk(const QString& text,
+                                                     Direction direction = Direction::Backup) {
     QList<std::optional<EngineProgressRecord>> lines;
-    EngineProgressRecord::forEachLine(text,
+    EngineProgressRecord::forEachLine(text, direction,
                                       [&](const std::optional<EngineProgressRecord>& r) { lines << r; });
     return lines;
+}
+
+QString attributeRecord(const QString& type, const QString& file) {
+    return "<file offset=\"2048\" size=\"4096\" tottrf_sz=\"8192\" cum_size=\"512\" per=\"100\" "
+           "rate_trf=\"1.00MB/s\" trf_type=\"" +
+           type + "\" fname=\"" + file + "\" padding=\"" + QString(40, 'x') + "\"/>";
+}
+
+// The tool prints the same short types both ways; a long type names the direction it belongs to,
+// and one of the other direction, like any other type, gives no label. Both forms alike.
+TEST(EngineProgressRecord, TransferTypesAreNamedByTheRunsDirection) {
+    const struct {
+        const char* type;
+        const char* backup;
+        const char* restore;
+    } cases[] = {
+        {"FULL", "[Full Backup]", "[Full Restore]"},
+        {"FULL RESUMED", "[Full Backup]", "[Full Restore]"},
+        {"Full Backup", "[Full Backup]", ""},
+        {"Full Restore", "", "[Full Restore]"},
+        {"INCREMENTAL", "[Incremental Backup]", "[Incremental Restore]"},
+        {"Incremental Backup", "[Incremental Backup]", ""},
+        {"Incremental Restore", "", "[Incremental Restore]"},
+        {"FILE IN SYNC", "[Sync File]", "[Sync File]"},
+        {"Sync File", "[Sync File]", "[Sync File]"},
+        {"full", "", ""},
+        {"DELETED", "", ""},
+    };
+    for (const auto& c : cases)
+        for (const QString& line :
+             {classicRecord(c.type, "home/alice/a.txt", 100), attributeRecord(c.type, "home/alice/a.txt")})
+            for (const auto& [direction, label] :
+                 {std::pair(Direction::Backup, c.backup), std::pair(Direction::Restore, c.restore)}) {
+                const QList<std::optional<EngineProgressRecord>> lines = readChunk(line + "\n", direction);
+                const bool restore = direction == Direction::Restore;
+                ASSERT_EQ(lines.size(), 1) << c.type;
+                ASSERT_TRUE(lines[0].has_value()) << c.type;
+                EXPECT_EQ(lines[0]->label, label)
+                    << c.type << (restore ? ", restore" : ", backup") << ", " << line.left(1).toStdString();
+                EXPECT_EQ(lines[0]->path, "/home/alice/a.txt") << c.type;
+            }
 }
 
 TEST(EngineProgressRecord, RecordsOfBothFormsAreReadAndOtherLinesCountAsNone) {

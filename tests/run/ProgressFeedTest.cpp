@@ -1,4 +1,6 @@
 #include "ProgressFeed.h"
+#include "EngineProgressRecord.h"
+#include "ParsedRunOutput.h"
 #include "ProgressWindowState.h"
 #include "RunProfile.h"
 
@@ -26,6 +28,7 @@ const char* const kVariants[] = {"classic", "orka"};
 // slots: the last one (10 kB/s + 2 MB/s) / 10.
 TEST(ProgressFeed, RecordedOutputOfBothVariantsGivesTheSameFigures) {
     for (const char* variant : kVariants) {
+        ParsedRunOutput output;
         ProgressFeed feed(RunProfile::application().progress);
         feed.totalSize = 10485760;
         ProgressWindowState shown;
@@ -34,23 +37,23 @@ TEST(ProgressFeed, RecordedOutputOfBothVariantsGivesTheSameFigures) {
         ASSERT_EQ(lines[0].size(), 75) << variant;
         ASSERT_EQ(lines[5].size(), 76) << variant;
 
-        feed.feed(ProgressFeed::EngineOne, lines[0] + "\n", 10, shown);
+        feed.feed(ProgressFeed::EngineOne, output.chunkOf(lines[0] + "\n", 1), 10, shown);
         EXPECT_EQ(shown.progressText, QString()) << variant << ": a 75-character line is no record";
         EXPECT_EQ(shown.engineOne.name, QString()) << variant;
 
-        feed.feed(ProgressFeed::EngineTwo, lines.mid(1, 3).join('\n') + "\n", 10, shown);
+        feed.feed(ProgressFeed::EngineTwo, output.chunkOf(lines.mid(1, 3).join('\n') + "\n", 2), 10, shown);
         const ProgressWindowState afterTwoFiles = shown;
         EXPECT_EQ(shown.engineOne.name, "/home/alice/b b.bin")
             << variant << ": engine two's file, engine one's row";
         EXPECT_EQ(shown.engineOne.mode, "[Full Backup]") << variant;
         EXPECT_EQ(shown.progressText, "20.10%") << variant;
 
-        feed.feed(ProgressFeed::EngineTwo, lines[4] + "\n", 10, shown);
+        feed.feed(ProgressFeed::EngineTwo, output.chunkOf(lines[4] + "\n", 2), 10, shown);
         EXPECT_EQ(shown.progressText, afterTwoFiles.progressText) << variant << ": a (null) record";
         EXPECT_EQ(shown.engineOne.name, afterTwoFiles.engineOne.name) << variant;
         EXPECT_EQ(shown.transferStatus, afterTwoFiles.transferStatus) << variant;
 
-        feed.feed(ProgressFeed::EngineOne, lines[5] + "\n", 10, shown);
+        feed.feed(ProgressFeed::EngineOne, output.chunkOf(lines[5] + "\n", 1), 10, shown);
         EXPECT_EQ(shown.engineOne.name, "/h/abcdefghij.dat") << variant;
         EXPECT_EQ(shown.engineOne.mode, QString()) << variant;
         // Engine two's 2107392 bytes and engine one's 3145728.
@@ -78,13 +81,15 @@ TEST(ProgressFeed, UnknownTotalIsAssumedUntilALargerFileAppears) {
             {"2 GiB done, the 4 GiB file on show raises the total", "50.00%", "100.00%"},
             {"5 GiB done", "100.00%", "100.00%"},
         };
+        ParsedRunOutput output;
         ProgressFeed application(RunProfile::application().progress);
         ProgressFeed daemon(RunProfile::daemon().progress);
         ProgressWindowState shownByApplication;
         ProgressWindowState shownByDaemon;
         for (int i = 0; i < 3; ++i) {
-            application.feed(ProgressFeed::EngineOne, lines[i] + "\n", 30, shownByApplication);
-            daemon.feed(ProgressFeed::EngineOne, lines[i] + "\n", 30, shownByDaemon);
+            const EngineOutputChunk chunk = output.chunkOf(lines[i] + "\n");
+            application.feed(ProgressFeed::EngineOne, chunk, 30, shownByApplication);
+            daemon.feed(ProgressFeed::EngineOne, chunk, 30, shownByDaemon);
             EXPECT_EQ(shownByApplication.progressText, steps[i].application)
                 << variant << ": " << steps[i].what;
             EXPECT_EQ(shownByDaemon.progressText, steps[i].daemon) << variant << ": " << steps[i].what;
@@ -131,6 +136,7 @@ TEST(ProgressFeed, CappedEstimateKeepsTheComputedMinutesInTheApplication) {
 // records come again, whatever the other engine prints meanwhile, or the run is complete.
 TEST(ProgressFeed, RetryingRowsMirrorTheRunsRetryState) {
     const QStringList lines = recordedLines("progress-known-total-classic.txt");
+    ParsedRunOutput output;
     ProgressFeed feed(RunProfile::application().progress);
     feed.totalSize = 10485760;
     ProgressWindowState shown;
@@ -139,23 +145,23 @@ TEST(ProgressFeed, RetryingRowsMirrorTheRunsRetryState) {
     EXPECT_EQ(shown.engineOneRetry, "Retrying...");
     EXPECT_EQ(shown.engineTwo.name, "Retrying....");
 
-    feed.feed(ProgressFeed::EngineTwo, lines[1] + "\n", 10, shown);
+    feed.feed(ProgressFeed::EngineTwo, output.chunkOf(lines[1] + "\n", 2), 10, shown);
     EXPECT_TRUE(feed.isRetrying(ProgressFeed::EngineOne));
     EXPECT_FALSE(feed.isRetrying(ProgressFeed::EngineTwo));
     EXPECT_EQ(shown.engineOneRetry, "Retrying...");
     EXPECT_EQ(shown.engineTwo.name, QString());
 
     // A line that is no record leaves the state as it is.
-    feed.feed(ProgressFeed::EngineOne, lines[2] + "\n", 10, shown);
+    feed.feed(ProgressFeed::EngineOne, output.chunkOf(lines[2] + "\n", 1), 10, shown);
     EXPECT_EQ(shown.engineOneRetry, "Retrying...");
 
-    feed.feed(ProgressFeed::EngineOne, lines[1] + "\n", 10, shown);
+    feed.feed(ProgressFeed::EngineOne, output.chunkOf(lines[1] + "\n", 1), 10, shown);
     EXPECT_FALSE(feed.isRetrying(ProgressFeed::EngineOne));
     EXPECT_EQ(shown.engineOneRetry, QString());
 
     feed.setRetrying(ProgressFeed::EngineTwo, shown);
     feed.totalSize = 1;
-    feed.feed(ProgressFeed::EngineOne, lines[1] + "\n", 10, shown);
+    feed.feed(ProgressFeed::EngineOne, output.chunkOf(lines[1] + "\n", 1), 10, shown);
     EXPECT_FALSE(feed.isRetrying(ProgressFeed::EngineTwo)) << "complete";
     EXPECT_EQ(shown.engineTwo.name, QString());
 }
@@ -165,14 +171,14 @@ TEST(ProgressFeed, InSyncRecordsShowEveryTwoHundredth) {
     const QString line = "[" + QString(19, '0') + "][" + QString(15, '0') + "2048][" + QString(19, '0') +
                          "][" + QString(19, '0') + "][" + QString(19, '0') +
                          "][100][1.00kB/s][00:00:00][FILE IN SYNC][home/alice/same.txt]\n";
+    ParsedRunOutput output;
     ProgressFeed feed(RunProfile::application().progress);
     ProgressWindowState shown;
-    feed.feed(ProgressFeed::EngineOne, line.repeated(199), 10, shown);
+    feed.feed(ProgressFeed::EngineOne, output.chunkOf(line.repeated(199), 1), 10, shown);
     EXPECT_EQ(shown.engineOne.name, QString());
-    feed.feed(ProgressFeed::EngineOne, line, 10, shown);
+    feed.feed(ProgressFeed::EngineOne, output.chunkOf(line, 1), 10, shown);
     EXPECT_EQ(shown.engineOne.name, "/home/alice/same.txt");
     EXPECT_EQ(shown.engineOne.mode, QString());
-    EXPECT_EQ(feed.syncRecordsSeen(), 200);
 }
 
 QString progressRecord(qint64 done, qint64 size, int percent, const QString& rate, const QString& type,
@@ -181,6 +187,61 @@ QString progressRecord(qint64 done, qint64 size, int percent, const QString& rat
     return "[" + padded(size) + "][" + padded(size) + "][" + padded(done) + "][" + padded(0) + "][" +
            padded(0) + "][" + QString::number(percent) + "][" + rate + "][00:00:01][" + type + "][" + file +
            "]";
+}
+
+// A chunk of records read the way a run of the direction reads them.
+EngineOutputChunk chunkOf(const QString& text, EngineProgressRecord::Direction direction) {
+    EngineOutputChunk chunk;
+    chunk.hasText = true;
+    EngineProgressRecord::forEachLine(text, direction,
+                                      [&](const std::optional<EngineProgressRecord>& record) {
+                                          EngineOutputChunk::Line line;
+                                          line.record = record;
+                                          chunk.lines.append(line);
+                                      });
+    return chunk;
+}
+
+// The transfer mode a record puts on the current-file row names the run's direction; an in-sync
+// record due on the row shows no mode in either.
+TEST(ProgressFeed, TheTransferModeNamesTheRunsDirection) {
+    using Direction = EngineProgressRecord::Direction;
+    const struct {
+        const char* type;
+        Direction direction;
+        const char* mode;
+    } cases[] = {
+        {"FULL", Direction::Backup, "[Full Backup]"},
+        {"INCREMENTAL", Direction::Backup, "[Incremental Backup]"},
+        {"FULL", Direction::Restore, "[Full Restore]"},
+        {"Full Restore", Direction::Restore, "[Full Restore]"},
+        {"INCREMENTAL", Direction::Restore, "[Incremental Restore]"},
+        {"Incremental Restore", Direction::Restore, "[Incremental Restore]"},
+        {"Full Backup", Direction::Restore, ""},
+        {"NEW", Direction::Restore, ""},
+    };
+    for (const auto& c : cases) {
+        ProgressFeed feed(RunProfile::application().progress);
+        feed.totalSize = 1048576;
+        ProgressWindowState shown;
+        feed.feed(
+            ProgressFeed::EngineTwo,
+            chunkOf(progressRecord(4096, 4096, 100, "1.00kB/s", c.type, "home/alice/a.txt"), c.direction), 10,
+            shown);
+        EXPECT_EQ(shown.engineOne.name, "/home/alice/a.txt") << c.type;
+        EXPECT_EQ(shown.engineOne.mode, c.mode)
+            << c.type << (c.direction == Direction::Restore ? ", restore" : "");
+    }
+    for (const Direction direction : {Direction::Backup, Direction::Restore}) {
+        ProgressFeed feed(RunProfile::application().progress);
+        ProgressWindowState shown;
+        EngineOutputChunk chunk = chunkOf(
+            progressRecord(0, 4096, 100, "1.00kB/s", "FILE IN SYNC", "home/alice/same.txt"), direction);
+        chunk.lines[0].syncShown = true;
+        feed.feed(ProgressFeed::EngineOne, chunk, 10, shown);
+        EXPECT_EQ(shown.engineOne.name, "/home/alice/same.txt");
+        EXPECT_EQ(shown.engineOne.mode, QString());
+    }
 }
 
 // Engine one's output with every kind of line: records in and out of sync, odd and missing rates,
@@ -235,13 +296,14 @@ TEST(ProgressFeed, HowTheOutputIsCutChangesNothingShown) {
     } profiles[] = {{"application", Rules::application()}, {"daemon", Rules::daemon()}};
     for (const auto& profile : profiles) {
         const auto read = [&](qsizetype linesPerChunk, ProgressWindowState& shown) {
+            ParsedRunOutput output;
             ProgressFeed feed(profile.rules);
             feed.totalSize = 4 * 1024 * 1024;
             feed.setRetrying(ProgressFeed::EngineOne, shown);
             feed.setRetrying(ProgressFeed::EngineTwo, shown);
             for (qsizetype from = 0; from < lines.size(); from += linesPerChunk)
-                feed.feed(ProgressFeed::EngineOne, lines.mid(from, linesPerChunk).join('\n') + "\n", 30,
-                          shown);
+                feed.feed(ProgressFeed::EngineOne,
+                          output.chunkOf(lines.mid(from, linesPerChunk).join('\n') + "\n"), 30, shown);
             return feed;
         };
         ProgressWindowState lineByLine;
@@ -254,7 +316,6 @@ TEST(ProgressFeed, HowTheOutputIsCutChangesNothingShown) {
             expectSameShown(shown, lineByLine);
             EXPECT_EQ(feed.speedSamples(), expected.speedSamples());
             EXPECT_EQ(feed.estimatedTimeRequired(), expected.estimatedTimeRequired());
-            EXPECT_EQ(feed.syncRecordsSeen(), expected.syncRecordsSeen());
             EXPECT_EQ(feed.isRetrying(ProgressFeed::EngineTwo), expected.isRetrying(ProgressFeed::EngineTwo));
         }
     }

@@ -30,8 +30,6 @@ struct EngineOutputChunk {
 
     // The chunk held text (it may still hold no line but empty ones).
     bool hasText = false;
-    // The chunk as the engine printed it, for a window that keeps figures of its own.
-    QString text;
     // Every line that is not empty, in order.
     QList<Line> lines;
 };

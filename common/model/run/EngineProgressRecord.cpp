@@ -36,21 +36,29 @@ struct RecordTexts {
     QStringView file;
 };
 
-QString transferLabel(QStringView type) {
-    if (type.startsWith(QLatin1String("FULL")) || type.startsWith(QLatin1String("Full Backup")))
-        return EngineProgressRecord::kFullBackupLabel;
-    if (type.startsWith(QLatin1String("INCREMENTAL")) || type.startsWith(QLatin1String("Incremental Backup")))
-        return EngineProgressRecord::kIncrementalBackupLabel;
+using Direction = EngineProgressRecord::Direction;
+
+// The tool's short type, or its long one for the run's direction: a long type of the other
+// direction names no transfer of this run.
+QString transferLabel(QStringView type, Direction direction) {
+    const bool backup = direction == Direction::Backup;
+    if (type.startsWith(QLatin1String("FULL")) ||
+        type.startsWith(backup ? QLatin1String("Full Backup") : QLatin1String("Full Restore")))
+        return backup ? EngineProgressRecord::kFullBackupLabel : EngineProgressRecord::kFullRestoreLabel;
+    if (type.startsWith(QLatin1String("INCREMENTAL")) ||
+        type.startsWith(backup ? QLatin1String("Incremental Backup") : QLatin1String("Incremental Restore")))
+        return backup ? EngineProgressRecord::kIncrementalBackupLabel
+                      : EngineProgressRecord::kIncrementalRestoreLabel;
     if (type.startsWith(QLatin1String("FILE IN SYNC")) || type.startsWith(QLatin1String("Sync File")))
         return EngineProgressRecord::kSyncFileLabel;
     return QString();
 }
 
 // Fills the record from the line's texts; false for a record of the file "(null)".
-bool fillRecord(const RecordTexts& texts, EngineProgressRecord& record) {
+bool fillRecord(const RecordTexts& texts, Direction direction, EngineProgressRecord& record) {
     if (texts.file == QLatin1String("(null)"))
         return false;
-    record.label = transferLabel(texts.type);
+    record.label = transferLabel(texts.type, direction);
     if (texts.file.isEmpty())
         record.path = QString();
     else
@@ -83,7 +91,7 @@ constexpr std::array<AttributeField, 8> kAttributeFields{{
 
 // The attribute form: values are taken from the line as they stand, the last of a name counting;
 // only those with an entity are decoded, each field into a text of its own.
-bool readAttributeRecord(QStringView line, EngineProgressRecord& record) {
+bool readAttributeRecord(QStringView line, Direction direction, EngineProgressRecord& record) {
     RecordTexts texts;
     std::array<QString, kAttributeFields.size()> decoded;
     TSSYNCParser::ForEachAttribute(line, [&](QStringView key, QStringView value) {
@@ -100,26 +108,27 @@ bool readAttributeRecord(QStringView line, EngineProgressRecord& record) {
             return;
         }
     });
-    return fillRecord(texts, record);
+    return fillRecord(texts, direction, record);
 }
 
 // Either form is read straight from the line, as the parser reads it with the progress columns.
-bool readRecord(QStringView line, EngineProgressRecord& record) {
+bool readRecord(QStringView line, Direction direction, EngineProgressRecord& record) {
     if (line.front() == u'<')
-        return readAttributeRecord(line, record);
+        return readAttributeRecord(line, direction, record);
     if (line.front() != u'[')
         return false;
     std::array<QStringView, kColumns> columns;
     return TSSYNCParser::SplitColumns(line, kColumns, columns.data()) &&
            fillRecord({columns[Offset], columns[Size], columns[TotalTransfer], columns[CumulativeSize],
                        columns[Percentage], columns[Rate], columns[Type], columns[File]},
-                      record);
+                      direction, record);
 }
 
 } // namespace
 
 void EngineProgressRecord::forEachLine(
-    const QString& text, const std::function<void(const std::optional<EngineProgressRecord>&)>& perLine) {
+    const QString& text, Direction direction,
+    const std::function<void(const std::optional<EngineProgressRecord>&)>& perLine) {
     // One record refilled line after line keeps the memory of its texts.
     std::optional<EngineProgressRecord> record{std::in_place};
     const std::optional<EngineProgressRecord> none;
@@ -133,6 +142,6 @@ void EngineProgressRecord::forEachLine(
         start = end + 1;
         if (line.isEmpty())
             continue;
-        perLine(line.size() > kLongestNonRecordLine && readRecord(line, *record) ? record : none);
+        perLine(line.size() > kLongestNonRecordLine && readRecord(line, direction, *record) ? record : none);
     }
 }

@@ -5,13 +5,6 @@
 #include "TSSYNCParser.h"
 #include "TSUtility.h"
 
-namespace {
-
-// In-sync records come by the thousand: only every this many is shown.
-constexpr int kSyncRecordsPerDisplay = 200;
-
-} // namespace
-
 struct ProgressFeed::ChunkShown {
     // The record last put on the current-file row, and the mode it shows there.
     struct CurrentFile {
@@ -20,7 +13,6 @@ struct ProgressFeed::ChunkShown {
         QString mode;
     };
 
-    bool anyLine = false;
     std::optional<CurrentFile> currentFile;
     bool engineTwoNameCleared = false;
     // The figures of the last record, and those of the last status line with its speed.
@@ -31,25 +23,24 @@ struct ProgressFeed::ChunkShown {
 
 ProgressFeed::ProgressFeed(const ProgressFigures::Rules& rules) : mRules(rules) {}
 
-void ProgressFeed::feed(Engine engine, const QString& text, double elapsedSeconds,
+void ProgressFeed::feed(Engine engine, const EngineOutputChunk& output, double elapsedSeconds,
                         ProgressWindowState& shown) {
-    if (text.isEmpty())
+    if (!output.hasText)
         return;
     shown.page = ProgressWindowState::Page::Progress;
     shown.enumerating = false;
     ChunkShown chunk;
-    EngineProgressRecord::forEachLine(text, [&](const std::optional<EngineProgressRecord>& record) {
-        chunk.anyLine = true;
-        if (!record)
-            return;
-        mCounters[engine].sizeForSession = record->totalTransfer;
-        mCounters[engine].skipSize = record->cumulativeSize;
+    for (const EngineOutputChunk::Line& line : output.lines) {
+        if (!line.record)
+            continue;
+        mCounters[engine].sizeForSession = line.record->totalTransfer;
+        mCounters[engine].skipSize = line.record->cumulativeSize;
         mRetrying[engine] = false;
-        takeRecord(engine, *record, chunk);
-        takeFigures(*record, elapsedSeconds, chunk);
-    });
+        takeRecord(engine, line, chunk);
+        takeFigures(*line.record, elapsedSeconds, chunk);
+    }
     show(chunk, shown);
-    if (chunk.anyLine)
+    if (!output.lines.isEmpty())
         mirrorRetries(shown);
 }
 
@@ -69,9 +60,10 @@ void ProgressFeed::mirrorRetries(ProgressWindowState& shown) const {
         shown.engineTwo.name.clear();
 }
 
-void ProgressFeed::takeRecord(Engine engine, const EngineProgressRecord& record, ChunkShown& chunk) {
+void ProgressFeed::takeRecord(Engine engine, const EngineOutputChunk::Line& line, ChunkShown& chunk) {
+    const EngineProgressRecord& record = *line.record;
     if (record.label == EngineProgressRecord::kSyncFileLabel) {
-        if (++mSyncRecordsSeen % kSyncRecordsPerDisplay == 0) {
+        if (line.syncShown) {
             putOnCurrentFileLine(record, QString(), chunk);
             chunk.engineTwoNameCleared = true;
         }

@@ -2,16 +2,19 @@
 
 #include "ProgressFigures.h"
 
+#include "EngineOutputChunk.h"
+
 #include <QString>
 #include <QStringList>
 
 struct EngineProgressRecord;
 struct ProgressWindowState;
 
-// The progress figures of an interactive run, fed the output of its two engines: each progress
-// record updates its engine's counters and the run's figures, and each chunk read puts the figures
-// and the current file of its last records into the progress window's state. The window has one current-file
-// row, engine one's, whichever engine sent the record; in-sync records show there only now and then.
+// The progress figures of an interactive run, fed the records its two engines' output was parsed
+// into by the run (EngineOutputChunk): each progress record updates its engine's counters and the
+// run's figures, and each chunk read puts the figures and the current file of its last records
+// into the progress window's state. The window has one current-file row, engine one's, whichever
+// engine sent the record; in-sync records show there only when the run says one is due.
 //
 // Nothing here reads a widget or a label: whether an engine waits for its retry is kept here, and
 // the window's "Retrying..." texts only mirror it, from the run's setRetrying until the engine's
@@ -28,8 +31,9 @@ public:
     double inSyncTotal = 0;
     double engineOnePreviousSizeTemp = 0;
 
-    // Reads one chunk of an engine's output; elapsedSeconds is the run's age.
-    void feed(Engine engine, const QString& text, double elapsedSeconds, ProgressWindowState& shown);
+    // Reads one chunk of an engine's output as the run took it; elapsedSeconds is the run's age.
+    void feed(Engine engine, const EngineOutputChunk& chunk, double elapsedSeconds,
+              ProgressWindowState& shown);
 
     // An engine waits for its retry.
     void setRetrying(Engine engine, ProgressWindowState& shown);
@@ -38,14 +42,13 @@ public:
     ProgressFigures::EngineCounters& counters(Engine engine) { return mCounters[engine]; }
     const QStringList& speedSamples() const { return mSpeedSamples.texts; }
     qint32 estimatedTimeRequired() const { return mEstimatedTimeRequired; }
-    int syncRecordsSeen() const { return mSyncRecordsSeen; }
 
 private:
     // What the records of one chunk put on show, kept as figures and written out as texts once,
     // when the chunk is read: only the last record's texts are ever seen.
     struct ChunkShown;
 
-    void takeRecord(Engine engine, const EngineProgressRecord& record, ChunkShown& chunk);
+    static void takeRecord(Engine engine, const EngineOutputChunk::Line& line, ChunkShown& chunk);
     static void putOnCurrentFileLine(const EngineProgressRecord& record, const QString& mode,
                                      ChunkShown& chunk);
     void takeFigures(const EngineProgressRecord& record, double elapsedSeconds, ChunkShown& chunk);
@@ -58,5 +61,4 @@ private:
     ProgressFigures::EngineCounters mCounters[2];
     ProgressFigures::SpeedSamples mSpeedSamples;
     qint32 mEstimatedTimeRequired = 0;
-    int mSyncRecordsSeen = 0;
 };

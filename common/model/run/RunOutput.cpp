@@ -25,11 +25,13 @@ RunOutput::RunOutput(TwoEngineRun& run, RunHost& host, const RunProfile& profile
 void RunOutput::parseOutput(const QString& text, NorvaneProcessLib* engine) {
     EngineOutputChunk chunk;
     chunk.hasText = !text.isEmpty();
-    chunk.text = text;
+    // The run's engines back up: the transfers are named as a backup's.
     if (chunk.hasText)
-        EngineProgressRecord::forEachLine(text, [&](const std::optional<EngineProgressRecord>& record) {
-            chunk.lines.append(record ? takeRecord(*record, engine) : EngineOutputChunk::Line{});
-        });
+        EngineProgressRecord::forEachLine(text, EngineProgressRecord::Direction::Backup,
+                                          [&](const std::optional<EngineProgressRecord>& record) {
+                                              chunk.lines.append(record ? takeRecord(*record, engine)
+                                                                        : EngineOutputChunk::Line{});
+                                          });
     mHost.engineOutput(chunk, engine);
 }
 

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "ClassicEngine.h"
+#include "EngineOutputChunk.h"
+#include "Extention.h"
+#include "QuietRunHost.h"
+#include "RunOutputState.h"
+#include "RunProfile.h"
+#include "RunState.h"
+#include "TwoEngineRun.h"
+
+#include <memory>
+
+// Engine output as a run parses and counts it, chunk after chunk, for tests of what a program
+// makes of the chunks its run hands over: the chunks come from the run's own parse, so a test
+// sees the lines, records and in-sync turns the program would. The run's in-sync total is a
+// process-wide value: it starts and ends at 0.
+class ParsedRunOutput : private QuietRunHost {
+public:
+    explicit ParsedRunOutput(const RunProfile& profile = RunProfile::application()) {
+        Extention::setTotalSizeValue(0);
+        RunHost& host = *this;
+        mRun = std::make_unique<TwoEngineRun>(profile, mKind, host, mState, mOutput);
+    }
+    ~ParsedRunOutput() override {
+        mRun.reset();
+        Extention::setTotalSizeValue(0);
+    }
+    ParsedRunOutput(const ParsedRunOutput&) = delete;
+    ParsedRunOutput& operator=(const ParsedRunOutput&) = delete;
+
+    // The chunk the run hands over for this text of engine 1 or 2.
+    EngineOutputChunk chunkOf(const QString& text, int engine = 1) {
+        mRun->output().parseOutput(text, mRun->engine(engine));
+        return mLast;
+    }
+
+private:
+    void engineOutput(const EngineOutputChunk& chunk, NorvaneProcessLib*) override { mLast = chunk; }
+
+    const ClassicEngine mKind;
+    RunState mState;
+    RunOutputState mOutput;
+    std::unique_ptr<TwoEngineRun> mRun;
+    EngineOutputChunk mLast;
+};
