@@ -53,10 +53,6 @@ void NorvaneforMacController::updateBackupSetFromWeb() {
     refreshLocalFiles();
 }
 
-void NorvaneforMacController::initializeListing() {
-    trace(QStringLiteral("initializeListing"));
-}
-
 void NorvaneforMacController::showFirstLoginNotice() {
     trace(QStringLiteral("showFirstLoginNotice"));
 }

@@ -4,14 +4,15 @@
 #include "SubaccountRoot.h"
 #include "SynchronousWrapper.h"
 #include "TSLogger.h"
+#include "tessaryExtension.h"
 
 #include <QThread>
 
-// The daemon keeps the account's file-list database and writes its details file when it starts
-// one; the application reads and changes the details file, never the database.
+// The daemon keeps a classic account's file-list database once it has listed the account; the
+// details file is written at every login (initializeListing), so only the master tells that there
+// is a database to read. The application reads it and changes the details file, never the master.
 bool NorvaneforMacController::shouldUseLDB() const {
-    const QString path = pathForApplicationFile(kLDBDetailsFilePath);
-    return !path.isEmpty() && DictionaryFile(path).exists();
+    return !mSession.mIsOrkaUser && localFileList().hasMaster();
 }
 
 QVariant NorvaneforMacController::ldbDetailForKey(const QString& key) const {
@@ -28,6 +29,36 @@ void NorvaneforMacController::setLDBDetail(const QVariant& value, const QString&
         values.insert(key, value);
         return true;
     });
+}
+
+// The daemon lists the account for its file-list database with what the details file says of it,
+// the password scrambled, and the file is private for that. The file is written before the
+// "list" request is filed, so the daemon never takes the request with the account's earlier
+// details; a damaged file is set aside and written afresh.
+void NorvaneforMacController::initializeListing() {
+    const QString path = writablePathForApplicationFile(kLDBDetailsFilePath);
+    if (path.isEmpty())
+        return;
+    DictionaryFile(path).change(
+        [this](QVariantMap& details) {
+            details.insert("User Name", currentTessaryUserName());
+            details.insert("Password", tessaryExtension::encryptedString(currentTessaryUserPassword()));
+            details.insert("Server Address", mSession.gQuotaServerName);
+            details.insert("WebDAVServer", mSession.gWebDAVServerName);
+            details.insert("Server IP", mSession.gServerName);
+            details.insert("Account Type", mSession.mIsOrkaUser);
+            if (mSession.mIsOrkaUser)
+                details.insert("Encryption Key", mSession.isDefaultKeySet
+                                                     ? QStringLiteral("NA")
+                                                     : pathForApplicationFile(kEncryptionKeyPath));
+            details.insert("Should perform listing for recalculate", true);
+            details.insert("Is listing done for recalculate", false);
+            if (!mLDBSubaccountPath.isEmpty())
+                details.insert("Subaccount Path", mLDBSubaccountPath);
+            return true;
+        },
+        DictionaryFile::Damaged::StartAfresh);
+    notifyDaemonWithOpCode(QStringLiteral("list"));
 }
 
 // The daemon stores the used quota it sums from its database at the end of each update run (a

@@ -47,6 +47,8 @@ protected:
 // 2,500 files the engines sent become journals of at most a thousand records each, all of them
 // recorded, and the run's end asks the daemon once, with the backup set, to merge them.
 TEST_F(LDBClient, TheFilesARunSentBecomeJournalsAndOneRequestWithTheBackupSet) {
+    // The daemon has taken the listing the login asked for.
+    ASSERT_TRUE(DaemonRequestFile(requests()).removeUser(controller().currentTessaryUserName()));
     QStringList sent;
     for (int i = 0; i < 2500; ++i) {
         const QString path = root.path(QString("home/alice/Documents/f%1.txt").arg(i, 4, 10, QChar('0')));

@@ -155,6 +155,9 @@ TEST_F(LoginControllerWorld, TheRecalculationStartsOnceTheMainWindowHasOpened) {
     login().displayLoginWindow();
     login().onApplicationLaunch();
     ASSERT_TRUE(controller().mainWindowState().visible);
+    // The daemon has taken the listing the login asked for.
+    ASSERT_TRUE(DaemonRequestFile(controller().pathForApplicationFile(NorvaneforMacController::kBGFilePath))
+                    .removeUser("alice_c"));
     EXPECT_FALSE(recalculationAsked());
     EXPECT_FALSE(controller().isQuotaScriptRunning());
     QCoreApplication::processEvents();

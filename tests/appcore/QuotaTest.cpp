@@ -7,6 +7,7 @@
 #include "DaemonRequestFile.h"
 #include "PropertyList.h"
 #include "QuotaFile.h"
+#include "SharedFileChecks.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -215,6 +216,13 @@ protected:
     QString ldbDetails() {
         return controller().pathForApplicationFile(NorvaneforMacController::kLDBDetailsFilePath);
     }
+    // The daemon has listed the account: its master is there.
+    void putMaster() {
+        const QString master = QDir(controller().pathForApplicationFile(NorvaneforMacController::kLDBFolder))
+                                   .filePath(controller().ldbUserName() + ".ib");
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(master).path()));
+        writeBytes(master, QByteArray());
+    }
 
     RecordingWindows windows;
 };
@@ -239,6 +247,7 @@ TEST_F(QuotaRecalculationShell, WithoutTheDatabaseEachClickSaysWhetherOneIsUnder
 }
 
 TEST_F(QuotaRecalculationShell, WithTheDatabaseTheListingFlagsDecide) {
+    putMaster();
     ASSERT_TRUE(QDir().mkpath(QFileInfo(ldbDetails()).path()));
     ASSERT_TRUE(
         PropertyList::write(ldbDetails(), QVariantMap{{"Should perform listing for recalculate", true},
@@ -266,6 +275,7 @@ protected:
 // With the database in use, brand B asks the service for an account whose total is not yet known
 // (below 10 MB) and spins the quota's spinner until the answers are in; a known total stops it.
 TEST_F(QuotaRecalculationShellBrandB, ASmallTotalIsAskedForWithTheSpinnerOn) {
+    putMaster();
     ASSERT_TRUE(QDir().mkpath(QFileInfo(ldbDetails()).path()));
     ASSERT_TRUE(PropertyList::write(ldbDetails(), QVariantMap{{"Is listing done for recalculate", true}}));
     const QString quota = controller().pathForApplicationFile(NorvaneforMacController::kUserDetailsPath);
