@@ -199,6 +199,8 @@ void NorvaneforMacController::showRemoteFolderSize() {
     folder.path = mSelectedRemotePath;
     folder.brandA = isNorvaneApplication();
     auto* job = new RemoteFolderSizeJob(remoteAccount(), folder, this);
+    if (shouldUseLDB())
+        job->readDatabase(localFileList());
     mFolderSize = job;
     connect(job, &RemoteFolderSizeJob::finished, this,
             [this, job](const RemoteFolderSizeJob::Result& result) {

@@ -75,6 +75,16 @@ RemoteFolderSizeJob::Result orkaSize(const RemoteAccount& account, const QString
     return result;
 }
 
+// The database counts the files it holds under the folder; -1 when it cannot be read.
+RemoteFolderSizeJob::Result databaseSize(const LocalFileList& database, const QString& path) {
+    RemoteFolderSizeJob::Result result;
+    qint64 count = 0;
+    result.kilobytes = database.folderSizeKilobytes(path, &count);
+    result.filesCount = QString::number(count);
+    result.fromDatabase = true;
+    return result;
+}
+
 } // namespace
 
 RemoteFolderSizeJob::RemoteFolderSizeJob(const RemoteAccount& account, const Folder& folder, QObject* parent)
@@ -106,12 +116,19 @@ QString RemoteFolderSizeJob::shownName(const QString& path, const RemoteAccount&
     return name;
 }
 
+bool RemoteFolderSizeJob::isSnapshotPath(const QString& path) {
+    return path.startsWith(QLatin1String("/BackUp_nightly."));
+}
+
 void RemoteFolderSizeJob::start() {
     cancel();
     const auto state = std::make_shared<RemoteWorkerState>();
     mState = state;
-    mThread = QThread::create([this, state, account = mAccount, path = mFolder.path] {
-        Result result = account.isOrka ? orkaSize(account, path, *state) : classicSize(account, path, *state);
+    std::optional<LocalFileList> database = isSnapshotPath(mFolder.path) ? std::nullopt : mDatabase;
+    mThread = QThread::create([this, state, account = mAccount, path = mFolder.path, database] {
+        Result result = database         ? databaseSize(*database, path)
+                        : account.isOrka ? orkaSize(account, path, *state)
+                                         : classicSize(account, path, *state);
         if (!state->cancelled)
             QMetaObject::invokeMethod(
                 this, [this, state, result] { deliver(state, result); }, Qt::QueuedConnection);
@@ -128,6 +145,12 @@ void RemoteFolderSizeJob::deliver(const std::shared_ptr<RemoteWorkerState>& stat
         result.alert = kMaintenanceAlert;
     } else if (result.kilobytes < 0) {
         result.alert = kFailureAlert;
+    } else if (result.fromDatabase) {
+        result.failed = false;
+        result.alert =
+            QString("Size of folder '%1'  is %2.\nContains : %3  file(s)")
+                .arg(name, TSUtility::formatedFileSizeAsString(result.kilobytes * kBytesPerKilobyte),
+                     result.filesCount);
     } else if (mAccount.isOrka) {
         result.failed = false;
         result.alert =

@@ -1,18 +1,21 @@
 #pragma once
 
+#include "LocalFileList.h"
 #include "RemoteAccount.h"
 
 #include <QObject>
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class QThread;
 struct RemoteWorkerState;
 
-// The size of a folder of the account, asked of the server as a job: a classic account's size
-// script (kilobytes) or the Orka tool's "--get-size" (bytes and files), on a worker thread; a
-// snapshot folder is always sized this way. finished() brings the alert the size window shows:
+// The size of a folder of the account as a job, on a worker thread: read from the account's
+// file-list database when one is given, else asked of the server, a classic account's size script
+// (kilobytes) or the Orka tool's "--get-size" (bytes and files); a snapshot folder is never in the
+// database and is always asked of the server. finished() brings the alert the size window shows:
 // the size, or the maintenance or failure text. The shown name loses every "%" (so that it
 // cannot act as a format), the computer's folder unless machine names are shown, and for brand
 // A it names the account user instead of the storage user.
@@ -29,8 +32,10 @@ public:
     struct Result {
         // Kilobytes; -1 when the size could not be had, -2 while the account is in maintenance.
         double kilobytes = -1;
-        // Orka's file count.
+        // Orka's file count, or the database's.
         QString filesCount;
+        // The size was read from the database.
+        bool fromDatabase = false;
         QString alert;
         bool failed = true;
     };
@@ -41,6 +46,8 @@ public:
     RemoteFolderSizeJob(const RemoteAccount& account, const Folder& folder, QObject* parent = nullptr);
     ~RemoteFolderSizeJob() override;
 
+    // The account's file-list database is read instead of the server, from the next start on.
+    void readDatabase(const LocalFileList& database) { mDatabase = database; }
     void start();
     // Ends the request or the tool; finished() does not come.
     void cancel();
@@ -50,6 +57,8 @@ public:
     static double kilobytesOfReply(const QString& reply);
     // The alert's name for the folder.
     static QString shownName(const QString& path, const RemoteAccount& account, const Folder& folder);
+    // A snapshot folder or a path inside one.
+    static bool isSnapshotPath(const QString& path);
 
 signals:
     void finished(const RemoteFolderSizeJob::Result& result);
@@ -60,6 +69,7 @@ private:
 
     RemoteAccount mAccount;
     Folder mFolder;
+    std::optional<LocalFileList> mDatabase;
     std::shared_ptr<RemoteWorkerState> mState;
     QThread* mThread = nullptr;
 };

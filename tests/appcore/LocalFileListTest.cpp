@@ -3,9 +3,12 @@
 #include "FMDatabase.h"
 #include "FMResultSet.h"
 #include "NVDatabaseWrapper.h"
+#include "RemoteFolderSizeJob.h"
+#include "ShellWorld.h"
 #include "TempRoot.h"
 
 #include <QDir>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -98,6 +101,39 @@ TEST_F(LocalFileListFixture, WithoutAMasterNothingIsRead) {
     EXPECT_TRUE(other.search("docs", std::atomic<bool>{false}).isEmpty());
     EXPECT_EQ(other.folderSizeKilobytes("/docs", &count), 0);
     EXPECT_EQ(other.usedQuotaMegabytes(), 0);
+}
+
+// A folder's size comes from the database with its file count, the "%" of its name left out; a
+// snapshot folder is never in the database and is asked of the server, here one that is not there.
+TEST_F(LocalFileListFixture, TheFolderSizeJobReadsTheDatabaseButNotForASnapshot) {
+    appCoreTestApp();
+    RemoteAccount account;
+    account.accountUser = "alice";
+    account.storageUser = "alice";
+    account.webDavServer = "127.0.0.1:1";
+    const struct {
+        const char* path;
+        bool failed;
+        QString alert;
+    } cases[] = {
+        {"/docs", false, "Size of folder '/docs'  is 1.6 KB.\nContains : 4  file(s)"},
+        {"/docs2", false, "Size of folder '/docs2'  is 400 bytes.\nContains : 1  file(s)"},
+        {"/d%ocs", false, "Size of folder '/docs'  is 0 bytes.\nContains : 0  file(s)"},
+        {"/BackUp_nightly.3_store7/docs", true, RemoteFolderSizeJob::kFailureAlert},
+    };
+    for (const auto& c : cases) {
+        RemoteFolderSizeJob::Folder folder;
+        folder.path = c.path;
+        RemoteFolderSizeJob job(account, folder);
+        job.readDatabase(list());
+        QSignalSpy finished(&job, &RemoteFolderSizeJob::finished);
+        job.start();
+        ASSERT_TRUE(finished.wait(60000)) << c.path;
+        const auto result = finished.first().first().value<RemoteFolderSizeJob::Result>();
+        EXPECT_EQ(result.failed, c.failed) << c.path;
+        EXPECT_EQ(result.alert, c.alert) << c.path;
+    }
+    EXPECT_TRUE(QDir(scratch()).isEmpty());
 }
 
 } // namespace
