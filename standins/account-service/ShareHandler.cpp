@@ -12,8 +12,8 @@ std::optional<QVariantMap> itemOf(const QByteArray& raw) {
     const QRegularExpressionMatch match = form.match(QString::fromLatin1(raw));
     if (!match.hasMatch())
         return std::nullopt;
-    return QVariantMap{{"filename", FormFields::percentDecoded(match.captured(1).toLatin1())},
-                       {"filepath", FormFields::percentDecoded(match.captured(2).toLatin1())},
+    return QVariantMap{{"filename", FormFields::formDecoded(match.captured(1).toLatin1())},
+                       {"filepath", FormFields::formDecoded(match.captured(2).toLatin1())},
                        {"fileflag", match.captured(3)}};
 }
 
@@ -35,14 +35,14 @@ ServiceReply ShareHandler::share(const ServiceRequest& request) const {
     // The settings travel in the query even though the request is a post.
     const auto queryValue = [&request](const QByteArray& key) -> std::optional<QString> {
         const std::optional<QByteArray> raw = request.query().raw(key);
-        return raw ? std::optional<QString>(FormFields::percentDecoded(*raw)) : std::nullopt;
+        return raw ? std::optional<QString>(FormFields::formDecoded(*raw)) : std::nullopt;
     };
     const ServiceAccounts::Login login = mAccounts.logIn(queryValue("username"), queryValue("password"));
     if (login.outcome != ServiceAccounts::Outcome::LoggedIn)
         return ServiceReply::text(kRefused + ": invalid user\n");
     QVariantMap fields;
     for (const auto& [name, raw] : request.query().pairs())
-        fields.insert(FormFields::percentDecoded(name), FormFields::percentDecoded(raw));
+        fields.insert(FormFields::formDecoded(name), FormFields::formDecoded(raw));
     QVariantList items;
     for (const auto& [name, raw] : FormFields::parse(request.body()).pairs()) {
         const std::optional<QVariantMap> item = name == "resdetails" ? itemOf(raw) : std::nullopt;

@@ -16,8 +16,10 @@
 // A share whose user and password do not log in, or without a recipient or an item, is refused.
 // Each accepted share is recorded under "<storage>/share/<n>.plist" as a dictionary with
 //   "path"    the endpoint
-//   "fields"  dictionary of the query's fields, percent-decoded ("+" stays "+")
-//   "items"   list of dictionaries "filename", "filepath" (decoded) and "fileflag"
+//   "fields"  dictionary of the query's fields
+//   "items"   list of dictionaries "filename", "filepath" and "fileflag"
+// Values are read as the share page's form decoder reads them: a bare "+" is a blank, so a value
+// sent without its escapes arrives changed, as it would at the service.
 class ShareHandler {
 public:
     explicit ShareHandler(const ServiceAccounts& accounts);

@@ -57,6 +57,15 @@ TEST_F(AccountServiceShare, AShareIsRecordedWithItsValuesDecoded) {
               (QVariantMap{{"filename", "a&b c.txt"}, {"filepath", "/"}, {"fileflag", "1"}}));
 }
 
+// A share page decodes its values as a form decoder does: an address sent without escapes loses
+// its "+".
+TEST_F(AccountServiceShare, AnUnescapedPlusArrivesAsABlank) {
+    share("username=olga&password=p%26%2B%23%25w&mailto=a+tag@example.com&mailcc=",
+          "&resdetails=<filename>a</filename><filepath>%2F</filepath><fileflag>1</fileflag>");
+    ASSERT_EQ(shares().size(), 1);
+    EXPECT_EQ(shares()[0].value("fields").toMap().value("mailto"), "a tag@example.com");
+}
+
 TEST_F(AccountServiceShare, SharesThatCannotBeRightAreRefusedAndNotRecorded) {
     const QByteArray item =
         "&resdetails=<filename>a</filename><filepath>%2F</filepath><fileflag>1</fileflag>";
