@@ -1,9 +1,11 @@
 // The share sheet's rules and its request, without a window.
 #include "ShareRequest.h"
 #include "ContactListJob.h"
+#include "ShareSheet.h"
 
 #include "ShellWorld.h"
 
+#include <QSignalSpy>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
@@ -155,6 +157,32 @@ TEST(ShareRequestTest, TheContactListIsAskedOfTheBrandsPageForTheUser) {
               "https://web.test/norvanee/jsp/NorvaneGetContactList.jsp?user=a%2Bb");
     EXPECT_EQ(ContactListJob::url("web.test", "ann", false),
               "https://web.test/ziroderi/jsp/TessaryGetContactList.jsp?user=ann");
+}
+
+// The sheet's state follows the edits; a refused share stays in the sheet with its alert and sends
+// nothing. The contact list goes to a closed port and brings no contacts.
+TEST(ShareSheetTest, TheFormFollowsTheEditsAndARefusedShareSendsNothing) {
+    appCoreTestApp();
+    ShareSheet sheet;
+    QSignalSpy alerts(&sheet, &ShareSheet::alertRequested);
+    QSignalSpy closes(&sheet, &ShareSheet::closeRequested);
+    sheet.open({"u", "p", "127.0.0.1:1", true, true}, {{"/Docs", true}, {"/a.txt", false}});
+    EXPECT_EQ(sheet.state().location, "/Docs\n/a.txt");
+    EXPECT_FALSE(sheet.state().shareEnabled);
+    sheet.setCc("carol@y.test");
+    EXPECT_TRUE(sheet.state().shareEnabled);
+    sheet.setWriteEnabled(true);
+    EXPECT_TRUE(sheet.state().form.uploadNewFile);
+    sheet.setWriteEnabled(false);
+    EXPECT_FALSE(sheet.state().form.uploadNewFile);
+    EXPECT_TRUE(sheet.setPassword("abcdefghi"));
+    EXPECT_EQ(sheet.state().form.sharePassword, "abcdefgh");
+    EXPECT_FALSE(sheet.setPassword("abc"));
+    sheet.share();
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_EQ(alerts.at(0).at(0).toString(), ShareRequest::kPasswordLengthAlert);
+    EXPECT_FALSE(sheet.state().sharing);
+    EXPECT_TRUE(closes.isEmpty());
 }
 
 } // namespace

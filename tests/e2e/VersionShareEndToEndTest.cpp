@@ -8,12 +8,15 @@
 #include "TSLocalizedString.h"
 #include "VersionListJob.h"
 #include "VersionRestoreList.h"
+#include "VersionSheet.h"
 #include "tessaryExtension.h"
 
+#include <QAbstractItemModelTester>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -109,6 +112,42 @@ TEST_F(VersionShareWorld, ThreeStoredVersionsGiveThreeRowsAndTheRestoreListAddre
               (QStringList{"/", kFile + "_TSVER007"}));
     EXPECT_EQ(tessaryExtension::loadStringFromFile(folder + "/restore_start.nvrs"), "\n");
     EXPECT_EQ(fileContents(world.stored("olga", written.versionName)), "version seven");
+}
+
+// The sheet opens only with rows, enables its restore by the selection, refuses a destination it
+// cannot write into and hands the written list on for the restore run.
+TEST_F(VersionShareWorld, TheSheetRestoresTheChosenVersionIntoAWritableFolder) {
+    writeText(world.stored("olga", kFile + "_TSVER007"), "seven");
+    writeText(world.stored("olga", kFile + "_TSVER042"), "forty-two");
+    VersionSheet sheet;
+    QAbstractItemModelTester tester(&sheet, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QSignalSpy shown(&sheet, &VersionSheet::sheetRequested);
+    QSignalSpy alerts(&sheet, &VersionSheet::alertRequested);
+    QSignalSpy ready(&sheet, &VersionSheet::restoreReady);
+    sheet.open(orka(), kFile, world.path("Interactive"));
+    ASSERT_TRUE(shown.wait(120000));
+    EXPECT_EQ(sheet.rowCount(), 2);
+    EXPECT_EQ(sheet.headerData(VersionSheet::VersionColumn, Qt::Horizontal).toString(), "File Version");
+    EXPECT_FALSE(sheet.canRestore());
+    sheet.select(1);
+    ASSERT_TRUE(sheet.canRestore());
+    // Tests may run as root, whom no folder mode stops: a file in place of the folder is refused.
+    sheet.restoreTo(world.makeFile("not-a-folder", "x"));
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_EQ(alerts.at(0).at(0).toString(), VersionSheet::kNotWritable);
+    EXPECT_TRUE(ready.isEmpty());
+    const QString destination = world.path("Restored");
+    QDir().mkpath(destination);
+    sheet.restoreTo(destination);
+    ASSERT_EQ(ready.size(), 1);
+    EXPECT_EQ(ready.at(0).at(1).toString(), destination);
+    EXPECT_EQ(tessaryExtension::loadStringFromFile(ready.at(0).at(0).toString()),
+              "/\n" + kFile + "_TSVER042\n");
+
+    sheet.open(orka(), "/Docs/none.txt", world.path("Interactive"));
+    ASSERT_TRUE(alerts.wait(120000));
+    EXPECT_EQ(sheet.rowCount(), 0);
+    EXPECT_EQ(shown.size(), 1);
 }
 
 TEST_F(VersionShareWorld, AFileWithoutVersionsGivesTheNoVersionsAlert) {
