@@ -1,6 +1,7 @@
 #include "VersionHistoryWindow.h"
 
 #include "HostPaths.h"
+#include "ProxyController.h"
 #include "VersionSheet.h"
 
 #include <QDesktopServices>
