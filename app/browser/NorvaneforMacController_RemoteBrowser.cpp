@@ -25,7 +25,8 @@ const QString kFolderSizeTitle = QStringLiteral("Calculating folder size...");
 // The context menu's actions this application carries out; the others stay greyed.
 const QSet<QString>& availableRemoteActions() {
     static const QSet<QString> actions{QStringLiteral("showRemoteFolderSize:"),
-                                       QStringLiteral("refreshSelectedRemoteFolder:")};
+                                       QStringLiteral("refreshSelectedRemoteFolder:"),
+                                       QStringLiteral("showVersionHistory:"), QStringLiteral("onShare:")};
     return actions;
 }
 
@@ -230,6 +231,10 @@ bool NorvaneforMacController::performRemoteBrowserAction(const QString& action) 
         refreshSelectedRemoteFolder();
     else if (action == QLatin1String("showRemoteFolderSize:"))
         showRemoteFolderSize();
+    else if (action == QLatin1String("showVersionHistory:"))
+        showVersionHistory();
+    else if (action == QLatin1String("onShare:"))
+        onShare(mSelectedRemotePath.isEmpty() ? QStringList() : QStringList{mSelectedRemotePath});
     else
         return false;
     return true;

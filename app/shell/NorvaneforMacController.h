@@ -57,6 +57,8 @@ class RemoteFolderSizeJob;
 class RemoteListingJob;
 class RemoteTreeModel;
 class SnapshotSwitchJob;
+class ShareSheet;
+class VersionSheet;
 struct RemoteAccount;
 struct QuotaDisplay;
 class ServiceAccountRequests;
@@ -411,6 +413,9 @@ public:
     void onSnapshotButtonClick(SnapshotSender sender);
     // The selected remote folder's size, told in an alert.
     void showRemoteFolderSize();
+    // The version sheet of the selected file, and the share sheet of remote paths.
+    void showVersionHistory();
+    void shareFiles(const QStringList& remotePaths);
     // The remote outline's context menu for the row under the pointer.
     MenuModel remoteContextMenu(const RemoteSelection& selection) const;
     // A listing, a snapshot switch or a folder size waits for the server.
@@ -599,6 +604,8 @@ private:
     QPointer<RemoteListingJob> mListing;
     QPointer<SnapshotSwitchJob> mSnapshotSwitch;
     QPointer<RemoteFolderSizeJob> mFolderSize;
+    QPointer<VersionSheet> mVersionSheet;
+    QPointer<ShareSheet> mShareSheet;
     // The records of the account's top folder as last listed.
     QVariantList mRemoteFoldersList;
     ExclusionLists mExclusions;

@@ -155,6 +155,7 @@ void NorvaneforMacController::onShare(const QStringList& selectedRemotePaths) {
         request.text = QStringLiteral("Select the file(s)/folder(s) under 'My Tessary' to share.");
     } else {
         TSLogger::logInteractiveTrace(QString("shareFiles: %1").arg(selectedRemotePaths.join(", ")));
+        shareFiles(selectedRemotePaths);
         return;
     }
     mSheets.sheetBegan(request.context);

@@ -22,6 +22,8 @@ class LocalOutlineModel;
 class RemoteTreeModel;
 class NorvaneSchedulerController;
 class PreferenceController;
+class ShareSheet;
+class VersionSheet;
 
 // The windows of the shell as the controller drives them; the widget layer implements it, and a
 // program without windows (the headless tests) leaves it unset.
@@ -85,4 +87,7 @@ public:
     // The schedule edit sheet over the main window, rendering the scheduler's sheet state; its
     // buttons go to that controller, which closes it.
     virtual void showScheduleSheet(NorvaneSchedulerController&) {}
+    // The version sheet and the share sheet over the main window, each rendering its core object.
+    virtual void showVersionSheet(VersionSheet&) {}
+    virtual void showShareSheet(ShareSheet&) {}
 };

@@ -13,6 +13,7 @@
 #include "LoginWindow.h"
 #include "MainWindow.h"
 #include "MultipleMacWindow.h"
+#include "NVShareController.h"
 #include "NVTimeMachineController.h"
 #include "NorvaneScheduleItem.h"
 #include "NorvaneSchedulerController.h"
@@ -23,6 +24,7 @@
 #include "RoundedBox.h"
 #include "ScheduleEditSheet.h"
 #include "TSLogger.h"
+#include "VersionHistoryWindow.h"
 #include "WindowFade.h"
 #include "WindowPlacement.h"
 
@@ -286,6 +288,19 @@ void AppWindows::showScheduleSheet(NorvaneSchedulerController& controller) {
     }
     mScheduleSheet->render();
     mScheduleSheet->open();
+}
+
+// One window serves each sheet object of the controller for the life of the main window.
+void AppWindows::showVersionSheet(VersionSheet& sheet) {
+    if (!mVersionWindow)
+        mVersionWindow = new VersionHistoryWindow(sheet, mainWindow());
+    mVersionWindow->open();
+}
+
+void AppWindows::showShareSheet(ShareSheet& sheet) {
+    if (!mShareWindow)
+        mShareWindow = new NVShareController(sheet, mainWindow());
+    mShareWindow->open();
 }
 
 void AppWindows::folderNameAnswered(const QString& refusal) {

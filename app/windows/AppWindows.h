@@ -3,6 +3,7 @@
 #include "RemoteOutlineMenu.h"
 #include "ShellWindows.h"
 
+#include <QDialog>
 #include <QObject>
 #include <QPointer>
 #include <QRect>
@@ -76,6 +77,8 @@ public:
     void setRemoteMenuSource(RemoteOutlineMenu::Source source);
     void showLocalTree(LocalOutlineModel& model) override;
     void showScheduleSheet(NorvaneSchedulerController& controller) override;
+    void showVersionSheet(VersionSheet& sheet) override;
+    void showShareSheet(ShareSheet& sheet) override;
     void showInfoWindow(const BackupSetInfo& info) override;
     void closeInfoWindow() override;
     // The answer to a name the folder-name window handed on: empty closes it, a refusal is shown.
@@ -130,6 +133,8 @@ private:
     QPointer<LocalOutlineModel> mLocalTree;
     std::unique_ptr<ApplicationLogWindows> mLogWindows;
     QPointer<ScheduleEditSheet> mScheduleSheet;
+    QPointer<QDialog> mVersionWindow;
+    QPointer<QDialog> mShareWindow;
     QPointer<AttachedWindow> mInfoWindow;
     QPointer<BackupSetInfoView> mInfoView;
     QList<MenuSection> mMenus;

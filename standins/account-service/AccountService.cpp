@@ -5,11 +5,12 @@ using Brand = AccountDetailsHandler::Brand;
 
 AccountService::AccountService(const StandinStorage& storage, const QString& defaultWebHost)
     : mAccounts(storage), mDetails(mAccounts, defaultWebHost), mLookups(mAccounts), mListing(mAccounts),
-      mRemoteFolders(mAccounts), mNotifications(storage), mOrkaConfiguration(mAccounts), mVersions(storage),
-      mInstallations(storage), mWebManagement(mAccounts) {
+      mRemoteFolders(mAccounts), mNotifications(storage), mShares(mAccounts), mOrkaConfiguration(mAccounts),
+      mVersions(storage), mInstallations(storage), mWebManagement(mAccounts) {
     addAccountRoutes();
     addListingRoutes();
     addNotificationRoutes();
+    addShareRoutes();
     addSoftwareRoutes();
     addWebManagementRoutes();
 }
@@ -88,6 +89,18 @@ void AccountService::addNotificationRoutes() {
                     [&notifications](const ServiceRequest& r) { return notifications.notifyEmail(r); });
     mRouter.add("/cgi-bin/Notify_unicode", Methods::PostOnly,
                 [&notifications](const ServiceRequest& r) { return notifications.notifyUnicode(r); });
+}
+
+void AccountService::addShareRoutes() {
+    const ShareHandler& shares = mShares;
+    for (const char* path :
+         {"/norvanee/jsp/NorvaneGetContactList.jsp", "/ziroderi/jsp/TessaryGetContactList.jsp"})
+        mRouter.add(path, Methods::GetOnly,
+                    [&shares](const ServiceRequest& r) { return shares.contactList(r); });
+    for (const char* path :
+         {"/norvanee/tssjsp/NVORKAGenerateShareNew.jsp", "/ziroderi/tssjsp/TSSGenerateShareNew.jsp",
+          "/ziroderi/jsp/TessaryGenerateShareNew.jsp"})
+        mRouter.add(path, Methods::PostOnly, [&shares](const ServiceRequest& r) { return shares.share(r); });
 }
 
 // One check for both brands' monitors, on the brand-B web site; the query names the brand.

@@ -9,6 +9,7 @@
 #include "RemoteFolderHandler.h"
 #include "RequestRouter.h"
 #include "ServiceAccounts.h"
+#include "ShareHandler.h"
 #include "VersionCheckHandler.h"
 #include "WebManagementSite.h"
 
@@ -26,6 +27,7 @@ private:
     void addAccountRoutes();
     void addListingRoutes();
     void addNotificationRoutes();
+    void addShareRoutes();
     void addSoftwareRoutes();
     void addWebManagementRoutes();
 
@@ -35,6 +37,7 @@ private:
     FileListingHandler mListing;
     RemoteFolderHandler mRemoteFolders;
     NotificationHandler mNotifications;
+    ShareHandler mShares;
     OrkaConfigurationHandler mOrkaConfiguration;
     VersionCheckHandler mVersions;
     InstallationCountHandler mInstallations;

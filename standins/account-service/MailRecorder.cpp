@@ -6,16 +6,17 @@
 #include <QDir>
 #include <QLockFile>
 
-MailRecorder::MailRecorder(const StandinStorage& storage) : mStorage(storage) {}
+MailRecorder::MailRecorder(const StandinStorage& storage, const QString& folderName)
+    : mStorage(storage), mFolderName(folderName) {}
 
 QString MailRecorder::folder() const {
-    return mStorage.root() + "/mail";
+    return mStorage.root() + "/" + mFolderName;
 }
 
 QString MailRecorder::record(const QVariantMap& mail) const {
     if (!PrivateFolder::ensure(folder()))
         return QString();
-    QLockFile lock(folder() + "/mail.lock");
+    QLockFile lock(folder() + "/" + mFolderName + ".lock");
     if (!lock.lock())
         return QString();
     int last = 0;

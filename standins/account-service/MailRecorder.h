@@ -10,7 +10,8 @@
 // so concurrent posts never share a file.
 class MailRecorder {
 public:
-    explicit MailRecorder(const StandinStorage& storage);
+    // Another folder name keeps another kind of record (shares) apart from the mails.
+    explicit MailRecorder(const StandinStorage& storage, const QString& folderName = QStringLiteral("mail"));
 
     // The path written, empty when the record could not be written.
     QString record(const QVariantMap& mail) const;
@@ -18,4 +19,5 @@ public:
 
 private:
     StandinStorage mStorage;
+    QString mFolderName;
 };

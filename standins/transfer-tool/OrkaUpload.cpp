@@ -2,6 +2,7 @@
 
 #include "PrivateFolder.h"
 #include "StopSignal.h"
+#include "StoredVersions.h"
 #include "ToolFailure.h"
 
 #include <QDirIterator>
@@ -123,6 +124,11 @@ bool OrkaUpload::uploadEntry(const FileList::Entry& entry, bool* cancelled) {
     if (mAccount.quotaBytes() > 0 && mUsedBytes - previous + entry.size > mAccount.quotaBytes()) {
         mOutput.error("IOERROR [" + entry.localPath + "], : [skipped-over limit]");
         mQuotaExceeded = true;
+        return true;
+    }
+    // The storage keeps what the upload replaces as the file's next version.
+    if (existed && !StoredVersions::keep(destination)) {
+        fileError(entry.localPath, "Permission denied (13)");
         return true;
     }
     switch (copyFile(entry, destination, 0)) {

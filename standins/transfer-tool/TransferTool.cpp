@@ -11,6 +11,7 @@
 #include "OrkaAccountQuery.h"
 #include "OrkaDelete.h"
 #include "OrkaUpload.h"
+#include "OrkaVersionList.h"
 #include "PrivateFolder.h"
 #include "ProxyTunnel.h"
 #include "StandinAccountStore.h"
@@ -62,6 +63,9 @@ int TransferTool::run() {
     if (mVariant.isOrka() && (mCommandLine.has("--delete-items") || mCommandLine.has("--deletefrom-trash")) &&
         operands.size() == 1 && RemoteTarget::isRemote(operands.at(0)))
         return runDelete();
+    if (mVariant.isOrka() && mCommandLine.has("--version-info") && operands.size() == 1 &&
+        RemoteTarget::isRemote(operands.at(0)))
+        return runVersionList();
     const bool query = mCommandLine.has("--auth-list2") || mCommandLine.has("--search") ||
                        mCommandLine.has("--calc-quota") || mCommandLine.has("--get-size") ||
                        mCommandLine.has("--trf-downrate") || mCommandLine.has("--trf-uprate");
@@ -187,6 +191,25 @@ int TransferTool::runAccountQuery() {
     if (!account)
         return code;
     return OrkaAccountQuery(mCommandLine, target, *account, storage, mOutput).run();
+}
+
+int TransferTool::runVersionList() {
+    const QString self = mVariant.selfName();
+    RemoteTarget target;
+    if (!target.parse(mCommandLine.operands().at(0)))
+        return fail(1, {self + ": malformed remote operand"});
+    const StandinStorage storage = StandinStorage::fromEnvironment();
+    if (!storage.isValid())
+        return fail(10, {self + ": failed to connect to " + target.host() + ": Connection refused (111)"});
+    int code = 0;
+    if (!passProxy(target, storage, &code))
+        return code;
+    StandinAccountStore store(storage, StandinAccountStore::Reading::OncePerStore);
+    const std::optional<StandinAccount> account =
+        admit(store, target, AccessCheck::Access::Read, false, &code);
+    if (!account)
+        return code;
+    return OrkaVersionList(target, *account, storage, mOutput).run();
 }
 
 // The list, the remote operand and the storage service that a download or a delete of a

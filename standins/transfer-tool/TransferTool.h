@@ -44,6 +44,7 @@ private:
     int runDownload();
     int runDelete();
     int runAccountQuery();
+    int runVersionList();
     std::optional<StandinStorage> reachRemote(const QString& operation, RemoteTarget* remote, int* code);
     bool passProxy(const RemoteTarget& target, const StandinStorage& storage, int* code);
     std::optional<StandinAccount> admit(StandinAccountStore& store, const RemoteTarget& target,

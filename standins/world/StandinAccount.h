@@ -38,6 +38,7 @@
 //                       script reports it (absent: "/home/<user>")
 //   "snapshotsEnabled"  boolean; the nightly snapshot folders show in the root listing
 //   "encryptionConfigured"  boolean, true when absent; false: the Orka key is not set up yet
+//   "contactList"       text; the share sheet's contact list as the service answers it
 // Keys of the web-management site (standins/webmanagement-site):
 //   "webManagementDisabled" boolean; web management is switched off for the account
 //   "webManagementHost"     text; the host a brand-B agent must put in front of the site's paths

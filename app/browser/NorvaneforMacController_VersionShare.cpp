@@ -1,0 +1,55 @@
+#include "NorvaneforMacController.h"
+
+#include "RemoteAccount.h"
+#include "ShareSheet.h"
+#include "ShellWindows.h"
+#include "TSUtility.h"
+#include "VersionSheet.h"
+
+namespace {
+
+const QString kRemoteErrorContext = QStringLiteral("Remote Error");
+
+} // namespace
+
+void NorvaneforMacController::showVersionHistory() {
+    if (mSelectedRemotePath.isEmpty() || isJobsInProgress())
+        return;
+    if (!mVersionSheet) {
+        mVersionSheet = new VersionSheet(this);
+        connect(mVersionSheet, &VersionSheet::alertRequested, this,
+                [this](const QString& text) { showAlertSheet(kRemoteErrorContext, text); });
+        connect(mVersionSheet, &VersionSheet::sheetRequested, this, [this] {
+            if (mWindows)
+                mWindows->showVersionSheet(*mVersionSheet);
+        });
+        connect(mVersionSheet, &VersionSheet::restoreReady, this,
+                [this](const QString& list, const QString& destination, double bytes) {
+                    mRestoreFilePath = destination;
+                    trace(QString("Start of version Restore %1 (%2 bytes) into %3")
+                              .arg(list)
+                              .arg(bytes)
+                              .arg(destination));
+                });
+    }
+    if (mVersionSheet->isListing())
+        return;
+    mVersionSheet->open(remoteAccount(), mSelectedRemotePath,
+                        pathForApplicationFile(kInteractiveBackupFolderPath));
+}
+
+void NorvaneforMacController::shareFiles(const QStringList& remotePaths) {
+    if (!mShareSheet) {
+        mShareSheet = new ShareSheet(this);
+        connect(mShareSheet, &ShareSheet::alertRequested, this,
+                [this](const QString& text) { showAlertSheet(QStringLiteral("Share"), text); });
+    }
+    QList<ShareRequest::Item> items;
+    for (const QString& path : remotePaths)
+        items.append({path, TSUtility::isRemoteDirectory(path)});
+    mShareSheet->open({currentTessaryUserName(), currentTessaryUserPassword(), mSession.gMainServerName,
+                       mSession.mIsOrkaUser, isNorvaneApplication()},
+                      items);
+    if (mWindows)
+        mWindows->showShareSheet(*mShareSheet);
+}
