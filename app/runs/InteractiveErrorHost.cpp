@@ -41,8 +41,8 @@ QString InteractiveErrorHost::errorFilePath(int engine) const {
     return mController.runFilePath(mHost.profile().files.errorLog[engine == 1 ? 0 : 1]);
 }
 
-// A refused account ends the application's run through the run's own ends: the texts go on to
-// the table's rows below, which do not retry them.
+// The application's runs do not end on a refused account of their own (its schedules and login
+// list stay as they are): the text is read by the table's rows below like any other.
 bool InteractiveErrorHost::handleCancelledAccount(const QString&) {
     return false;
 }

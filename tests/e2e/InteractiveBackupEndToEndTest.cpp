@@ -189,6 +189,13 @@ protected:
         world.putAccount("alice", account);
     }
 
+    // The next case logs in afresh: the shell and what it owns go.
+    void dropShell() {
+        shell->setWindows(nullptr);
+        owner = std::make_unique<QObject>();
+        shell = nullptr;
+    }
+
     // The stand-in tool's runs that carried a list: the engines' attempts.
     qsizetype engineAttempts() const {
         qsizetype attempts = 0;
@@ -361,9 +368,7 @@ TEST_F(InteractiveBackup, ACancelStopsBothEnginesAndOnlyWhatTheRunStarted) {
         EXPECT_FALSE(QFileInfo::exists(keyFile));
         EXPECT_TRUE(unrelated.isRunning());
         EXPECT_FALSE(shell->isJobsInProgress());
-        shell->setWindows(nullptr);
-        owner = std::make_unique<QObject>();
-        shell = nullptr;
+        dropShell();
     }
 }
 
@@ -434,9 +439,7 @@ TEST_F(InteractiveBackup, ATransientFaultIsRetriedAndTheRunThenCompletes) {
         EXPECT_TRUE(session.contains("Successfully completed backup")) << session.toStdString();
         EXPECT_EQ(shell->interactiveRun().mFailureCount, 0);
         EXPECT_FALSE(shell->isJobsInProgress());
-        shell->setWindows(nullptr);
-        owner = std::make_unique<QObject>();
-        shell = nullptr;
+        dropShell();
     }
 }
 
@@ -470,9 +473,7 @@ TEST_F(InteractiveBackup, AFileThatFailsIsCountedNamedAndTheRunReportedFailed) {
         EXPECT_FALSE(session.contains("Successfully completed backup")) << session.toStdString();
         EXPECT_EQ(traceText().count("sendNotificationReports: Interactive backup failed.") - reportsBefore,
                   1);
-        shell->setWindows(nullptr);
-        owner = std::make_unique<QObject>();
-        shell = nullptr;
+        dropShell();
     }
 }
 
@@ -503,9 +504,7 @@ TEST_F(InteractiveBackup, AToolThatCannotStartEndsTheRunAsAFailure) {
         EXPECT_FALSE(session.contains("Retrying...")) << session.toStdString();
         EXPECT_FALSE(traceText().contains("sendNotificationReports: Interactive backup completed"));
         EXPECT_FALSE(shell->isJobsInProgress());
-        shell->setWindows(nullptr);
-        owner = std::make_unique<QObject>();
-        shell = nullptr;
+        dropShell();
     }
 }
 
