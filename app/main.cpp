@@ -9,7 +9,9 @@
 #include "NorvaneforMacController.h"
 #include "SchedulerErrorReport.h"
 #include "SchedulerWindow.h"
+#include "TSLogger.h"
 #include "TerminationSignals.h"
+#include "TraceSink.h"
 
 #include <QApplication>
 
@@ -28,6 +30,9 @@ int main(int argc, char* argv[]) {
     // Clear keys an earlier run left when it was killed go before anything else; only the one
     // running instance does it, so that no key is taken from under a running tool.
     ClearKeyFile::removeLeftovers(ClearKeyFile::Owner::Application);
+    // The model layers, the runs' shared decisions among them, trace through the sink; the
+    // application keeps those lines in its own trace log rather than on a closed standard error.
+    TraceSink::setWriter([](const QString& message) { TSLogger::logInteractiveTrace(message); });
     NorvaneforMacController* controller =
         NorvaneforMacController::init(DistributedNotificationCenter::defaultCenter(), &application);
     AppWindows windows(controller->applicationName());

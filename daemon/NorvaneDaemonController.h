@@ -425,6 +425,8 @@ private:
     void sendCompletedReport();
     void closeRun();
     void endRunForConnectionFailure(bool bothExhausted) override;
+    void endRunForFailedStart(const QString& reason) override;
+    void endRunAsFailure(const QString& reason, const char* noticeTrace);
     void stopNormalEndForQuota(NorvaneProcessLib* engine) override;
     bool stopForEncryptionFailure();
     void takeCancelOutcome(NorvaneProcessLib* engine) override;

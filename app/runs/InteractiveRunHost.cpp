@@ -1,6 +1,7 @@
 #include "InteractiveRunHost.h"
 
 #include "BackupSet.h"
+#include "EngineErrorText.h"
 #include "EngineOutputChunk.h"
 #include "MultipleMacState.h"
 #include "NorvaneProcessLib.h"
@@ -32,10 +33,11 @@ void InteractiveRunHost::start(const QStringList& paths) {
     mRun.reset();
     ++mGeneration;
     mQuotaExceeded = false;
+    resetRunState();
     // Running from the start, not from the walk's first step: an end taken before the walk begins
     // must find the flag set, or the walk would set it again after the end and leave it so.
     mController.mFlags.backupRunning = true;
-    mRun = std::make_unique<TwoEngineRun>(mProfile, mController.runEngineKind(), *this);
+    mRun = std::make_unique<TwoEngineRun>(mProfile, mController.runEngineKind(), *this, mState, mOutput);
     QObject::connect(mRun.get(), &TwoEngineRun::finished, mRun.get(),
                      [this](const TwoEngineRun::Result& result) { runFinished(result); });
     mRun->start(paths);
@@ -47,6 +49,26 @@ void InteractiveRunHost::start(const QStringList& paths) {
 void InteractiveRunHost::cancel() {
     if (mRun)
         mRun->cancel();
+}
+
+// Nothing of an earlier run's counts, retries, end guards or kept texts reaches the next one.
+void InteractiveRunHost::resetRunState() {
+    mState.clearCounts();
+    mState.clearRetries();
+    mState.mBackupsetFileCount = 0;
+    mState.mBackupsetCountOnTheFly = -1;
+    mState.mFilesEnumerationDone = false;
+    mState.mFilesEnumerationComplete = false;
+    mState.mISFileExcluded = false;
+    mOutput = RunOutputState();
+    mEnds.beginRun();
+}
+
+void InteractiveRunHost::stopEngines() {
+    if (!mRun)
+        return;
+    for (const int number : {1, 2})
+        mRun->engine(number)->stopProcess();
 }
 
 QString InteractiveRunHost::runFilePath(const QString& key) const {
@@ -211,7 +233,8 @@ QProcessEnvironment InteractiveRunHost::engineProxyEnvironment() const {
         .proxyPasswordEnvironment();
 }
 
-void InteractiveRunHost::engineStarted(NorvaneProcessLib*) {
+void InteractiveRunHost::engineStarted(NorvaneProcessLib* engine) {
+    mEnds.noteAttemptStart(mRun->engineNumber(engine));
     recordEngines();
 }
 
@@ -219,13 +242,18 @@ void InteractiveRunHost::engineOutput(const EngineOutputChunk& chunk, NorvanePro
     mController.feedRunProgress(chunk, mRun->engineNumber(engine));
 }
 
-// The text changes nothing of the run while it goes on: the engine's end decides what follows.
-void InteractiveRunHost::engineErrorText(const QString&, NorvaneProcessLib*) {}
+// Classified by the application's column of the account's error table: it may ask the engine's
+// retry at its end, or stop the run now. A disconnected application reads none.
+void InteractiveRunHost::engineErrorText(const QString& text, NorvaneProcessLib* engine) {
+    if (mController.mFlags.applicationDisconnected)
+        return;
+    EngineErrorText(mErrors).fromOutput(text, engine);
+}
 
 void InteractiveRunHost::engineEnded(NorvaneProcessLib* engine) {
     recordEngines();
     mQuotaExceeded = mController.isQuotaExceeded();
-    mRun->afterEngineEnd(engine);
+    mEnds.processFinishedOfEngine(engine);
 }
 
 void InteractiveRunHost::flushEngineRecords(NorvaneProcessLib* engine) {
@@ -245,12 +273,13 @@ bool InteractiveRunHost::usesPrivateKey() const {
 void InteractiveRunHost::recordEngines() {
     const QString path = mController.transferProcessesPath();
     if (!path.isEmpty())
-        RunCleanup(RunEnginePair(mRun), mState, mSent, mProfile)
+        RunCleanup(RunEnginePair(mRun), mState, mOutput, mProfile)
             .recordTransferProcesses(TransferProcessRecord(path));
 }
 
 // The key file is the run's: it never outlives it, whichever way the run ended.
 void InteractiveRunHost::runFinished(const TwoEngineRun::Result& result) {
+    mEnds.reportErrors();
     mKeyFile.remove();
     recordEngines();
     mController.endInteractiveRun(result);

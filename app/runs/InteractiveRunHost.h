@@ -2,8 +2,10 @@
 
 #include "ClearKeyFile.h"
 #include "ExclusionRules.h"
+#include "InteractiveEngineEnds.h"
+#include "InteractiveErrorHost.h"
 #include "RunHost.h"
-#include "RunSentFiles.h"
+#include "RunOutputState.h"
 #include "RunState.h"
 #include "TwoEngineRun.h"
 
@@ -30,6 +32,15 @@ public:
     void cancel();
     // The current or last run; null before the first.
     TwoEngineRun* run() const { return mRun.get(); }
+    // The state the current or last run keeps, which its engine-end decisions read and change.
+    RunState& runState() { return mState; }
+    // Its output's totals, the engines' kept error texts among them.
+    RunOutputState& outputState() { return mOutput; }
+    const RunProfile& profile() const { return mProfile; }
+    // The engines stop now; their ends follow.
+    void stopEngines();
+    // The engine-end decisions of the application's runs.
+    const InteractiveEngineEnds& engineEnds() const { return mEnds; }
 
     QString runFilePath(const QString& key) const override;
     void logRunLine(const QString& line) override;
@@ -60,6 +71,7 @@ public:
 
 private:
     bool usesPrivateKey() const;
+    void resetRunState();
     void recordEngines();
     void runFinished(const TwoEngineRun::Result& result);
 
@@ -68,9 +80,10 @@ private:
     std::unique_ptr<TwoEngineRun> mRun;
     // Counts the runs made: what the walk of a run replaced since tells arrives for none.
     int mGeneration = 0;
-    // The clean-up's view of the run's state.
+    // What the current or last run keeps, lent to it: its decisions, its clean-up and the
+    // application's ends read the same values.
     RunState mState;
-    RunSentFiles mSent;
+    RunOutputState mOutput;
     // The run's rules, read by the walk's thread; set before the walk starts and not changed
     // while it goes on.
     ExclusionRules mExclusions;
@@ -78,4 +91,6 @@ private:
     ClearKeyFile mKeyFile;
     // The quota as the main thread last found it, for the walk's thread.
     std::atomic<bool> mQuotaExceeded{false};
+    InteractiveErrorHost mErrors{mController, *this};
+    InteractiveEngineEnds mEnds{mController, *this, mErrors, mRun, mState, mOutput, mProfile};
 };

@@ -37,10 +37,12 @@ struct InteractiveRunState {
     QStringList paths;
     // The engines' output turned into the progress window's figures.
     ProgressFeed feed{ProgressFigures::Rules::application()};
-    // What the engines' error texts told: files that failed, for the run's outcome report, and
-    // an account under maintenance, which stops the run.
+    // What the engines' error texts told: files that failed, for the run's outcome report, an
+    // account under maintenance, which stops the run, and a full storage-platform quota, which
+    // stops both engines.
     int mFailureCount = 0;
     bool mAccountUnderMaintananceErrFlag = false;
+    bool mOrkaQuotaExceeded = false;
     // The run's end was taken: a second end of the same run changes nothing.
     bool ended = false;
 };

@@ -1,6 +1,7 @@
 #include "NorvaneforMacController.h"
 
 #include "DaemonPreferences.h"
+#include "InteractiveRunHost.h"
 #include "TSLocalizedString.h"
 #include "TSLogger.h"
 
@@ -11,6 +12,9 @@ const QString kQuotaReached = QStringLiteral(
     "You have exceeded the allocated quota limit. For further backups you have to upgrade your account.");
 const QString kConnectionFailed = QStringLiteral("Unable to continue  backup operation. Reason: Connection "
                                                  "Failed. Unable to connect to the server. Try later");
+
+// FindOperationStatus's grade of a run with more than five per cent of its files failed.
+constexpr int kFailedStatus = 2;
 
 // The outcome report by the share of failed files, as FindOperationStatus grades it.
 QString outcomeReport(int status) {
@@ -35,14 +39,31 @@ SheetRequest noticeSheet(const QString& context, const QString& title, const QSt
 
 } // namespace
 
+// A run that failed has had its end taken already, with the reason; one that got here without
+// it is reported failed all the same.
 void NorvaneforMacController::endInteractiveRun(const TwoEngineRun::Result& result) {
-    const bool cancelled = result.outcome == TwoEngineRun::Result::Outcome::Cancelled;
-    if (!takeRunEnd(cancelled ? QStringLiteral("Closing window.8") : QStringLiteral("Closing window.6")))
+    using Outcome = TwoEngineRun::Result::Outcome;
+    if (!takeRunEnd(result.outcome == Outcome::Cancelled ? QStringLiteral("Closing window.8")
+                                                         : QStringLiteral("Closing window.6")))
         return;
-    if (cancelled)
+    if (result.outcome == Outcome::Cancelled)
         endCancelledRun();
+    else if (result.outcome == Outcome::Failed)
+        sendNotificationReports(outcomeReport(kFailedStatus));
     else
         endCompletedRun(result);
+    finishRunEnd();
+}
+
+// The session log says why the run could not go on, and so does its report; what it sent is
+// filed for the daemon's merge.
+void NorvaneforMacController::endFailedRun(const QString& reason) {
+    if (!takeRunEnd(QStringLiteral("Closing window.4")))
+        return;
+    logRunLine(reason);
+    trace(reason);
+    fileRunForDaemon();
+    sendNotificationReports(reason);
     finishRunEnd();
 }
 
@@ -151,14 +172,17 @@ void NorvaneforMacController::endCompletedRun(const TwoEngineRun::Result& result
         showRunEndSheet(noticeSheet(
             QStringLiteral("Backup completed"), TSLocalizedString(QStringLiteral("Backup completed!")),
             QStringLiteral("Files in backup set have been successfully transferred to your account")));
-    if (isQuotaExceeded()) {
+    if (isQuotaExceeded() || mRun.mOrkaQuotaExceeded) {
         trace(kQuotaReached);
     } else {
         if (mRun.mFailureCount == 0) {
             logRunLine(kCompleted);
             trace(kCompleted);
         }
-        sendNotificationReports(outcomeReport(FindOperationStatus(mRun.mFailureCount, result.filesSent)));
+        // A run whose engines retried more than ten times is not reported: its retries told the
+        // user already.
+        if (mRunHost->engineEnds().decisions().retriesAllowReport())
+            sendNotificationReports(outcomeReport(FindOperationStatus(mRun.mFailureCount, result.filesSent)));
     }
     fileRunForDaemon();
 }
@@ -181,12 +205,15 @@ void NorvaneforMacController::leaveRunTunnel() {
 // The fall-back holds for the later runs of both programs, as the user's SSL setting; the daemon
 // changes the same file, so it is changed under its lock. The session log says how to undo it.
 void NorvaneforMacController::turnRunTunnelOff() {
+    const bool wasOn = mRun.mIsSSL;
     mRun.mIsSSL = false;
     setSSLFlag(false);
     const QString path = writablePathForApplicationFile(kDeamonPreferencePath);
     if (path.isEmpty() || !DaemonPreferences(path).setUseSSL(false))
         trace(QStringLiteral("The tunnel setting could not be stored in the daemon preference file"));
-    logRunLine(
-        QStringLiteral("The secure (SSL) connection has been switched off for this and the next backups. "
-                       "It can be switched on again in the preferences."));
+    // Each later retry turns it off again; the user is told once.
+    if (wasOn)
+        logRunLine(
+            QStringLiteral("The secure (SSL) connection has been switched off for this and the next backups. "
+                           "It can be switched on again in the preferences."));
 }

@@ -398,6 +398,8 @@ public:
     // nothing: both engines used up their retries; the quota ran out.
     void endRunForConnectionFailure();
     void stopRunForQuota();
+    // The run could not go on (its tool could not be started, the account's key did not match).
+    void endFailedRun(const QString& reason);
     // From an engine's second retry on, the run goes on without the tunnel: this program's tunnel
     // stops, and the daemon preference turns it off for the later runs too.
     void leaveRunTunnel();
@@ -437,6 +439,8 @@ signals:
 
 private:
     friend class InteractiveRunHost;
+    friend class InteractiveEngineEnds;
+    friend class InteractiveErrorHost;
 
     explicit NorvaneforMacController(DistributedNotificationCenter& center, QObject* parent);
     // A notice the user only acknowledges, over the main window.

@@ -248,8 +248,10 @@ void NorvaneProcessLib::taskFailedToStart() {
         return;
     mTaskDidTerminate = true;
     const QString program = mArguments.isEmpty() ? QString() : mArguments.first();
-    mLaunchError = mArguments.isEmpty() ? QStringLiteral("no program given") : mTask->errorString();
-    qWarning().noquote() << "ShellWrapper - failed to launch" << program << ":" << mLaunchError;
+    // The reason names the program: the arguments are gone after the clean-up.
+    mLaunchError = mArguments.isEmpty() ? QStringLiteral("no program given")
+                                        : QString("%1: %2").arg(program, mTask->errorString());
+    qWarning().noquote() << "ShellWrapper - failed to launch" << mLaunchError;
     cleanup();
 }
 

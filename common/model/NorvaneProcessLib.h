@@ -71,7 +71,7 @@ public:
     int terminationStatus() const;
     // Process id of the last child, kept after clean-up; 0 before the first start.
     qint64 processId() const;
-    // Why the last start failed; empty when it did not.
+    // Why the last start failed, with the program's path; empty when it did not.
     QString launchError() const;
 
     // The operation-running flag: set by startProcess, cleared at clean-up.

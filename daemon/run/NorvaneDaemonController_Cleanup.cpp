@@ -277,6 +277,21 @@ void NorvaneDaemonController::endRunForConnectionFailure(bool bothExhausted) {
         trace("Close Progress window.8");
         trace("In  ( !mIsBackupCancel && mRetryCount >= 10  && mISProcessFailed && !mIsFectchFromServer)");
     }
+    endRunAsFailure(kConnectionFailed,
+                    bothExhausted ? "showDesktopNotification 1" : "showDesktopNotification 2");
+}
+
+// The tool is not there or may not be run: the run fails, and the session log, the notice and the
+// schedule's status say so; nothing it listed counts as backed up.
+void NorvaneDaemonController::endRunForFailedStart(const QString& reason) {
+    accountForFilesNotBackedUp();
+    if (mRun.mTotalFileCount > 0 && gCurrentSchedule)
+        writeBackupFailureCountToFile(*gCurrentSchedule, "Backup failed");
+    endRunAsFailure(reason, "showDesktopNotification 3");
+}
+
+// A run that cannot go on: its engines stop, its records are kept, and the user is told why.
+void NorvaneDaemonController::endRunAsFailure(const QString& reason, const char* noticeTrace) {
     closeBackupProgressWindow();
     clearRetryState();
     mIsBackupRunning = false;
@@ -285,7 +300,7 @@ void NorvaneDaemonController::endRunForConnectionFailure(bool bothExhausted) {
     parseError();
     clearSchedulerBackupStatus();
     cleanExecutables();
-    logRunLine(kConnectionFailed);
+    logRunLine(reason);
     flushRunRecords(engineOne());
     stopRSyncOperation();
     mRun.isBothEnginesStoped = true;
@@ -294,8 +309,8 @@ void NorvaneDaemonController::endRunForConnectionFailure(bool bothExhausted) {
     logFileTransferCounts();
     logoutStr();
     postScheduleSettings();
-    showDesktopNotification(notificationInfoForMessage(kConnectionFailed));
-    trace(bothExhausted ? "showDesktopNotification 1" : "showDesktopNotification 2");
+    showDesktopNotification(notificationInfoForMessage(reason));
+    trace(noticeTrace);
     isFailureMessage = true;
     clearRunLists();
     closeRun();

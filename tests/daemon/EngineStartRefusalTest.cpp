@@ -1,5 +1,9 @@
 #include "NorvaneDaemonController.h"
 #include "RunEndFixture.h"
+#include "TSLocalizedString.h"
+#include "tessaryExtension.h"
+
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -55,6 +59,44 @@ TEST_F(EngineStartRefusal, ARefusedStartIsLoggedInTheSession) {
     EXPECT_TRUE(runEventsUntil([&] { return sessionFile().contains(missing); }, 5000));
     EXPECT_TRUE(daemonSessionLog().contains(missing));
     EXPECT_TRUE(toolStarts().isEmpty());
+}
+
+// A tool that is not there, or may not be run, ends the scheduled run as a failure at its engine's
+// end: no retry, the session log says the tool could not be started and why, nothing claims
+// success, and the schedule's state returns to idle.
+class ToolStartFailure : public RunEndFixture {};
+
+TEST_F(ToolStartFailure, AToolThatCannotStartEndsTheRunAsAFailure) {
+    const QString tool = TSLocalizedString("SchedulerExecuterPath");
+    const struct {
+        const char* name;
+        QString contents;
+    } cases[] = {
+        {"missing", QString()},
+        {"not executable", "#!/bin/sh\nexit 0\n"},
+    };
+    for (const auto& check : cases) {
+        SCOPED_TRACE(check.name);
+        QFile::remove(tool);
+        if (!check.contents.isEmpty()) {
+            ASSERT_TRUE(tessaryExtension::saveToFile(check.contents, tool));
+        }
+        controller->resetRunEndState();
+        controller->mRun.clearRetries();
+        const qsizetype failures = occurrences(sessionFile(), "could not be started");
+        prepareRun(1, true);
+        controller->fireBackupProcessForEnginge1WithFile(writeList(0, {"/home/alice/a.txt"}));
+
+        ASSERT_TRUE(runEventsUntil([&] { return schedulerState() == "0"; }, 10000))
+            << sessionFile().toStdString();
+        EXPECT_EQ(occurrences(sessionFile(), "Reason: the transfer tool could not be started (" + tool),
+                  failures + 1)
+            << sessionFile().toStdString();
+        EXPECT_EQ(occurrences(sessionFile(), "Successfully completed backup"), 0);
+        EXPECT_EQ(controller->mRun.mRetryCountEngine1, 0) << "no retry";
+        EXPECT_TRUE(controller->isFailureMessage);
+        EXPECT_FALSE(controller->mIsRunning);
+    }
 }
 
 } // namespace

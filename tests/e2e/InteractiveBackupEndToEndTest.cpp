@@ -23,6 +23,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTcpServer>
@@ -30,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <ostream>
 
 namespace {
@@ -173,6 +175,44 @@ protected:
 
     QString traceText() const {
         return tessaryExtension::loadStringFromFile(TSLocalizedString("InteractiveTraceFilePath"));
+    }
+
+    QString sessionText() const {
+        return tessaryExtension::loadStringFromFile(shell->interactiveRun().mSessionFilePath);
+    }
+
+    // The logged-in account's transfers fail as the fault says (see the stand-in's TransferFault);
+    // the login's own listing is past.
+    void putFault(const Variant& variant, const QVariantMap& fault) {
+        QVariantMap account = variant.orka ? world.orkaAccount(kPassword) : world.classicAccount(kPassword);
+        account.insert(fault);
+        world.putAccount("alice", account);
+    }
+
+    // The next case logs in afresh: the shell and what it owns go.
+    void dropShell() {
+        shell->setWindows(nullptr);
+        owner = std::make_unique<QObject>();
+        shell = nullptr;
+    }
+
+    // The stand-in tool's runs that carried a list: the engines' attempts.
+    qsizetype engineAttempts() const {
+        qsizetype attempts = 0;
+        for (const QStringList& arguments : world.toolRuns())
+            attempts += arguments.filter("--files-from=").isEmpty() ? 0 : 1;
+        return attempts;
+    }
+
+    // The backup of the selection, to its end; the run's result.
+    std::optional<TwoEngineRun::Result> backUpToTheEnd(const QStringList& selection, int seconds) {
+        TwoEngineRun* run = backUp(selection);
+        if (!run)
+            return std::nullopt;
+        QSignalSpy finished(run, &TwoEngineRun::finished);
+        if (!waitFor([&] { return finished.count() > 0; }, seconds))
+            return std::nullopt;
+        return finished.at(0).at(0).value<TwoEngineRun::Result>();
     }
 
     int argc = 1;
@@ -328,9 +368,7 @@ TEST_F(InteractiveBackup, ACancelStopsBothEnginesAndOnlyWhatTheRunStarted) {
         EXPECT_FALSE(QFileInfo::exists(keyFile));
         EXPECT_TRUE(unrelated.isRunning());
         EXPECT_FALSE(shell->isJobsInProgress());
-        shell->setWindows(nullptr);
-        owner = std::make_unique<QObject>();
-        shell = nullptr;
+        dropShell();
     }
 }
 
@@ -370,6 +408,104 @@ TEST_F(InteractiveBackup, TheNextBackupStopsWhatAKilledRunLeftAndCompletes) {
     EXPECT_EQ(finished.at(0).at(0).value<TwoEngineRun::Result>().outcome,
               TwoEngineRun::Result::Outcome::Completed);
     EXPECT_EQ(fileContents(stored(file)), fileContents(file));
+}
+
+// A transfer that fails on a lost connection is retried after its wait, and the retry sends the
+// set: the run then completes as any other, and its session log says it retried.
+TEST_F(InteractiveBackup, ATransientFaultIsRetriedAndTheRunThenCompletes) {
+    const struct {
+        Variant variant;
+        const char* fault;
+    } cases[] = {
+        {{"classic", false, false, false}, "rsync: failed to connect to 127.0.0.1: Connection refused (111)"},
+        {{"orka", true, false, false}, "nvorka: failed to connect to 127.0.0.1: Connection refused (111)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.variant.name);
+        logIn(c.variant);
+        putFault(c.variant, {{"fault", c.fault}, {"faultCount", 1}});
+        const QString file =
+            world.makeFile(QString("home/alice/Retried %1/a.txt").arg(c.variant.name), randomBytes(5000));
+
+        const qsizetype attemptsBefore = engineAttempts();
+
+        const std::optional<TwoEngineRun::Result> result = backUpToTheEnd({QFileInfo(file).path()}, 120);
+        ASSERT_TRUE(result) << traceText().toStdString();
+        EXPECT_EQ(result->outcome, TwoEngineRun::Result::Outcome::Completed);
+        EXPECT_EQ(fileContents(stored(file)), fileContents(file));
+        EXPECT_EQ(engineAttempts() - attemptsBefore, 2) << "the failed attempt and its retry";
+        const QString session = sessionText();
+        EXPECT_TRUE(session.contains("Retrying...")) << session.toStdString();
+        EXPECT_TRUE(session.contains("Successfully completed backup")) << session.toStdString();
+        EXPECT_EQ(shell->interactiveRun().mFailureCount, 0);
+        EXPECT_FALSE(shell->isJobsInProgress());
+        dropShell();
+    }
+}
+
+// A file the tool could not send is not retried: it is counted as failed and named in the
+// session log, the run has no success line, and its report says it failed.
+TEST_F(InteractiveBackup, AFileThatFailsIsCountedNamedAndTheRunReportedFailed) {
+    const QString file = world.makeFile("home/alice/Failing/x.txt", "x");
+    const struct {
+        Variant variant;
+        QString fault;
+    } cases[] = {
+        {{"classic", false, false, false}, QString("SFERROR: \"%1\",\"Permission denied\"").arg(file)},
+        {{"orka", true, false, false}, QString("IOERROR [%1], : Permission denied (13)").arg(file)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.variant.name);
+        logIn(c.variant);
+        putFault(c.variant, {{"fault", c.fault}});
+        const qsizetype reportsBefore =
+            traceText().count("sendNotificationReports: Interactive backup failed.");
+        const qsizetype attemptsBefore = engineAttempts();
+
+        const std::optional<TwoEngineRun::Result> result = backUpToTheEnd({QFileInfo(file).path()}, 60);
+        ASSERT_TRUE(result) << traceText().toStdString();
+        EXPECT_EQ(result->outcome, TwoEngineRun::Result::Outcome::Completed);
+        EXPECT_GE(shell->interactiveRun().mFailureCount, 1);
+        EXPECT_EQ(engineAttempts() - attemptsBefore, 1) << "no retry";
+        const QString session = sessionText();
+        EXPECT_TRUE(session.contains(QRegularExpression("Error: \"?" + QRegularExpression::escape(file))))
+            << session.toStdString();
+        EXPECT_FALSE(session.contains("Successfully completed backup")) << session.toStdString();
+        EXPECT_EQ(traceText().count("sendNotificationReports: Interactive backup failed.") - reportsBefore,
+                  1);
+        dropShell();
+    }
+}
+
+// A tool that is not there, or may not be run, ends the run as a failure at once: the session log
+// says the tool could not be started and why, nothing claims success, and no retry follows.
+TEST_F(InteractiveBackup, AToolThatCannotStartEndsTheRunAsAFailure) {
+    const QString notExecutable = world.makeFile("bin/not-executable-tool", "#!/bin/sh\nexit 0\n");
+    const struct {
+        const char* name;
+        QString tool;
+    } cases[] = {
+        {"missing", world.path("bin/missing-tool")},
+        {"not executable", notExecutable},
+    };
+    const QString file = world.makeFile("home/alice/Unsent/a.txt", "a");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        logIn({"classic", false, false, false});
+        shell->session().mTessaryExecutorPath = c.tool;
+
+        const std::optional<TwoEngineRun::Result> result = backUpToTheEnd({QFileInfo(file).path()}, 60);
+        ASSERT_TRUE(result) << traceText().toStdString();
+        EXPECT_EQ(result->outcome, TwoEngineRun::Result::Outcome::Failed);
+        const QString session = sessionText();
+        EXPECT_EQ(session.count("Reason: the transfer tool could not be started (" + c.tool), 1)
+            << session.toStdString();
+        EXPECT_FALSE(session.contains("Successfully completed backup")) << session.toStdString();
+        EXPECT_FALSE(session.contains("Retrying...")) << session.toStdString();
+        EXPECT_FALSE(traceText().contains("sendNotificationReports: Interactive backup completed"));
+        EXPECT_FALSE(shell->isJobsInProgress());
+        dropShell();
+    }
 }
 
 } // namespace

@@ -70,6 +70,10 @@ public:
     void takeCancelOutcome(NorvaneProcessLib* engine) override { done("cancel end", engine); }
     void takeCutoffOutcome(NorvaneProcessLib* engine) override { done("cut-off end", engine); }
     void takeCompletedOutcome(NorvaneProcessLib* engine) override { done("completed end", engine); }
+    void endRunForFailedStart(const QString& reason) override {
+        done("failed start end");
+        failedStartReasons << reason;
+    }
 
     // Engines by their number in the calls: "share 2".
     void nameEngines(NorvaneProcessLib* one, NorvaneProcessLib* two) { names = {{one, "1"}, {two, "2"}}; }
@@ -84,6 +88,7 @@ public:
     int tunnelsLeft = 0;
     int tunnelsTurnedOff = 0;
     int guardedSteps = 0;
+    QStringList failedStartReasons;
 
 private:
     void done(const std::string& what, NorvaneProcessLib* engine = nullptr) {
@@ -516,6 +521,53 @@ TEST_P(RunControllerTest, ARetryStartsTheEngineAgainOnlyInARunThatGoesOn) {
         controller.retryEngine(engine(check.engine));
         EXPECT_EQ(actions.calls, check.calls);
         EXPECT_FALSE(retryFlag(check.engine)) << "the retry is taken";
+    }
+}
+
+// A tool that cannot be started would not start on a retry or on the next list either: the run
+// ends as a failure that names the tool and why, once its other engine has stopped, whatever the
+// engine's retry flag and the run's lists say, and a later end of the run changes nothing.
+TEST_P(RunControllerTest, AToolThatCannotStartEndsTheRunAsAFailureOnceWithoutARetry) {
+    runTestApp();
+    const QString missing = root.path("bin/" + uniqueName("missing-tool"));
+    const struct {
+        const char* name;
+        bool otherRunning;
+        std::vector<std::string> firstEnd;
+    } cases[] = {
+        {"the other engine idle", false, {"failed start end"}},
+        {"the other engine stopped first", true, {}},
+    };
+    for (const auto& check : cases) {
+        SCOPED_TRACE(check.name);
+        controller.beginRun();
+        actions.calls.clear();
+        actions.failedStartReasons.clear();
+        actions.view = midRun();
+        if (check.otherRunning)
+            runEngineTwo();
+        one->setArguments({missing});
+        one->startProcess();
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return !one->launchError().isEmpty() && !one->isRunning(); }, 10000));
+        retryFlag(1) = true;
+
+        controller.takeEngineEnd(one.get());
+        EXPECT_EQ(actions.calls, check.firstEnd);
+        if (check.otherRunning) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !two->isRunning(); }, 20000))
+                << "the other engine stops";
+            controller.takeEngineEnd(two.get());
+        }
+        controller.takeEngineEnd(one.get());
+        EXPECT_EQ(actions.calls, std::vector<std::string>{"failed start end"});
+        EXPECT_TRUE(actions.retried.empty());
+        EXPECT_EQ(clock.waitingSteps(), 0) << "no retry waits";
+        ASSERT_EQ(actions.failedStartReasons.size(), 1);
+        EXPECT_TRUE(actions.failedStartReasons.first().startsWith(
+            "Unable to continue backup operation. Reason: the transfer tool could not be started ("))
+            << actions.failedStartReasons.first().toStdString();
+        EXPECT_TRUE(actions.failedStartReasons.first().contains(missing));
     }
 }
 

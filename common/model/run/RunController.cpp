@@ -124,7 +124,34 @@ bool RunController::retriesAllowReport() const {
     return mState.mRetryCountEngine1 <= kReportRetryLimit && mState.mRetryCountEngine2 <= kReportRetryLimit;
 }
 
+QString RunController::failedStartReason(const QString& launchError) {
+    return QString(
+               "Unable to continue backup operation. Reason: the transfer tool could not be started (%1).")
+        .arg(launchError);
+}
+
+// A tool that could not be started will not start on a retry or on the next list either: the
+// run stops its engines and ends as a failure, whatever the engine's error file says.
+bool RunController::endForFailedStart(NorvaneProcessLib* engine) {
+    if (engine && !engine->launchError().isEmpty() && !mState.mEngineStartFailed) {
+        mState.mEngineStartFailed = true;
+        mFailedStart = engine->launchError();
+        TraceSink::trace(QString("The transfer tool of engine %1 could not be started: %2")
+                             .arg(mEngines.numberOf(engine))
+                             .arg(mFailedStart));
+    }
+    if (!mState.mEngineStartFailed)
+        return false;
+    if (mCleanup.stopRunningEngines() || mState.failedStartEndTaken)
+        return true;
+    mState.failedStartEndTaken = true;
+    mActions.endRunForFailedStart(failedStartReason(mFailedStart));
+    return true;
+}
+
 void RunController::takeEngineEnd(NorvaneProcessLib* engine) {
+    if (endForFailedStart(engine))
+        return;
     const RunView view = mActions.runView();
     if (!view.stopRequested()) {
         decideAfterEngineEnd(engine);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
 
 #include <functional>
@@ -89,6 +90,9 @@ public:
         virtual void takeCancelOutcome(NorvaneProcessLib* engine) = 0;
         virtual void takeCutoffOutcome(NorvaneProcessLib* engine) = 0;
         virtual void takeCompletedOutcome(NorvaneProcessLib* engine) = 0;
+        // An engine's tool could not be started (reason says why): the run ends as a failure,
+        // once, when its engines are idle.
+        virtual void endRunForFailedStart(const QString& reason) = 0;
     };
 
     RunController(RunState& state, const RunEnginePair& engines, const RunCleanup& cleanup, RunTimer& timer,
@@ -123,8 +127,12 @@ public:
     // While the writer works, the end is taken again after a short wait; false once it is done.
     bool recheckWhileWriting(bool writing, std::function<void()> again);
 
-    // An engine ended, its error file read: a run asked to stop stops its engines and, once
-    // they are idle, deletes its lists; then decideAfterEngineEnd().
+    // The session and notice text of a run whose tool could not be started.
+    static QString failedStartReason(const QString& launchError);
+
+    // An engine ended, its error file read: a run whose tool could not be started ends as a
+    // failure; a run asked to stop stops its engines and, once they are idle, deletes its lists;
+    // then decideAfterEngineEnd().
     void takeEngineEnd(NorvaneProcessLib* engine);
     // Retry, next list, or the end part: what follows an engine's end.
     void decideAfterEngineEnd(NorvaneProcessLib* engine);
@@ -145,6 +153,8 @@ private:
     // The normal end of an engine: the next list, a wait for the writer, or the quota stop.
     // False when the end part follows.
     bool takeNormalEnd(NorvaneProcessLib* engine);
+    // True when the run's tool could not be started, this engine's or an earlier one.
+    bool endForFailedStart(NorvaneProcessLib* engine);
     void handOverNextList(NorvaneProcessLib* engine);
     void endPartOfEngineEnd(NorvaneProcessLib* engine);
     void retryOrGiveUp();
@@ -158,4 +168,6 @@ private:
     EngineStarts& mStarts;
     Actions& mActions;
     quint64 mRunSerial = 0;
+    // Why the run's tool could not be started, from the first engine that told it.
+    QString mFailedStart;
 };

@@ -15,7 +15,8 @@ struct RunCounts {
 
 // Once-per-run guards of the run's end, cleared when the run is set up and again when its
 // engines are made: the clean-up's entry and its end (nothing is reported after it), the early
-// close, the cancel and cut-off outcomes and the encryption-failure stop.
+// close, the cancel and cut-off outcomes, the encryption-failure stop and the end of a run whose
+// transfer tool could not be started.
 struct RunEndGuards {
     bool mCleanupCalledOnce = false;
     bool isCleanUpCalledOnce = false;
@@ -26,6 +27,10 @@ struct RunEndGuards {
     bool mOperationStopedMidle = false;
     bool isBothEnginesStoped = false;
     bool isUpdatedLogFileTransferDetails = false;
+    // An engine's tool could not be started: no engine of the run starts again, and the run ends
+    // as a failure once (the second flag) its engines are idle.
+    bool mEngineStartFailed = false;
+    bool failedStartEndTaken = false;
 };
 
 // The engines' retry state: cleared by every ending of a run and by the file-list writer's stop.

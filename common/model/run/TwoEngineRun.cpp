@@ -159,8 +159,9 @@ void TwoEngineRun::listWritten(const QString& path, int engine, bool firstOfEngi
     ++mState.mBackupsetFileCount;
     mFilesListed = fileCount;
     mHost.listHandedOver(engine, fileCount);
-    // A run that ended meanwhile (a list it could not write stops it) starts no engine.
-    if (firstOfEngine && !mCancelled && !mEnded)
+    // A run that ended meanwhile (a list it could not write stops it) starts no engine, nor does
+    // one whose tool could not be started.
+    if (firstOfEngine && !mCancelled && !mEnded && !mState.mEngineStartFailed)
         mHost.startFirstList(engine, path);
 }
 
@@ -240,6 +241,7 @@ bool TwoEngineRun::launchEngine(int number, EngineStart::Way way) {
     process->setEnvironment(mKind.environment(QProcessEnvironment::systemEnvironment(),
                                               mHost.enginePassword(), mHost.engineProxyEnvironment(),
                                               number));
+    mEndPending[number - 1] = true;
     process->startProcess();
     mHost.engineStarted(process);
     return true;
@@ -261,6 +263,8 @@ std::optional<QStringList> TwoEngineRun::commandLineFor(const EngineKind& kind, 
 }
 
 void TwoEngineRun::reportNotStarted(NorvaneProcessLib* process) {
+    if (const int number = engineNumber(process))
+        mEndPending[number - 1] = true;
     QTimer::singleShot(kFinishedNoticeDelayMs, this, [this, process] { processFinishedOfEngine(process); });
 }
 
@@ -271,10 +275,13 @@ void TwoEngineRun::cancel() {
     endIfIdle();
 }
 
+bool TwoEngineRun::takeNextList(int number) {
+    return mListsStarted < mListsWritten && takeList(number, mListFiles.listPath(mListsStarted));
+}
+
 bool TwoEngineRun::afterEngineEnd(NorvaneProcessLib* process) {
     const int number = engineNumber(process);
-    if (number != 0 && !mCancelled && !mEnded && mListsStarted < mListsWritten &&
-        takeList(number, mListFiles.listPath(mListsStarted))) {
+    if (number != 0 && !mCancelled && !mEnded && takeNextList(number)) {
         if (launchEngine(number, EngineStart::Way::LoadSharing))
             return true;
         // Its end is told again, and the list after it is tried then.
@@ -284,14 +291,19 @@ bool TwoEngineRun::afterEngineEnd(NorvaneProcessLib* process) {
     return false;
 }
 
-// Nothing more can happen: the walk is done, no engine runs, and no list waits for one.
+// Nothing more can happen: the walk is done, no engine runs or has an end not yet told, no engine
+// waits for its retry, and no list waits for an engine.
 void TwoEngineRun::endIfIdle() {
-    if (!mWalkComplete || isAnyEngineRunning())
+    if (!mWalkComplete || isAnyEngineRunning() || mEndPending[0] || mEndPending[1])
         return;
     if (mCancelled)
         end(Result::Outcome::Cancelled);
-    else if (mListsStarted >= mListsWritten)
+    else if (mListsStarted >= mListsWritten && !isRetryPending())
         end(Result::Outcome::Completed);
+}
+
+bool TwoEngineRun::isRetryPending() const {
+    return mState.mEngineOneRetryFlag || mState.mEngineTwoRetryFlag;
 }
 
 void TwoEngineRun::end(Result::Outcome outcome) {
@@ -326,5 +338,7 @@ void TwoEngineRun::getError(const QString& text, NorvaneProcessLib* process) {
 }
 
 void TwoEngineRun::processFinishedOfEngine(NorvaneProcessLib* process) {
+    if (const int number = engineNumber(process))
+        mEndPending[number - 1] = false;
     mHost.engineEnded(process);
 }

@@ -35,7 +35,9 @@ class TwoEngineRun : public QObject, private NorvaneProcessLibController {
     Q_OBJECT
 public:
     struct Result {
-        enum class Outcome { Completed, Cancelled };
+        // Failed: the run could not go on (its tool could not be started, or its engines used up
+        // their retries).
+        enum class Outcome { Completed, Cancelled, Failed };
         Outcome outcome = Outcome::Completed;
         int filesListed = 0;
         int filesSent = 0;
@@ -61,6 +63,9 @@ public:
     // The default step after an engine's end: the engine takes the next list, or the run ends
     // when the walk is done and the other engine idle. True when the engine was started again.
     bool afterEngineEnd(NorvaneProcessLib* engine);
+    // The next list the walk wrote becomes the engine's (1 or 2); false when none waits or its
+    // source file could not be written.
+    bool takeNextList(int engine);
 
     // Starts the engine (1 or 2) on the list: takeList(), then launchEngine().
     bool startEngineOnList(int engine, const QString& listPath, EngineStart::Way way);
@@ -118,6 +123,7 @@ private:
     void walkDone(FileListWalk::Outcome outcome, int fileCount, int listsWritten);
     void traceOutcome(FileListWalk::Outcome outcome);
     void endIfIdle();
+    bool isRetryPending() const;
     static void rollOverSessionCounters(NorvaneProcessLib* engine);
 
     // NorvaneProcessLibController: the engines tell the run, which tells the host.
@@ -142,6 +148,9 @@ private:
     std::atomic<bool> mCancelled{false};
     bool mWalkComplete = false;
     bool mEnded = false;
+    // An engine started whose end has not been told yet: its child may be gone already, but the
+    // program has not decided what follows.
+    bool mEndPending[2] = {false, false};
     int mFilesListed = 0;
     int mListsWritten = 0;
     // Lists handed to an engine; the next one to hand over is this number.
