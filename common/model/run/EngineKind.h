@@ -97,7 +97,9 @@ protected:
 
 private:
     const EngineLayout& layout(const RunProfile& profile, const EngineStart& start) const;
+    QString host(const EngineStart& start) const;
     QString destination(const EngineLayouts& all, const EngineLayout& layout, const EngineStart& start) const;
+    QString restoreSource(const EngineLayout& layout, const EngineStart& start) const;
 
     Traits mTraits;
 };
