@@ -110,7 +110,8 @@ RunProfile RunProfile::daemon() {
                       "Close Progress window.5",
                       "Close Progress window.7",
                       QString(),
-                      "Contents of the Backup set: "};
+                      "Contents of the Backup set: ",
+                      QString()};
     return RunProfile{.name = "daemon",
                       .classic = daemonClassic(),
                       .orka = daemonOrka(),
@@ -139,7 +140,8 @@ RunProfile RunProfile::application() {
                       QString(),
                       "Closing process window.3",
                       "Successfully logged on to '%1' account",
-                      "Content of the current backup set: "};
+                      "Content of the current backup set: ",
+                      "Contents of the Restore set: "};
     return RunProfile{.name = "application",
                       .classic = applicationClassic(),
                       .orka = applicationOrka(),
