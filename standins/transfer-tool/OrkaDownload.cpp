@@ -6,6 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
+
+#include <algorithm>
 
 #include <cstdio>
 #include <fcntl.h>
@@ -29,29 +32,58 @@ int OrkaDownload::run() {
         mOutput.error("nvorka: change_dir \"" + target + "\" failed: No such file or directory (2)");
         return 23;
     }
+    mRateBytesPerSecond = ControlFiles::rateFor(mAccount.linkRateKBps(), 100) * 1024;
+    mPaceClock.start();
     for (const QByteArray& line : list.readAll().split('\n')) {
-        if (StopSignal::received() || mControl.cancelRequested()) {
+        if (cancelled() || (!line.isEmpty() && !restore(QString::fromUtf8(line)))) {
             mOutput.error(ToolFailure::tail(ToolVariant::fromProgramName("orka"), 20));
             return 20;
         }
-        if (!line.isEmpty())
-            restore(QString::fromUtf8(line));
     }
     return mFailedFiles > 0 ? 23 : 0;
 }
 
-void OrkaDownload::restore(const QString& listed) {
+bool OrkaDownload::cancelled() {
+    return StopSignal::received() || mControl.cancelRequested();
+}
+
+// At the link's speed, when the account has one; false when the run was cancelled meanwhile or
+// the copy could not be written.
+bool OrkaDownload::copy(const QString& stored, const QString& temporary) {
+    QFile input(stored);
+    QFile output(temporary);
+    if (!input.open(QIODevice::ReadOnly) || !output.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    output.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const qint64 chunk =
+        mRateBytesPerSecond > 0 ? std::clamp<qint64>(mRateBytesPerSecond / 10, 1024, 65536) : 262144;
+    while (!input.atEnd()) {
+        const QByteArray bytes = input.read(chunk);
+        if ((bytes.isEmpty() && input.error() != QFile::NoError) || output.write(bytes) != bytes.size() ||
+            cancelled())
+            return false;
+        if (mRateBytesPerSecond <= 0)
+            continue;
+        mPacedBytes += bytes.size();
+        const qint64 ahead = mPacedBytes * 1000 / mRateBytesPerSecond - mPaceClock.elapsed();
+        if (ahead > 0)
+            QThread::msleep(ulong(std::min<qint64>(ahead, 150)));
+    }
+    return true;
+}
+
+bool OrkaDownload::restore(const QString& listed) {
     bool escapes = false;
     const QString path = RemoteTarget::normalisedPath(mSource.path() + "/" + listed, &escapes);
     if (escapes || path.size() <= 1) {
         fileError(listed, "Permission denied (13)");
-        return;
+        return true;
     }
     const QString stored = mStorage.dataFolder(mAccount.user()) + path;
     const QFileInfo storedInfo(stored);
     if (!storedInfo.isFile()) {
         fileError(path, "No such file or directory (2)");
-        return;
+        return true;
     }
     const QString target = mCommandLine.operands().at(1);
     const QString destination =
@@ -59,14 +91,15 @@ void OrkaDownload::restore(const QString& listed) {
     const QFileInfo destinationInfo(destination);
     if (!QDir().mkpath(destinationInfo.path())) {
         fileError(path, "Permission denied (13)");
-        return;
+        return true;
     }
     const QString temporary = destinationInfo.path() + "/." + destinationInfo.fileName() + ".nvtmp";
-    QFile::remove(temporary);
-    if (!QFile::copy(stored, temporary)) {
+    if (!copy(stored, temporary)) {
         QFile::remove(temporary);
+        if (cancelled())
+            return false;
         fileError(path, "No space left on device (28)");
-        return;
+        return true;
     }
     struct stat source {};
     if (stat(QFile::encodeName(stored).constData(), &source) == 0) {
@@ -77,9 +110,10 @@ void OrkaDownload::restore(const QString& listed) {
         0) {
         QFile::remove(temporary);
         fileError(path, "Permission denied (13)");
-        return;
+        return true;
     }
     report(mTally.finished(path.mid(1), storedInfo.size(), storedInfo.size(), ProgressTally::Outcome::Full));
+    return true;
 }
 
 void OrkaDownload::fileError(const QString& path, const QString& reason) {

@@ -25,6 +25,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTcpServer>
@@ -574,7 +575,8 @@ TEST_P(EachRestore, AnUnwritableFolderStartsNothing) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        QDir().mkpath(QFileInfo(c.target).isFile() ? QString() : c.target);
+        if (!QFileInfo(c.target).isFile())
+            QDir().mkpath(c.target);
         QFile::setPermissions(c.target, c.permissions);
         if (QFileInfo(c.target).isDir() && ::access(QFile::encodeName(c.target).constData(), W_OK) == 0) {
             std::cout << "[ SKIPPED  ] " << c.name << ": this user writes into any folder\n";
@@ -584,12 +586,53 @@ TEST_P(EachRestore, AnUnwritableFolderStartsNothing) {
         const qsizetype runsBefore = world.toolRuns().size();
         ASSERT_TRUE(shell->OnRestoreButton({"/home/alice/Fix"}, false));
         shell->openPanelForRestoreDidEnd(c.target);
-        EXPECT_EQ(world.toolRuns().size(), runsBefore);
+        // The login's own queries may still come in; no enumeration and no engine may.
+        for (const QStringList& arguments : world.toolRuns().mid(runsBefore))
+            EXPECT_TRUE(arguments.filter(QRegularExpression("^(--search|-r|--files-from=.*)$")).isEmpty())
+                << arguments.join(' ').toStdString();
         EXPECT_TRUE(sessionText().contains("The destination folder selected does not have write permission"));
         ASSERT_EQ(windows.sheets.size(), 1);
         EXPECT_EQ(windows.sheets.first().context, "Permission denied!");
         EXPECT_FALSE(shell->isJobsInProgress());
     }
+}
+
+// A cancel while both engines restore: both tools end at once, the run ends as cancelled with one
+// "Restore canceled!" sheet, and the key file goes with the run.
+TEST_F(EachRestore, ACancelStopsBothEnginesAndSaysSoOnce) {
+    const Variant variant{"orka with a private key", true, false, true};
+    logIn(variant);
+    const QString fixture = world.path("home/alice/Fix");
+    for (int index = 0; index < 200; ++index)
+        world.makeFile(QString("home/alice/Fix/part %1/piece %2.bin").arg(index % 4).arg(index),
+                       randomBytes(64 << 10));
+    ASSERT_TRUE(backUpFixture(fixture)) << traceText().toStdString();
+    QVariantMap account = world.orkaAccount(kPassword);
+    account.insert("privateKey", kPrivateKey);
+    account.insert("linkRateKBps", 256);
+    world.putAccount("alice", account);
+    const QString target = world.path("restore/target");
+    ASSERT_TRUE(QDir().mkpath(target));
+
+    TwoEngineRun* run = restore(accountPathOf(fixture), target);
+    ASSERT_NE(run, nullptr);
+    QSignalSpy finished(run, &TwoEngineRun::finished);
+    ASSERT_TRUE(waitFor([&] { return transferProcessesOf(world).tools.size() == 2; }, 90))
+        << traceText().toStdString();
+    const QString keyFile = shell->runFilePath("InteractiveBackupFolderPath") + "/tskey.txt";
+    EXPECT_TRUE(QFileInfo::exists(keyFile));
+    shell->CancelBackupProcess();
+    EXPECT_TRUE(waitFor([&] { return transferProcessesOf(world).isEmpty(); }, 5));
+    ASSERT_TRUE(waitFor([&] { return finished.count() > 0; }, 30));
+    EXPECT_EQ(finished.at(0).at(0).value<TwoEngineRun::Result>().outcome,
+              TwoEngineRun::Result::Outcome::Cancelled);
+    const qsizetype cancelSheets =
+        std::count_if(windows.sheets.cbegin(), windows.sheets.cend(),
+                      [](const SheetRequest& sheet) { return sheet.context == "Restore canceled"; });
+    EXPECT_EQ(cancelSheets, 1);
+    EXPECT_FALSE(QFileInfo::exists(keyFile));
+    EXPECT_FALSE(sessionText().contains("Restore completed"));
+    EXPECT_FALSE(shell->isJobsInProgress());
 }
 
 const Variant kRestoreVariants[] = {
