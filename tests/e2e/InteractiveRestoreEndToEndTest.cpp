@@ -49,8 +49,9 @@ protected:
     }
 
     // The restore button on the remote folder the tree listed, the folder chosen; the run started.
-    TwoEngineRun* restore(const QString& accountPath, const QString& target) {
-        TSUtility::setRemoteDirectoryState("directory", accountPath);
+    // A folder unless told it is a file, as the tree's listing taught.
+    TwoEngineRun* restore(const QString& accountPath, const QString& target, bool isFolder = true) {
+        TSUtility::setRemoteDirectoryState(isFolder ? "directory" : "not directory", accountPath);
         if (!shell->OnRestoreButton({accountPath}, false))
             return nullptr;
         shell->openPanelForRestoreDidEnd(target);
@@ -147,6 +148,35 @@ TEST_P(EachRestore, ARestoredFolderEqualsWhatWasBackedUp) {
     }
     EXPECT_FALSE(QFileInfo::exists(path("InteractiveBackupFolderPath") + "/tskey.txt"));
     EXPECT_FALSE(shell->isJobsInProgress());
+}
+
+// One file picked in the tree gives one list, which engine one alone restores, under the file's
+// whole path.
+TEST_F(EachRestore, OnePickedFileIsOneListOfEngineOne) {
+    const Variant variant{"orka with a private key", true, false, true};
+    logIn(variant);
+    const QString file = world.makeFile("home/alice/Fix/one file ü.txt", "the one file");
+    world.makeFile("home/alice/Fix/other.txt", "not picked");
+    ASSERT_TRUE(backUpFixture(world.path("home/alice/Fix"))) << traceText().toStdString();
+    const QString target = world.path("restore/target");
+    ASSERT_TRUE(QDir().mkpath(target));
+    const qsizetype runsBefore = world.toolRuns().size();
+
+    const QString accountPath = accountPathOf(file);
+    TwoEngineRun* run = restore(accountPath, target, false);
+    ASSERT_NE(run, nullptr);
+    QSignalSpy finished(run, &TwoEngineRun::finished);
+    ASSERT_TRUE(waitFor([&] { return finished.count() > 0; }, 60)) << traceText().toStdString();
+
+    const QString restored = accountPath.mid(1);
+    EXPECT_EQ(treeOf(target).keys().filter(QRegularExpression("[^/]$")), QStringList{restored});
+    EXPECT_EQ(fileContents(target + "/" + restored), "the one file");
+    QList<QStringList> toolRuns = world.toolRuns().mid(runsBefore);
+    toolRuns.removeIf(
+        [](const QStringList& arguments) { return arguments.filter("--files-from=").isEmpty(); });
+    ASSERT_EQ(toolRuns.size(), 1);
+    EXPECT_TRUE(toolRuns.first().contains("--files-from=" + shell->runFilePath("SourceAFilePath")));
+    EXPECT_TRUE(sessionText().contains("Restore completed"));
 }
 
 // The server answers the folder's enumeration with names that climb out of the chosen folder or
