@@ -150,10 +150,10 @@ TEST_P(EachRestore, ARestoredFolderEqualsWhatWasBackedUp) {
     EXPECT_FALSE(shell->isJobsInProgress());
 }
 
-// One file picked in the tree gives one list, which engine one alone restores, under the file's
-// whole path.
-TEST_F(EachRestore, OnePickedFileIsOneListOfEngineOne) {
-    const Variant variant{"orka with a private key", true, false, true};
+// One file picked in the tree gives one list, which engine one alone restores: a classic engine
+// from the file's folder into the chosen one, an Orka engine under the file's whole path.
+TEST_P(EachRestore, OnePickedFileIsOneListOfEngineOne) {
+    const Variant variant = GetParam();
     logIn(variant);
     const QString file = world.makeFile("home/alice/Fix/one file ü.txt", "the one file");
     world.makeFile("home/alice/Fix/other.txt", "not picked");
@@ -168,7 +168,7 @@ TEST_F(EachRestore, OnePickedFileIsOneListOfEngineOne) {
     QSignalSpy finished(run, &TwoEngineRun::finished);
     ASSERT_TRUE(waitFor([&] { return finished.count() > 0; }, 60)) << traceText().toStdString();
 
-    const QString restored = accountPath.mid(1);
+    const QString restored = variant.orka ? accountPath.mid(1) : QFileInfo(file).fileName();
     EXPECT_EQ(treeOf(target).keys().filter(QRegularExpression("[^/]$")), QStringList{restored});
     EXPECT_EQ(fileContents(target + "/" + restored), "the one file");
     QList<QStringList> toolRuns = world.toolRuns().mid(runsBefore);
