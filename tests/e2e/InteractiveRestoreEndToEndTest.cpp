@@ -273,6 +273,15 @@ TEST_P(EachRestore, AnUnwritableFolderStartsNothing) {
     }
 }
 
+// Nothing picked: a sheet asks for a pick, and no folder is asked for.
+TEST_F(EachRestore, AnEmptyRestoreSetAsksForAPick) {
+    logIn({"classic", false, false, false});
+    EXPECT_FALSE(shell->OnRestoreButton({}, false));
+    ASSERT_EQ(windows.sheets.size(), 1);
+    EXPECT_EQ(windows.sheets.first().text, "Select the file(s)/folder(s) for restore.");
+    EXPECT_FALSE(shell->isJobsInProgress());
+}
+
 // A cancel while both engines restore: both tools end at once, the run ends as cancelled with one
 // "Restore canceled!" sheet, and the key file goes with the run.
 TEST_F(EachRestore, ACancelStopsBothEnginesAndSaysSoOnce) {
