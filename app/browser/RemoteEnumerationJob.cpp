@@ -50,10 +50,6 @@ void defaultWaiter(std::chrono::milliseconds wait, QObject* context, std::functi
     QTimer::singleShot(wait, context, std::move(then));
 }
 
-QString printable(const QString& name) {
-    return QString(name).replace(QChar(0), "\\0").replace('\n', "\\n").replace('\r', "\\r");
-}
-
 } // namespace
 
 RemoteEnumerationJob::RemoteEnumerationJob(const Setup& setup, const QString& folder, QObject* parent)
@@ -238,8 +234,7 @@ void RemoteEnumerationJob::finish(Result result) {
     mState.reset();
     mRunning = false;
     for (const Refused& refused : result.entries.refused) {
-        const QString line =
-            QString("Unable to restore \"%1\" Reason: %2").arg(printable(refused.name), refused.reason);
+        const QString line = RestoreName::refusalLine(refused.name, refused.reason);
         TSLogger::logInteractiveTrace(line);
         if (!mSetup.sessionFile.isEmpty())
             TSLogger::logErrorToFile(mSetup.sessionFile, line);

@@ -23,6 +23,7 @@ using Controller = NorvaneforMacController;
 
 // The engines end with their run; what they leave must not outlive it in the record.
 InteractiveRunHost::~InteractiveRunHost() {
+    mRestoreJob.reset();
     mRun.reset();
     recordEngines();
 }
@@ -30,25 +31,52 @@ InteractiveRunHost::~InteractiveRunHost() {
 // A run is made for one account kind and holds its engines for its own lifetime, so that nothing
 // of an earlier run (counts, engines, lists handed over) reaches the next one.
 void InteractiveRunHost::start(const QStringList& paths) {
-    mRun.reset();
-    ++mGeneration;
-    mQuotaExceeded = false;
-    resetRunState();
+    makeRun();
     // Running from the start, not from the walk's first step: an end taken before the walk begins
     // must find the flag set, or the walk would set it again after the end and leave it so.
     mController.mFlags.backupRunning = true;
-    mRun = std::make_unique<TwoEngineRun>(mProfile, mController.runEngineKind(), *this, mState, mOutput);
-    QObject::connect(mRun.get(), &TwoEngineRun::finished, mRun.get(),
-                     [this](const TwoEngineRun::Result& result) { runFinished(result); });
     mRun->start(paths);
     // A run that stopped before its walk began never walks: it ends here.
     if (mRun->isWalkComplete() && !mRun->isWalking())
         mRun->end(TwoEngineRun::Result::Outcome::Cancelled);
 }
 
+void InteractiveRunHost::makeRun() {
+    mRestoreJob.reset();
+    mRun.reset();
+    ++mGeneration;
+    mQuotaExceeded = false;
+    resetRunState();
+    mRun = std::make_unique<TwoEngineRun>(mProfile, mController.runEngineKind(), *this, mState, mOutput);
+    QObject::connect(mRun.get(), &TwoEngineRun::finished, mRun.get(),
+                     [this](const TwoEngineRun::Result& result) { runFinished(result); });
+}
+
+// The key file is written before the first enumeration, which reads the same key, and lives
+// until the run's end, whichever way it ends; a key that cannot be written lists nothing.
+void InteractiveRunHost::startRestore(const RestoreJob::Setup& setup, const QStringList& restoreSet,
+                                      const TwoEngineRun::Restore& restore) {
+    makeRun();
+    mController.mFlags.restoreRunning = true;
+    mRestoreJob = std::make_unique<RestoreJob>(setup, *mRun);
+    mRun->beginRestore(restore, restoreSet);
+    const QString folder = mController.pathForApplicationFile(Controller::kInteractiveBackupFolderPath);
+    mKeyFile = usesPrivateKey() ? mController.interactiveKeyFile() : ClearKeyFile();
+    if (!PrivateFolder::ensure(folder) || (usesPrivateKey() && mKeyFile.isNull()))
+        mRestoreJob->abandon(restoreSet,
+                             QStringLiteral("Unable to perform the Restore operation, Reason : the "
+                                            "run's folder or key file could not be written."));
+    else
+        mRestoreJob->start(restoreSet);
+}
+
+// The run first: a listing that ends on the cancel must find the run cancelled, or a run with
+// nothing left to do would end as completed.
 void InteractiveRunHost::cancel() {
     if (mRun)
         mRun->cancel();
+    if (mRestoreJob)
+        mRestoreJob->cancel();
 }
 
 // Nothing of an earlier run's counts, retries, end guards or kept texts reaches the next one.
@@ -168,11 +196,11 @@ void InteractiveRunHost::leftOut(const QString& path, LeftOut why) {
 // The run counts the lists and files itself (TwoEngineRun::listsWritten, filesListed).
 void InteractiveRunHost::listHandedOver(int, int) {}
 
-// A classic first start waits for no quota: a quota used up by now starts no engine, and the walk
-// stops at its next look.
+// A classic backup's first start waits for no quota: a quota used up by now starts no engine, and
+// the walk stops at its next look. A restore takes nothing of the quota.
 void InteractiveRunHost::startFirstList(int engine, const QString& listPath) {
     mQuotaExceeded = mController.isQuotaExceeded();
-    if (mQuotaExceeded && !mController.session().mIsOrkaUser) {
+    if (mQuotaExceeded && !mController.session().mIsOrkaUser && !mRun->isRestore()) {
         traceRunLine(QString("Engine %1 is not started: the quota is used up").arg(engine));
         return;
     }
@@ -282,5 +310,8 @@ void InteractiveRunHost::runFinished(const TwoEngineRun::Result& result) {
     mEnds.reportErrors();
     mKeyFile.remove();
     recordEngines();
-    mController.endInteractiveRun(result);
+    if (mRun->isRestore())
+        mController.endRestoreRun(result);
+    else
+        mController.endInteractiveRun(result);
 }

@@ -4,6 +4,7 @@
 #include "ExclusionRules.h"
 #include "InteractiveEngineEnds.h"
 #include "InteractiveErrorHost.h"
+#include "RestoreJob.h"
 #include "RunHost.h"
 #include "RunOutputState.h"
 #include "RunState.h"
@@ -28,7 +29,14 @@ public:
 
     // Starts a run of the paths on a worker; a run left from before goes first.
     void start(const QStringList& paths);
-    // The walk stops and both engines end; the run's end follows once they have.
+    // Starts a restore of the set: the job lists it into the run's lists, the engines restore
+    // them into the target; a run left from before goes first. The run's end follows the job's.
+    void startRestore(const RestoreJob::Setup& setup, const QStringList& restoreSet,
+                      const TwoEngineRun::Restore& restore);
+    // The current or last restore's listing; null before the first.
+    RestoreJob* restoreJob() const { return mRestoreJob.get(); }
+    // The walk (or the restore's listing) stops and both engines end; the run's end follows once
+    // they have.
     void cancel();
     // The current or last run; null before the first.
     TwoEngineRun* run() const { return mRun.get(); }
@@ -70,6 +78,7 @@ public:
     void requestFileListUpdate(const QString& code) override;
 
 private:
+    void makeRun();
     bool usesPrivateKey() const;
     void resetRunState();
     void recordEngines();
@@ -78,6 +87,8 @@ private:
     NorvaneforMacController& mController;
     const RunProfile mProfile = RunProfile::application();
     std::unique_ptr<TwoEngineRun> mRun;
+    // Made after the run it lists into, and gone before it.
+    std::unique_ptr<RestoreJob> mRestoreJob;
     // Counts the runs made: what the walk of a run replaced since tells arrives for none.
     int mGeneration = 0;
     // What the current or last run keeps, lent to it: its decisions, its clean-up and the

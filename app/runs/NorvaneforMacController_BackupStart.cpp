@@ -58,7 +58,7 @@ NorvaneforMacController::executeBackupFrom(BackupOrigin origin, const QStringLis
     }
     if (isJobsInProgress())
         return BackupStart::JobRunning;
-    nameSessionFile();
+    nameSessionFile(kBackupOperation);
     const bool dragged = origin == BackupOrigin::DraggedRows;
     mRun.paths = dragged ? draggedPaths : mBackupSet->selectedFilePaths();
     if (!dragged && mRun.paths.isEmpty()) {
@@ -123,11 +123,11 @@ bool NorvaneforMacController::shouldExecuteBackup() {
 }
 
 // Without a configured folder the run keeps no session file rather than one at the top of the disk.
-void NorvaneforMacController::nameSessionFile() {
+void NorvaneforMacController::nameSessionFile(int operation) {
     const QString folder = writablePathForApplicationFile(kSessionLogsFolderPath);
     if (!folder.isEmpty() && PrivateFolder::ensure(folder))
         mRun.mSessionFilePath =
-            QString("%1/%2").arg(folder, TSLogger::constructSessionFileNameforOperarion(kBackupOperation));
+            QString("%1/%2").arg(folder, TSLogger::constructSessionFileNameforOperarion(operation));
 }
 
 void NorvaneforMacController::loadBackupDefaults() {

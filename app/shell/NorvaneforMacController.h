@@ -18,6 +18,8 @@
 #include "OrkaKeyFiles.h"
 #include "ProgressWindowState.h"
 #include "QuotaRecalculation.h"
+#include "RestoreJob.h"
+#include "RestoreRequest.h"
 #include "RunFileHost.h"
 #include "SheetEndDispatcher.h"
 #include "ShellFlags.h"
@@ -405,6 +407,15 @@ public:
     void leaveRunTunnel();
     void turnRunTunnelOff();
 
+    // --- Restore (app/runs) ---
+    // The restore button on the set of the tree or the search panel; true when the window is to
+    // ask for the folder, whose answer comes to openPanelForRestoreDidEnd ("" for Cancel).
+    bool OnRestoreButton(const QStringList& restoreSet, bool fromSearchPanel);
+    bool saveRestoreSet();
+    void openPanelForRestoreDidEnd(const QString& folder);
+    void loadRestoreDefaults();
+    void endRestoreRun(const TwoEngineRun::Result& result);
+
     // --- Remote browser (app/browser) ---
     enum class SnapshotSender { Toolbar, Preferences };
     // Lists the account's top folder again, unless a job runs.
@@ -530,7 +541,8 @@ private:
     void readMultipleMacChoice();
     void prepareProgressWindow();
     void takeQuotaAtStart();
-    void nameSessionFile();
+    void nameSessionFile(int operation);
+    RestoreJob::Setup restoreSetup(const QString& destination);
     void showQuotaExceededSheet();
     void showEmptyBackupSetSheet();
     void openMultipleMacFolder();
@@ -615,6 +627,7 @@ private:
     ExclusionLists mExclusions;
     QStringList mOrkaBandwidthArguments;
     QString mRestoreFilePath;
+    RestoreRequest mRestoreRequest;
     QString mSelectedRemotePath;
     QString mSelectedBackupSetPath;
     // While the information window is open; a measurement started for an earlier opening is

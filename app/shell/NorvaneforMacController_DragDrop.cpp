@@ -35,10 +35,6 @@ void NorvaneforMacController::fetchChildNodesOfSnapshotFolder() {
     trace(QStringLiteral("fetchChildNodesOfSnapshotFolder"));
 }
 
-void NorvaneforMacController::ExecuteRestore(const QStringList& remotePaths, const QString& destination) {
-    trace(QString("ExecuteRestore: %1 dragged path(s) into %2").arg(remotePaths.size()).arg(destination));
-}
-
 void NorvaneforMacController::showPermissionDenied() {
     if (!mWindows)
         return;

@@ -33,3 +33,8 @@ QString RestoreName::refusal(const QString& accountPath, const QString& chosenFo
         return QStringLiteral("the name leads outside the chosen folder");
     return {};
 }
+
+QString RestoreName::refusalLine(const QString& name, const QString& reason) {
+    const QString shown = QString(name).replace(QChar(0), "\\0").replace('\n', "\\n").replace('\r', "\\r");
+    return QString("Unable to restore \"%1\" Reason: %2").arg(shown, reason);
+}

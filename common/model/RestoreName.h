@@ -16,4 +16,7 @@ public:
     // As above, and the local path the account path gives under the chosen folder (the folder
     // followed by the account path, as the download writes it) lies inside that folder.
     static QString refusal(const QString& accountPath, const QString& chosenFolder);
+    // The session log's line for a refused name; a line end or NUL in it is shown escaped, so
+    // that it cannot split the log's own line.
+    static QString refusalLine(const QString& name, const QString& reason);
 };

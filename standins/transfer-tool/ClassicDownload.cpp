@@ -50,13 +50,17 @@ int ClassicDownload::run() {
     return mExitCode;
 }
 
-// The listed account paths, relative to the module, separated by NUL for rsync.
+// The listed account paths, relative to the module, separated by NUL for rsync. A source below
+// the module's root is named in each path before a "/./", which keeps the path after it only: the
+// rsync daemon does not find the names of a list under a source folder of a module it does not
+// chroot into.
 bool ClassicDownload::writeReceiveList(QString* error) {
     QFile list(mCommandLine.value("--files-from"));
     if (!list.open(QIODevice::ReadOnly)) {
         *error = "rsync: failed to open files-from file " + list.fileName() + ": No such file or directory";
         return false;
     }
+    const QString sourcePrefix = mSource.path().isEmpty() ? QString() : mSource.path().mid(1) + "/./";
     QByteArray contents;
     for (const QByteArray& line : list.readAll().split('\n')) {
         bool escapes = false;
@@ -66,7 +70,7 @@ bool ClassicDownload::writeReceiveList(QString* error) {
             return false;
         }
         if (path.size() > 1)
-            contents += path.mid(1).toUtf8() + '\0';
+            contents += (sourcePrefix + path.mid(1)).toUtf8() + '\0';
     }
     mReceiveList.setFileTemplate(QDir::tempPath() + "/norvane-transfer-tool-list-XXXXXX");
     if (!mReceiveList.open() || mReceiveList.write(contents) != contents.size() || !mReceiveList.flush()) {
@@ -87,7 +91,7 @@ QStringList ClassicDownload::rsyncArguments() const {
         if (mCommandLine.hasValue(option))
             arguments << QString::fromLatin1(option) + "=" + mCommandLine.value(option);
     }
-    arguments << mSource.user() + "@" + mSource.host() + "::" + mSource.module() + mSource.path() + "/";
+    arguments << mSource.user() + "@" + mSource.host() + "::" + mSource.module() + "/";
     const QString destination = mCommandLine.operands().at(1);
     arguments << (destination.endsWith('/') ? destination : destination + "/");
     return arguments;

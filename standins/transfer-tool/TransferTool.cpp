@@ -10,6 +10,7 @@
 #include "FileList.h"
 #include "OrkaAccountQuery.h"
 #include "OrkaDelete.h"
+#include "OrkaDownload.h"
 #include "OrkaUpload.h"
 #include "OrkaVersionList.h"
 #include "PrivateFolder.h"
@@ -57,7 +58,7 @@ int TransferTool::run() {
     if (operands.size() == 2 && !RemoteTarget::isRemote(operands.at(0)) &&
         RemoteTarget::isRemote(operands.at(1)))
         return runUpload();
-    if (!mVariant.isOrka() && operands.size() == 2 && RemoteTarget::isRemote(operands.at(0)) &&
+    if (operands.size() == 2 && RemoteTarget::isRemote(operands.at(0)) &&
         !RemoteTarget::isRemote(operands.at(1)))
         return runDownload();
     if (mVariant.isOrka() && (mCommandLine.has("--delete-items") || mCommandLine.has("--deletefrom-trash")) &&
@@ -75,8 +76,9 @@ int TransferTool::run() {
                     QString::number(operands.size()) + " operand(s)"});
 }
 
+// The login check reads its errors from the output; a restore's enumeration ("-r") has them apart.
 int TransferTool::runLoginCheck() {
-    mOutput.setErrorsToStandardOutput(true);
+    mOutput.setErrorsToStandardOutput(mCommandLine.count('r') == 0);
     RemoteTarget target;
     const StandinStorage storage = StandinStorage::fromEnvironment();
     ToolFailure failure;
@@ -156,6 +158,8 @@ int TransferTool::runDownload() {
         admit(store, source, AccessCheck::Access::Read, true, &code);
     if (!account)
         return code;
+    if (mVariant.isOrka())
+        return OrkaDownload(mCommandLine, source, *account, *storage, mOutput).run();
     store.writeRsyncSecrets();
     return ClassicDownload(mCommandLine, source, mProxy, mOutput).run();
 }

@@ -6,6 +6,7 @@
 #include "DaemonPreferences.h"
 #include "DaemonWorld.h"
 #include "DistributedNotificationCenter.h"
+#include "InteractiveBackupFixture.h"
 #include "InteractiveRunHost.h"
 #include "MultipleMacState.h"
 #include "NorvaneforMacController.h"
@@ -36,17 +37,9 @@
 
 namespace {
 
+using namespace InteractiveRuns;
 using Start = NorvaneforMacController::BackupStart;
 using Origin = NorvaneforMacController::BackupOrigin;
-
-const QString kPassword = "alice pa$$ 'wörd\" [x]";
-const QString kPrivateKey = "alice-own-key-7781";
-
-QString freePort() {
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    return QString::number(server.serverPort());
-}
 
 QByteArray procFile(qint64 pid, const char* name) {
     QFile file(QString("/proc/%1/%2").arg(pid).arg(name));
@@ -95,137 +88,6 @@ QStringList filesUnder(const QString& folder) {
     files.sort();
     return files;
 }
-
-struct Variant {
-    const char* name;
-    bool orka;
-    bool tunnel;
-    bool privateKey;
-};
-
-void PrintTo(const Variant& variant, std::ostream* out) {
-    *out << variant.name;
-}
-
-// A logged-in account of the application's core, with recording windows, in the stand-in world.
-class InteractiveBackup : public testing::Test {
-protected:
-    InteractiveBackup() : world({{"SSLPort", freePort()}}) {}
-
-    void SetUp() override {
-        if (!QCoreApplication::instance())
-            application = std::make_unique<QCoreApplication>(argc, argv);
-        if (QStandardPaths::findExecutable("dbus-daemon").isEmpty())
-            GTEST_SKIP() << "dbus-daemon is not installed";
-        ASSERT_TRUE(world.started());
-        bus = std::make_unique<PrivateBus>(world.root(), PrivateBus::Kind::Session);
-        ASSERT_FALSE(bus->address().isEmpty());
-        center = std::make_unique<DistributedNotificationCenter>(
-            QDBusConnection::connectToBus(bus->address(), "interactive-backup"));
-        owner = std::make_unique<QObject>();
-    }
-    void TearDown() override {
-        if (shell)
-            shell->setWindows(nullptr);
-        owner.reset();
-        center.reset();
-        QDBusConnection::disconnectFromBus("interactive-backup");
-    }
-
-    void logIn(const Variant& variant, int linkRateKBps = 0) {
-        QVariantMap account = variant.orka ? world.orkaAccount(kPassword) : world.classicAccount(kPassword);
-        if (variant.privateKey)
-            account.insert("privateKey", kPrivateKey);
-        if (linkRateKBps > 0)
-            account.insert("linkRateKBps", linkRateKBps);
-        world.putAccount("alice", account);
-        MultipleMacState(MultipleMacState::path()).setDisabled("alice");
-        shell = NorvaneforMacController::init(*center, owner.get());
-        AccountSession& session = shell->session();
-        session.gNorvaneUserName = "alice";
-        session.gNorvanePassword = kPassword;
-        session.gServerName = "127.0.0.1";
-        shell->setCurrentTessaryUserName("alice");
-        shell->setCurrentTessaryUserPassword(kPassword);
-        shell->setOrkaUserStatus(variant.orka, false);
-        session.isDefaultKeySet = !variant.privateKey;
-        if (variant.privateKey)
-            writeBytes(ClearKeyFile::storedKeyPath("alice"),
-                       tessaryExtension::encryptedString(kPrivateKey).toUtf8());
-        writeBytes(shell->backupSetPaths().firstLoginMarker, "");
-        ASSERT_TRUE(shell->onLoginSuccess());
-        DaemonPreferences(shell->pathForApplicationFile(NorvaneforMacController::kDeamonPreferencePath))
-            .setUseSSL(variant.tunnel);
-        shell->setWindows(&windows);
-    }
-
-    // The backup button on the selection; the run it started.
-    TwoEngineRun* backUp(const QStringList& selection) {
-        shell->backupSet().setSelectedFilePaths(selection);
-        if (shell->executeBackupFrom(Origin::Button) != Start::Started)
-            return nullptr;
-        return shell->interactiveRunHost().run();
-    }
-
-    // Where a local path is stored for the account: Orka runs go into this computer's folder.
-    QString stored(const QString& path) const {
-        const QString folder = shell->interactiveRun().mFolderNameForMultiplePCBackup;
-        return world.stored("alice", (folder.isEmpty() ? QString() : folder + "/") + path.mid(1));
-    }
-
-    QString traceText() const {
-        return tessaryExtension::loadStringFromFile(TSLocalizedString("InteractiveTraceFilePath"));
-    }
-
-    QString sessionText() const {
-        return tessaryExtension::loadStringFromFile(shell->interactiveRun().mSessionFilePath);
-    }
-
-    // The logged-in account's transfers fail as the fault says (see the stand-in's TransferFault);
-    // the login's own listing is past.
-    void putFault(const Variant& variant, const QVariantMap& fault) {
-        QVariantMap account = variant.orka ? world.orkaAccount(kPassword) : world.classicAccount(kPassword);
-        account.insert(fault);
-        world.putAccount("alice", account);
-    }
-
-    // The next case logs in afresh: the shell and what it owns go.
-    void dropShell() {
-        shell->setWindows(nullptr);
-        owner = std::make_unique<QObject>();
-        shell = nullptr;
-    }
-
-    // The stand-in tool's runs that carried a list: the engines' attempts.
-    qsizetype engineAttempts() const {
-        qsizetype attempts = 0;
-        for (const QStringList& arguments : world.toolRuns())
-            attempts += arguments.filter("--files-from=").isEmpty() ? 0 : 1;
-        return attempts;
-    }
-
-    // The backup of the selection, to its end; the run's result.
-    std::optional<TwoEngineRun::Result> backUpToTheEnd(const QStringList& selection, int seconds) {
-        TwoEngineRun* run = backUp(selection);
-        if (!run)
-            return std::nullopt;
-        QSignalSpy finished(run, &TwoEngineRun::finished);
-        if (!waitFor([&] { return finished.count() > 0; }, seconds))
-            return std::nullopt;
-        return finished.at(0).at(0).value<TwoEngineRun::Result>();
-    }
-
-    int argc = 1;
-    char programName[16] = "test_e2e";
-    char* argv[1] = {programName};
-    std::unique_ptr<QCoreApplication> application;
-    StandinWorld world;
-    std::unique_ptr<PrivateBus> bus;
-    std::unique_ptr<DistributedNotificationCenter> center;
-    std::unique_ptr<QObject> owner;
-    NorvaneforMacController* shell = nullptr;
-    RecordingWindows windows;
-};
 
 class EachAccount : public InteractiveBackup, public testing::WithParamInterface<Variant> {};
 

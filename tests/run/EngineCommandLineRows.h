@@ -26,6 +26,9 @@ struct Row {
     Folder folder;
     // The command line joined by blanks; "{r}" stands for the run's folder.
     const char* expected;
+    // A restore's folder line into "{r}/target"; none for a backup.
+    const char* restoreFolder = nullptr;
+    bool fromSearchPanel = false;
 };
 
 inline constexpr EngineStart::Way kFirst = EngineStart::Way::FirstStart;
@@ -119,6 +122,66 @@ inline const Row kRows[] = {
      "tool --relative --add-progress --xml-output --timeout=900 --errlog-from={r}/Err1 --port=443 "
      "--bw-file={r}/bwA --proxy= --pvt-key={r}/tskey.txt --chk-cancel={r}/cancel --files-from={r}/SourceA / "
      "alice@storage.example::tessary/"},
+    {"restore classic first engine one", Profile::Application, Kind::Classic, kFirst, 1, false, false,
+     Folder::None,
+     "tool --compress -v -t --timeout=900 --port=873 --errlog-from={r}/Err1 --progress --block-size=30720 "
+     "--files-from={r}/SourceA --chk-cancel={r}/cancel alice@storage.example::tessary/home/alice/docs "
+     "{r}/target",
+     "/home/alice/docs"},
+    {"restore classic first engine two tunnel", Profile::Application, Kind::Classic, kFirst, 2, true, false,
+     Folder::None,
+     "tool --compress -v -t --timeout=900 --port=43720 --errlog-from={r}/Err2 --progress --block-size=30720 "
+     "--files-from={r}/SourceB alice@localhost::tessary/home/alice/docs {r}/target",
+     "/home/alice/docs"},
+    {"restore classic first empty folder line", Profile::Application, Kind::Classic, kFirst, 1, false, false,
+     Folder::None,
+     "tool --compress -v -t --timeout=900 --port=873 --errlog-from={r}/Err1 --progress --block-size=30720 "
+     "--files-from={r}/SourceA --chk-cancel={r}/cancel alice@storage.example::tessary {r}/target",
+     ""},
+    {"restore classic first from search panel", Profile::Application, Kind::Classic, kFirst, 1, false, false,
+     Folder::None,
+     "tool --compress -v -t --timeout=900 --port=873 --errlog-from={r}/Err1 --progress --block-size=30720 "
+     "--files-from={r}/SourceA --chk-cancel={r}/cancel alice@storage.example::tessary//home/alice/docs/ "
+     "{r}/target",
+     "/home/alice/docs", true},
+    {"restore classic shared engine two direct", Profile::Application, Kind::Classic, kShared, 2, false,
+     false, Folder::None,
+     "tool --compress -v -t --timeout=900 --port=873 --errlog-from={r}/Err2 --progress --block-size=30720 "
+     "--files-from={r}/SourceB --chk-cancel={r}/cancel alice@storage.example::tessary/home/alice/docs "
+     "{r}/target",
+     "/home/alice/docs"},
+    {"restore classic shared tunnel", Profile::Application, Kind::Classic, kShared, 1, true, false,
+     Folder::None,
+     "tool --compress -v -t --timeout=900 --port=43720 --errlog-from={r}/Err1 --progress --block-size=30720 "
+     "--files-from={r}/SourceA --chk-cancel={r}/cancel alice@localhost::tessary/home/alice/docs/ {r}/target",
+     "/home/alice/docs"},
+    {"restore orka first default key", Profile::Application, Kind::Orka, kFirst, 1, true, false, Folder::None,
+     "tool --relative --add-progress --xml-output --errlog-from={r}/Err1 --temp={r}/user --port=443 --proxy= "
+     "--chk-cancel={r}/cancel --files-from={r}/SourceA alice@storage.example::tessary/ {r}/target",
+     "/"},
+    {"restore orka first own key engine two", Profile::Application, Kind::Orka, kFirst, 2, false, true,
+     Folder::None,
+     "tool --relative --add-progress --xml-output --errlog-from={r}/Err2 --temp={r}/user --port=443 "
+     "--timeout=900 --proxy= --pvt-key={r}/tskey.txt --chk-cancel={r}/cancel --files-from={r}/SourceB "
+     "alice@storage.example::tessary/ {r}/target",
+     "/"},
+    {"restore orka first from search panel", Profile::Application, Kind::Orka, kFirst, 1, false, false,
+     Folder::None,
+     "tool --relative --add-progress --xml-output --errlog-from={r}/Err1 --temp={r}/user --port=443 --proxy= "
+     "--chk-cancel={r}/cancel --files-from={r}/SourceA alice@storage.example::tessary/// {r}/target",
+     "/", true},
+    {"restore orka shared default key", Profile::Application, Kind::Orka, kShared, 2, false, false,
+     Folder::None,
+     "tool --relative --add-progress --xml-output --errlog-from={r}/Err2 --temp={r}/user --port=443 "
+     "--timeout=900 --proxy= --chk-cancel={r}/cancel --files-from={r}/SourceB "
+     "alice@storage.example::tessary/ "
+     "{r}/target",
+     "/"},
+    {"restore orka shared own key", Profile::Application, Kind::Orka, kShared, 1, false, true, Folder::None,
+     "tool --relative --add-progress --xml-output --errlog-from={r}/Err1 --temp={r}/user --port=443 "
+     "--timeout=900 --proxy= --pvt-key={r}/tskey.txt --chk-cancel={r}/cancel --files-from={r}/SourceA "
+     "alice@storage.example::tessary/ {r}/target",
+     "/"},
 };
 
 // The run's files in the folder; each engine's list holds one path.
@@ -146,6 +209,8 @@ inline EngineStart startForRow(const Row& row, const QString& folder) {
     }
     if (row.folder == Folder::Relative)
         start.relativeDestination = "/Backups/alice";
+    if (row.restoreFolder)
+        start.restore = EngineStart::Restore{row.restoreFolder, folder + "/target", row.fromSearchPanel};
     QFile list(start.sourceList);
     EXPECT_TRUE(list.open(QIODevice::WriteOnly));
     list.write("/home/alice/a.txt\n");

@@ -28,13 +28,31 @@ bool addsComputerFolder(const EngineLayouts& all, const EngineStart& start) {
 const EngineLayout& EngineKind::layout(const RunProfile& profile, const EngineStart& start) const {
     const EngineLayouts& all = layouts(profile);
     const int index = start.engine == 2 ? 1 : 0;
-    return start.way == EngineStart::Way::FirstStart ? all.firstStart[index] : all.loadSharing[index];
+    const bool first = start.way == EngineStart::Way::FirstStart;
+    if (start.restore)
+        return first ? all.restoreFirstStart[index] : all.restoreLoadSharing[index];
+    return first ? all.firstStart[index] : all.loadSharing[index];
+}
+
+QString EngineKind::host(const EngineStart& start) const {
+    return start.tunnel && usesTunnel() ? QStringLiteral("localhost") : start.server;
+}
+
+QString EngineKind::restoreSource(const EngineLayout& layout, const EngineStart& start) const {
+    if (!start.restore)
+        return QString();
+    const EngineLayout::Source& source = layout.source;
+    QString form = source.plain;
+    if (start.restore->fromSearchPanel)
+        form = source.fromSearch;
+    else if (start.tunnel && usesTunnel() && !source.throughTunnel.isEmpty())
+        form = source.throughTunnel;
+    return form.arg(start.user, host(start), start.restore->folder);
 }
 
 QString EngineKind::destination(const EngineLayouts& all, const EngineLayout& layout,
                                 const EngineStart& start) const {
-    const QString host = start.tunnel && usesTunnel() ? QStringLiteral("localhost") : start.server;
-    const QString base = layout.destination.base.arg(start.user, host);
+    const QString base = layout.destination.base.arg(start.user, host(start));
     if (start.relativeDestination)
         return base + *start.relativeDestination;
     if (addsComputerFolder(all, start))
@@ -49,6 +67,8 @@ EngineKind::CommandLine EngineKind::commandLine(const RunProfile& profile, const
     if (start.tool.isEmpty())
         return {{}, QStringLiteral("tool")};
     // Each value with what it is made of: an option whose part is empty is not started with.
+    const QString target = start.restore ? start.restore->target : QString();
+    const QString source = restoreSource(chosen, start);
     const QHash<QString, std::pair<QString, QString>> values{
         {"{port}", {portOption(profile, start), portOption(profile, start)}},
         {"{errlog}", {"--errlog-from=" + start.errorLog, start.errorLog}},
@@ -59,7 +79,11 @@ EngineKind::CommandLine EngineKind::commandLine(const RunProfile& profile, const
         {"{proxy}", {start.proxyOption, start.proxyOption}},
         {"{key?}",
          {"--pvt-key=" + start.privateKeyFile.value_or(QString()), start.privateKeyFile.value_or(QString())}},
-        {"{destination}", {destination(layouts(profile), chosen, start), start.user}},
+        {"{keytimeout?}", {"--timeout=900", start.privateKeyFile.value_or(QString())}},
+        {"{destination}",
+         {start.restore ? QString() : destination(layouts(profile), chosen, start), start.user}},
+        {"{source}", {source, start.restore ? start.user : QString()}},
+        {"{target}", {target, target}},
     };
     QStringList arguments{start.tool};
     for (const QString& token : chosen.options) {

@@ -53,6 +53,8 @@ public:
     QString rateText(int share) const;
     // The configuration key of the throttle file the tool reads.
     QString throttleFileKey() const { return mTraits.throttleFileKey; }
+    // A restore's names are read from the account's root, each after its list's folder.
+    bool restoresFromRoot() const { return mTraits.restoresFromRoot; }
     // Helpers that start the tool on their own (the extended-attribute upload) start it this way.
     bool speaksOrkaProtocol() const { return mTraits.speaksOrkaProtocol; }
 
@@ -81,6 +83,7 @@ protected:
         bool ratesAsShare = false;
         QString throttleFileKey;
         bool speaksOrkaProtocol = false;
+        bool restoresFromRoot = false;
         // The tool's closing line after per-file failures; empty when only the whole text decides.
         QString summaryKey = QString();
     };
@@ -97,7 +100,9 @@ protected:
 
 private:
     const EngineLayout& layout(const RunProfile& profile, const EngineStart& start) const;
+    QString host(const EngineStart& start) const;
     QString destination(const EngineLayouts& all, const EngineLayout& layout, const EngineStart& start) const;
+    QString restoreSource(const EngineLayout& layout, const EngineStart& start) const;
 
     Traits mTraits;
 };

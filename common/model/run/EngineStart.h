@@ -34,4 +34,14 @@ struct EngineStart {
     QString computerFolder;
     // A backup that keeps the paths as chosen goes to this destination path instead.
     std::optional<QString> relativeDestination;
+
+    // A restore takes the names of its list from a remote folder into a local one.
+    struct Restore {
+        // The folder line of the engine's list.
+        QString folder;
+        QString target;
+        bool fromSearchPanel = false;
+    };
+    // Absent for a backup.
+    std::optional<Restore> restore;
 };

@@ -15,6 +15,7 @@ OrkaEngine::OrkaEngine()
                         .ratesAsShare = true,
                         .throttleFileKey = "BandwidthThrottleFilePathForOrka",
                         .speaksOrkaProtocol = true,
+                        .restoresFromRoot = true,
                         .summaryKey = ErrorTables::orkaSummaryKey()}) {}
 
 void OrkaEngine::firstStart(EngineStarts& starts, int engine, const QString& list) const {

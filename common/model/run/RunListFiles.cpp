@@ -55,6 +55,21 @@ bool RunListFiles::setSourceFileContents(const QString& listPath, int engine) {
     return writeSource(engine, tessaryExtension::loadStringFromFile(listPath));
 }
 
+std::optional<QString> RunListFiles::setRestoreSourceFileContents(const QString& listPath, int engine,
+                                                                  bool fromRoot) {
+    const QString root = QStringLiteral("/");
+    if (!QFileInfo::exists(listPath))
+        return fromRoot ? root : QString();
+    QStringList names = tessaryExtension::loadStringFromFile(listPath).split('\n');
+    const QString folder = names.takeFirst();
+    if (fromRoot)
+        for (QString& name : names)
+            name.prepend(folder + "/");
+    if (!writeSource(engine, names.join('\n')))
+        return std::nullopt;
+    return fromRoot ? root : folder;
+}
+
 // Bytes, not whole megabytes, are counted: a file under a megabyte costs what it holds, so the
 // kept files never hold more than was free.
 bool RunListFiles::updateTransferFilesForEngine(int engine, double* availableLimit) {

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <optional>
+
 class RunFileHost;
 
 // The list files of a run: the lists the file-list walk writes, the source file each engine
@@ -21,6 +23,12 @@ public:
     // Makes the list the engine's source file; a list that does not exist changes nothing.
     // False, with the run stopped, when the source file could not be written.
     bool setSourceFileContents(const QString& listPath, int engine);
+    // A restore list (its folder line, then its names) becomes the engine's source file of the
+    // names; the folder line, the engine's source folder, is returned. An engine that restores
+    // from the account's root reads each name after its folder and "/" instead, and "/" is
+    // returned. A list that does not exist leaves an empty folder. None, with the run stopped,
+    // when the source file could not be written.
+    std::optional<QString> setRestoreSourceFileContents(const QString& listPath, int engine, bool fromRoot);
     // The quota trim: the engine's source file becomes its increment list and those of its
     // requested files that still fit the available megabytes, which it lowers by the bytes it keeps.
     // When either list is missing or unreadable the source file stays whole (a trace line says

@@ -33,6 +33,26 @@ EngineLayouts daemonOrka() {
     return layouts;
 }
 
+const QString kRestoreSource = QStringLiteral("%1@%2::tessary%3");
+const QString kSearchRestoreSource = QStringLiteral("%1@%2::tessary/%3/");
+
+// A restore keeps the names as listed and writes in place of nothing: no "--inplace",
+// "--bwlimit" or "--relative". Through the tunnel a handed-over list's folder ends in a slash.
+void addClassicRestore(EngineLayouts& layouts) {
+    const QStringList head{"--compress", "-v",       "-t",         "--timeout=900",
+                           "{port}",     "{errlog}", "--progress", "--block-size=30720",
+                           "{files}"};
+    const QStringList tail{"{source}", "{target}"};
+    const EngineLayout::Source first{kRestoreSource, kSearchRestoreSource, QString()};
+    const EngineLayout::Source handedOver{kRestoreSource, kSearchRestoreSource, "%1@%2::tessary%3/"};
+    const EngineLayout withCancel{head + QStringList{"{cancel}"} + tail, {}, first};
+    const EngineLayout shared{head + QStringList{"{cancel}"} + tail, {}, handedOver};
+    layouts.restoreFirstStart[0] = withCancel;
+    layouts.restoreFirstStart[1] = EngineLayout{head + tail, {}, first};
+    layouts.restoreLoadSharing[0] = shared;
+    layouts.restoreLoadSharing[1] = shared;
+}
+
 // Only the application's engine one watches the cancel file on its first list; at load sharing
 // both do, and "--relative" comes after "--inplace".
 EngineLayouts applicationClassic() {
@@ -45,9 +65,11 @@ EngineLayouts applicationClassic() {
     const QStringList loadSharing =
         QStringList{"--compress", "-v", "-t", "--inplace", "--relative", "--bwlimit=32765"} + middle +
         QStringList{"{cancel}"} + tail;
-    return EngineLayouts{
+    EngineLayouts layouts{
         {{head + middle + QStringList{"{cancel}"} + tail, first}, {head + middle + tail, first}},
         {{loadSharing, handedOver}, {loadSharing, handedOver}}};
+    addClassicRestore(layouts);
+    return layouts;
 }
 
 EngineLayouts applicationOrka() {
@@ -60,7 +82,18 @@ EngineLayouts applicationOrka() {
                                     "{errlog}", "{port}", "{bandwidth}", "{proxy}", "{key?}", "{cancel}",
                                     "{files}", "/", "{destination}"},
                                    destination};
-    return sameForBoth(first, loadSharing);
+    EngineLayouts layouts = sameForBoth(first, loadSharing);
+    // A restore names the time-out on its first list only with a key of its own.
+    const EngineLayout::Source source{kRestoreSource, kSearchRestoreSource, QString()};
+    const QStringList head{"--relative", "--add-progress", "--xml-output", "{errlog}", "{temp}", "{port}"};
+    const QStringList tail{"{cancel}", "{files}", "{source}", "{target}"};
+    const EngineLayout restoreFirst{
+        head + QStringList{"{keytimeout?}", "{proxy}", "{key?}"} + tail, {}, source};
+    const EngineLayout restoreShared{
+        head + QStringList{"--timeout=900", "{proxy}", "{key?}"} + tail, {}, source};
+    layouts.restoreFirstStart[0] = layouts.restoreFirstStart[1] = restoreFirst;
+    layouts.restoreLoadSharing[0] = layouts.restoreLoadSharing[1] = restoreShared;
+    return layouts;
 }
 
 } // namespace
@@ -77,7 +110,8 @@ RunProfile RunProfile::daemon() {
                       "Close Progress window.5",
                       "Close Progress window.7",
                       QString(),
-                      "Contents of the Backup set: "};
+                      "Contents of the Backup set: ",
+                      QString()};
     return RunProfile{.name = "daemon",
                       .classic = daemonClassic(),
                       .orka = daemonOrka(),
@@ -106,7 +140,8 @@ RunProfile RunProfile::application() {
                       QString(),
                       "Closing process window.3",
                       "Successfully logged on to '%1' account",
-                      "Content of the current backup set: "};
+                      "Content of the current backup set: ",
+                      "Contents of the Restore set: "};
     return RunProfile{.name = "application",
                       .classic = applicationClassic(),
                       .orka = applicationOrka(),

@@ -39,6 +39,8 @@ struct RunProfile {
         QString loggedOnLine;
         // Put before the backup set's entries, joined by "; ".
         QString contentsLine;
+        // The same before a restore set's.
+        QString restoreContentsLine;
     };
 
     QString name;

@@ -145,6 +145,46 @@ void TwoEngineRun::walkHere(const QStringList& backupSet) {
         walkEntries(*entries);
 }
 
+void TwoEngineRun::beginRestore(const Restore& restore, const QStringList& restoreSet) {
+    mRestore = restore;
+    mState.mFilesEnumerationComplete = false;
+    mState.mBackupsetFileCount = 0;
+    mState.mFilesEnumerationDone = false;
+    const RunProfile::Texts& texts = mProfile.texts;
+    if (!texts.loggedOnLine.isEmpty())
+        mHost.logRunLine(texts.loggedOnLine.arg(mHost.runAccountName()));
+    mHost.logRunLine(texts.restoreContentsLine + restoreSet.join("; "));
+    OnlineLogController::SharedOnlineLogController().SetSessionPath(mHost.runFilePath("RootUserFolder") +
+                                                                    "/" + mProfile.sessionUploadFolder);
+}
+
+void TwoEngineRun::handOverList(const QString& path, int preferredEngine, int fileCount) {
+    const int other = preferredEngine == 1 ? 2 : 1;
+    int engine = 0;
+    if (!mEngineTaken[preferredEngine - 1])
+        engine = preferredEngine;
+    else if (!mEngineTaken[other - 1])
+        engine = other;
+    if (engine != 0)
+        mEngineTaken[engine - 1] = true;
+    listWritten(path, engine == 0 ? preferredEngine : engine, engine != 0, fileCount);
+    if (engine != 0)
+        return;
+    // Both engines may have ended before this list came: one of them takes it now, as it would
+    // have at its end.
+    for (const int number : {preferredEngine, other})
+        if (!this->engine(number)->isRunning()) {
+            afterEngineEnd(this->engine(number));
+            return;
+        }
+}
+
+void TwoEngineRun::listingDone(int fileCount) {
+    mState.mFilesEnumerationDone = true;
+    walkDone(mCancelled ? FileListWalk::Outcome::CancelledInFolder : FileListWalk::Outcome::Completed,
+             fileCount, mListsWritten);
+}
+
 void TwoEngineRun::walkEntries(const QStringList& entries) {
     WalkDelegate delegate(*this);
     FileListWalk walk(delegate, mHost.runFilePath(mProfile.files.listTemplate));
@@ -194,8 +234,15 @@ bool TwoEngineRun::startEngineOnList(int number, const QString& listPath, Engine
 }
 
 bool TwoEngineRun::takeList(int number, const QString& listPath) {
-    if (!mListFiles.setSourceFileContents(listPath, number))
+    if (mRestore) {
+        const std::optional<QString> folder =
+            mListFiles.setRestoreSourceFileContents(listPath, number, mKind.restoresFromRoot());
+        if (!folder)
+            return false;
+        mRestoreFolder[number - 1] = *folder;
+    } else if (!mListFiles.setSourceFileContents(listPath, number)) {
         return false;
+    }
     ++mListsStarted;
     return true;
 }
@@ -219,6 +266,9 @@ bool TwoEngineRun::launchEngine(int number, EngineStart::Way way) {
     start.way = way;
     start.engine = number;
     start.sourceList = mListFiles.sourcePath(number);
+    if (mRestore)
+        start.restore =
+            EngineStart::Restore{mRestoreFolder[number - 1], mRestore->target, mRestore->fromSearchPanel};
     start.errorLog = mHost.runFilePath(mProfile.files.errorLog[number - 1]);
     // The error log the program reads at the engine's end is this start's alone.
     QFile::remove(start.errorLog);

@@ -56,6 +56,23 @@ public:
     // The same walk on the calling thread, which is the owner's: everything it hands over happens
     // before it returns.
     void walkHere(const QStringList& backupSet);
+    // A restore: the owner writes the run's numbered lists (listFiles().listPath(), from 0, in
+    // order), each with its folder line first, and hands each over as it is written; the engines
+    // take the names from the remote folder into the target.
+    struct Restore {
+        QString target;
+        bool fromSearchPanel = false;
+    };
+    // Opens the run's record with the restore set; the owner's preparations (its folder, the key
+    // file) are done.
+    void beginRestore(const Restore& restore, const QStringList& restoreSet);
+    // A list the owner wrote: the first engine of the preferred one and then the other that has
+    // no list yet starts on it; else it waits for an engine's end.
+    void handOverList(const QString& path, int preferredEngine, int fileCount);
+    // No more lists come.
+    void listingDone(int fileCount);
+    bool isRestore() const { return mRestore.has_value(); }
+
     // Stops the walk and both engines; the run ends once the engines have ended.
     void cancel();
     // The run is over from the run's view: finished() follows once.
@@ -143,6 +160,11 @@ private:
     RunOutput mOutput;
     RunListFiles mListFiles;
     std::unique_ptr<NorvaneProcessLib> mEngines[2];
+    std::optional<Restore> mRestore;
+    // A restore's folder line of the list each engine runs.
+    QString mRestoreFolder[2];
+    // The engines that were handed a list of the owner's.
+    bool mEngineTaken[2] = {false, false};
     QPointer<QThread> mWalkThread;
     // Set by the owner, read by the walk.
     std::atomic<bool> mCancelled{false};

@@ -1,0 +1,146 @@
+// A restore on the shared run: the owner writes the numbered lists, each with its folder line, and
+// hands them over as they come; every list is restored once, by the engine kind's command line,
+// from its own folder, and the run ends once the last list is done, whenever the lists came.
+#include "ClassicEngine.h"
+#include "FileListWalk.h"
+#include "OrkaEngine.h"
+#include "QuietRunHost.h"
+#include "RunProfile.h"
+#include "RunTestApp.h"
+#include "TempRoot.h"
+#include "TwoEngineRun.h"
+#include "tessaryExtension.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Answers the run as a program does: the first list of an engine starts it, an engine's end lets
+// the run go on.
+class RestoreHost : public QuietRunHost {
+public:
+    RestoreHost(const RunProfile& profile, const QString& folder, const QString& tool) : mTool(tool) {
+        mPaths.insert(profile.files.listTemplate, folder + "/list%d");
+        for (int index = 0; index < 2; ++index) {
+            mPaths.insert(profile.files.source[index], folder + "/Source" + QString("AB").at(index));
+            mPaths.insert(profile.files.errorLog[index], folder + "/Err" + QString::number(index + 1));
+        }
+    }
+
+    QString runFilePath(const QString& key) const override { return mPaths.value(key); }
+    void logRunLine(const QString& line) override { session << line; }
+    void startFirstList(int engine, const QString& path) override {
+        run->startEngineOnList(engine, path, EngineStart::Way::FirstStart);
+    }
+    EngineStart prepareEngineStart(int, EngineStart::Way) override {
+        EngineStart start;
+        start.tool = mTool;
+        start.user = "alice";
+        start.server = "storage.example";
+        start.cancelFile = "cancel";
+        start.tempFolder = "temp";
+        start.proxyOption = "--proxy=";
+        start.orkaPortOption = "--port=443";
+        return start;
+    }
+    void engineEnded(NorvaneProcessLib* engine) override {
+        ++ends;
+        run->afterEngineEnd(engine);
+    }
+
+    TwoEngineRun* run = nullptr;
+    QStringList session;
+    int ends = 0;
+
+private:
+    QString mTool;
+    QHash<QString, QString> mPaths;
+};
+
+// A tool that writes, per start, its last two arguments and the names of its list into a file of
+// its own in the record folder.
+QString installRecordingTool(const TempRoot& root, const QString& record) {
+    const QString path = root.path("bin/tool");
+    QDir().mkpath(root.path("bin"));
+    const QString script =
+        QString("#!/bin/sh\n"
+                "for a in \"$@\"; do case \"$a\" in --files-from=*) list=\"${a#--files-from=}\";; "
+                "esac; done\n"
+                "eval last=\\${$(($#-1))}\n"
+                "{ printf 'start %s %s\\n' \"$last\" \"$(eval echo \\${$#})\"; cat \"$list\"; "
+                "printf '\\n'; } > '%1/'$$\n")
+            .arg(record);
+    EXPECT_TRUE(tessaryExtension::saveToFile(script, path));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+struct Case {
+    const char* name;
+    bool orka;
+    // The lists handed over before the engines may end, the others after both have.
+    int early;
+    const char* expected;
+};
+
+} // namespace
+
+TEST(TwoEngineRunRestore, EveryHandedOverListIsRestoredOnceFromItsFolderAndTheRunEnds) {
+    runTestApp();
+    const Case cases[] = {
+        {"classic, all lists at once", false, 3,
+         "start alice@storage.example::tessary/a {t}\nx\ny\n"
+         "start alice@storage.example::tessary/b {t}\nz\n"
+         "start alice@storage.example::tessary {t}\n/c/w\n"},
+        {"orka, a list after both engines ended", true, 2,
+         "start alice@storage.example::tessary/ {t}\n/a/x\n/a/y\n"
+         "start alice@storage.example::tessary/ {t}\n/b/z\n"
+         "start alice@storage.example::tessary/ {t}\n//c/w\n"},
+    };
+    const QStringList lists[] = {{"/a", "x", "y"}, {"/b", "z"}, {"", "/c/w"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempRoot root;
+        const QString folder = root.path("run");
+        QDir().mkpath(folder);
+        const QString record = root.path("record");
+        QDir().mkpath(record);
+        const RunProfile profile = RunProfile::application();
+        RestoreHost host(profile, folder, installRecordingTool(root, record));
+        const ClassicEngine classic;
+        const OrkaEngine orka;
+        TwoEngineRun run(profile, c.orka ? static_cast<const EngineKind&>(orka) : classic, host);
+        host.run = &run;
+        QSignalSpy finished(&run, &TwoEngineRun::finished);
+        const QString target = root.path("target");
+        run.beginRestore({target, false}, {"/a", "/b", "/c/w"});
+        for (int number = 0; number < 3; ++number) {
+            if (number == c.early) {
+                ASSERT_TRUE(QTest::qWaitFor([&] { return host.ends == number; }, 30000));
+            }
+            const QString path = run.listFiles().listPath(number);
+            ASSERT_TRUE(FileListWalk::writeListFile(path, lists[number].join('\n')));
+            run.handOverList(path, number % 2 == 0 ? 1 : 2, int(lists[number].size()) - 1);
+        }
+        run.listingDone(4);
+
+        ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 1; }, 30000));
+        EXPECT_EQ(finished.first().first().value<TwoEngineRun::Result>().outcome,
+                  TwoEngineRun::Result::Outcome::Completed);
+        EXPECT_EQ(run.listsStarted(), 3);
+        QStringList starts;
+        for (const QString& name : QDir(record).entryList(QDir::Files))
+            starts << tessaryExtension::loadStringFromFile(record + "/" + name).mid(6);
+        starts.sort();
+        QStringList expected = QString(c.expected).replace("{t}", target).split("start ", Qt::SkipEmptyParts);
+        expected.sort();
+        EXPECT_EQ(starts, expected);
+        EXPECT_TRUE(host.session.contains("Contents of the Restore set: /a; /b; /c/w"));
+    }
+}
