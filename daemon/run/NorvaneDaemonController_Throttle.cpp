@@ -117,22 +117,21 @@ void NorvaneDaemonController::pauseTransfers() {
 
 // Resuming puts back the rate the pause found; without one, the rate in force.
 void NorvaneDaemonController::resumeTransfers() {
+    const QString kept = mCurrentThrottleValue;
+    liftPause();
+    if (kept.isEmpty())
+        bandwidthThrottingValueWriteToFile();
+    else
+        ThrottleFiles(pausedThrottleFile()).write(kept);
+}
+
+// The rate saved by an earlier run's pause is not the new run's: the run writes the rate in force.
+void NorvaneDaemonController::liftPause() {
+    mCurrentThrottleValue.clear();
     isPause = false;
     setPauseState(false);
     mProgressState.paused = false;
     renderProgressWindow();
-    if (mCurrentThrottleValue.isEmpty())
-        bandwidthThrottingValueWriteToFile();
-    else
-        ThrottleFiles(pausedThrottleFile()).write(mCurrentThrottleValue);
-}
-
-// A run starts unpaused, whatever an earlier run left: one that was cancelled or cut off while
-// paused, or that ended with the daemon, left "-1" in the account's throttle file, which would
-// hold every later transfer. The rate saved by an earlier run's pause is not this run's.
-void NorvaneDaemonController::startUnpaused() {
-    mCurrentThrottleValue.clear();
-    resumeTransfers();
 }
 
 void NorvaneDaemonController::getSliderValue(int value) {
