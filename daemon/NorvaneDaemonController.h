@@ -344,8 +344,8 @@ private:
     int bandwidthThrottleValue() const;
     void pauseTransfers();
     void resumeTransfers();
-    // The run's start: no pause of an earlier run holds its transfers.
-    void startUnpaused();
+    // The run's start (see TwoEngineRun): the daemon forgets a pause of an earlier run.
+    void liftPause();
 
 public:
     // --- Called across areas ---

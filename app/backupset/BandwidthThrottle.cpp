@@ -17,9 +17,14 @@ void BandwidthThrottle::setAccount(const Files& files, const QString& accountNam
     mIsOrkaUser = orka;
 }
 
+int BandwidthThrottle::shareInForce() const {
+    return DaemonPreferences(mFiles.daemonPreferences)
+        .readOrDefaults()
+        .bandwidthThrottle(!mIsSystemInIdleState);
+}
+
 QString BandwidthThrottle::valueInForce(bool orka) const {
-    const DaemonPreferences::Settings settings = DaemonPreferences(mFiles.daemonPreferences).readOrDefaults();
-    return ThrottleFiles::rateText(settings.bandwidthThrottle(!mIsSystemInIdleState), orka);
+    return ThrottleFiles::rateText(shareInForce(), orka);
 }
 
 void BandwidthThrottle::updateBandwidthThrottleInfo() {
@@ -73,13 +78,20 @@ void BandwidthThrottle::pauseResume() {
         const std::optional<QString> found = files.read();
         mCurrentThrottleValue = found && ThrottleFiles::isRate(*found) ? *found : QString();
         files.write(ThrottleFiles::kPaused);
+        mControls.pausedShown = mIsOrkaUser;
     } else {
-        mIsPause = false;
-        setPauseState(false);
-        mControls.pauseTitle = kPauseTitle;
-        files.write(mCurrentThrottleValue.isEmpty() ? valueInForce(true) : mCurrentThrottleValue);
+        const QString kept = mCurrentThrottleValue;
+        liftPause();
+        files.write(kept.isEmpty() ? valueInForce(true) : kept);
     }
-    mControls.pausedShown = mIsPause && mIsOrkaUser;
+}
+
+void BandwidthThrottle::liftPause() {
+    mIsPause = false;
+    mCurrentThrottleValue.clear();
+    setPauseState(false);
+    mControls.pauseTitle = kPauseTitle;
+    mControls.pausedShown = false;
 }
 
 void BandwidthThrottle::setPauseState(bool paused) const {

@@ -47,6 +47,11 @@ public:
     void getSliderValue(int value);
     void pauseResume();
     void setPauseState(bool paused) const;
+    // A run starts unpaused: the pause and the rate it kept are forgotten, whichever run they were
+    // of; the run writes the rate in force.
+    void liftPause();
+    // The share of the line, 0 to 100, in force: the settings and the machine's idle state say it.
+    int shareInForce() const;
 
     void timerBeginsIdling(SystemIdleTimer*) override;
     void timerFinishedIdling(SystemIdleTimer*) override;

@@ -1,6 +1,7 @@
 #include "InteractiveRunHost.h"
 
 #include "BackupSet.h"
+#include "BandwidthThrottle.h"
 #include "EngineErrorText.h"
 #include "EngineOutputChunk.h"
 #include "MultipleMacState.h"
@@ -118,6 +119,17 @@ void InteractiveRunHost::traceRunLine(const QString& line) {
 
 QString InteractiveRunHost::runAccountName() const {
     return mController.currentNorvaneUserName();
+}
+
+int InteractiveRunHost::throttleShare() const {
+    return mController.mThrottle->shareInForce();
+}
+
+// The controls a pause left unread are read again.
+void InteractiveRunHost::liftPause() {
+    mController.mThrottle->liftPause();
+    mController.mThrottle->updateBandwidthThrottleInfo();
+    mController.renderThrottle();
 }
 
 // The run's folder and, for an Orka account with a key of its own, the key file the engines read;

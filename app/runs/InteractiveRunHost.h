@@ -67,6 +67,11 @@ public:
     void listNotWritten(int files) override;
     void walkEnded(FileListWalk::Outcome outcome, int fileCount, int listsWritten) override;
 
+    int throttleShare() const override;
+    // Whatever paused the transfers before, this session's own pause in the window too: the user
+    // asked for this backup now, and a run that sits paused from its start shows nothing.
+    void liftPause() override;
+
     EngineStart prepareEngineStart(int engine, EngineStart::Way way) override;
     QString enginePassword() const override;
     QProcessEnvironment engineProxyEnvironment() const override;

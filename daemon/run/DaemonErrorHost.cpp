@@ -38,10 +38,9 @@ int DaemonErrorHost::engineNumber(const NorvaneProcessLib* engine) const {
     return engine == mController.engineOne() ? 1 : 2;
 }
 
+// The error log the run gave the engine at its start.
 QString DaemonErrorHost::errorFilePath(int engine) const {
-    return mController.pathForApplicationFile(engine == 1
-                                                  ? NorvaneDaemonController::kSchedulerEngine1ErrorPath
-                                                  : NorvaneDaemonController::kSchedulerEngine2ErrorPath);
+    return mController.pathForApplicationKey(mController.mRunProfile.files.errorLog[engine == 1 ? 0 : 1]);
 }
 
 bool DaemonErrorHost::handleCancelledAccount(const QString& text) {

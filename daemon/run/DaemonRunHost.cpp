@@ -31,6 +31,14 @@ QString DaemonRunHost::runFilePath(const QString& key) const {
     return mController.pathForApplicationKey(key);
 }
 
+int DaemonRunHost::throttleShare() const {
+    return mController.bandwidthThrottleValue();
+}
+
+void DaemonRunHost::liftPause() {
+    mController.liftPause();
+}
+
 void DaemonRunHost::logRunLine(const QString& line) {
     mController.logRunLine(line);
 }

@@ -37,6 +37,9 @@ public:
     void listNotWritten(int files) override;
     void walkEnded(FileListWalk::Outcome outcome, int fileCount, int listsWritten) override;
 
+    int throttleShare() const override;
+    void liftPause() override;
+
     EngineStart prepareEngineStart(int engine, EngineStart::Way way) override;
     QString enginePassword() const override;
     QProcessEnvironment engineProxyEnvironment() const override;

@@ -33,10 +33,9 @@ constexpr int kElapsedTimerIntervalMs = 1000;
 
 // Steps after the run's checks: the run's state, preferences, cancel and throttle files, the
 // progress window, the file-list database record, and the file-list writer, which starts the
-// engines. The run starts unpaused only past the checks, so that a start refused while another
-// run goes on never lets that run's pause go.
+// engines. The run starts unpaused as the writer starts, past the checks, so that a start
+// refused while another run goes on never lets that run's pause go.
 void NorvaneDaemonController::startTransfers() {
-    startUnpaused();
     prepareTransferState();
     bool showProgress = true;
     readTransferPreferences(&showProgress);

@@ -44,7 +44,7 @@ void NorvaneDaemonController::bandwidthThrottingValueWriteToFile() {
     if (isPause)
         return;
     makePrivateFolder(pathForApplicationFile(kScheduleBackupFolderPath));
-    const QString text = runEngineKind().rateText(bandwidthThrottleValue());
+    const QString text = runEngineKind().throttleFile(mRunProfile).rateText(bandwidthThrottleValue());
     const ThrottleFiles files(pausedThrottleFile());
     if (files.isPaused())
         return;
@@ -75,7 +75,7 @@ void NorvaneDaemonController::updateBandwidthThrottleInfo() {
     if ((isNorvaneApplication() ? gNorvaneUserName : guserName).isEmpty())
         return;
     const ThrottleFiles own(pausedThrottleFile());
-    const QString text = runEngineKind().rateText(value);
+    const QString text = runEngineKind().throttleFile(mRunProfile).rateText(value);
     if (own.exists() && own.read() != text)
         own.write(text);
 }
@@ -87,9 +87,9 @@ void NorvaneDaemonController::setPauseState(bool paused) {
     ThrottleFiles(ThrottleFiles::orkaValueFile(user)).writePause(paused);
 }
 
-// The file the run's engines read their rate from; the engine kind names it.
+// The file the run's engines read their rate from; the profile names it for the engine kind.
 QString NorvaneDaemonController::pausedThrottleFile() const {
-    return pathForApplicationKey(runEngineKind().throttleFileKey());
+    return pathForApplicationKey(runEngineKind().throttleFile(mRunProfile).key);
 }
 
 // The tool holds its transfer while its throttle file reads "-1" and goes on when the value
@@ -117,22 +117,21 @@ void NorvaneDaemonController::pauseTransfers() {
 
 // Resuming puts back the rate the pause found; without one, the rate in force.
 void NorvaneDaemonController::resumeTransfers() {
+    const QString kept = mCurrentThrottleValue;
+    liftPause();
+    if (kept.isEmpty())
+        bandwidthThrottingValueWriteToFile();
+    else
+        ThrottleFiles(pausedThrottleFile()).write(kept);
+}
+
+// The rate saved by an earlier run's pause is not the new run's: the run writes the rate in force.
+void NorvaneDaemonController::liftPause() {
+    mCurrentThrottleValue.clear();
     isPause = false;
     setPauseState(false);
     mProgressState.paused = false;
     renderProgressWindow();
-    if (mCurrentThrottleValue.isEmpty())
-        bandwidthThrottingValueWriteToFile();
-    else
-        ThrottleFiles(pausedThrottleFile()).write(mCurrentThrottleValue);
-}
-
-// A run starts unpaused, whatever an earlier run left: one that was cancelled or cut off while
-// paused, or that ended with the daemon, left "-1" in the account's throttle file, which would
-// hold every later transfer. The rate saved by an earlier run's pause is not this run's.
-void NorvaneDaemonController::startUnpaused() {
-    mCurrentThrottleValue.clear();
-    resumeTransfers();
 }
 
 void NorvaneDaemonController::getSliderValue(int value) {

@@ -69,6 +69,8 @@ public:
     void listNotWritten(int) override {}
     void walkEnded(FileListWalk::Outcome outcome, int, int) override { outcomes << outcome; }
 
+    int throttleShare() const override { return 100; }
+    void liftPause() override {}
     EngineStart prepareEngineStart(int engine, EngineStart::Way) override {
         EngineStart start;
         start.tool = mWorld.tool(mOrka ? "ExecuterPathOrka" : "ExecuterPath");

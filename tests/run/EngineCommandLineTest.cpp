@@ -136,23 +136,29 @@ TEST_F(EngineCommandLine, AStartWhosePortTheProfileCannotFillIsRefusedNamingTheK
     }
 }
 
-// Each kind's tool reads its own throttle file, and an Orka tool reads the share it may use where
-// a classic one reads what it leaves free.
-TEST_F(EngineCommandLine, EachKindNamesItsThrottleFileAndWritesItsRateForm) {
+// Each program names, per kind, the throttle file its pause holds the tools by: an Orka file holds
+// the share the tool may use, a classic one what it leaves free. The application pauses a classic
+// account through the Orka file as well.
+TEST_F(EngineCommandLine, EachProgramNamesEachKindsThrottleFileAndItsRateForm) {
     const struct {
         const char* name;
+        bool application;
         Kind kind;
         const char* fileKey;
         const char* rateOfThirty;
         bool orkaProtocol;
     } cases[] = {
-        {"classic", Kind::Classic, "SchedulerBandwidthThrottleFilePath", "70", false},
-        {"orka", Kind::Orka, "BandwidthThrottleFilePathForOrka", "30", true},
+        {"daemon classic", false, Kind::Classic, "SchedulerBandwidthThrottleFilePath", "70", false},
+        {"daemon orka", false, Kind::Orka, "BandwidthThrottleFilePathForOrka", "30", true},
+        {"application classic", true, Kind::Classic, "BandwidthThrottleFilePathForOrka", "30", false},
+        {"application orka", true, Kind::Orka, "BandwidthThrottleFilePathForOrka", "30", true},
     };
     for (const auto& check : cases) {
         const std::unique_ptr<EngineKind> kind = kindOf(check.kind);
-        EXPECT_EQ(kind->throttleFileKey(), check.fileKey) << check.name;
-        EXPECT_EQ(kind->rateText(30), check.rateOfThirty) << check.name;
+        const RunProfile profile = check.application ? RunProfile::application() : RunProfile::daemon();
+        const RunProfile::ThrottleFile& file = kind->throttleFile(profile);
+        EXPECT_EQ(file.key, check.fileKey) << check.name;
+        EXPECT_EQ(file.rateText(30), check.rateOfThirty) << check.name;
         EXPECT_EQ(kind->speaksOrkaProtocol(), check.orkaProtocol) << check.name;
     }
 }

@@ -23,6 +23,8 @@ public:
     void enumerationDone() override {}
     void listNotWritten(int) override {}
     void walkEnded(FileListWalk::Outcome, int, int) override {}
+    int throttleShare() const override { return 100; }
+    void liftPause() override {}
     EngineStart prepareEngineStart(int, EngineStart::Way) override { return {}; }
     QString enginePassword() const override { return QString(); }
     QProcessEnvironment engineProxyEnvironment() const override { return {}; }

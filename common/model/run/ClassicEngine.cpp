@@ -7,10 +7,7 @@
 #include "TSLocalizedString.h"
 
 ClassicEngine::ClassicEngine()
-    : EngineKind(Traits{.passwordVariable = "RSYNC_PASSWORD",
-                        .toolWord = "rsync",
-                        .usesTunnel = true,
-                        .throttleFileKey = "SchedulerBandwidthThrottleFilePath"}) {}
+    : EngineKind(Traits{.passwordVariable = "RSYNC_PASSWORD", .toolWord = "rsync", .usesTunnel = true}) {}
 
 void ClassicEngine::firstStart(EngineStarts& starts, int engine, const QString& list) const {
     starts.startClassicEngine(engine, list);
@@ -49,4 +46,8 @@ QString ClassicEngine::missingPort(const RunProfile& profile, const EngineStart&
     if (!key.isEmpty())
         return key;
     return start.tunnel ? QStringLiteral("tunnelPortKey") : QStringLiteral("directPortKey");
+}
+
+const RunProfile::ThrottleFile& ClassicEngine::throttleFile(const RunProfile& profile) const {
+    return profile.classicThrottle;
 }

@@ -12,6 +12,7 @@ public:
     const ErrorTable& errorTable() const override;
     std::optional<FailedFileLines::FailedFile> failedFile(const QString& line,
                                                           ErrorClassifier::Column column) const override;
+    const RunProfile::ThrottleFile& throttleFile(const RunProfile& profile) const override;
 
 protected:
     const EngineLayouts& layouts(const RunProfile& profile) const override;

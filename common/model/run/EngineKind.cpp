@@ -1,7 +1,6 @@
 #include "EngineKind.h"
 
 #include "RunProfile.h"
-#include "ThrottleFiles.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -112,10 +111,6 @@ QProcessEnvironment EngineKind::environment(QProcessEnvironment base, const QStr
     if (engine == 2)
         base.insert("SHELL", "/bin/sh");
     return base;
-}
-
-QString EngineKind::rateText(int share) const {
-    return ThrottleFiles::rateText(share, mTraits.ratesAsShare);
 }
 
 ErrorClassifier::Verdict EngineKind::classifyError(const ErrorClassifier::Input& input,

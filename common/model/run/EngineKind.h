@@ -4,6 +4,7 @@
 #include "ErrorClassifier.h"
 #include "ErrorRow.h"
 #include "FailedFileLines.h"
+#include "RunProfile.h"
 
 #include <QProcessEnvironment>
 #include <QStringList>
@@ -13,7 +14,6 @@
 class EngineStarts;
 struct EngineLayout;
 struct EngineLayouts;
-struct RunProfile;
 class NorvaneProcessLib;
 
 // The kind of transfer engine an account uses, chosen once per run: what its command lines, its
@@ -49,12 +49,10 @@ public:
     bool readsRateFiles() const { return mTraits.readsRateFiles; }
     // The run keeps thumbnails of the pictures it backs up.
     bool makesThumbnails() const { return mTraits.makesThumbnails; }
-    // The text the tool reads from its throttle file for the share of the line it may use.
-    QString rateText(int share) const;
-    // The configuration key of the throttle file the tool reads.
-    QString throttleFileKey() const { return mTraits.throttleFileKey; }
     // A restore's names are read from the account's root, each after its list's folder.
     bool restoresFromRoot() const { return mTraits.restoresFromRoot; }
+    // The program's throttle file for this kind's tools: its key and the form of its rate.
+    virtual const RunProfile::ThrottleFile& throttleFile(const RunProfile& profile) const = 0;
     // Helpers that start the tool on their own (the extended-attribute upload) start it this way.
     bool speaksOrkaProtocol() const { return mTraits.speaksOrkaProtocol; }
 
@@ -79,9 +77,6 @@ protected:
         bool makesThumbnails = false;
         // The proxy's password goes into the child's environment.
         bool takesProxy = false;
-        // The throttle file holds the share itself, not what the tool leaves free.
-        bool ratesAsShare = false;
-        QString throttleFileKey;
         bool speaksOrkaProtocol = false;
         bool restoresFromRoot = false;
         // The tool's closing line after per-file failures; empty when only the whole text decides.

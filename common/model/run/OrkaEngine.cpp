@@ -12,8 +12,6 @@ OrkaEngine::OrkaEngine()
                         .readsRateFiles = true,
                         .makesThumbnails = true,
                         .takesProxy = true,
-                        .ratesAsShare = true,
-                        .throttleFileKey = "BandwidthThrottleFilePathForOrka",
                         .speaksOrkaProtocol = true,
                         .restoresFromRoot = true,
                         .summaryKey = ErrorTables::orkaSummaryKey()}) {}
@@ -41,4 +39,8 @@ const EngineLayouts& OrkaEngine::layouts(const RunProfile& profile) const {
 
 QString OrkaEngine::portOption(const RunProfile& profile, const EngineStart& start) const {
     return profile.fixedOrkaPortOption.isEmpty() ? start.orkaPortOption : profile.fixedOrkaPortOption;
+}
+
+const RunProfile::ThrottleFile& OrkaEngine::throttleFile(const RunProfile& profile) const {
+    return profile.orkaThrottle;
 }

@@ -54,6 +54,15 @@ public:
     // The walk ended; the run has traced the profile's text for the outcome.
     virtual void walkEnded(FileListWalk::Outcome outcome, int fileCount, int listsWritten) = 0;
 
+    // --- The pause ---
+    // The share of the line, 0 to 100, the engines may use now, as the program's throttle
+    // settings and the machine's idle state give it.
+    virtual int throttleShare() const = 0;
+    // The run starts unpaused: the program forgets any pause it holds (the rate it kept for a
+    // resume among it) and its windows and pause file show none. The run then gives the throttle
+    // file the rate in force.
+    virtual void liftPause() = 0;
+
     // --- The engines ---
     // The program's own steps of an engine start once its list is in place, and the account
     // values of the start: tool, user, server, tunnel, key, bandwidth and proxy options, cancel

@@ -1,5 +1,7 @@
 #include "RunProfile.h"
 
+#include "ThrottleFiles.h"
+
 namespace {
 
 const QString kModule = QStringLiteral("%1@%2::tessary");
@@ -96,7 +98,14 @@ EngineLayouts applicationOrka() {
     return layouts;
 }
 
+// Both programs' Orka tools read the account's Orka file, which holds the share itself.
+const RunProfile::ThrottleFile kOrkaThrottle{"BandwidthThrottleFilePathForOrka", true};
+
 } // namespace
+
+QString RunProfile::ThrottleFile::rateText(int share) const {
+    return ThrottleFiles::rateText(share, holdsShare);
+}
 
 RunProfile RunProfile::daemon() {
     const Files files{"ScheduleBackupProgressFilePath",
@@ -119,6 +128,8 @@ RunProfile RunProfile::daemon() {
                       .directPortKey = "NonSSLPort",
                       .fixedOrkaPortOption = QString(),
                       .files = files,
+                      .classicThrottle = {"SchedulerBandwidthThrottleFilePath", false},
+                      .orkaThrottle = kOrkaThrottle,
                       .errorColumn = ErrorClassifier::Column::Daemon,
                       .transferToolKeys = {"SchedulerExecuterPath", "ExecuterPathOrka"},
                       .cancelFileKey = "SchedulerRSyncCancelFilePath",
@@ -134,6 +145,9 @@ RunProfile RunProfile::application() {
                       {"InteractiveBackupRequestIncrementListA", "InteractiveBackupRequestIncrementListB"},
                       {"InteractiveBackupRequestSizeA", "InteractiveBackupRequestSizeB"},
                       {"Engine1ErrorPath", "Engine2ErrorPath"}};
+    // The application pauses a classic account's transfers through the Orka file too, so that is
+    // the file its run starts unpaused; it holds the share, as for an Orka account.
+    const ThrottleFile classicThrottle = kOrkaThrottle;
     // The application traces no close of its window for the quota stop.
     const Texts texts{"Closing process window.1",
                       "Closing process window.2",
@@ -149,6 +163,8 @@ RunProfile RunProfile::application() {
                       .directPortKey = "NonSSLPort",
                       .fixedOrkaPortOption = "--port=443",
                       .files = files,
+                      .classicThrottle = classicThrottle,
+                      .orkaThrottle = kOrkaThrottle,
                       .errorColumn = ErrorClassifier::Column::Application,
                       .transferToolKeys = {"ExecuterPath", "ExecuterPathOrka"},
                       .cancelFileKey = "RSyncCancelFilePath",

@@ -43,6 +43,16 @@ struct RunProfile {
         QString restoreContentsLine;
     };
 
+    // The file an engine kind's tools take their rate from, and a pause holds them by with "-1":
+    // its key in the configuration's path table, and the form of the rate it holds.
+    struct ThrottleFile {
+        QString key;
+        // The share of the line the tool may use; otherwise what it leaves free.
+        bool holdsShare = false;
+
+        QString rateText(int share) const;
+    };
+
     QString name;
     EngineLayouts classic;
     EngineLayouts orka;
@@ -52,6 +62,8 @@ struct RunProfile {
     // The Orka engines' port option; empty: the run's own, which follows the server set-up.
     QString fixedOrkaPortOption;
     Files files;
+    ThrottleFile classicThrottle;
+    ThrottleFile orkaThrottle;
     // The column of the engine kinds' error tables this program reads.
     ErrorClassifier::Column errorColumn = ErrorClassifier::Column::Daemon;
     // Keys of the configuration table for the program's own transfer tools: a recorded process

@@ -38,6 +38,12 @@ QString RunProfileCheck::missingKey(const RunProfile& profile, const EngineKind*
         if (path.isEmpty() || !QDir::isAbsolutePath(path))
             return key;
     }
+    // A run starts unpaused through its kind's throttle file, so it must know where that is.
+    const QString throttle = kind->throttleFile(profile).key;
+    if (throttle.isEmpty())
+        return QStringLiteral("throttle file");
+    if (const QString path = host.runFilePath(throttle); path.isEmpty() || !QDir::isAbsolutePath(path))
+        return throttle;
     if (kind->usesTunnel() && (profile.tunnelPortKey.isEmpty() || profile.directPortKey.isEmpty()))
         return QStringLiteral("port key");
     return kind->missingLayout(profile);

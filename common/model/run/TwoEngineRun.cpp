@@ -4,6 +4,7 @@
 #include "NorvaneProcessLib.h"
 #include "OnlineLogController.h"
 #include "RunHost.h"
+#include "ThrottleFiles.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -127,7 +128,20 @@ std::optional<QStringList> TwoEngineRun::beginWalk(const QStringList& backupSet)
     return entries;
 }
 
+// A run starts unpaused, whatever an earlier run left: one cancelled, cut off or ended with its
+// program while paused left "-1" in the throttle file, which would hold every transfer of this
+// run. The rate in force is written, not one an earlier pause kept.
+void TwoEngineRun::startUnpaused() {
+    mHost.liftPause();
+    const RunProfile::ThrottleFile& throttle = mKind.throttleFile(mProfile);
+    const ThrottleFiles files(mHost.runFilePath(throttle.key));
+    const QString rate = throttle.rateText(mHost.throttleShare());
+    if (!files.holds(rate))
+        files.write(rate);
+}
+
 void TwoEngineRun::start(const QStringList& backupSet) {
+    startUnpaused();
     const std::optional<QStringList> entries = beginWalk(backupSet);
     if (!entries)
         return;

@@ -51,7 +51,8 @@ public:
                  RunOutputState& output, QObject* parent = nullptr);
     ~TwoEngineRun() override;
 
-    // Walks the backup set on a worker thread. The host's preparations run first, here.
+    // Walks the backup set on a worker thread. The run is unpaused and the host's preparations
+    // run first, here.
     void start(const QStringList& backupSet);
     // The same walk on the calling thread, which is the owner's: everything it hands over happens
     // before it returns.
@@ -134,6 +135,7 @@ private:
     class WalkDelegate;
 
     void makeEngines();
+    void startUnpaused();
     std::optional<QStringList> beginWalk(const QStringList& backupSet);
     void walkEntries(const QStringList& entries);
     void listWritten(const QString& path, int engine, bool firstOfEngine, int fileCount);
