@@ -36,6 +36,8 @@ void InteractiveRunHost::start(const QStringList& paths) {
     // must find the flag set, or the walk would set it again after the end and leave it so.
     mController.mFlags.backupRunning = true;
     mRun = std::make_unique<TwoEngineRun>(mProfile, mController.runEngineKind(), *this);
+    // The run's figures are measured against the set's size, from the start the controller took.
+    mRun->setRunTotals(mController.mRun.mTotalSize, mController.mRun.scheduleStartTime);
     QObject::connect(mRun.get(), &TwoEngineRun::finished, mRun.get(),
                      [this](const TwoEngineRun::Result& result) { runFinished(result); });
     mRun->start(paths);
