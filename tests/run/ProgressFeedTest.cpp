@@ -3,8 +3,10 @@
 #include "ParsedRunOutput.h"
 #include "ProgressWindowState.h"
 #include "RunProfile.h"
+#include "RunTestApp.h"
 
 #include <QFile>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -284,6 +286,36 @@ TEST(ProgressFeed, TheWindowShowsTheRunsFiguresOverAllLists) {
         EXPECT_EQ(shown.progressText, list.percentAfter) << "engine " << list.engine;
     }
     EXPECT_EQ(shown.level, 100);
+}
+
+// Files found in sync count as done from an engine's end on, so a run with files in sync reaches
+// the whole of its set in the window: here one file of each engine was sent and one of each found
+// in sync before engine one ends its list and sends the last file.
+TEST(ProgressFeed, FilesInSyncCountAsDoneFromAnEnginesEnd) {
+    runTestApp();
+    constexpr qint64 kFileSize = 256 * 1024;
+    ParsedRunOutput output;
+    output.setRunTotals(quint64(5 * kFileSize), 10);
+    ProgressFeed feed;
+    ProgressWindowState shown;
+    const auto send = [&](int engine, const QString& type, const QString& file) {
+        const QString line = QString("[%1][%1][%1][%2][%2][100][1.00MB/s][00:00:01][%3][%4]\n")
+                                 .arg(kFileSize, 19, 10, QChar('0'))
+                                 .arg(0, 19, 10, QChar('0'))
+                                 .arg(type, file);
+        feed.feed(engine == 1 ? ProgressFeed::EngineOne : ProgressFeed::EngineTwo,
+                  output.chunkOf(line, engine), shown);
+    };
+    for (const int engine : {1, 2}) {
+        send(engine, "FULL", QString("home/alice/sent%1.bin").arg(engine));
+        send(engine, "FILE IN SYNC", QString("home/alice/same%1.bin").arg(engine));
+    }
+    EXPECT_EQ(shown.progressText, "40.00%") << "in-sync files are not yet counted";
+    output.endList(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return output.endsTold() == 1; }, 30000));
+    output.nextList(1);
+    send(1, "FULL", "home/alice/last.bin");
+    EXPECT_EQ(shown.progressText, "100.00%");
 }
 
 // Engine one's output with every kind of line: records in and out of sync, odd and missing rates,

@@ -44,6 +44,11 @@ public:
     // What the run keeps of its figures between chunks.
     const RunOutputState& outputState() const { return mOutput; }
 
+    // Engine 1 or 2 ends its list: the run is told a moment later, as the engine's wrapper tells
+    // it, on the event loop; endsTold() counts the ends it passed on.
+    void endList(int engine) { mRun->reportNotStarted(mRun->engine(engine)); }
+    int endsTold() const { return mEndsTold; }
+
     // Engine 1 or 2 ended its list and takes the next one, as the run starts it again.
     void nextList(int engine) { TwoEngineRun::rollOverSessionCounters(mRun->engine(engine)); }
 
@@ -55,6 +60,7 @@ public:
 
 private:
     void engineOutput(const EngineOutputChunk& chunk, NorvaneProcessLib*) override { mLast = chunk; }
+    void engineEnded(NorvaneProcessLib*) override { ++mEndsTold; }
 
     const ClassicEngine mKind;
     RunState mState;
@@ -62,4 +68,5 @@ private:
     std::unique_ptr<TwoEngineRun> mRun;
     EngineOutputChunk mLast;
     bool mClockFixed = false;
+    int mEndsTold = 0;
 };
