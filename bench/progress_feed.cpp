@@ -2,7 +2,7 @@
 // output pays: a plain split of the same text into lines. 100,000 progress records of the classic
 // tool (NV_BENCH_LINES), as one engine prints them during a run of small files, reach a run of the
 // application's profile in chunks of 64 kB. Ours is what the window costs: the one parse of each
-// line into its record, as the run reads it, and the window's figures and state fed the records the
+// line into its record, as the run reads it, and the window's state fed the records and figures the
 // run handed over; its goal is 3. The run's own handling of the same chunks (the parse with its
 // lists of sent and in-sync files, its counts and its figures) is measured beside it, for
 // information. The floor splits the same chunks at "\n" and counts the lines. All sides run in
@@ -16,7 +16,6 @@
 #include "ProgressFeed.h"
 #include "ProgressWindowState.h"
 #include "RatioLine.h"
-#include "RunProfile.h"
 
 #include <QElapsedTimer>
 #include <QStringList>
@@ -82,6 +81,7 @@ void BM_LineSplit(benchmark::State& state) {
 const QList<EngineOutputChunk>& runChunks() {
     static const QList<EngineOutputChunk> all = [] {
         ParsedRunOutput run;
+        run.setRunTotals(quint64(30000LL * lineCount() * 2), 60);
         QList<EngineOutputChunk> parsed;
         for (const QString& chunk : chunks())
             parsed << run.chunkOf(chunk);
@@ -93,8 +93,7 @@ const QList<EngineOutputChunk>& runChunks() {
 void BM_ProgressFeed(benchmark::State& state) {
     const QList<EngineOutputChunk>& parsed = runChunks();
     for (auto _ : state) {
-        ProgressFeed feed(RunProfile::application().progress);
-        feed.totalSize = quint64(30000LL * lineCount() * 2);
+        ProgressFeed feed;
         ProgressWindowState shown;
         qsizetype records = 0;
         QElapsedTimer timer;
@@ -103,7 +102,7 @@ void BM_ProgressFeed(benchmark::State& state) {
             EngineProgressRecord::forEachLine(
                 chunks()[index], EngineProgressRecord::Direction::Backup,
                 [&](const std::optional<EngineProgressRecord>& record) { records += record ? 1 : 0; });
-            feed.feed(ProgressFeed::EngineOne, parsed[index], 60, shown);
+            feed.feed(ProgressFeed::EngineOne, parsed[index], shown);
         }
         const double seconds = double(timer.nsecsElapsed()) / 1e9;
         benchmark::DoNotOptimize(records);

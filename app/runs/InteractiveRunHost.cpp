@@ -36,6 +36,8 @@ void InteractiveRunHost::start(const QStringList& paths) {
     // Running from the start, not from the walk's first step: an end taken before the walk begins
     // must find the flag set, or the walk would set it again after the end and leave it so.
     mController.mFlags.backupRunning = true;
+    // The run's figures are measured against the set's size, from the start the controller took.
+    mRun->setRunTotals(mController.mRun.mTotalSize, mController.mRun.scheduleStartTime);
     mRun->start(paths);
     // A run that stopped before its walk began never walks: it ends here.
     if (mRun->isWalkComplete() && !mRun->isWalking())

@@ -35,8 +35,8 @@ struct InteractiveRunState {
     QStringList mSkippedLinks;
     // The paths handed to the run: the dragged ones or the selection.
     QStringList paths;
-    // The engines' output turned into the progress window's figures.
-    ProgressFeed feed{ProgressFigures::Rules::application()};
+    // The engines' output, as the run counted it, turned into the progress window's state.
+    ProgressFeed feed;
     // What the engines' error texts told: files that failed, for the run's outcome report, an
     // account under maintenance, which stops the run, and a full storage-platform quota, which
     // stops both engines.

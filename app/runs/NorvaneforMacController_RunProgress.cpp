@@ -35,9 +35,7 @@ void NorvaneforMacController::feedRunProgress(const EngineOutputChunk& chunk, in
         mRunElapsedTimer.start(kElapsedTickMs);
     }
     mRunWindow.progressBoxShown = true;
-    mRun.feed.totalSize = mRun.mTotalSize;
-    mRun.feed.feed(engine == 1 ? ProgressFeed::EngineOne : ProgressFeed::EngineTwo, chunk,
-                   runElapsedSeconds(), mRunWindow);
+    mRun.feed.feed(engine == 1 ? ProgressFeed::EngineOne : ProgressFeed::EngineTwo, chunk, mRunWindow);
     if (mWindows)
         mWindows->renderProgressWindow(mRunWindow);
 }

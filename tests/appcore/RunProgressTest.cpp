@@ -1,5 +1,6 @@
 #include "Clock.h"
 #include "DaemonPreferences.h"
+#include "InteractiveRunHost.h"
 #include "ParsedRunOutput.h"
 #include "RunShell.h"
 #include "SharedFileChecks.h"
@@ -74,6 +75,16 @@ TEST_F(RunShell, TheElapsedTimeTicksFromTheRunsStart) {
     Clock::setFixedNow(QDateTime());
     EXPECT_TRUE(ticked) << windows.progressStates.last().elapsedTime.toStdString();
     controller().CancelBackupProcess();
+}
+
+// The window shows the run's figures: the run measures them against the set's size, from the
+// start the backup action took.
+TEST_F(RunShell, TheRunIsGivenTheSetsSizeAndTheStart) {
+    const TwoEngineRun* run = controller().interactiveRunHost().run();
+    ASSERT_NE(run, nullptr);
+    EXPECT_EQ(run->outputState().mTotalSize, controller().interactiveRun().mTotalSize);
+    ASSERT_TRUE(controller().interactiveRun().scheduleStartTime.isValid());
+    EXPECT_EQ(run->outputState().mElapsedTimerStartDate, controller().interactiveRun().scheduleStartTime);
 }
 
 struct EndCase {

@@ -3,8 +3,10 @@
 #include "ParsedRunOutput.h"
 #include "ProgressWindowState.h"
 #include "RunProfile.h"
+#include "RunTestApp.h"
 
 #include <QFile>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -29,31 +31,31 @@ const char* const kVariants[] = {"classic", "orka"};
 TEST(ProgressFeed, RecordedOutputOfBothVariantsGivesTheSameFigures) {
     for (const char* variant : kVariants) {
         ParsedRunOutput output;
-        ProgressFeed feed(RunProfile::application().progress);
-        feed.totalSize = 10485760;
+        output.setRunTotals(10485760, 10);
+        ProgressFeed feed;
         ProgressWindowState shown;
         const QStringList lines = recordedLines(QString("progress-known-total-%1.txt").arg(variant));
         ASSERT_EQ(lines.size(), 6) << variant;
         ASSERT_EQ(lines[0].size(), 75) << variant;
         ASSERT_EQ(lines[5].size(), 76) << variant;
 
-        feed.feed(ProgressFeed::EngineOne, output.chunkOf(lines[0] + "\n", 1), 10, shown);
+        feed.feed(ProgressFeed::EngineOne, output.chunkOf(lines[0] + "\n", 1), shown);
         EXPECT_EQ(shown.progressText, QString()) << variant << ": a 75-character line is no record";
         EXPECT_EQ(shown.engineOne.name, QString()) << variant;
 
-        feed.feed(ProgressFeed::EngineTwo, output.chunkOf(lines.mid(1, 3).join('\n') + "\n", 2), 10, shown);
+        feed.feed(ProgressFeed::EngineTwo, output.chunkOf(lines.mid(1, 3).join('\n') + "\n", 2), shown);
         const ProgressWindowState afterTwoFiles = shown;
         EXPECT_EQ(shown.engineOne.name, "/home/alice/b b.bin")
             << variant << ": engine two's file, engine one's row";
         EXPECT_EQ(shown.engineOne.mode, "[Full Backup]") << variant;
         EXPECT_EQ(shown.progressText, "20.10%") << variant;
 
-        feed.feed(ProgressFeed::EngineTwo, output.chunkOf(lines[4] + "\n", 2), 10, shown);
+        feed.feed(ProgressFeed::EngineTwo, output.chunkOf(lines[4] + "\n", 2), shown);
         EXPECT_EQ(shown.progressText, afterTwoFiles.progressText) << variant << ": a (null) record";
         EXPECT_EQ(shown.engineOne.name, afterTwoFiles.engineOne.name) << variant;
         EXPECT_EQ(shown.transferStatus, afterTwoFiles.transferStatus) << variant;
 
-        feed.feed(ProgressFeed::EngineOne, output.chunkOf(lines[5] + "\n", 1), 10, shown);
+        feed.feed(ProgressFeed::EngineOne, output.chunkOf(lines[5] + "\n", 1), shown);
         EXPECT_EQ(shown.engineOne.name, "/h/abcdefghij.dat") << variant;
         EXPECT_EQ(shown.engineOne.mode, QString()) << variant;
         // Engine two's 2107392 bytes and engine one's 3145728.
@@ -81,15 +83,17 @@ TEST(ProgressFeed, UnknownTotalIsAssumedUntilALargerFileAppears) {
             {"2 GiB done, the 4 GiB file on show raises the total", "50.00%", "100.00%"},
             {"5 GiB done", "100.00%", "100.00%"},
         };
-        ParsedRunOutput output;
-        ProgressFeed application(RunProfile::application().progress);
-        ProgressFeed daemon(RunProfile::daemon().progress);
+        ParsedRunOutput applicationRun(RunProfile::application());
+        ParsedRunOutput daemonRun(RunProfile::daemon());
+        applicationRun.setRunTotals(0, 30);
+        ProgressFeed application;
+        ProgressFeed daemon;
         ProgressWindowState shownByApplication;
         ProgressWindowState shownByDaemon;
         for (int i = 0; i < 3; ++i) {
-            const EngineOutputChunk chunk = output.chunkOf(lines[i] + "\n");
-            application.feed(ProgressFeed::EngineOne, chunk, 30, shownByApplication);
-            daemon.feed(ProgressFeed::EngineOne, chunk, 30, shownByDaemon);
+            application.feed(ProgressFeed::EngineOne, applicationRun.chunkOf(lines[i] + "\n"),
+                             shownByApplication);
+            daemon.feed(ProgressFeed::EngineOne, daemonRun.chunkOf(lines[i] + "\n"), shownByDaemon);
             EXPECT_EQ(shownByApplication.progressText, steps[i].application)
                 << variant << ": " << steps[i].what;
             EXPECT_EQ(shownByDaemon.progressText, steps[i].daemon) << variant << ": " << steps[i].what;
@@ -137,31 +141,31 @@ TEST(ProgressFeed, CappedEstimateKeepsTheComputedMinutesInTheApplication) {
 TEST(ProgressFeed, RetryingRowsMirrorTheRunsRetryState) {
     const QStringList lines = recordedLines("progress-known-total-classic.txt");
     ParsedRunOutput output;
-    ProgressFeed feed(RunProfile::application().progress);
-    feed.totalSize = 10485760;
+    output.setRunTotals(10485760, 10);
+    ProgressFeed feed;
     ProgressWindowState shown;
     feed.setRetrying(ProgressFeed::EngineOne, shown);
     feed.setRetrying(ProgressFeed::EngineTwo, shown);
     EXPECT_EQ(shown.engineOneRetry, "Retrying...");
     EXPECT_EQ(shown.engineTwo.name, "Retrying....");
 
-    feed.feed(ProgressFeed::EngineTwo, output.chunkOf(lines[1] + "\n", 2), 10, shown);
+    feed.feed(ProgressFeed::EngineTwo, output.chunkOf(lines[1] + "\n", 2), shown);
     EXPECT_TRUE(feed.isRetrying(ProgressFeed::EngineOne));
     EXPECT_FALSE(feed.isRetrying(ProgressFeed::EngineTwo));
     EXPECT_EQ(shown.engineOneRetry, "Retrying...");
     EXPECT_EQ(shown.engineTwo.name, QString());
 
     // A line that is no record leaves the state as it is.
-    feed.feed(ProgressFeed::EngineOne, output.chunkOf(lines[2] + "\n", 1), 10, shown);
+    feed.feed(ProgressFeed::EngineOne, output.chunkOf(lines[2] + "\n", 1), shown);
     EXPECT_EQ(shown.engineOneRetry, "Retrying...");
 
-    feed.feed(ProgressFeed::EngineOne, output.chunkOf(lines[1] + "\n", 1), 10, shown);
+    feed.feed(ProgressFeed::EngineOne, output.chunkOf(lines[1] + "\n", 1), shown);
     EXPECT_FALSE(feed.isRetrying(ProgressFeed::EngineOne));
     EXPECT_EQ(shown.engineOneRetry, QString());
 
     feed.setRetrying(ProgressFeed::EngineTwo, shown);
-    feed.totalSize = 1;
-    feed.feed(ProgressFeed::EngineOne, output.chunkOf(lines[1] + "\n", 1), 10, shown);
+    output.setRunTotals(1, 10);
+    feed.feed(ProgressFeed::EngineOne, output.chunkOf(lines[1] + "\n", 1), shown);
     EXPECT_FALSE(feed.isRetrying(ProgressFeed::EngineTwo)) << "complete";
     EXPECT_EQ(shown.engineTwo.name, QString());
 }
@@ -172,11 +176,11 @@ TEST(ProgressFeed, InSyncRecordsShowEveryTwoHundredth) {
                          "][" + QString(19, '0') + "][" + QString(19, '0') +
                          "][100][1.00kB/s][00:00:00][FILE IN SYNC][home/alice/same.txt]\n";
     ParsedRunOutput output;
-    ProgressFeed feed(RunProfile::application().progress);
+    ProgressFeed feed;
     ProgressWindowState shown;
-    feed.feed(ProgressFeed::EngineOne, output.chunkOf(line.repeated(199), 1), 10, shown);
+    feed.feed(ProgressFeed::EngineOne, output.chunkOf(line.repeated(199), 1), shown);
     EXPECT_EQ(shown.engineOne.name, QString());
-    feed.feed(ProgressFeed::EngineOne, output.chunkOf(line, 1), 10, shown);
+    feed.feed(ProgressFeed::EngineOne, output.chunkOf(line, 1), shown);
     EXPECT_EQ(shown.engineOne.name, "/home/alice/same.txt");
     EXPECT_EQ(shown.engineOne.mode, QString());
 }
@@ -221,27 +225,97 @@ TEST(ProgressFeed, TheTransferModeNamesTheRunsDirection) {
         {"NEW", Direction::Restore, ""},
     };
     for (const auto& c : cases) {
-        ProgressFeed feed(RunProfile::application().progress);
-        feed.totalSize = 1048576;
+        ProgressFeed feed;
         ProgressWindowState shown;
         feed.feed(
             ProgressFeed::EngineTwo,
-            chunkOf(progressRecord(4096, 4096, 100, "1.00kB/s", c.type, "home/alice/a.txt"), c.direction), 10,
+            chunkOf(progressRecord(4096, 4096, 100, "1.00kB/s", c.type, "home/alice/a.txt"), c.direction),
             shown);
         EXPECT_EQ(shown.engineOne.name, "/home/alice/a.txt") << c.type;
         EXPECT_EQ(shown.engineOne.mode, c.mode)
             << c.type << (c.direction == Direction::Restore ? ", restore" : "");
     }
     for (const Direction direction : {Direction::Backup, Direction::Restore}) {
-        ProgressFeed feed(RunProfile::application().progress);
+        ProgressFeed feed;
         ProgressWindowState shown;
         EngineOutputChunk chunk = chunkOf(
             progressRecord(0, 4096, 100, "1.00kB/s", "FILE IN SYNC", "home/alice/same.txt"), direction);
         chunk.lines[0].syncShown = true;
-        feed.feed(ProgressFeed::EngineOne, chunk, 10, shown);
+        feed.feed(ProgressFeed::EngineOne, chunk, shown);
         EXPECT_EQ(shown.engineOne.name, "/home/alice/same.txt");
         EXPECT_EQ(shown.engineOne.mode, QString());
     }
+}
+
+// Each engine sends two lists, and a new list starts the engine's own counts again: the window
+// shows the run's figures over all lists, so its percentage never falls back while bytes go on
+// and ends at the run's own figure.
+TEST(ProgressFeed, TheWindowShowsTheRunsFiguresOverAllLists) {
+    constexpr qint64 kFileSize = 256 * 1024;
+    constexpr int kFilesPerList = 4;
+    ParsedRunOutput output;
+    output.setRunTotals(quint64(4 * kFilesPerList * kFileSize), 10);
+    ProgressFeed feed;
+    ProgressWindowState shown;
+    const struct {
+        int engine;
+        bool nextList;
+        const char* percentAfter;
+    } lists[] = {
+        {1, false, "25.00%"},
+        {2, false, "50.00%"},
+        {1, true, "75.00%"},
+        {2, true, "100.00%"},
+    };
+    double lastPercent = 0;
+    int file = 0;
+    for (const auto& list : lists) {
+        if (list.nextList)
+            output.nextList(list.engine);
+        for (int i = 1; i <= kFilesPerList; ++i) {
+            const QString record = progressRecord(i * kFileSize, kFileSize, 100, "1.00MB/s", "FULL",
+                                                  QString("home/alice/f%1.bin").arg(++file));
+            const EngineOutputChunk chunk = output.chunkOf(record + "\n", list.engine);
+            feed.feed(list.engine == 1 ? ProgressFeed::EngineOne : ProgressFeed::EngineTwo, chunk, shown);
+            const double percent = shown.progressText.chopped(1).toDouble();
+            EXPECT_GE(percent, lastPercent) << "file " << file;
+            lastPercent = percent;
+            ASSERT_TRUE(chunk.lines.last().figures);
+            EXPECT_EQ(shown.progressText, chunk.lines.last().figures->progressText()) << "file " << file;
+        }
+        EXPECT_EQ(shown.progressText, list.percentAfter) << "engine " << list.engine;
+    }
+    EXPECT_EQ(shown.level, 100);
+}
+
+// Files found in sync count as done from an engine's end on, so a run with files in sync reaches
+// the whole of its set in the window: here one file of each engine was sent and one of each found
+// in sync before engine one ends its list and sends the last file.
+TEST(ProgressFeed, FilesInSyncCountAsDoneFromAnEnginesEnd) {
+    runTestApp();
+    constexpr qint64 kFileSize = 256 * 1024;
+    ParsedRunOutput output;
+    output.setRunTotals(quint64(5 * kFileSize), 10);
+    ProgressFeed feed;
+    ProgressWindowState shown;
+    const auto send = [&](int engine, const QString& type, const QString& file) {
+        const QString line = QString("[%1][%1][%1][%2][%2][100][1.00MB/s][00:00:01][%3][%4]\n")
+                                 .arg(kFileSize, 19, 10, QChar('0'))
+                                 .arg(0, 19, 10, QChar('0'))
+                                 .arg(type, file);
+        feed.feed(engine == 1 ? ProgressFeed::EngineOne : ProgressFeed::EngineTwo,
+                  output.chunkOf(line, engine), shown);
+    };
+    for (const int engine : {1, 2}) {
+        send(engine, "FULL", QString("home/alice/sent%1.bin").arg(engine));
+        send(engine, "FILE IN SYNC", QString("home/alice/same%1.bin").arg(engine));
+    }
+    EXPECT_EQ(shown.progressText, "40.00%") << "in-sync files are not yet counted";
+    output.endList(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return output.endsTold() == 1; }, 30000));
+    output.nextList(1);
+    send(1, "FULL", "home/alice/last.bin");
+    EXPECT_EQ(shown.progressText, "100.00%");
 }
 
 // Engine one's output with every kind of line: records in and out of sync, odd and missing rates,
@@ -287,36 +361,43 @@ void expectSameShown(const ProgressWindowState& shown, const ProgressWindowState
 }
 
 // The texts are written once a chunk is read, for its last records only: however the output is cut,
-// what is shown and what the feed keeps for the next chunk are what reading it line by line gives.
+// what is shown and what the run keeps for the next chunk are what reading it line by line gives.
 TEST(ProgressFeed, HowTheOutputIsCutChangesNothingShown) {
     const QStringList lines = mixedOutput();
     const struct {
         const char* name;
-        Rules rules;
-    } profiles[] = {{"application", Rules::application()}, {"daemon", Rules::daemon()}};
+        RunProfile profile;
+    } profiles[] = {{"application", RunProfile::application()}, {"daemon", RunProfile::daemon()}};
+    struct Kept {
+        QStringList speedSamples;
+        qint32 estimatedTimeRequired = 0;
+        bool engineTwoRetrying = false;
+    };
     for (const auto& profile : profiles) {
         const auto read = [&](qsizetype linesPerChunk, ProgressWindowState& shown) {
-            ParsedRunOutput output;
-            ProgressFeed feed(profile.rules);
-            feed.totalSize = 4 * 1024 * 1024;
+            ParsedRunOutput output(profile.profile);
+            output.setRunTotals(4 * 1024 * 1024, 30);
+            ProgressFeed feed;
             feed.setRetrying(ProgressFeed::EngineOne, shown);
             feed.setRetrying(ProgressFeed::EngineTwo, shown);
             for (qsizetype from = 0; from < lines.size(); from += linesPerChunk)
                 feed.feed(ProgressFeed::EngineOne,
-                          output.chunkOf(lines.mid(from, linesPerChunk).join('\n') + "\n"), 30, shown);
-            return feed;
+                          output.chunkOf(lines.mid(from, linesPerChunk).join('\n') + "\n"), shown);
+            return Kept{output.outputState().mTransferSpeedValueArray,
+                        output.outputState().mEstimatedTimeRequired,
+                        feed.isRetrying(ProgressFeed::EngineTwo)};
         };
         ProgressWindowState lineByLine;
-        const ProgressFeed expected = read(1, lineByLine);
+        const Kept expected = read(1, lineByLine);
         ASSERT_FALSE(lineByLine.transferStatus.isEmpty()) << profile.name;
         for (const qsizetype linesPerChunk : {qsizetype(7), qsizetype(200), lines.size()}) {
             SCOPED_TRACE(QString("%1, %2 lines a chunk").arg(profile.name).arg(linesPerChunk).toStdString());
             ProgressWindowState shown;
-            const ProgressFeed feed = read(linesPerChunk, shown);
+            const Kept kept = read(linesPerChunk, shown);
             expectSameShown(shown, lineByLine);
-            EXPECT_EQ(feed.speedSamples(), expected.speedSamples());
-            EXPECT_EQ(feed.estimatedTimeRequired(), expected.estimatedTimeRequired());
-            EXPECT_EQ(feed.isRetrying(ProgressFeed::EngineTwo), expected.isRetrying(ProgressFeed::EngineTwo));
+            EXPECT_EQ(kept.speedSamples, expected.speedSamples);
+            EXPECT_EQ(kept.estimatedTimeRequired, expected.estimatedTimeRequired);
+            EXPECT_EQ(kept.engineTwoRetrying, expected.engineTwoRetrying);
         }
     }
 }

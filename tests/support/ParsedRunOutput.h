@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ClassicEngine.h"
+#include "Clock.h"
 #include "EngineOutputChunk.h"
 #include "Extention.h"
 #include "QuietRunHost.h"
@@ -25,9 +26,31 @@ public:
     ~ParsedRunOutput() override {
         mRun.reset();
         Extention::setTotalSizeValue(0);
+        if (mClockFixed)
+            Clock::setFixedNow(QDateTime());
     }
     ParsedRunOutput(const ParsedRunOutput&) = delete;
     ParsedRunOutput& operator=(const ParsedRunOutput&) = delete;
+
+    // The run measures its figures against this total, elapsedSeconds after its start: the clock
+    // stands still until the output is gone.
+    void setRunTotals(quint64 totalSize, double elapsedSeconds) {
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        Clock::setFixedNow(now);
+        mClockFixed = true;
+        mRun->setRunTotals(totalSize, now.addMSecs(-qint64(elapsedSeconds * 1000)));
+    }
+
+    // What the run keeps of its figures between chunks.
+    const RunOutputState& outputState() const { return mOutput; }
+
+    // Engine 1 or 2 ends its list: the run is told a moment later, as the engine's wrapper tells
+    // it, on the event loop; endsTold() counts the ends it passed on.
+    void endList(int engine) { mRun->reportNotStarted(mRun->engine(engine)); }
+    int endsTold() const { return mEndsTold; }
+
+    // Engine 1 or 2 ended its list and takes the next one, as the run starts it again.
+    void nextList(int engine) { TwoEngineRun::rollOverSessionCounters(mRun->engine(engine)); }
 
     // The chunk the run hands over for this text of engine 1 or 2.
     EngineOutputChunk chunkOf(const QString& text, int engine = 1) {
@@ -37,10 +60,13 @@ public:
 
 private:
     void engineOutput(const EngineOutputChunk& chunk, NorvaneProcessLib*) override { mLast = chunk; }
+    void engineEnded(NorvaneProcessLib*) override { ++mEndsTold; }
 
     const ClassicEngine mKind;
     RunState mState;
     RunOutputState mOutput;
     std::unique_ptr<TwoEngineRun> mRun;
     EngineOutputChunk mLast;
+    bool mClockFixed = false;
+    int mEndsTold = 0;
 };

@@ -15,16 +15,12 @@ struct ProgressFeed::ChunkShown {
 
     std::optional<CurrentFile> currentFile;
     bool engineTwoNameCleared = false;
-    // The figures of the last record, and those of the last status line with its speed.
-    std::optional<ProgressFigures> figures;
-    ProgressFigures::RemainingClock remaining;
-    std::optional<std::pair<ProgressFigures, double>> status;
+    // The run's figures after the last record, and the last status line a rate brought.
+    const EngineOutputChunk::Line* figures = nullptr;
+    std::optional<QString> status;
 };
 
-ProgressFeed::ProgressFeed(const ProgressFigures::Rules& rules) : mRules(rules) {}
-
-void ProgressFeed::feed(Engine engine, const EngineOutputChunk& output, double elapsedSeconds,
-                        ProgressWindowState& shown) {
+void ProgressFeed::feed(Engine engine, const EngineOutputChunk& output, ProgressWindowState& shown) {
     if (!output.hasText)
         return;
     shown.page = ProgressWindowState::Page::Progress;
@@ -33,11 +29,9 @@ void ProgressFeed::feed(Engine engine, const EngineOutputChunk& output, double e
     for (const EngineOutputChunk::Line& line : output.lines) {
         if (!line.record)
             continue;
-        mCounters[engine].sizeForSession = line.record->totalTransfer;
-        mCounters[engine].skipSize = line.record->cumulativeSize;
         mRetrying[engine] = false;
         takeRecord(engine, line, chunk);
-        takeFigures(*line.record, elapsedSeconds, chunk);
+        takeFigures(line, chunk);
     }
     show(chunk, shown);
     if (!output.lines.isEmpty())
@@ -85,26 +79,14 @@ void ProgressFeed::putOnCurrentFileLine(const EngineProgressRecord& record, cons
     chunk.currentFile->mode = mode;
 }
 
-void ProgressFeed::takeFigures(const EngineProgressRecord& record, double elapsedSeconds, ChunkShown& chunk) {
-    ProgressFigures::Input input;
-    input.engineOne = mCounters[EngineOne];
-    input.engineTwo = mCounters[EngineTwo];
-    input.engineOnePreviousSizeTemp = engineOnePreviousSizeTemp;
-    input.inSyncTotal = inSyncTotal;
-    input.totalSize = totalSize;
-    input.elapsedSeconds = elapsedSeconds;
-    input.estimatedTimeRequired = mEstimatedTimeRequired;
-    input.currentFileSize = record.size;
-    input.rules = mRules;
-    const ProgressFigures& figures = chunk.figures.emplace(input);
-    if (figures.isComplete())
+void ProgressFeed::takeFigures(const EngineOutputChunk::Line& line, ChunkShown& chunk) {
+    if (!line.figures)
+        return;
+    chunk.figures = &line;
+    if (line.figures->isComplete())
         mRetrying[EngineOne] = mRetrying[EngineTwo] = false;
-    if (!QStringView(record.rate).trimmed().isEmpty()) {
-        if (const std::optional<double> speed = figures.takeSpeedSample(mSpeedSamples, record.rate))
-            chunk.status.emplace(figures, *speed);
-    }
-    chunk.remaining = figures.remainingClock();
-    mEstimatedTimeRequired = chunk.remaining.estimatedTimeRequired;
+    if (line.transferStatus)
+        chunk.status = line.transferStatus;
 }
 
 void ProgressFeed::show(const ChunkShown& chunk, ProgressWindowState& shown) {
@@ -118,11 +100,10 @@ void ProgressFeed::show(const ChunkShown& chunk, ProgressWindowState& shown) {
     if (chunk.engineTwoNameCleared)
         shown.engineTwo.name.clear();
     if (chunk.figures) {
-        shown.level = int(chunk.figures->percent());
-        shown.progressText = chunk.figures->progressText();
-        shown.estimatedTime = chunk.remaining.text();
+        shown.level = int(chunk.figures->figures->percent());
+        shown.progressText = chunk.figures->figures->progressText();
+        shown.estimatedTime = chunk.figures->remainingTime;
     }
     if (chunk.status)
-        shown.transferStatus =
-            chunk.status->first.transferStatusText(chunk.status->second).value_or(QString());
+        shown.transferStatus = *chunk.status;
 }

@@ -1,6 +1,7 @@
 #include "TwoEngineRun.h"
 
 #include "EngineKind.h"
+#include "Extention.h"
 #include "NorvaneProcessLib.h"
 #include "OnlineLogController.h"
 #include "RunHost.h"
@@ -261,8 +262,11 @@ bool TwoEngineRun::takeList(int number, const QString& listPath) {
     return true;
 }
 
-// An engine started again carries what it sent before over into its totals, so that the run's
-// figures go on from there.
+void TwoEngineRun::setRunTotals(quint64 totalSize, const QDateTime& startedAt) {
+    mOutputState.mTotalSize = totalSize;
+    mOutputState.mElapsedTimerStartDate = startedAt;
+}
+
 void TwoEngineRun::rollOverSessionCounters(NorvaneProcessLib* process) {
     process->setCumulativeSizeTillPrevSession(process->cumulativeSizeTillPrevSession() +
                                               process->cumulativeSizeForSession());
@@ -401,8 +405,10 @@ void TwoEngineRun::getError(const QString& text, NorvaneProcessLib* process) {
     mHost.engineErrorText(text, process);
 }
 
+// From an engine's end on, the files found in sync so far count as done in the run's figures.
 void TwoEngineRun::processFinishedOfEngine(NorvaneProcessLib* process) {
     if (const int number = engineNumber(process))
         mEndPending[number - 1] = false;
+    mOutputState.mEngineOnePreviousSizeTemp = Extention::totalSizeValue();
     mHost.engineEnded(process);
 }

@@ -98,6 +98,12 @@ public:
     // The engine's end is told a second later, as for a start that failed, so that the program's
     // engine-end logic goes on.
     void reportNotStarted(NorvaneProcessLib* engine);
+    // The run's figures are measured against the set's size from the run's start; the owner
+    // knows both before the run begins.
+    void setRunTotals(quint64 totalSize, const QDateTime& startedAt);
+    // An engine started on its next list carries what it sent before over into its totals, so
+    // that the run's figures go on from there.
+    static void rollOverSessionCounters(NorvaneProcessLib* engine);
 
     // The command line of the start by the profile and kind; none, with the missing value traced
     // and logged, when the profile cannot fill it.
@@ -143,7 +149,6 @@ private:
     void traceOutcome(FileListWalk::Outcome outcome);
     void endIfIdle();
     bool isRetryPending() const;
-    static void rollOverSessionCounters(NorvaneProcessLib* engine);
 
     // NorvaneProcessLibController: the engines tell the run, which tells the host.
     void updateProgress(const QString& text, NorvaneProcessLib* engine) override;
