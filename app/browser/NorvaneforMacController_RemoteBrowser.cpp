@@ -228,6 +228,8 @@ bool NorvaneforMacController::performRemoteBrowserAction(const QString& action) 
         refreshSelectedRemoteFolder();
     else if (action == QLatin1String("showRemoteFolderSize:"))
         showRemoteFolderSize();
+    else if (action == QLatin1String("searchSelectedRemoteFolder:"))
+        orderFrontSearchPanelForWindow(QStringLiteral("*"), false, true);
     else
         return false;
     return true;

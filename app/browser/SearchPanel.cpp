@@ -218,6 +218,20 @@ std::optional<SearchPanel::Action> SearchPanel::actionOnTicked(Action::Kind kind
     return Action{kind, paths, mState.trash};
 }
 
+void SearchPanel::confirmAction(const Action& action) {
+    emit actionRequested(action);
+}
+
+void SearchPanel::confirmEmptyTrash() {
+    closePanel();
+    emit emptyTrashRequested();
+}
+
+void SearchPanel::showVersionHistory(int row) {
+    if (row >= 0 && mModel.versionMenuEnabled(row))
+        emit versionHistoryRequested(mModel.rowAt(row).value(QStringLiteral("filePath")).toString());
+}
+
 void SearchPanel::showAlert(const QString& text) {
     mState.alert = text;
     render();

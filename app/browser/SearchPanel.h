@@ -73,12 +73,21 @@ public:
     void alertShown();
     // The ticked rows for an action; none (and an alert) when there are no rows or none is ticked.
     std::optional<Action> actionOnTicked(Action::Kind kind);
+    // The user confirmed the action (a delete) or asked for it: it goes to the application.
+    void confirmAction(const Action& action);
+    // The user confirmed emptying the trash: the panel closes first.
+    void confirmEmptyTrash();
+    // The versions of the row's file, from the table's context menu.
+    void showVersionHistory(int row);
 
 signals:
     void stateChanged(const SearchPanelState& state);
     // The recent searches changed: the main window's menu is rebuilt too.
     void recentSearchesChanged();
     void closed();
+    void actionRequested(const SearchPanel::Action& action);
+    void emptyTrashRequested();
+    void versionHistoryRequested(const QString& path);
 
 private:
     void startServerSearch(const QString& text);

@@ -55,6 +55,7 @@ class PreferenceController;
 class RemoteFolderSizeJob;
 class RemoteListingJob;
 class RemoteTreeModel;
+class SearchPanel;
 class SnapshotSwitchJob;
 struct RemoteAccount;
 struct QuotaDisplay;
@@ -561,6 +562,9 @@ private:
     void quotaRecalculationFailed();
     bool isRecalculating() const;
     RemoteAccount remoteAccount() const;
+    // The search panel (NorvaneforMacController_Search.cpp), made on first use.
+    SearchPanel& sharedSearchController();
+    void orderFrontSearchPanelForWindow(const QString& searchString, bool trash, bool inSelectedFolder);
     void startRemoteListing(const QString& path, bool refresh);
     void cancelRemoteListing();
     void endForOlderToolVersion();
@@ -597,6 +601,7 @@ private:
     QPointer<RemoteListingJob> mListing;
     QPointer<SnapshotSwitchJob> mSnapshotSwitch;
     QPointer<RemoteFolderSizeJob> mFolderSize;
+    SearchPanel* mSearchPanel = nullptr;
     // The records of the account's top folder as last listed.
     QVariantList mRemoteFoldersList;
     ExclusionLists mExclusions;

@@ -20,6 +20,7 @@ struct BackupSetInfo;
 class BackupSetTables;
 class LocalOutlineModel;
 class RemoteTreeModel;
+class SearchPanel;
 class NorvaneSchedulerController;
 class PreferenceController;
 
@@ -85,4 +86,6 @@ public:
     // The schedule edit sheet over the main window, rendering the scheduler's sheet state; its
     // buttons go to that controller, which closes it.
     virtual void showScheduleSheet(NorvaneSchedulerController&) {}
+    // The search panel over the main window, rendering the panel; it hides when the panel closes.
+    virtual void showSearchPanel(SearchPanel&) {}
 };

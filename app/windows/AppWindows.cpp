@@ -22,6 +22,7 @@
 #include "RemoteTreeModel.h"
 #include "RoundedBox.h"
 #include "ScheduleEditSheet.h"
+#include "SearchController.h"
 #include "TSLogger.h"
 #include "WindowFade.h"
 #include "WindowPlacement.h"
@@ -286,6 +287,12 @@ void AppWindows::showScheduleSheet(NorvaneSchedulerController& controller) {
     }
     mScheduleSheet->render();
     mScheduleSheet->open();
+}
+
+void AppWindows::showSearchPanel(SearchPanel& panel) {
+    if (!mSearchPanel)
+        mSearchPanel = new SearchController(panel, mApplicationName, mainWindow());
+    mSearchPanel->render(panel.state());
 }
 
 void AppWindows::folderNameAnswered(const QString& refusal) {

@@ -26,6 +26,8 @@ class ScheduleEditSheet;
 class QWidget;
 
 // The shell's windows as the controller drives them: the login window and the main window.
+class SearchController;
+
 class AppWindows : public QObject, public ShellWindows {
     Q_OBJECT
 public:
@@ -76,6 +78,7 @@ public:
     void setRemoteMenuSource(RemoteOutlineMenu::Source source);
     void showLocalTree(LocalOutlineModel& model) override;
     void showScheduleSheet(NorvaneSchedulerController& controller) override;
+    void showSearchPanel(SearchPanel& panel) override;
     void showInfoWindow(const BackupSetInfo& info) override;
     void closeInfoWindow() override;
     // The answer to a name the folder-name window handed on: empty closes it, a refusal is shown.
@@ -130,6 +133,7 @@ private:
     QPointer<LocalOutlineModel> mLocalTree;
     std::unique_ptr<ApplicationLogWindows> mLogWindows;
     QPointer<ScheduleEditSheet> mScheduleSheet;
+    QPointer<SearchController> mSearchPanel;
     QPointer<AttachedWindow> mInfoWindow;
     QPointer<BackupSetInfoView> mInfoView;
     QList<MenuSection> mMenus;
