@@ -235,6 +235,8 @@ bool NorvaneforMacController::performRemoteBrowserAction(const QString& action) 
         showVersionHistory();
     else if (action == QLatin1String("onShare:"))
         onShare(mSelectedRemotePath.isEmpty() ? QStringList() : QStringList{mSelectedRemotePath});
+    else if (action == QLatin1String("searchSelectedRemoteFolder:"))
+        orderFrontSearchPanelForWindow(QStringLiteral("*"), false, true);
     else
         return false;
     return true;

@@ -106,11 +106,8 @@ double RemoteFolderSizeJob::kilobytesOfReply(const QString& reply) {
 QString RemoteFolderSizeJob::shownName(const QString& path, const RemoteAccount& account,
                                        const Folder& folder) {
     QString name = QString(path).remove(QChar('%'));
-    if (!folder.showMachineName) {
-        QStringList components = name.split('/');
-        components = components.mid(2);
-        name = "/" + components.join('/');
-    }
+    if (!folder.showMachineName)
+        name = RemotePaths::removeMachineNameInFilePath(name);
     if (folder.brandA && !account.storageUser.isEmpty())
         name.replace(account.storageUser, account.accountUser);
     return name;

@@ -54,3 +54,7 @@ QVariantList RemotePaths::renameSnapshotEntries(const QVariantList& entries, con
     }
     return renamed;
 }
+
+QString RemotePaths::removeMachineNameInFilePath(const QString& path) {
+    return "/" + path.split('/').mid(2).join('/');
+}

@@ -27,4 +27,7 @@ public:
                                               const QString& accountUser, const QString& storageUser);
     // The full path of a name in a folder ("/" + name at the root).
     static QString childPath(const QString& folder, const QString& name);
+    // The path without its first folder, the computer's name in the per-computer layout:
+    // "/mac/a/b" becomes "/a/b".
+    static QString removeMachineNameInFilePath(const QString& path);
 };

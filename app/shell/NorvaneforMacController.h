@@ -58,6 +58,7 @@ class PreferenceController;
 class RemoteFolderSizeJob;
 class RemoteListingJob;
 class RemoteTreeModel;
+class SearchPanel;
 class SnapshotSwitchJob;
 class ShareSheet;
 class VersionSheet;
@@ -584,6 +585,9 @@ private:
     void quotaRecalculationFailed();
     bool isRecalculating() const;
     RemoteAccount remoteAccount() const;
+    // The search panel (NorvaneforMacController_Search.cpp), made on first use.
+    SearchPanel& sharedSearchController();
+    void orderFrontSearchPanelForWindow(const QString& searchString, bool trash, bool inSelectedFolder);
     void startRemoteListing(const QString& path, bool refresh);
     void cancelRemoteListing();
     void endForOlderToolVersion();
@@ -622,6 +626,7 @@ private:
     QPointer<RemoteFolderSizeJob> mFolderSize;
     QPointer<VersionSheet> mVersionSheet;
     QPointer<ShareSheet> mShareSheet;
+    SearchPanel* mSearchPanel = nullptr;
     // The records of the account's top folder as last listed.
     QVariantList mRemoteFoldersList;
     ExclusionLists mExclusions;

@@ -42,10 +42,6 @@ void NorvaneforMacController::cancelDeleteRequest() {
     trace(QStringLiteral("cancelDeleteRequest"));
 }
 
-void NorvaneforMacController::showSearchPanel() {
-    trace(QStringLiteral("orderFrontSearchPanelForWindow"));
-}
-
 void NorvaneforMacController::closeDeletionSheets() {
     trace(QStringLiteral("closeDeletionSheets"));
 }
@@ -54,10 +50,6 @@ void NorvaneforMacController::resetQuotaDisplay() {
     trace(QStringLiteral("resetQuotaDisplay"));
     mWindow.quotaSpinning = false;
     updateQuotaUIWithInfo(QuotaDisplay::from(0, 0));
-}
-
-void NorvaneforMacController::closeSearchPanel() {
-    trace(QStringLiteral("closeSearchPanel"));
 }
 
 void NorvaneforMacController::closeProgressWindow() {

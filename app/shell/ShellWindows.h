@@ -20,6 +20,7 @@ struct BackupSetInfo;
 class BackupSetTables;
 class LocalOutlineModel;
 class RemoteTreeModel;
+class SearchPanel;
 class NorvaneSchedulerController;
 class PreferenceController;
 class ShareSheet;
@@ -90,4 +91,6 @@ public:
     // The version sheet and the share sheet over the main window, each rendering its core object.
     virtual void showVersionSheet(VersionSheet&) {}
     virtual void showShareSheet(ShareSheet&) {}
+    // The search panel over the main window, rendering the panel; it hides when the panel closes.
+    virtual void showSearchPanel(SearchPanel&) {}
 };

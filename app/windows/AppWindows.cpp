@@ -23,6 +23,7 @@
 #include "RemoteTreeModel.h"
 #include "RoundedBox.h"
 #include "ScheduleEditSheet.h"
+#include "SearchController.h"
 #include "TSLogger.h"
 #include "VersionHistoryWindow.h"
 #include "WindowFade.h"
@@ -301,6 +302,12 @@ void AppWindows::showShareSheet(ShareSheet& sheet) {
     if (!mShareWindow)
         mShareWindow = new NVShareController(sheet, mainWindow());
     mShareWindow->open();
+}
+
+void AppWindows::showSearchPanel(SearchPanel& panel) {
+    if (!mSearchPanel)
+        mSearchPanel = new SearchController(panel, mApplicationName, mainWindow());
+    mSearchPanel->render(panel.state());
 }
 
 void AppWindows::folderNameAnswered(const QString& refusal) {

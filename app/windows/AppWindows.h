@@ -27,6 +27,8 @@ class ScheduleEditSheet;
 class QWidget;
 
 // The shell's windows as the controller drives them: the login window and the main window.
+class SearchController;
+
 class AppWindows : public QObject, public ShellWindows {
     Q_OBJECT
 public:
@@ -79,6 +81,7 @@ public:
     void showScheduleSheet(NorvaneSchedulerController& controller) override;
     void showVersionSheet(VersionSheet& sheet) override;
     void showShareSheet(ShareSheet& sheet) override;
+    void showSearchPanel(SearchPanel& panel) override;
     void showInfoWindow(const BackupSetInfo& info) override;
     void closeInfoWindow() override;
     // The answer to a name the folder-name window handed on: empty closes it, a refusal is shown.
@@ -135,6 +138,7 @@ private:
     QPointer<ScheduleEditSheet> mScheduleSheet;
     QPointer<QDialog> mVersionWindow;
     QPointer<QDialog> mShareWindow;
+    QPointer<SearchController> mSearchPanel;
     QPointer<AttachedWindow> mInfoWindow;
     QPointer<BackupSetInfoView> mInfoView;
     QList<MenuSection> mMenus;

@@ -1,11 +1,7 @@
 #include "ClassicLoginCheck.h"
 
-#include "RsyncChild.h"
-#include "StopSignal.h"
+#include "RsyncListing.h"
 #include "ToolFailure.h"
-
-#include <QEventLoop>
-#include <QTimer>
 
 ClassicLoginCheck::ClassicLoginCheck(const ToolCommandLine& commandLine, const RemoteTarget& target,
                                      ToolOutput& output)
@@ -21,32 +17,11 @@ int ClassicLoginCheck::run() {
     if (mCommandLine.count('v') > 1)
         mOutput.record("opening tcp connection to " + mTarget.host() + " port " +
                        (port.isEmpty() ? "873" : port));
-    QStringList arguments{"-8", "--no-motd"};
-    for (const char* option : {"--timeout", "--port"}) {
-        if (mCommandLine.hasValue(option))
-            arguments << QString::fromLatin1(option) + "=" + mCommandLine.value(option);
-    }
-    arguments << mTarget.user() + "@" + mTarget.host() + "::" + mTarget.module() + mTarget.path() + "/";
-
-    RsyncChild child;
-    QByteArray output;
-    QByteArray errors;
-    int exitCode = -1;
-    QEventLoop loop;
-    connect(&child, &RsyncChild::outputArrived, this, [&](const QByteArray& bytes) { output += bytes; });
-    connect(&child, &RsyncChild::errorArrived, this, [&](const QByteArray& bytes) { errors += bytes; });
-    connect(&child, &RsyncChild::ended, this, [&](int code) {
-        exitCode = code;
-        loop.quit();
-    });
-    QTimer stopWatch;
-    connect(&stopWatch, &QTimer::timeout, this, [&] {
-        if (StopSignal::received())
-            child.stop();
-    });
-    stopWatch.start(200);
-    child.start(arguments, qEnvironmentVariable("RSYNC_PASSWORD"));
-    loop.exec();
+    const RsyncListing listing = RsyncListing::run(RsyncListing::arguments(mCommandLine, mTarget),
+                                                   qEnvironmentVariable("RSYNC_PASSWORD"));
+    const QByteArray& output = listing.output;
+    const QByteArray& errors = listing.errors;
+    const int exitCode = listing.exitCode;
 
     for (const QByteArray& line : output.split('\n')) {
         if (!line.isEmpty())

@@ -28,7 +28,7 @@ const Vocabulary& orkaVocabulary() {
     static const Vocabulary vocabulary{
         {"--relative", "--no-relative", "--add-progress", "--xml-output", "--backup-log", "--thumbnail",
          "--delete-items", "--deletefrom-trash", "--auth-list2", "--calc-quota", "--get-size",
-         "--trf-downrate", "--trf-uprate", "--search", "--case", "--version-info"},
+         "--trf-downrate", "--trf-uprate", "--search", "--case", "--version-info", "--trash"},
         "v",
         {"--timeout", "--port"},
         {"--files-from", "--errlog-from", "--chk-cancel", "--bw-file", "--temp", "--pvt-key", "--proxy"},

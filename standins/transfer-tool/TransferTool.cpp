@@ -11,6 +11,7 @@
 #include "OrkaAccountQuery.h"
 #include "OrkaDelete.h"
 #include "OrkaDownload.h"
+#include "OrkaSearch.h"
 #include "OrkaUpload.h"
 #include "OrkaVersionList.h"
 #include "PrivateFolder.h"
@@ -53,6 +54,9 @@ int TransferTool::run() {
     const QStringList operands = mCommandLine.operands();
     const bool loginCheck = !mVariant.isOrka() && operands.size() == 1 &&
                             RemoteTarget::isRemote(operands.at(0)) && mCommandLine.count('n') > 0;
+    // A search's listing of the whole account goes without the enumeration's "--stats".
+    if (loginCheck && mCommandLine.count('r') > 0 && !mCommandLine.has("--stats"))
+        return runClassicSearch();
     if (loginCheck)
         return runLoginCheck();
     if (operands.size() == 2 && !RemoteTarget::isRemote(operands.at(0)) &&
@@ -67,6 +71,9 @@ int TransferTool::run() {
     if (mVariant.isOrka() && mCommandLine.has("--version-info") && operands.size() == 1 &&
         RemoteTarget::isRemote(operands.at(0)))
         return runVersionList();
+    if (mVariant.isOrka() && mCommandLine.has("--search") && operands.size() == 1 &&
+        RemoteTarget::isRemote(operands.at(0)) && OrkaSearch::isPatternSearch(operands.at(0)))
+        return runOrkaSearch();
     const bool query = mCommandLine.has("--auth-list2") || mCommandLine.has("--search") ||
                        mCommandLine.has("--calc-quota") || mCommandLine.has("--get-size") ||
                        mCommandLine.has("--trf-downrate") || mCommandLine.has("--trf-uprate");

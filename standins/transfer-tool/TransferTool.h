@@ -45,6 +45,8 @@ private:
     int runDelete();
     int runAccountQuery();
     int runVersionList();
+    int runClassicSearch();
+    int runOrkaSearch();
     std::optional<StandinStorage> reachRemote(const QString& operation, RemoteTarget* remote, int* code);
     bool passProxy(const RemoteTarget& target, const StandinStorage& storage, int* code);
     std::optional<StandinAccount> admit(StandinAccountStore& store, const RemoteTarget& target,

@@ -1,0 +1,62 @@
+#include "TransferTool.h"
+
+#include "ClassicSearchListing.h"
+#include "OrkaSearch.h"
+#include "PrivateFolder.h"
+#include "StandinAccountStore.h"
+#include "TransferFault.h"
+
+int TransferTool::runClassicSearch() {
+    const QString self = mVariant.selfName();
+    RemoteTarget target;
+    if (!target.parse(mCommandLine.operands().at(0)))
+        return fail(1, {self + ": malformed remote operand"});
+    const StandinStorage storage = StandinStorage::fromEnvironment();
+    if (!storage.isValid())
+        return fail(10, {self + ": failed to connect to " + target.host() + ": Connection refused (111)"});
+    StandinAccountStore store(storage, StandinAccountStore::Reading::OncePerStore);
+    int code = 0;
+    const std::optional<StandinAccount> account =
+        admit(store, target, AccessCheck::Access::Read, true, &code);
+    if (!account)
+        return code;
+    // A new account has an empty root, not a missing one.
+    PrivateFolder::ensure(storage.dataFolder(account->user()));
+    store.writeRsyncSecrets();
+    return ClassicSearchListing(mCommandLine, target, mOutput).run();
+}
+
+// The account's fault is the server's answer: "try later" comes as a line of the output, any
+// other as the tool's error.
+int TransferTool::runOrkaSearch() {
+    const QString self = mVariant.selfName();
+    RemoteTarget target;
+    if (!target.parse(mCommandLine.operands().at(0)))
+        return fail(1, {self + ": malformed remote operand"});
+    const StandinStorage storage = StandinStorage::fromEnvironment();
+    if (!storage.isValid())
+        return fail(10, {self + ": failed to connect to " + target.host() + ": Connection refused (111)"});
+    int code = 0;
+    if (!passProxy(target, storage, &code))
+        return code;
+    StandinAccountStore store(storage, StandinAccountStore::Reading::OncePerStore);
+    const std::optional<StandinAccount> account =
+        admit(store, target, AccessCheck::Access::Read, false, &code);
+    if (!account)
+        return code;
+    OrkaSearch search(mCommandLine, target, *account, storage, mOutput);
+    if (const std::optional<TransferFault> fault = TransferFault::take(store, account->user())) {
+        const ToolFailure asked = fault->failure(mVariant);
+        if (asked.lines.join('\n').contains(OrkaSearch::kTryLater, Qt::CaseInsensitive)) {
+            search.answerTryLater();
+            return 0;
+        }
+        if (fault->output() != TransferFault::Output::Nowhere) {
+            for (const QString& line : asked.lines)
+                mOutput.error(line);
+        }
+        if (asked.code != 0)
+            return asked.code;
+    }
+    return search.run();
+}
