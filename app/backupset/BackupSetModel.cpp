@@ -43,7 +43,16 @@ BackupSetModel::BackupSetModel(const LocalTreeRules& rules, const QStringList& v
     : mRules(rules), mVolumeRoots(volumeRoots) {}
 
 void BackupSetModel::load(const QStringList& selected, const QVariantMap& checkList) {
+    loadSet(selected);
+    loadCheckList(checkList);
+    mTableSizes.clear();
+    mRoot.reset();
+    mModified = false;
+}
+
+void BackupSetModel::loadSet(const QStringList& selected) {
     mSet.clear();
+    mAdded.clear();
     for (const QString& path : selected) {
         if (!isUsablePath(path) || mSet.contains(path)) {
             TSLogger::logInteractiveTrace(
@@ -53,6 +62,10 @@ void BackupSetModel::load(const QStringList& selected, const QVariantMap& checkL
         }
         mSet.insert(path);
     }
+    mSortedIsStale = true;
+}
+
+void BackupSetModel::loadCheckList(const QVariantMap& checkList) {
     mCheckList.clear();
     mEntryStates.clear();
     mCheckList.reserve(checkList.size());
@@ -62,10 +75,19 @@ void BackupSetModel::load(const QStringList& selected, const QVariantMap& checkL
         if (state != kMixed)
             mEntryStates.insert(entry.key(), state);
     }
-    mTableSizes.clear();
-    mRoot.reset();
-    mSortedIsStale = true;
-    mModified = false;
+}
+
+QStringList BackupSetModel::takeAddedPaths() {
+    QStringList added;
+    QSet<QString> seen;
+    for (const QString& path : std::as_const(mAdded)) {
+        if (mSet.contains(path) && !seen.contains(path)) {
+            seen.insert(path);
+            added.append(path);
+        }
+    }
+    mAdded.clear();
+    return added;
 }
 
 void BackupSetModel::setTableSize(const QString& path, const QVariant& size) {
@@ -130,6 +152,8 @@ QVariantMap BackupSetModel::checkList() const {
 }
 
 void BackupSetModel::addToSet(const QString& path) {
+    if (!mSet.contains(path))
+        mAdded.append(path);
     mSet.insert(path);
     mSortedIsStale = true;
 }

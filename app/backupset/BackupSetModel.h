@@ -32,8 +32,17 @@ public:
 
     BackupSetModel(const LocalTreeRules& rules, const QStringList& volumeRoots);
 
-    // The set and the check list as their files hold them; the tree is thrown away.
+    // The set and the check list as their files hold them; the tree and the sizes are thrown away.
     void load(const QStringList& selected, const QVariantMap& checkList);
+    // The set alone, or the check list alone, as its file holds it.
+    void loadSet(const QStringList& selected);
+    void loadCheckList(const QVariantMap& checkList);
+    bool contains(const QString& path) const { return mSet.contains(path); }
+    bool hasCheckList() const { return !mCheckList.isEmpty(); }
+    // A path's own state ("1", "0" or "-1" as numbers) set from outside the tree.
+    void setCheckState(const QString& path, int state) { setMark(path, state); }
+    // The paths taken into the set since the last call, in the order they came.
+    QStringList takeAddedPaths();
     // In the order of the set's file: files before folders, by name.
     QStringList selectedFilePaths() const;
     // As the check-state file holds it: "1", "0" or "-1" by path, the entries of a decided folder
@@ -43,6 +52,8 @@ public:
     QString checkListValue(const QString& path) const;
     const QVariantMap& tableSizes() const { return mTableSizes; }
     void setTableSize(const QString& path, const QVariant& size);
+    void clearTableSizes() { mTableSizes.clear(); }
+    void setVolumeRoots(const QStringList& roots) { mVolumeRoots = roots; }
     void setRules(const LocalTreeRules& rules) { mRules = rules; }
     const LocalTreeRules& rules() const { return mRules; }
     bool isModified() const { return mModified; }
@@ -126,6 +137,7 @@ private:
     LocalTreeRules mRules;
     QStringList mVolumeRoots;
     QSet<QString> mSet;
+    QStringList mAdded;
     // The set in its order, made again only after a change.
     mutable QStringList mSorted;
     mutable bool mSortedIsStale = true;

@@ -37,7 +37,6 @@
 #include <optional>
 
 class BackupSet;
-class BackupSetModel;
 class BackupSetSizes;
 class BackupSetTables;
 class BandwidthThrottle;
@@ -588,7 +587,6 @@ private:
     // The account's folders and files as the remote outline shows them; listings fill it.
     std::unique_ptr<RemoteTreeModel> mRemoteTree;
     // The local tree's set and rules, and the outline that shows them.
-    std::unique_ptr<BackupSetModel> mTreeSet;
     std::unique_ptr<LocalOutlineModel> mOutline;
     ApplicationSchedules mSchedules;
     NorvaneSchedulerController mScheduler{NorvaneSchedulerController::Variant::Application};
