@@ -51,8 +51,8 @@ void BackupSet::loadUsersBackupSet() {
         mServices.scheduleBackup();
         mIsScheduleEdit = false;
     }
-    if (PrivateFolder::ensureParentOf(mPaths.sizeFile))
-        StateTextFile::write(mPaths.sizeFile, QString(""));
+    // The list is rebuilt over the old one, so the folder sizes the daemon measured stay.
+    PrivateFolder::ensureParentOf(mPaths.sizeFile);
     mServices.saveBackupSetForSizeCalculation();
     mServices.trace(QStringLiteral("Exit of loadUsersBackupSet  "));
 }

@@ -101,6 +101,23 @@ TEST_F(BackupSetShell, TheSizeListAsksForFolderSizesAndTheDaemonsSizesReachTheTa
     EXPECT_EQ(controller().backupSet().backupsetTableDict().value(home("Documents")).toULongLong(), 0u);
 }
 
+// A login keeps the folder sizes the daemon measured before it: only sizes not known yet wait.
+TEST_F(BackupSetShell, TheDaemonsFolderSizesOutliveTheNextLogin) {
+    makeUserDirs();
+    fillSession("alice", false);
+    ASSERT_TRUE(controller().onLoginSuccess());
+    controller().backupSetSizes().waitUntilDone();
+    const BackupSetSizeList list(controller().backupSetPaths().sizeFile, BackupSetSizeList::flagFilePath());
+    ASSERT_TRUE(list.storeSize(home("Desktop"), 4096));
+    controller().onDisconnect();
+
+    fillSession("alice", false);
+    ASSERT_TRUE(controller().onLoginSuccess());
+    controller().backupSetSizes().waitUntilDone();
+    EXPECT_EQ(PropertyList::readDictionary(list.listPath()),
+              (QVariantMap{{home("Desktop"), "4096"}, {home("Documents"), "--"}}));
+}
+
 // Another program replaces the set: after one refresh the outline shows its ticks; a tick in the
 // outline is saved for the daemon and the agent to read.
 TEST_F(BackupSetShell, TheLocalOutlineShowsAChangedSetAndSavesItsOwnTicks) {
