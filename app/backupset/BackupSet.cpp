@@ -38,7 +38,7 @@ void BackupSet::setAccount(const BackupSetPaths& paths, const QString& accountNa
 
 void BackupSet::loadUsersBackupSet() {
     mServices.trace(QStringLiteral("Start of loadUsersBackupSet  "));
-    mModel.loadSet(BackupSetFile(mPaths.referenceFile).read());
+    loadReferenceFile();
     const QString marker = readFirstLoginMarker();
     mServices.initializeListing();
     if (marker == kFirstLogin && mModel.selectedFilePaths().isEmpty())
@@ -55,6 +55,24 @@ void BackupSet::loadUsersBackupSet() {
     PrivateFolder::ensureParentOf(mPaths.sizeFile);
     mServices.saveBackupSetForSizeCalculation();
     mServices.trace(QStringLiteral("Exit of loadUsersBackupSet  "));
+}
+
+// A damaged set is read as far as it is whole and kept aside as it was; the programs that read
+// the set find the readable part in its place.
+void BackupSet::loadReferenceFile() {
+    const BackupSetFile file(mPaths.referenceFile);
+    const BackupSetFile::Contents contents = file.load();
+    mModel.loadSet(contents.paths);
+    if (!contents.damaged)
+        return;
+    const QString aside = file.setAside();
+    mServices.trace(
+        QString("The backup set %1 is damaged; %2 entries were read from it, and it is kept as %3")
+            .arg(mPaths.referenceFile)
+            .arg(contents.paths.size())
+            .arg(aside.isEmpty() ? QStringLiteral("it is") : aside));
+    if (!aside.isEmpty() && file.write(mModel.selectedFilePaths()))
+        keepPrivate(mPaths.referenceFile);
 }
 
 // A marker that cannot be read is no first login: the default set is built only once.
@@ -158,7 +176,7 @@ void BackupSet::refreshLocalFiles() {
     if (!mBackupSetModified)
         return;
     loadCheckState();
-    mModel.loadSet(BackupSetFile(mPaths.referenceFile).read());
+    loadReferenceFile();
     mOkButtonEnabled = !mModel.selectedFilePaths().isEmpty();
 }
 

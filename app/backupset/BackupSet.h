@@ -96,6 +96,7 @@ public:
     bool isOkButtonEnabled() const { return mOkButtonEnabled; }
 
 private:
+    void loadReferenceFile();
     QString readFirstLoginMarker();
     void buildDefaultBackupSet();
     void addDefaultFolders();
