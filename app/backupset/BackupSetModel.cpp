@@ -96,6 +96,22 @@ void BackupSetModel::setTableSize(const QString& path, const QVariant& size) {
 
 void BackupSetModel::setMark(const QString& path, int state) {
     mCheckList.insert(path, state);
+    if (state == kMixed && mEntryStates.contains(path))
+        keepEntryStatesOf(path);
+}
+
+// A folder that turns mixed no longer stands for its entries' state, and the file keeps only the
+// folder's mark: its listed rows take their state as marks of their own.
+void BackupSetModel::keepEntryStatesOf(const QString& folder) {
+    const int state = mEntryStates.take(folder);
+    const TreeNode* node = nodeWithPath(mRoot.get(), folder);
+    if (!node)
+        return;
+    for (const TreeNode::Ptr& child : node->children()) {
+        const QString path = child->nodePath();
+        if (!mCheckList.contains(path) && takesFolderState(path, folder))
+            mCheckList.insert(path, state);
+    }
 }
 
 bool BackupSetModel::takesFolderState(const QString& path, const QString& folder) const {

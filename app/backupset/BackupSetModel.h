@@ -105,6 +105,7 @@ private:
     bool takesFolderState(const QString& path, const QString& folder) const;
     // Every entry of the folder (the listed children when given) takes the state; their own marks go.
     void setEntryState(const QString& folder, int state, const QList<TreeNode::Ptr>* children = nullptr);
+    void keepEntryStatesOf(const QString& folder);
     void forgetMarksOfEntries(const QString& folder, const QList<TreeNode::Ptr>* children);
     bool isCovered(const QString& path, bool folderVolume, bool coveredInFolder) const;
     static QString parentOf(const QString& path);

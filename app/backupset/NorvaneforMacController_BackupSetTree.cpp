@@ -4,6 +4,7 @@
 #include "BackupSet.h"
 #include "BackupSetModel.h"
 #include "BackupSetSizeList.h"
+#include "BackupSetTables.h"
 #include "HostPaths.h"
 #include "LocalOutlineModel.h"
 #include "TSBackupProgressLogger.h"
@@ -90,4 +91,27 @@ void NorvaneforMacController::localTreeEdited() {
     TSBackupProgressLogger::progressLogger().logInteractiveTrace(QStringLiteral("BS3"), true);
     mBackupSet->saveBackupSet();
     saveBackupSetForSizeCalculation();
+}
+
+// The side-bar places among the rows untick what they hold; the set saved, the outline built again.
+void NorvaneforMacController::deleteBackupSet(const QStringList& rows) {
+    trace(QStringLiteral("Start of deleteBackupSet:  "));
+    const QStringList selected = mBackupSet->selectedFilePaths();
+    const bool everyRow =
+        QSet<QString>(rows.cbegin(), rows.cend()).contains(QSet<QString>(selected.cbegin(), selected.cend()));
+    BackupSetModel& tree = mBackupSet->tree();
+    tree.setRules(LocalTreeRules::current());
+    tree.deleteRows(rows, mTables->localFilesModel().files());
+    mBackupSet->treeEdited();
+    calculateTotalBackupSize();
+    TSBackupProgressLogger::progressLogger().logInteractiveTrace(
+        everyRow ? QStringLiteral("BS1") : QStringLiteral("BS2"), true);
+    mBackupSet->saveBackupSet();
+    LocalOutlineModel& outline = localOutline();
+    settleTree(tree);
+    if (!outline.place().isEmpty())
+        outline.showPlace(outline.place());
+    reloadBackupSetTable();
+    saveBackupSetForSizeCalculation();
+    trace(QStringLiteral("Exit of deleteBackupSet:  "));
 }

@@ -319,6 +319,8 @@ public:
     void selectLocalPlace(const QString& place);
     // Hidden files are no longer shown: the set's hidden entries go and the set is saved.
     void resetBackupSet();
+    // Rows of the backup-set table taken out of the set (its delete key); the open rows stay open.
+    void deleteBackupSet(const QStringList& rows);
     BackupSetSizes& backupSetSizes() { return *mSizes; }
     // The local files and backup-set tables of the main window.
     BackupSetTables& backupSetTables() { return *mTables; }
