@@ -12,11 +12,16 @@
 
 namespace {
 
+// The preferences and the mounted volumes of now.
+void applyCurrentRules(BackupSetModel& tree) {
+    tree.setRules(LocalTreeRules::current());
+    tree.setVolumeRoots(BackupExclusions::mountedVolumeRoots());
+}
+
 // The states of the folders outside the tree settled under the rules of now: the volumes other
 // than the boot volume, the home and the folder of homes.
 void settleTree(BackupSetModel& tree) {
-    tree.setRules(LocalTreeRules::current());
-    tree.setVolumeRoots(BackupExclusions::mountedVolumeRoots());
+    applyCurrentRules(tree);
     for (const QString& volume : TSUtility::listMountedVolumesPaths()) {
         if (volume != QLatin1String("/"))
             tree.updateNodeCheckList(volume);
@@ -77,7 +82,7 @@ void NorvaneforMacController::resetBackupSet() {
     if (TSUtility::showHiddenFiles())
         return;
     BackupSetModel& tree = mBackupSet->tree();
-    tree.setRules(LocalTreeRules::current());
+    applyCurrentRules(tree);
     tree.clearModified();
     tree.resetBackupSet();
     if (tree.isModified())
@@ -100,7 +105,7 @@ void NorvaneforMacController::deleteBackupSet(const QStringList& rows) {
     const bool everyRow =
         QSet<QString>(rows.cbegin(), rows.cend()).contains(QSet<QString>(selected.cbegin(), selected.cend()));
     BackupSetModel& tree = mBackupSet->tree();
-    tree.setRules(LocalTreeRules::current());
+    applyCurrentRules(tree);
     tree.deleteRows(rows, mTables->localFilesModel().files());
     mBackupSet->treeEdited();
     calculateTotalBackupSize();
