@@ -67,6 +67,8 @@ int main(int argc, char* argv[]) {
         [controller](const RemoteSelection& selection) { return controller->remoteContextMenu(selection); });
     QObject::connect(&windows, &AppWindows::localPlaceSelected, controller,
                      &NorvaneforMacController::selectLocalPlace);
+    QObject::connect(&windows, &AppWindows::backupSetRowsRemoved, controller,
+                     &NorvaneforMacController::deleteBackupSet);
     QObject::connect(&windows, &AppWindows::continuousProtectionToggled, controller,
                      &NorvaneforMacController::setCdpCheckboxState);
     QObject::connect(&windows, &AppWindows::throttleToggled, controller,

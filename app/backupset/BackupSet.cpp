@@ -38,27 +38,41 @@ void BackupSet::setAccount(const BackupSetPaths& paths, const QString& accountNa
 
 void BackupSet::loadUsersBackupSet() {
     mServices.trace(QStringLiteral("Start of loadUsersBackupSet  "));
-    mSelectedFilePaths = BackupSetFile(mPaths.referenceFile).read();
+    loadReferenceFile();
     const QString marker = readFirstLoginMarker();
     mServices.initializeListing();
-    if (marker == kFirstLogin && mSelectedFilePaths.isEmpty())
+    if (marker == kFirstLogin && mModel.selectedFilePaths().isEmpty())
         buildDefaultBackupSet();
-    if (mSelectedFilePaths.isEmpty()) {
+    mOkButtonEnabled = !mModel.selectedFilePaths().isEmpty();
+    if (!mOkButtonEnabled)
         clearSelection();
-        mOkButtonEnabled = false;
-    } else {
-        mSelectedFilePaths = BackupSetFile::sortedPaths(mSelectedFilePaths);
-        mOkButtonEnabled = true;
-    }
     mServices.reloadBackupSetTable();
     if (mIsScheduleEdit) {
         mServices.scheduleBackup();
         mIsScheduleEdit = false;
     }
-    if (PrivateFolder::ensureParentOf(mPaths.sizeFile))
-        StateTextFile::write(mPaths.sizeFile, QString(""));
+    // The list is rebuilt over the old one, so the folder sizes the daemon measured stay.
+    PrivateFolder::ensureParentOf(mPaths.sizeFile);
     mServices.saveBackupSetForSizeCalculation();
     mServices.trace(QStringLiteral("Exit of loadUsersBackupSet  "));
+}
+
+// A damaged set is read as far as it is whole and kept aside as it was; the programs that read
+// the set find the readable part in its place.
+void BackupSet::loadReferenceFile() {
+    const BackupSetFile file(mPaths.referenceFile);
+    const BackupSetFile::Contents contents = file.load();
+    mModel.loadSet(contents.paths);
+    if (!contents.damaged)
+        return;
+    const QString aside = file.setAside();
+    mServices.trace(
+        QString("The backup set %1 is damaged; %2 entries were read from it, and it is kept as %3")
+            .arg(mPaths.referenceFile)
+            .arg(contents.paths.size())
+            .arg(aside.isEmpty() ? QStringLiteral("it is") : aside));
+    if (!aside.isEmpty() && file.write(mModel.selectedFilePaths()))
+        keepPrivate(mPaths.referenceFile);
 }
 
 // A marker that cannot be read is no first login: the default set is built only once.
@@ -84,27 +98,29 @@ void BackupSet::buildDefaultBackupSet() {
 }
 
 void BackupSet::addDefaultFolders() {
-    const bool wholeMachine = DefaultBackupSet::wholeMachineSelected(mSelectedFilePaths);
+    QStringList selected = mModel.selectedFilePaths();
+    const bool wholeMachine = DefaultBackupSet::wholeMachineSelected(selected);
     for (const QString& folder : DefaultBackupSet::defaultFilesForBackupArray()) {
-        if (wholeMachine || mSelectedFilePaths.contains(folder) ||
-            mLocalNodeCheckList.value(folder).toString() == CheckStateFile::kPartlySelected)
+        if (wholeMachine || selected.contains(folder) ||
+            mModel.checkListValue(folder) == CheckStateFile::kPartlySelected)
             continue;
-        mSelectedFilePaths.append(folder);
-        mLocalNodeCheckList.insert(folder, CheckStateFile::kSelected);
+        selected.append(folder);
+        mModel.setCheckState(folder, BackupSetModel::kChecked);
     }
+    mModel.loadSet(selected);
 }
 
 void BackupSet::clearSelection() {
-    mBackupsetTableDict.clear();
-    mLocalNodeCheckList.clear();
+    mModel.clearTableSizes();
+    mModel.loadCheckList({});
 }
 
 bool BackupSet::saveBackupSet() {
     if (!mBackupSetModified)
         return true;
     mBackupSetModified = false;
-    if (!(mLocalNodeCheckList.isEmpty() && mFlags.backupSetDeletedOnDisconnect)) {
-        CheckStateFile(mPaths.checkStateFile).write(mLocalNodeCheckList);
+    if (mModel.hasCheckList() || !mFlags.backupSetDeletedOnDisconnect) {
+        CheckStateFile(mPaths.checkStateFile).write(mModel.checkList());
         keepPrivate(mPaths.checkStateFile);
     }
     interactiveTrace(QString("BS Path:%1  ").arg(mPaths.referenceFile), false);
@@ -112,34 +128,36 @@ bool BackupSet::saveBackupSet() {
         interactiveTrace(QString("BSCount3:%1  ").arg(mDraggedFilePaths.size()), true);
         return !mDraggedFilePaths.isEmpty();
     }
-    if (!mSelectedFilePaths.isEmpty()) {
+    const QStringList selected = mModel.selectedFilePaths();
+    if (!selected.isEmpty()) {
         // A backup must not go on from a set the other programs would not see.
-        if (!BackupSetFile(mPaths.referenceFile).write(mSelectedFilePaths)) {
+        if (!BackupSetFile(mPaths.referenceFile).write(selected)) {
             interactiveTrace(QString("The backup set could not be written to %1").arg(mPaths.referenceFile),
                              true);
             mBackupSetModified = true;
             return false;
         }
         keepPrivate(mPaths.referenceFile);
-        interactiveTrace(QString("BSCount1:%1  ").arg(mSelectedFilePaths.size()), true);
+        interactiveTrace(QString("BSCount1:%1  ").arg(selected.size()), true);
         return true;
     }
     if (mFlags.backupSetDeletedOnDisconnect)
         return false;
     BackupSetFile(mPaths.referenceFile).write({});
     keepPrivate(mPaths.referenceFile);
-    interactiveTrace(QString("BSCount2:%1  ").arg(mSelectedFilePaths.size()), true);
+    interactiveTrace(QString("BSCount2:%1  ").arg(selected.size()), true);
     return false;
 }
 
 QString BackupSet::currentTessaryProcessReferenceFile() {
+    const QStringList selected = mModel.selectedFilePaths();
     interactiveTrace(QString("SBSP:%1 BSC:%2 F:%3")
                          .arg(mPaths.referenceFile)
-                         .arg(mSelectedFilePaths.size())
+                         .arg(selected.size())
                          .arg(mFlags.backupSetDeletedOnDisconnect ? 1 : 0),
                      true);
-    if (!(mSelectedFilePaths.isEmpty() && mFlags.backupSetDeletedOnDisconnect))
-        BackupSetFile(mPaths.referenceFile).write(mSelectedFilePaths);
+    if (!(selected.isEmpty() && mFlags.backupSetDeletedOnDisconnect))
+        BackupSetFile(mPaths.referenceFile).write(selected);
     keepPrivate(mPaths.referenceFile);
     return mPaths.referenceFile;
 }
@@ -151,19 +169,19 @@ void BackupSet::updateBackupSetFromWeb() {
 }
 
 void BackupSet::loadCheckState() {
-    mLocalNodeCheckList = CheckStateFile(mPaths.checkStateFile).read();
+    mModel.loadCheckList(CheckStateFile(mPaths.checkStateFile).read());
 }
 
 void BackupSet::refreshLocalFiles() {
     if (!mBackupSetModified)
         return;
     loadCheckState();
-    mSelectedFilePaths = BackupSetFile::sortedPaths(BackupSetFile(mPaths.referenceFile).read());
-    mOkButtonEnabled = !mSelectedFilePaths.isEmpty();
+    loadReferenceFile();
+    mOkButtonEnabled = !mModel.selectedFilePaths().isEmpty();
 }
 
 void BackupSet::emptyOnDisconnect() {
-    mSelectedFilePaths.clear();
+    mModel.loadSet({});
     clearSelection();
 }
 
@@ -187,7 +205,7 @@ bool BackupSet::hasFileInBackupSet(const QString& path) const {
 QStringList BackupSet::backupsetWithout0Bytes(const QStringList& paths) const {
     QStringList kept;
     for (const QString& path : paths) {
-        const QVariant size = mBackupsetTableDict.value(path);
+        const QVariant size = mModel.tableSizes().value(path);
         if (!size.isValid() || size.toULongLong() != 0)
             kept.append(path);
     }
@@ -197,35 +215,42 @@ QStringList BackupSet::backupsetWithout0Bytes(const QStringList& paths) const {
 void BackupSet::setSelectedFilePaths(const QStringList& paths) {
     QStringList added;
     for (const QString& path : paths)
-        if (!mSelectedFilePaths.contains(path))
+        if (!mModel.contains(path))
             added.append(path);
-    mSelectedFilePaths = paths;
+    mModel.loadSet(paths);
     mBackupSetModified = true;
     if (!added.isEmpty())
         mServices.pathsAddedToBackupSet(added);
 }
 
 void BackupSet::setCheckState(const QString& path, const QString& state) {
-    mLocalNodeCheckList.insert(path, CheckStateFile::stateOf(state));
+    mModel.setCheckState(path, CheckStateFile::stateOf(state).toInt());
     mBackupSetModified = true;
 }
 
 void BackupSet::setLocalNodeCheckList(const QVariantMap& states) {
-    mLocalNodeCheckList = states;
+    mModel.loadCheckList(states);
     mBackupSetModified = true;
 }
 
+void BackupSet::treeEdited() {
+    mBackupSetModified = true;
+    const QStringList added = mModel.takeAddedPaths();
+    if (!added.isEmpty())
+        mServices.pathsAddedToBackupSet(added);
+}
+
 void BackupSet::setSize(const QString& path, quint64 bytes) {
-    mBackupsetTableDict.insert(path, bytes);
+    mModel.setTableSize(path, bytes);
 }
 
 void BackupSet::sizeMeasured(const QString& path, quint64 bytes) {
-    if (mSelectedFilePaths.contains(path))
+    if (mModel.contains(path))
         setSize(path, bytes);
 }
 
 BackupSetTotals BackupSet::totals(double quotaMegabytes) const {
-    return BackupSetTotals::compute(mSelectedFilePaths, mBackupsetTableDict, quotaMegabytes);
+    return BackupSetTotals::compute(mModel.selectedFilePaths(), mModel.tableSizes(), quotaMegabytes);
 }
 
 void BackupSet::setDraggedFilePaths(const QStringList& paths) {

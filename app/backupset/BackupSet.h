@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BackupSetModel.h"
 #include "BackupSetServices.h"
 #include "BackupSetTotals.h"
 #include "ExclusionRules.h"
@@ -29,7 +30,8 @@ struct BackupSetPaths {
 // The set in memory is emptied at a disconnect because nobody is logged in, not because the
 // user emptied it: while the shell's flag says so, an empty set never reaches the files. A
 // backup of dragged files is no change of the set, so only the tick states are saved then.
-// Everything here runs on the main thread.
+// The set, its tick states and its table's sizes live in one BackupSetModel, which the local
+// tree edits in place; nothing here holds a second copy. Everything here runs on the main thread.
 class BackupSet {
 public:
     BackupSet(BackupSetServices& services, ShellFlags& flags);
@@ -65,8 +67,12 @@ public:
     // Edits of the set and its tick states (the tree's), each marking the set changed.
     void setSelectedFilePaths(const QStringList& paths);
     void setCheckState(const QString& path, const QString& state);
-    // The tick states of the whole tree after an edit of the local outline.
+    // The tick states of the whole tree, replaced.
     void setLocalNodeCheckList(const QVariantMap& states);
+    // The local tree edited the set in place: it is to be saved, and what it took in is told.
+    void treeEdited();
+    // The set as the local tree shows and edits it.
+    BackupSetModel& tree() { return mModel; }
     void setSize(const QString& path, quint64 bytes);
     // A measured size: kept only while the path is selected, so a late one for a removed path
     // changes nothing.
@@ -78,9 +84,9 @@ public:
     // The first-login notice's choice to edit the schedule at once.
     void setScheduleEdit(bool edit) { mIsScheduleEdit = edit; }
 
-    const QStringList& selectedFilePaths() const { return mSelectedFilePaths; }
-    const QVariantMap& localNodeCheckList() const { return mLocalNodeCheckList; }
-    const QVariantMap& backupsetTableDict() const { return mBackupsetTableDict; }
+    QStringList selectedFilePaths() const { return mModel.selectedFilePaths(); }
+    QVariantMap localNodeCheckList() const { return mModel.checkList(); }
+    const QVariantMap& backupsetTableDict() const { return mModel.tableSizes(); }
     bool isModified() const { return mBackupSetModified; }
 
     // Empties the size flag file at quit, trying three times with a pause after each failure;
@@ -90,6 +96,7 @@ public:
     bool isOkButtonEnabled() const { return mOkButtonEnabled; }
 
 private:
+    void loadReferenceFile();
     QString readFirstLoginMarker();
     void buildDefaultBackupSet();
     void addDefaultFolders();
@@ -100,9 +107,7 @@ private:
     BackupSetPaths mPaths;
     QString mAccountName;
     QString mNorvaneUserName;
-    QStringList mSelectedFilePaths;
-    QVariantMap mLocalNodeCheckList;
-    QVariantMap mBackupsetTableDict;
+    BackupSetModel mModel{LocalTreeRules(false, QString(), {}), {}};
     ExclusionRules mExclusions;
     QStringList mDraggedFilePaths;
     bool mBackupSetModified = false;

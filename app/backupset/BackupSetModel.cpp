@@ -19,6 +19,11 @@ bool isUsablePath(const QString& path) {
     return path.startsWith('/') && !path.contains('\n') && !path.contains('\r') && !path.contains(QChar(0));
 }
 
+// Whether the path is an entry of the folder that the prefix (the folder with its slash) names.
+bool isEntryOf(const QString& path, const QString& prefix) {
+    return path.size() > prefix.size() && path.startsWith(prefix) && path.indexOf('/', prefix.size()) < 0;
+}
+
 QString stateText(int state) {
     return QString::number(state);
 }
@@ -38,7 +43,16 @@ BackupSetModel::BackupSetModel(const LocalTreeRules& rules, const QStringList& v
     : mRules(rules), mVolumeRoots(volumeRoots) {}
 
 void BackupSetModel::load(const QStringList& selected, const QVariantMap& checkList) {
+    loadSet(selected);
+    loadCheckList(checkList);
+    mTableSizes.clear();
+    mRoot.reset();
+    mModified = false;
+}
+
+void BackupSetModel::loadSet(const QStringList& selected) {
     mSet.clear();
+    mAdded.clear();
     for (const QString& path : selected) {
         if (!isUsablePath(path) || mSet.contains(path)) {
             TSLogger::logInteractiveTrace(
@@ -48,14 +62,32 @@ void BackupSetModel::load(const QStringList& selected, const QVariantMap& checkL
         }
         mSet.insert(path);
     }
-    mCheckList.clear();
-    mCheckList.reserve(checkList.size());
-    for (auto entry = checkList.cbegin(); entry != checkList.cend(); ++entry)
-        mCheckList.insert(entry.key(), CheckStateFile::stateOf(entry.value()).toInt());
-    mTableSizes.clear();
-    mRoot.reset();
     mSortedIsStale = true;
-    mModified = false;
+}
+
+void BackupSetModel::loadCheckList(const QVariantMap& checkList) {
+    mCheckList.clear();
+    mEntryStates.clear();
+    mCheckList.reserve(checkList.size());
+    for (auto entry = checkList.cbegin(); entry != checkList.cend(); ++entry) {
+        const int state = CheckStateFile::stateOf(entry.value()).toInt();
+        mCheckList.insert(entry.key(), state);
+        if (state != kMixed)
+            mEntryStates.insert(entry.key(), state);
+    }
+}
+
+QStringList BackupSetModel::takeAddedPaths() {
+    QStringList added;
+    QSet<QString> seen;
+    for (const QString& path : std::as_const(mAdded)) {
+        if (mSet.contains(path) && !seen.contains(path)) {
+            seen.insert(path);
+            added.append(path);
+        }
+    }
+    mAdded.clear();
+    return added;
 }
 
 void BackupSetModel::setTableSize(const QString& path, const QVariant& size) {
@@ -64,6 +96,68 @@ void BackupSetModel::setTableSize(const QString& path, const QVariant& size) {
 
 void BackupSetModel::setMark(const QString& path, int state) {
     mCheckList.insert(path, state);
+    if (state == kMixed && mEntryStates.contains(path))
+        keepEntryStatesOf(path);
+}
+
+// A folder that turns mixed no longer stands for its entries' state, and the file keeps only the
+// folder's mark: its listed rows take their state as marks of their own.
+void BackupSetModel::keepEntryStatesOf(const QString& folder) {
+    const int state = mEntryStates.take(folder);
+    const TreeNode* node = nodeWithPath(mRoot.get(), folder);
+    if (!node)
+        return;
+    for (const TreeNode::Ptr& child : node->children()) {
+        const QString path = child->nodePath();
+        if (!mCheckList.contains(path) && takesFolderState(path, folder))
+            mCheckList.insert(path, state);
+    }
+}
+
+bool BackupSetModel::takesFolderState(const QString& path, const QString& folder) const {
+    return !onVolume(path) || onVolume(folder);
+}
+
+int BackupSetModel::mark(const QString& path) const {
+    const auto own = mCheckList.constFind(path);
+    if (own != mCheckList.cend())
+        return *own;
+    if (mEntryStates.isEmpty() || path == kRoot)
+        return kUnknown;
+    const QString folder = parentOf(path);
+    const auto shared = mEntryStates.constFind(folder);
+    if (shared == mEntryStates.cend() || !takesFolderState(path, folder))
+        return kUnknown;
+    return *shared;
+}
+
+QString BackupSetModel::checkListValue(const QString& path) const {
+    const int state = mark(path);
+    return state == kUnknown ? QString() : stateText(state);
+}
+
+void BackupSetModel::setEntryState(const QString& folder, int state, const QList<TreeNode::Ptr>* children) {
+    forgetMarksOfEntries(folder, children);
+    mEntryStates.insert(folder, state);
+    for (const QString& root : mVolumeRoots) {
+        if (parentOf(root) == folder && !takesFolderState(root, folder))
+            setMark(root, state);
+    }
+}
+
+// The entries' own marks give way to the folder's: by the listed children where there are fewer of
+// them than marks, else by a pass over the marks.
+void BackupSetModel::forgetMarksOfEntries(const QString& folder, const QList<TreeNode::Ptr>* children) {
+    if (mCheckList.isEmpty())
+        return;
+    if (children && children->size() < mCheckList.size()) {
+        for (const TreeNode::Ptr& child : *children)
+            mCheckList.remove(child->nodePath());
+        return;
+    }
+    const QString prefix = folder == kRoot ? folder : folder + '/';
+    mCheckList.removeIf(
+        [&prefix](const QHash<QString, int>::iterator entry) { return isEntryOf(entry.key(), prefix); });
 }
 
 QVariantMap BackupSetModel::checkList() const {
@@ -74,6 +168,8 @@ QVariantMap BackupSetModel::checkList() const {
 }
 
 void BackupSetModel::addToSet(const QString& path) {
+    if (!mSet.contains(path))
+        mAdded.append(path);
     mSet.insert(path);
     mSortedIsStale = true;
 }
@@ -198,8 +294,8 @@ void BackupSetModel::deleteFilesFromBackupset(TreeNode* node) {
         if (!TSUtility::isDirectory(path))
             return;
         if (node->numberOfChildren() > 0) {
-            for (const TreeNode::Ptr& child : node->children())
-                setMark(child->nodePath(), kUnchecked);
+            const QList<TreeNode::Ptr> children = node->children();
+            setEntryState(path, kUnchecked, &children);
         } else {
             updateChildNodesOfUncheckedFiles(path);
         }
@@ -312,11 +408,10 @@ void BackupSetModel::updateRootFileNodes(const QString& folder) {
 }
 
 void BackupSetModel::updateChildNodesOfUncheckedFiles(const QString& folder) {
-    for (const QString& name : entriesOf(folder)) {
-        const QString entry = joined(folder, name);
-        setMark(entry, kUnchecked);
-        mTableSizes.remove(entry);
-    }
+    setEntryState(folder, kUnchecked);
+    const QString prefix = folder == kRoot ? folder : folder + '/';
+    mTableSizes.removeIf(
+        [&prefix](const QVariantMap::iterator entry) { return isEntryOf(entry.key(), prefix); });
 }
 
 void BackupSetModel::resetBackupSet() {

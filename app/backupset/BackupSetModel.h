@@ -15,6 +15,12 @@
 // keeps the three in line lives here, so a click in the outline only hands the row and its new
 // state to click(); nothing here draws.
 //
+// Where a rule gives every entry of a folder one state (a tick of the folder, its listing, an
+// untick), the check list keeps that state once for the folder instead of once per entry: a
+// folder of 100,000 files ticks in one step and saves as one line. An entry's own mark wins over
+// its folder's. The file keeps the folders' own marks, from which a load gives the entries their
+// states again.
+//
 // A state is 1 (ticked), 0 (not ticked) or -1 (something inside is ticked). A path on a mounted
 // volume never counts "/" as its ancestor: the boot volume in the set does not take the volumes.
 // Everything runs on the thread that owns the model; listing() alone may run on a worker.
@@ -26,14 +32,28 @@ public:
 
     BackupSetModel(const LocalTreeRules& rules, const QStringList& volumeRoots);
 
-    // The set and the check list as their files hold them; the tree is thrown away.
+    // The set and the check list as their files hold them; the tree and the sizes are thrown away.
     void load(const QStringList& selected, const QVariantMap& checkList);
+    // The set alone, or the check list alone, as its file holds it.
+    void loadSet(const QStringList& selected);
+    void loadCheckList(const QVariantMap& checkList);
+    bool contains(const QString& path) const { return mSet.contains(path); }
+    bool hasCheckList() const { return !mCheckList.isEmpty(); }
+    // A path's own state ("1", "0" or "-1" as numbers) set from outside the tree.
+    void setCheckState(const QString& path, int state) { setMark(path, state); }
+    // The paths taken into the set since the last call, in the order they came.
+    QStringList takeAddedPaths();
     // In the order of the set's file: files before folders, by name.
     QStringList selectedFilePaths() const;
-    // As the check-state file holds it: "1", "0" or "-1" by path.
+    // As the check-state file holds it: "1", "0" or "-1" by path, the entries of a decided folder
+    // left to the folder's mark.
     QVariantMap checkList() const;
+    // The state the check list gives the path, its own or its folder's: "1", "0", "-1" or none.
+    QString checkListValue(const QString& path) const;
     const QVariantMap& tableSizes() const { return mTableSizes; }
     void setTableSize(const QString& path, const QVariant& size);
+    void clearTableSizes() { mTableSizes.clear(); }
+    void setVolumeRoots(const QStringList& roots) { mVolumeRoots = roots; }
     void setRules(const LocalTreeRules& rules) { mRules = rules; }
     const LocalTreeRules& rules() const { return mRules; }
     bool isModified() const { return mModified; }
@@ -78,7 +98,16 @@ public:
 private:
     // The path's state in the check list; kUnknown when the list has none.
     static constexpr int kUnknown = 2;
-    int mark(const QString& path) const { return mCheckList.value(path, kUnknown); }
+    int mark(const QString& path) const;
+    // The state the folder's entries take where they have no mark of their own; kUnknown when none.
+    int entryStateOf(const QString& folder) const { return mEntryStates.value(folder, kUnknown); }
+    // A mounted volume's root never takes the state of the folder that holds it.
+    bool takesFolderState(const QString& path, const QString& folder) const;
+    // Every entry of the folder (the listed children when given) takes the state; their own marks go.
+    void setEntryState(const QString& folder, int state, const QList<TreeNode::Ptr>* children = nullptr);
+    void keepEntryStatesOf(const QString& folder);
+    void forgetMarksOfEntries(const QString& folder, const QList<TreeNode::Ptr>* children);
+    bool isCovered(const QString& path, bool folderVolume, bool coveredInFolder) const;
     static QString parentOf(const QString& path);
     static QString joined(const QString& folder, const QString& name);
     void setMark(const QString& path, int state);
@@ -93,7 +122,6 @@ private:
 
     void settlePlace(const QString& place);
     void settlePlaceEntries(const QString& place);
-    int childState(const QString& path, int parentState, bool clicked, bool* fromList) const;
     void traverseThroughChildren(TreeNode* node);
     void traverseThroughAncestor(TreeNode* node, bool forDelete);
     void setParentState(TreeNode* parent, bool forDelete);
@@ -110,11 +138,14 @@ private:
     LocalTreeRules mRules;
     QStringList mVolumeRoots;
     QSet<QString> mSet;
+    QStringList mAdded;
     // The set in its order, made again only after a change.
     mutable QStringList mSorted;
     mutable bool mSortedIsStale = true;
-    // Kept by number: a folder of many rows marks each of them at a tick.
+    // Kept by number: each path's own mark.
     QHash<QString, int> mCheckList;
+    // By folder: the state of its entries that have no mark of their own.
+    QHash<QString, int> mEntryStates;
     QVariantMap mTableSizes;
     TreeNode::Ptr mRoot;
     bool mModified = false;

@@ -3,6 +3,7 @@
 #include "BackupExclusions.h"
 #include "SimpleNodeData.h"
 #include "SimpleTreeNode.h"
+#include "TSUtility.h"
 
 namespace {
 
@@ -23,10 +24,9 @@ void BackupSetModel::setState(TreeNode* node, int state) {
 }
 
 int BackupSetModel::stateOf(TreeNode* node) {
-    const auto mark = mCheckList.constFind(node->nodePath());
-    if (mark == mCheckList.cend())
+    const int state = mark(node->nodePath());
+    if (state == kUnknown)
         return nodeState(node);
-    const int state = *mark;
     if (SimpleNodeData* data = node->simpleNodeData())
         data->setIsCheckValue(state);
     return state;
@@ -85,37 +85,56 @@ QList<TreeNode::Ptr> BackupSetModel::listing(const QString& folder, const LocalT
 }
 
 // A row's children take the row's state when it was ticked; otherwise the states the check list
-// remembers, and the row's state for paths it does not know.
-int BackupSetModel::childState(const QString& path, int parentState, bool clicked, bool* fromList) const {
-    *fromList = false;
-    if (clicked)
-        return parentState == kMixed ? kChecked : parentState;
-    const auto mark = mCheckList.constFind(path);
-    if (mark != mCheckList.cend()) {
-        *fromList = true;
-        return *mark;
-    }
-    // The set is what runs back up: a path it covers shows ticked even where the list is silent.
-    if (mSet.contains(path) || hasParentFileInBackupSet(path))
-        return kChecked;
-    return parentState == kMixed ? kUnchecked : parentState;
-}
-
+// remembers, and the row's state for paths it does not know. The state most of them take is kept
+// once for the row.
 bool BackupSetModel::insertListing(TreeNode* node, const QList<TreeNode::Ptr>& children) {
     if (node->numberOfChildren() > 0 || children.isEmpty())
         return false;
+    const QString folder = node->nodePath();
     const int parentState = nodeState(node);
-    const bool clicked = parentState == kChecked;
+    if (parentState == kChecked) {
+        setEntryState(folder, kChecked, &children);
+        for (const TreeNode::Ptr& child : children) {
+            if (SimpleNodeData* data = child->simpleNodeData())
+                data->setIsCheckValue(kChecked);
+        }
+        node->insertChildren(children, 0);
+        return true;
+    }
+    const int fallback = parentState == kMixed ? kUnchecked : parentState;
+    const int shared = entryStateOf(folder);
+    const bool folderVolume = onVolume(folder);
+    const bool coveredInFolder = !mSet.isEmpty() && ((inSet(folder) && !(folder == kRoot && folderVolume)) ||
+                                                     hasParentFileInBackupSet(folder));
     for (const TreeNode::Ptr& child : children) {
-        bool fromList = false;
-        const int state = childState(child->nodePath(), parentState, clicked, &fromList);
+        const QString path = child->nodePath();
+        const auto own = mCheckList.constFind(path);
+        const bool sharesState = takesFolderState(path, folder);
+        int state = fallback;
+        if (own != mCheckList.cend())
+            state = *own;
+        else if (shared != kUnknown && sharesState)
+            state = shared;
+        else if (isCovered(path, folderVolume, coveredInFolder))
+            setMark(path, state = kChecked);
+        else if (!sharesState)
+            setMark(path, state);
         if (SimpleNodeData* data = child->simpleNodeData())
             data->setIsCheckValue(state);
-        if (!fromList)
-            setMark(child->nodePath(), state);
     }
+    if (shared == kUnknown)
+        mEntryStates.insert(folder, fallback);
     node->insertChildren(children, 0);
     return true;
+}
+
+// The set is what runs back up: a path it covers shows ticked even where the list is silent.
+bool BackupSetModel::isCovered(const QString& path, bool folderVolume, bool coveredInFolder) const {
+    if (mSet.isEmpty())
+        return false;
+    if (inSet(path))
+        return true;
+    return onVolume(path) == folderVolume ? coveredInFolder : hasParentFileInBackupSet(path);
 }
 
 bool BackupSetModel::expand(TreeNode* node) {
@@ -136,9 +155,14 @@ bool BackupSetModel::click(TreeNode* node, int value) {
 }
 
 void BackupSetModel::traverseThroughChildren(TreeNode* node) {
+    if (node->numberOfChildren() == 0)
+        return;
     const int state = nodeState(node) == kChecked ? kChecked : kUnchecked;
-    for (const TreeNode::Ptr& child : node->children()) {
-        setState(child.get(), state);
+    const QList<TreeNode::Ptr> children = node->children();
+    setEntryState(node->nodePath(), state, &children);
+    for (const TreeNode::Ptr& child : children) {
+        if (SimpleNodeData* data = child->simpleNodeData())
+            data->setIsCheckValue(state);
         traverseThroughChildren(child.get());
     }
 }
@@ -229,12 +253,14 @@ void BackupSetModel::deleteRows(const QStringList& paths, const QStringList& pla
             traverseThroughChildren(mRoot.get());
         }
         mCheckList.clear();
+        mEntryStates.clear();
         return;
     }
     for (const QString& path : paths) {
         deleteRow(path, places);
         if (mSet.isEmpty()) {
             mCheckList.clear();
+            mEntryStates.clear();
             break;
         }
     }
@@ -251,10 +277,11 @@ void BackupSetModel::deleteRow(const QString& path, const QStringList& places) {
     }
     if (mSet.isEmpty() || !places.contains(path))
         return;
+    updateChildNodesOfUncheckedFiles(path);
     for (const QString& name : entriesOf(path)) {
         const QString child = joined(path, name);
-        uncheckRow(child);
-        updateChildNodesOfUncheckedFiles(child);
+        if (TSUtility::isDirectory(child))
+            updateChildNodesOfUncheckedFiles(child);
     }
 }
 

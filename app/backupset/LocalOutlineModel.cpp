@@ -68,6 +68,33 @@ void LocalOutlineModel::showPlace(const QString& place) {
     fetchMore(QModelIndex());
 }
 
+void LocalOutlineModel::setExpanded(const QModelIndex& index, bool expanded) {
+    if (!index.isValid())
+        return;
+    const QString path = nodeOf(index)->nodePath();
+    if (expanded)
+        mExpanded.insert(path);
+    else
+        mExpanded.remove(path);
+}
+
+QStringList LocalOutlineModel::expandedPaths() const {
+    QStringList paths(mExpanded.cbegin(), mExpanded.cend());
+    paths.sort();
+    return paths;
+}
+
+// The listed rows that were open are listed in turn, each asked to open once it has its rows.
+void LocalOutlineModel::reopenRows(const QModelIndex& parent) {
+    if (parent.isValid() && mExpanded.contains(nodeOf(parent)->nodePath()))
+        emit expandRequested(parent);
+    for (int row = 0; row < rowCount(parent); ++row) {
+        const QModelIndex child = index(row, kNameColumn, parent);
+        if (mExpanded.contains(nodeOf(child)->nodePath()))
+            fetchMore(child);
+    }
+}
+
 TreeNode* LocalOutlineModel::nodeOf(const QModelIndex& index) const {
     return index.isValid() ? static_cast<TreeNode*>(index.internalPointer()) : mSet.root();
 }
@@ -171,6 +198,7 @@ void LocalOutlineModel::listed(quint64 generation, const QString& path,
     beginInsertRows(parent, 0, int(children.size()) - 1);
     mSet.insertListing(node, children);
     endInsertRows();
+    reopenRows(parent);
 }
 
 void LocalOutlineModel::waitForListings() {

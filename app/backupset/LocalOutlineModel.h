@@ -30,8 +30,12 @@ public:
     // The user's exclusions: an excluded path and what lies inside it are drawn in the
     // excluded colour.
     void setExclusions(const QVariantMap& userExclusions);
-    // The tree is thrown away and built again for the place (also to show new files).
+    // The tree is thrown away and built again for the place (also to show new files); the rows
+    // that were open are listed again and asked to open (expandRequested) as their listings come.
     void showPlace(const QString& place);
+    // The view opened or closed a row.
+    void setExpanded(const QModelIndex& index, bool expanded);
+    QStringList expandedPaths() const;
     QString place() const { return mPlace; }
     TreeNode* nodeOf(const QModelIndex& index) const;
     QModelIndex indexOfPath(const QString& path) const;
@@ -58,10 +62,13 @@ signals:
     void backupSetEdited();
     // A Time Machine folder was ticked.
     void timeMachineNoticeDue();
+    // A row that was open before the tree was built again has its rows again: the view opens it.
+    void expandRequested(const QModelIndex& index);
 
 private:
     void listed(quint64 generation, const QString& path, const QList<TreeNode::Ptr>& children);
     void statesChanged(TreeNode* node);
+    void reopenRows(const QModelIndex& parent);
     QModelIndex indexOfNode(TreeNode* node, int column = kNameColumn) const;
     QVariant nameData(TreeNode* node, int role) const;
     QString sizeText(TreeNode* node) const;
@@ -73,6 +80,8 @@ private:
     // Folders asked for and folders listed, by path, for the tree of this generation.
     QSet<QString> mPending;
     QSet<QString> mListed;
+    // Open rows by path, kept across a rebuild of the tree.
+    QSet<QString> mExpanded;
     quint64 mGeneration = 0;
     QThreadPool mWorkers;
 };

@@ -4,6 +4,7 @@
 #include "BackupSet.h"
 #include "BackupSetModel.h"
 #include "BackupSetSizeList.h"
+#include "BackupSetTables.h"
 #include "HostPaths.h"
 #include "LocalOutlineModel.h"
 #include "TSBackupProgressLogger.h"
@@ -11,11 +12,16 @@
 
 namespace {
 
-// The tree's set as the account's set holds it now, with the states of the folders outside the
-// tree settled: the volumes other than the boot volume, the home and the folder of homes.
-void reloadTree(BackupSetModel& tree, const BackupSet& set) {
+// The preferences and the mounted volumes of now.
+void applyCurrentRules(BackupSetModel& tree) {
     tree.setRules(LocalTreeRules::current());
-    tree.load(set.selectedFilePaths(), set.localNodeCheckList());
+    tree.setVolumeRoots(BackupExclusions::mountedVolumeRoots());
+}
+
+// The states of the folders outside the tree settled under the rules of now: the volumes other
+// than the boot volume, the home and the folder of homes.
+void settleTree(BackupSetModel& tree) {
+    applyCurrentRules(tree);
     for (const QString& volume : TSUtility::listMountedVolumesPaths()) {
         if (volume != QLatin1String("/"))
             tree.updateNodeCheckList(volume);
@@ -42,10 +48,8 @@ void NorvaneforMacController::pollBackupSetChange() {
 
 LocalOutlineModel& NorvaneforMacController::localOutline() {
     if (!mOutline) {
-        mTreeSet = std::make_unique<BackupSetModel>(LocalTreeRules::current(),
-                                                    BackupExclusions::mountedVolumeRoots());
-        mTreeSet->load(mBackupSet->selectedFilePaths(), mBackupSet->localNodeCheckList());
-        mOutline = std::make_unique<LocalOutlineModel>(*mTreeSet);
+        settleTree(mBackupSet->tree());
+        mOutline = std::make_unique<LocalOutlineModel>(mBackupSet->tree());
         mOutline->setExclusions(mBackupSet->exclusions().localviewExcludeList());
         connect(mOutline.get(), &LocalOutlineModel::backupSetEdited, this,
                 &NorvaneforMacController::localTreeEdited);
@@ -57,7 +61,7 @@ LocalOutlineModel& NorvaneforMacController::localOutline() {
 
 void NorvaneforMacController::selectLocalPlace(const QString& place) {
     LocalOutlineModel& outline = localOutline();
-    reloadTree(*mTreeSet, *mBackupSet);
+    settleTree(mBackupSet->tree());
     outline.showPlace(place);
 }
 
@@ -67,7 +71,7 @@ void NorvaneforMacController::refreshLocalFiles() {
     trace(QStringLiteral("refreshLocalFiles"));
     mBackupSet->refreshLocalFiles();
     LocalOutlineModel& outline = localOutline();
-    reloadTree(*mTreeSet, *mBackupSet);
+    settleTree(mBackupSet->tree());
     outline.setExclusions(mBackupSet->exclusions().localviewExcludeList());
     if (!outline.place().isEmpty())
         outline.showPlace(outline.place());
@@ -77,19 +81,42 @@ void NorvaneforMacController::resetBackupSet() {
     trace(QStringLiteral("resetBackupSet"));
     if (TSUtility::showHiddenFiles())
         return;
-    localOutline();
-    reloadTree(*mTreeSet, *mBackupSet);
-    mTreeSet->resetBackupSet();
-    if (mTreeSet->isModified())
+    BackupSetModel& tree = mBackupSet->tree();
+    applyCurrentRules(tree);
+    tree.clearModified();
+    tree.resetBackupSet();
+    if (tree.isModified())
         localTreeEdited();
 }
 
 void NorvaneforMacController::localTreeEdited() {
-    mBackupSet->setSelectedFilePaths(mTreeSet->selectedFilePaths());
-    mBackupSet->setLocalNodeCheckList(mTreeSet->checkList());
+    mBackupSet->treeEdited();
     calculateTotalBackupSize();
     reloadBackupSetTable();
     TSBackupProgressLogger::progressLogger().logInteractiveTrace(QStringLiteral("BS3"), true);
     mBackupSet->saveBackupSet();
     saveBackupSetForSizeCalculation();
+}
+
+// The side-bar places among the rows untick what they hold; the set saved, the outline built again.
+void NorvaneforMacController::deleteBackupSet(const QStringList& rows) {
+    trace(QStringLiteral("Start of deleteBackupSet:  "));
+    const QStringList selected = mBackupSet->selectedFilePaths();
+    const bool everyRow =
+        QSet<QString>(rows.cbegin(), rows.cend()).contains(QSet<QString>(selected.cbegin(), selected.cend()));
+    BackupSetModel& tree = mBackupSet->tree();
+    applyCurrentRules(tree);
+    tree.deleteRows(rows, mTables->localFilesModel().files());
+    mBackupSet->treeEdited();
+    calculateTotalBackupSize();
+    TSBackupProgressLogger::progressLogger().logInteractiveTrace(
+        everyRow ? QStringLiteral("BS1") : QStringLiteral("BS2"), true);
+    mBackupSet->saveBackupSet();
+    LocalOutlineModel& outline = localOutline();
+    settleTree(tree);
+    if (!outline.place().isEmpty())
+        outline.showPlace(outline.place());
+    reloadBackupSetTable();
+    saveBackupSetForSizeCalculation();
+    trace(QStringLiteral("Exit of deleteBackupSet:  "));
 }

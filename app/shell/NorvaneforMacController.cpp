@@ -1,7 +1,6 @@
 #include "NorvaneforMacController.h"
 
 #include "BackupSet.h"
-#include "BackupSetModel.h"
 #include "BackupSetSizes.h"
 #include "BackupSetTables.h"
 #include "BandwidthThrottle.h"

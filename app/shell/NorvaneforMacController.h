@@ -39,7 +39,6 @@
 #include <optional>
 
 class BackupSet;
-class BackupSetModel;
 class BackupSetSizes;
 class BackupSetTables;
 class BandwidthThrottle;
@@ -327,6 +326,8 @@ public:
     void selectLocalPlace(const QString& place);
     // Hidden files are no longer shown: the set's hidden entries go and the set is saved.
     void resetBackupSet();
+    // Rows of the backup-set table taken out of the set (its delete key); the open rows stay open.
+    void deleteBackupSet(const QStringList& rows);
     BackupSetSizes& backupSetSizes() { return *mSizes; }
     // The local files and backup-set tables of the main window.
     BackupSetTables& backupSetTables() { return *mTables; }
@@ -615,7 +616,6 @@ private:
     // The account's folders and files as the remote outline shows them; listings fill it.
     std::unique_ptr<RemoteTreeModel> mRemoteTree;
     // The local tree's set and rules, and the outline that shows them.
-    std::unique_ptr<BackupSetModel> mTreeSet;
     std::unique_ptr<LocalOutlineModel> mOutline;
     ApplicationSchedules mSchedules;
     NorvaneSchedulerController mScheduler{NorvaneSchedulerController::Variant::Application};

@@ -68,6 +68,7 @@ MainWindow* AppWindows::mainWindow() {
         if (mLocalTree)
             mMain->showLocalTree(*mLocalTree);
         connect(mMain.get(), &MainWindow::localPlaceSelected, this, &AppWindows::localPlaceSelected);
+        connect(mMain.get(), &MainWindow::backupSetRowsRemoved, this, &AppWindows::backupSetRowsRemoved);
         connect(mMain.get(), &MainWindow::actionTriggered, this, &AppWindows::actionTriggered);
         connect(mMain.get(), &MainWindow::closeRequested, this, &AppWindows::closeRequested);
         connect(mMain.get(), &MainWindow::shareRequested, this, &AppWindows::shareRequested);

@@ -113,6 +113,7 @@ signals:
     void progressWindowClosedAt(const QRect& frame);
     // A place of the side bar was selected: the local outline shows it.
     void localPlaceSelected(const QString& place);
+    void backupSetRowsRemoved(const QStringList& paths);
 
 private:
     void followIntoTheDock();

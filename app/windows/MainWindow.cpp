@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 
 #include "BackupSetSizeView.h"
+#include "BackupSetTableModel.h"
 #include "BackupSetTableViews.h"
 #include "BrowserIcons.h"
 #include "CollapsibleArea.h"
@@ -171,6 +172,14 @@ QWidget* MainWindow::buildPanes() {
     mSubSplit->addWidget(buildLocalRemoteView());
     mBackupSetTable = BackupSetTableViews::makeBackupSetTable(mSubSplit);
     mSubSplit->addWidget(mBackupSetTable);
+    connect(mBackupSetTable, &TSTableView::deleteBackupSet, this, [this] {
+        QStringList paths;
+        for (const QModelIndex& row :
+             mBackupSetTable->selectionModel()->selectedRows(BackupSetTableModel::kPathColumn))
+            paths << row.data().toString();
+        if (!paths.isEmpty())
+            emit backupSetRowsRemoved(paths);
+    });
     holder->addWidget(mSubSplit);
     mMainSplit->addWidget(mLocalFiles);
     mMainSplit->addWidget(holder);
@@ -295,6 +304,12 @@ void MainWindow::showLocalTree(LocalOutlineModel& model) {
     auto icons = std::make_shared<QFileIconProvider>();
     model.setIconSource([icons](const QString& path) { return icons->icon(QFileInfo(path)); });
     mLocalOutline->setModel(&model);
+    // The outline remembers the open rows, so that a rebuilt tree opens them again.
+    connect(mLocalOutline, &QTreeView::expanded, &model,
+            [&model](const QModelIndex& row) { model.setExpanded(row, true); });
+    connect(mLocalOutline, &QTreeView::collapsed, &model,
+            [&model](const QModelIndex& row) { model.setExpanded(row, false); });
+    connect(&model, &LocalOutlineModel::expandRequested, mLocalOutline, &QTreeView::expand);
     mLocalOutline->header()->setSectionResizeMode(LocalOutlineModel::kNameColumn, QHeaderView::Stretch);
     mLocalOutline->header()->setStretchLastSection(false);
 }

@@ -80,6 +80,8 @@ signals:
     void throttleValueChosen(int value);
     // A place of the side bar was selected.
     void localPlaceSelected(const QString& place);
+    // The delete key in the backup-set table: its selected rows' paths.
+    void backupSetRowsRemoved(const QStringList& paths);
 
 protected:
     void changeEvent(QEvent* event) override;

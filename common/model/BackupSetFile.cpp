@@ -1,8 +1,11 @@
 #include "BackupSetFile.h"
 
+#include "AtomicFile.h"
 #include "PropertyList.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QXmlStreamReader>
 
 #include <algorithm>
 
@@ -10,15 +13,67 @@ bool BackupSetFile::exists() const {
     return QFileInfo::exists(mPath);
 }
 
-QStringList BackupSetFile::read() const {
-    const QVariant value = PropertyList::read(mPath);
-    if (value.typeId() != QMetaType::QVariantList)
-        return {};
+namespace {
+
+QStringList stringsOf(const QVariant& value) {
     QStringList paths;
     for (const QVariant& entry : value.toList())
         if (entry.typeId() == QMetaType::QString)
             paths.append(entry.toString());
     return paths;
+}
+
+// The text entries of the top array up to the first damage: an entry cut short is left out, and
+// so is anything nested deeper than the array's own entries.
+QStringList entriesBeforeDamage(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QXmlStreamReader xml(file.read(PropertyList::largestFile));
+    QStringList paths;
+    int depth = 0;
+    bool inArray = false;
+    while (!xml.atEnd() && !xml.hasError()) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::EndElement) {
+            --depth;
+            continue;
+        }
+        if (token != QXmlStreamReader::StartElement)
+            continue;
+        ++depth;
+        if (depth == 2 && xml.name() == QLatin1String("array"))
+            inArray = true;
+        if (!inArray || depth != 3 || xml.name() != QLatin1String("string"))
+            continue;
+        const QString entry = xml.readElementText();
+        --depth;
+        if (!xml.hasError())
+            paths.append(entry);
+    }
+    return paths;
+}
+
+} // namespace
+
+QStringList BackupSetFile::read() const {
+    const QVariant value = PropertyList::read(mPath);
+    if (value.typeId() != QMetaType::QVariantList)
+        return {};
+    return stringsOf(value);
+}
+
+BackupSetFile::Contents BackupSetFile::load() const {
+    const PropertyList::Contents stored = PropertyList::load(mPath);
+    if (stored.status == PropertyList::Status::Missing)
+        return {};
+    if (stored.status == PropertyList::Status::Read && stored.value.typeId() == QMetaType::QVariantList)
+        return {stringsOf(stored.value), false};
+    return {entriesBeforeDamage(mPath), true};
+}
+
+QString BackupSetFile::setAside() const {
+    return AtomicFile::setAside(mPath);
 }
 
 bool BackupSetFile::lists(const QString& path) const {

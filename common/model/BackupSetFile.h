@@ -14,8 +14,18 @@ class BackupSetFile {
 public:
     explicit BackupSetFile(const QString& path) : mPath(path) {}
 
+    // What load() found: the paths, and whether the file was there but damaged.
+    struct Contents {
+        QStringList paths;
+        bool damaged = false;
+    };
+
     QString path() const { return mPath; }
     bool exists() const;
+    // The listed paths; of a damaged XML file, the entries written before the damage.
+    Contents load() const;
+    // Moves a damaged file to "<name>.damaged" (see AtomicFile); the new name, empty when it stays.
+    QString setAside() const;
     // The listed paths, entries that are no text left out; empty when the file is missing,
     // unreadable or no array.
     QStringList read() const;

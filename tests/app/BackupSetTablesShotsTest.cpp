@@ -83,6 +83,34 @@ TEST(BackupSetTablesShots, AnExcludedPathIsDrawnLightRedInTheMainWindowsBackupSe
     EXPECT_FALSE(emptyLabel->isVisible());
 }
 
+// The delete key in the backup-set table names the selected rows' paths, for the set to drop them.
+TEST(BackupSetTablesShots, TheDeleteKeyInTheBackupSetTableNamesTheSelectedRows) {
+    appTestApp();
+    TempRoot root;
+    const QString home = HostPaths::homeFolder();
+    for (const char* folder : {"/Documents", "/Music", "/Videos"})
+        QDir().mkpath(home + folder);
+    ShellFlags flags;
+    QuietBackupSetServices services;
+    BackupSet set(services, flags);
+    set.setSelectedFilePaths({home + "/Documents", home + "/Music", home + "/Videos"});
+    BackupSetTables tables(set);
+    tables.reloadBackupSetTable();
+    MainWindow window;
+    window.showTables(tables.backupSetModel(), tables.localFilesModel());
+    window.show();
+    QStringList removed;
+    QObject::connect(&window, &MainWindow::backupSetRowsRemoved, &window,
+                     [&](const QStringList& paths) { removed = paths; });
+    TSTableView& table = *window.backupSetTable();
+    table.selectionModel()->select(table.model()->index(0, 0),
+                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    table.selectionModel()->select(table.model()->index(2, 0),
+                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QTest::keyClick(&table, Qt::Key_Delete);
+    EXPECT_EQ(removed, (QStringList{home + "/Documents", home + "/Videos"}));
+}
+
 TEST(BackupSetTablesShots, ADoubleClickOnAHeadingCollapsesItsAreaAndASingleClickDoesNot) {
     appTestApp();
     auto* content = new QWidget;

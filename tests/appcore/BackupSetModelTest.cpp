@@ -138,8 +138,7 @@ TEST_P(BackupSetModelRules, SetAndCheckList) {
         << set.join(' ').toStdString();
     const QVariantMap expected = onDisk(disk, c.expectedMarks);
     for (auto mark = expected.cbegin(); mark != expected.cend(); ++mark)
-        EXPECT_EQ(model.checkList().value(mark.key()).toString(), mark.value().toString())
-            << mark.key().toStdString();
+        EXPECT_EQ(model.checkListValue(mark.key()), mark.value().toString()) << mark.key().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Edits, BackupSetModelRules, ::testing::ValuesIn(kSetCases),
@@ -184,6 +183,35 @@ TEST(BackupSetModel, OnlyTickingATimeMachineFolderAsksForTheNotice) {
     EXPECT_FALSE(model.click(host, 0));
     model.selectPlace(disk.path());
     EXPECT_FALSE(model.click(row(model.root(), disk.path("f")), 1));
+}
+
+// A folder's tick or untick is kept once for the folder, and a load of that list gives its rows
+// their states again.
+TEST(BackupSetModel, ADecidedFolderIsOneMarkAndItsRowsComeBackFromIt) {
+    struct Case {
+        int value;
+        int rowState;
+    };
+    for (const Case c : {Case{BackupSetModel::kChecked, BackupSetModel::kChecked},
+                         Case{BackupSetModel::kUnchecked, BackupSetModel::kUnchecked}}) {
+        Disk disk;
+        BackupSetModel model(LocalTreeRules(false, QString(), {}), {disk.path("media")});
+        model.load(disk.paths({"a/e"}), {});
+        model.selectPlace(disk.path());
+        ASSERT_TRUE(model.expand(row(model.root(), disk.path("f"))));
+        model.click(row(model.root(), disk.path("f")), c.value);
+        const QVariantMap saved = model.checkList();
+        for (const char* file : {"f/x", "f/y", "f/z"})
+            EXPECT_FALSE(saved.contains(disk.path(file))) << file;
+
+        model.load(model.selectedFilePaths(), saved);
+        model.selectPlace(disk.path());
+        ASSERT_TRUE(model.expand(row(model.root(), disk.path("f"))));
+        for (const char* file : {"f/x", "f/y", "f/z"}) {
+            EXPECT_EQ(model.stateOf(row(model.root(), disk.path(file))), c.rowState) << file;
+            EXPECT_EQ(model.checkListValue(disk.path(file)), QString::number(c.rowState)) << file;
+        }
+    }
 }
 
 // Another program wrote the set: what no run could back up is dropped, the rest kept.

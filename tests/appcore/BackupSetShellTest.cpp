@@ -16,6 +16,7 @@
 #include <QAbstractItemModelTester>
 #include <QCoreApplication>
 #include <QDir>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -101,6 +102,23 @@ TEST_F(BackupSetShell, TheSizeListAsksForFolderSizesAndTheDaemonsSizesReachTheTa
     EXPECT_EQ(controller().backupSet().backupsetTableDict().value(home("Documents")).toULongLong(), 0u);
 }
 
+// A login keeps the folder sizes the daemon measured before it: only sizes not known yet wait.
+TEST_F(BackupSetShell, TheDaemonsFolderSizesOutliveTheNextLogin) {
+    makeUserDirs();
+    fillSession("alice", false);
+    ASSERT_TRUE(controller().onLoginSuccess());
+    controller().backupSetSizes().waitUntilDone();
+    const BackupSetSizeList list(controller().backupSetPaths().sizeFile, BackupSetSizeList::flagFilePath());
+    ASSERT_TRUE(list.storeSize(home("Desktop"), 4096));
+    controller().onDisconnect();
+
+    fillSession("alice", false);
+    ASSERT_TRUE(controller().onLoginSuccess());
+    controller().backupSetSizes().waitUntilDone();
+    EXPECT_EQ(PropertyList::readDictionary(list.listPath()),
+              (QVariantMap{{home("Desktop"), "4096"}, {home("Documents"), "--"}}));
+}
+
 // Another program replaces the set: after one refresh the outline shows its ticks; a tick in the
 // outline is saved for the daemon and the agent to read.
 TEST_F(BackupSetShell, TheLocalOutlineShowsAChangedSetAndSavesItsOwnTicks) {
@@ -131,6 +149,63 @@ TEST_F(BackupSetShell, TheLocalOutlineShowsAChangedSetAndSavesItsOwnTicks) {
     EXPECT_EQ(CheckStateFile(paths.checkStateFile).read().value(home("Desktop")), "1");
     EXPECT_EQ(PropertyList::readDictionary(paths.sizeFile).keys(),
               (QStringList{home("Desktop"), home("Documents")}));
+}
+
+// Rows taken out of the backup-set table leave the set and untick their rows; the rows of the
+// outline that were open are open again in the rebuilt tree. Taking every row out empties both
+// files.
+TEST_F(BackupSetShell, RowsTakenOutOfTheTableLeaveTheSetAndTheOpenRowsStayOpen) {
+    struct Case {
+        const char* name;
+        QStringList rows;
+        QStringList kept;
+        QVariantMap checks;
+    };
+    makeUserDirs();
+    QDir().mkpath(home("Documents/Letters"));
+    const Case cases[] = {
+        {"one row",
+         {home("Desktop")},
+         {home("Documents")},
+         {{home("Desktop"), "0"}, {home("Documents"), "1"}}},
+        {"every row", {home("Documents"), home("Desktop")}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        fillSession("alice", false);
+        ASSERT_TRUE(controller().onLoginSuccess());
+        controller().awakeFromNib();
+        const BackupSetPaths paths = controller().backupSetPaths();
+        ASSERT_TRUE(BackupSetFile(paths.referenceFile).write({home("Desktop"), home("Documents")}));
+        ASSERT_TRUE(
+            CheckStateFile(paths.checkStateFile).write({{home("Desktop"), "1"}, {home("Documents"), "1"}}));
+        ASSERT_TRUE(monitorCenter->postNotificationName(TSLocalizedString("WMNotificationName")));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return controller().backupSet().selectedFilePaths().size() == 2; }, 10000));
+        LocalOutlineModel& outline = controller().localOutline();
+        QAbstractItemModelTester tester(&outline, QAbstractItemModelTester::FailureReportingMode::Fatal);
+        controller().selectLocalPlace(HostPaths::homeFolder());
+        outline.waitForListings();
+        outline.fetchMore(outline.indexOfPath(home("Documents")));
+        outline.waitForListings();
+        outline.setExpanded(outline.indexOfPath(home("Documents")), true);
+        QSignalSpy reopened(&outline, &LocalOutlineModel::expandRequested);
+
+        controller().deleteBackupSet(c.rows);
+        outline.waitForListings();
+        EXPECT_EQ(controller().backupSet().selectedFilePaths(), c.kept) << c.name;
+        EXPECT_EQ(BackupSetFile(paths.referenceFile).read(), c.kept) << c.name;
+        const QVariantMap checks = CheckStateFile(paths.checkStateFile).read();
+        for (auto check = c.checks.cbegin(); check != c.checks.cend(); ++check)
+            EXPECT_EQ(checks.value(check.key()), check.value()) << c.name << " " << check.key().toStdString();
+        if (c.checks.isEmpty()) {
+            EXPECT_TRUE(checks.isEmpty()) << c.name;
+        }
+        EXPECT_EQ(outline.indexOfPath(home("Desktop")).data(Qt::CheckStateRole), Qt::Unchecked) << c.name;
+        ASSERT_EQ(reopened.size(), 1) << c.name;
+        EXPECT_EQ(reopened.at(0).at(0).toModelIndex(), outline.indexOfPath(home("Documents"))) << c.name;
+        EXPECT_EQ(outline.rowCount(outline.indexOfPath(home("Documents"))), 1) << c.name;
+        controller().onDisconnect();
+    }
 }
 
 // With hidden files no longer shown, the set keeps none of them, in memory and in its file.

@@ -198,6 +198,36 @@ TEST_F(BackupSetTest, AChangeFromWebManagementIsReadFromTheFiles) {
     EXPECT_FALSE(set.hasFileInBackupSet(home("Documents")));
 }
 
+// A set file cut short or spoilt by another program: what is whole is read and written back in
+// its place, and the file as it was is kept beside it.
+TEST_F(BackupSetTest, ADamagedSetIsReadAsFarAsItIsWholeAndKeptAside) {
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QStringList expected;
+    };
+    const QByteArray header =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<array>\n";
+    const Case cases[] = {
+        {"cut short",
+         header + "<string>/a</string>\n<string>/b &amp; c</string>\n<string>/d",
+         {"/a", "/b & c"}},
+        {"spoilt after an entry", header + "<string>/a</string>\n<strin\x01g>/b</string>", {"/a"}},
+        {"no property list", "\x00\x01garbage", {}},
+    };
+    writeBytes(paths.firstLoginMarker, "0");
+    for (const Case& c : cases) {
+        QFile::remove(paths.referenceFile + ".damaged");
+        writeBytes(paths.referenceFile, c.bytes);
+        set.loadUsersBackupSet();
+        EXPECT_EQ(set.selectedFilePaths(), c.expected) << c.name;
+        EXPECT_EQ(bytesOf(paths.referenceFile + ".damaged"), c.bytes) << c.name;
+        EXPECT_EQ(BackupSetFile(paths.referenceFile).load().damaged, false) << c.name;
+        EXPECT_EQ(BackupSetFile(paths.referenceFile).read(), c.expected) << c.name;
+        EXPECT_EQ(modeOf(paths.referenceFile), 0600) << c.name;
+    }
+}
+
 TEST_F(BackupSetTest, OnlyPathsOfAKnownZeroSizeAreLeftOut) {
     set.setSize("/a", 0);
     set.setSize("/b", 12);

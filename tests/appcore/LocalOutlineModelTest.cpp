@@ -65,6 +65,29 @@ TEST_F(LocalOutline, ExpandCheckAndRefreshGoThroughTheSet) {
     EXPECT_EQ(check("f/y"), Qt::Checked);
 }
 
+// A rebuilt tree opens again the rows that were open, and only those, once they are listed.
+TEST_F(LocalOutline, ARebuiltTreeOpensTheRowsThatWereOpen) {
+    struct Case {
+        const char* name;
+        bool closedAgain;
+    };
+    for (const Case c : {Case{"open", false}, Case{"opened and closed", true}}) {
+        set.load({}, {});
+        outline.showPlace(disk.path());
+        outline.waitForListings();
+        outline.fetchMore(row("f"));
+        outline.waitForListings();
+        outline.setExpanded(row("f"), true);
+        if (c.closedAgain)
+            outline.setExpanded(row("f"), false);
+        QSignalSpy reopened(&outline, &LocalOutlineModel::expandRequested);
+        outline.showPlace(disk.path());
+        outline.waitForListings();
+        EXPECT_EQ(reopened.size(), c.closedAgain ? 0 : 1) << c.name;
+        EXPECT_EQ(names(row("f")), (QStringList{"x", "y", "z"})) << c.name;
+    }
+}
+
 TEST_F(LocalOutline, ATickedTimeMachineFolderAsksForTheNotice) {
     QDir().mkpath(disk.path("media/v/Backups.backupdb/host"));
     set.load({}, {});
