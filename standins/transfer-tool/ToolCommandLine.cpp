@@ -28,10 +28,11 @@ const Vocabulary& orkaVocabulary() {
     static const Vocabulary vocabulary{
         {"--relative", "--no-relative", "--add-progress", "--xml-output", "--backup-log", "--thumbnail",
          "--delete-items", "--deletefrom-trash", "--auth-list2", "--calc-quota", "--get-size",
-         "--trf-downrate", "--trf-uprate", "--search", "--case"},
+         "--trf-downrate", "--trf-uprate", "--search", "--case", "--moveto-original", "--rename"},
         "v",
         {"--timeout", "--port"},
-        {"--files-from", "--errlog-from", "--chk-cancel", "--bw-file", "--temp", "--pvt-key", "--proxy"},
+        {"--files-from", "--errlog-from", "--chk-cancel", "--bw-file", "--temp", "--pvt-key", "--proxy",
+         "--e", "--old-path", "--new-path"},
         {"--proxy"},
         true};
     return vocabulary;
