@@ -229,6 +229,6 @@ bool NorvaneforMacController::performRemoteBrowserAction(const QString& action) 
     else if (action == QLatin1String("showRemoteFolderSize:"))
         showRemoteFolderSize();
     else
-        return false;
+        return performAccountChangeAction(action);
     return true;
 }
