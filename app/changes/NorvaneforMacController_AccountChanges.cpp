@@ -87,6 +87,11 @@ void NorvaneforMacController::accountChangeFinished(const AccountChangeResult& r
 
 // The browser's "Delete": the user confirms before anything leaves the account.
 bool NorvaneforMacController::performAccountChangeAction(const QString& action) {
+    if (action == QLatin1String("onRename:")) {
+        if (mSession.mIsOrkaUser && !mSelectedRemotePath.isEmpty() && !mAccountChange && mWindows)
+            mWindows->showRenameSheet(QFileInfo(mSelectedRemotePath).fileName());
+        return true;
+    }
     if (action != QLatin1String("deleteRemoteFolder:"))
         return false;
     if (mSelectedRemotePath.isEmpty() || mAccountChange || isJobsInProgress() || !mWindows)

@@ -5,6 +5,7 @@
 #include "QuotaFile.h"
 #include "RecordingWindows.h"
 #include "RemoteTreeModel.h"
+#include "RenameRequest.h"
 #include "ShellWorld.h"
 #include "StandinWorld.h"
 #include "UserDefaults.h"
@@ -103,4 +104,22 @@ TEST_F(AccountChangesShell, AConfirmedDeleteLeavesTheAccountTheTreeAndTheQuota) 
         EXPECT_DOUBLE_EQ(QuotaFile(quotaFile()).read().used, c.usedAfter);
         EXPECT_TRUE(DaemonRequestFile(DaemonRequestFile::path()).pendingUsers().contains("ann"));
     }
+}
+
+// Rename is an Orka operation: the sheet opens with the item's name; a name that is a path is
+// refused with an alert before any tool runs.
+TEST_F(AccountChangesShell, RenameOpensTheSheetAndRefusesAPathName) {
+    controller->session().mIsOrkaUser = true;
+    controller->setSelectedRemotePath("/Documents/keep.txt");
+    controller->performAction("onRename:");
+    EXPECT_TRUE(windows.calls.contains("showRenameSheet keep.txt"));
+    const qsizetype runsBefore = world.toolRuns().size();
+    for (const QString& typed : {QString("x/y"), QString(".."), QString(".")}) {
+        controller->renameSelectedRemoteItem(typed);
+        ASSERT_FALSE(windows.sheets.isEmpty());
+        EXPECT_EQ(windows.sheets.last().text, RenameRequest::kRefusedAlert);
+    }
+    QTest::qWait(100);
+    EXPECT_EQ(world.toolRuns().size(), runsBefore);
+    EXPECT_EQ(busySheet(), "");
 }
