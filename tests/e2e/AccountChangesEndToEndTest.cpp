@@ -10,6 +10,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -302,4 +305,39 @@ TEST_F(AccountChangesWorld, AnOrkaCancelStopsOnlyItsOwnChild) {
     EXPECT_TRUE(other.isRunning());
     EXPECT_TRUE(QFileInfo::exists(world.stored("olga", "/c.txt")));
     EXPECT_FALSE(QFileInfo::exists(userFolder() + "/DeleteFiles.txt"));
+}
+
+// A page where a delete reply belongs (a login form, an error page) never counts as a reply: its
+// "unlink" lines delete nothing from the database, and the user is told the delete failed.
+TEST_F(AccountChangesWorld, AnHtmlPageForAReplyDeletesNothing) {
+    QFile certificate(world.storage() + "/tls/server.pem");
+    QFile key(world.storage() + "/tls/server.key");
+    ASSERT_TRUE(certificate.open(QIODevice::ReadOnly) && key.open(QIODevice::ReadOnly));
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.setLocalCertificate(QSslCertificate(certificate.readAll()));
+    configuration.setPrivateKey(QSslKey(key.readAll(), QSsl::Rsa));
+    QSslServer server;
+    server.setSslConfiguration(configuration);
+    QObject::connect(&server, &QSslServer::pendingConnectionAvailable, [&server] {
+        while (server.hasPendingConnections()) {
+            QTcpSocket* socket = server.nextPendingConnection();
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                if (!socket->readAll().contains("\r\n\r\n"))
+                    return;
+                const QByteArray page = "<html><body>\nunlink /srv/acct/ann//old.txt\n</body></html>\n";
+                socket->write(
+                    "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: " +
+                    QByteArray::number(page.size()) + "\r\n\r\n" + page);
+                socket->disconnectFromHost();
+            });
+        }
+    });
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    RemoteAccount account = classic();
+    account.webDavServer = QString("127.0.0.1:%1").arg(server.serverPort());
+    ClassicDeleteJob job(account, {"/old.txt"});
+    const AccountChangeResult result = finish(job);
+    EXPECT_TRUE(result.failed);
+    EXPECT_TRUE(result.deleted.isEmpty());
+    EXPECT_EQ(result.alert, ClassicDeleteJob::kFailureAlert);
 }
