@@ -60,6 +60,8 @@ int main(int argc, char* argv[]) {
     QObject::connect(&windows, &AppWindows::progressWindowClosedAt, controller,
                      &NorvaneforMacController::storeProgressWindowFrame);
     QObject::connect(&windows, &AppWindows::sheetEnded, controller, &NorvaneforMacController::sheetDidEnd);
+    QObject::connect(&windows, &AppWindows::renameAsked, controller,
+                     &NorvaneforMacController::renameSelectedRemoteItem);
     QObject::connect(&windows, &AppWindows::shareRequested, controller, &NorvaneforMacController::onShare);
     QObject::connect(&windows, &AppWindows::remoteSelectionChanged, controller,
                      &NorvaneforMacController::setSelectedRemotePath);

@@ -238,6 +238,6 @@ bool NorvaneforMacController::performRemoteBrowserAction(const QString& action) 
     else if (action == QLatin1String("searchSelectedRemoteFolder:"))
         orderFrontSearchPanelForWindow(QStringLiteral("*"), false, true);
     else
-        return false;
+        return performAccountChangeAction(action);
     return true;
 }

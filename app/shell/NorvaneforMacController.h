@@ -38,6 +38,9 @@
 #include <memory>
 #include <optional>
 
+class AccountChangeJob;
+class ClassicDeleteJob;
+struct AccountChangeResult;
 class BackupSet;
 class BackupSetSizes;
 class BackupSetTables;
@@ -217,6 +220,11 @@ public:
     void setRestoreFilePath(const QString& path) { mRestoreFilePath = path; }
     // The remote item the user chose to delete, as the remote tree selects it.
     void setSelectedRemotePath(const QString& path) { mSelectedRemotePath = path; }
+    // Changes of the account as jobs: the trash view's deletes and move back, the rename sheet's name.
+    void deleteFromTrash(const QStringList& paths, bool emptyTrash);
+    void moveBackFromTrash(const QStringList& paths);
+    void renameSelectedRemoteItem(const QString& typed);
+    void cancelAccountChange();
     // The selected row of the backup-set table and node of the local tree, as they select them;
     // empty when none is selected.
     void setSelectedBackupSetPath(const QString& path) { mSelectedBackupSetPath = path; }
@@ -571,6 +579,10 @@ private:
     void quitDuringRun();
     void startRateTest(bool download);
     void startRemoteDeletion();
+    QString openChangeSession(int operation);
+    void startAccountChange(AccountChangeJob* job, const QString& busyTitle);
+    ClassicDeleteJob* classicDeleteJob(const QStringList& paths);
+    void accountChangeFinished(const AccountChangeResult& result);
     void watchMounts();
     void followLocalFilesSelection();
     void stopInstallationCount();
@@ -596,6 +608,7 @@ private:
     void setRemoteBusySheet(const QString& title);
     void applyHiddenFilesPreference();
     bool performRemoteBrowserAction(const QString& action);
+    bool performAccountChangeAction(const QString& action);
 
     static QPointer<NorvaneforMacController> sShared;
 
@@ -627,6 +640,7 @@ private:
     QPointer<VersionSheet> mVersionSheet;
     QPointer<ShareSheet> mShareSheet;
     SearchPanel* mSearchPanel = nullptr;
+    QPointer<AccountChangeJob> mAccountChange;
     // The records of the account's top folder as last listed.
     QVariantList mRemoteFoldersList;
     ExclusionLists mExclusions;

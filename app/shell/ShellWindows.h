@@ -77,6 +77,8 @@ public:
     virtual void showBackupSetTables(BackupSetTables&) {}
     // The main window's remote outline shows this model.
     virtual void showRemoteTree(RemoteTreeModel&) {}
+    // The rename sheet for the selected remote item, showing its name.
+    virtual void showRenameSheet(const QString&) {}
     // The local outline's model, shown beside the remote tree.
     virtual void showLocalTree(LocalOutlineModel&) {}
     // The main window's schedule strip alone, as it is refreshed every few seconds.

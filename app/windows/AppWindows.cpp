@@ -13,6 +13,7 @@
 #include "LoginWindow.h"
 #include "MainWindow.h"
 #include "MultipleMacWindow.h"
+#include "NVRenameController.h"
 #include "NVShareController.h"
 #include "NVTimeMachineController.h"
 #include "NorvaneScheduleItem.h"
@@ -349,6 +350,13 @@ void AppWindows::beginSheet(const SheetRequest& request) {
                 emit sheetEnded(button == standard ? 1 : 0, context);
             });
     box->open();
+}
+
+void AppWindows::showRenameSheet(const QString& name) {
+    auto* sheet = new NVRenameController(name, frontWindow());
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    connect(sheet, &NVRenameController::renameAsked, this, &AppWindows::renameAsked);
+    sheet->open();
 }
 
 // The help pages and the web site open in the user's browser.

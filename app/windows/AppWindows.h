@@ -89,6 +89,7 @@ public:
     void renderNextSchedule(const QString& message) override;
     void showSessionLogs(const QString& folder) override;
     void openLogFile(const QString& path) override;
+    void showRenameSheet(const QString& name) override;
     ApplicationLogWindows& logWindows() { return *mLogWindows; }
 
 signals:
@@ -100,6 +101,7 @@ signals:
     void throttleToggled(bool on);
     void throttleValueChosen(int value);
     void sheetEnded(int returnCode, const QString& context);
+    void renameAsked(const QString& typed);
     void loginRequested(const LoginWindowState& typed);
     void loginCancelled();
     void loginLinkRequested(const QString& action, const QString& user);

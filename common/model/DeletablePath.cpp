@@ -2,7 +2,9 @@
 
 #include <QStringList>
 
-bool DeletablePath::canDeleteFile(const QString& path) {
+bool DeletablePath::canDeleteFile(const QString& path, EqualsSign equals) {
+    if (equals == EqualsSign::Refused && path.contains('='))
+        return false;
     for (const QChar refused : {QChar(';'), QChar(0), QChar('\n'), QChar('\r')}) {
         if (path.contains(refused))
             return false;

@@ -7,7 +7,12 @@
 // into two lines of a list is never asked to be deleted.
 class DeletablePath {
 public:
+    // Whether "=" is refused too. The daemon's service requests keep refusing it, as the service
+    // has always been sent; the application's requests encode every value, and an encoded "="
+    // reaches the service as part of the path, so it need not give up such a name.
+    enum class EqualsSign { Allowed, Refused };
+
     // False for "", "/" and any path without a name in it, for any "." or ".." component, and for
-    // a path holding ";", NUL, a line feed or a carriage return.
-    static bool canDeleteFile(const QString& path);
+    // a path holding ";", NUL, a line feed or a carriage return (or "=" when refused).
+    static bool canDeleteFile(const QString& path, EqualsSign equals = EqualsSign::Allowed);
 };

@@ -112,6 +112,30 @@ DeleteOutputParser::ToolReport DeleteOutputParser::toolDeletedPaths(const QByteA
     return report;
 }
 
+DeleteOutputParser::MoveReport DeleteOutputParser::toolMovedPaths(const QByteArray& output,
+                                                                  int requestedCount,
+                                                                  const SessionLine& sessionLine) const {
+    MoveReport report;
+    DeleteHandlerData record;
+    int movedCount = 0;
+    for (const QString& line : QString::fromUtf8(output).split('\n')) {
+        if (TSSYNCParser::ParseLineStr(line, record, kDeleteColumns) != 0)
+            continue;
+        if (line.contains(QLatin1String("tot_items_moved")) || line.contains(QLatin1String("op_end")))
+            continue;
+        if (record.operationStatus() != QLatin1String("moved successfully")) {
+            sessionLine(record.operationStatus());
+            return report;
+        }
+        ++movedCount;
+        sessionLine("Moved to original location: " + record.fileName());
+        if (isRequested(record.fileName()))
+            report.moved.append(record.fileName());
+    }
+    report.complete = movedCount == requestedCount;
+    return report;
+}
+
 QStringList DeleteOutputParser::toolMissingPaths(const QByteArray& errors) const {
     QStringList paths;
     for (const QString& line : QString::fromUtf8(errors).split('\n')) {

@@ -33,6 +33,18 @@ public:
     // said as "Deleted: <path>"; the summary ("tot_items_deleted") has its status said and ends
     // the report.
     ToolReport toolDeletedPaths(const QByteArray& output, const SessionLine& sessionLine) const;
+    struct MoveReport {
+        QStringList moved;
+        // True when every requested item was said moved and no other status stopped the report.
+        bool complete = false;
+    };
+
+    // The move back's standard output in the same column option: '<item op="moved successfully"
+    // fname="/a"/>' says "/a" is back, "Moved to original location: /a"; the summary and end lines
+    // ("tot_items_moved", "op_end") are passed over; any other status is said and ends the report
+    // incomplete. Only requested paths count as moved.
+    MoveReport toolMovedPaths(const QByteArray& output, int requestedCount,
+                              const SessionLine& sessionLine) const;
     // "IOERROR [<path>] Reason: No such file or directory" on standard error: that path is gone.
     QStringList toolMissingPaths(const QByteArray& errors) const;
 

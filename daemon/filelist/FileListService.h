@@ -90,7 +90,6 @@ public:
     // each, every value encoded; a path that fits no request alone is left out and traced.
     static QStringList urlForUser(const QString& user, const QString& password, const QString& server,
                                   const QStringList& paths, int maxLength, bool isW2 = false);
-    static bool canDeleteFile(const QString& path);
 
     // --- Machine details and quota sums ---
     // Uploads this computer's machine details (size and file count from the master, last backup).

@@ -20,6 +20,7 @@
 #include "PrivateFolder.h"
 #include "PropertyList.h"
 #include "ProxyController.h"
+#include "RemoteItemList.h"
 #include "ServiceQuery.h"
 #include "SynchronousWrapper.h"
 #include "TSBackupProgressLogger.h"
@@ -344,11 +345,6 @@ void FileListService::performAutosyncForTimeMachine() {
 
 namespace {
 
-bool isOrkaImage(const QString& path) {
-    return TSUtility::isSupportedImageFile(
-        path, {"tif", "tiff", "bmp", "dib", "rle", "gif", "jpg", "jpeg", "jpe", "jfif", "png"});
-}
-
 // Records the deletion of each account path in a journal of the master, so that the next
 // journal merge removes their rows.
 void deleteFilesFromLDB(const FileListPaths& files, const QStringList& deleted) {
@@ -370,30 +366,13 @@ void deleteFilesFromLDB(const FileListPaths& files, const QStringList& deleted) 
 }
 
 // The list of the Orka delete, "DeleteFiles.txt" in the user's folder: the paths, each image with
-// its two thumbnails. A name a list cannot hold would read as two paths, the second maybe one that
-// was never asked for: it stays on the account and the session log says so. Its path, empty when
-// it could not be written.
+// its two thumbnails. Its path, empty when it could not be written.
 QString writeDeleteList(const LDBUserFiles& userFiles, const QStringList& paths,
                         const SessionLine& sessionLine) {
-    QStringList items;
-    for (const QString& path : paths) {
-        if (!FileListWalk::isListablePath(path)) {
-            QString shown = path;
-            shown.replace('\n', QLatin1String("\\n"))
-                .replace('\r', QLatin1String("\\r"))
-                .replace(QChar(0), QLatin1String("\\0"));
-            sessionLine("A name holding a line break cannot be deleted: " + shown);
-            continue;
-        }
-        if (!DeletablePath::canDeleteFile(path))
-            continue;
-        items.append(path);
-        if (isOrkaImage(path))
-            items << path + "_THINT" << path + "_THSML";
-    }
     PrivateFolder::ensure(userFiles.userFolder());
-    const QString listPath = userFiles.userFolder() + "/DeleteFiles.txt";
-    return FileListWalk::writeListFile(listPath, items.join('\n') + '\n') ? listPath : QString();
+    return RemoteItemList::write(
+        userFiles.userFolder(), "DeleteFiles.txt",
+        RemoteItemList::withThumbnails(RemoteItemList::listable(paths, sessionLine)));
 }
 
 // Waits for the delete tool to end: at most kDeleteWaitSeconds, and only until the daemon stops;
@@ -471,16 +450,13 @@ QStringList deleteOrkaFiles(const FileListService& service, const FileListPaths&
 
 QStringList FileListService::urlForUser(const QString& user, const QString& password, const QString& server,
                                         const QStringList& paths, int maxLength, bool isW2) {
-    const DeleteUrlBuilder::Requests requests = DeleteUrlBuilder::build(
-        user, password, server, paths, maxLength, isW2, &FileListService::canDeleteFile);
+    const DeleteUrlBuilder::Requests requests =
+        DeleteUrlBuilder::build(user, password, server, paths, maxLength, isW2, [](const QString& path) {
+            return DeletablePath::canDeleteFile(path, DeletablePath::EqualsSign::Refused);
+        });
     for (const QString& path : requests.tooLong)
         trace("A path too long for a delete request is left on the account: " + path);
     return requests.urls;
-}
-
-// The daemon's delete request also refuses "=", which its service reads as the start of a value.
-bool FileListService::canDeleteFile(const QString& path) {
-    return !path.contains('=') && DeletablePath::canDeleteFile(path);
 }
 
 void FileListService::deleteFiles(const QStringList& paths,

@@ -12,6 +12,8 @@
 #include "OrkaDelete.h"
 #include "OrkaDownload.h"
 #include "OrkaSearch.h"
+#include "OrkaMoveBack.h"
+#include "OrkaRename.h"
 #include "OrkaUpload.h"
 #include "OrkaVersionList.h"
 #include "PrivateFolder.h"
@@ -74,6 +76,9 @@ int TransferTool::run() {
     if (mVariant.isOrka() && mCommandLine.has("--search") && operands.size() == 1 &&
         RemoteTarget::isRemote(operands.at(0)) && OrkaSearch::isPatternSearch(operands.at(0)))
         return runOrkaSearch();
+    if (mVariant.isOrka() && (mCommandLine.has("--moveto-original") || mCommandLine.has("--rename")) &&
+        operands.size() == 1 && RemoteTarget::isRemote(operands.at(0)))
+        return runChangeBack();
     const bool query = mCommandLine.has("--auth-list2") || mCommandLine.has("--search") ||
                        mCommandLine.has("--calc-quota") || mCommandLine.has("--get-size") ||
                        mCommandLine.has("--trf-downrate") || mCommandLine.has("--trf-uprate");
@@ -183,6 +188,33 @@ int TransferTool::runDelete() {
     if (!account)
         return code;
     return OrkaDelete(mCommandLine, *account, *storage, mOutput).run();
+}
+
+// The move back from the trash and the rename; the move back's errors also go into its "--e="
+// file, and a fault asked of the account's transfers applies to the move back.
+int TransferTool::runChangeBack() {
+    const bool moveBack = mCommandLine.has("--moveto-original");
+    if (moveBack && mCommandLine.hasValue("--e") && !mOutput.openErrorLog(mCommandLine.value("--e")))
+        return fail(
+            11, {mVariant.selfName() + ": failed to open error file \"" + mCommandLine.value("--e") + "\""});
+    RemoteTarget target;
+    if (!target.parse(mCommandLine.operands().at(0)))
+        return fail(1, {mVariant.selfName() + ": malformed remote operand"});
+    const StandinStorage storage = StandinStorage::fromEnvironment();
+    if (!storage.isValid())
+        return fail(10, {mVariant.selfName() + ": failed to connect to " + target.host() +
+                         ": Connection refused (111)"});
+    int code = 0;
+    if (!passProxy(target, storage, &code))
+        return code;
+    StandinAccountStore store(storage, StandinAccountStore::Reading::OncePerStore);
+    const std::optional<StandinAccount> account =
+        admit(store, target, AccessCheck::Access::Write, moveBack, &code);
+    if (!account)
+        return code;
+    if (moveBack)
+        return OrkaMoveBack(mCommandLine, *account, storage, mOutput).run();
+    return OrkaRename(mCommandLine, *account, storage, mOutput).run();
 }
 
 int TransferTool::runAccountQuery() {

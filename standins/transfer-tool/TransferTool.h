@@ -25,6 +25,8 @@ class StandinAccountStore;
 //   classic, a remote source and a local folder with "--files-from=": a download (the same
 //   faults apply)
 //   Orka, "--delete-items" and one remote operand: a delete of the listed account paths
+//   Orka, "--moveto-original" or "--rename" and one remote operand: a move back from the trash
+//   (OrkaMoveBack) or a rename (OrkaRename)
 //   Orka, "--auth-list2", "--calc-quota", "--trf-downrate" or "--trf-uprate" and one remote
 //   operand: a listing, the quota or a rate test (OrkaAccountQuery)
 // Every run's argument vector is recorded in the storage folder (ToolRunRecord).
@@ -43,6 +45,7 @@ private:
     int runUpload();
     int runDownload();
     int runDelete();
+    int runChangeBack();
     int runAccountQuery();
     int runVersionList();
     int runClassicSearch();

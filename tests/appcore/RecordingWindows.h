@@ -34,6 +34,7 @@ public:
     void showRemoteTree(RemoteTreeModel& model) override { remoteTree = &model; }
     QList<SheetRequest> sheets;
 
+    void showRenameSheet(const QString& name) override { calls << "showRenameSheet " + name; }
     void beginSheet(const SheetRequest& request) override {
         calls << "beginSheet " + request.context;
         sheetTexts << request.text;

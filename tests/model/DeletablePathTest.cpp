@@ -38,3 +38,19 @@ TEST(DeletablePath, RefusesWhatNamesTheAccountOrLeavesAFolder) {
     for (const Case& c : cases)
         EXPECT_EQ(DeletablePath::canDeleteFile(c.path), c.deletable) << c.path.toStdString();
 }
+
+// One guard serves both programs: the daemon's requests also refuse "=", the application's keep it.
+TEST(DeletablePath, TheEqualsSignIsRefusedOnlyWhenAsked) {
+    struct Case {
+        QString path;
+        DeletablePath::EqualsSign equals;
+        bool deletable;
+    };
+    using E = DeletablePath::EqualsSign;
+    const Case cases[] = {
+        {"/a=b", E::Allowed, true},  {"/a=b", E::Refused, false},      {"/ab", E::Refused, true},
+        {"/a;b", E::Allowed, false}, {"/a/../b=c", E::Allowed, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DeletablePath::canDeleteFile(c.path, c.equals), c.deletable) << c.path.toStdString();
+}

@@ -1,0 +1,76 @@
+#include "AccountChangeJob.h"
+
+#include "RemoteWorkerState.h"
+#include "TSLogger.h"
+
+#include <QThread>
+
+namespace {
+
+constexpr int kStopRepeatMs = 100;
+
+} // namespace
+
+AccountChangeJob::AccountChangeJob(const RemoteAccount& account, QObject* parent)
+    : QObject(parent), mAccount(account) {
+    qRegisterMetaType<AccountChangeResult>();
+    mStopRepeat.setInterval(kStopRepeatMs);
+    connect(&mStopRepeat, &QTimer::timeout, this, [this] {
+        if (mState)
+            mState->stop();
+    });
+}
+
+AccountChangeJob::~AccountChangeJob() {
+    if (!mThread)
+        return;
+    mState->cancelled = true;
+    mState->stop();
+    reap();
+}
+
+void AccountChangeJob::runOnWorker(Work work) {
+    const auto state = std::make_shared<RemoteWorkerState>();
+    mState = state;
+    mThread = QThread::create([this, state, work = std::move(work)] {
+        AccountChangeResult result = work(*state);
+        result.cancelled = result.cancelled || state->cancelled;
+        QMetaObject::invokeMethod(
+            this, [this, state, result] { deliver(state, result); }, Qt::QueuedConnection);
+    });
+    mThread->start();
+}
+
+// The worker sees the cancel flag before its child is stopped, so the result it delivers after a
+// cancel says so; the tool's output until then still counts.
+void AccountChangeJob::cancel() {
+    if (!mThread)
+        return;
+    mState->cancelled = true;
+    mState->stop();
+    mStopRepeat.start();
+}
+
+void AccountChangeJob::deliver(const std::shared_ptr<RemoteWorkerState>& state, AccountChangeResult result) {
+    if (state != mState)
+        return;
+    reap();
+    complete(result);
+}
+
+void AccountChangeJob::complete(const AccountChangeResult& result) {
+    for (const QString& line : result.sessionLines) {
+        TSLogger::logTessarySession(line);
+        if (!mSessionFile.isEmpty())
+            TSLogger::writeSessionLog(line, mSessionFile);
+    }
+    emit finished(result);
+}
+
+void AccountChangeJob::reap() {
+    mStopRepeat.stop();
+    mThread->wait();
+    delete mThread;
+    mThread = nullptr;
+    mState.reset();
+}

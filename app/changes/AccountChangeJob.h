@@ -1,0 +1,57 @@
+#pragma once
+
+#include "AccountChangeResult.h"
+#include "RemoteAccount.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+class QThread;
+struct RemoteWorkerState;
+
+// The shape of every operation that changes the account: start() returns at once, the work runs
+// on a worker thread that touches no window and no controller state, and finished() comes once on
+// the owner's thread. cancel() stops only this job's own request or tool child; finished() still
+// comes, with cancelled set and whatever the account said it had done until then, so that those
+// changes are recorded too. The session lines of the result are written to the session file on
+// the owner's thread, in order.
+class AccountChangeJob : public QObject {
+    Q_OBJECT
+public:
+    ~AccountChangeJob() override;
+
+    void setSessionFile(const QString& path) { mSessionFile = path; }
+    QString sessionFile() const { return mSessionFile; }
+    virtual void start() = 0;
+    virtual void cancel();
+    bool isRunning() const { return mThread != nullptr; }
+
+signals:
+    void finished(const AccountChangeResult& result);
+
+protected:
+    using Work = std::function<AccountChangeResult(RemoteWorkerState& state)>;
+
+    AccountChangeJob(const RemoteAccount& account, QObject* parent);
+
+    // Runs the work on a worker; its result is delivered on this object's thread.
+    void runOnWorker(Work work);
+    // Writes the session lines and emits finished().
+    void complete(const AccountChangeResult& result);
+
+    RemoteAccount mAccount;
+
+private:
+    void deliver(const std::shared_ptr<RemoteWorkerState>& state, AccountChangeResult result);
+    void reap();
+
+    QString mSessionFile;
+    // A stop that lands before the child has started is repeated until the worker ends.
+    QTimer mStopRepeat;
+    std::shared_ptr<RemoteWorkerState> mState;
+    QThread* mThread = nullptr;
+};

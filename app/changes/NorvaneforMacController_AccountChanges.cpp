@@ -1,0 +1,176 @@
+#include "NorvaneforMacController.h"
+
+#include "ClassicDeleteJob.h"
+#include "MoveBackJob.h"
+#include "OrkaDeleteJob.h"
+#include "PrivateFolder.h"
+#include "QuotaFile.h"
+#include "RemoteTreeModel.h"
+#include "RenameJob.h"
+#include "SimpleNodeData.h"
+#include "TSLogger.h"
+#include "TreeNode.h"
+
+#include <QFileInfo>
+
+namespace {
+
+const QString kChangeErrorContext = QStringLiteral("Account Change Error");
+const QString kDeletingTitle = QStringLiteral("Deleting...");
+const QString kMovingTitle = QStringLiteral("Moving file(s) to original location");
+const QString kRenamingTitle = QStringLiteral("Renaming...");
+constexpr int kDeleteOperation = 4;
+constexpr int kSyncCleanupOperation = 6;
+constexpr int kPutBackOperation = 7;
+constexpr int kRenameOperation = 9;
+constexpr double kBytesPerMegabyte = 1024.0 * 1024.0;
+
+QString parentOf(const QString& path) {
+    const QString folder = QFileInfo(path).path();
+    return folder.isEmpty() || folder == QLatin1String(".") ? QStringLiteral("/") : folder;
+}
+
+} // namespace
+
+// A new session file for the operation, opened with the account it changes.
+QString NorvaneforMacController::openChangeSession(int operation) {
+    const QString folder = writablePathForApplicationFile(kSessionLogsFolderPath);
+    if (folder.isEmpty())
+        return {};
+    PrivateFolder::ensure(folder);
+    mSessionFilePath =
+        QString("%1/%2").arg(folder, TSLogger::constructSessionFileNameforOperarion(operation));
+    const QString opening = QString("Successfully logged on to '%1' account").arg(mSession.gNorvaneUserName);
+    TSLogger::logTessarySession(opening);
+    TSLogger::writeSessionLog(opening, mSessionFilePath);
+    return mSessionFilePath;
+}
+
+// One change of the account at a time; its busy sheet stays until the job has said how it ended.
+void NorvaneforMacController::startAccountChange(AccountChangeJob* job, const QString& busyTitle) {
+    job->setSessionFile(mSessionFilePath);
+    mAccountChange = job;
+    mFlags.deleteRequestRunning = true;
+    connect(job, &AccountChangeJob::finished, this, [this, job](const AccountChangeResult& result) {
+        job->deleteLater();
+        mAccountChange = nullptr;
+        mFlags.deleteRequestRunning = false;
+        mFlags.storagePlatformDeletion = false;
+        setRemoteBusySheet({});
+        accountChangeFinished(result);
+    });
+    setRemoteBusySheet(busyTitle);
+    job->start();
+}
+
+void NorvaneforMacController::cancelAccountChange() {
+    if (mAccountChange)
+        mAccountChange->cancel();
+}
+
+// What the account says is gone leaves the database (through the daemon's merge) and the used
+// quota, also after a failure or a cancel: a row the account no longer holds must not stay, and
+// one it still holds is never named here.
+void NorvaneforMacController::accountChangeFinished(const AccountChangeResult& result) {
+    if (!result.deleted.isEmpty() && recordDeletedPaths(result.deleted))
+        notifyDaemonWithOpCode(QStringLiteral("delt"));
+    if (result.deletedBytes > 0) {
+        const QString quotaPath = writablePathForApplicationFile(kUserDetailsPath);
+        if (!quotaPath.isEmpty())
+            QuotaFile(quotaPath).addUsed(-double(result.deletedBytes) / kBytesPerMegabyte);
+    }
+    const QStringList changed = result.deleted + result.refreshed + result.moved;
+    if (!changed.isEmpty())
+        startRemoteListing(parentOf(changed.first()), true);
+    showAlertSheet(kChangeErrorContext, result.alert);
+}
+
+// The browser's "Delete": the user confirms before anything leaves the account.
+bool NorvaneforMacController::performAccountChangeAction(const QString& action) {
+    if (action == QLatin1String("onRename:")) {
+        if (mSession.mIsOrkaUser && !mSelectedRemotePath.isEmpty() && !mAccountChange && mWindows)
+            mWindows->showRenameSheet(QFileInfo(mSelectedRemotePath).fileName());
+        return true;
+    }
+    if (action != QLatin1String("deleteRemoteFolder:"))
+        return false;
+    if (mSelectedRemotePath.isEmpty() || mAccountChange || isJobsInProgress() || !mWindows)
+        return true;
+    mFlags.storagePlatformDeletion = true;
+    SheetRequest request;
+    request.context = QStringLiteral("Delete");
+    request.title = QStringLiteral("Deleting");
+    request.text = QStringLiteral(
+        " Selected file/folder will be deleted permanently from your account. Would you like to continue?");
+    request.defaultButton = QStringLiteral("Yes");
+    request.alternateButton = QStringLiteral("No");
+    request.critical = true;
+    mSheets.sheetBegan(request.context);
+    mWindows->beginSheet(request);
+    return true;
+}
+
+// The browser's delete: an Orka account's items go to its trash, never out of it for good.
+void NorvaneforMacController::startRemoteDeletion() {
+    if (mSelectedRemotePath.isEmpty() || mAccountChange)
+        return;
+    if (openChangeSession(mFlags.syncCleanupSelected ? kSyncCleanupOperation : kDeleteOperation).isEmpty())
+        return;
+    const QStringList paths{mSelectedRemotePath};
+    if (mSession.mIsOrkaUser)
+        startAccountChange(new OrkaDeleteJob(remoteAccount(), paths, OrkaDeleteJob::Mode::ToTrash,
+                                             writablePathForApplicationFile(kUserFolder), this),
+                           kDeletingTitle);
+    else
+        startAccountChange(classicDeleteJob(paths), kDeletingTitle);
+}
+
+// The used quota goes down by what the listing said the deleted files weigh; a folder's listed
+// size is not its content's, so it counts nothing here and the next quota refresh corrects it.
+ClassicDeleteJob* NorvaneforMacController::classicDeleteJob(const QStringList& paths) {
+    auto* job = new ClassicDeleteJob(remoteAccount(), paths, this);
+    QHash<QString, qint64> sizes;
+    for (const QString& path : paths) {
+        const TreeNode* node = mRemoteTree ? mRemoteTree->nodeAtPath(path) : nullptr;
+        const auto data = node ? std::dynamic_pointer_cast<SimpleNodeData>(node->nodeData()) : nullptr;
+        if (data && data->isLeaf())
+            sizes.insert(path, data->size().toLongLong());
+    }
+    job->setSizes(sizes);
+    return job;
+}
+
+void NorvaneforMacController::deleteFromTrash(const QStringList& paths, bool emptyTrash) {
+    if (paths.isEmpty() || mAccountChange || !mSession.mIsOrkaUser)
+        return;
+    const OrkaDeleteJob::Mode mode =
+        emptyTrash ? OrkaDeleteJob::Mode::EmptyTrash : OrkaDeleteJob::Mode::Forever;
+    if (openChangeSession(OrkaDeleteJob::sessionOperation(mode)).isEmpty())
+        return;
+    startAccountChange(
+        new OrkaDeleteJob(remoteAccount(), paths, mode, writablePathForApplicationFile(kUserFolder), this),
+        kDeletingTitle);
+}
+
+void NorvaneforMacController::moveBackFromTrash(const QStringList& paths) {
+    if (paths.isEmpty() || mAccountChange || !mSession.mIsOrkaUser ||
+        openChangeSession(kPutBackOperation).isEmpty())
+        return;
+    startAccountChange(
+        new MoveBackJob(remoteAccount(), paths, writablePathForApplicationFile(kUserFolder), this),
+        kMovingTitle);
+}
+
+// The rename sheet's name: refused names never reach the tool.
+void NorvaneforMacController::renameSelectedRemoteItem(const QString& typed) {
+    const RenameRequest request(mSelectedRemotePath, typed);
+    if (request.kind() == RenameRequest::Kind::Nothing || mAccountChange || !mSession.mIsOrkaUser)
+        return;
+    if (request.kind() == RenameRequest::Kind::Refused) {
+        showAlertSheet(kChangeErrorContext, RenameRequest::kRefusedAlert);
+        return;
+    }
+    if (openChangeSession(kRenameOperation).isEmpty())
+        return;
+    startAccountChange(new RenameJob(remoteAccount(), request, this), kRenamingTitle);
+}

@@ -1,0 +1,125 @@
+#include "OrkaDeleteJob.h"
+
+#include "ClearKeyFile.h"
+#include "DeleteOutputParser.h"
+#include "OrkaQuotaCheck.h"
+#include "PrivateFolder.h"
+#include "RemoteItemList.h"
+#include "RemoteWorkerState.h"
+
+#include <QFile>
+
+const QString OrkaDeleteJob::kMaintenanceAlert =
+    QStringLiteral("Your account is under maintenance. Try later.");
+const QString OrkaDeleteJob::kUploadInProgressAlert = QStringLiteral(
+    "Unable to delete the selected file(s)/folder(s).\nReason: Schedule backup operation is in "
+    "progress for this account. Try later");
+const QString OrkaDeleteJob::kFailureAlert =
+    QStringLiteral("Unable to delete the selected file(s)/folder(s).");
+
+namespace {
+
+constexpr int kDeleteOperation = 4;
+constexpr int kEmptyTrashOperation = 8;
+constexpr int kDeleteForeverOperation = 10;
+const QString kUploadInProgress = QStringLiteral(
+    "Unable to perform the delete operation. Reason: Data upload is in progress for this account. Try later");
+
+// The list file lives only for the run; it goes on every path out of it.
+struct ListFile {
+    QString path;
+    ~ListFile() {
+        if (!path.isEmpty())
+            QFile::remove(path);
+    }
+};
+
+} // namespace
+
+OrkaDeleteJob::OrkaDeleteJob(const RemoteAccount& account, const QStringList& paths, Mode mode,
+                             const QString& userFolder, QObject* parent)
+    : AccountChangeJob(account, parent), mPaths(paths), mMode(mode), mUserFolder(userFolder) {}
+
+int OrkaDeleteJob::sessionOperation(Mode mode) {
+    switch (mode) {
+    case Mode::ToTrash:
+        return kDeleteOperation;
+    case Mode::Forever:
+        return kDeleteForeverOperation;
+    case Mode::EmptyTrash:
+        return kEmptyTrashOperation;
+    }
+    return kDeleteOperation;
+}
+
+QStringList OrkaDeleteJob::arguments(const RemoteAccount& account, Mode mode, const QString& listPath,
+                                     const QString& keyPath) {
+    QStringList arguments{mode == Mode::ToTrash ? "--delete-items" : "--deletefrom-trash",
+                          "--no-relative",
+                          "--timeout=900",
+                          "--xml-output",
+                          account.tool.proxyArgument,
+                          "--port=443"};
+    if (!keyPath.isEmpty())
+        arguments << "--pvt-key=" + keyPath;
+    arguments << "--files-from=" + listPath << account.tool.user + "@" + account.tool.server + "::tessary/";
+    return arguments;
+}
+
+AccountChangeResult OrkaDeleteJob::resultOf(const QStringList& requested, const QByteArray& output,
+                                            const QByteArray& errors) {
+    AccountChangeResult result;
+    const DeleteOutputParser parser(requested);
+    const auto sessionLine = [&result](const QString& line) { result.sessionLines.append(line); };
+    const DeleteOutputParser::ToolReport report = parser.toolDeletedPaths(output, sessionLine);
+    result.deleted = report.deleted;
+    const QString failure = DeleteOutputParser::failureText(errors);
+    if (failure.isEmpty() && report.unknownStatuses.isEmpty())
+        return result;
+    result.failed = true;
+    const QString reason = failure.isEmpty() ? report.unknownStatuses.join('\n') : failure;
+    result.sessionLines.append("Unable to delete the files Reason: " + reason.left(1000));
+    if (failure.contains(OrkaQuotaCheck::kMaintenance)) {
+        result.alert = kMaintenanceAlert;
+        result.sessionLines.append(
+            "Error occurred while deleting the files. Reason: Your account is under maintenance.");
+        return result;
+    }
+    result.alert = failure.contains(kUploadInProgress) ? kUploadInProgressAlert : kFailureAlert;
+    result.sessionLines.append("Error occurred while deleting the files.");
+    return result;
+}
+
+void OrkaDeleteJob::start() {
+    runOnWorker(
+        [account = mAccount, paths = mPaths, mode = mMode, folder = mUserFolder](RemoteWorkerState& state) {
+            QStringList skipped;
+            const QStringList items = RemoteItemList::withThumbnails(
+                RemoteItemList::listable(paths, [&skipped](const QString& line) { skipped.append(line); }));
+            AccountChangeResult result;
+            ListFile list;
+            if (!items.isEmpty() && PrivateFolder::ensure(folder))
+                list.path = RemoteItemList::write(folder, "DeleteFiles.txt", items);
+            if (list.path.isEmpty() || state.cancelled) {
+                result.failed = !state.cancelled;
+                result.alert = state.cancelled ? QString() : kFailureAlert;
+                result.sessionLines = skipped;
+                return result;
+            }
+            const ClearKeyFile key =
+                account.tool.privateKey
+                    ? ClearKeyFile::forStoredKey(account.tool.user, ClearKeyFile::Owner::Application)
+                    : ClearKeyFile();
+            QString error;
+            const QString output = OrkaQuotaCheck::runTool(
+                state.command, account.tool, arguments(account, mode, list.path, key.path()), &error);
+            result = resultOf(paths, output.toUtf8(), error.toUtf8());
+            result.sessionLines = skipped + result.sessionLines;
+            if (state.cancelled) {
+                result.failed = false;
+                result.alert.clear();
+                result.sessionLines.append("Delete operation canceled.");
+            }
+            return result;
+        });
+}
