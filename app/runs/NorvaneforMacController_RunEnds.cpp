@@ -39,6 +39,7 @@ void NorvaneforMacController::endInteractiveRun(const TwoEngineRun::Result& resu
     const bool cancelled = result.outcome == TwoEngineRun::Result::Outcome::Cancelled;
     if (!takeRunEnd(cancelled ? QStringLiteral("Closing window.8") : QStringLiteral("Closing window.6")))
         return;
+    recordRunCounts(result);
     if (cancelled)
         endCancelledRun();
     else
@@ -161,11 +162,6 @@ void NorvaneforMacController::endCompletedRun(const TwoEngineRun::Result& result
         sendNotificationReports(outcomeReport(FindOperationStatus(mRun.mFailureCount, result.filesSent)));
     }
     fileRunForDaemon();
-}
-
-// The run's report; its upload to the account comes with the session record.
-void NorvaneforMacController::sendNotificationReports(const QString& message) {
-    trace(QString("sendNotificationReports: %1").arg(message));
 }
 
 // From the second retry the tunnel is taken as the failure's cause: this program's own tunnel
