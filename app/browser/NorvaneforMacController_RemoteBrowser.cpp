@@ -133,6 +133,7 @@ void NorvaneforMacController::remoteListed(const QString& path, const QVariantLi
     }
     mRemoteFoldersList = entries;
     mRemoteTree->setIsNewUser(mSession.mIsNewUser);
+    mRemoteTree->setIsOrkaUser(mSession.mIsOrkaUser);
     mRemoteTree->setRootListing(entries);
     checkForMultiplePCFlag(entries);
 }

@@ -1,11 +1,11 @@
 #include "RemoteTreeModel.h"
 
+#include "RemoteColumnText.h"
 #include "SimpleNodeData.h"
 #include "SimpleTreeNode.h"
 #include "TSLogger.h"
 #include "TSUtility.h"
 #include "TreeComparators.h"
-#include "tessaryExtension.h"
 
 namespace {
 
@@ -59,6 +59,16 @@ void RemoteTreeModel::setIconSource(std::shared_ptr<const RowIconSource> source)
 
 void RemoteTreeModel::setIsNewUser(bool isNewUser) {
     mIsNewUser = isNewUser;
+}
+
+void RemoteTreeModel::setIsOrkaUser(bool isOrkaUser) {
+    if (mIsOrkaUser == isOrkaUser)
+        return;
+    mIsOrkaUser = isOrkaUser;
+    emit headerDataChanged(Qt::Horizontal, VersionColumn, VersionColumn);
+    if (mRoot->numberOfChildren() > 0)
+        emit dataChanged(index(0, VersionColumn), index(mRoot->numberOfChildren() - 1, VersionColumn),
+                         {Qt::DisplayRole});
 }
 
 TreeNode* RemoteTreeModel::nodeOf(const QModelIndex& index) const {
@@ -149,13 +159,11 @@ QVariant RemoteTreeModel::data(const QModelIndex& index, int role) const {
     case NameColumn:
         return nameOf(node);
     case SizeColumn:
-        return isGroup(node) ? QString()
-                             : TSUtility::formatedFileSizeForOutlineView(
-                                   tessaryExtension::doubleValue(node.fileSize()));
+        return RemoteColumnText::size(node.fileSize(), isGroup(node));
     case DateColumn:
-        return node.modDate();
+        return RemoteColumnText::modifiedDate(node.modDate());
     case VersionColumn:
-        return tessaryExtension::doubleValue(node.fileVersion()) != 0 ? node.fileVersion() : QString();
+        return RemoteColumnText::fileVersion(node.fileVersion(), mIsOrkaUser);
     default:
         return {};
     }
@@ -164,6 +172,8 @@ QVariant RemoteTreeModel::data(const QModelIndex& index, int role) const {
 QVariant RemoteTreeModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= ColumnCount)
         return {};
+    if (section == VersionColumn)
+        return RemoteColumnText::versionHeader(mIsOrkaUser);
     return mColumnTitles.value(section);
 }
 

@@ -12,8 +12,8 @@
 // The remote outline's model: the account's folders and files as a tree of TreeNode, listed
 // folder by folder. The first column is the tree's: the disclosure and the row's three-state
 // check box (a mixed row, -1 in the node, is Qt::PartiallyChecked); then the name with the row's
-// picture, the size, the date and, for Orka accounts, the version. The columns' titles are the
-// window's to set.
+// picture, the version (Orka accounts only), the size and the date. The columns' titles are the
+// window's to set, but for the version's, which follows the account.
 //
 // Listings arrive from jobs by queued calls: setRootListing() replaces the whole tree (a root
 // listing, a refresh of "/", a snapshot switch), setChildrenOfPath() fills one folder. The
@@ -23,7 +23,8 @@
 class RemoteTreeModel : public QAbstractItemModel {
     Q_OBJECT
 public:
-    enum Column { CheckColumn, NameColumn, SizeColumn, DateColumn, VersionColumn, ColumnCount };
+    // The version comes third, beside the name, as Orka accounts show it.
+    enum Column { CheckColumn, NameColumn, VersionColumn, SizeColumn, DateColumn, ColumnCount };
     // The row's remote path, in the first column, as the item views' drags and drops read it.
     static constexpr int kPathRole = Qt::UserRole;
 
@@ -36,6 +37,8 @@ public:
     void setColumnTitles(const QStringList& titles);
     // A user of the per-computer layout sees no computer pictures: every top folder is one.
     void setIsNewUser(bool isNewUser);
+    // Only Orka accounts keep file versions: the others show a blank version column.
+    void setIsOrkaUser(bool isOrkaUser);
 
     // The root of the tree (never shown; its children are the top rows).
     TreeNode::Ptr root() const { return mRoot; }
@@ -83,6 +86,7 @@ private:
     TreeNode::Ptr mRoot;
     std::shared_ptr<const RowIconSource> mIconSource;
     bool mIsNewUser = false;
+    bool mIsOrkaUser = false;
     QStringList mColumnTitles;
     // The folders asked for since the last whole listing, so an expansion asks once.
     QSet<QString> mWanted;

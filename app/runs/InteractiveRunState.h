@@ -45,4 +45,10 @@ struct InteractiveRunState {
     bool mOrkaQuotaExceeded = false;
     // The run's end was taken: a second end of the same run changes nothing.
     bool ended = false;
+    // The engines' file counts as the run summary settled them, for the run's record.
+    int mTotalFileCount = 0;
+    int mSuccessCount = 0;
+    // The run's record is still to be sent, and its quota lines still to be written.
+    bool mXattrOnce = true;
+    bool isUpdatedquotaDetailsMsg = false;
 };

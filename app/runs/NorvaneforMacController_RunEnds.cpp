@@ -46,6 +46,7 @@ void NorvaneforMacController::endInteractiveRun(const TwoEngineRun::Result& resu
     if (!takeRunEnd(result.outcome == Outcome::Cancelled ? QStringLiteral("Closing window.8")
                                                          : QStringLiteral("Closing window.6")))
         return;
+    recordRunCounts(result);
     if (result.outcome == Outcome::Cancelled)
         endCancelledRun();
     else if (result.outcome == Outcome::Failed)
@@ -185,11 +186,6 @@ void NorvaneforMacController::endCompletedRun(const TwoEngineRun::Result& result
             sendNotificationReports(outcomeReport(FindOperationStatus(mRun.mFailureCount, result.filesSent)));
     }
     fileRunForDaemon();
-}
-
-// The run's report; its upload to the account comes with the session record.
-void NorvaneforMacController::sendNotificationReports(const QString& message) {
-    trace(QString("sendNotificationReports: %1").arg(message));
 }
 
 // From the second retry the tunnel is taken as the failure's cause: this program's own tunnel

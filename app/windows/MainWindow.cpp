@@ -59,7 +59,8 @@ QString columnTitle(const QString& identifier, const QString& rootTitle) {
         return QStringLiteral("Size");
     if (identifier == QLatin1String("RemoteDateColumn"))
         return QStringLiteral("Modified");
-    return QStringLiteral("Version");
+    // The version's title follows the account kind; the tree's model gives it.
+    return {};
 }
 
 } // namespace
@@ -217,8 +218,8 @@ void MainWindow::applyRemoteColumns() {
         return;
     static const QStringList kModelColumns{
         QStringLiteral("RemoteExpandableColumn"), QStringLiteral("RemoteNameColumn"),
-        QStringLiteral("RemoteSizeColumn"), QStringLiteral("RemoteDateColumn"),
-        QStringLiteral("RemoteFileVersion")};
+        QStringLiteral("RemoteFileVersion"), QStringLiteral("RemoteSizeColumn"),
+        QStringLiteral("RemoteDateColumn")};
     QStringList titles;
     for (int column = 0; column < kModelColumns.size(); ++column) {
         const bool shown = mRemoteColumnIds.contains(kModelColumns.at(column));

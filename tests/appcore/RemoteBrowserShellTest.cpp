@@ -8,7 +8,9 @@
 #include "RemoteFolderSizeJob.h"
 #include "RemoteMenuModel.h"
 #include "RemoteTreeModel.h"
+#include "RestoreSetModel.h"
 #include "ShellWorld.h"
+#include "SnapshotChildrenJob.h"
 #include "SnapshotSwitchJob.h"
 #include "StandinWorld.h"
 #include "UserDefaults.h"
@@ -327,6 +329,47 @@ TEST(RemoteBrowserAlerts, EachOutcomeHasTheTextOfItsAlert) {
             RemoteBrowserAlerts::ofSnapshotSwitch({c.outcome, false, c.jobAlert}, c.brandA, "help@b.example"),
             c.alert)
             << int(c.outcome) << " " << c.brandA;
+}
+
+// A ticked snapshot root gives way, before the restore, to the children the server lists for it,
+// which a worker lists without the window's thread waiting: the same children the row shows when
+// it is expanded, and nothing added after the snapshot was taken.
+TEST_F(RemoteBrowserShell, ASnapshotRootInTheRestoreSetGivesWayToItsListedChildren) {
+    ASSERT_TRUE(world.takeSnapshot("ann", 3));
+    writeText(world.stored("ann", "Later/x.txt"), "after the snapshot");
+    ASSERT_TRUE(listRoot());
+    controller->performAction("onSnapshotButtonClick:");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return busySheet().isEmpty() && rowNames(tree()).contains("BackUp_nightly.3_ann"); }, kWaitMs));
+    const QString root = "/BackUp_nightly.3_ann";
+    ASSERT_EQ(tree().rowCount(rowOf(root)), 0);
+
+    RestoreSetModel set(&tree());
+    set.click(rowOf(root), Qt::Checked);
+    ASSERT_EQ(set.fetchItemsSelectedForRestore(), QStringList{root});
+    RemoteAccount account;
+    account.accountUser = "ann";
+    account.storageUser = "ann";
+    account.storagePassword = kPassword;
+    account.quotaServer = controller->session().gQuotaServerName;
+    SnapshotChildrenJob job(account, set.snapshotRootEntries());
+    QSignalSpy finished(&job, &SnapshotChildrenJob::finished);
+    job.start();
+    EXPECT_EQ(finished.count(), 0) << "the listing never answers before the caller's loop turns";
+    ASSERT_TRUE(finished.wait(kWaitMs));
+    const auto result = finished.at(0).at(0).value<SnapshotChildrenJob::Result>();
+    EXPECT_TRUE(result.notListed.isEmpty());
+    set.replaceSnapshotRoots(result.listedNames);
+    QStringList replaced = set.restoreSet();
+    replaced.sort();
+
+    ASSERT_TRUE(expand(root));
+    QStringList shown;
+    for (const QString& name : rowNames(tree(), rowOf(root)))
+        shown << root + "/" + name;
+    shown.sort();
+    EXPECT_EQ(replaced, shown);
+    EXPECT_EQ(replaced, (QStringList{root + "/Big", root + "/Documents", root + "/OFFICE_MAC"}));
 }
 
 } // namespace

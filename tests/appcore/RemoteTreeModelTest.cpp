@@ -157,6 +157,56 @@ TEST_F(RemoteTreeListing, RowPictures) {
     }
 }
 
+// What the size, date and version columns show, for both kinds of account.
+TEST_F(RemoteTreeListing, ColumnValues) {
+    struct Case {
+        const char* name;
+        const char* date;
+        const char* version;
+        const char* shownDate;
+        const char* orkaVersion;
+    };
+    const std::vector<Case> cases{
+        {"long.txt", "Tue Mar 15 10:20:30 2016 GMT", "3", "15/Mar/16 10:20:30", "3"},
+        {"padded.txt", "Sat Mar  5 09:01:02 2016 GMT", "12", "05/Mar/16 09:01:02", "12"},
+        {"five.txt", "Tue Mar 15 10:20:30 2016", "0", "Tue Mar 15 10:20:30 2016", ""},
+        {"plain.txt", "2012-01-05 10:00:00", "0.7", "2012-01-05 10:00:00", ""},
+        {"none.txt", "", "", "", ""},
+        {"text.txt", "a b c d e f g", "v2", "c/b/ d", ""},
+    };
+    QVariantList entries;
+    for (const Case& c : cases) {
+        TSUtility::setDirNode("-", "2048", c.name, "/");
+        entries << QVariantMap{{"filePath", c.name},
+                               {"fileSize", "2048"},
+                               {"fileModificationDate", c.date},
+                               {"Version", c.version}};
+    }
+    TSUtility::setDirNode("d", "4096", "Folder", "/");
+    entries << QVariantMap{{"filePath", "Folder"}, {"fileSize", "4096"}, {"fileModificationDate", "x"}};
+    model.setRootListing(entries);
+
+    const auto cell = [this](const QString& path, int column) {
+        return rowAt(path).siblingAtColumn(column).data().toString();
+    };
+    for (const bool orka : {false, true}) {
+        model.setIsOrkaUser(orka);
+        EXPECT_EQ(model.headerData(RemoteTreeModel::VersionColumn, Qt::Horizontal).toString(),
+                  orka ? "File Version" : " ");
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (orka ? " Orka" : " classic"));
+            const QString path = QString("/") + c.name;
+            EXPECT_EQ(cell(path, RemoteTreeModel::DateColumn), c.shownDate);
+            EXPECT_EQ(cell(path, RemoteTreeModel::VersionColumn), orka ? c.orkaVersion : "");
+            EXPECT_EQ(cell(path, RemoteTreeModel::SizeColumn),
+                      TSUtility::formatedFileSizeForOutlineView(2048));
+        }
+        EXPECT_EQ(cell("/Folder", RemoteTreeModel::SizeColumn), "");
+    }
+    // The version sits beside the name, third of the columns.
+    EXPECT_EQ(int(RemoteTreeModel::VersionColumn), 2);
+}
+
 TEST(RemoteMenu, ItemsForTheAccountAndOnlyBuiltActionsEnabled) {
     struct Case {
         const char* name;

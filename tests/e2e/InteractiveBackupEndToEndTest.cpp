@@ -3,15 +3,18 @@
 // the backup set, and a cancel stops it with everything it started.
 #include "BackupSet.h"
 #include "ClearKeyFile.h"
+#include "ComputerName.h"
 #include "DaemonPreferences.h"
 #include "DaemonWorld.h"
 #include "DistributedNotificationCenter.h"
 #include "InteractiveBackupFixture.h"
+#include "FolderNameRule.h"
 #include "InteractiveRunHost.h"
 #include "MultipleMacState.h"
 #include "NorvaneforMacController.h"
 #include "PrivateBus.h"
 #include "RecordingWindows.h"
+#include "RunReport.h"
 #include "SharedFileChecks.h"
 #include "StandinWorld.h"
 #include "TSLocalizedString.h"
@@ -28,6 +31,7 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTcpServer>
+#include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 
@@ -136,10 +140,13 @@ TEST_P(EachAccount, TheBackupButtonSendsTheSetThroughBothEngines) {
     EXPECT_EQ(result.filesListed, 1900);
     EXPECT_EQ(result.filesSent, 1900);
     EXPECT_EQ(run->listsWritten(), 2);
-    // The login's own listing of the account is a tool run too; the engines' runs carry their lists.
+    // The login's own listing of the account is a tool run too, and so is the upload of the run's
+    // record to the account's log folder; the engines' runs carry their lists.
     QList<QStringList> toolRuns = world.toolRuns();
-    toolRuns.removeIf(
-        [](const QStringList& arguments) { return arguments.filter("--files-from=").isEmpty(); });
+    toolRuns.removeIf([](const QStringList& arguments) {
+        return arguments.filter("--files-from=").isEmpty() ||
+               !arguments.filter("backup_restore_logs_do_not_delete").isEmpty();
+    });
     ASSERT_EQ(toolRuns.size(), 2) << "each engine sends its one list";
     for (const QStringList& arguments : toolRuns) {
         if (variant.tunnel) {
@@ -368,6 +375,47 @@ TEST_F(InteractiveBackup, AToolThatCannotStartEndsTheRunAsAFailure) {
         EXPECT_FALSE(shell->isJobsInProgress());
         dropShell();
     }
+}
+
+// The run's record goes up to the account's log folder of this computer as well-formed XML, even
+// when the computer's name holds markup characters.
+TEST_F(InteractiveBackup, TheRunsRecordReachesTheLogFolderOfThisComputer) {
+    writeBytes(world.path("etc/machine-info"), "PRETTY_HOSTNAME=\"Ann & <Bob> Mac\"\n");
+    logIn({"Orka", true, false, false});
+    world.makeFile("home/alice/Set/a.txt", "recorded");
+    TwoEngineRun* run = backUp({world.path("home/alice/Set")});
+    ASSERT_NE(run, nullptr);
+    QSignalSpy finished(run, &TwoEngineRun::finished);
+    ASSERT_TRUE(waitFor([&] { return finished.count() > 0; }, 60)) << traceText().toStdString();
+
+    const QString folder =
+        RunReport::uploadFolderName(shell->interactiveRun().mFolderNameForMultiplePCBackup,
+                                    FolderNameRule::remoteFolderName(ComputerName::name()));
+    ASSERT_FALSE(folder.isEmpty());
+    EXPECT_FALSE(folder.endsWith("_MAC"));
+    const QString logFolder = world.stored("alice", "backup_restore_logs_do_not_delete/" + folder);
+    const auto recordText = [&] {
+        QByteArray text;
+        for (const QString& name : QDir(logFolder).entryList({"*.xml"}, QDir::Files))
+            text += fileContents(logFolder + "/" + name);
+        return text;
+    };
+    ASSERT_TRUE(waitFor([&] { return recordText().contains("<uname>alice</uname>"); }, 60))
+        << traceText().toStdString();
+    QXmlStreamReader reader(recordText());
+    QMap<QString, QString> fields;
+    while (!reader.atEnd()) {
+        if (reader.readNext() == QXmlStreamReader::StartElement &&
+            reader.name() != QLatin1String("records") && reader.name() != QLatin1String("record"))
+            fields.insert(reader.name().toString(), reader.readElementText());
+    }
+    EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
+    EXPECT_EQ(fields.value("status"), "Success");
+    EXPECT_EQ(fields.value("optype"), "Interactive Backup");
+    EXPECT_TRUE(fields.value("content").contains("Computer Name : Ann & <Bob> Mac!!!"))
+        << fields.value("content").toStdString();
+    EXPECT_TRUE(fields.value("content").contains("Number of files backed up now: 1 file(s)!!!"))
+        << fields.value("content").toStdString();
 }
 
 } // namespace

@@ -141,11 +141,15 @@ protected:
         shell = nullptr;
     }
 
-    // The stand-in tool's runs that carried a list: the engines' attempts.
+    // The stand-in tool's runs that carried a list, but for the upload of the run's record: the
+    // engines' attempts.
     qsizetype engineAttempts() const {
         qsizetype attempts = 0;
         for (const QStringList& arguments : world.toolRuns())
-            attempts += arguments.filter("--files-from=").isEmpty() ? 0 : 1;
+            attempts += arguments.filter("--files-from=").isEmpty() ||
+                                !arguments.filter("backup_restore_logs_do_not_delete").isEmpty()
+                            ? 0
+                            : 1;
         return attempts;
     }
 

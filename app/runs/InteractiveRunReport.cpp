@@ -1,0 +1,44 @@
+#include "InteractiveRunReport.h"
+
+#include "FolderNameRule.h"
+#include "OnlineLogController.h"
+#include "PrivateFolder.h"
+#include "tessaryExtension.h"
+
+const QStringList& InteractiveRunReport::failureWords() {
+    static const QStringList words{"canceled", "Connection Failed", "under maintenance", "Quota Exceeded",
+                                   "Unable to establish connection"};
+    return words;
+}
+
+RunReport::Kind InteractiveRunReport::kindOf(const QString& message) {
+    return message.contains(QLatin1String("backup")) || message.contains(QLatin1String("Backup"))
+               ? RunReport::Kind::Backup
+               : RunReport::Kind::Restore;
+}
+
+QString InteractiveRunReport::optype(RunReport::Kind kind) {
+    return kind == RunReport::Kind::Backup ? QStringLiteral("Interactive Backup")
+                                           : QStringLiteral("Interactive Restore");
+}
+
+bool InteractiveRunReport::upload(OnlineLogController& online, const QString& record, const Account& account,
+                                  const Place& place, const QDateTime& end) {
+    const QString folder = RunReport::uploadFolderName(place.multipleComputerFolder,
+                                                       FolderNameRule::remoteFolderName(place.computerName));
+    if (folder.isEmpty() || place.rootUserFolder.isEmpty())
+        return false;
+    online.SetUserName(account.storageUser);
+    online.SetPassword(account.password);
+    online.SetServerIP(account.server);
+    online.SetPort(account.port);
+    online.SetExecuterPath(account.toolPath);
+    online.SetOrkaUser(account.isOrka);
+    online.SetDefaultKeyFlag(account.isDefaultKey);
+    online.SetPrivateKeyPath(account.privateKeyArgument);
+    const QString localFolder = RunReport::localFolder(place.rootUserFolder, folder);
+    PrivateFolder::ensure(localFolder);
+    if (online.AppendMessageSessionUpload(record, localFolder, RunReport::accountFolder(folder)) != 0)
+        return false;
+    return tessaryExtension::saveToFile(RunReport::timeStamp(end), RunReport::timeStampFile(localFolder));
+}

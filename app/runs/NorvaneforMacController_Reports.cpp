@@ -1,0 +1,137 @@
+#include "NorvaneforMacController.h"
+
+#include "ComputerName.h"
+#include "InteractiveRunHost.h"
+#include "InteractiveRunReport.h"
+#include "LoginController.h"
+#include "OnlineLogController.h"
+#include "RunLogSections.h"
+#include "RunSummary.h"
+#include "TSLocalizedString.h"
+
+namespace {
+
+const QString kHardLimitLine = QStringLiteral(
+    "One or more files could not be transferred. Reason: You have exceeded the allocated quota limit. For "
+    "further backups you have to upgrade your account.");
+const QString kQuotaExceededLine = QStringLiteral(
+    "Unable to continue the backup as your Backup set exceeded the allocated quota limit. For further "
+    "backups you have to upgrade your account.");
+
+} // namespace
+
+// The engines' figures as the run summary settles them, so that the record counts what the
+// session log's count lines say.
+void NorvaneforMacController::recordRunCounts(const TwoEngineRun::Result& result) {
+    RunSummary::Counters counters;
+    counters.totalFileCount = result.filesListed;
+    counters.successCount = result.filesSent;
+    counters.failureCount = mRun.mFailureCount;
+    counters.verificationFailedCount = mRun.verificationFailedCount;
+    const RunSummary::Counters settled = RunSummary::logFileTransferCounts(counters).counters();
+    mRun.mTotalFileCount = settled.totalFileCount;
+    mRun.mSuccessCount = settled.successCount;
+}
+
+// One record per run: the first final message of a run is the one the account lists.
+void NorvaneforMacController::sendNotificationReports(const QString& message) {
+    trace(QString("sendNotificationReports: %1").arg(message));
+    if (!mRun.mXattrOnce)
+        return;
+    mRun.mXattrOnce = false;
+    RunReport::Run run;
+    run.now = QDateTime::currentDateTime();
+    run.userName = mSession.gNorvaneUserName;
+    run.computerName = ComputerName::name();
+    run.message = RunReport::shownMessage(message);
+    run.failureWords = InteractiveRunReport::failureWords();
+    run.kind = InteractiveRunReport::kindOf(run.message);
+    run.startTime = RunReport::timeStamp(mRun.scheduleStartTime.isValid() ? mRun.scheduleStartTime : run.now);
+    run.totalFileCount = mRun.mTotalFileCount;
+    run.successCount = mRun.mSuccessCount;
+    run.failureCount = mRun.mFailureCount;
+    run.operationSessionFile = mRun.mSessionFilePath;
+    run.optype = InteractiveRunReport::optype(run.kind);
+    if (isQuotaExceeded()) {
+        const TwoEngineRun* engines = mRunHost->run();
+        const bool withText = engines && engines->outputState().bNoBackup2GBLimit;
+        run.quota = withText ? RunReport::Quota::ExceededWithText : RunReport::Quota::ExceededSilent;
+        run.optype = withText ? InteractiveRunReport::optype(RunReport::Kind::Backup) : QString();
+    }
+    InteractiveRunReport::Account account;
+    account.storageUser = currentTessaryUserName();
+    account.password = currentTessaryUserPassword();
+    account.server = mSession.gServerName;
+    account.port = mLogin->portNumber();
+    account.toolPath = mSession.mTessaryExecutorPath;
+    account.isOrka = mSession.mIsOrkaUser;
+    account.isDefaultKey = mSession.isDefaultKeySet;
+    account.privateKeyArgument = QStringLiteral("privatekey");
+    const InteractiveRunReport::Place place{writablePathForApplicationFile(kRootUserFolder),
+                                            mRun.mFolderNameForMultiplePCBackup, run.computerName};
+    if (!InteractiveRunReport::upload(OnlineLogController::SharedOnlineLogController(),
+                                      RunReport::record(run), account, place, run.now))
+        trace(QStringLiteral("The run's record could not be handed over for its upload"));
+}
+
+// The quota lines go into both of the run's logs once, whichever of them comes first.
+void NorvaneforMacController::writeHardLimitDetailsToLogSendnotification() {
+    writeQuotaLineOnce(kHardLimitLine);
+}
+
+void NorvaneforMacController::writeQuotaExcededDetailsToLogSendnotification() {
+    writeQuotaLineOnce(kQuotaExceededLine);
+}
+
+void NorvaneforMacController::writeQuotaLineOnce(const QString& line) {
+    if (mRun.isUpdatedquotaDetailsMsg)
+        return;
+    mRun.isUpdatedquotaDetailsMsg = true;
+    logRunLine(line);
+    if (!mWindows)
+        return;
+    SheetRequest request;
+    request.context = QStringLiteral("Quota Exceeded");
+    request.title = TSLocalizedString(request.context);
+    request.text = TSLocalizedString(
+        QStringLiteral("You have utilized the allocated quota. To continue the backup of your data, click "
+                       "the 'Upgrade' button to upgrade your account."));
+    request.defaultButton = TSLocalizedString(QStringLiteral("Upgrade"));
+    request.alternateButton = TSLocalizedString(QStringLiteral("Cancel"));
+    mSheets.sheetBegan(request.context);
+    mWindows->beginSheet(request);
+}
+
+// The engines stopped on errors they could not get past: the run ends here, once, saying why in
+// both of its logs, and the daemon is asked to take the files the run did transfer into its
+// file list.
+void NorvaneforMacController::clearTheBackupStatusDueToErrors(int engine) {
+    const TwoEngineRun* engines = mRunHost->run();
+    if ((engines && (engines->isAnyEngineRunning() || !engines->isWalkComplete())) || mRun.ended)
+        return;
+    const bool restore = mFlags.restoreRunning;
+    takeRunEnd(QStringLiteral("Start of clearTheBackupStatusDueToErrors"));
+    if (!restore && isQuotaExceeded()) {
+        trace(QStringLiteral("You have exceeded the allocated quota limit. For further backups you have to "
+                             "upgrade your account."));
+        writeQuotaExcededDetailsToLogSendnotification();
+    } else {
+        if (mRun.mAccountUnderMaintananceErrFlag)
+            logRunLine(QStringLiteral("Your account is under maintenance"));
+        logRunLine(
+            QString("Unable to continue %1 operation. Verify the log information above for more details.")
+                .arg(restore ? "restore" : "backup"));
+    }
+    insertRecordForEngine(std::nullopt, engine, true);
+    notifyDaemonWithOpCode(restore ? QStringLiteral("rstr") : QStringLiteral("bckp"));
+    mFlags.restoreRunning = false;
+    finishRunEnd();
+    if (mRun.mAccountUnderMaintananceErrFlag)
+        refreshRemoteServer();
+    trace(QStringLiteral("End of clearTheBackupStatusDueToErrors"));
+}
+
+void NorvaneforMacController::displayLogMostRecentBackup(const QString& log) {
+    if (mWindows)
+        mWindows->showRunLog(RunLogSections::mostRecentFirst(log));
+}

@@ -1,0 +1,143 @@
+// The application's side of a run's record and of the run ends around it: how a final message
+// is read, the quota lines, the end of a run stopped by errors and the run log's display.
+#include "DaemonRequestFile.h"
+#include "InteractiveRunHost.h"
+#include "InteractiveRunReport.h"
+#include "RunLogSections.h"
+#include "RunShell.h"
+
+#include <QFile>
+#include <QTest>
+
+#include <vector>
+
+namespace {
+
+using Outcome = TwoEngineRun::Result::Outcome;
+
+const QString kHardLimitLine = "One or more files could not be transferred. Reason: You have exceeded the "
+                               "allocated quota limit. For further backups you have to upgrade your account.";
+const QString kQuotaLine = "Unable to continue the backup as your Backup set exceeded the allocated quota "
+                           "limit. For further backups you have to upgrade your account.";
+
+// The kind of run comes from the final message alone, and the application's failure words fail a
+// run whatever its counts.
+TEST(InteractiveRunReport, FinalMessagesGiveKindAndStatus) {
+    struct Case {
+        const char* message;
+        int successes, failures;
+        RunReport::Kind kind;
+        const char* status;
+    };
+    const std::vector<Case> cases{
+        {"Interactive backup completed successfully*.", 97, 3, RunReport::Kind::Backup, "Success*"},
+        {"Backup completed", 95, 5, RunReport::Kind::Backup, "Success*"},
+        {"Interactive backup failed.", 94, 6, RunReport::Kind::Backup, "Failure"},
+        {"Restore completed", 10, 0, RunReport::Kind::Restore, "Success"},
+        {"Restore could not be completed", 9, 1, RunReport::Kind::Restore, "Failure"},
+        {"network Error", 10, 0, RunReport::Kind::Restore, "Failure"},
+        {"Restore canceled!", 10, 0, RunReport::Kind::Restore, "Failure"},
+        {"Your account is under maintenance", 10, 0, RunReport::Kind::Restore, "Failure"},
+        {"Quota Exceeded", 10, 0, RunReport::Kind::Restore, "Failure"},
+        {"Unable to continue  backup operation. Reason: Connection Failed. Unable to connect to the server.",
+         10, 0, RunReport::Kind::Backup, "Failure"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        RunReport::Run run;
+        run.message = RunReport::shownMessage(c.message);
+        run.failureWords = InteractiveRunReport::failureWords();
+        run.successCount = c.successes;
+        run.failureCount = c.failures;
+        EXPECT_EQ(InteractiveRunReport::kindOf(run.message), c.kind);
+        EXPECT_EQ(RunReport::status(run), c.status);
+    }
+    EXPECT_EQ(InteractiveRunReport::optype(RunReport::Kind::Restore), "Interactive Restore");
+}
+
+TEST(RunLogSections, TheNewestRunComesFirst) {
+    const QString dashes(48, '-');
+    struct Case {
+        QString log;
+        QString shown;
+    };
+    const std::vector<Case> cases{
+        {"first\n" + dashes + "\nsecond\n" + dashes + "\nthird\n",
+         "\nthird\n" + dashes + "\nsecond\n" + dashes + "first\n"},
+        {"only one run\n", "only one run\n"},
+        {"", ""},
+        // 47 dashes are part of a run's text, not a separator.
+        {"a" + QString(47, '-') + "b", "a" + QString(47, '-') + "b"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RunLogSections::mostRecentFirst(c.log), c.shown) << c.log.toStdString();
+}
+
+TEST_F(RunShell, TheLogDisplayShowsTheRunLogNewestFirst) {
+    const QString dashes(48, '-');
+    controller().displayLogMostRecentBackup("one" + dashes + "two" + dashes + "three");
+    EXPECT_EQ(windows.calls, QStringList{"showRunLog three" + dashes + "two" + dashes + "one"});
+}
+
+// Whichever quota line comes first is the run's only one, with one sheet; the next run may write
+// its own.
+TEST_F(RunShell, EachRunWritesOneQuotaLineAndShowsOneSheet) {
+    controller().writeHardLimitDetailsToLogSendnotification();
+    controller().writeQuotaExcededDetailsToLogSendnotification();
+    controller().writeHardLimitDetailsToLogSendnotification();
+    EXPECT_EQ(sessionLog().count(kHardLimitLine), 1);
+    EXPECT_EQ(sessionLog().count(kQuotaLine), 0);
+    EXPECT_EQ(windows.calls.filter("beginSheet"), QStringList{"beginSheet Quota Exceeded"});
+
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !controller().isJobsInProgress(); }, 60000));
+    ASSERT_EQ(controller().executeBackupFrom(NorvaneforMacController::BackupOrigin::Button),
+              NorvaneforMacController::BackupStart::Started);
+    controller().writeQuotaExcededDetailsToLogSendnotification();
+    EXPECT_EQ(sessionLog().count(kQuotaLine), 1);
+}
+
+// A run stopped by errors ends once, says so in its session log and asks the daemon to update the
+// file list: after a backup with its backup set, after a restore without one.
+TEST_F(RunShell, ARunStoppedByErrorsEndsOnceAndAsksForTheFileListsUpdate) {
+    struct Case {
+        const char* name;
+        bool restore;
+        const char* line;
+        const char* opCode;
+    };
+    const std::vector<Case> cases{
+        {"backup", false,
+         "Unable to continue backup operation. Verify the log information above for more details.", "bckp"},
+        {"restore", true,
+         "Unable to continue restore operation. Verify the log information above for more details.", ""},
+    };
+    const QString requests = controller().pathForApplicationFile(NorvaneforMacController::kBGFilePath);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !controller().isJobsInProgress(); }, 60000));
+        ASSERT_EQ(controller().executeBackupFrom(NorvaneforMacController::BackupOrigin::Button),
+                  NorvaneforMacController::BackupStart::Started);
+        // The engines of the fixture's run have ended by now; its end is this one.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [this] {
+                const TwoEngineRun* run = controller().interactiveRunHost().run();
+                return run && run->isWalkComplete() && !run->isAnyEngineRunning();
+            },
+            60000));
+        controller().interactiveRun().ended = false;
+        controller().flags().restoreRunning = c.restore;
+        QFile::remove(requests);
+        const qsizetype linesBefore = sessionLog().count(c.line);
+
+        controller().clearTheBackupStatusDueToErrors(2);
+        controller().clearTheBackupStatusDueToErrors(2);
+
+        EXPECT_EQ(sessionLog().count(c.line) - linesBefore, 1);
+        EXPECT_FALSE(controller().flags().restoreRunning);
+        DaemonRequestFile file(requests);
+        EXPECT_EQ(file.pendingUsers(), QStringList{controller().currentTessaryUserName()});
+        EXPECT_EQ(file.entryForUser(controller().currentTessaryUserName()).opCode, c.opCode);
+    }
+}
+
+} // namespace
