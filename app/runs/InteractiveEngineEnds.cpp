@@ -138,7 +138,9 @@ void InteractiveEngineEnds::turnTunnelOff() {
 RunController::RunView InteractiveEngineEnds::runView() const {
     RunController::RunView view;
     const InteractiveRunState& run = mController.mRun;
-    view.running = view.backupRunning = mRun && mController.mFlags.backupRunning;
+    // A restore runs the same engines: its ends take the same decisions as a backup's.
+    view.running = view.backupRunning =
+        mRun && (mController.mFlags.backupRunning || mController.mFlags.restoreRunning);
     view.cancelled = run.mIsBackupCancel || run.mAccountUnderMaintananceErrFlag;
     view.quotaStopped = run.mOrkaQuotaExceeded;
     view.listsWritten = mState.mBackupsetFileCount;

@@ -7,8 +7,8 @@
 #include "DaemonPreferences.h"
 #include "DaemonWorld.h"
 #include "DistributedNotificationCenter.h"
-#include "InteractiveBackupFixture.h"
 #include "FolderNameRule.h"
+#include "InteractiveBackupFixture.h"
 #include "InteractiveRunHost.h"
 #include "MultipleMacState.h"
 #include "NorvaneforMacController.h"
@@ -142,11 +142,7 @@ TEST_P(EachAccount, TheBackupButtonSendsTheSetThroughBothEngines) {
     EXPECT_EQ(run->listsWritten(), 2);
     // The login's own listing of the account is a tool run too, and so is the upload of the run's
     // record to the account's log folder; the engines' runs carry their lists.
-    QList<QStringList> toolRuns = world.toolRuns();
-    toolRuns.removeIf([](const QStringList& arguments) {
-        return arguments.filter("--files-from=").isEmpty() ||
-               !arguments.filter("backup_restore_logs_do_not_delete").isEmpty();
-    });
+    const QList<QStringList> toolRuns = engineRuns();
     ASSERT_EQ(toolRuns.size(), 2) << "each engine sends its one list";
     for (const QStringList& arguments : toolRuns) {
         if (variant.tunnel) {

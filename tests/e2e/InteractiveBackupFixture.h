@@ -141,17 +141,19 @@ protected:
         shell = nullptr;
     }
 
-    // The stand-in tool's runs that carried a list, but for the upload of the run's record: the
-    // engines' attempts.
-    qsizetype engineAttempts() const {
-        qsizetype attempts = 0;
-        for (const QStringList& arguments : world.toolRuns())
-            attempts += arguments.filter("--files-from=").isEmpty() ||
-                                !arguments.filter("backup_restore_logs_do_not_delete").isEmpty()
-                            ? 0
-                            : 1;
-        return attempts;
+    // The stand-in tool's runs from the given one on that carried an engine's list; the upload of a
+    // run's record carries a list too, and is left out.
+    QList<QStringList> engineRuns(qsizetype since = 0) const {
+        QList<QStringList> runs = world.toolRuns().mid(since);
+        runs.removeIf([](const QStringList& arguments) {
+            return arguments.filter("--files-from=").isEmpty() ||
+                   !arguments.filter("backup_restore_logs_do_not_delete").isEmpty();
+        });
+        return runs;
     }
+
+    // The engines' attempts so far.
+    qsizetype engineAttempts() const { return engineRuns().size(); }
 
     // The backup of the selection, to its end; the run's result.
     std::optional<TwoEngineRun::Result> backUpToTheEnd(const QStringList& selection, int seconds) {

@@ -99,9 +99,7 @@ TEST_P(EachRestore, ARestoredFolderEqualsWhatWasBackedUp) {
 
     EXPECT_EQ(treeOf(target + accountPath), treeOf(fixture));
     EXPECT_TRUE(sessionText().contains("Restore completed")) << sessionText().toStdString();
-    QList<QStringList> toolRuns = world.toolRuns().mid(runsBefore);
-    toolRuns.removeIf(
-        [](const QStringList& arguments) { return arguments.filter("--files-from=").isEmpty(); });
+    const QList<QStringList> toolRuns = engineRuns(runsBefore);
     ASSERT_EQ(toolRuns.size(), 2) << "the folder's names are dealt to both engines";
     const auto path = [this](const QString& key) { return shell->runFilePath(key); };
     for (const int engine : {1, 2}) {
@@ -171,9 +169,7 @@ TEST_P(EachRestore, OnePickedFileIsOneListOfEngineOne) {
     const QString restored = variant.orka ? accountPath.mid(1) : QFileInfo(file).fileName();
     EXPECT_EQ(treeOf(target).keys().filter(QRegularExpression("[^/]$")), QStringList{restored});
     EXPECT_EQ(fileContents(target + "/" + restored), "the one file");
-    QList<QStringList> toolRuns = world.toolRuns().mid(runsBefore);
-    toolRuns.removeIf(
-        [](const QStringList& arguments) { return arguments.filter("--files-from=").isEmpty(); });
+    const QList<QStringList> toolRuns = engineRuns(runsBefore);
     ASSERT_EQ(toolRuns.size(), 1);
     EXPECT_TRUE(toolRuns.first().contains("--files-from=" + shell->runFilePath("SourceAFilePath")));
     EXPECT_TRUE(sessionText().contains("Restore completed"));
