@@ -2,6 +2,7 @@
 
 #include "AccountSession.h"
 #include "AppLifecycle.h"
+#include "ApplicationFileIndex.h"
 #include "ApplicationSchedules.h"
 #include "BackupSetServices.h"
 #include "ClearKeyFile.h"
@@ -76,6 +77,7 @@ class QThread;
 // are the files NorvaneforMacController_<category>.cpp. The windows render its state through
 // ShellWindows; nothing here needs a widget.
 class NorvaneforMacController : public QObject,
+                                public ApplicationFileIndex,
                                 public LifecycleServices,
                                 public DisconnectServices,
                                 public BackupSetServices,
@@ -83,47 +85,6 @@ class NorvaneforMacController : public QObject,
                                 public RunFileHost {
     Q_OBJECT
 public:
-    // Indexes of the file-path table used by name.
-    enum FileIndex : unsigned {
-        kDeamonPreferencePath = 2,
-        kShortcutPreferencePath = 3,
-        kShortcutPath = 4,
-        kNodeChecklistPath = 9,
-        kBackupsetPath = 10,
-        kApplicationStatusPath = 11,
-        kInteractiveSessionLog = 16,
-        kScheduledBackupLog = 17,
-        kUserDetailsPath = 18,
-        kLoginDetailsFilePath = 19,
-        kSessionLogsFolderPath = 21,
-        kInteractiveBackupFolderPath = 22,
-        kLoginCheckilePath = 30,
-        kLastUserLoginDetailsFilePath = 31,
-        kUserFolder = 32,
-        kRootUserFolder = 33,
-        kBandwidthThrottleFilePath = 39,
-        kSTunnelConfName = 37,
-        kSTunnelPIDName = 38,
-        kBandwidthThrottleFilePathForOrka = 40,
-        kSchedulerState = 42,
-        kLDBFolder = 44,
-        kLDBDetailsFilePath = 45,
-        kLDBTempFolderPath = 46,
-        kProxySetting = 54,
-        kBGFilePath = 47,
-        kBackupsetSizePath = 48,
-        kBackupsetSizeFlagPath = 49,
-        kLoggedInUserNamesListPath = 57,
-        kEncryptionKeyPath = 58,
-        kDefaultKeyPath = 59,
-        kTempEncryptionKeyPath = 60,
-        kOrkaUserDetails = 62,
-        kRSyncCancelFilePath = 63,
-        kEncPrefKeyPath = 66,
-        kEncKeyPath = 67,
-        kCDPFilePath = 68
-    };
-
     // The shared controller; null until the first init().
     static NorvaneforMacController* sharedController();
     // Makes the controller on the first call (owned by the parent) and returns the first one on
