@@ -10,8 +10,6 @@
 #include "TSUtility.h"
 #include "tessaryExtension.h"
 
-#include <QThread>
-
 const QString RemoteFolderSizeJob::kMaintenanceAlert =
     QStringLiteral("Your account is under maintenance. Try later.");
 const QString RemoteFolderSizeJob::kFailureAlert =
@@ -20,7 +18,6 @@ const QString RemoteFolderSizeJob::kFailureAlert =
 namespace {
 
 constexpr int kSizeOption = 6;
-constexpr unsigned long kStopRepeatMs = 100;
 constexpr double kBytesPerKilobyte = 1024.0;
 
 RemoteFolderSizeJob::Result classicSize(const RemoteAccount& account, const QString& path,
@@ -118,11 +115,9 @@ bool RemoteFolderSizeJob::isSnapshotPath(const QString& path) {
 }
 
 void RemoteFolderSizeJob::start() {
-    cancel();
-    const auto state = std::make_shared<RemoteWorkerState>();
-    mState = state;
     std::optional<LocalFileList> database = isSnapshotPath(mFolder.path) ? std::nullopt : mDatabase;
-    mThread = QThread::create([this, state, account = mAccount, path = mFolder.path, database] {
+    mWorker.start([this, account = mAccount, path = mFolder.path,
+                   database](const std::shared_ptr<RemoteWorkerState>& state) {
         Result result = database         ? databaseSize(*database, path)
                         : account.isOrka ? orkaSize(account, path, *state)
                                          : classicSize(account, path, *state);
@@ -130,13 +125,12 @@ void RemoteFolderSizeJob::start() {
             QMetaObject::invokeMethod(
                 this, [this, state, result] { deliver(state, result); }, Qt::QueuedConnection);
     });
-    mThread->start();
 }
 
 void RemoteFolderSizeJob::deliver(const std::shared_ptr<RemoteWorkerState>& state, Result result) {
-    if (state->cancelled || state != mState)
+    if (!mWorker.isCurrent(state))
         return;
-    reap();
+    mWorker.reap();
     const QString name = shownName(mFolder.path, mAccount, mFolder);
     if (result.kilobytes == -2) {
         result.alert = kMaintenanceAlert;
@@ -164,18 +158,5 @@ void RemoteFolderSizeJob::deliver(const std::shared_ptr<RemoteWorkerState>& stat
 }
 
 void RemoteFolderSizeJob::cancel() {
-    if (!mThread)
-        return;
-    mState->cancelled = true;
-    mState->stop();
-    while (!mThread->wait(kStopRepeatMs))
-        mState->stop();
-    reap();
-}
-
-void RemoteFolderSizeJob::reap() {
-    mThread->wait();
-    delete mThread;
-    mThread = nullptr;
-    mState.reset();
+    mWorker.stop();
 }

@@ -2,6 +2,7 @@
 
 #include "LocalFileList.h"
 #include "RemoteAccount.h"
+#include "RemoteWorker.h"
 
 #include <QObject>
 #include <QString>
@@ -9,7 +10,6 @@
 #include <memory>
 #include <optional>
 
-class QThread;
 struct RemoteWorkerState;
 
 // The size of a folder of the account as a job, on a worker thread: read from the account's
@@ -51,7 +51,7 @@ public:
     void start();
     // Ends the request or the tool; finished() does not come.
     void cancel();
-    bool isRunning() const { return mThread != nullptr; }
+    bool isRunning() const { return mWorker.isRunning(); }
 
     // The classic script's reply: "<kilobytes> <path>"; -1 for anything else.
     static double kilobytesOfReply(const QString& reply);
@@ -65,11 +65,9 @@ signals:
 
 private:
     void deliver(const std::shared_ptr<RemoteWorkerState>& state, Result result);
-    void reap();
 
     RemoteAccount mAccount;
     Folder mFolder;
     std::optional<LocalFileList> mDatabase;
-    std::shared_ptr<RemoteWorkerState> mState;
-    QThread* mThread = nullptr;
+    RemoteWorker mWorker;
 };

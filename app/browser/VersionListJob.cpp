@@ -5,8 +5,6 @@
 #include "TSLogger.h"
 #include "VersionRows.h"
 
-#include <QThread>
-
 const QString VersionListJob::kMaintenanceAlert =
     QStringLiteral("Your account is under maintenance. Try later.");
 const QString VersionListJob::kFailureAlert =
@@ -14,7 +12,6 @@ const QString VersionListJob::kFailureAlert =
 
 namespace {
 
-constexpr unsigned long kStopRepeatMs = 100;
 constexpr int kLoggedErrorLength = 1000;
 
 } // namespace
@@ -37,10 +34,7 @@ QStringList VersionListJob::arguments(const OrkaQuotaCheck::Account& tool, const
 }
 
 void VersionListJob::start() {
-    cancel();
-    const auto state = std::make_shared<RemoteWorkerState>();
-    mState = state;
-    mThread = QThread::create([this, state, account = mAccount, path = mPath] {
+    mWorker.start([this, account = mAccount, path = mPath](const std::shared_ptr<RemoteWorkerState>& state) {
         QString output;
         QString error;
         {
@@ -60,7 +54,6 @@ void VersionListJob::start() {
         QMetaObject::invokeMethod(
             this, [this, state, result] { deliver(state, result); }, Qt::QueuedConnection);
     });
-    mThread->start();
 }
 
 VersionListJob::Result VersionListJob::resultOf(const QString& output, const QString& error) {
@@ -80,25 +73,12 @@ VersionListJob::Result VersionListJob::resultOf(const QString& output, const QSt
 }
 
 void VersionListJob::deliver(const std::shared_ptr<RemoteWorkerState>& state, const Result& result) {
-    if (state->cancelled || state != mState)
+    if (!mWorker.isCurrent(state))
         return;
-    reap();
+    mWorker.reap();
     emit finished(result);
 }
 
 void VersionListJob::cancel() {
-    if (!mThread)
-        return;
-    mState->cancelled = true;
-    mState->stop();
-    while (!mThread->wait(kStopRepeatMs))
-        mState->stop();
-    reap();
-}
-
-void VersionListJob::reap() {
-    mThread->wait();
-    delete mThread;
-    mThread = nullptr;
-    mState.reset();
+    mWorker.stop();
 }

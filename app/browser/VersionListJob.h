@@ -2,6 +2,7 @@
 
 #include "NVVersion.h"
 #include "RemoteAccount.h"
+#include "RemoteWorker.h"
 
 #include <QList>
 #include <QObject>
@@ -9,7 +10,6 @@
 
 #include <memory>
 
-class QThread;
 struct RemoteWorkerState;
 
 // The stored versions of one file of the account, asked of the account's Orka tool
@@ -37,7 +37,7 @@ public:
     void start();
     // Stops the tool; finished() does not come.
     void cancel();
-    bool isRunning() const { return mThread != nullptr; }
+    bool isRunning() const { return mWorker.isRunning(); }
 
     static QStringList arguments(const OrkaQuotaCheck::Account& tool, const QString& path,
                                  const QString& keyFile);
@@ -49,10 +49,8 @@ signals:
 
 private:
     void deliver(const std::shared_ptr<RemoteWorkerState>& state, const Result& result);
-    void reap();
 
     RemoteAccount mAccount;
     QString mPath;
-    std::shared_ptr<RemoteWorkerState> mState;
-    QThread* mThread = nullptr;
+    RemoteWorker mWorker;
 };

@@ -25,17 +25,17 @@ const Vocabulary& classicVocabulary() {
 }
 
 const Vocabulary& orkaVocabulary() {
-    static const Vocabulary vocabulary{
-        {"--relative", "--no-relative", "--add-progress", "--xml-output", "--backup-log", "--thumbnail",
-         "--delete-items", "--deletefrom-trash", "--auth-list2", "--calc-quota", "--get-size",
-         "--trf-downrate", "--trf-uprate", "--search", "--case", "--version-info", "--trash",
-         "--moveto-original", "--rename"},
-        "v",
-        {"--timeout", "--port"},
-        {"--files-from", "--errlog-from", "--chk-cancel", "--bw-file", "--temp", "--pvt-key", "--proxy",
-         "--e", "--old-path", "--new-path"},
-        {"--proxy"},
-        true};
+    static const Vocabulary vocabulary{{"--relative", "--no-relative", "--add-progress", "--xml-output",
+                                        "--backup-log", "--thumbnail", "--delete-items", "--deletefrom-trash",
+                                        "--auth-list2", "--calc-quota", "--get-size", "--trf-downrate",
+                                        "--trf-uprate", "--search", "--case", "--version-info", "--trash",
+                                        "--moveto-original", "--rename"},
+                                       "v",
+                                       {"--timeout", "--port"},
+                                       {"--files-from", "--errlog-from", "--chk-cancel", "--bw-file",
+                                        "--temp", "--pvt-key", "--proxy", "--e", "--old-path", "--new-path"},
+                                       {"--proxy"},
+                                       true};
     return vocabulary;
 }
 
