@@ -198,15 +198,11 @@ int TransferTool::runChangeBack() {
         return fail(
             11, {mVariant.selfName() + ": failed to open error file \"" + mCommandLine.value("--e") + "\""});
     RemoteTarget target;
-    if (!target.parse(mCommandLine.operands().at(0)))
-        return fail(1, {mVariant.selfName() + ": malformed remote operand"});
-    const StandinStorage storage = StandinStorage::fromEnvironment();
-    if (!storage.isValid())
-        return fail(10, {mVariant.selfName() + ": failed to connect to " + target.host() +
-                         ": Connection refused (111)"});
     int code = 0;
-    if (!passProxy(target, storage, &code))
+    const std::optional<StandinStorage> reached = reachStorage(&target, &code);
+    if (!reached || !passProxy(target, *reached, &code))
         return code;
+    const StandinStorage& storage = *reached;
     StandinAccountStore store(storage, StandinAccountStore::Reading::OncePerStore);
     const std::optional<StandinAccount> account =
         admit(store, target, AccessCheck::Access::Write, moveBack, &code);
@@ -218,16 +214,12 @@ int TransferTool::runChangeBack() {
 }
 
 int TransferTool::runAccountQuery() {
-    const QString self = mVariant.selfName();
     RemoteTarget target;
-    if (!target.parse(mCommandLine.operands().at(0)))
-        return fail(1, {self + ": malformed remote operand"});
-    const StandinStorage storage = StandinStorage::fromEnvironment();
-    if (!storage.isValid())
-        return fail(10, {self + ": failed to connect to " + target.host() + ": Connection refused (111)"});
     int code = 0;
-    if (!passProxy(target, storage, &code))
+    const std::optional<StandinStorage> reached = reachStorage(&target, &code);
+    if (!reached || !passProxy(target, *reached, &code))
         return code;
+    const StandinStorage& storage = *reached;
     StandinAccountStore store(storage, StandinAccountStore::Reading::OncePerStore);
     const std::optional<StandinAccount> account =
         admit(store, target, AccessCheck::Access::Read, mCommandLine.has("--search"), &code);
@@ -237,16 +229,12 @@ int TransferTool::runAccountQuery() {
 }
 
 int TransferTool::runVersionList() {
-    const QString self = mVariant.selfName();
     RemoteTarget target;
-    if (!target.parse(mCommandLine.operands().at(0)))
-        return fail(1, {self + ": malformed remote operand"});
-    const StandinStorage storage = StandinStorage::fromEnvironment();
-    if (!storage.isValid())
-        return fail(10, {self + ": failed to connect to " + target.host() + ": Connection refused (111)"});
     int code = 0;
-    if (!passProxy(target, storage, &code))
+    const std::optional<StandinStorage> reached = reachStorage(&target, &code);
+    if (!reached || !passProxy(target, *reached, &code))
         return code;
+    const StandinStorage& storage = *reached;
     StandinAccountStore store(storage, StandinAccountStore::Reading::OncePerStore);
     const std::optional<StandinAccount> account =
         admit(store, target, AccessCheck::Access::Read, false, &code);
@@ -264,6 +252,13 @@ std::optional<StandinStorage> TransferTool::reachRemote(const QString& operation
         *code = fail(1, {self + ": a " + operation + " needs --files-from"});
         return std::nullopt;
     }
+    return reachStorage(remote, code);
+}
+
+// The storage service behind the run's one remote operand; nullopt with the exit code when the
+// operand is malformed or the service cannot be reached.
+std::optional<StandinStorage> TransferTool::reachStorage(RemoteTarget* remote, int* code) {
+    const QString self = mVariant.selfName();
     if (!remote->parse(mCommandLine.operands().at(0))) {
         *code = fail(1, {self + ": malformed remote operand"});
         return std::nullopt;

@@ -51,6 +51,7 @@ private:
     int runClassicSearch();
     int runOrkaSearch();
     std::optional<StandinStorage> reachRemote(const QString& operation, RemoteTarget* remote, int* code);
+    std::optional<StandinStorage> reachStorage(RemoteTarget* remote, int* code);
     bool passProxy(const RemoteTarget& target, const StandinStorage& storage, int* code);
     std::optional<StandinAccount> admit(StandinAccountStore& store, const RemoteTarget& target,
                                         AccessCheck::Access access, bool withFault, int* code);

@@ -7,15 +7,13 @@
 #include "TransferFault.h"
 
 int TransferTool::runClassicSearch() {
-    const QString self = mVariant.selfName();
     RemoteTarget target;
-    if (!target.parse(mCommandLine.operands().at(0)))
-        return fail(1, {self + ": malformed remote operand"});
-    const StandinStorage storage = StandinStorage::fromEnvironment();
-    if (!storage.isValid())
-        return fail(10, {self + ": failed to connect to " + target.host() + ": Connection refused (111)"});
-    StandinAccountStore store(storage, StandinAccountStore::Reading::OncePerStore);
     int code = 0;
+    const std::optional<StandinStorage> reached = reachStorage(&target, &code);
+    if (!reached)
+        return code;
+    const StandinStorage& storage = *reached;
+    StandinAccountStore store(storage, StandinAccountStore::Reading::OncePerStore);
     const std::optional<StandinAccount> account =
         admit(store, target, AccessCheck::Access::Read, true, &code);
     if (!account)
@@ -29,16 +27,12 @@ int TransferTool::runClassicSearch() {
 // The account's fault is the server's answer: "try later" comes as a line of the output, any
 // other as the tool's error.
 int TransferTool::runOrkaSearch() {
-    const QString self = mVariant.selfName();
     RemoteTarget target;
-    if (!target.parse(mCommandLine.operands().at(0)))
-        return fail(1, {self + ": malformed remote operand"});
-    const StandinStorage storage = StandinStorage::fromEnvironment();
-    if (!storage.isValid())
-        return fail(10, {self + ": failed to connect to " + target.host() + ": Connection refused (111)"});
     int code = 0;
-    if (!passProxy(target, storage, &code))
+    const std::optional<StandinStorage> reached = reachStorage(&target, &code);
+    if (!reached || !passProxy(target, *reached, &code))
         return code;
+    const StandinStorage& storage = *reached;
     StandinAccountStore store(storage, StandinAccountStore::Reading::OncePerStore);
     const std::optional<StandinAccount> account =
         admit(store, target, AccessCheck::Access::Read, false, &code);
