@@ -3,6 +3,7 @@
 #include "OrkaDeleteJob.h"
 #include "RenameJob.h"
 #include "StandinWorld.h"
+#include "TestApplication.h"
 #include "TestChild.h"
 #include "TraceCapture.h"
 
@@ -20,14 +21,6 @@
 #include <optional>
 
 namespace {
-
-QCoreApplication& application() {
-    static int argc = 1;
-    static char name[] = "test_e2e";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
-}
 
 const QString kPassword = QStringLiteral("p&+#%w");
 
@@ -56,7 +49,7 @@ AccountChangeResult finish(AccountChangeJob& job, const std::function<void()>& a
 class AccountChangesWorld : public testing::Test {
 protected:
     void SetUp() override {
-        application();
+        testApplication();
         ASSERT_TRUE(world.started());
         world.putAccount("ann", world.classicAccount(kPassword));
         world.putAccount("olga", world.orkaAccount(kPassword));

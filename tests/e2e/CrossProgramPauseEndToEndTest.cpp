@@ -14,6 +14,7 @@
 #include "StateTextFile.h"
 #include "TSLocalizedString.h"
 #include "TempRoot.h"
+#include "TestApplication.h"
 #include "ThrottleFiles.h"
 
 #include <QCoreApplication>
@@ -30,14 +31,6 @@ namespace {
 
 const QString kUser = QStringLiteral("olga");
 
-QCoreApplication& application() {
-    static int argc = 1;
-    static char name[] = "pause-e2e";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
-}
-
 void writeDictionary(const QString& file, const QVariantMap& values) {
     ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()));
     ASSERT_TRUE(PropertyList::write(file, values));
@@ -48,7 +41,7 @@ void writeDictionary(const QString& file, const QVariantMap& values) {
 class CrossProgramPause : public ::testing::Test {
 protected:
     void SetUp() override {
-        application();
+        testApplication();
         if (QStandardPaths::findExecutable("dbus-daemon").isEmpty())
             GTEST_SKIP() << "dbus-daemon is not installed";
         qputenv("NORVANE_CONSOLE_USER", HostPaths::userName().toUtf8());

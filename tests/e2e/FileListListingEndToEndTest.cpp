@@ -19,6 +19,7 @@
 #include "TSBackupProgressLogger.h"
 #include "TSLocalizedString.h"
 #include "TempRoot.h"
+#include "TestApplication.h"
 #include "tessaryExtension.h"
 
 #include <QCoreApplication>
@@ -36,14 +37,6 @@
 
 namespace {
 
-QCoreApplication& application() {
-    static int argc = 1;
-    static char name[] = "test_e2e";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
-}
-
 int portOf(const QByteArray& output, const QByteArray& key) {
     for (const QByteArray& line : output.split('\n'))
         if (line.startsWith(key + "="))
@@ -60,7 +53,7 @@ QString storedForm(const QString& localPath) {
 class ListingWorld : public testing::Test {
 protected:
     ListingWorld() {
-        application();
+        testApplication();
         mStorage = mRoot.path("storage");
         qputenv("NORVANE_STANDIN_STORAGE", mStorage.toUtf8());
         qputenv("NORVANE_CONSOLE_USER", HostPaths::userName().toUtf8());

@@ -5,6 +5,7 @@
 #include "StandinWorld.h"
 #include "TSLocalizedString.h"
 #include "TSUtility.h"
+#include "TestApplication.h"
 #include "TestCertificates.h"
 #include "TraceCapture.h"
 #include "UserDefaults.h"
@@ -24,14 +25,6 @@
 #include <set>
 
 namespace {
-
-QCoreApplication& application() {
-    static int argc = 1;
-    static char name[] = "test_e2e";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
-}
 
 const QString kPassword = QStringLiteral("p&+#%w");
 
@@ -69,7 +62,7 @@ std::set<QString> asSet(const QStringList& names) {
 class RemoteBrowserWorld : public testing::Test {
 protected:
     void SetUp() override {
-        application();
+        testApplication();
         ASSERT_TRUE(world.started());
         QVariantMap classic = world.classicAccount(kPassword);
         classic.insert("snapshotsEnabled", true);

@@ -4,6 +4,7 @@
 #include "RemoteSearchJob.h"
 #include "SearchResultsModel.h"
 #include "StandinWorld.h"
+#include "TestApplication.h"
 #include "tessaryExtension.h"
 
 #include <QAbstractItemModelTester>
@@ -18,14 +19,6 @@
 #include <algorithm>
 
 namespace {
-
-QCoreApplication& application() {
-    static int argc = 1;
-    static char name[] = "test_e2e";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
-}
 
 const QString kPassword = QStringLiteral("s&arch+pw");
 const QString kKey = QStringLiteral("olga-private-key");
@@ -44,7 +37,7 @@ struct Searched {
 class RemoteSearchWorld : public testing::Test {
 protected:
     void SetUp() override {
-        application();
+        testApplication();
         ASSERT_TRUE(world.started());
         world.putAccount("ann", world.classicAccount(kPassword));
         QVariantMap orka = world.orkaAccount(kPassword);

@@ -9,6 +9,7 @@
 #include "StandinWorld.h"
 #include "SynchronousWrapper.h"
 #include "TSLocalizedString.h"
+#include "TestApplication.h"
 #include "tessaryExtension.h"
 
 #include <QCoreApplication>
@@ -30,18 +31,10 @@ struct WithAccountService {
     ~WithAccountService() { qunsetenv("NORVANE_ACCOUNT_SERVICE"); }
 };
 
-QCoreApplication& application() {
-    static int argc = 1;
-    static char name[] = "report-e2e";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
-}
-
 class ReportEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
-        application();
+        testApplication();
         ASSERT_TRUE(world.started());
         // The service's ports as the starter recorded them; the system trusts its test CA.
         int httpsPort = 0;

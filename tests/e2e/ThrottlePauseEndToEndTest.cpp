@@ -5,6 +5,7 @@
 #include "NorvaneDaemonController.h"
 #include "PropertyList.h"
 #include "StandinWorld.h"
+#include "TestApplication.h"
 #include "tessaryExtension.h"
 
 #include <QCoreApplication>
@@ -19,18 +20,10 @@ namespace {
 
 const QString kPassword = "throttle-secret";
 
-QCoreApplication& application() {
-    static int argc = 1;
-    static char name[] = "throttle-e2e";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
-}
-
 class ThrottleEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
-        application();
+        testApplication();
         ASSERT_TRUE(world.started());
         qputenv("NORVANE_CONSOLE_USER", HostPaths::userName().toUtf8());
         controller = std::make_unique<NorvaneDaemonController>();

@@ -6,6 +6,7 @@
 #include "ShareJob.h"
 #include "StandinWorld.h"
 #include "TSLocalizedString.h"
+#include "TestApplication.h"
 #include "VersionListJob.h"
 #include "VersionRestoreList.h"
 #include "VersionSheet.h"
@@ -25,21 +26,13 @@
 
 namespace {
 
-QCoreApplication& application() {
-    static int argc = 1;
-    static char name[] = "test_e2e";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
-}
-
 const QString kPassword = QStringLiteral("p&+#%w");
 const QString kFile = QStringLiteral("/Docs/f é.txt");
 
 class VersionShareWorld : public testing::Test {
 protected:
     void SetUp() override {
-        application();
+        testApplication();
         ASSERT_TRUE(world.started());
         world.putAccount("olga", world.orkaAccount(kPassword));
     }

@@ -6,6 +6,7 @@
 #include "RunSizeCalculation.h"
 #include "ShellFlags.h"
 #include "TempRoot.h"
+#include "TestApplication.h"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -23,14 +24,6 @@ using DiskUsage::writeFile;
 constexpr int kThreads = 8;
 constexpr quint64 kMarker = quint64(RunSizeCalculation::kSizeCalculation);
 
-QCoreApplication& application() {
-    static int argc = 1;
-    static char name[] = "test_threads";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
-}
-
 } // namespace
 
 // Eight measurements walk their folders at once while the user keeps changing the selection: the
@@ -38,7 +31,7 @@ QCoreApplication& application() {
 // holds du's count and the total is theirs. Built with the thread sanitizer, this
 // is where a size handed over without a lock would show.
 TEST(SizeThreads, EightMeasurementsWhileTheSelectionChanges) {
-    application();
+    testApplication();
     TempRoot root;
     QStringList folders;
     for (int folder = 0; folder < kThreads * 2; ++folder) {
