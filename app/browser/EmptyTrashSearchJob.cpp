@@ -67,9 +67,7 @@ void EmptyTrashSearchJob::start() {
         QString error;
         QString output;
         {
-            ClearKeyFile key;
-            if (account.tool.privateKey)
-                key = ClearKeyFile::forStoredKey(account.storageUser, ClearKeyFile::Owner::Application);
+            const ClearKeyFile key = account.keyFile();
             OrkaQuotaCheck::Account tool = account.tool;
             // This run goes without the proxy.
             tool.proxyArgument.clear();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ClearKeyFile.h"
 #include "OrkaQuotaCheck.h"
 
 #include <QString>
@@ -21,4 +22,11 @@ struct RemoteAccount {
     OrkaQuotaCheck::Account tool;
     // "ShowHiddenFilesKey ".
     bool showHiddenFiles = false;
+
+    // The key file of one tool run, for an account that keeps a private key: it lives as long as
+    // the holder, so no way out of the run leaves it behind.
+    ClearKeyFile keyFile() const {
+        return tool.privateKey ? ClearKeyFile::forStoredKey(storageUser, ClearKeyFile::Owner::Application)
+                               : ClearKeyFile();
+    }
 };

@@ -39,10 +39,7 @@ RemoteFolderSizeJob::Result classicSize(const RemoteAccount& account, const QStr
 
 RemoteFolderSizeJob::Result orkaSize(const RemoteAccount& account, const QString& path,
                                      RemoteWorkerState& state) {
-    const ClearKeyFile key =
-        account.tool.privateKey
-            ? ClearKeyFile::forStoredKey(account.storageUser, ClearKeyFile::Owner::Application)
-            : ClearKeyFile();
+    const ClearKeyFile key = account.keyFile();
     QStringList arguments{"-v",           "--get-size", "--timeout=900", account.tool.proxyArgument,
                           "--xml-output", "--port=443"};
     if (account.tool.privateKey)

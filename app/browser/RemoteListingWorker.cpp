@@ -63,10 +63,7 @@ RemoteListingJob::Result orkaListing(const RemoteAccount& account, const QString
     QString output;
     QString error;
     {
-        const ClearKeyFile key =
-            account.tool.privateKey
-                ? ClearKeyFile::forStoredKey(account.storageUser, ClearKeyFile::Owner::Application)
-                : ClearKeyFile();
+        const ClearKeyFile key = account.keyFile();
         const QStringList arguments = listingArguments(account, path, key.path());
         for (int attempt = 0; attempt < kAttempts && !state.cancelled; ++attempt) {
             if (attempt > 0 && !pause(state))

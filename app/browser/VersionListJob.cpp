@@ -39,10 +39,7 @@ void VersionListJob::start() {
         QString error;
         {
             // The key lives exactly as long as the tool run, so no answer of the tool leaves it.
-            const ClearKeyFile key =
-                account.tool.privateKey
-                    ? ClearKeyFile::forStoredKey(account.storageUser, ClearKeyFile::Owner::Application)
-                    : ClearKeyFile();
+            const ClearKeyFile key = account.keyFile();
             if (!state->cancelled)
                 output = OrkaQuotaCheck::runTool(state->command, account.tool,
                                                  arguments(account.tool, path, key.path()), &error);

@@ -129,10 +129,7 @@ void MoveBackJob::start() {
             result.sessionLines = skipped;
             return result;
         }
-        const ClearKeyFile key =
-            account.tool.privateKey
-                ? ClearKeyFile::forStoredKey(account.tool.user, ClearKeyFile::Owner::Application)
-                : ClearKeyFile();
+        const ClearKeyFile key = account.keyFile();
         QString error;
         const QString output = OrkaQuotaCheck::runTool(
             state.command, account.tool, arguments(account, files.list, files.errors, key.path()), &error);

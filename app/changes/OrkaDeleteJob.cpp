@@ -106,10 +106,7 @@ void OrkaDeleteJob::start() {
                 result.sessionLines = skipped;
                 return result;
             }
-            const ClearKeyFile key =
-                account.tool.privateKey
-                    ? ClearKeyFile::forStoredKey(account.tool.user, ClearKeyFile::Owner::Application)
-                    : ClearKeyFile();
+            const ClearKeyFile key = account.keyFile();
             QString error;
             const QString output = OrkaQuotaCheck::runTool(
                 state.command, account.tool, arguments(account, mode, list.path, key.path()), &error);

@@ -18,10 +18,7 @@ const QString kUploadInProgress = QStringLiteral("Data upload is in progress");
 
 QString runRename(const RemoteAccount& account, RemoteWorkerState& state, const QString& oldPath,
                   const QString& newPath, QString* error) {
-    const ClearKeyFile key =
-        account.tool.privateKey
-            ? ClearKeyFile::forStoredKey(account.tool.user, ClearKeyFile::Owner::Application)
-            : ClearKeyFile();
+    const ClearKeyFile key = account.keyFile();
     return OrkaQuotaCheck::runTool(state.command, account.tool,
                                    RenameJob::arguments(account, oldPath, newPath, key.path()), error);
 }

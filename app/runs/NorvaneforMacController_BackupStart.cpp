@@ -205,11 +205,9 @@ void NorvaneforMacController::showQuotaExceededSheet() {
 void NorvaneforMacController::showEmptyBackupSetSheet() {
     if (!mWindows)
         return;
-    SheetRequest request;
-    request.context = QStringLiteral("Empty Backup Set");
-    request.title = applicationName();
-    request.text = TSLocalizedString(QStringLiteral("Select one or more files/folders for backup"));
-    request.defaultButton = QStringLiteral("OK");
+    const SheetRequest request = SheetRequest::notice(
+        QStringLiteral("Empty Backup Set"), applicationName(),
+        TSLocalizedString(QStringLiteral("Select one or more files/folders for backup")));
     mSheets.sheetBegan(request.context);
     mWindows->beginSheet(request);
 }

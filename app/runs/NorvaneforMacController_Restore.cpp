@@ -18,15 +18,6 @@ const QString kRestoreInProgress = QStringLiteral("Restore is in progress...");
 const QString kRestoreCompleted = QStringLiteral("Restore completed");
 const QString kRestoreNotCompleted = QStringLiteral("Restore could not be completed");
 
-SheetRequest restoreSheet(const QString& context, const QString& title, const QString& text) {
-    SheetRequest request;
-    request.context = context;
-    request.title = title;
-    request.text = TSLocalizedString(text);
-    request.defaultButton = QStringLiteral("OK");
-    return request;
-}
-
 } // namespace
 
 // The set is kept until the folder is chosen; the window asks for it when this says so.
@@ -46,8 +37,9 @@ bool NorvaneforMacController::saveRestoreSet() {
         QString("%1%2_nvRestoreSet.plist").arg(TSUtility::userPreferencePath(), currentNorvaneUserName()));
     if (!mRestoreRequest.mRestoreSelectedFiles.isEmpty())
         return true;
-    showRunEndSheet(restoreSheet(QStringLiteral("Empty Restore Set"), applicationName(),
-                                 QStringLiteral("Select the file(s)/folder(s) for restore.")));
+    showRunEndSheet(
+        SheetRequest::notice(QStringLiteral("Empty Restore Set"), applicationName(),
+                             TSLocalizedString(QStringLiteral("Select the file(s)/folder(s) for restore."))));
     return false;
 }
 
@@ -137,14 +129,16 @@ void NorvaneforMacController::endRestoreRun(const TwoEngineRun::Result& result) 
     const bool maintenance = mRun.mAccountUnderMaintananceErrFlag || (job && job->outcome().maintenance);
     if (maintenance) {
         trace(QStringLiteral("Unable to continue  restore operation"));
-        showRunEndSheet(restoreSheet(QStringLiteral("Remote Error"), applicationName(),
-                                     QStringLiteral("Your account is under maintenance. Try later.")));
+        showRunEndSheet(SheetRequest::notice(
+            QStringLiteral("Remote Error"), applicationName(),
+            TSLocalizedString(QStringLiteral("Your account is under maintenance. Try later."))));
     } else if (cancelled) {
         logRunLine(QStringLiteral("Restore operation canceled by user"));
-        showRunEndSheet(restoreSheet(
+        showRunEndSheet(SheetRequest::notice(
             QStringLiteral("Restore canceled"), TSLocalizedString(QStringLiteral("Restore canceled!")),
-            QStringLiteral("Some files selected for restore may not have been restored as "
-                           "the operation was manually canceled, while it was underway.")));
+            TSLocalizedString(
+                QStringLiteral("Some files selected for restore may not have been restored as "
+                               "the operation was manually canceled, while it was underway."))));
     } else if (mRun.mFailureCount > 0 || (job && job->outcome().failed())) {
         logRunLine(kRestoreNotCompleted);
     } else {

@@ -28,15 +28,6 @@ QString outcomeReport(int status) {
     }
 }
 
-SheetRequest noticeSheet(const QString& context, const QString& title, const QString& text) {
-    SheetRequest request;
-    request.context = context;
-    request.title = title;
-    request.text = TSLocalizedString(text);
-    request.defaultButton = QStringLiteral("OK");
-    return request;
-}
-
 } // namespace
 
 // A run that failed has had its end taken already, with the reason; one that got here without
@@ -152,17 +143,19 @@ void NorvaneforMacController::endCancelledRun() {
         traceLine = QStringLiteral("Backup operation stopped. Reason: Account is under maintenance.");
         reason = QStringLiteral("Account is under maintenance.");
     } else if (mRun.mIsBackupCancel && !mFlags.isDisconnecting) {
-        showRunEndSheet(noticeSheet(
+        showRunEndSheet(SheetRequest::notice(
             QStringLiteral("Backup canceled"), TSLocalizedString(QStringLiteral("Backup canceled!")),
-            QStringLiteral("Some files selected for backup may not have been backed up as "
-                           "the operation was manually canceled, while it was underway.")));
+            TSLocalizedString(
+                QStringLiteral("Some files selected for backup may not have been backed up as "
+                               "the operation was manually canceled, while it was underway."))));
     }
     logRunLine(sessionLine);
     TSLogger::logInteractiveTrace(traceLine);
     sendNotificationReports(QString("Interactive backup could not be completed. Reason: %1").arg(reason));
     if (mRun.mAccountUnderMaintananceErrFlag)
-        showRunEndSheet(noticeSheet(QStringLiteral("Remote Error"), applicationName(),
-                                    QStringLiteral("Your account is under maintenance. Try later.")));
+        showRunEndSheet(SheetRequest::notice(
+            QStringLiteral("Remote Error"), applicationName(),
+            TSLocalizedString(QStringLiteral("Your account is under maintenance. Try later."))));
 }
 
 // A run that reached the quota says so in the quota's own notice, not in a report; a run with
@@ -170,9 +163,10 @@ void NorvaneforMacController::endCancelledRun() {
 void NorvaneforMacController::endCompletedRun(const TwoEngineRun::Result& result) {
     trace(QStringLiteral("Entered successful part."));
     if (mFlags.isDisconnecting)
-        showRunEndSheet(noticeSheet(
+        showRunEndSheet(SheetRequest::notice(
             QStringLiteral("Backup completed"), TSLocalizedString(QStringLiteral("Backup completed!")),
-            QStringLiteral("Files in backup set have been successfully transferred to your account")));
+            TSLocalizedString(
+                QStringLiteral("Files in backup set have been successfully transferred to your account"))));
     if (isQuotaExceeded() || mRun.mOrkaQuotaExceeded) {
         trace(kQuotaReached);
     } else {

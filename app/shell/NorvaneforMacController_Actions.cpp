@@ -210,11 +210,7 @@ void NorvaneforMacController::setProgressWindowPosition(const QString& operation
 void NorvaneforMacController::showAlertSheet(const QString& context, const QString& text) {
     if (!mWindows || text.isEmpty())
         return;
-    SheetRequest request;
-    request.context = context;
-    request.title = applicationName();
-    request.text = text;
-    request.defaultButton = QStringLiteral("OK");
+    const SheetRequest request = SheetRequest::notice(context, applicationName(), text);
     mSheets.sheetBegan(context);
     mWindows->beginSheet(request);
 }

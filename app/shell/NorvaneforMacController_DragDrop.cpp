@@ -38,11 +38,9 @@ void NorvaneforMacController::fetchChildNodesOfSnapshotFolder() {
 void NorvaneforMacController::showPermissionDenied() {
     if (!mWindows)
         return;
-    SheetRequest request;
-    request.context = QStringLiteral("Permission denied!");
-    request.title = request.context;
-    request.text = QStringLiteral("The destination folder selected does not have write permission");
-    request.defaultButton = QStringLiteral("OK");
+    const QString context = QStringLiteral("Permission denied!");
+    const SheetRequest request = SheetRequest::notice(
+        context, context, QStringLiteral("The destination folder selected does not have write permission"));
     mSheets.sheetBegan(request.context);
     mWindows->beginSheet(request);
 }

@@ -28,11 +28,8 @@ void NorvaneforMacController::showRunningLog(unsigned index, const QString& miss
         mWindows->openLogFile(path);
         return;
     }
-    SheetRequest request;
-    request.context = QStringLiteral("Log Missing");
-    request.title = applicationName();
-    request.text = missing;
-    request.defaultButton = QStringLiteral("OK");
+    const SheetRequest request =
+        SheetRequest::notice(QStringLiteral("Log Missing"), applicationName(), missing);
     mSheets.sheetBegan(request.context);
     mWindows->beginSheet(request);
 }

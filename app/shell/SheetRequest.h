@@ -11,4 +11,14 @@ struct SheetRequest {
     QString defaultButton;
     QString alternateButton;
     bool critical = false;
+
+    // A notice with its one "OK" button.
+    static SheetRequest notice(const QString& context, const QString& title, const QString& text) {
+        SheetRequest request;
+        request.context = context;
+        request.title = title;
+        request.text = text;
+        request.defaultButton = QStringLiteral("OK");
+        return request;
+    }
 };
