@@ -4,6 +4,7 @@
 #include "BenchmarkRun.h"
 #include "Clock.h"
 #include "HostPaths.h"
+#include "KeptTrace.h"
 #include "ProcessCpu.h"
 #include "PropertyList.h"
 #include "Scene.h"
@@ -13,7 +14,6 @@
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QProcess>
 #include <QThread>
 
@@ -84,16 +84,6 @@ bool runHasEnded(const QDateTime& nextTime) {
     return stateCode() == "0" && SchedulesArchive::read().value(0).scheduleTime() == nextTime;
 }
 
-// NV_BENCH_KEEP_TRACE names a file that gets a copy of the daemon's trace log, for a closer
-// look after the temporary root is gone.
-void keepTrace() {
-    const QString copy = qEnvironmentVariable("NV_BENCH_KEEP_TRACE");
-    if (copy.isEmpty())
-        return;
-    QFile::remove(copy);
-    QFile::copy(TSLocalizedString("DaemonTraceFilePath"), copy);
-}
-
 // Saves the job due now and watches the daemon until the run has ended; times are in
 // milliseconds from the save.
 DaemonRun runScheduledBackup(const Scene& s, qint64 daemonPid) {
@@ -124,7 +114,7 @@ DaemonRun runScheduledBackup(const Scene& s, qint64 daemonPid) {
     run.children = children.lives();
     const ProcessorTime after = processorTimeOf(daemonPid);
     run.processor = {after.self - before.self, after.children - before.children};
-    keepTrace();
+    KeptTrace::keep(TSLocalizedString("DaemonTraceFilePath"));
     return run;
 }
 
