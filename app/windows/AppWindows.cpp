@@ -32,6 +32,7 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -310,6 +311,20 @@ void AppWindows::showSearchPanel(SearchPanel& panel) {
     if (!mSearchPanel)
         mSearchPanel = new SearchController(panel, mApplicationName, mainWindow());
     mSearchPanel->render(panel.state());
+}
+
+// The chooser opens as a sheet of the main window, so no event loop waits for it; Cancel answers too,
+// so the controller hears of every ending.
+void AppWindows::chooseRestoreFolder() {
+    auto* chooser = new QFileDialog(mainWindow(), QStringLiteral("Where to Restore?"));
+    chooser->setAttribute(Qt::WA_DeleteOnClose);
+    chooser->setFileMode(QFileDialog::Directory);
+    chooser->setOption(QFileDialog::ShowDirsOnly);
+    chooser->setLabelText(QFileDialog::Accept, QStringLiteral("Choose"));
+    chooser->setLabelText(QFileDialog::LookIn, QStringLiteral("Restore to:"));
+    connect(chooser, &QFileDialog::fileSelected, this, &AppWindows::restoreFolderChosen);
+    connect(chooser, &QFileDialog::rejected, this, [this] { emit restoreFolderChosen({}); });
+    chooser->open();
 }
 
 void AppWindows::folderNameAnswered(const QString& refusal) {
