@@ -22,6 +22,7 @@
 #include "PreferencesWindow.h"
 #include "ProgressWindow.h"
 #include "RemoteTreeModel.h"
+#include "RestoreFolderChooser.h"
 #include "RoundedBox.h"
 #include "ScheduleEditSheet.h"
 #include "SearchController.h"
@@ -32,7 +33,6 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
-#include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -316,12 +316,7 @@ void AppWindows::showSearchPanel(SearchPanel& panel) {
 // The chooser opens as a sheet of the main window, so no event loop waits for it; Cancel answers too,
 // so the controller hears of every ending.
 void AppWindows::chooseRestoreFolder() {
-    auto* chooser = new QFileDialog(mainWindow(), QStringLiteral("Where to Restore?"));
-    chooser->setAttribute(Qt::WA_DeleteOnClose);
-    chooser->setFileMode(QFileDialog::Directory);
-    chooser->setOption(QFileDialog::ShowDirsOnly);
-    chooser->setLabelText(QFileDialog::Accept, QStringLiteral("Choose"));
-    chooser->setLabelText(QFileDialog::LookIn, QStringLiteral("Restore to:"));
+    auto* chooser = new RestoreFolderChooser(mainWindow());
     connect(chooser, &QFileDialog::fileSelected, this, &AppWindows::restoreFolderChosen);
     connect(chooser, &QFileDialog::rejected, this, [this] { emit restoreFolderChosen({}); });
     chooser->open();
