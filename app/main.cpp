@@ -62,6 +62,8 @@ int main(int argc, char* argv[]) {
     QObject::connect(&windows, &AppWindows::sheetEnded, controller, &NorvaneforMacController::sheetDidEnd);
     QObject::connect(&windows, &AppWindows::renameAsked, controller,
                      &NorvaneforMacController::renameSelectedRemoteItem);
+    QObject::connect(&windows, &AppWindows::restoreFolderChosen, controller,
+                     &NorvaneforMacController::openPanelForRestoreDidEnd);
     QObject::connect(&windows, &AppWindows::shareRequested, controller, &NorvaneforMacController::onShare);
     QObject::connect(&windows, &AppWindows::remoteSelectionChanged, controller,
                      &NorvaneforMacController::setSelectedRemotePath);

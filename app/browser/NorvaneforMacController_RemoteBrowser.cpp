@@ -238,6 +238,8 @@ bool NorvaneforMacController::performRemoteBrowserAction(const QString& action) 
         onShare(mSelectedRemotePath.isEmpty() ? QStringList() : QStringList{mSelectedRemotePath});
     else if (action == QLatin1String("searchSelectedRemoteFolder:"))
         orderFrontSearchPanelForWindow(QStringLiteral("*"), false, true);
+    else if (action == QLatin1String("onTrash:") && mSession.mIsOrkaUser)
+        orderFrontSearchPanelForWindow(QStringLiteral("*"), true, false);
     else
         return performAccountChangeAction(action);
     return true;

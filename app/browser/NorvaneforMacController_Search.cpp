@@ -6,22 +6,6 @@
 #include "TSLocalizedString.h"
 #include "UserDefaults.h"
 
-namespace {
-
-QString actionName(SearchPanel::Action::Kind kind) {
-    switch (kind) {
-    case SearchPanel::Action::Kind::Delete:
-        return QStringLiteral("executeDeleteForSearchedItems");
-    case SearchPanel::Action::Kind::Restore:
-        return QStringLiteral("executeRestorezForSearchedItems");
-    case SearchPanel::Action::Kind::MoveBack:
-        break;
-    }
-    return QStringLiteral("executeMoveFromTrash");
-}
-
-} // namespace
-
 SearchPanel& NorvaneforMacController::sharedSearchController() {
     if (mSearchPanel)
         return *mSearchPanel;
@@ -32,16 +16,27 @@ SearchPanel& NorvaneforMacController::sharedSearchController() {
         mFlags.searchRunning = false;
         renderMainWindow();
     });
-    // The deletion, the restore and the version sheet take the rows from here, each with the mode
-    // of the opening it was asked in.
+    // Each action takes the mode of the opening it was asked in, as a value. A change of the account
+    // the panel started takes its rows along when it ends.
     connect(mSearchPanel, &SearchPanel::actionRequested, this, [this](const SearchPanel::Action& action) {
-        trace(actionName(action.kind) + (action.trash ? QStringLiteral(" (trash): ") : QStringLiteral(": ")) +
-              QString::number(action.paths.size()));
+        const bool idle = mAccountChange.isNull();
+        switch (action.kind) {
+        case SearchPanel::Action::Kind::Delete:
+            deleteRemotePaths(action.paths, action.trash);
+            break;
+        case SearchPanel::Action::Kind::Restore:
+            executeRestorezForSearchedItems(action.paths);
+            break;
+        case SearchPanel::Action::Kind::MoveBack:
+            moveBackFromTrash(action.paths);
+            break;
+        }
+        mFlags.deletionFromSearchPanel = idle && !mAccountChange.isNull();
     });
     connect(mSearchPanel, &SearchPanel::emptyTrashRequested, this,
-            [this] { trace(QStringLiteral("emptyTrashFromSearch")); });
+            &NorvaneforMacController::emptyTrashFromSearch);
     connect(mSearchPanel, &SearchPanel::versionHistoryRequested, this,
-            [this](const QString& path) { trace("VersionHistory: " + path); });
+            &NorvaneforMacController::showVersionHistoryOf);
     return *mSearchPanel;
 }
 
@@ -85,4 +80,15 @@ void NorvaneforMacController::showSearchPanel() {
 void NorvaneforMacController::closeSearchPanel() {
     if (mSearchPanel && mSearchPanel->state().visible)
         mSearchPanel->closePanel();
+}
+
+// The restore run takes the ticked rows as its set; the panel closes first, as the run is a job of
+// the main window. The rows are account paths, which begin with "/" whatever the search gave.
+void NorvaneforMacController::executeRestorezForSearchedItems(const QStringList& paths) {
+    closeSearchPanel();
+    QStringList restoreSet;
+    for (const QString& path : paths)
+        restoreSet << (path.startsWith('/') ? path : '/' + path);
+    if (OnRestoreButton(restoreSet, true) && mWindows)
+        mWindows->chooseRestoreFolder();
 }

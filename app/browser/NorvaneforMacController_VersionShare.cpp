@@ -13,7 +13,14 @@ const QString kRemoteErrorContext = QStringLiteral("Remote Error");
 } // namespace
 
 void NorvaneforMacController::showVersionHistory() {
-    if (mSelectedRemotePath.isEmpty() || isJobsInProgress())
+    if (!isJobsInProgress())
+        showVersionHistoryOf(mSelectedRemotePath);
+}
+
+// The search panel keeps the application busy while it is open, yet its rows have versions to show:
+// only a run keeps the sheet shut.
+void NorvaneforMacController::showVersionHistoryOf(const QString& path) {
+    if (path.isEmpty() || mFlags.backupRunning || mFlags.restoreRunning)
         return;
     if (!mVersionSheet) {
         mVersionSheet = new VersionSheet(this);
@@ -34,8 +41,7 @@ void NorvaneforMacController::showVersionHistory() {
     }
     if (mVersionSheet->isListing())
         return;
-    mVersionSheet->open(remoteAccount(), mSelectedRemotePath,
-                        pathForApplicationFile(kInteractiveBackupFolderPath));
+    mVersionSheet->open(remoteAccount(), path, pathForApplicationFile(kInteractiveBackupFolderPath));
 }
 
 void NorvaneforMacController::shareFiles(const QStringList& remotePaths) {

@@ -193,10 +193,14 @@ QStringList SearchResultsModel::tickedPaths() const {
     return paths;
 }
 
+// A classic search gives paths without their leading "/", an Orka one with it; the deletion takes
+// account paths, and "//x" would name nothing the account or the database holds.
 QStringList SearchResultsModel::tickedPathsForDeletion() const {
     QStringList paths = tickedPaths();
-    for (QString& path : paths)
-        path.prepend('/');
+    for (QString& path : paths) {
+        if (!path.startsWith('/'))
+            path.prepend('/');
+    }
     return paths;
 }
 

@@ -1,17 +1,21 @@
 #include "NorvaneforMacController.h"
 
 #include "ClassicDeleteJob.h"
+#include "EmptyTrashSearchJob.h"
 #include "MoveBackJob.h"
 #include "OrkaDeleteJob.h"
 #include "PrivateFolder.h"
 #include "QuotaFile.h"
 #include "RemoteTreeModel.h"
 #include "RenameJob.h"
+#include "SearchPanel.h"
 #include "SimpleNodeData.h"
 #include "TSLogger.h"
 #include "TreeNode.h"
 
 #include <QFileInfo>
+
+#include <utility>
 
 namespace {
 
@@ -19,6 +23,7 @@ const QString kChangeErrorContext = QStringLiteral("Account Change Error");
 const QString kDeletingTitle = QStringLiteral("Deleting...");
 const QString kMovingTitle = QStringLiteral("Moving file(s) to original location");
 const QString kRenamingTitle = QStringLiteral("Renaming...");
+const QString kMaintenanceAlert = QStringLiteral("Your account is under maintenance. Try later.");
 constexpr int kDeleteOperation = 4;
 constexpr int kSyncCleanupOperation = 6;
 constexpr int kPutBackOperation = 7;
@@ -72,6 +77,11 @@ void NorvaneforMacController::cancelAccountChange() {
 // quota, also after a failure or a cancel: a row the account no longer holds must not stay, and
 // one it still holds is never named here.
 void NorvaneforMacController::accountChangeFinished(const AccountChangeResult& result) {
+    // The panel's rows of a change that was fully done leave it; after a partial one they stay, as
+    // the account still holds some of them.
+    if (std::exchange(mFlags.deletionFromSearchPanel, false) && mSearchPanel && !result.failed &&
+        !result.cancelled)
+        mSearchPanel->model().removeTickedRows();
     if (!result.deleted.isEmpty() && recordDeletedPaths(result.deleted))
         notifyDaemonWithOpCode(QStringLiteral("delt"));
     if (result.deletedBytes > 0) {
@@ -110,13 +120,23 @@ bool NorvaneforMacController::performAccountChangeAction(const QString& action) 
     return true;
 }
 
-// The browser's delete: an Orka account's items go to its trash, never out of it for good.
+// The browser's delete moves an Orka account's items to its trash, never out of it for good.
 void NorvaneforMacController::startRemoteDeletion() {
-    if (mSelectedRemotePath.isEmpty() || mAccountChange)
+    if (!mSelectedRemotePath.isEmpty())
+        deleteRemotePaths({mSelectedRemotePath}, false);
+}
+
+// Only the trash view deletes for good, and only as the panel's opening says with the request: a
+// mode left behind by an earlier opening never turns a browser delete into one for good.
+void NorvaneforMacController::deleteRemotePaths(const QStringList& paths, bool fromTrash) {
+    if (fromTrash) {
+        deleteFromTrash(paths, false);
+        return;
+    }
+    if (paths.isEmpty() || mAccountChange)
         return;
     if (openChangeSession(mFlags.syncCleanupSelected ? kSyncCleanupOperation : kDeleteOperation).isEmpty())
         return;
-    const QStringList paths{mSelectedRemotePath};
     if (mSession.mIsOrkaUser)
         startAccountChange(new OrkaDeleteJob(remoteAccount(), paths, OrkaDeleteJob::Mode::ToTrash,
                                              writablePathForApplicationFile(kUserFolder), this),
@@ -150,6 +170,27 @@ void NorvaneforMacController::deleteFromTrash(const QStringList& paths, bool emp
     startAccountChange(
         new OrkaDeleteJob(remoteAccount(), paths, mode, writablePathForApplicationFile(kUserFolder), this),
         kDeletingTitle);
+}
+
+// Everything in the trash is listed with a pattern of its own, never the panel's last one, and
+// then deleted for good.
+void NorvaneforMacController::emptyTrashFromSearch() {
+    if (mAccountChange || !mSession.mIsOrkaUser || mFlags.deleteRequestRunning)
+        return;
+    auto* listing = new EmptyTrashSearchJob(remoteAccount(), this);
+    mFlags.deleteRequestRunning = true;
+    connect(listing, &EmptyTrashSearchJob::finished, this,
+            [this, listing](const EmptyTrashSearchJob::Result& result) {
+                listing->deleteLater();
+                mFlags.deleteRequestRunning = false;
+                setRemoteBusySheet({});
+                if (result.outcome == EmptyTrashSearchJob::Outcome::Found)
+                    deleteFromTrash(result.paths, true);
+                else if (result.outcome == EmptyTrashSearchJob::Outcome::Maintenance)
+                    showAlertSheet(kChangeErrorContext, kMaintenanceAlert);
+            });
+    setRemoteBusySheet(kDeletingTitle);
+    listing->start();
 }
 
 void NorvaneforMacController::moveBackFromTrash(const QStringList& paths) {

@@ -184,6 +184,8 @@ public:
     // Changes of the account as jobs: the trash view's deletes and move back, the rename sheet's name.
     void deleteFromTrash(const QStringList& paths, bool emptyTrash);
     void moveBackFromTrash(const QStringList& paths);
+    void deleteRemotePaths(const QStringList& paths, bool fromTrash);
+    void emptyTrashFromSearch();
     void renameSelectedRemoteItem(const QString& typed);
     void cancelAccountChange();
     // The selected row of the backup-set table and node of the local tree, as they select them;
@@ -389,6 +391,7 @@ public:
     bool OnRestoreButton(const QStringList& restoreSet, bool fromSearchPanel);
     bool saveRestoreSet();
     void openPanelForRestoreDidEnd(const QString& folder);
+    void executeRestorezForSearchedItems(const QStringList& paths);
     void loadRestoreDefaults();
     void endRestoreRun(const TwoEngineRun::Result& result);
 
@@ -404,6 +407,7 @@ public:
     void showRemoteFolderSize();
     // The version sheet of the selected file, and the share sheet of remote paths.
     void showVersionHistory();
+    void showVersionHistoryOf(const QString& path);
     void shareFiles(const QStringList& remotePaths);
     // The remote outline's context menu for the row under the pointer.
     MenuModel remoteContextMenu(const RemoteSelection& selection) const;

@@ -22,6 +22,7 @@
 #include "PreferencesWindow.h"
 #include "ProgressWindow.h"
 #include "RemoteTreeModel.h"
+#include "RestoreFolderChooser.h"
 #include "RoundedBox.h"
 #include "ScheduleEditSheet.h"
 #include "SearchController.h"
@@ -310,6 +311,15 @@ void AppWindows::showSearchPanel(SearchPanel& panel) {
     if (!mSearchPanel)
         mSearchPanel = new SearchController(panel, mApplicationName, mainWindow());
     mSearchPanel->render(panel.state());
+}
+
+// The chooser opens as a sheet of the main window, so no event loop waits for it; Cancel answers too,
+// so the controller hears of every ending.
+void AppWindows::chooseRestoreFolder() {
+    auto* chooser = new RestoreFolderChooser(mainWindow());
+    connect(chooser, &QFileDialog::fileSelected, this, &AppWindows::restoreFolderChosen);
+    connect(chooser, &QFileDialog::rejected, this, [this] { emit restoreFolderChosen({}); });
+    chooser->open();
 }
 
 void AppWindows::folderNameAnswered(const QString& refusal) {

@@ -82,6 +82,7 @@ public:
     void showVersionSheet(VersionSheet& sheet) override;
     void showShareSheet(ShareSheet& sheet) override;
     void showSearchPanel(SearchPanel& panel) override;
+    void chooseRestoreFolder() override;
     void showInfoWindow(const BackupSetInfo& info) override;
     void closeInfoWindow() override;
     // The answer to a name the folder-name window handed on: empty closes it, a refusal is shown.
@@ -102,6 +103,8 @@ signals:
     void throttleValueChosen(int value);
     void sheetEnded(int returnCode, const QString& context);
     void renameAsked(const QString& typed);
+    // The folder chosen for a restore; empty for Cancel.
+    void restoreFolderChosen(const QString& folder);
     void loginRequested(const LoginWindowState& typed);
     void loginCancelled();
     void loginLinkRequested(const QString& action, const QString& user);

@@ -32,6 +32,10 @@ public:
     void raiseFrontWindow() override { calls << "raiseFrontWindow"; }
     void renderMenus(const QList<MenuSection>&) override { calls << "renderMenus"; }
     void showRemoteTree(RemoteTreeModel& model) override { remoteTree = &model; }
+    // The search panel the controller showed last.
+    SearchPanel* searchPanel = nullptr;
+    void showSearchPanel(SearchPanel& panel) override { searchPanel = &panel; }
+    void chooseRestoreFolder() override { calls << "chooseRestoreFolder"; }
     QList<SheetRequest> sheets;
 
     void showRenameSheet(const QString& name) override { calls << "showRenameSheet " + name; }

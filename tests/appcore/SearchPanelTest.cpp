@@ -91,7 +91,7 @@ TEST_F(SearchPanelTest, EveryCloseClearsTheModes) {
             panel.actionOnTicked(SearchPanel::Action::Kind::Delete);
         ASSERT_TRUE(inTrash);
         EXPECT_TRUE(inTrash->trash);
-        EXPECT_EQ(inTrash->paths, QStringList{"//A"});
+        EXPECT_EQ(inTrash->paths, QStringList{"/A"});
         (panel.*test.close)();
         EXPECT_FALSE(panel.state().visible);
         EXPECT_FALSE(panel.isTrash());

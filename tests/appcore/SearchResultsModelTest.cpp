@@ -164,6 +164,22 @@ TEST_F(SearchRows, HitsFromFourThreadsAllArrive) {
     EXPECT_EQ(model.countLine(), "12,000 items found");
 }
 
+// Whichever shape the search gave its paths, the deletion gets account paths with one leading "/".
+TEST_F(SearchRows, TheDeletionTakesAccountPaths) {
+    const struct {
+        const char* found;
+        const char* deleted;
+    } cases[] = {{"Users/a/x.txt", "/Users/a/x.txt"}, {"/Users/a/x.txt", "/Users/a/x.txt"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.found);
+        model.beginSearch(false);
+        model.addSearchedObject(hit(c.found));
+        model.finishSearch(false);
+        model.setAllChecked(true);
+        EXPECT_EQ(model.tickedPathsForDeletion(), QStringList{c.deleted});
+    }
+}
+
 TEST_F(SearchRows, TickedRowsAreWhatTheActionsTake) {
     model.beginSearch(false);
     for (const QString path : {"A", "B", "C"})

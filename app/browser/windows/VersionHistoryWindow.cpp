@@ -2,6 +2,7 @@
 
 #include "HostPaths.h"
 #include "ProxyController.h"
+#include "RestoreFolderChooser.h"
 #include "VersionSheet.h"
 
 #include <QDesktopServices>
@@ -64,12 +65,7 @@ void VersionHistoryWindow::render() {
 
 // The chooser opens as a sheet of its own, so no event loop of this window waits for it.
 void VersionHistoryWindow::restore() {
-    auto* chooser = new QFileDialog(this, QStringLiteral("Where to Restore?"));
-    chooser->setAttribute(Qt::WA_DeleteOnClose);
-    chooser->setFileMode(QFileDialog::Directory);
-    chooser->setOption(QFileDialog::ShowDirsOnly);
-    chooser->setLabelText(QFileDialog::Accept, QStringLiteral("Choose"));
-    chooser->setLabelText(QFileDialog::LookIn, QStringLiteral("Restore to:"));
+    auto* chooser = new RestoreFolderChooser(this);
     connect(chooser, &QFileDialog::fileSelected, this, [this](const QString& folder) {
         hide();
         mSheet.restoreTo(folder);
