@@ -32,6 +32,9 @@ public:
     void raiseFrontWindow() override { calls << "raiseFrontWindow"; }
     void renderMenus(const QList<MenuSection>&) override { calls << "renderMenus"; }
     void showRemoteTree(RemoteTreeModel& model) override { remoteTree = &model; }
+    // The version sheet last shown.
+    VersionSheet* versionSheet = nullptr;
+    void showVersionSheet(VersionSheet& sheet) override { versionSheet = &sheet; }
     QList<SheetRequest> sheets;
 
     void showRenameSheet(const QString& name) override { calls << "showRenameSheet " + name; }
