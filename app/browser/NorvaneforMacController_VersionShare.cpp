@@ -31,12 +31,8 @@ void NorvaneforMacController::showVersionHistoryOf(const QString& path) {
                 mWindows->showVersionSheet(*mVersionSheet);
         });
         connect(mVersionSheet, &VersionSheet::restoreReady, this,
-                [this](const QString& list, const QString& destination, double bytes) {
-                    mRestoreFilePath = destination;
-                    trace(QString("Start of version Restore %1 (%2 bytes) into %3")
-                              .arg(list)
-                              .arg(bytes)
-                              .arg(destination));
+                [this](const QString& list, const QString& destination, double, const QString& name) {
+                    executeVersionRestore(list, destination, name);
                 });
     }
     if (mVersionSheet->isListing())

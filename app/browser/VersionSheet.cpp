@@ -67,7 +67,7 @@ void VersionSheet::restoreTo(const QString& destination) {
         emit alertRequested("Unable to restore the selected version. Reason: " + written.error);
         return;
     }
-    emit restoreReady(written.listPath, destination, mRows.at(mSelected).SizeinBytes());
+    emit restoreReady(written.listPath, destination, mRows.at(mSelected).SizeinBytes(), written.versionName);
 }
 
 void VersionSheet::close() {

@@ -53,7 +53,8 @@ signals:
     void sheetRequested();
     void alertRequested(const QString& text);
     void selectionChanged();
-    void restoreReady(const QString& listPath, const QString& destination, double sizeInBytes);
+    void restoreReady(const QString& listPath, const QString& destination, double sizeInBytes,
+                      const QString& versionName);
 
 private:
     QString mPath;

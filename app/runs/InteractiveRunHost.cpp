@@ -73,6 +73,25 @@ void InteractiveRunHost::startRestore(const RestoreJob::Setup& setup, const QStr
         mRestoreJob->start(restoreSet);
 }
 
+// The key file lives from here to the run's end, as for any restore; without it nothing is
+// restored, and the version counts as not restored.
+void InteractiveRunHost::startVersionRestore(const QString& listPath, const QString& versionName,
+                                             const TwoEngineRun::Restore& restore) {
+    makeRun();
+    mController.mFlags.restoreRunning = true;
+    mRun->beginRestore(restore, {versionName});
+    mKeyFile = usesPrivateKey() ? mController.interactiveKeyFile() : ClearKeyFile();
+    if (usesPrivateKey() && mKeyFile.isNull()) {
+        logRunLine(
+            QString("Unable to restore %1. Reason : the key file could not be written.").arg(versionName));
+        ++mController.mRun.mFailureCount;
+        mRun->listingDone(0);
+        return;
+    }
+    mRun->handOverList(listPath, 1, 1);
+    mRun->listingDone(1);
+}
+
 // The run first: a listing that ends on the cancel must find the run cancelled, or a run with
 // nothing left to do would end as completed.
 void InteractiveRunHost::cancel() {

@@ -33,7 +33,11 @@ public:
     // them into the target; a run left from before goes first. The run's end follows the job's.
     void startRestore(const RestoreJob::Setup& setup, const QStringList& restoreSet,
                       const TwoEngineRun::Restore& restore);
-    // The current or last restore's listing; null before the first.
+    // Starts a version restore: its one list, written already, goes to engine one; there is no
+    // listing. A run left from before goes first.
+    void startVersionRestore(const QString& listPath, const QString& versionName,
+                             const TwoEngineRun::Restore& restore);
+    // The current or last restore's listing; null before the first and for a version restore.
     RestoreJob* restoreJob() const { return mRestoreJob.get(); }
     // The walk (or the restore's listing) stops and both engines end; the run's end follows once
     // they have.

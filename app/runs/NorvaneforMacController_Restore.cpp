@@ -18,6 +18,21 @@ const QString kRestoreInProgress = QStringLiteral("Restore is in progress...");
 const QString kRestoreCompleted = QStringLiteral("Restore completed");
 const QString kRestoreNotCompleted = QStringLiteral("Restore could not be completed");
 
+const QString kRestoreUnderMaintenance = QStringLiteral(
+    "Unable to continue restore operation. Reason: Your account is under maintenance. Try later");
+
+// The record's message by FindOperationStatus's grade of the failed share.
+QString restoreReport(int status) {
+    switch (status) {
+    case 0:
+        return QStringLiteral("Interactive restore completed successfully.");
+    case 1:
+        return QStringLiteral("Interactive restore completed successfully*.");
+    default:
+        return QStringLiteral("Interactive restore failed.");
+    }
+}
+
 } // namespace
 
 // The set is kept until the folder is chosen; the window asks for it when this says so.
@@ -62,13 +77,34 @@ void NorvaneforMacController::openPanelForRestoreDidEnd(const QString& folder) {
 void NorvaneforMacController::ExecuteRestore(const QStringList& remotePaths, const QString& destination) {
     if (isJobsInProgress() || remotePaths.isEmpty())
         return;
+    deleteProcessFileList();
+    beginRestoreRun(destination, QStringLiteral("Start of ExecuteRestore  "));
+    mRunHost->startRestore(restoreSetup(destination), remotePaths,
+                           {destination, mRestoreRequest.mIsRestoreFromSearchPanel});
+    trace(QStringLiteral("Exit of ExecuteRestore  "));
+}
+
+// One stored version into the chosen folder: a restore run of its own on engine one, whose one
+// list the version sheet wrote into the run's folder, which is therefore kept.
+void NorvaneforMacController::executeVersionRestore(const QString& listPath, const QString& destination,
+                                                    const QString& versionName) {
+    if (isJobsInProgress())
+        return;
+    beginRestoreRun(destination, QStringLiteral("Start of version Restore "));
+    logRunLine(QString("File selected for Restore: %1").arg(versionName));
+    mRunHost->startVersionRestore(listPath, versionName,
+                                  {destination, mRestoreRequest.mIsRestoreFromSearchPanel});
+}
+
+// What every restore run does before its engines: a new session file, the progress window and,
+// for a classic account that asks for it, the tunnel.
+void NorvaneforMacController::beginRestoreRun(const QString& destination, const QString& traceLine) {
     mRestoreFilePath = destination;
     mRun = {};
     mRun.scheduleStartTime = QDateTime::currentDateTime();
     mRun.firstTimeCancel = true;
-    deleteProcessFileList();
     nameSessionFile(kRestoreOperation);
-    trace(QStringLiteral("Start of ExecuteRestore  "));
+    trace(traceLine);
     startRSyncOperation();
     postNotification(QStringLiteral("ShowRestoreProgress"));
     loadRestoreDefaults();
@@ -77,9 +113,6 @@ void NorvaneforMacController::ExecuteRestore(const QStringList& remotePaths, con
     mRun.mIsSSL = preferences && preferences->useSSL() && !mSession.mIsOrkaUser;
     if (mRun.mIsSSL)
         mLogin->launchStunnel();
-    mRunHost->startRestore(restoreSetup(destination), remotePaths,
-                           {destination, mRestoreRequest.mIsRestoreFromSearchPanel});
-    trace(QStringLiteral("Exit of ExecuteRestore  "));
 }
 
 RestoreJob::Setup NorvaneforMacController::restoreSetup(const QString& destination) {
@@ -120,29 +153,37 @@ void NorvaneforMacController::loadRestoreDefaults() {
 }
 
 // Whatever was not restored makes the run one that could not be completed: a refused name, a
-// folder that could not be enumerated, a file the engines failed.
+// folder that could not be enumerated, a file the engines failed. The run's record counts them
+// all, so the account never lists as restored what was not.
 void NorvaneforMacController::endRestoreRun(const TwoEngineRun::Result& result) {
     const bool cancelled = result.outcome == TwoEngineRun::Result::Outcome::Cancelled;
     if (!takeRunEnd(cancelled ? QStringLiteral("Closing window.8") : QStringLiteral("Closing window.6")))
         return;
     const RestoreJob* job = mRunHost->restoreJob();
+    if (job)
+        mRun.mFailureCount += job->outcome().failedNames + job->outcome().failedFolders;
+    recordRunCounts(result);
     const bool maintenance = mRun.mAccountUnderMaintananceErrFlag || (job && job->outcome().maintenance);
     if (maintenance) {
-        trace(QStringLiteral("Unable to continue  restore operation"));
+        trace(kRestoreUnderMaintenance);
+        logRunLine(kRestoreUnderMaintenance);
+        sendNotificationReports(kRestoreUnderMaintenance);
         showRunEndSheet(SheetRequest::notice(
             QStringLiteral("Remote Error"), applicationName(),
             TSLocalizedString(QStringLiteral("Your account is under maintenance. Try later."))));
     } else if (cancelled) {
         logRunLine(QStringLiteral("Restore operation canceled by user"));
+        sendNotificationReports(QStringLiteral(
+            "Interactive restore could not be completed. Reason: Operation canceled by user."));
         showRunEndSheet(SheetRequest::notice(
             QStringLiteral("Restore canceled"), TSLocalizedString(QStringLiteral("Restore canceled!")),
             TSLocalizedString(
                 QStringLiteral("Some files selected for restore may not have been restored as "
                                "the operation was manually canceled, while it was underway."))));
-    } else if (mRun.mFailureCount > 0 || (job && job->outcome().failed())) {
-        logRunLine(kRestoreNotCompleted);
     } else {
-        logRunLine(kRestoreCompleted);
+        logRunLine(mRun.mFailureCount > 0 ? kRestoreNotCompleted : kRestoreCompleted);
+        if (mRunHost->engineEnds().decisions().retriesAllowReport())
+            sendNotificationReports(restoreReport(FindOperationStatus(mRun.mFailureCount, result.filesSent)));
     }
     mFlags.restoreRunning = false;
     finishRunEnd();

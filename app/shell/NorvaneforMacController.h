@@ -523,6 +523,9 @@ private:
     void takeQuotaAtStart();
     void nameSessionFile(int operation);
     RestoreJob::Setup restoreSetup(const QString& destination);
+    void beginRestoreRun(const QString& destination, const QString& traceLine);
+    void executeVersionRestore(const QString& listPath, const QString& destination,
+                               const QString& versionName);
     void showQuotaExceededSheet();
     void showEmptyBackupSetSheet();
     void openMultipleMacFolder();

@@ -36,6 +36,9 @@ public:
     SearchPanel* searchPanel = nullptr;
     void showSearchPanel(SearchPanel& panel) override { searchPanel = &panel; }
     void chooseRestoreFolder() override { calls << "chooseRestoreFolder"; }
+    // The version sheet last shown.
+    VersionSheet* versionSheet = nullptr;
+    void showVersionSheet(VersionSheet& sheet) override { versionSheet = &sheet; }
     QList<SheetRequest> sheets;
 
     void showRenameSheet(const QString& name) override { calls << "showRenameSheet " + name; }

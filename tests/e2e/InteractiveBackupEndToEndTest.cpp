@@ -384,28 +384,8 @@ TEST_F(InteractiveBackup, TheRunsRecordReachesTheLogFolderOfThisComputer) {
     QSignalSpy finished(run, &TwoEngineRun::finished);
     ASSERT_TRUE(waitFor([&] { return finished.count() > 0; }, 60)) << traceText().toStdString();
 
-    const QString folder =
-        RunReport::uploadFolderName(shell->interactiveRun().mFolderNameForMultiplePCBackup,
-                                    FolderNameRule::remoteFolderName(ComputerName::name()));
-    ASSERT_FALSE(folder.isEmpty());
-    EXPECT_FALSE(folder.endsWith("_MAC"));
-    const QString logFolder = world.stored("alice", "backup_restore_logs_do_not_delete/" + folder);
-    const auto recordText = [&] {
-        QByteArray text;
-        for (const QString& name : QDir(logFolder).entryList({"*.xml"}, QDir::Files))
-            text += fileContents(logFolder + "/" + name);
-        return text;
-    };
-    ASSERT_TRUE(waitFor([&] { return recordText().contains("<uname>alice</uname>"); }, 60))
-        << traceText().toStdString();
-    QXmlStreamReader reader(recordText());
-    QMap<QString, QString> fields;
-    while (!reader.atEnd()) {
-        if (reader.readNext() == QXmlStreamReader::StartElement &&
-            reader.name() != QLatin1String("records") && reader.name() != QLatin1String("record"))
-            fields.insert(reader.name().toString(), reader.readElementText());
-    }
-    EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
+    const QMap<QString, QString> fields = uploadedRecord(60);
+    ASSERT_FALSE(fields.isEmpty()) << traceText().toStdString();
     EXPECT_EQ(fields.value("status"), "Success");
     EXPECT_EQ(fields.value("optype"), "Interactive Backup");
     EXPECT_TRUE(fields.value("content").contains("Computer Name : Ann & <Bob> Mac!!!"))

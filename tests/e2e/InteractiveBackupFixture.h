@@ -4,14 +4,17 @@
 // and a private session bus: the interactive backup and restore tests start their runs from it.
 #include "BackupSet.h"
 #include "ClearKeyFile.h"
+#include "ComputerName.h"
 #include "DaemonPreferences.h"
 #include "DaemonWorld.h"
 #include "DistributedNotificationCenter.h"
+#include "FolderNameRule.h"
 #include "InteractiveRunHost.h"
 #include "MultipleMacState.h"
 #include "NorvaneforMacController.h"
 #include "PrivateBus.h"
 #include "RecordingWindows.h"
+#include "RunReport.h"
 #include "SharedFileChecks.h"
 #include "StandinWorld.h"
 #include "TSLocalizedString.h"
@@ -19,9 +22,12 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDir>
+#include <QMap>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTcpServer>
+#include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 
@@ -150,6 +156,34 @@ protected:
                    !arguments.filter("backup_restore_logs_do_not_delete").isEmpty();
         });
         return runs;
+    }
+
+    // The fields of the run records in this computer's log folder of the account, once a record
+    // names the user; none when no record came in time. The records must parse as XML.
+    QMap<QString, QString> uploadedRecord(int seconds) const {
+        const QString folder =
+            RunReport::uploadFolderName(shell->interactiveRun().mFolderNameForMultiplePCBackup,
+                                        FolderNameRule::remoteFolderName(ComputerName::name()));
+        EXPECT_FALSE(folder.isEmpty());
+        EXPECT_FALSE(folder.endsWith("_MAC"));
+        const QString logFolder = world.stored("alice", "backup_restore_logs_do_not_delete/" + folder);
+        const auto recordText = [&] {
+            QByteArray text;
+            for (const QString& name : QDir(logFolder).entryList({"*.xml"}, QDir::Files))
+                text += fileContents(logFolder + "/" + name);
+            return text;
+        };
+        if (!waitFor([&] { return recordText().contains("<uname>alice</uname>"); }, seconds))
+            return {};
+        QXmlStreamReader reader(recordText());
+        QMap<QString, QString> fields;
+        while (!reader.atEnd()) {
+            if (reader.readNext() == QXmlStreamReader::StartElement &&
+                reader.name() != QLatin1String("records") && reader.name() != QLatin1String("record"))
+                fields.insert(reader.name().toString(), reader.readElementText());
+        }
+        EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
+        return fields;
     }
 
     // The engines' attempts so far.

@@ -1,7 +1,9 @@
 // The clean-up steps both programs take: their own engines are stopped, and at start-up only the
 // processes of their own transfer tools that a crashed run recorded.
 #include "RunCleanup.h"
+#include "ClassicEngine.h"
 #include "NorvaneProcessLib.h"
+#include "QuietRunHost.h"
 #include "RunEnginePair.h"
 #include "RunProfile.h"
 #include "RunSentFiles.h"
@@ -12,6 +14,7 @@
 #include "TempRoot.h"
 #include "TestChild.h"
 #include "TransferProcessRecord.h"
+#include "TwoEngineRun.h"
 #include "tessaryExtension.h"
 
 #include <QFile>
@@ -141,6 +144,37 @@ TEST(RunCleanupEngines, StoppingEndsTheRunningEnginesAndTheRecordFollowsThem) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !two->isRunning(); }, 20000));
     cleanup.recordTransferProcesses(record);
     EXPECT_FALSE(QFileInfo::exists(root.path("state/TransferProcesses.txt")));
+}
+
+// Hears the requests a run's flush files for the keeper of the file list.
+class RequestRecordingHost : public QuietRunHost {
+public:
+    void requestFileListUpdate(const QString& code) override { requests << code; }
+    QStringList requests;
+};
+
+// The keeper of the file list is told what kind of run ended: a restore sent nothing to the
+// account, and filing it as a backup would have the keeper merge a backup that never ran.
+TEST(RunCleanupFlush, TheRequestFiledNamesTheKindOfTheRun) {
+    runTestApp();
+    const struct {
+        const char* name;
+        bool restore;
+        const char* code;
+    } cases[] = {{"backup", false, "bckp"}, {"restore", true, "rstr"}};
+    for (const auto& c : cases) {
+        RequestRecordingHost host;
+        const RunProfile profile = RunProfile::application();
+        const ClassicEngine classic;
+        const auto run = std::make_unique<TwoEngineRun>(profile, classic, host);
+        if (c.restore)
+            run->beginRestore({"/restore/target", false}, {"/Docs/a.txt"});
+        RunState state;
+        RunSentFiles sent;
+        const RunEnginePair engines(run);
+        RunCleanup(engines, state, sent, profile).flushRunRecords(nullptr, host);
+        EXPECT_EQ(host.requests, QStringList{c.code}) << c.name;
+    }
 }
 
 } // namespace

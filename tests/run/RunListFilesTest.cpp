@@ -86,6 +86,32 @@ TEST(RunListFiles, EachProgramsListsAndSourceFilesAreItsOwn) {
     }
 }
 
+// A blank line of a restore list names no file: read after its folder it would name the folder
+// itself, and the engine would restore the whole folder (the account's root for a version).
+TEST(RunListFiles, ARestoreListsBlankLinesNameNothing) {
+    const struct {
+        const char* name;
+        const char* list;
+        bool fromRoot;
+        const char* folder;
+        const char* source;
+    } cases[] = {
+        {"version list, from the root", "/\n/Docs/f.txt_TSVER007\n", true, "/", "///Docs/f.txt_TSVER007"},
+        {"version list, from its folder", "/\n/Docs/f.txt_TSVER007\n", false, "/", "/Docs/f.txt_TSVER007"},
+        {"blank between names", "/Docs\na.txt\n\nb.txt", true, "/", "/Docs/a.txt\n/Docs/b.txt"},
+        {"blank between names, from its folder", "/Docs\na.txt\n\nb.txt", false, "/Docs", "a.txt\nb.txt"},
+    };
+    for (const auto& c : cases) {
+        TempRoot root;
+        RecordingHost host(root);
+        RunListFiles files(host, RunProfile::application());
+        const QString list = root.path("lists/restore");
+        writeText(list, c.list);
+        EXPECT_EQ(files.setRestoreSourceFileContents(list, 1, c.fromRoot), QString(c.folder)) << c.name;
+        EXPECT_EQ(readText(files.sourcePath(1)), c.source) << c.name;
+    }
+}
+
 // Engine one's list is handed over and cannot become its source file: the engine must not send
 // the list it had before, so the run stops and the session log says why.
 TEST(RunListFiles, ASourceFileThatCannotBeWrittenStopsTheRunAndLeavesNoEarlierList) {

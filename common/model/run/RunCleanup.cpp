@@ -22,8 +22,9 @@ namespace {
 constexpr int kStopGraceMs = 2000;
 // What the tools read in their cancel file as a stop.
 const QString kStopCode = QStringLiteral("3");
-// The request that tells the file list's keeper of a backup's new files.
-const QString kFileListChangedCode = QStringLiteral("bckp");
+// The requests that tell the file list's keeper of a backup's new files and of a restore's end.
+const QString kBackupCode = QStringLiteral("bckp");
+const QString kRestoreCode = QStringLiteral("rstr");
 
 bool writeCancelCode(const QString& path, const QString& code) {
     PrivateFolder::ensure(QFileInfo(path).path());
@@ -82,7 +83,7 @@ void RunCleanup::clearRetryState() const {
 
 void RunCleanup::flushRunRecords(NorvaneProcessLib* engine, RunHost& host) const {
     host.flushEngineRecords(engine ? engine : mEngines.engine(1));
-    host.requestFileListUpdate(kFileListChangedCode);
+    host.requestFileListUpdate(mEngines.isRestore() ? kRestoreCode : kBackupCode);
 }
 
 void RunCleanup::clearRunLists() const {

@@ -35,7 +35,7 @@ public:
     bool allowOwnTransfers() const;
     void clearRetryState() const;
     // What the engine (engine one when none is named) sent is journaled, and the program that
-    // keeps the file list is asked to take it in.
+    // keeps the file list is asked to take it in, with the request of a backup or of a restore.
     void flushRunRecords(NorvaneProcessLib* engine, RunHost& host) const;
     // The byte total and the lists of files the engines told of.
     void clearRunLists() const;

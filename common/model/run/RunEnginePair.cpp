@@ -22,3 +22,7 @@ bool RunEnginePair::isAnyRunning() const {
     const NorvaneProcessLib* two = engine(2);
     return (one && one->isRunning()) || (two && two->isRunning());
 }
+
+bool RunEnginePair::isRestore() const {
+    return mRun && *mRun && (*mRun)->isRestore();
+}

@@ -20,6 +20,8 @@ public:
     // 1 or 2; 0 for anything that is not one of the run's engines.
     int numberOf(const NorvaneProcessLib* engine) const;
     bool isAnyRunning() const;
+    // Whether the engines restore: only the engines of a run can; the program's own pair backs up.
+    bool isRestore() const;
 
 private:
     const std::unique_ptr<NorvaneProcessLib>* mOne = nullptr;

@@ -62,6 +62,7 @@ std::optional<QString> RunListFiles::setRestoreSourceFileContents(const QString&
         return fromRoot ? root : QString();
     QStringList names = tessaryExtension::loadStringFromFile(listPath).split('\n');
     const QString folder = names.takeFirst();
+    names.removeAll(QString());
     if (fromRoot)
         for (QString& name : names)
             name.prepend(folder + "/");
