@@ -128,7 +128,7 @@ void NorvaneforMacController::loadRestoreDefaults() {
 }
 
 // Whatever was not restored makes the run one that could not be completed: a refused name, a
-// folder that could not be enumerated, a file the engines failed.
+// folder that could not be enumerated, a file the engines failed, a run the tool's text stopped.
 void NorvaneforMacController::endRestoreRun(const TwoEngineRun::Result& result) {
     const bool cancelled = result.outcome == TwoEngineRun::Result::Outcome::Cancelled;
     if (!takeRunEnd(cancelled ? QStringLiteral("Closing window.8") : QStringLiteral("Closing window.6")))
@@ -139,6 +139,10 @@ void NorvaneforMacController::endRestoreRun(const TwoEngineRun::Result& result) 
         trace(QStringLiteral("Unable to continue  restore operation"));
         showRunEndSheet(restoreSheet(QStringLiteral("Remote Error"), applicationName(),
                                      QStringLiteral("Your account is under maintenance. Try later.")));
+    } else if (!mRun.stopReason.isEmpty()) {
+        trace("Unable to continue  restore operation. Reason: " +
+              QString(mRun.stopReason).replace('\n', ' '));
+        logRunLine(kRestoreNotCompleted);
     } else if (cancelled) {
         logRunLine(QStringLiteral("Restore operation canceled by user"));
         showRunEndSheet(restoreSheet(
