@@ -1,5 +1,6 @@
 #include "InteractiveErrorHost.h"
 
+#include "AccountRefusal.h"
 #include "InteractiveRunHost.h"
 #include "NorvaneforMacController.h"
 #include "RunProfile.h"
@@ -41,10 +42,40 @@ QString InteractiveErrorHost::errorFilePath(int engine) const {
     return mController.runFilePath(mHost.profile().files.errorLog[engine == 1 ? 0 : 1]);
 }
 
-// The application's runs do not end on a refused account of their own (its schedules and login
-// list stay as they are): the text is read by the table's rows below like any other.
-bool InteractiveErrorHost::handleCancelledAccount(const QString&) {
-    return false;
+// The account was refused (cancelled, expired, or its password no longer matches): no retry can
+// pass that, so the run stops at once. The user reads why in the session log; a cancelled or
+// expired account loses its jobs, and any refused one its place in the logged-in list. The other
+// engine's refusal of the same account tells nothing new.
+bool InteractiveErrorHost::handleCancelledAccount(const QString& text) {
+    const AccountRefusal::Kind refusal = AccountRefusal::of(text);
+    if (refusal == AccountRefusal::Kind::None)
+        return false;
+    const QString message = AccountRefusal::message(refusal, mController.currentNorvaneUserName());
+    if (mController.mRun.stopReason == message)
+        return true;
+    TSLogger::logInteractiveTrace(message);
+    mController.logRunLine(message);
+    for (const QString& problem : AccountRefusal::handleCancelAccount(
+             refusal, mController.currentTessaryUserName(), mController.currentNorvaneUserName(),
+             mController.writablePathForApplicationFile(NorvaneforMacController::kLoggedInUserNamesListPath)))
+        TSLogger::logInteractiveTrace(problem);
+    stopRunFor(message);
+    return true;
+}
+
+// Every later file would fail the same way; the message naming the file is written already.
+void InteractiveErrorHost::localDiskFull() {
+    if (mController.mRun.stopReason.isEmpty())
+        stopRunFor(QStringLiteral("Insufficient disk space."));
+}
+
+// Nothing of the run is retried any more; the window closes now, and the run's end, once its
+// engines have stopped, gives the reason.
+void InteractiveErrorHost::stopRunFor(const QString& reason) {
+    mController.mRun.stopReason = reason;
+    mHost.runState().clearRetries();
+    mController.closeProgressWindow();
+    mHost.stopRun();
 }
 
 void InteractiveErrorHost::closeProgressWindow() {

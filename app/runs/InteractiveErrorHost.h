@@ -21,6 +21,7 @@ public:
     int engineNumber(const NorvaneProcessLib* engine) const override;
     QString errorFilePath(int engine) const override;
     bool handleCancelledAccount(const QString& text) override;
+    void localDiskFull() override;
     void closeProgressWindow() override;
     void stopListsAndEngines() override;
     void cleanUpRun() override;
@@ -30,6 +31,8 @@ public:
     void writePermissionDeniedFolders() override;
 
 private:
+    void stopRunFor(const QString& reason);
+
     NorvaneforMacController& mController;
     InteractiveRunHost& mHost;
 };

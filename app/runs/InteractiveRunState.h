@@ -43,6 +43,9 @@ struct InteractiveRunState {
     int mFailureCount = 0;
     bool mAccountUnderMaintananceErrFlag = false;
     bool mOrkaQuotaExceeded = false;
+    // What the tool told stopped the run (a refused account, a full disk), not the user: the
+    // reason its end gives in place of the cancel's.
+    QString stopReason;
     // The run's end was taken: a second end of the same run changes nothing.
     bool ended = false;
     // The engines' file counts as the run summary settled them, for the run's record.

@@ -153,8 +153,8 @@ void NorvaneforMacController::loadRestoreDefaults() {
 }
 
 // Whatever was not restored makes the run one that could not be completed: a refused name, a
-// folder that could not be enumerated, a file the engines failed. The run's record counts them
-// all, so the account never lists as restored what was not.
+// folder that could not be enumerated, a file the engines failed, a run the tool's text stopped.
+// The run's record counts them all, so the account never lists as restored what was not.
 void NorvaneforMacController::endRestoreRun(const TwoEngineRun::Result& result) {
     const bool cancelled = result.outcome == TwoEngineRun::Result::Outcome::Cancelled;
     if (!takeRunEnd(cancelled ? QStringLiteral("Closing window.8") : QStringLiteral("Closing window.6")))
@@ -171,6 +171,11 @@ void NorvaneforMacController::endRestoreRun(const TwoEngineRun::Result& result) 
         showRunEndSheet(SheetRequest::notice(
             QStringLiteral("Remote Error"), applicationName(),
             TSLocalizedString(QStringLiteral("Your account is under maintenance. Try later."))));
+    } else if (!mRun.stopReason.isEmpty()) {
+        const QString reason = QString(mRun.stopReason).replace('\n', ' ');
+        trace("Unable to continue  restore operation. Reason: " + reason);
+        logRunLine(kRestoreNotCompleted);
+        sendNotificationReports("Interactive restore could not be completed. Reason: " + reason);
     } else if (cancelled) {
         logRunLine(QStringLiteral("Restore operation canceled by user"));
         sendNotificationReports(QStringLiteral(

@@ -133,15 +133,18 @@ void NorvaneforMacController::showRunEndSheet(const SheetRequest& request) {
 }
 
 // Only the user's own cancel is answered with the cancel alert: a disconnect was asked for too,
-// and an account under maintenance has its own sheet, once the run's end is logged.
+// an account under maintenance has its own sheet, once the run's end is logged, and a run the
+// tool's text stopped (a refused account, a full disk) gives that reason, which the session log
+// told when it stopped.
 void NorvaneforMacController::endCancelledRun() {
     QString sessionLine = QStringLiteral("Backup operation canceled by user");
     QString traceLine = sessionLine;
     QString reason = QStringLiteral("Operation canceled by user.");
-    if (mRun.mAccountUnderMaintananceErrFlag) {
+    if (mRun.mAccountUnderMaintananceErrFlag || !mRun.stopReason.isEmpty()) {
+        reason = mRun.mAccountUnderMaintananceErrFlag ? QStringLiteral("Account is under maintenance.")
+                                                      : QString(mRun.stopReason).replace('\n', ' ');
         sessionLine = QStringLiteral("Backup operation stopped");
-        traceLine = QStringLiteral("Backup operation stopped. Reason: Account is under maintenance.");
-        reason = QStringLiteral("Account is under maintenance.");
+        traceLine = "Backup operation stopped. Reason: " + reason;
     } else if (mRun.mIsBackupCancel && !mFlags.isDisconnecting) {
         showRunEndSheet(SheetRequest::notice(
             QStringLiteral("Backup canceled"), TSLocalizedString(QStringLiteral("Backup canceled!")),

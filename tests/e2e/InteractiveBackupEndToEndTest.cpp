@@ -10,11 +10,13 @@
 #include "FolderNameRule.h"
 #include "InteractiveBackupFixture.h"
 #include "InteractiveRunHost.h"
+#include "LoggedInUserList.h"
 #include "MultipleMacState.h"
 #include "NorvaneforMacController.h"
 #include "PrivateBus.h"
 #include "RecordingWindows.h"
 #include "RunReport.h"
+#include "SchedulesArchive.h"
 #include "SharedFileChecks.h"
 #include "StandinWorld.h"
 #include "TSLocalizedString.h"
@@ -340,6 +342,67 @@ TEST_F(InteractiveBackup, AFileThatFailsIsCountedNamedAndTheRunReportedFailed) {
                   1);
         dropShell();
     }
+}
+
+// A refused account is never retried: the run stops at once and its session log says why, once.
+// A cancelled or expired account loses its jobs (another account's stay), any refused one its
+// place in the logged-in list, and the end claims neither success nor the user's cancel.
+TEST_F(InteractiveBackup, ARefusedAccountStopsTheRunWithItsMessage) {
+    const Variant kinds[] = {{"classic", false, false, false}, {"orka", true, false, false}};
+    const struct {
+        const char* text;
+        const char* message;
+        bool jobsGo;
+    } refusals[] = {
+        {"@ERROR: account has been cancelled",
+         "Unable to connect to the server.\nReason: account 'alice' has been canceled", true},
+        {"@ERROR: account has been expired",
+         "Unable to connect to the server.\nReason: account 'alice' has been expired", true},
+        {"@ERROR: auth failed on module tessary: password mismatch",
+         "Unable to login to account 'alice'.\nReason: password mismatch", false},
+    };
+    const auto job = [](const QString& storageUser, const QString& name) {
+        NorvaneScheduleItem item;
+        item.setUsername(storageUser);
+        item.setDestination(name);
+        return item;
+    };
+    const QString file = world.makeFile("home/alice/Refused/a.txt", "a");
+    for (const Variant& kind : kinds)
+        for (const auto& refusal : refusals) {
+            SCOPED_TRACE(std::string(kind.name) + ", " + refusal.text);
+            logIn(kind);
+            ASSERT_TRUE(SchedulesArchive::write(
+                {job(shell->currentTessaryUserName(), "alice's job"), job("bob-s", "bob's job")}));
+            const LoggedInUserList loggedIn(
+                shell->writablePathForApplicationFile(NorvaneforMacController::kLoggedInUserNamesListPath));
+            ASSERT_TRUE(loggedIn.add("bob"));
+            ASSERT_TRUE(loggedIn.add("alice"));
+            putFault(kind, {{"fault", refusal.text}});
+            const qsizetype attemptsBefore = engineAttempts();
+            const qsizetype sheetsBefore = windows.sheets.size();
+
+            const std::optional<TwoEngineRun::Result> result = backUpToTheEnd({QFileInfo(file).path()}, 60);
+            ASSERT_TRUE(result) << traceText().toStdString();
+            EXPECT_NE(result->outcome, TwoEngineRun::Result::Outcome::Completed);
+            EXPECT_EQ(engineAttempts() - attemptsBefore, 1) << "no retry";
+            const QString session = sessionText();
+            EXPECT_EQ(session.count(refusal.message), 1) << session.toStdString();
+            EXPECT_TRUE(session.contains("Backup operation stopped")) << session.toStdString();
+            for (const char* claim : {"Retrying...", "Successfully completed backup", "canceled by user"})
+                EXPECT_FALSE(session.contains(claim)) << claim << "\n" << session.toStdString();
+            for (qsizetype index = sheetsBefore; index < windows.sheets.size(); ++index)
+                EXPECT_NE(windows.sheets.at(index).context, "Backup canceled");
+            QStringList jobsLeft;
+            for (const NorvaneScheduleItem& item : SchedulesArchive::read())
+                jobsLeft << item.destination();
+            const QStringList expectedJobs =
+                refusal.jobsGo ? QStringList{"bob's job"} : QStringList{"alice's job", "bob's job"};
+            EXPECT_EQ(jobsLeft, expectedJobs);
+            EXPECT_EQ(loggedIn.names(), QStringList{"bob"});
+            EXPECT_FALSE(shell->isJobsInProgress());
+            dropShell();
+        }
 }
 
 // A tool that is not there, or may not be run, ends the run as a failure at once: the session log

@@ -316,6 +316,61 @@ TEST_F(EachRestore, ACancelStopsBothEnginesAndSaysSoOnce) {
     EXPECT_FALSE(shell->isJobsInProgress());
 }
 
+// A full local disk stops a restore at once: the message names the file that could not be
+// written, nothing is retried, and the restore could not be completed, with no cancel alert, as
+// the user cancelled nothing.
+TEST_F(EachRestore, AFullDiskStopsTheRestore) {
+    const Variant variant{"orka", true, false, false};
+    logIn(variant);
+    const QString file = world.makeFile("home/alice/Fix/large.bin", randomBytes(8 << 20));
+    ASSERT_TRUE(backUpFixture(QFileInfo(file).path())) << traceText().toStdString();
+    // The backup's record goes up after the backup's end: it must not take the restore's fault.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return transferProcessesOf(world).isEmpty() &&
+                   std::any_of(world.toolRuns().cbegin(), world.toolRuns().cend(),
+                               [](const QStringList& run) {
+                                   return !run.filter("backup_restore_logs_do_not_delete").isEmpty();
+                               });
+        },
+        30));
+    const QString target = world.path("restore/target");
+    ASSERT_TRUE(QDir().mkpath(target));
+    const QString unwritten = target + accountPathOf(file);
+    // The tool tells of the full disk as a warning and goes on, slowly enough that a run that
+    // does not stop is still sending long after.
+    QVariantMap account = world.orkaAccount(kPassword);
+    account.insert("linkRateKBps", 256);
+    account.insert("fault",
+                   QString("nvorka: write failed on [%1]: No space left on device (28)").arg(unwritten));
+    account.insert("faultCount", 1);
+    account.insert("faultExitCode", 0);
+    world.putAccount("alice", account);
+    const qsizetype runsBefore = world.toolRuns().size();
+
+    TwoEngineRun* run = restore(accountPathOf(file), target, false);
+    ASSERT_NE(run, nullptr);
+    QSignalSpy finished(run, &TwoEngineRun::finished);
+    ASSERT_TRUE(waitFor([&] { return finished.count() > 0; }, 20)) << traceText().toStdString();
+    EXPECT_NE(finished.at(0).at(0).value<TwoEngineRun::Result>().outcome,
+              TwoEngineRun::Result::Outcome::Completed);
+    EXPECT_TRUE(waitFor([&] { return transferProcessesOf(world).isEmpty(); }, 5));
+    EXPECT_EQ(engineRuns(runsBefore).size(), 1) << "no retry";
+    EXPECT_LT(QFileInfo(unwritten).size(), 8 << 20);
+    const QString session = sessionText();
+    EXPECT_EQ(session.count(
+                  QString("Unable to continue restore [%1], Reason: Insufficient disk space").arg(unwritten)),
+              1)
+        << unwritten.toStdString() << "\n"
+        << session.toStdString();
+    EXPECT_TRUE(session.contains("Restore could not be completed")) << session.toStdString();
+    for (const char* claim : {"Restore completed", "Retrying...", "canceled by user"})
+        EXPECT_FALSE(session.contains(claim)) << claim << "\n" << session.toStdString();
+    EXPECT_TRUE(std::none_of(windows.sheets.cbegin(), windows.sheets.cend(),
+                             [](const SheetRequest& sheet) { return sheet.context == "Restore canceled"; }));
+    EXPECT_FALSE(shell->isJobsInProgress());
+}
+
 const Variant kRestoreVariants[] = {
     {"Classic", false, false, false},
     {"OrkaWithAPrivateKey", true, false, true},

@@ -36,6 +36,7 @@ public:
         ++accountChecks;
         return accountRefused;
     }
+    void localDiskFull() override { ++disksFull; }
     void closeProgressWindow() override { ++windowsClosed; }
     void stopListsAndEngines() override { ++enginesStopped; }
     void cleanUpRun() override { ++cleanUps; }
@@ -60,6 +61,7 @@ public:
     int enginesStopped = 0;
     int cleanUps = 0;
     int lookUps = 0;
+    int disksFull = 0;
     QStringList traces;
     QStringList session;
 
@@ -245,6 +247,62 @@ TEST_F(EngineErrorTextTest, StopSignalsAreCarriedOutByEachProgramsHost) {
         EXPECT_EQ(host.accountChecks, test.accountChecks);
         EXPECT_EQ(host.retry[0], test.retry);
         EXPECT_EQ(!host.texts[0].isEmpty(), test.kept);
+    }
+}
+
+// No retry can pass a refused account or a full local disk: the application asks about a refused
+// account whatever the kind, and hears of a full disk after the message naming its file. A full
+// disk means nothing to the daemon's column.
+TEST_F(EngineErrorTextTest, TheApplicationStopsForARefusedAccountAndAFullDisk) {
+    struct Case {
+        const char* name;
+        const EngineKind& kind;
+        bool application;
+        QString text;
+        int accountChecks;
+        int disksFull;
+        bool retry;
+        QStringList session;
+    };
+    const QString diskFull = "nvorka: write failed on [/r/a.txt]: No space left on device (28)\n";
+    const Case cases[] = {
+        {"application, classic refusal",
+         classic,
+         true,
+         "@ERROR: account has been expired\nrsync error: error starting client-server protocol (code 5)\n",
+         1,
+         0,
+         false,
+         {}},
+        {"application, orka refusal",
+         orka,
+         true,
+         "@ERROR: password mismatch\nnvorka error: error starting client-server protocol (code 5)\n",
+         1,
+         0,
+         false,
+         {}},
+        {"application, full disk",
+         orka,
+         true,
+         diskFull,
+         1,
+         1,
+         false,
+         {"Unable to continue restore [/r/a.txt], Reason: Insufficient disk space"}},
+        {"daemon, full disk", orka, false, diskFull, 1, 0, false, {}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        RecordingErrorHost host(test.kind,
+                                test.application ? RunProfile::application() : RunProfile::daemon(),
+                                root.path("errors"));
+        host.accountRefused = test.text.contains("@ERROR");
+        EngineErrorText(host).fromOutput(test.text, nullptr);
+        EXPECT_EQ(host.accountChecks, test.accountChecks);
+        EXPECT_EQ(host.disksFull, test.disksFull);
+        EXPECT_EQ(host.retry[0], test.retry);
+        EXPECT_EQ(host.session, test.session);
     }
 }
 

@@ -129,6 +129,8 @@ Verdict EngineErrorText::verdictFor(NorvaneProcessLib* engine, const QString& te
     if (verdict.accountMoved)
         mHost.lookUpMovedAccount();
     writeMessages(verdict.messages);
+    if (verdict.noSpaceLeft)
+        mHost.localDiskFull();
     if (verdict.cleanUp)
         mHost.cleanUpRun();
     return verdict;

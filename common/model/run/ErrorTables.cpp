@@ -113,6 +113,8 @@ ErrorTable makeOrka() {
 // tool's own error line; the daemon also takes the other tool's line from the error file.
 ErrorTable makeClassic() {
     return {
+        // A refused account ends the application's run whatever the kind: no retry can pass it.
+        {.when = When::AccountRefused, .stage = Stage::Stop, .columns = {kUnread, both(kAccountRefused)}},
         {.all = {"account is under maintenance"}, .columns = {kUnread, kApplicationMaintenance}},
         {.none = {"rsync error:", "nvorka error:"},
          .status = Status::Zero,

@@ -40,6 +40,9 @@ public:
     virtual QString errorFilePath(int engine) const = 0;
     // The text told of a cancelled or expired account, which the program has dealt with.
     virtual bool handleCancelledAccount(const QString& text) = 0;
+    // The local disk is full: nothing more can be written, so the program's run stops. Only the
+    // application's column of the tables tells it.
+    virtual void localDiskFull() {}
     virtual void closeProgressWindow() = 0;
     // The list writer hands out no more lists and both engines stop now.
     virtual void stopListsAndEngines() = 0;
