@@ -1,9 +1,9 @@
 // The built application logged in to the account service's stand-in on an X display of the
 // test's own: the toolbar's backup button starts a backup of the user's set, whose progress
 // window shows the run's figures under "Backup is in progress..." and is gone once the files are
-// stored; then the account's folder dragged from the remote outline onto the home folder's row
-// restores it there under "Restore is in progress...". The shots stay under the build folder for
-// a person to look at.
+// stored, and the account's tree lists them; then the account's folder dragged from the remote
+// outline onto the home folder's row restores it there under "Restore is in progress...". The
+// shots stay under the build folder for a person to look at.
 
 #include "ApplicationDesktop.h"
 #include "BackupSetFile.h"
@@ -279,6 +279,10 @@ TEST_F(ApplicationRunsOnX, ABackupFromTheButtonAndARestoreDraggedFromTheTreeShow
         120))
         << "every file of the set is stored as it is";
     saveEndOnceGone(kBackupProgressTitle, *backingUp, "backup-end");
+    const QString storedTop = home.section('/', 1, 1);
+    EXPECT_TRUE(
+        waitFor([&] { return outlineRowOf(shots + "/remote-outline.txt", storedTop).has_value(); }, 60))
+        << "after the backup the account's tree lists what it stored, " << storedTop.toStdString();
 
     std::optional<QPoint> folder;
     ASSERT_TRUE(waitFor(
