@@ -45,6 +45,7 @@ void NorvaneforMacController::endInteractiveRun(const TwoEngineRun::Result& resu
     else
         endCompletedRun(result);
     finishRunEnd();
+    showStoredTreeAfterBackup();
 }
 
 // The session log says why the run could not go on, and so does its report; what it sent is
@@ -78,6 +79,7 @@ void NorvaneforMacController::stopRunForQuota() {
     fileRunForDaemon();
     sendNotificationReports(QStringLiteral("Quota Exceeded"));
     finishRunEnd();
+    showStoredTreeAfterBackup();
 }
 
 // Every end of a run is taken once, whichever comes first: the engines' last end, a connection
@@ -99,6 +101,12 @@ void NorvaneforMacController::finishRunEnd() {
     cleanExecutables();
     deleteProcessFileList();
     logRunLine(QString("%1 has logged out").arg(mSession.gNorvaneUserName));
+}
+
+// The account's tree lists what the backup stored; an account under maintenance is not asked.
+void NorvaneforMacController::showStoredTreeAfterBackup() {
+    if (!mRun.mAccountUnderMaintananceErrFlag)
+        refreshRemoteServer();
 }
 
 // The run's journals are complete before the daemon is asked to merge them.

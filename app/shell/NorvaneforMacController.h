@@ -539,6 +539,7 @@ private:
     bool takeRunEnd(const QString& traceLine);
     void finishRunEnd();
     void fileRunForDaemon();
+    void showStoredTreeAfterBackup();
     void closeRunWindow();
     void showRunEndSheet(const SheetRequest& request);
     void endCancelledRun();

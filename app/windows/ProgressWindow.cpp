@@ -1,5 +1,6 @@
 #include "ProgressWindow.h"
 
+#include "ProgressWindowShot.h"
 #include "ProgressWindowState.h"
 #include "RunProgressBox.h"
 #include "TSBackgroundView.h"
@@ -14,7 +15,8 @@ constexpr int kWindowWidth = 480;
 
 } // namespace
 
-ProgressWindow::ProgressWindow(QWidget* parent) : QWidget(parent, Qt::Window), mBox(new RunProgressBox) {
+ProgressWindow::ProgressWindow(QWidget* parent)
+    : QWidget(parent, Qt::Window), mBox(new RunProgressBox), mShot(new ProgressWindowShot(this)) {
     setObjectName(QStringLiteral("ProgressWindow"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -30,6 +32,7 @@ ProgressWindow::ProgressWindow(QWidget* parent) : QWidget(parent, Qt::Window), m
 
 void ProgressWindow::render(const ProgressWindowState& state) {
     mBox->render(state);
+    mShot->stateChanged();
 }
 
 void ProgressWindow::showEvent(QShowEvent* event) {

@@ -3,6 +3,7 @@
 #include <QRect>
 #include <QWidget>
 
+class ProgressWindowShot;
 class RunProgressBox;
 struct ProgressWindowState;
 
@@ -28,4 +29,5 @@ protected:
 
 private:
     RunProgressBox* const mBox;
+    ProgressWindowShot* const mShot;
 };

@@ -1,5 +1,7 @@
 #include "WindowShots.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QDir>
 #include <QPixmap>
 #include <QPointer>
@@ -7,19 +9,66 @@
 #include <QTimer>
 #include <QWidget>
 
+namespace {
+
+QByteArray placeLine(const QString& name, const QPoint& centre) {
+    return QString("%1\t%2\t%3\n").arg(name).arg(centre.x()).arg(centre.y()).toUtf8();
+}
+
+// The first text of each top-level row, placed where that text is drawn.
+QByteArray rowPlaces(const QAbstractItemView& view, const QWidget* window) {
+    QByteArray lines;
+    const QAbstractItemModel* model = view.model();
+    for (int row = 0; model && row < model->rowCount(); ++row) {
+        for (int column = 0; column < model->columnCount(); ++column) {
+            const QModelIndex index = model->index(row, column);
+            const QString text = index.data().toString();
+            if (text.isEmpty())
+                continue;
+            const QRect place = view.visualRect(index);
+            if (place.isValid() && view.viewport()->rect().contains(place.center()))
+                lines +=
+                    placeLine(view.objectName() + '/' + text, view.viewport()->mapTo(window, place.center()));
+            break;
+        }
+    }
+    return lines;
+}
+
+QByteArray placesOf(const QWidget* window) {
+    QByteArray lines;
+    for (const QAbstractButton* button : window->findChildren<QAbstractButton*>())
+        if (!button->objectName().isEmpty() && button->isVisible())
+            lines += placeLine(button->objectName(), button->mapTo(window, button->rect().center()));
+    for (const QAbstractItemView* view : window->findChildren<QAbstractItemView*>())
+        if (!view->objectName().isEmpty() && view->isVisible())
+            lines += rowPlaces(*view, window);
+    return lines;
+}
+
+} // namespace
+
 void WindowShots::saveAtFirstShow(QWidget* window, const QString& name) {
     const QString folder = qEnvironmentVariable("NORVANE_SHOT_FOLDER");
     const char* const savedKey = "norvaneShotSaved";
     if (folder.isEmpty() || window->property(savedKey).toBool())
         return;
     window->setProperty(savedKey, true);
-    // After the showing has been laid out and painted. Written whole or not at all, since a
-    // test may read it the moment it appears.
+    // After the showing has been laid out and painted.
     QTimer::singleShot(0, window, [window = QPointer<QWidget>(window), folder, name] {
-        if (!window || !QDir().mkpath(folder))
-            return;
-        QSaveFile file(QDir(folder).filePath(name + ".png"));
-        if (file.open(QIODevice::WriteOnly) && window->grab().save(&file, "PNG"))
-            file.commit();
+        if (window && QDir().mkpath(folder))
+            save(window, folder, name);
     });
+}
+
+// Each file whole or not at all, since a test may read it the moment it appears; the picture
+// first, so that a test that finds a place finds it drawn.
+void WindowShots::save(QWidget* window, const QString& folder, const QString& name) {
+    QSaveFile picture(QDir(folder).filePath(name + ".png"));
+    if (!picture.open(QIODevice::WriteOnly) || !window->grab().save(&picture, "PNG") || !picture.commit())
+        return;
+    const QByteArray lines = placesOf(window);
+    QSaveFile places(QDir(folder).filePath(name + ".txt"));
+    if (places.open(QIODevice::WriteOnly) && places.write(lines) == lines.size())
+        places.commit();
 }

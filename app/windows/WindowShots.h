@@ -5,8 +5,15 @@
 class QWidget;
 
 // With NORVANE_SHOT_FOLDER set, each window of the application saves what it shows at its first
-// showing as "<folder>/<name>.png", so that a test of the whole program can look at its windows.
+// showing as "<folder>/<name>.png", and where a user would click as "<folder>/<name>.txt", so
+// that a test of the whole program can look at its windows and use them as a user does. A line
+// of the text names a visible named button ("<object name>") or a row of a visible named list
+// ("<list's object name>/<row's text>"), tab-separated from its centre in the window's
+// coordinates.
 class WindowShots {
 public:
     static void saveAtFirstShow(QWidget* window, const QString& name);
+
+private:
+    static void save(QWidget* window, const QString& folder, const QString& name);
 };

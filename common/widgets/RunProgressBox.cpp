@@ -57,7 +57,7 @@ QWidget* RunProgressBox::buildEnumerationPage() {
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
     layout->addStretch();
-    layout->addWidget(caption(tr("Preparing the list of files to back up...")));
+    layout->addWidget(caption(tr("Preparing the list of files...")));
     backupRestoreEnumeratorProgressIndicator->setTextVisible(false);
     layout->addWidget(backupRestoreEnumeratorProgressIndicator);
     layout->addStretch();

@@ -1,0 +1,312 @@
+// The built application logged in to the account service's stand-in on an X display of the
+// test's own: the toolbar's backup button starts a backup of the user's set, whose progress
+// window shows the run's figures under "Backup is in progress..." and is gone once the files are
+// stored, and the account's tree lists them; then the account's folder dragged from the remote
+// outline onto the home folder's row restores it there under "Restore is in progress...". The
+// shots stay under the build folder for a person to look at.
+
+#include "ApplicationDesktop.h"
+#include "BackupSetFile.h"
+#include "ConfiguredPath.h"
+#include "DaemonWorld.h"
+#include "HostPaths.h"
+#include "MultipleMacState.h"
+#include "PrivateFolder.h"
+#include "StandinWorld.h"
+#include "TSLocalizedString.h"
+#include "TestChild.h"
+#include "XScreen.h"
+#include "tessaryExtension.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace {
+
+const QString kBackupProgressTitle = QStringLiteral("Backup: Norvane for Mac progress");
+const QString kRestoreProgressTitle = QStringLiteral("Restore: Norvane for Mac progress");
+
+QString xdotool(const QStringList& arguments) {
+    QProcess tool;
+    tool.start(QStandardPaths::findExecutable("xdotool"), arguments);
+    tool.waitForFinished(10000);
+    return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
+}
+
+QString visibleWindow(const QString& title) {
+    return xdotool({"search", "--onlyvisible", "--name", title}).section('\n', 0, 0);
+}
+
+// Where the window is on the screen; empty when it is not there.
+QRect frameOf(const QString& window) {
+    QMap<QString, int> values;
+    for (const QString& line : xdotool({"getwindowgeometry", "--shell", window}).split('\n'))
+        values.insert(line.section('=', 0, 0), line.section('=', 1).toInt());
+    return QRect(values.value("X"), values.value("Y"), values.value("WIDTH"), values.value("HEIGHT"));
+}
+
+// The centre of the named place (a button, a row of a list) as the window's shot lists it.
+std::optional<QPoint> placeOf(const QString& listing, const QString& name) {
+    QFile file(listing);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts)) {
+        const QStringList fields = line.split('\t');
+        if (fields.size() >= 3 && fields.at(0) == name)
+            return QPoint(fields.at(1).toInt(), fields.at(2).toInt());
+    }
+    return std::nullopt;
+}
+
+QStringList linesOf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts)
+                                          : QStringList();
+}
+
+// A running transfer's figures: a share done above nothing, as "0.29%", and the time left.
+bool showsFigures(const QStringList& texts) {
+    static const QRegularExpression share(QStringLiteral("^([0-9]+(\\.[0-9]+)?)%$"));
+    for (const QString& text : texts)
+        if (const QRegularExpressionMatch match = share.match(text); match.hasMatch())
+            return match.captured(1).toDouble() > 0 && texts.contains("Time remaining:");
+    return false;
+}
+
+// The share, in percent, of the picture's pixels that the screen shows at the same place.
+int shownShare(const QImage& screen, const QRect& frame, const QImage& picture) {
+    const QImage area = screen.copy(frame).convertToFormat(QImage::Format_RGB32);
+    const QImage own = picture.convertToFormat(QImage::Format_RGB32);
+    const int width = std::min(area.width(), own.width());
+    const int height = std::min(area.height(), own.height());
+    if (width <= 0 || height <= 0)
+        return 0;
+    qint64 same = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            same += area.pixel(x, y) == own.pixel(x, y);
+    return int(same * 100 / (qint64(width) * height));
+}
+
+int distinctColours(const QImage& image) {
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2)
+            colours.insert(image.pixel(x, y));
+    return int(colours.size());
+}
+
+// The centre of the remote outline's row by its name, as the outline's shot lists it.
+std::optional<QPoint> outlineRowOf(const QString& listing, const QString& name) {
+    for (const QString& line : linesOf(listing)) {
+        const QStringList fields = line.split('\t');
+        if (fields.size() == 9 && fields.at(8) == name)
+            return QPoint(fields.at(6).toInt(), fields.at(7).toInt());
+    }
+    return std::nullopt;
+}
+
+// A drag with the first button from one place of the window to another, in steps a user's hand
+// would make, so that the toolkit sees a drag start and the target under the pointer.
+void drag(const QString& window, const QPoint& from, const QPoint& to) {
+    const auto at = [&](const QPoint& point) {
+        return QStringList{"mousemove", "--window", window, QString::number(point.x()),
+                           QString::number(point.y())};
+    };
+    QStringList gesture = at(from) + QStringList{"mousedown", "1"};
+    for (int step = 1; step <= 10; ++step)
+        gesture += at(from + (to - from) * step / 10) + QStringList{"sleep", "0.05"};
+    gesture += at(to + QPoint(1, 1)) + QStringList{"sleep", "0.3", "mouseup", "1"};
+    xdotool(gesture);
+}
+
+bool sameFiles(const QMap<QString, QByteArray>& expected,
+               const std::function<QString(const QString&)>& placeOf) {
+    for (auto file = expected.cbegin(); file != expected.cend(); ++file)
+        if (fileContents(placeOf(file.key())) != file.value())
+            return false;
+    return true;
+}
+
+struct ConnectionCloser {
+    void operator()(xcb_connection_t* connection) const { xcb_disconnect(connection); }
+};
+
+// The built application on the test's own display, logged in to the stand-in's classic account
+// with a backup set of the home folder's Documents and an earlier computer's folder in the account.
+class ApplicationRunsOnX : public testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* tool : {"dbus-daemon", "Xvfb", "xdotool"})
+            if (QStandardPaths::findExecutable(tool).isEmpty())
+                GTEST_SKIP() << tool << " is not installed";
+        ASSERT_TRUE(world.started());
+        desktop = std::make_unique<ApplicationDesktop>(world);
+        ASSERT_TRUE(desktop->started());
+        QDir(shots).removeRecursively();
+        qputenv("NORVANE_SHOT_FOLDER", shots.toUtf8());
+        // Slow enough a link for the window to show figures for some seconds.
+        QVariantMap account = world.classicAccount("store-pw");
+        account.insert("serviceUser", "alice");
+        account.insert("servicePassword", "secret");
+        account.insert("linkRateKBps", 64);
+        world.putAccount("alice_c", account);
+        ASSERT_TRUE(ApplicationDesktop::rememberLogin(
+            QVariantMap{{"NorvaneUsername", "alice"},
+                        {"NorvanePassword", tessaryExtension::encryptedString("secret")},
+                        {"RememberDetails", 1},
+                        {"ConnectOnLogin", 1}}));
+        ASSERT_TRUE(PrivateFolder::ensure(QFileInfo(MultipleMacState::path()).path()));
+        MultipleMacState(MultipleMacState::path()).setDisabled("alice");
+        for (int index = 0; index < 8; ++index) {
+            const QString path = home + QString("/Documents/part %1.bin").arg(index);
+            backupSet.insert(path, randomBytes(256 * 1024));
+            writeText(path, backupSet.value(path));
+            const QString stored = QString("Archive/older %1.bin").arg(index);
+            archive.insert(stored, randomBytes(512 * 1024));
+            writeText(world.stored("alice_c", stored), archive.value(stored));
+        }
+        ConfiguredPath::Fillers fillers;
+        fillers.desktopUser = HostPaths::userName();
+        fillers.home = home;
+        fillers.account = "alice";
+        const QString setFile = QDir::cleanPath(ConfiguredPath::resolve("BackupsetPath", fillers));
+        ASSERT_TRUE(PrivateFolder::ensure(QFileInfo(setFile).path()));
+        ASSERT_TRUE(BackupSetFile(setFile).write({home + "/Documents"}));
+
+        int screenNumber = 0;
+        connection.reset(xcb_connect(desktop->display().toLatin1().constData(), &screenNumber));
+        ASSERT_EQ(xcb_connection_has_error(connection.get()), 0);
+        screen = xcb_setup_roots_iterator(xcb_get_setup(connection.get())).data;
+    }
+
+    void TearDown() override { qunsetenv("NORVANE_SHOT_FOLDER"); }
+
+    QImage grab() const {
+        return grabScreen(connection.get(), screen->root,
+                          QRect(0, 0, screen->width_in_pixels, screen->height_in_pixels));
+    }
+
+    // The run's progress window with the texts of its latest showing, its picture kept as
+    // "<name>.png", and where it is; waits until the texts are as the condition asks.
+    struct Showing {
+        QStringList texts;
+        QImage picture;
+        QRect frame;
+    };
+    std::optional<Showing> progressShowing(const QString& title, const QString& name,
+                                           const std::function<bool(const QStringList&)>& condition) {
+        Showing showing;
+        if (!waitFor([&] { return condition(showing.texts = linesOf(latest + ".txt")); }, 120)) {
+            ADD_FAILURE() << "the progress window shows:\n"
+                          << showing.texts.join('\n').toStdString() << "\n"
+                          << tessaryExtension::loadStringFromFile(
+                                 TSLocalizedString("InteractiveTraceFilePath"))
+                                 .right(3000)
+                                 .toStdString();
+            return std::nullopt;
+        }
+        QFile::remove(shots + "/" + name + ".png");
+        if (!QFile::copy(latest + ".png", shots + "/" + name + ".png"))
+            return std::nullopt;
+        showing.picture = QImage(shots + "/" + name + ".png");
+        showing.frame = frameOf(visibleWindow(title));
+        return showing;
+    }
+
+    // Once the run's window is gone, and the main window drawn again where it was, the screen is
+    // kept as "<name>.png".
+    void saveEndOnceGone(const QString& title, const Showing& showing, const QString& name) {
+        EXPECT_TRUE(waitFor([&] { return visibleWindow(title).isEmpty(); }, 60))
+            << "the progress window goes at the run's end";
+        QImage screenNow;
+        EXPECT_TRUE(
+            waitFor([&] { return shownShare(screenNow = grab(), showing.frame, showing.picture) < 50; }, 30))
+            << "the window's place is drawn again";
+        EXPECT_TRUE(screenNow.save(shots + "/" + name + ".png"));
+    }
+
+    StandinWorld world;
+    std::unique_ptr<ApplicationDesktop> desktop;
+    const QString shots = QStringLiteral(NORVANE_SCREENSHOT_DIR) + "/application-runs-on-x";
+    const QString latest = shots + "/progress-window-latest";
+    const QString home = HostPaths::homeFolder();
+    QMap<QString, QByteArray> backupSet;
+    QMap<QString, QByteArray> archive;
+    std::unique_ptr<xcb_connection_t, ConnectionCloser> connection;
+    const xcb_screen_t* screen = nullptr;
+};
+
+TEST_F(ApplicationRunsOnX, ABackupFromTheButtonAndARestoreDraggedFromTheTreeShowTheirProgress) {
+    TestChild application(NORVANE_APP_PROGRAM, {});
+    ASSERT_TRUE(application.started());
+    QString window;
+    ASSERT_TRUE(waitFor([&] { return !(window = visibleWindow("alice : Norvane for Mac")).isEmpty(); }, 60));
+    std::optional<QPoint> backup;
+    ASSERT_TRUE(
+        waitFor([&] { return (backup = placeOf(shots + "/main-window.txt", "onBackup:")).has_value(); }, 60))
+        << "the main window lists its toolbar's backup button";
+    xdotool({"windowfocus", "--sync", window});
+    xdotool({"mousemove", "--window", window, QString::number(backup->x()), QString::number(backup->y()),
+             "click", "1"});
+
+    const std::optional<Showing> backingUp =
+        progressShowing(kBackupProgressTitle, "backup-running", showsFigures);
+    ASSERT_TRUE(backingUp.has_value()) << "the progress window shows the run's figures";
+    EXPECT_EQ(backingUp->texts.value(0), "Backup is in progress...") << "the box's title";
+    EXPECT_GT(backingUp->picture.width(), 400);
+    EXPECT_GT(distinctColours(backingUp->picture), 20) << "the window is drawn, not a blank ground";
+    EXPECT_FALSE(backingUp->frame.isEmpty()) << "the window is on the screen";
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return sameFiles(backupSet,
+                             [&](const QString& path) { return world.stored("alice_c", path.mid(1)); });
+        },
+        120))
+        << "every file of the set is stored as it is";
+    saveEndOnceGone(kBackupProgressTitle, *backingUp, "backup-end");
+    const QString storedTop = home.section('/', 1, 1);
+    EXPECT_TRUE(
+        waitFor([&] { return outlineRowOf(shots + "/remote-outline.txt", storedTop).has_value(); }, 60))
+        << "after the backup the account's tree lists what it stored, " << storedTop.toStdString();
+
+    std::optional<QPoint> folder;
+    ASSERT_TRUE(waitFor(
+        [&] { return (folder = outlineRowOf(shots + "/remote-outline.txt", "Archive")).has_value(); }, 60))
+        << "the remote outline lists the account's folder";
+    const std::optional<QPoint> homeRow =
+        placeOf(shots + "/main-window.txt", "DefaultBackupSetView/" + QFileInfo(home).fileName());
+    ASSERT_TRUE(homeRow.has_value()) << "the local places list the home folder";
+    QFile::remove(latest + ".txt");
+    drag(window, *folder, *homeRow);
+    const std::optional<Showing> restoring =
+        progressShowing(kRestoreProgressTitle, "restore-running", [](const QStringList& texts) {
+            return texts.value(0) == "Restore is in progress...";
+        });
+    ASSERT_TRUE(restoring.has_value()) << "the dragged folder's restore shows its progress window";
+    EXPECT_TRUE(restoring->texts.filter("back up").isEmpty()) << "a restore is not called a backup";
+    EXPECT_GT(distinctColours(restoring->picture), 20);
+    EXPECT_TRUE(waitFor(
+        [&] { return sameFiles(archive, [&](const QString& path) { return home + "/" + path; }); }, 120))
+        << "the folder is restored into the home folder as it is stored";
+    saveEndOnceGone(kRestoreProgressTitle, *restoring, "restore-end");
+
+    ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
+    EXPECT_TRUE(application.waitForEnd().has_value());
+}
+
+} // namespace
