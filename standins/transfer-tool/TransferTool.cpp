@@ -197,50 +197,42 @@ int TransferTool::runChangeBack() {
     if (moveBack && mCommandLine.hasValue("--e") && !mOutput.openErrorLog(mCommandLine.value("--e")))
         return fail(
             11, {mVariant.selfName() + ": failed to open error file \"" + mCommandLine.value("--e") + "\""});
-    RemoteTarget target;
-    int code = 0;
-    const std::optional<StandinStorage> reached = reachStorage(&target, &code);
-    if (!reached || !passProxy(target, *reached, &code))
-        return code;
-    const StandinStorage& storage = *reached;
-    StandinAccountStore store(storage, StandinAccountStore::Reading::OncePerStore);
-    const std::optional<StandinAccount> account =
-        admit(store, target, AccessCheck::Access::Write, moveBack, &code);
-    if (!account)
-        return code;
-    if (moveBack)
-        return OrkaMoveBack(mCommandLine, *account, storage, mOutput).run();
-    return OrkaRename(mCommandLine, *account, storage, mOutput).run();
+    return onAdmittedAccount(AccessCheck::Access::Write, moveBack, [&](const Admitted& admitted) {
+        if (moveBack)
+            return OrkaMoveBack(mCommandLine, admitted.account, admitted.storage, mOutput).run();
+        return OrkaRename(mCommandLine, admitted.account, admitted.storage, mOutput).run();
+    });
 }
 
 int TransferTool::runAccountQuery() {
-    RemoteTarget target;
-    int code = 0;
-    const std::optional<StandinStorage> reached = reachStorage(&target, &code);
-    if (!reached || !passProxy(target, *reached, &code))
-        return code;
-    const StandinStorage& storage = *reached;
-    StandinAccountStore store(storage, StandinAccountStore::Reading::OncePerStore);
-    const std::optional<StandinAccount> account =
-        admit(store, target, AccessCheck::Access::Read, mCommandLine.has("--search"), &code);
-    if (!account)
-        return code;
-    return OrkaAccountQuery(mCommandLine, target, *account, storage, mOutput).run();
+    return onAdmittedAccount(AccessCheck::Access::Read, mCommandLine.has("--search"),
+                             [&](const Admitted& admitted) {
+                                 return OrkaAccountQuery(mCommandLine, admitted.target, admitted.account,
+                                                         admitted.storage, mOutput)
+                                     .run();
+                             });
 }
 
 int TransferTool::runVersionList() {
+    return onAdmittedAccount(AccessCheck::Access::Read, false, [&](const Admitted& admitted) {
+        return OrkaVersionList(admitted.target, admitted.account, admitted.storage, mOutput).run();
+    });
+}
+
+// Runs the request on the account the run's one remote operand names, once the operand, the
+// storage service, the proxy and the account's password have passed; the exit code otherwise.
+int TransferTool::onAdmittedAccount(AccessCheck::Access access, bool search,
+                                    const std::function<int(const Admitted&)>& request) {
     RemoteTarget target;
     int code = 0;
-    const std::optional<StandinStorage> reached = reachStorage(&target, &code);
-    if (!reached || !passProxy(target, *reached, &code))
+    const std::optional<StandinStorage> storage = reachStorage(&target, &code);
+    if (!storage || !passProxy(target, *storage, &code))
         return code;
-    const StandinStorage& storage = *reached;
-    StandinAccountStore store(storage, StandinAccountStore::Reading::OncePerStore);
-    const std::optional<StandinAccount> account =
-        admit(store, target, AccessCheck::Access::Read, false, &code);
+    StandinAccountStore store(*storage, StandinAccountStore::Reading::OncePerStore);
+    const std::optional<StandinAccount> account = admit(store, target, access, search, &code);
     if (!account)
         return code;
-    return OrkaVersionList(target, *account, storage, mOutput).run();
+    return request(Admitted{target, *storage, store, *account});
 }
 
 // The list, the remote operand and the storage service that a download or a delete of a

@@ -10,6 +10,7 @@
 
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 class RemoteTarget;
@@ -52,6 +53,15 @@ private:
     int runOrkaSearch();
     std::optional<StandinStorage> reachRemote(const QString& operation, RemoteTarget* remote, int* code);
     std::optional<StandinStorage> reachStorage(RemoteTarget* remote, int* code);
+    // What a request checked before it runs; the store holds the account's faults.
+    struct Admitted {
+        const RemoteTarget& target;
+        const StandinStorage& storage;
+        StandinAccountStore& store;
+        const StandinAccount& account;
+    };
+    int onAdmittedAccount(AccessCheck::Access access, bool search,
+                          const std::function<int(const Admitted&)>& request);
     bool passProxy(const RemoteTarget& target, const StandinStorage& storage, int* code);
     std::optional<StandinAccount> admit(StandinAccountStore& store, const RemoteTarget& target,
                                         AccessCheck::Access access, bool withFault, int* code);
