@@ -1,11 +1,14 @@
 #include "RemoteTreeModel.h"
 
+#include "BackupExclusions.h"
 #include "RemoteColumnText.h"
 #include "SimpleNodeData.h"
 #include "SimpleTreeNode.h"
 #include "TSLogger.h"
 #include "TSUtility.h"
 #include "TreeComparators.h"
+
+#include <functional>
 
 namespace {
 
@@ -69,6 +72,16 @@ void RemoteTreeModel::setIsOrkaUser(bool isOrkaUser) {
     if (mRoot->numberOfChildren() > 0)
         emit dataChanged(index(0, VersionColumn), index(mRoot->numberOfChildren() - 1, VersionColumn),
                          {Qt::DisplayRole});
+}
+
+void RemoteTreeModel::setExpanded(const QModelIndex& index, bool expanded) {
+    if (!index.isValid())
+        return;
+    const QString path = nodeOf(index)->nodePath();
+    if (expanded)
+        mExpanded.insert(path);
+    else
+        mExpanded.remove(path);
 }
 
 TreeNode* RemoteTreeModel::nodeOf(const QModelIndex& index) const {
@@ -198,6 +211,10 @@ bool RemoteTreeModel::setData(const QModelIndex& index, const QVariant& value, i
         return false;
     const int state = value.toInt() == Qt::Unchecked ? SimpleNodeData::kUnchecked : SimpleNodeData::kChecked;
     TreeNode* node = nodeOf(index);
+    // A click outranks what a refresh remembered of the rows below.
+    mRememberedStates.removeIf([node](const auto& remembered) {
+        return BackupExclusions::isSameOrInside(remembered.key(), node->nodePath());
+    });
     setStateDown(node, state);
     recomputeAncestors(node);
     return true;
@@ -254,33 +271,109 @@ void RemoteTreeModel::setRootListing(const QVariantList& entries) {
     beginResetModel();
     mRoot = SimpleTreeNode::treeFromRemotePath("/", entries);
     mWanted.clear();
+    mExpanded.clear();
+    mRememberedStates.clear();
+    mToReopen.clear();
+    mReopenQueue.clear();
+    mReopening.clear();
     endResetModel();
 }
 
 void RemoteTreeModel::setChildrenOfPath(const QString& path, const QVariantList& entries, bool refresh) {
+    if (path == mReopening)
+        mReopening.clear();
     TreeNode* node = nodeAtPath(path);
     if (!node || node == mRoot.get()) {
         TSLogger::logInteractiveTrace(
             "A listing came for a folder the tree no longer shows; it was dropped.");
+        reopenNext();
         return;
     }
     const QModelIndex parent = indexOfNode(node);
+    if (refresh)
+        rememberBelow(*node);
     if (node->numberOfChildren() > 0) {
-        if (!refresh)
+        if (!refresh) {
+            reopenNext();
             return;
+        }
         beginRemoveRows(parent, 0, node->numberOfChildren() - 1);
         node->setChildren({});
         endRemoveRows();
     }
     const QList<TreeNode::Ptr> children =
         SimpleTreeNode::remoteChildren(path, sortedEntries(path, entries), stateOf(*node));
-    if (children.isEmpty())
-        return;
-    beginInsertRows(parent, 0, int(children.size()) - 1);
-    node->insertChildren(children, 0);
-    endInsertRows();
+    for (const TreeNode::Ptr& child : children) {
+        const auto remembered = mRememberedStates.constFind(child->nodePath());
+        if (remembered != mRememberedStates.cend())
+            child->simpleNodeData()->setIsCheckValue(*remembered);
+    }
+    if (!children.isEmpty()) {
+        beginInsertRows(parent, 0, int(children.size()) - 1);
+        node->insertChildren(children, 0);
+        endInsertRows();
+    }
+    reopenRowsOf(node);
+    reopenNext();
 }
 
 void RemoteTreeModel::childrenNotListed(const QString& path) {
     mWanted.remove(path);
+    // Another listing took the place of the reopening one: the reopening goes on after it.
+    if (path == mReopening) {
+        mReopening.clear();
+        mReopenQueue.prepend(path);
+    }
+}
+
+// The rows below the folder go; what they were is kept for the rows that come back, and their
+// folders may be listed again.
+void RemoteTreeModel::rememberBelow(const TreeNode& folder) {
+    mToReopen.insert(folder.nodePath());
+    std::function<void(const TreeNode&)> walk = [&](const TreeNode& node) {
+        for (int i = 0; i < node.numberOfChildren(); ++i) {
+            const TreeNode& child = *node.childAtIndex(i);
+            mRememberedStates.insert(child.nodePath(), stateOf(child));
+            mWanted.remove(child.nodePath());
+            if (mExpanded.contains(child.nodePath()))
+                mToReopen.insert(child.nodePath());
+            walk(child);
+        }
+    };
+    walk(folder);
+}
+
+void RemoteTreeModel::reopenRowsOf(TreeNode* folder) {
+    if (!mToReopen.remove(folder->nodePath()))
+        return;
+    emit expandRequested(indexOfNode(folder));
+    for (int i = 0; i < folder->numberOfChildren(); ++i) {
+        const QString path = folder->childAtIndex(i)->nodePath();
+        if (mToReopen.contains(path))
+            mReopenQueue << path;
+    }
+}
+
+// One listing at a time. A row that got its rows meanwhile, or is gone, needs none; one whose
+// listing was asked for otherwise (the view's own expansion) waits for that listing.
+void RemoteTreeModel::reopenNext() {
+    while (mReopening.isEmpty() && !mReopenQueue.isEmpty()) {
+        const QString path = mReopenQueue.takeFirst();
+        const TreeNode* node = nodeAtPath(path);
+        if (!node || node->numberOfChildren() > 0) {
+            mToReopen.remove(path);
+            continue;
+        }
+        mReopening = path;
+        if (!mWanted.contains(path)) {
+            mWanted.insert(path);
+            // The controller may refuse at once and put the row back in the queue.
+            emit childrenWanted(path);
+        }
+        return;
+    }
+    if (mReopening.isEmpty() && mReopenQueue.isEmpty()) {
+        mRememberedStates.clear();
+        mToReopen.clear();
+    }
 }

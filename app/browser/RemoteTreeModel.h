@@ -4,6 +4,7 @@
 #include "TreeNode.h"
 
 #include <QAbstractItemModel>
+#include <QHash>
 #include <QSet>
 #include <QVariantList>
 
@@ -20,6 +21,11 @@
 // model asks for a folder's listing with childrenWanted() when a folder row without children is
 // expanded; the answer may come after the tree changed, so it names the folder by path and is
 // dropped when no such folder is left.
+//
+// A refreshed folder is rebuilt from its new listing, and what was open under it opens again: the
+// folder itself, then each row that was open, one listing at a time (the controller keeps one
+// listing running), each asked to open (expandRequested) once it has its rows again. The rows
+// that come back keep the check states they had; new rows take their folder's.
 class RemoteTreeModel : public QAbstractItemModel {
     Q_OBJECT
 public:
@@ -39,6 +45,8 @@ public:
     void setIsNewUser(bool isNewUser);
     // Only Orka accounts keep file versions: the others show a blank version column.
     void setIsOrkaUser(bool isOrkaUser);
+    // The view opened or closed a row.
+    void setExpanded(const QModelIndex& index, bool expanded);
 
     // The root of the tree (never shown; its children are the top rows).
     TreeNode::Ptr root() const { return mRoot; }
@@ -77,11 +85,16 @@ public slots:
 signals:
     // A folder row without children was expanded: its listing is wanted.
     void childrenWanted(const QString& path);
+    // A row that was open before its folder was refreshed has its rows again: the view opens it.
+    void expandRequested(const QModelIndex& index);
 
 private:
     void setStateDown(TreeNode* node, int state);
     void recomputeAncestors(TreeNode* node);
     void emitRowChanged(TreeNode* node);
+    void rememberBelow(const TreeNode& folder);
+    void reopenRowsOf(TreeNode* folder);
+    void reopenNext();
 
     TreeNode::Ptr mRoot;
     std::shared_ptr<const RowIconSource> mIconSource;
@@ -90,4 +103,12 @@ private:
     QStringList mColumnTitles;
     // The folders asked for since the last whole listing, so an expansion asks once.
     QSet<QString> mWanted;
+    // Open rows by path, as the view tells them.
+    QSet<QString> mExpanded;
+    // What a refresh found under its folder: the check states and the open rows still to open
+    // again, the rows waiting for their listing, and the one being listed.
+    QHash<QString, int> mRememberedStates;
+    QSet<QString> mToReopen;
+    QStringList mReopenQueue;
+    QString mReopening;
 };

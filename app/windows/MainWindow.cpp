@@ -233,6 +233,12 @@ void MainWindow::showRemoteTree(RemoteTreeModel& model) {
     mRemoteTree = &model;
     model.setIconSource(std::make_shared<BrowserIcons>());
     mRemoteOutline->setModel(&model);
+    // The model remembers the open rows, so that a refreshed folder opens them again.
+    connect(mRemoteOutline, &QTreeView::expanded, &model,
+            [&model](const QModelIndex& row) { model.setExpanded(row, true); });
+    connect(mRemoteOutline, &QTreeView::collapsed, &model,
+            [&model](const QModelIndex& row) { model.setExpanded(row, false); });
+    connect(&model, &RemoteTreeModel::expandRequested, mRemoteOutline, &QTreeView::expand);
     // The tree's column holds only the disclosure and the check box; the names want the room.
     mRemoteOutline->header()->resizeSection(RemoteTreeModel::CheckColumn, kCheckColumnWidth);
     mRemoteOutline->header()->resizeSection(RemoteTreeModel::NameColumn, kNameColumnWidth);

@@ -140,6 +140,34 @@ TEST_F(RemoteBrowserShell, TheTreeIsListedExpandedRefreshedAndSwitchedToSnapshot
     EXPECT_EQ(rowNames(tree()), (QStringList{"OFFICE_MAC", "Big", "Documents"}));
 }
 
+// The context menu's Refresh of a folder lists it again and opens again, listing each in turn,
+// the rows that were open under it.
+TEST_F(RemoteBrowserShell, ARefreshedFolderOpensItsOpenRowsAgainWithWhatTheServerHoldsNow) {
+    watchModel();
+    QStringList opened;
+    QObject::connect(&tree(), &RemoteTreeModel::expandRequested, &tree(), [&](const QModelIndex& row) {
+        opened << tree().nodeOf(row)->nodePath();
+        tree().setExpanded(row, true);
+    });
+    ASSERT_TRUE(listRoot());
+    ASSERT_TRUE(expand("/Documents"));
+    ASSERT_TRUE(expand("/Documents/Inner"));
+    tree().setExpanded(rowOf("/Documents"), true);
+    tree().setExpanded(rowOf("/Documents/Inner"), true);
+
+    writeText(world.stored("ann", "Documents/Inner/later.txt"), "later");
+    controller->setSelectedRemotePath("/Documents");
+    controller->performAction("refreshSelectedRemoteFolder:");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return rowNames(tree(), rowOf("/Documents/Inner")).contains("later.txt") && busySheet().isEmpty();
+        },
+        kWaitMs));
+    EXPECT_EQ(rowNames(tree(), rowOf("/Documents/Inner")), (QStringList{"deep.txt", "later.txt"}));
+    EXPECT_EQ(opened, (QStringList{"/Documents", "/Documents/Inner"}));
+    EXPECT_TRUE(windows.sheetTexts.isEmpty()) << windows.sheetTexts.join(" | ").toStdString();
+}
+
 TEST_F(RemoteBrowserShell, SnapshotRepliesDecideTheSettingTheAlertAndTheNewListing) {
     struct Case {
         const char* reply;

@@ -129,6 +129,69 @@ TEST_F(RemoteTreeListing, CheckBoxesFollowTheirFolderAndMakeItsParentMixed) {
     EXPECT_EQ(checkOf("/Docs/late.txt"), Qt::Checked);
 }
 
+// The Refresh of a folder rebuilds it from its new listing and opens again what was open under
+// it, one listing at a time as the controller runs them; the rows that come back keep their boxes.
+TEST_F(RemoteTreeListing, ARefreshedFolderOpensWhatWasOpenAgainAndKeepsItsBoxes) {
+    QStringList asked;
+    QStringList opened;
+    QObject::connect(&model, &RemoteTreeModel::childrenWanted, &model,
+                     [&](const QString& path) { asked << path; });
+    // As the view does: it opens the row and says so.
+    QObject::connect(&model, &RemoteTreeModel::expandRequested, &model, [&](const QModelIndex& row) {
+        opened << model.nodeOf(row)->nodePath();
+        model.setExpanded(row, true);
+    });
+    model.setRootListing(learntListing("/", {"/Docs", "a.txt"}));
+    deliver("/Docs", learntListing("/Docs", {"/Sub", "/Other", "x.txt"}));
+    deliver("/Docs/Sub", learntListing("/Docs/Sub", {"/Deep", "s.txt", "t.txt"}));
+    deliver("/Docs/Sub/Deep", learntListing("/Docs/Sub/Deep", {"d.txt"}));
+    deliver("/Docs/Other", learntListing("/Docs/Other", {"o.txt"}));
+    for (const char* path : {"/Docs", "/Docs/Sub", "/Docs/Sub/Deep", "/Docs/Other"})
+        model.setExpanded(rowAt(path), true);
+    model.setExpanded(rowAt("/Docs/Other"), false);
+    ASSERT_TRUE(model.setData(rowAt("/Docs/Sub/s.txt"), Qt::Checked, Qt::CheckStateRole));
+    ASSERT_TRUE(model.setData(rowAt("/Docs/Sub/Deep/d.txt"), Qt::Checked, Qt::CheckStateRole));
+    asked.clear();
+
+    deliver("/Docs", learntListing("/Docs", {"/Sub", "/Other", "x.txt", "new.txt"}), true);
+    EXPECT_EQ(rows(rowAt("/Docs")), (QStringList{"Other", "Sub", "new.txt", "x.txt"}));
+    EXPECT_EQ(opened, QStringList{"/Docs"});
+    EXPECT_EQ(asked.count("/Docs/Sub"), 1);
+    EXPECT_TRUE(asked.contains("/Docs/Other") || model.canFetchMore(rowAt("/Docs/Other")))
+        << "a folder listed before the refresh may be listed again";
+    EXPECT_EQ(checkOf("/Docs/Sub"), Qt::PartiallyChecked);
+    EXPECT_EQ(checkOf("/Docs/x.txt"), Qt::Unchecked);
+
+    // Another listing takes the place of the reopening one; the reopening goes on after it.
+    model.childrenNotListed("/Docs/Sub");
+    deliver("/Docs/Other", learntListing("/Docs/Other", {"o.txt"}));
+    EXPECT_EQ(asked.count("/Docs/Sub"), 2);
+    EXPECT_FALSE(model.canFetchMore(rowAt("/Docs/Sub")));
+
+    deliver("/Docs/Sub", learntListing("/Docs/Sub", {"/Deep", "s.txt", "t.txt"}));
+    EXPECT_EQ(opened, (QStringList{"/Docs", "/Docs/Sub"}));
+    EXPECT_EQ(asked.count("/Docs/Sub/Deep"), 1) << "the open row below is listed once its folder is";
+    EXPECT_EQ(checkOf("/Docs/Sub/s.txt"), Qt::Checked);
+    EXPECT_EQ(checkOf("/Docs/Sub/t.txt"), Qt::Unchecked);
+    EXPECT_EQ(checkOf("/Docs/Sub/Deep"), Qt::Checked);
+
+    deliver("/Docs/Sub/Deep", learntListing("/Docs/Sub/Deep", {"d.txt", "e.txt"}));
+    EXPECT_EQ(opened, (QStringList{"/Docs", "/Docs/Sub", "/Docs/Sub/Deep"}));
+    EXPECT_EQ(checkOf("/Docs/Sub/Deep/d.txt"), Qt::Checked);
+    EXPECT_EQ(checkOf("/Docs/Sub/Deep/e.txt"), Qt::Checked) << "a new row takes its folder's box";
+    EXPECT_FALSE(opened.contains("/Docs/Other")) << "a row closed before the refresh stays closed";
+
+    // A click while a row waits to open again outranks what the refresh remembered below it.
+    opened.clear();
+    deliver("/Docs/Sub", learntListing("/Docs/Sub", {"/Deep", "s.txt"}), true);
+    EXPECT_EQ(opened, QStringList{"/Docs/Sub"});
+    ASSERT_TRUE(model.setData(rowAt("/Docs/Sub/Deep"), Qt::Unchecked, Qt::CheckStateRole));
+    deliver("/Docs/Sub/Deep", learntListing("/Docs/Sub/Deep", {"d.txt"}));
+    EXPECT_EQ(opened, (QStringList{"/Docs/Sub", "/Docs/Sub/Deep"}));
+    EXPECT_EQ(checkOf("/Docs/Sub/Deep/d.txt"), Qt::Unchecked);
+    EXPECT_EQ(checkOf("/Docs/Sub/s.txt"), Qt::Checked);
+}
+
 TEST_F(RemoteTreeListing, RowPictures) {
     model.setRootListing(learntListing("/", {"/Office_MAC", "/Docs", "/BackUp_nightly.1_u", "song.mp3"}));
     deliver("/Docs", learntListing("/Docs", {"/Deep_MAC"}));
