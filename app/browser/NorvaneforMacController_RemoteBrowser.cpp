@@ -1,7 +1,10 @@
 #include "NorvaneforMacController.h"
 
 #include "ApplicationPreferences.h"
+#include "ComputerName.h"
 #include "LoginController.h"
+#include "MultipleMacChoice.h"
+#include "MultipleMacState.h"
 #include "ProxyController.h"
 #include "RemoteAccount.h"
 #include "RemoteBrowserAlerts.h"
@@ -135,6 +138,10 @@ void NorvaneforMacController::remoteListed(const QString& path, const QVariantLi
     mRemoteTree->setIsNewUser(mSession.mIsNewUser);
     mRemoteTree->setIsOrkaUser(mSession.mIsOrkaUser);
     mRemoteTree->setRootListing(entries);
+    const QString computer = ComputerName::name();
+    const MultipleMacState state(MultipleMacState::path());
+    if (!multipleMacRule().firstListingFolder(state.entryFor(mSession.gNorvaneUserName), computer).isEmpty())
+        createFolderForMultiplePCBackup(computer);
     checkForMultiplePCFlag(entries);
 }
 

@@ -47,6 +47,14 @@ bool MultipleMacChoice::holdsComputerFolder(const QVariantList& rootListing,
     return false;
 }
 
+QString MultipleMacChoice::firstListingFolder(const MultipleMacState::Entry& entry,
+                                              const QString& computerName) const {
+    const bool inUse = entry.choice == MultipleMacState::Choice::On && !entry.folderName.isEmpty();
+    if (inUse || !(mNewerKind || mOrka))
+        return {};
+    return folderName(computerName);
+}
+
 QString MultipleMacChoice::disablingQuestion(const QString& folder) {
     return TSLocalizedString(
                QStringLiteral("You are disabling the 'Multiple Mac Backup' feature. Your data will no "

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FolderNameRule.h"
+#include "MultipleMacState.h"
 
 #include <QString>
 #include <QStringList>
@@ -31,6 +32,10 @@ public:
     QStringList machinesList(const QVariantList& rootListing) const;
     // This computer's folder is at the account's top: an undecided account switches on.
     bool holdsComputerFolder(const QVariantList& rootListing, const QString& computerName) const;
+    // After a listing of the account's top, an account of the per-computer layout (every Orka
+    // account is one) that backs up into no folder yet takes this computer's: the folder to switch
+    // on, empty when there is nothing to do or the computer's name names no folder.
+    QString firstListingFolder(const MultipleMacState::Entry& entry, const QString& computerName) const;
     static QString disablingQuestion(const QString& folder);
 
     // The message area: "Your Mac is configured to backup to" and "'<name>' folder" while on

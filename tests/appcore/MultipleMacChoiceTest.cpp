@@ -51,6 +51,31 @@ TEST(MultipleMacChoice, TheMachinesListOfAnOlderAccountHoldsItsComputerFoldersAn
     EXPECT_FALSE(MultipleMacChoice(Brand::Norvane, false, false).holdsComputerFolder(listing, "Home"));
 }
 
+TEST(MultipleMacChoice, AnAccountOfThePerComputerLayoutTakesThisComputersFolderUntilItBacksUpIntoOne) {
+    using Choice = MultipleMacState::Choice;
+    struct Case {
+        const char* label;
+        bool newerKind, orka;
+        MultipleMacState::Entry entry;
+        const char* computer;
+        QString folder;
+    };
+    const QList<Case> cases{
+        {"newer, undecided", true, false, {}, "Office Mac (2)", "OfficeMac"},
+        {"newer, switched off", true, false, {Choice::Off, {}, {}}, "Office Mac (2)", "OfficeMac"},
+        {"newer, on without a folder", true, false, {Choice::On, {}, {}}, "Office Mac", "OfficeMac"},
+        {"newer, into a folder", true, false, {Choice::On, "Studio", {}}, "Office Mac", ""},
+        {"Orka, undecided", false, true, {}, "Office Mac", "OfficeMac"},
+        {"older, undecided", false, false, {}, "Office Mac", ""},
+        {"newer, a name of signs only", true, false, {}, "(*)", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(
+            MultipleMacChoice(Brand::Norvane, c.newerKind, c.orka).firstListingFolder(c.entry, c.computer),
+            c.folder)
+            << c.label;
+}
+
 TEST(MultipleMacChoice, TheMessageAreaAndTheQuestionNameTheFolder) {
     EXPECT_EQ(MultipleMacChoice::message(true, "DESK_MAC").folder, "'DESK_MAC' folder");
     EXPECT_FALSE(MultipleMacChoice::message(true, "DESK_MAC").configureButtonShown);

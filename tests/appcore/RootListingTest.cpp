@@ -8,6 +8,7 @@
 #include "StandinWorld.h"
 
 #include <QDBusConnection>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -84,6 +85,38 @@ TEST_F(RootListingWorld, AnUndecidedAccountHoldingThisComputersFolderIsSwitchedO
     ASSERT_TRUE(state.setDisabled("alice"));
     controller->checkForMultiplePCFlag(records);
     EXPECT_EQ(state.entryFor("alice").choice, MultipleMacState::Choice::Off) << "the user's own choice stays";
+}
+
+// An account of the per-computer layout backs up into this computer's folder from the first
+// listing of its top on; a folder it already backs up into stays.
+TEST_F(RootListingWorld, APerComputerAccountTakesThisComputersFolderAtItsFirstListing) {
+    DistributedNotificationCenter center{QDBusConnection(QStringLiteral("no bus"))};
+    RecordingWindows windows;
+    QObject owner;
+    NorvaneforMacController* controller = NorvaneforMacController::init(center, &owner);
+    controller->setWindows(&windows);
+    AccountSession& session = controller->session();
+    session.gNorvaneUserName = "alice";
+    session.guserName = "alice";
+    session.gPasswordString = "p&#+w";
+    session.gQuotaServerName = account().quotaServer;
+    session.mIsNewUser = true;
+    const MultipleMacState state(MultipleMacState::path());
+    QFile::remove(state.filePath());
+    const auto listRoot = [&] {
+        QSignalSpy reset(windows.remoteTree, &QAbstractItemModel::modelReset);
+        static_cast<LifecycleServices*>(controller)->fetchFilesFromServer("/");
+        return reset.wait(60000);
+    };
+
+    ASSERT_TRUE(listRoot());
+    EXPECT_EQ(state.entryFor("alice").choice, MultipleMacState::Choice::On);
+    EXPECT_EQ(state.entryFor("alice").folderName, "OfficeMac") << "no \"_MAC\" in this layout";
+    EXPECT_TRUE(static_cast<LifecycleServices*>(controller)->isMultipleMacEnabled());
+
+    ASSERT_TRUE(state.setEnabled("alice", "Studio"));
+    ASSERT_TRUE(listRoot());
+    EXPECT_EQ(state.entryFor("alice").folderName, "Studio");
 }
 
 // The listing of the top folder after a login becomes the remote outline's rows; an expanded
