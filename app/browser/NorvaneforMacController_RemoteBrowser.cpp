@@ -99,6 +99,9 @@ void NorvaneforMacController::startRemoteListing(const QString& path, bool refre
                 }
                 if (result.outcome == RemoteListingJob::Outcome::Listed) {
                     remoteListed(result.path, result.entries, refresh);
+                    // A classic account's quota is looked at after each listing the server answered.
+                    if (!mSession.mIsOrkaUser)
+                        displayQuotaExceedOnLogin();
                     return;
                 }
                 mRemoteTree->childrenNotListed(result.path);
@@ -233,9 +236,13 @@ MenuModel NorvaneforMacController::remoteContextMenu(const RemoteSelection& sele
 bool NorvaneforMacController::performRemoteBrowserAction(const QString& action) {
     if (action == QLatin1String("onSnapshotButtonClick:"))
         onSnapshotButtonClick(SnapshotSender::Toolbar);
-    else if (action == QLatin1String("refreshRemoteServer:") || action == QLatin1String("onRemoteRefresh:"))
+    else if (action == QLatin1String("refreshRemoteServer:"))
         refreshRemoteServer();
-    else if (action == QLatin1String("refreshSelectedRemoteFolder:"))
+    else if (action == QLatin1String("onRemoteRefresh:")) {
+        // The refresh button's listing does not warn of the used-up quota again.
+        mFlags.mainWindowLaunched = false;
+        refreshRemoteServer();
+    } else if (action == QLatin1String("refreshSelectedRemoteFolder:"))
         refreshSelectedRemoteFolder();
     else if (action == QLatin1String("showRemoteFolderSize:"))
         showRemoteFolderSize();

@@ -3,6 +3,7 @@
 #include "DistributedNotificationCenter.h"
 #include "LifecycleServices.h"
 #include "NorvaneforMacController.h"
+#include "QuotaFile.h"
 #include "RecordingWindows.h"
 #include "RemoteBrowserAlerts.h"
 #include "RemoteFolderSizeJob.h"
@@ -269,6 +270,42 @@ TEST_F(RemoteBrowserShell, AFailedListingAndTheFolderSizeAlertGoThroughTheMainWi
     ASSERT_TRUE(QTest::qWaitFor([&] { return !windows.sheetTexts.isEmpty(); }, kWaitMs));
     EXPECT_EQ(windows.sheetTexts, QStringList{"Unable to retrieve files.Try again."});
     EXPECT_EQ(rowNames(tree()), (QStringList{"OFFICE_MAC", "Big", "Documents"})) << "the tree stays";
+}
+
+// A classic account's quota is looked at after each listing the server answered: a used-up quota
+// warns once while the main window is up; the refresh button's listing does not warn again.
+TEST_F(RemoteBrowserShell, AClassicListingWarnsOfAUsedUpQuotaWhileTheMainWindowIsUp) {
+    const QString warning =
+        "You have utilized the allocated quota. For further backups, upgrade your account.";
+    struct Case {
+        const char* label;
+        double used;
+        bool windowUp;
+        const char* action;
+        QStringList sheets;
+    };
+    const QList<Case> cases{
+        {"used up, the top", 100, true, "/", {warning}},
+        {"used up, a folder", 100, true, "/Documents", {warning}},
+        {"room left", 20, true, "/", {}},
+        {"the window not up", 100, false, "/", {}},
+        {"the refresh button", 100, true, "onRemoteRefresh:", {}},
+    };
+    ASSERT_TRUE(listRoot());
+    for (const Case& c : cases) {
+        QuotaFile(controller->pathForApplicationFile(NorvaneforMacController::kUserDetailsPath))
+            .store(100, c.used);
+        controller->flags().mainWindowLaunched = c.windowUp;
+        windows.sheetTexts.clear();
+        if (QString(c.action).startsWith('/')) {
+            tree().childrenNotListed(c.action);
+            static_cast<LifecycleServices*>(controller)->fetchFilesFromServer(c.action);
+        } else {
+            controller->performAction(c.action);
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->isRemoteBrowserBusy(); }, kWaitMs)) << c.label;
+        EXPECT_EQ(windows.sheetTexts, c.sheets) << c.label;
+    }
 }
 
 TEST_F(RemoteBrowserShell, TheHiddenFilesSwitchOfTheLoginReachesTheListing) {
