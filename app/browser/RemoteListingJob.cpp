@@ -64,8 +64,9 @@ SynchronousWrapper::Request RemoteListingJob::listingRequest(const RemoteAccount
     return request;
 }
 
-RemoteListingJob::RemoteListingJob(const RemoteAccount& account, const QString& path, QObject* parent)
-    : QObject(parent), mAccount(account), mPath(path) {
+RemoteListingJob::RemoteListingJob(const RemoteAccount& account, const QString& path, QObject* parent,
+                                   Purpose purpose)
+    : QObject(parent), mAccount(account), mPath(path), mPurpose(purpose) {
     mStopRepeat.setInterval(int(kStopRepeatMs));
     connect(&mStopRepeat, &QTimer::timeout, this, [this] {
         if (mState)
@@ -88,9 +89,13 @@ void RemoteListingJob::start() {
     const auto state = std::make_shared<RemoteWorkerState>();
     mState = state;
     // The job outlives its worker: the destructor waits for it.
-    mThread = QThread::create([this, state, account = mAccount, path = mPath] {
-        const Result result =
+    mThread = QThread::create([this, state, account = mAccount, path = mPath, purpose = mPurpose] {
+        Result result =
             account.isOrka ? orkaListing(account, path, *state) : classicListing(account, path, *state);
+        if (purpose == Purpose::Browse)
+            orderForFolder(&result.entries, path);
+        else if (result.outcome != Outcome::Listed && !state->cancelled)
+            TSLogger::logTessarySession(QStringLiteral("Couldn't retrieve file/folder"));
         QMetaObject::invokeMethod(
             this, [this, result] { deliver(result); }, Qt::QueuedConnection);
     });
@@ -128,7 +133,13 @@ QVariantList RemoteListingJob::entriesOfReply(const QByteArray& reply, const Rem
     const QString listed = RemotePaths::withSnapshotUser(folder, account.accountUser, account.storageUser);
     QVariantList entries = TSUtility::collectServerFilesOfFolder(text, listed, &refused);
     traceRefusedNames(refused);
-    entries = RemotePaths::renameSnapshotEntries(entries, folder, account.accountUser, account.storageUser);
-    orderForFolder(&entries, folder);
-    return entries;
+    return RemotePaths::renameSnapshotEntries(entries, folder, account.accountUser, account.storageUser);
+}
+
+QStringList RemoteListingJob::childPaths(const Result& result) {
+    QStringList paths;
+    for (const QVariant& entry : result.entries)
+        paths << RemotePaths::childPath(result.path,
+                                        entry.toMap().value(QStringLiteral("filePath")).toString());
+    return paths;
 }

@@ -19,8 +19,8 @@ struct RemoteWorkerState;
 // "fileSize", "fileModificationDate" and, for Orka, "Version"; the folder table learns which
 // names are folders. Names that cannot be one path component ("", ".", "..", "/" or NUL in them)
 // and names outside the listed folder are left out with a trace line. A short, empty or
-// unreadable reply is an empty folder; only a failed transport or tool run is a failure. The
-// root's snapshot folders come first, and inside a snapshot the computers' folders.
+// unreadable reply is an empty folder; only a failed transport or tool run is a failure. For the
+// browser the root's snapshot folders come first, and inside a snapshot the computers' folders.
 //
 // cancel() stops the request; the job then finishes with Outcome::Cancelled and no entries,
 // whatever the worker got.
@@ -28,6 +28,11 @@ class RemoteListingJob : public QObject {
     Q_OBJECT
 public:
     enum class Outcome { Listed, Cancelled, TransportFailure, KeyFailure, Maintenance, ProtocolMismatch };
+    // Who asks. The browser shows the folder. The sync clean-up (the contents of this computer's
+    // folder) and the restore of a snapshot (a snapshot root's children) only collect what the
+    // folder holds: in the server's order, and a failure is written to the session log as
+    // "Couldn't retrieve file/folder", for the caller to carry on without a window.
+    enum class Purpose { Browse, Collect };
 
     struct Result {
         Outcome outcome = Outcome::Listed;
@@ -40,12 +45,16 @@ public:
     // The text of the failure alert of a listing.
     static const QString kRetrieveFailure;
 
-    RemoteListingJob(const RemoteAccount& account, const QString& path, QObject* parent = nullptr);
+    RemoteListingJob(const RemoteAccount& account, const QString& path, QObject* parent = nullptr,
+                     Purpose purpose = Purpose::Browse);
     ~RemoteListingJob() override;
 
     void start();
     void cancel();
     bool isRunning() const { return mThread != nullptr; }
+
+    // The remote paths of a listing's entries (the folder, "/", the name), in the entries' order.
+    static QStringList childPaths(const Result& result);
 
     // The classic listing's form post for the path: the words in the path first, then every
     // value percent-escaped.
@@ -66,6 +75,7 @@ private:
 
     RemoteAccount mAccount;
     QString mPath;
+    Purpose mPurpose;
     std::shared_ptr<RemoteWorkerState> mState;
     QThread* mThread = nullptr;
     QTimer mStopRepeat;

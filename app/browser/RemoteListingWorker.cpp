@@ -113,7 +113,6 @@ QVariantList RemoteListingJob::entriesOfToolOutput(const QString& output, const 
                                    {"Version", record.Version()}});
     }
     traceRefusedNames(refused);
-    orderForFolder(&entries, folder);
     return entries;
 }
 

@@ -6,10 +6,12 @@
 #include "RemoteTreeModel.h"
 #include "ShellWorld.h"
 #include "StandinWorld.h"
+#include "TSLocalizedString.h"
 
 #include <QDBusConnection>
 #include <QFile>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -85,6 +87,40 @@ TEST_F(RootListingWorld, AnUndecidedAccountHoldingThisComputersFolderIsSwitchedO
     ASSERT_TRUE(state.setDisabled("alice"));
     controller->checkForMultiplePCFlag(records);
     EXPECT_EQ(state.entryFor("alice").choice, MultipleMacState::Choice::Off) << "the user's own choice stays";
+}
+
+// The sync clean-up and a snapshot's restore only collect a folder's contents: its children's
+// paths; a failure goes to the session log, which the browser's listing leaves to its alert.
+TEST_F(RootListingWorld, AListingThatOnlyCollectsGivesTheChildrensPathsAndLogsAFailure) {
+    writeText(world.stored("alice", "OFFICEMAC_MAC/Sub/x.txt"), "x\n");
+    RemoteListingJob listed(account(), "/OFFICEMAC_MAC", nullptr, RemoteListingJob::Purpose::Collect);
+    QSignalSpy finished(&listed, &RemoteListingJob::finished);
+    listed.start();
+    ASSERT_TRUE(finished.wait(60000));
+    QStringList paths =
+        RemoteListingJob::childPaths(finished.first().at(0).value<RemoteListingJob::Result>());
+    paths.sort();
+    EXPECT_EQ(paths, (QStringList{"/OFFICEMAC_MAC/Sub", "/OFFICEMAC_MAC/report.txt"}));
+
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    RemoteAccount unreachable = account();
+    unreachable.quotaServer = QString("127.0.0.1:%1").arg(closed.serverPort());
+    closed.close();
+    const QString sessionLog = TSLocalizedString("InteractiveSessionLog");
+    for (const auto purpose : {RemoteListingJob::Purpose::Browse, RemoteListingJob::Purpose::Collect}) {
+        QFile::remove(sessionLog);
+        RemoteListingJob failing(unreachable, "/OFFICEMAC_MAC", nullptr, purpose);
+        QSignalSpy failed(&failing, &RemoteListingJob::finished);
+        failing.start();
+        ASSERT_TRUE(failed.wait(60000));
+        EXPECT_EQ(failed.first().at(0).value<RemoteListingJob::Result>().outcome,
+                  RemoteListingJob::Outcome::TransportFailure);
+        QFile log(sessionLog);
+        const bool logged =
+            log.open(QIODevice::ReadOnly) && log.readAll().contains("Couldn't retrieve file/folder");
+        EXPECT_EQ(logged, purpose == RemoteListingJob::Purpose::Collect);
+    }
 }
 
 // An account of the per-computer layout backs up into this computer's folder from the first
