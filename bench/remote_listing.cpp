@@ -1,0 +1,190 @@
+// From the request to the rows: one listing of the account's top folder of NV_BENCH_ROWS entries
+// (default 100,000, one in a hundred a folder) from the account service's stand-in over HTTPS,
+// through the listing job (the request and the parse on its worker, every name checked, the
+// entries handed back to the window's thread) into the remote outline's model as a whole new
+// root, next to one plain QNetworkAccessManager POST of the same request answered by the same
+// reply, in the same run. Best of NV_BENCH_ROUNDS rounds (default 5) each.
+//
+// Then the window thread's longest wait while a 10 MB reply is listed: the largest gap between
+// the ticks of a 10 ms timer from the request to the rows.
+#include "BenchSetting.h"
+#include "BenchTree.h"
+#include "BestTime.h"
+#include "RatioLine.h"
+#include "RemoteListingJob.h"
+#include "RemoteTreeModel.h"
+#include "StandinWorld.h"
+#include "Stopwatch.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSignalSpy>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+namespace {
+
+const QString kUser = QStringLiteral("ann");
+const QString kPassword = QStringLiteral("p&+#%w");
+constexpr int kWaitMs = 600000;
+
+QByteArray listingReply(int rows) {
+    QByteArray reply;
+    for (int row = 0; row < rows; ++row) {
+        const bool folder = row % 100 == 0;
+        const QByteArray name =
+            folder ? "Folder " + QByteArray::number(row) : "Document " + QByteArray::number(row) + ".odt";
+        reply += "//" + name + "|" + QByteArray::number(row % 977 * 1024 + 1) + "|2026-12-" +
+                 QByteArray::number(row % 28 + 1) + " 10:00:00|" + (folder ? "40755" : "100644") + "||";
+    }
+    return reply;
+}
+
+class Scene {
+public:
+    Scene() {
+        mAccount.quotaServer = QString("127.0.0.1:%1").arg(mWorld.httpsPort());
+        mAccount.accountUser = kUser;
+        mAccount.storageUser = kUser;
+        mAccount.storagePassword = kPassword;
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.setCaCertificates(QSslCertificate::fromPath(mWorld.caFile()));
+        mTls = tls;
+    }
+
+    bool started() const { return mWorld.started(); }
+    // Of the last round of ours: the rows made from the entries in the window's thread.
+    double rowsSeconds() const { return mRowsSeconds; }
+
+    // The stand-in answers the next listing with these bytes.
+    void stage(const QByteArray& reply) {
+        if (mStaged.isEmpty() || QFile(mStaged).size() != reply.size())
+            mStaged = mWorld.makeFile(QStringLiteral("staged-%1.bin").arg(reply.size()), reply);
+        QVariantMap entry = mWorld.classicAccount(kPassword);
+        entry.insert(QStringLiteral("nextListingReplyFile"), mStaged);
+        mWorld.putAccount(kUser, entry);
+    }
+
+    // The model's rows go, so that a round does not time the last one's.
+    void clear() { mModel.setRootListing({}); }
+
+    // The rows of the listing in the model; 0 when the listing failed.
+    int oursRound() {
+        RemoteListingJob job(mAccount, QStringLiteral("/"));
+        QSignalSpy finished(&job, &RemoteListingJob::finished);
+        job.start();
+        if (!finished.wait(kWaitMs))
+            return 0;
+        const auto result = finished.first().at(0).value<RemoteListingJob::Result>();
+        const Stopwatch rows;
+        mModel.setRootListing(result.entries);
+        mRowsSeconds = rows.seconds();
+        return mModel.rowCount();
+    }
+
+    // The bytes of the plain POST's reply.
+    qsizetype plainRound() {
+        const SynchronousWrapper::Request request =
+            RemoteListingJob::listingRequest(mAccount, QStringLiteral("/"));
+        QNetworkRequest plain(request.url);
+        for (const auto& [name, value] : request.headers)
+            plain.setRawHeader(name, value);
+        plain.setSslConfiguration(mTls);
+        // A new manager each time, as each listing makes its own connection.
+        QNetworkAccessManager network;
+        std::unique_ptr<QNetworkReply> reply(network.post(plain, request.body));
+        QSignalSpy finished(reply.get(), &QNetworkReply::finished);
+        return finished.wait(kWaitMs) ? reply->readAll().size() : 0;
+    }
+
+private:
+    StandinWorld mWorld;
+    RemoteAccount mAccount;
+    QSslConfiguration mTls;
+    QString mStaged;
+    double mRowsSeconds = 0;
+    RemoteTreeModel mModel;
+};
+
+// The largest gap between a 10 ms timer's ticks on this thread while the work runs, in ms.
+double longestWait(const std::function<void()>& work) {
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 longest = 0;
+    QTimer ticks;
+    ticks.setInterval(10);
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    clock.start();
+    ticks.start();
+    work();
+    longest = std::max(longest, clock.elapsed() - last);
+    return double(longest);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    const int rows = BenchSetting::intOr("NV_BENCH_ROWS", 100000);
+    const int rounds = BenchTree::rounds();
+    Scene scene;
+    if (!scene.started()) {
+        RatioLine::printMissingSide("bench_remote_listing");
+        return 1;
+    }
+    const QByteArray reply = listingReply(rows);
+    BestTime ours;
+    BestTime plain;
+    BestTime rowsMade;
+    int shown = 0;
+    qsizetype received = 0;
+    for (int round = 0; round < rounds; ++round) {
+        scene.clear();
+        scene.stage(reply);
+        const Stopwatch listing;
+        shown = scene.oursRound();
+        if (shown == rows) {
+            ours.add(listing.seconds());
+            rowsMade.add(scene.rowsSeconds());
+        }
+        scene.stage(reply);
+        const Stopwatch post;
+        received = scene.plainRound();
+        if (received == reply.size())
+            plain.add(post.seconds());
+    }
+    if (!ours.known() || !plain.known()) {
+        std::fprintf(stderr, "bench_remote_listing: %d of %d rows, %lld of %lld bytes\n", shown, rows,
+                     qlonglong(received), qlonglong(reply.size()));
+        RatioLine::printMissingSide("bench_remote_listing");
+        return 1;
+    }
+    std::printf("\nremote_listing: %d entries of the account's top, %.1f MB; best of %d rounds\n", rows,
+                double(reply.size()) / 1048576, rounds);
+    std::printf("  ours (request to rows in the outline's model): %.1f ms\n", ours.seconds() * 1000);
+    std::printf("    of which the rows made from the entries:   %.1f ms\n", rowsMade.seconds() * 1000);
+    std::printf("  one plain QNetworkAccessManager POST:          %.1f ms\n", plain.seconds() * 1000);
+    RatioLine("the plain POST").ratio(ours.seconds(), plain.seconds(), "elapsed").goal(1.5).print();
+
+    const QByteArray garbage = QByteArray(10 * 1024 * 1024, 'g') + "||" + listingReply(1);
+    scene.clear();
+    scene.stage(garbage);
+    const double waited = longestWait([&] { scene.oursRound(); });
+    std::printf("  the window thread's longest wait while a 10 MB reply is listed: %.0f ms (goal: at or "
+                "under 100)\n",
+                waited);
+    return 0;
+}
