@@ -49,8 +49,24 @@ protected:
         EXPECT_EQ(result.outcome, RemoteListingJob::Outcome::Listed) << password.toStdString();
         return result.entries;
     }
+    // The application's core as after a classic login of alice, its windows recorded when asked.
+    NorvaneforMacController* loggedIn(bool recordWindows) {
+        NorvaneforMacController* controller = NorvaneforMacController::init(center, &owner);
+        if (recordWindows)
+            controller->setWindows(&windows);
+        AccountSession& session = controller->session();
+        session.gNorvaneUserName = "alice";
+        session.guserName = "alice";
+        session.gPasswordString = "p&#+w";
+        session.gQuotaServerName = account().quotaServer;
+        return controller;
+    }
 
     StandinWorld world;
+    // The controller, a child of the owner, goes before the windows it draws in.
+    RecordingWindows windows;
+    DistributedNotificationCenter center{QDBusConnection(QStringLiteral("no bus"))};
+    QObject owner;
 };
 
 TEST_F(RootListingWorld, TheTopFolderIsListedOffTheWindowsThreadAndARefusalIsNoListing) {
@@ -68,14 +84,7 @@ TEST_F(RootListingWorld, TheTopFolderIsListedOffTheWindowsThreadAndARefusalIsNoL
 TEST_F(RootListingWorld, AnUndecidedAccountHoldingThisComputersFolderIsSwitchedOnAndADecidedOneIsNot) {
     const QVariantList records = listedRecords();
     ASSERT_EQ(records.size(), 2);
-    DistributedNotificationCenter center{QDBusConnection(QStringLiteral("no bus"))};
-    QObject owner;
-    NorvaneforMacController* controller = NorvaneforMacController::init(center, &owner);
-    AccountSession& session = controller->session();
-    session.gNorvaneUserName = "alice";
-    session.guserName = "alice";
-    session.gPasswordString = "p&#+w";
-    session.gQuotaServerName = account().quotaServer;
+    NorvaneforMacController* controller = loggedIn(false);
     const MultipleMacState state(MultipleMacState::path());
     ASSERT_TRUE(state.setDisabled("bob"));
 
@@ -126,17 +135,8 @@ TEST_F(RootListingWorld, AListingThatOnlyCollectsGivesTheChildrensPathsAndLogsAF
 // An account of the per-computer layout backs up into this computer's folder from the first
 // listing of its top on; a folder it already backs up into stays.
 TEST_F(RootListingWorld, APerComputerAccountTakesThisComputersFolderAtItsFirstListing) {
-    DistributedNotificationCenter center{QDBusConnection(QStringLiteral("no bus"))};
-    RecordingWindows windows;
-    QObject owner;
-    NorvaneforMacController* controller = NorvaneforMacController::init(center, &owner);
-    controller->setWindows(&windows);
-    AccountSession& session = controller->session();
-    session.gNorvaneUserName = "alice";
-    session.guserName = "alice";
-    session.gPasswordString = "p&#+w";
-    session.gQuotaServerName = account().quotaServer;
-    session.mIsNewUser = true;
+    NorvaneforMacController* controller = loggedIn(true);
+    controller->session().mIsNewUser = true;
     const MultipleMacState state(MultipleMacState::path());
     QFile::remove(state.filePath());
     const auto listRoot = [&] {
@@ -158,18 +158,9 @@ TEST_F(RootListingWorld, APerComputerAccountTakesThisComputersFolderAtItsFirstLi
 // The listing of the top folder after a login becomes the remote outline's rows; an expanded
 // folder asks the controller for its own listing.
 TEST_F(RootListingWorld, TheTopFolderFillsTheRemoteOutline) {
-    DistributedNotificationCenter center{QDBusConnection(QStringLiteral("no bus"))};
-    RecordingWindows windows;
-    QObject owner;
-    NorvaneforMacController* controller = NorvaneforMacController::init(center, &owner);
-    controller->setWindows(&windows);
+    NorvaneforMacController* controller = loggedIn(true);
     ASSERT_NE(windows.remoteTree, nullptr);
     RemoteTreeModel& tree = *windows.remoteTree;
-    AccountSession& session = controller->session();
-    session.gNorvaneUserName = "alice";
-    session.guserName = "alice";
-    session.gPasswordString = "p&#+w";
-    session.gQuotaServerName = account().quotaServer;
 
     // As the window's opening asks for it.
     static_cast<LifecycleServices*>(controller)->fetchFilesFromServer("/");
