@@ -69,19 +69,12 @@ void LocalOutlineModel::showPlace(const QString& place) {
 }
 
 void LocalOutlineModel::setExpanded(const QModelIndex& index, bool expanded) {
-    if (!index.isValid())
-        return;
-    const QString path = nodeOf(index)->nodePath();
-    if (expanded)
-        mExpanded.insert(path);
-    else
-        mExpanded.remove(path);
+    if (index.isValid())
+        mExpanded.set(nodeOf(index)->nodePath(), expanded);
 }
 
 QStringList LocalOutlineModel::expandedPaths() const {
-    QStringList paths(mExpanded.cbegin(), mExpanded.cend());
-    paths.sort();
-    return paths;
+    return mExpanded.sortedPaths();
 }
 
 // The listed rows that were open are listed in turn, each asked to open once it has its rows.

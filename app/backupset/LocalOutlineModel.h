@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BackupSetModel.h"
+#include "OpenRows.h"
 
 #include <QAbstractItemModel>
 #include <QIcon>
@@ -81,7 +82,7 @@ private:
     QSet<QString> mPending;
     QSet<QString> mListed;
     // Open rows by path, kept across a rebuild of the tree.
-    QSet<QString> mExpanded;
+    OpenRows mExpanded;
     quint64 mGeneration = 0;
     QThreadPool mWorkers;
 };

@@ -75,13 +75,8 @@ void RemoteTreeModel::setIsOrkaUser(bool isOrkaUser) {
 }
 
 void RemoteTreeModel::setExpanded(const QModelIndex& index, bool expanded) {
-    if (!index.isValid())
-        return;
-    const QString path = nodeOf(index)->nodePath();
-    if (expanded)
-        mExpanded.insert(path);
-    else
-        mExpanded.remove(path);
+    if (index.isValid())
+        mExpanded.set(nodeOf(index)->nodePath(), expanded);
 }
 
 TreeNode* RemoteTreeModel::nodeOf(const QModelIndex& index) const {

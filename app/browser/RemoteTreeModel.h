@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OpenRows.h"
 #include "RowIconSource.h"
 #include "TreeNode.h"
 
@@ -104,7 +105,7 @@ private:
     // The folders asked for since the last whole listing, so an expansion asks once.
     QSet<QString> mWanted;
     // Open rows by path, as the view tells them.
-    QSet<QString> mExpanded;
+    OpenRows mExpanded;
     // What a refresh found under its folder: the check states and the open rows still to open
     // again, the rows waiting for their listing, and the one being listed.
     QHash<QString, int> mRememberedStates;
