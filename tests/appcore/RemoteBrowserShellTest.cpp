@@ -297,13 +297,16 @@ TEST_F(RemoteBrowserShell, AClassicListingWarnsOfAUsedUpQuotaWhileTheMainWindowI
             .store(100, c.used);
         controller->flags().mainWindowLaunched = c.windowUp;
         windows.sheetTexts.clear();
+        QSignalSpy reset(&tree(), &QAbstractItemModel::modelReset);
+        QSignalSpy inserted(&tree(), &QAbstractItemModel::rowsInserted);
         if (QString(c.action).startsWith('/')) {
             tree().childrenNotListed(c.action);
             static_cast<LifecycleServices*>(controller)->fetchFilesFromServer(c.action);
         } else {
             controller->performAction(c.action);
         }
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->isRemoteBrowserBusy(); }, kWaitMs)) << c.label;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !reset.isEmpty() || !inserted.isEmpty(); }, kWaitMs))
+            << c.label << ": the listing reached the tree";
         EXPECT_EQ(windows.sheetTexts, c.sheets) << c.label;
     }
 }
