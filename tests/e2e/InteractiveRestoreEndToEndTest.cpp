@@ -368,6 +368,66 @@ TEST_F(EachRestore, ASnapshotRootRestoresTheSnapshotsBytes) {
         EXPECT_TRUE(arguments.contains("alice@127.0.0.1::tessary3")) << arguments.join(' ').toStdString();
 }
 
+// What the tree listed may be gone by the restore, and some names are awkward: a picked folder and
+// a picked file removed from the account since, names with backslashes, a name of the longest
+// length a folder takes, and a plain file whose name ends like a stored version. Each comes back
+// byte for byte or is named as failed in the session log; the rest is restored, and the run never
+// says it completed what it did not restore.
+TEST_P(EachRestore, WhatIsGoneOrAwkwardIsRestoredOrNamedAsFailed) {
+    const Variant variant = GetParam();
+    logIn(variant);
+    const QString fixture = world.path("home/alice/Fix");
+    const QString plain = world.makeFile("home/alice/Fix/plain.txt", "plain");
+    const QStringList awkward = {
+        world.makeFile("home/alice/Fix/back\\slash\\name.txt", "backslashes"),
+        world.makeFile("home/alice/Fix/" + QString(251, QChar('l')) + ".txt", "longest name"),
+        world.makeFile("home/alice/Fix/report.txt_TSVER007", "a plain file, not a version"),
+    };
+    const QString goneFolder = world.makeFile("home/alice/Fix/gone/inner.txt", "gone").section('/', 0, -2);
+    const QString goneFile = world.makeFile("home/alice/Fix/vanished.txt", "vanished");
+    ASSERT_TRUE(backUpFixture(fixture)) << traceText().toStdString();
+    // Taken now: a restore run forgets the backup's folder.
+    const QString folder = shell->interactiveRun().mFolderNameForMultiplePCBackup;
+    const auto accountPath = [&](const QString& local) {
+        return folder.isEmpty() ? local : "/" + folder + local;
+    };
+    QStringList picked{accountPath(plain), accountPath(goneFolder), accountPath(goneFile)};
+    for (const QString& file : awkward)
+        picked << accountPath(file);
+    for (const QString& path : picked)
+        TSUtility::setRemoteDirectoryState(path == accountPath(goneFolder) ? "directory" : "not directory",
+                                           path);
+    ASSERT_TRUE(QDir(stored(goneFolder)).removeRecursively());
+    ASSERT_TRUE(QFile::remove(stored(goneFile)));
+    const QString target = world.path("restore/target");
+    ASSERT_TRUE(QDir().mkpath(target));
+
+    ASSERT_TRUE(shell->OnRestoreButton(picked, false));
+    shell->openPanelForRestoreDidEnd(target);
+    TwoEngineRun* run = shell->interactiveRunHost().run();
+    ASSERT_TRUE(run && run->isRestore());
+    QSignalSpy finished(run, &TwoEngineRun::finished);
+    ASSERT_TRUE(waitFor([&] { return finished.count() > 0; }, 120)) << traceText().toStdString();
+
+    const QString session = sessionText();
+    const auto restored = [&](const QString& local) {
+        return target + "/" + (variant.orka ? accountPath(local).mid(1) : QFileInfo(local).fileName());
+    };
+    EXPECT_EQ(fileContents(restored(plain)), "plain");
+    EXPECT_TRUE(session.contains(QString("No items found in '%1'").arg(accountPath(goneFolder))))
+        << session.toStdString();
+    EXPECT_TRUE(session.contains(QFileInfo(goneFile).fileName())) << session.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(restored(goneFile)));
+    for (const QString& file : awkward) {
+        const QString name = QFileInfo(file).fileName();
+        const bool back =
+            QFileInfo(restored(file)).isFile() && fileContents(restored(file)) == fileContents(file);
+        EXPECT_TRUE(back || session.contains(name)) << name.toStdString() << "\n" << session.toStdString();
+    }
+    EXPECT_TRUE(session.contains("Restore could not be completed")) << session.toStdString();
+    EXPECT_FALSE(session.contains("Restore completed"));
+}
+
 const Variant kRestoreVariants[] = {
     {"Classic", false, false, false},
     {"OrkaWithAPrivateKey", true, false, true},
