@@ -247,7 +247,8 @@ TEST_F(EachRestore, AFullDiskStopsTheRestore) {
 
 // A picked snapshot root gives way to its children, listed before the restore starts; each is
 // restored from the snapshot's own module under its rebuilt "N/..." path, so the restored files
-// hold what the snapshot took, not what the account holds now.
+// hold what the snapshot took, not what the account holds now. So are a file and a folder picked
+// inside the snapshot.
 TEST_F(EachRestore, ASnapshotRootRestoresTheSnapshotsBytes) {
     logIn({"classic", false, false, false});
     const QString fixture = world.path("home/alice/Fix");
@@ -262,23 +263,26 @@ TEST_F(EachRestore, ASnapshotRootRestoresTheSnapshotsBytes) {
     ASSERT_TRUE(world.takeSnapshot("alice", 3));
     writeText(stored(fixture + "/kept.txt"), "changed after the snapshot");
     writeText(stored(fixture + "/later.txt"), "stored after the snapshot");
+    // The restore of the set into a new folder, to the run's end; the run may start only once the
+    // snapshot root is listed.
+    const auto restoreToTheEnd = [&](const QStringList& set, const QString& target) {
+        if (!QDir().mkpath(target) || !shell->OnRestoreButton(set, false))
+            return false;
+        shell->openPanelForRestoreDidEnd(target);
+        TwoEngineRun* run = nullptr;
+        if (!waitFor(
+                [&] {
+                    run = shell->interactiveRunHost().run();
+                    return run && run->isRestore();
+                },
+                30))
+            return false;
+        QSignalSpy finished(run, &TwoEngineRun::finished);
+        return waitFor([&] { return finished.count() > 0 || !shell->isJobsInProgress(); }, 120);
+    };
+    qsizetype runsBefore = world.toolRuns().size();
     const QString target = world.path("restore/target");
-    ASSERT_TRUE(QDir().mkpath(target));
-    const qsizetype runsBefore = world.toolRuns().size();
-
-    ASSERT_TRUE(shell->OnRestoreButton({"/BackUp_nightly.3_alice"}, false));
-    shell->openPanelForRestoreDidEnd(target);
-    ASSERT_TRUE(waitFor(
-        [&] {
-            const TwoEngineRun* run = shell->interactiveRunHost().run();
-            return run && run->isRestore();
-        },
-        30))
-        << traceText().toStdString();
-    TwoEngineRun* run = shell->interactiveRunHost().run();
-    QSignalSpy finished(run, &TwoEngineRun::finished);
-    ASSERT_TRUE(waitFor([&] { return finished.count() > 0 || !shell->isJobsInProgress(); }, 120))
-        << traceText().toStdString();
+    ASSERT_TRUE(restoreToTheEnd({"/BackUp_nightly.3_alice"}, target)) << traceText().toStdString();
 
     EXPECT_EQ(treeOf(target + fixture), treeOf(fixture));
     EXPECT_TRUE(sessionText().contains("Restore completed")) << sessionText().toStdString();
@@ -291,6 +295,21 @@ TEST_F(EachRestore, ASnapshotRootRestoresTheSnapshotsBytes) {
     ASSERT_FALSE(engines.isEmpty());
     for (const QStringList& arguments : engines)
         EXPECT_TRUE(arguments.contains("alice@127.0.0.1::tessary3")) << arguments.join(' ').toStdString();
+
+    // A file and a folder picked inside the snapshot, as its listing in the tree taught.
+    const QString inside = "/BackUp_nightly.3_alice" + fixture;
+    TSUtility::setRemoteDirectoryState("not directory", inside + "/kept.txt");
+    TSUtility::setRemoteDirectoryState("directory", inside + "/sub folder");
+    const QString picked = world.path("restore/picked");
+    runsBefore = world.toolRuns().size();
+    ASSERT_TRUE(restoreToTheEnd({inside + "/kept.txt", inside + "/sub folder"}, picked))
+        << traceText().toStdString();
+    EXPECT_EQ(fileContents(picked + "/kept.txt"), "as the snapshot took it");
+    EXPECT_EQ(fileContents(picked + fixture + "/sub folder/ü b.txt"), "also in the snapshot");
+    EXPECT_TRUE(sessionText().contains("Restore completed")) << sessionText().toStdString();
+    for (const QStringList& arguments : engineRuns(runsBefore))
+        EXPECT_FALSE(arguments.filter(QRegularExpression("::tessary3")).isEmpty())
+            << arguments.join(' ').toStdString();
 }
 
 // What the tree listed may be gone by the restore, and some names are awkward: a picked folder and
