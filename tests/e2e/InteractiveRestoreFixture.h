@@ -13,44 +13,41 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace InteractiveRuns {
 
-// Every file under the folder with its bytes, by its path inside it; folders with a trailing "/".
-inline QMap<QString, QByteArray> treeOf(const QString& folder) {
-    QMap<QString, QByteArray> tree;
+// Every entry under the folder by its path inside it: a folder with a trailing "/" and nothing,
+// a file with what the function makes of its path.
+inline QMap<QString, QByteArray> entriesOf(const QString& folder,
+                                           const std::function<QByteArray(const QString&)>& fileValue) {
+    QMap<QString, QByteArray> entries;
     QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         const QString inside = path.mid(folder.size() + 1);
         if (it.fileInfo().isDir())
-            tree.insert(inside + "/", {});
+            entries.insert(inside + "/", {});
         else
-            tree.insert(inside, fileContents(path));
+            entries.insert(inside, fileValue(path));
     }
-    return tree;
+    return entries;
 }
 
-// The SHA-256 of every file under the folder, by its path inside it; folders with a trailing "/".
+// Every file under the folder with its bytes.
+inline QMap<QString, QByteArray> treeOf(const QString& folder) {
+    return entriesOf(folder, fileContents);
+}
+
+// Every file under the folder with its SHA-256, for trees too large to hold.
 inline QMap<QString, QByteArray> checksumsOf(const QString& folder) {
-    QMap<QString, QByteArray> sums;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString inside = path.mid(folder.size() + 1);
-        if (it.fileInfo().isDir()) {
-            sums.insert(inside + "/", {});
-            continue;
-        }
+    return entriesOf(folder, [](const QString& path) {
         QFile file(path);
         QCryptographicHash hash(QCryptographicHash::Sha256);
-        if (file.open(QIODevice::ReadOnly) && hash.addData(&file))
-            sums.insert(inside, hash.result().toHex());
-        else
-            sums.insert(inside, "unreadable");
-    }
-    return sums;
+        return file.open(QIODevice::ReadOnly) && hash.addData(&file) ? hash.result().toHex()
+                                                                     : QByteArray("unreadable");
+    });
 }
 
 class EachRestore : public InteractiveBackup, public testing::WithParamInterface<Variant> {
