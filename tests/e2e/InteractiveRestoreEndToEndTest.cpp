@@ -312,6 +312,29 @@ TEST_F(EachRestore, ASnapshotRootRestoresTheSnapshotsBytes) {
             << arguments.join(' ').toStdString();
 }
 
+// The session ends while a restore waits for its snapshot root's listing: the restore never starts.
+TEST_F(EachRestore, AnEndingSessionDropsARestoreThatWaitsForItsSnapshotListing) {
+    logIn({"classic", false, false, false});
+    world.makeFile("home/alice/Fix/a.txt", "a");
+    ASSERT_TRUE(backUpFixture(world.path("home/alice/Fix"))) << traceText().toStdString();
+    QVariantMap account = world.classicAccount(kPassword);
+    account.insert("snapshotsEnabled", true);
+    world.putAccount("alice", account);
+    shell->session().gQuotaServerName = QString("127.0.0.1:%1").arg(world.httpsPort());
+    ASSERT_TRUE(world.takeSnapshot("alice", 3));
+    const QString target = world.path("restore/target");
+    ASSERT_TRUE(QDir().mkpath(target));
+    const qsizetype runsBefore = world.toolRuns().size();
+
+    ASSERT_TRUE(shell->OnRestoreButton({"/BackUp_nightly.3_alice"}, false));
+    shell->openPanelForRestoreDidEnd(target);
+    static_cast<DisconnectServices*>(shell)->stopRemoteListing();
+    // The listing of the stand-in answers within a second; nothing may follow it.
+    EXPECT_FALSE(
+        waitFor([&] { return shell->isJobsInProgress() || world.toolRuns().size() > runsBefore; }, 3));
+    EXPECT_TRUE(treeOf(target).isEmpty());
+}
+
 // What the tree listed may be gone by the restore, and some names are awkward: a picked folder and
 // a picked file removed from the account since, names with backslashes, a name of the longest
 // length a folder takes, and a plain file whose name ends like a stored version. Each comes back
