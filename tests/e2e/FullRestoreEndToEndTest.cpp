@@ -169,6 +169,7 @@ TEST_P(FullRestore, TheFixtureComesBackByteForByteFromTheTreeAndTheSearchPanel) 
 const Variant kFullVariants[] = {
     {"Classic", false, false, false},
     {"ClassicThroughTheTunnel", false, true, false},
+    {"Orka", true, false, false},
     {"OrkaWithAPrivateKey", true, false, true},
 };
 
