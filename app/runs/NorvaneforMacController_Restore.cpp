@@ -81,7 +81,7 @@ void NorvaneforMacController::openPanelForRestoreDidEnd(const QString& folder) {
 // The server restores a snapshot from its children only: a snapshot root of the set is listed
 // first, by a job, and the restore starts with its children in its place.
 void NorvaneforMacController::ExecuteRestore(const QStringList& remotePaths, const QString& destination) {
-    if (isJobsInProgress() || remotePaths.isEmpty() || mSnapshotChildren)
+    if (isJobsInProgress() || remotePaths.isEmpty())
         return;
     const QStringList roots = RestoreSetModel::snapshotRootsOf(remotePaths);
     if (roots.isEmpty()) {

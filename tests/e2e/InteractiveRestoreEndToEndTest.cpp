@@ -312,8 +312,9 @@ TEST_F(EachRestore, ASnapshotRootRestoresTheSnapshotsBytes) {
             << arguments.join(' ').toStdString();
 }
 
-// The session ends while a restore waits for its snapshot root's listing: the restore never starts.
-TEST_F(EachRestore, AnEndingSessionDropsARestoreThatWaitsForItsSnapshotListing) {
+// A restore that waits for its snapshot root's listing is a job of the session: no other restore
+// starts meanwhile. The session ends before the listing comes: the restore never starts.
+TEST_F(EachRestore, ARestoreWaitingForItsSnapshotListingIsAJobThatAnEndingSessionDrops) {
     logIn({"classic", false, false, false});
     world.makeFile("home/alice/Fix/a.txt", "a");
     ASSERT_TRUE(backUpFixture(world.path("home/alice/Fix"))) << traceText().toStdString();
@@ -328,10 +329,19 @@ TEST_F(EachRestore, AnEndingSessionDropsARestoreThatWaitsForItsSnapshotListing) 
 
     ASSERT_TRUE(shell->OnRestoreButton({"/BackUp_nightly.3_alice"}, false));
     shell->openPanelForRestoreDidEnd(target);
+    EXPECT_TRUE(shell->isJobsInProgress());
+    EXPECT_FALSE(shell->OnRestoreButton({"/BackUp_nightly.3_alice"}, false));
     static_cast<DisconnectServices*>(shell)->stopRemoteListing();
-    // The listing of the stand-in answers within a second; nothing may follow it.
-    EXPECT_FALSE(
-        waitFor([&] { return shell->isJobsInProgress() || world.toolRuns().size() > runsBefore; }, 3));
+    // The listing of the stand-in answers within a second; no enumeration or engine may follow it.
+    // The backup's record may still go up meanwhile.
+    const auto restoreRuns = [&] {
+        const QList<QStringList> runs = world.toolRuns().mid(runsBefore);
+        const auto enumerations = std::count_if(runs.cbegin(), runs.cend(), [](const QStringList& arguments) {
+            return arguments.contains("-r");
+        });
+        return enumerations + engineRuns(runsBefore).size();
+    };
+    EXPECT_FALSE(waitFor([&] { return shell->isJobsInProgress() || restoreRuns() > 0; }, 3));
     EXPECT_TRUE(treeOf(target).isEmpty());
 }
 
