@@ -12,6 +12,7 @@
 #include "RemoteListingJob.h"
 #include "RemoteMenuModel.h"
 #include "RemoteTreeModel.h"
+#include "SnapshotChildrenJob.h"
 #include "SnapshotSwitchJob.h"
 #include "TSLocalizedString.h"
 #include "TSUtility.h"
@@ -161,6 +162,8 @@ void NorvaneforMacController::stopRemoteListing() {
     cancelRemoteListing();
     delete mSnapshotSwitch.data();
     delete mFolderSize.data();
+    // A restore that waits for its snapshot roots' listing does not start for a session that ends.
+    delete mSnapshotChildren.data();
     setRemoteBusySheet({});
 }
 

@@ -87,6 +87,12 @@ QStringList RemoteEnumerationJob::orkaArguments(const Setup& setup, const QStrin
     return arguments;
 }
 
+QString RemoteEnumerationJob::classicKeyFolder(const Setup& setup, const QString& folder) {
+    if (!setup.snapshotFolders.contains(folder))
+        return folder;
+    return "/" + folder.section('/', 1);
+}
+
 RemoteEnumerationJob::Entries RemoteEnumerationJob::classicEntries(const QString& output,
                                                                    const QString& folder,
                                                                    const QString& chosenFolder) {
@@ -183,7 +189,10 @@ void RemoteEnumerationJob::toolEnded(const Run& run) {
         finish({outcome, mFolder, {}, run.error.trimmed()});
         return;
     }
-    finish({Outcome::Enumerated, mFolder, classicEntries(run.output, mFolder, mSetup.chosenFolder), {}});
+    finish({Outcome::Enumerated,
+            mFolder,
+            classicEntries(run.output, classicKeyFolder(mSetup, mFolder), mSetup.chosenFolder),
+            {}});
 }
 
 void RemoteEnumerationJob::orkaEnded(const Run& run) {

@@ -41,6 +41,9 @@ public:
         // The local folder the restore writes into, and the run's session file.
         QString chosenFolder;
         QString sessionFile;
+        // The restore's paths inside snapshots, in their rebuilt "N/..." form: a classic listing of
+        // such a folder reads snapshot N's module, so its names lie under the folder without N.
+        QStringList snapshotFolders;
     };
 
     struct Refused {
@@ -81,6 +84,9 @@ public:
 
     static QStringList classicArguments(const Setup& setup, const QString& folder);
     static QStringList orkaArguments(const Setup& setup, const QString& folder, const QString& keyFile);
+    // The account folder the classic dry run's names of a folder are relative to: the folder
+    // itself, or for a snapshot folder ("3/Users") the folder inside the snapshot ("/Users").
+    static QString classicKeyFolder(const Setup& setup, const QString& folder);
     // The classic dry run's bracket lines, whose names are relative to the folder.
     static Entries classicEntries(const QString& output, const QString& folder, const QString& chosenFolder);
     // The Orka search hits, whose names are account paths inside the folder.

@@ -134,9 +134,9 @@ TreeNode* RestoreSetModel::mainAncestor(TreeNode* node) {
     return ancestor;
 }
 
-QStringList RestoreSetModel::snapshotRootEntries() const {
+QStringList RestoreSetModel::snapshotRootsOf(const QStringList& set) {
     QStringList entries;
-    for (const QString& entry : mSet) {
+    for (const QString& entry : set) {
         if (entry.startsWith(kSnapshotPrefix) && entry.split('/').size() == 2)
             entries << entry;
     }
@@ -144,10 +144,15 @@ QStringList RestoreSetModel::snapshotRootEntries() const {
 }
 
 void RestoreSetModel::replaceSnapshotRoots(const QMap<QString, QStringList>& listedNames) {
-    const QStringList roots = snapshotRootEntries();
+    mSet = withSnapshotRootsReplaced(mSet, *mTree, listedNames);
+}
+
+QStringList RestoreSetModel::withSnapshotRootsReplaced(QStringList set, const RemoteTreeModel& tree,
+                                                       const QMap<QString, QStringList>& listedNames) {
+    const QStringList roots = snapshotRootsOf(set);
     QStringList collected;
     for (const QString& root : roots) {
-        if (const TreeNode* row = mTree->nodeAtPath(root)) {
+        if (const TreeNode* row = tree.nodeAtPath(root)) {
             for (const TreeNode::Ptr& child : row->children()) {
                 if (!collected.contains(child->nodePath()))
                     collected << child->nodePath();
@@ -160,10 +165,10 @@ void RestoreSetModel::replaceSnapshotRoots(const QMap<QString, QStringList>& lis
         }
     }
     if (collected.isEmpty())
-        return;
-    for (qsizetype i = mSet.size() - 1; i >= 0; --i) {
-        if (roots.contains(mSet.at(i)))
-            mSet.removeAt(i);
+        return set;
+    for (qsizetype i = set.size() - 1; i >= 0; --i) {
+        if (roots.contains(set.at(i)))
+            set.removeAt(i);
     }
-    mSet << collected;
+    return set + collected;
 }

@@ -28,10 +28,16 @@ public:
 
     // Entries of the set that are a snapshot folder of the root ("/BackUp_nightly..." directly under
     // "/"); their children must be known before the restore.
-    QStringList snapshotRootEntries() const;
+    QStringList snapshotRootEntries() const { return snapshotRootsOf(mSet); }
     // Replaces every snapshot root entry by the paths of its children: the listed tree's rows and
     // the names the server listed for it, each once. Nothing changes when no child is known.
     void replaceSnapshotRoots(const QMap<QString, QStringList>& listedNames);
+
+    // The same two steps on a set that reached the restore by another way (a drag, the search
+    // panel), whose tree may show the roots' children.
+    static QStringList snapshotRootsOf(const QStringList& set);
+    static QStringList withSnapshotRootsReplaced(QStringList set, const RemoteTreeModel& tree,
+                                                 const QMap<QString, QStringList>& listedNames);
 
 private:
     void addFilesToRestoreSet(TreeNode* node);

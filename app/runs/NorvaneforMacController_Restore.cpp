@@ -4,6 +4,10 @@
 #include "InteractiveRunHost.h"
 #include "LoginController.h"
 #include "PrivateFolder.h"
+#include "RemoteTreeModel.h"
+#include "RestoreSetModel.h"
+#include "SnapshotChildrenJob.h"
+#include "SnapshotRestoreList.h"
 #include "TSLocalizedString.h"
 #include "TSLogger.h"
 #include "TSUtility.h"
@@ -74,13 +78,44 @@ void NorvaneforMacController::openPanelForRestoreDidEnd(const QString& folder) {
     ExecuteRestore(mRestoreRequest.mRestoreSelectedFiles, folder);
 }
 
+// The server restores a snapshot from its children only: a snapshot root of the set is listed
+// first, by a job, and the restore starts with its children in its place.
 void NorvaneforMacController::ExecuteRestore(const QStringList& remotePaths, const QString& destination) {
     if (isJobsInProgress() || remotePaths.isEmpty())
         return;
+    const QStringList roots = RestoreSetModel::snapshotRootsOf(remotePaths);
+    if (roots.isEmpty()) {
+        startRestoreRun(remotePaths, destination);
+        return;
+    }
+    auto* job = new SnapshotChildrenJob(remoteAccount(), roots, this);
+    mSnapshotChildren = job;
+    connect(job, &SnapshotChildrenJob::finished, this,
+            [this, job, remotePaths, destination](const SnapshotChildrenJob::Result& result) {
+                job->deleteLater();
+                mSnapshotChildren = nullptr;
+                for (const QString& root : result.notListed)
+                    trace("The snapshot folder could not be listed: " + root);
+                if (!result.cancelled)
+                    startRestoreRun(RestoreSetModel::withSnapshotRootsReplaced(remotePaths, *mRemoteTree,
+                                                                               result.listedNames),
+                                    destination);
+            });
+    job->start();
+}
+
+// Files of a snapshot are restored from the snapshot's own module, under their rebuilt "N/..."
+// paths; the enumeration keys those folders' files by their paths inside the snapshot.
+void NorvaneforMacController::startRestoreRun(const QStringList& remotePaths, const QString& destination) {
+    if (isJobsInProgress())
+        return;
     deleteProcessFileList();
     beginRestoreRun(destination, QStringLiteral("Start of ExecuteRestore  "));
-    mRunHost->startRestore(restoreSetup(destination), remotePaths,
-                           {destination, mRestoreRequest.mIsRestoreFromSearchPanel});
+    SnapshotRestoreList snapshots(currentNorvaneUserName(), currentTessaryUserName());
+    const QStringList restoreSet = snapshots.reConstructFilesForSnapshot(remotePaths);
+    RestoreJob::Setup setup = restoreSetup(destination);
+    setup.enumeration.snapshotFolders = snapshots.snapshotNumbers();
+    mRunHost->startRestore(setup, restoreSet, {destination, mRestoreRequest.mIsRestoreFromSearchPanel});
     trace(QStringLiteral("Exit of ExecuteRestore  "));
 }
 

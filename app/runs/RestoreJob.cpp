@@ -82,7 +82,7 @@ void RestoreJob::folderEnumerated(const RemoteEnumerationJob::Result& result) {
     } else if (result.entries.files.isEmpty() && result.entries.refused.isEmpty()) {
         mSetup.log(QString("No items found in '%1'").arg(result.folder));
     } else {
-        const QString folderLine = mRun.kind().restoresFromRoot() ? QStringLiteral("/") : QString();
+        const QString folderLine = folderLineOfFolder(result.folder);
         for (auto file = result.entries.files.cbegin(); file != result.entries.files.cend(); ++file)
             mLists.add(file.key(), folderLine);
     }
@@ -94,7 +94,10 @@ void RestoreJob::listPickedFiles() {
     mLists.flush();
     const QString target = mSetup.enumeration.chosenFolder;
     for (const QString& path : mFiles) {
-        QString reason = RestoreName::refusal(path, target);
+        // A snapshot file's rebuilt path ("3/Users/a.txt") is checked as the account path it
+        // reads like, its number a folder of it.
+        const bool inSnapshot = mSetup.enumeration.snapshotFolders.contains(path);
+        QString reason = RestoreName::refusal(inSnapshot ? "/" + path : path, target);
         if (reason.isEmpty() && !FileListWalk::isListablePath(path))
             reason = QStringLiteral("the name cannot be put into a list");
         if (!reason.isEmpty()) {
@@ -104,6 +107,14 @@ void RestoreJob::listPickedFiles() {
         mLists.add(QFileInfo(path).fileName(), folderLineOf(path));
     }
     finishListing();
+}
+
+// A classic folder of a snapshot is read from the snapshot's module, named by the folder's first
+// component, the snapshot number.
+QString RestoreJob::folderLineOfFolder(const QString& folder) const {
+    if (mRun.kind().restoresFromRoot())
+        return QStringLiteral("/");
+    return mSetup.enumeration.snapshotFolders.contains(folder) ? folder.section('/', 0, 0) : QString();
 }
 
 QString RestoreJob::folderLineOf(const QString& accountPath) {

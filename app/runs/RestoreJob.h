@@ -62,6 +62,8 @@ private:
     void nextFolder();
     void folderEnumerated(const RemoteEnumerationJob::Result& result);
     void listPickedFiles();
+    // The folder line of the lists of an enumerated folder's files.
+    QString folderLineOfFolder(const QString& folder) const;
     void refuse(const QString& name, const QString& reason);
     void finishListing();
 

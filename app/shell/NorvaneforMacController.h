@@ -62,6 +62,7 @@ class RemoteFolderSizeJob;
 class RemoteListingJob;
 class RemoteTreeModel;
 class SearchPanel;
+class SnapshotChildrenJob;
 class SnapshotSwitchJob;
 class ShareSheet;
 class VersionSheet;
@@ -393,6 +394,8 @@ public:
     void openPanelForRestoreDidEnd(const QString& folder);
     void executeRestorezForSearchedItems(const QStringList& paths);
     void loadRestoreDefaults();
+    // The restore of a set whose snapshot roots gave way to their children.
+    void startRestoreRun(const QStringList& remotePaths, const QString& destination);
     void endRestoreRun(const TwoEngineRun::Result& result);
 
     // --- Remote browser (app/browser) ---
@@ -612,6 +615,8 @@ private:
     // The remote browser's jobs that run; each deletes itself once it has finished.
     QPointer<RemoteListingJob> mListing;
     QPointer<SnapshotSwitchJob> mSnapshotSwitch;
+    // Lists the snapshot roots of a restore set before the restore starts.
+    QPointer<SnapshotChildrenJob> mSnapshotChildren;
     QPointer<RemoteFolderSizeJob> mFolderSize;
     QPointer<VersionSheet> mVersionSheet;
     QPointer<ShareSheet> mShareSheet;

@@ -54,10 +54,11 @@ QString NorvaneforMacController::currentTessaryUserAtServerForScheduler() const 
     return QString("%1@%2::tessary").arg(currentTessaryUserName(), mSession.gServerName);
 }
 
-// The snapshot listing and the sync clean-up belong to other parts of the application and count
-// once they run here.
+// A restore waiting for its snapshot roots' listing counts: it starts once the listing comes. The
+// sync clean-up belongs to another part of the application and counts once it runs here.
 bool NorvaneforMacController::isJobsInProgress() const {
-    return mFlags.backupRunning || mFlags.restoreRunning || mFlags.isDisconnecting || mFlags.searchRunning;
+    return mFlags.backupRunning || mFlags.restoreRunning || mFlags.isDisconnecting || mFlags.searchRunning ||
+           !mSnapshotChildren.isNull();
 }
 
 int NorvaneforMacController::FindOperationStatus(int failures, int successes) {

@@ -141,6 +141,24 @@ TEST_F(RemoteEnumerationJobTest, ClassicRootGivesSlashNameKeys) {
     EXPECT_TRUE(entries.refused.isEmpty());
 }
 
+// A folder inside a snapshot, in its rebuilt form, is read from the snapshot's module; its files
+// are keyed by their paths inside the snapshot, which the snapshot's module restores.
+TEST_F(RemoteEnumerationJobTest, ClassicSnapshotFolderIsReadFromItsModule) {
+    scriptTool({{kClassicListing, ""}});
+    Job::Setup inSnapshot = setup(false);
+    inSnapshot.snapshotFolders = {"3/Users/a", "3"};
+    Job job(inSnapshot, "3/Users/a");
+    const auto result = run(job);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->outcome, Outcome::Enumerated) << result->error.toStdString();
+    EXPECT_EQ(result->entries.files,
+              (QMap<QString, QString>{{"/Users/a/x.txt", "1234"}, {"/Users/a/sub/with blank é.txt", "5"}}));
+    EXPECT_EQ(RecordingTool::calls(calls()),
+              QStringList{"-r -n -z -t --stats --timeout=90 --port=873 alice@localhost::tessary3/Users/a/"});
+    EXPECT_EQ(Job::classicKeyFolder(inSnapshot, "3"), "/");
+    EXPECT_EQ(Job::classicKeyFolder(inSnapshot, "/Users/a"), "/Users/a");
+}
+
 TEST_F(RemoteEnumerationJobTest, ClassicErrorIsAFailureWithNothingToRestore) {
     scriptTool({{kClassicListing, "@ERROR: account is under maintenance"}});
     Job job(setup(false), "/Users/a");

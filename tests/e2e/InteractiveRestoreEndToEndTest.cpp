@@ -2,12 +2,10 @@
 // what a backup stored is restored into an empty folder on the shared two-engine run, names the
 // server must never give are refused, and a cancel stops both engines.
 #include "DaemonWorld.h"
-#include "InteractiveBackupFixture.h"
-#include "ProxyController.h"
+#include "InteractiveRestoreFixture.h"
 #include "TSUtility.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -23,130 +21,6 @@
 namespace {
 
 using namespace InteractiveRuns;
-
-// Every file under the folder with its bytes, by its path inside it; folders with a trailing "/".
-QMap<QString, QByteArray> treeOf(const QString& folder) {
-    QMap<QString, QByteArray> tree;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString inside = path.mid(folder.size() + 1);
-        if (it.fileInfo().isDir())
-            tree.insert(inside + "/", {});
-        else
-            tree.insert(inside, fileContents(path));
-    }
-    return tree;
-}
-
-class EachRestore : public InteractiveBackup, public testing::WithParamInterface<Variant> {
-protected:
-    // The account path a local path was backed up to.
-    QString accountPathOf(const QString& path) const {
-        const QString folder = shell->interactiveRun().mFolderNameForMultiplePCBackup;
-        return folder.isEmpty() ? path : "/" + folder + path;
-    }
-
-    // The restore button on the remote folder the tree listed, the folder chosen; the run started.
-    // A folder unless told it is a file, as the tree's listing taught.
-    TwoEngineRun* restore(const QString& accountPath, const QString& target, bool isFolder = true) {
-        TSUtility::setRemoteDirectoryState(isFolder ? "directory" : "not directory", accountPath);
-        if (!shell->OnRestoreButton({accountPath}, false))
-            return nullptr;
-        shell->openPanelForRestoreDidEnd(target);
-        TwoEngineRun* run = shell->interactiveRunHost().run();
-        return run && run->isRestore() ? run : nullptr;
-    }
-
-    // Backs the fixture up and waits for the run's end.
-    bool backUpFixture(const QString& fixture) {
-        TwoEngineRun* run = backUp({fixture});
-        if (!run)
-            return false;
-        QSignalSpy finished(run, &TwoEngineRun::finished);
-        return waitFor([&] { return finished.count() > 0; }, 120);
-    }
-
-    QString sessionText() const {
-        return tessaryExtension::loadStringFromFile(shell->interactiveRun().mSessionFilePath);
-    }
-};
-
-// A fixture of nested folders, blanks and non-ASCII names, an empty file and a file of a few MB
-// is backed up and restored into an empty folder: the restored tree is the fixture byte for byte,
-// and engine one restores the one list with the restore's own command line.
-TEST_P(EachRestore, ARestoredFolderEqualsWhatWasBackedUp) {
-    const Variant variant = GetParam();
-    logIn(variant);
-    const QString fixture = world.path("home/alice/Fix");
-    world.makeFile("home/alice/Fix/empty.bin", "");
-    world.makeFile("home/alice/Fix/with blanks/non-ascii äöü 日本.txt", "grüße");
-    world.makeFile("home/alice/Fix/large.bin", randomBytes(3 << 20));
-    for (int index = 0; index < 300; ++index)
-        world.makeFile(QString("home/alice/Fix/many/n%1/file %2.txt").arg(index % 5).arg(index),
-                       randomBytes(16 + index));
-    ASSERT_TRUE(backUpFixture(fixture)) << traceText().toStdString();
-    const QString target = world.path("restore/target");
-    ASSERT_TRUE(QDir().mkpath(target));
-    const qsizetype runsBefore = world.toolRuns().size();
-
-    const QString accountPath = accountPathOf(fixture);
-    TwoEngineRun* run = restore(accountPath, target);
-    ASSERT_NE(run, nullptr);
-    QSignalSpy finished(run, &TwoEngineRun::finished);
-    ASSERT_TRUE(waitFor([&] { return finished.count() > 0; }, 120)) << traceText().toStdString();
-
-    EXPECT_EQ(treeOf(target + accountPath), treeOf(fixture));
-    EXPECT_TRUE(sessionText().contains("Restore completed")) << sessionText().toStdString();
-    const QList<QStringList> toolRuns = engineRuns(runsBefore);
-    ASSERT_EQ(toolRuns.size(), 2) << "the folder's names are dealt to both engines";
-    const auto path = [this](const QString& key) { return shell->runFilePath(key); };
-    for (const int engine : {1, 2}) {
-        SCOPED_TRACE(engine);
-        const QString letter = engine == 1 ? "A" : "B";
-        const QString errlog = "--errlog-from=" + path(QString("Engine%1ErrorPath").arg(engine));
-        const QString files = "--files-from=" + path("Source" + letter + "FilePath");
-        const QString cancel = "--chk-cancel=" + path("RSyncCancelFilePath");
-        QStringList expected =
-            variant.orka ? QStringList{"--relative",
-                                       "--add-progress",
-                                       "--xml-output",
-                                       errlog,
-                                       "--temp=" + path("UserFolder"),
-                                       "--port=443",
-                                       "--timeout=900",
-                                       ProxyController::initWithProxyDetailsFilePath(path("ProxySetting"))
-                                           .proxyArgument(),
-                                       "--pvt-key=" + path("InteractiveBackupFolderPath") + "/tskey.txt",
-                                       cancel,
-                                       files,
-                                       "alice@127.0.0.1::tessary/",
-                                       target}
-                         : QStringList{"--compress",
-                                       "-v",
-                                       "-t",
-                                       "--timeout=900",
-                                       "--port=" + TSLocalizedString("NonSSLPort"),
-                                       errlog,
-                                       "--progress",
-                                       "--block-size=30720",
-                                       files,
-                                       cancel,
-                                       "alice@127.0.0.1::tessary",
-                                       target};
-        // Only engine one of a classic restore watches the cancel file on its first list.
-        if (!variant.orka && engine == 2)
-            expected.removeAll(cancel);
-        const auto started =
-            std::find_if(toolRuns.cbegin(), toolRuns.cend(),
-                         [&](const QStringList& arguments) { return arguments.contains(files); });
-        ASSERT_NE(started, toolRuns.cend());
-        EXPECT_EQ(*started, expected);
-    }
-    EXPECT_FALSE(QFileInfo::exists(path("InteractiveBackupFolderPath") + "/tskey.txt"));
-    EXPECT_FALSE(shell->isJobsInProgress());
-}
 
 // One file picked in the tree gives one list, which engine one alone restores: a classic engine
 // from the file's folder into the chosen one, an Orka engine under the file's whole path.
@@ -369,6 +243,166 @@ TEST_F(EachRestore, AFullDiskStopsTheRestore) {
     EXPECT_TRUE(std::none_of(windows.sheets.cbegin(), windows.sheets.cend(),
                              [](const SheetRequest& sheet) { return sheet.context == "Restore canceled"; }));
     EXPECT_FALSE(shell->isJobsInProgress());
+}
+
+// A picked snapshot root gives way to its children, listed before the restore starts; each is
+// restored from the snapshot's own module under its rebuilt "N/..." path, so the restored files
+// hold what the snapshot took, not what the account holds now. So are a file and a folder picked
+// inside the snapshot.
+TEST_F(EachRestore, ASnapshotRootRestoresTheSnapshotsBytes) {
+    logIn({"classic", false, false, false});
+    const QString fixture = world.path("home/alice/Fix");
+    world.makeFile("home/alice/Fix/kept.txt", "as the snapshot took it");
+    world.makeFile("home/alice/Fix/sub folder/ü b.txt", "also in the snapshot");
+    ASSERT_TRUE(backUpFixture(fixture)) << traceText().toStdString();
+    QVariantMap account = world.classicAccount(kPassword);
+    account.insert("snapshotsEnabled", true);
+    world.putAccount("alice", account);
+    // The snapshot root is listed by the account service.
+    shell->session().gQuotaServerName = QString("127.0.0.1:%1").arg(world.httpsPort());
+    ASSERT_TRUE(world.takeSnapshot("alice", 3));
+    writeText(stored(fixture + "/kept.txt"), "changed after the snapshot");
+    writeText(stored(fixture + "/later.txt"), "stored after the snapshot");
+    // The restore of the set into a new folder, to the run's end; the run may start only once the
+    // snapshot root is listed.
+    const auto restoreToTheEnd = [&](const QStringList& set, const QString& target) {
+        if (!QDir().mkpath(target) || !shell->OnRestoreButton(set, false))
+            return false;
+        shell->openPanelForRestoreDidEnd(target);
+        TwoEngineRun* run = nullptr;
+        if (!waitFor(
+                [&] {
+                    run = shell->interactiveRunHost().run();
+                    return run && run->isRestore();
+                },
+                30))
+            return false;
+        QSignalSpy finished(run, &TwoEngineRun::finished);
+        return waitFor([&] { return finished.count() > 0 || !shell->isJobsInProgress(); }, 120);
+    };
+    qsizetype runsBefore = world.toolRuns().size();
+    const QString target = world.path("restore/target");
+    ASSERT_TRUE(restoreToTheEnd({"/BackUp_nightly.3_alice"}, target)) << traceText().toStdString();
+
+    EXPECT_EQ(treeOf(target + fixture), treeOf(fixture));
+    EXPECT_TRUE(sessionText().contains("Restore completed")) << sessionText().toStdString();
+    const QList<QStringList> toolRuns = world.toolRuns().mid(runsBefore);
+    const QString child = "alice@127.0.0.1::tessary3/" + fixture.section('/', 1, 1) + "/";
+    EXPECT_TRUE(std::any_of(toolRuns.cbegin(), toolRuns.cend(), [&](const QStringList& arguments) {
+        return arguments.contains(child);
+    })) << "the snapshot's child is enumerated in the snapshot's module";
+    const QList<QStringList> engines = engineRuns(runsBefore);
+    ASSERT_FALSE(engines.isEmpty());
+    for (const QStringList& arguments : engines)
+        EXPECT_TRUE(arguments.contains("alice@127.0.0.1::tessary3")) << arguments.join(' ').toStdString();
+
+    // A file and a folder picked inside the snapshot, as its listing in the tree taught.
+    const QString inside = "/BackUp_nightly.3_alice" + fixture;
+    TSUtility::setRemoteDirectoryState("not directory", inside + "/kept.txt");
+    TSUtility::setRemoteDirectoryState("directory", inside + "/sub folder");
+    const QString picked = world.path("restore/picked");
+    runsBefore = world.toolRuns().size();
+    ASSERT_TRUE(restoreToTheEnd({inside + "/kept.txt", inside + "/sub folder"}, picked))
+        << traceText().toStdString();
+    EXPECT_EQ(fileContents(picked + "/kept.txt"), "as the snapshot took it");
+    EXPECT_EQ(fileContents(picked + fixture + "/sub folder/ü b.txt"), "also in the snapshot");
+    EXPECT_TRUE(sessionText().contains("Restore completed")) << sessionText().toStdString();
+    for (const QStringList& arguments : engineRuns(runsBefore))
+        EXPECT_FALSE(arguments.filter(QRegularExpression("::tessary3")).isEmpty())
+            << arguments.join(' ').toStdString();
+}
+
+// A restore that waits for its snapshot root's listing is a job of the session: no other restore
+// starts meanwhile. The session ends before the listing comes: the restore never starts.
+TEST_F(EachRestore, ARestoreWaitingForItsSnapshotListingIsAJobThatAnEndingSessionDrops) {
+    logIn({"classic", false, false, false});
+    world.makeFile("home/alice/Fix/a.txt", "a");
+    ASSERT_TRUE(backUpFixture(world.path("home/alice/Fix"))) << traceText().toStdString();
+    QVariantMap account = world.classicAccount(kPassword);
+    account.insert("snapshotsEnabled", true);
+    world.putAccount("alice", account);
+    shell->session().gQuotaServerName = QString("127.0.0.1:%1").arg(world.httpsPort());
+    ASSERT_TRUE(world.takeSnapshot("alice", 3));
+    const QString target = world.path("restore/target");
+    ASSERT_TRUE(QDir().mkpath(target));
+    const qsizetype runsBefore = world.toolRuns().size();
+
+    ASSERT_TRUE(shell->OnRestoreButton({"/BackUp_nightly.3_alice"}, false));
+    shell->openPanelForRestoreDidEnd(target);
+    EXPECT_TRUE(shell->isJobsInProgress());
+    EXPECT_FALSE(shell->OnRestoreButton({"/BackUp_nightly.3_alice"}, false));
+    static_cast<DisconnectServices*>(shell)->stopRemoteListing();
+    // The listing of the stand-in answers within a second; no enumeration or engine may follow it.
+    // The backup's record may still go up meanwhile.
+    const auto restoreRuns = [&] {
+        const QList<QStringList> runs = world.toolRuns().mid(runsBefore);
+        const auto enumerations = std::count_if(runs.cbegin(), runs.cend(), [](const QStringList& arguments) {
+            return arguments.contains("-r");
+        });
+        return enumerations + engineRuns(runsBefore).size();
+    };
+    EXPECT_FALSE(waitFor([&] { return shell->isJobsInProgress() || restoreRuns() > 0; }, 3));
+    EXPECT_TRUE(treeOf(target).isEmpty());
+}
+
+// What the tree listed may be gone by the restore, and some names are awkward: a picked folder and
+// a picked file removed from the account since, names with backslashes, a name of the longest
+// length a folder takes, and a plain file whose name ends like a stored version. Each comes back
+// byte for byte or is named as failed in the session log; the rest is restored, and the run never
+// says it completed what it did not restore.
+TEST_P(EachRestore, WhatIsGoneOrAwkwardIsRestoredOrNamedAsFailed) {
+    const Variant variant = GetParam();
+    logIn(variant);
+    const QString fixture = world.path("home/alice/Fix");
+    const QString plain = world.makeFile("home/alice/Fix/plain.txt", "plain");
+    const QStringList awkward = {
+        world.makeFile("home/alice/Fix/back\\slash\\name.txt", "backslashes"),
+        world.makeFile("home/alice/Fix/" + QString(251, QChar('l')) + ".txt", "longest name"),
+        world.makeFile("home/alice/Fix/report.txt_TSVER007", "a plain file, not a version"),
+    };
+    const QString goneFolder = world.makeFile("home/alice/Fix/gone/inner.txt", "gone").section('/', 0, -2);
+    const QString goneFile = world.makeFile("home/alice/Fix/vanished.txt", "vanished");
+    ASSERT_TRUE(backUpFixture(fixture)) << traceText().toStdString();
+    // Taken now: a restore run forgets the backup's folder.
+    const QString folder = shell->interactiveRun().mFolderNameForMultiplePCBackup;
+    const auto accountPath = [&](const QString& local) {
+        return folder.isEmpty() ? local : "/" + folder + local;
+    };
+    QStringList picked{accountPath(plain), accountPath(goneFolder), accountPath(goneFile)};
+    for (const QString& file : awkward)
+        picked << accountPath(file);
+    for (const QString& path : picked)
+        TSUtility::setRemoteDirectoryState(path == accountPath(goneFolder) ? "directory" : "not directory",
+                                           path);
+    ASSERT_TRUE(QDir(stored(goneFolder)).removeRecursively());
+    ASSERT_TRUE(QFile::remove(stored(goneFile)));
+    const QString target = world.path("restore/target");
+    ASSERT_TRUE(QDir().mkpath(target));
+
+    ASSERT_TRUE(shell->OnRestoreButton(picked, false));
+    shell->openPanelForRestoreDidEnd(target);
+    TwoEngineRun* run = shell->interactiveRunHost().run();
+    ASSERT_TRUE(run && run->isRestore());
+    QSignalSpy finished(run, &TwoEngineRun::finished);
+    ASSERT_TRUE(waitFor([&] { return finished.count() > 0; }, 120)) << traceText().toStdString();
+
+    const QString session = sessionText();
+    const auto restored = [&](const QString& local) {
+        return target + "/" + (variant.orka ? accountPath(local).mid(1) : QFileInfo(local).fileName());
+    };
+    EXPECT_EQ(fileContents(restored(plain)), "plain");
+    EXPECT_TRUE(session.contains(QString("No items found in '%1'").arg(accountPath(goneFolder))))
+        << session.toStdString();
+    EXPECT_TRUE(session.contains(QFileInfo(goneFile).fileName())) << session.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(restored(goneFile)));
+    for (const QString& file : awkward) {
+        const QString name = QFileInfo(file).fileName();
+        const bool back =
+            QFileInfo(restored(file)).isFile() && fileContents(restored(file)) == fileContents(file);
+        EXPECT_TRUE(back || session.contains(name)) << name.toStdString() << "\n" << session.toStdString();
+    }
+    EXPECT_TRUE(session.contains("Restore could not be completed")) << session.toStdString();
+    EXPECT_FALSE(session.contains("Restore completed"));
 }
 
 const Variant kRestoreVariants[] = {
