@@ -22,7 +22,8 @@ double NorvaneforMacController::runElapsedSeconds() const {
 
 // A backup of the set is measured against the set's size as its calculation last gave it: a
 // folder measured while the run goes on brings the run its total, and the figures leave the
-// assumed total for the real one. Dragged rows and restores have totals of their own.
+// assumed total for the real one. A run of dragged rows keeps the total it started with, and a
+// restore counts its own.
 void NorvaneforMacController::followBackupSetTotal(quint64 total) {
     TwoEngineRun* run = mRunHost->run();
     if (!run || !mFlags.backupRunning || mFlags.restoreRunning || mFlags.rowDragged || mRun.ended)
