@@ -5,6 +5,7 @@
 #include "DefaultBackupSet.h"
 #include "LoggedInUserList.h"
 #include "PrivateFolder.h"
+#include "RunSizeCalculation.h"
 #include "StateTextFile.h"
 #include "TSBackupProgressLogger.h"
 
@@ -244,9 +245,16 @@ void BackupSet::setSize(const QString& path, quint64 bytes) {
     mModel.setTableSize(path, bytes);
 }
 
+// The set's total, which a backup is measured against, never falls back to nothing while its
+// folders are measured again at the backup's start.
 void BackupSet::sizeMeasured(const QString& path, quint64 bytes) {
-    if (mModel.contains(path))
-        setSize(path, bytes);
+    if (!mModel.contains(path))
+        return;
+    const QVariant known = mModel.tableSizes().value(path);
+    const bool measuring = bytes == quint64(RunSizeCalculation::kSizeCalculation);
+    if (measuring && known.isValid() && known.toLongLong() != RunSizeCalculation::kSizeCalculation)
+        return;
+    setSize(path, bytes);
 }
 
 BackupSetTotals BackupSet::totals(double quotaMegabytes) const {

@@ -75,7 +75,7 @@ public:
     BackupSetModel& tree() { return mModel; }
     void setSize(const QString& path, quint64 bytes);
     // A measured size: kept only while the path is selected, so a late one for a removed path
-    // changes nothing.
+    // changes nothing. A path measured again keeps its last size until the new one comes.
     void sizeMeasured(const QString& path, quint64 bytes);
     // The total and the quota level of the selection's sizes so far.
     BackupSetTotals totals(double quotaMegabytes) const;

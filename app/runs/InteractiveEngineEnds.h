@@ -34,6 +34,9 @@ public:
     // this attempt's.
     void noteAttemptStart(int engine);
     const RunController& decisions() const { return mDecisions; }
+    // Every wait of the ends (a retry's 10 or 120 s, the re-check while lists are written) lasts
+    // this many times its length: 1 in the program, less where a test need not wait them out.
+    void setWaitScale(double scale) { mWaitScale = scale; }
 
     // RunController::Actions
     void retryEngineAfterWait(NorvaneProcessLib* engine) override;

@@ -53,6 +53,8 @@ public:
     void stopEngines();
     // The engine-end decisions of the application's runs.
     const InteractiveEngineEnds& engineEnds() const { return mEnds; }
+    // See InteractiveEngineEnds::setWaitScale.
+    void setRunWaitScale(double scale) { mEnds.setWaitScale(scale); }
 
     QString runFilePath(const QString& key) const override;
     void logRunLine(const QString& line) override;

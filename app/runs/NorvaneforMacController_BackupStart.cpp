@@ -3,6 +3,7 @@
 #include "BackupSet.h"
 #include "BackupSetTotals.h"
 #include "BandwidthThrottle.h"
+#include "Clock.h"
 #include "ComputerName.h"
 #include "DaemonPreferences.h"
 #include "InteractiveRunHost.h"
@@ -10,6 +11,7 @@
 #include "MultipleMacState.h"
 #include "OperationStatusFile.h"
 #include "PrivateFolder.h"
+#include "ProgressFigures.h"
 #include "QuotaFile.h"
 #include "SchedulerState.h"
 #include "TSBackupProgressLogger.h"
@@ -46,7 +48,7 @@ NorvaneforMacController::executeBackupFrom(BackupOrigin origin, const QStringLis
         return BackupStart::ScheduleKept;
     mRun = {};
     saveBackupSetForSizeCalculation();
-    mRun.scheduleStartTime = QDateTime::currentDateTime();
+    mRun.scheduleStartTime = Clock::now();
     nameComputerFolderForOrka();
     readMultipleMacChoice();
     prepareProgressWindow();
@@ -145,10 +147,11 @@ void NorvaneforMacController::loadBackupDefaults() {
     mThrottleInfoTimer.start();
 }
 
+// The elapsed time starts at nothing, written as every later tick writes it.
 void NorvaneforMacController::resetProgressForBackup() {
     mRunWindow.paused = false;
     mRunWindow.pauseShown = true;
-    mRunWindow.elapsedTime = QStringLiteral("0:0:0");
+    mRunWindow.elapsedTime = ProgressFigures::elapsedTimeText(0);
 }
 
 // An Orka account backs up into this computer's folder from its first run on.

@@ -538,6 +538,7 @@ private:
     void launchBackupRun(const QStringList& paths);
     double runElapsedSeconds() const;
     void showRunElapsedTime();
+    void followBackupSetTotal(quint64 total);
     // The ends of a run: false when the run's end was taken already.
     bool takeRunEnd(const QString& traceLine);
     void finishRunEnd();

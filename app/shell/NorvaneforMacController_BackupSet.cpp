@@ -162,6 +162,7 @@ void NorvaneforMacController::calculateTotalBackupSize() {
     mWindow.backupSetSizeText = totals.text;
     mWindow.backupSetSizeWhite = totals.whiteText;
     renderMainWindow();
+    followBackupSetTotal(totals.total);
 }
 
 bool NorvaneforMacController::hasBackupSetSelection() {

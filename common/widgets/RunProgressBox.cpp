@@ -30,8 +30,8 @@ QLabel* caption(const QString& text) {
     return label;
 }
 
-void renderLine(QLabel* name, QLabel* size, QLabel* mode, const ProgressWindowState::FileLine& line) {
-    name->setText(line.name);
+void renderLine(PathLabel* name, QLabel* size, QLabel* mode, const ProgressWindowState::FileLine& line) {
+    name->setPath(line.name);
     name->setToolTip(line.tip);
     size->setText(line.size);
     mode->setText(line.mode);
@@ -40,9 +40,9 @@ void renderLine(QLabel* name, QLabel* size, QLabel* mode, const ProgressWindowSt
 } // namespace
 
 RunProgressBox::RunProgressBox(QWidget* parent)
-    : RoundedBox(parent), mEngineOneFileNameText(plainLabel()), mEngineOneFileSizeText(plainLabel()),
+    : RoundedBox(parent), mEngineOneFileNameText(new PathLabel), mEngineOneFileSizeText(plainLabel()),
       mTransferModeTextForEngine1(plainLabel()), mEngineOneRetryTextField(plainLabel()),
-      mEngineTwoFileIconView(new QLabel), mEngineTwoFileNameText(plainLabel()),
+      mEngineTwoFileIconView(new QLabel), mEngineTwoFileNameText(new PathLabel),
       mEngineTwoFileSizeText(plainLabel()), mTransferModeTextForEngine2(plainLabel()),
       mTransferStatusField(plainLabel()), mEstimatedTimeText(plainLabel()), mElapsedTimeText(plainLabel()),
       mProgressField(plainLabel()), backupRestoreLevelIndicator(new QProgressBar),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PathLabel.h"
 #include "RoundedBox.h"
 
 class QLabel;
@@ -20,12 +21,12 @@ public:
     void render(const ProgressWindowState& state);
     bool isEnumerationAnimating() const;
 
-    QLabel* const mEngineOneFileNameText;
+    PathLabel* const mEngineOneFileNameText;
     QLabel* const mEngineOneFileSizeText;
     QLabel* const mTransferModeTextForEngine1;
     QLabel* const mEngineOneRetryTextField;
     QLabel* const mEngineTwoFileIconView;
-    QLabel* const mEngineTwoFileNameText;
+    PathLabel* const mEngineTwoFileNameText;
     QLabel* const mEngineTwoFileSizeText;
     QLabel* const mTransferModeTextForEngine2;
     QLabel* const mTransferStatusField;

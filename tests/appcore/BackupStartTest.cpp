@@ -156,7 +156,7 @@ TEST_F(BackupStartShell, AStartMarksTheRunAndShowsTheProgressWindow) {
     EXPECT_EQ(windows.globalTitle, "Backup is in progress...");
     EXPECT_EQ(shown.transferStatus, " Calculating ...");
     EXPECT_EQ(shown.progressText, "0%");
-    EXPECT_EQ(shown.elapsedTime, "0:0:0");
+    EXPECT_EQ(shown.elapsedTime, "00:00:00") << "as the elapsed time's ticks write it";
     EXPECT_TRUE(shown.enumerating);
 }
 

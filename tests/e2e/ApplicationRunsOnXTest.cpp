@@ -78,12 +78,14 @@ QStringList linesOf(const QString& path) {
                                           : QStringList();
 }
 
-// A running transfer's figures: a share done above nothing, as "0.29%", and the time left.
+// A running transfer's figures: a share done above nothing, as "0.29%", the time left, and the
+// bytes done out of the set's size, which the run knows from its start.
 bool showsFigures(const QStringList& texts) {
     static const QRegularExpression share(QStringLiteral("^([0-9]+(\\.[0-9]+)?)%$"));
     for (const QString& text : texts)
         if (const QRegularExpressionMatch match = share.match(text); match.hasMatch())
-            return match.captured(1).toDouble() > 0 && texts.contains("Time remaining:");
+            return match.captured(1).toDouble() > 0 && texts.contains("Time remaining:") &&
+                   !texts.filter(" out of ").isEmpty();
     return false;
 }
 
@@ -268,6 +270,8 @@ TEST_F(ApplicationRunsOnX, ABackupFromTheButtonAndARestoreDraggedFromTheTreeShow
         progressShowing(kBackupProgressTitle, "backup-running", showsFigures);
     ASSERT_TRUE(backingUp.has_value()) << "the progress window shows the run's figures";
     EXPECT_EQ(backingUp->texts.value(0), "Backup is in progress...") << "the box's title";
+    EXPECT_FALSE(backingUp->texts.filter(QRegularExpression("/part [0-7]\\.bin$")).isEmpty())
+        << "the current file's line ends with the file's name";
     EXPECT_GT(backingUp->picture.width(), 400);
     EXPECT_GT(distinctColours(backingUp->picture), 20) << "the window is drawn, not a blank ground";
     EXPECT_FALSE(backingUp->frame.isEmpty()) << "the window is on the screen";

@@ -290,6 +290,8 @@ TEST_F(InteractiveBackup, ATransientFaultIsRetriedAndTheRunThenCompletes) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.variant.name);
         logIn(c.variant);
+        // The retry's 10 s, a hundredth of it here: what is tested is that it comes, not its length.
+        shell->interactiveRunHost().setRunWaitScale(0.01);
         putFault(c.variant, {{"fault", c.fault}, {"faultCount", 1}});
         const QString file =
             world.makeFile(QString("home/alice/Retried %1/a.txt").arg(c.variant.name), randomBytes(5000));
