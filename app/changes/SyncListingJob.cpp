@@ -3,11 +3,13 @@
 #include "ClearKeyFile.h"
 #include "DaemonPreferences.h"
 #include "OrkaQuotaCheck.h"
+#include "PrivateFolder.h"
 #include "RemoteWorkerState.h"
 #include "TSLogger.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QThread>
 
@@ -103,6 +105,9 @@ void SyncListingRun::turnTunnelOff() {
 
 void SyncListingRun::listClassic(const SyncPlanner::Folder& folder) {
     for (int attempt = 1; attempt <= SyncListingJob::kClassicAttempts; ++attempt) {
+        // The listing's file is opened before the tool starts; its folder may be gone since.
+        PrivateFolder::ensure(QFileInfo(mSetup.outputFile).path());
+        PrivateFolder::ensure(QFileInfo(mSetup.errorFile).path());
         QFile::remove(mSetup.errorFile);
         QFile::remove(mSetup.outputFile);
         const bool ran = runClassicTool(SyncListingJob::classicArguments(mSetup, folder, mSSL));
