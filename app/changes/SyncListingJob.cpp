@@ -142,7 +142,8 @@ bool SyncListingRun::listOrka(const SyncPlanner::Folder& folder) {
             SyncListingJob::orkaArguments(mSetup, folder.accountPath, key.path()), &error);
         if (mState.cancelled)
             return true;
-        if (!error.contains(kTryLater))
+        // The service says so on either stream.
+        if (!error.contains(kTryLater) && !output.contains(kTryLater))
             break;
         if (!pause(mOrkaPause))
             return true;

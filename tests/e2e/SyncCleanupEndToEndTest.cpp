@@ -221,3 +221,51 @@ TEST_F(SyncCleanupWorld, AFailedAttemptThroughTheTunnelTurnsItOffKeepingTheDaemo
     EXPECT_EQ(stored.value(DaemonPreferences::kUseSSL), QVariant(false));
     EXPECT_EQ(stored.value(DaemonPreferences::kShowProgressForScheduledJob), QVariant(true));
 }
+
+// An Orka account's folder is searched and each hit tested here; a run told to try later is made
+// again, and a third such answer ends with the alert.
+TEST_F(SyncCleanupWorld, OrkaHitsMissingHereAreOfferedAndTryLaterIsRepeated) {
+    world.putAccount("olga", world.orkaAccount(kPassword));
+    const auto storeOrka = [&](const QString& path) {
+        const QString stored = world.stored("olga", path);
+        QDir().mkpath(QFileInfo(stored).path());
+        QFile file(stored);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    };
+    for (const QString& path : {local + "/kept.txt", local + "/gone.txt", local + "/sub/old.doc"})
+        storeOrka(path);
+    QFile kept(local + "/kept.txt");
+    ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+    kept.close();
+    SyncListingJob::Setup orka = setup();
+    orka.account.isOrka = true;
+    orka.account.accountUser = orka.account.storageUser = "olga";
+    orka.account.tool = {
+        world.tool("ExecuterPathOrka"), "olga", kPassword, "127.0.0.1", "--port=443", "--proxy=", false};
+    const struct {
+        const char* label;
+        int tryLaterRuns;
+        QStringList offered;
+        QString alert;
+    } cases[] = {
+        {"answered", 0, {local + "/gone.txt", local + "/sub/old.doc"}, ""},
+        {"try later once", 1, {local + "/gone.txt", local + "/sub/old.doc"}, ""},
+        {"try later three times", 3, {}, SyncListingJob::kTryLaterAlert},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        QVariantMap account = world.orkaAccount(kPassword);
+        if (c.tryLaterRuns > 0) {
+            account.insert("fault", "failed to retrieve the information. try later");
+            account.insert("faultCount", c.tryLaterRuns);
+        }
+        world.putAccount("olga", account);
+        const qsizetype runsBefore = world.toolRuns().size();
+        const SyncListingJob::Result result = list(orka, local);
+        QStringList offered = result.paths;
+        offered.sort();
+        EXPECT_EQ(offered, c.offered);
+        EXPECT_EQ(result.alert, c.alert);
+        EXPECT_EQ(world.toolRuns().size() - runsBefore, qMin(c.tryLaterRuns + 1, SyncListingJob::kOrkaRuns));
+    }
+}
