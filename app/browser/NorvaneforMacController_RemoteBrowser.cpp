@@ -149,6 +149,7 @@ void NorvaneforMacController::cancelRemoteListing() {
 // The session ends: nothing it asked of the server is waited for any longer.
 void NorvaneforMacController::stopRemoteListing() {
     cancelRemoteListing();
+    cancelSyncOperation();
     delete mSnapshotSwitch.data();
     delete mFolderSize.data();
     setRemoteBusySheet({});

@@ -7,6 +7,7 @@
 #include "StandinWorld.h"
 #include "SyncListingJob.h"
 #include "TestApplication.h"
+#include "TestChild.h"
 
 #include <QDir>
 #include <QFile>
@@ -267,5 +268,53 @@ TEST_F(SyncCleanupWorld, OrkaHitsMissingHereAreOfferedAndTryLaterIsRepeated) {
         EXPECT_EQ(offered, c.offered);
         EXPECT_EQ(result.alert, c.alert);
         EXPECT_EQ(world.toolRuns().size() - runsBefore, qMin(c.tryLaterRuns + 1, SyncListingJob::kOrkaRuns));
+    }
+}
+
+// A cancel stops the job's own tool and nothing else, and ends a pause between attempts at once.
+TEST_F(SyncCleanupWorld, ACancelStopsOnlyItsOwnChildAndEndsThePause) {
+    const QString slowTool = world.path("slow/norvane-transfer-tool");
+    QDir().mkpath(QFileInfo(slowTool).path());
+    {
+        QFile script(slowTool);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nexec sleep 60\n");
+    }
+    QFile::setPermissions(slowTool, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    TestChild other(slowTool, {});
+    ASSERT_TRUE(other.started());
+    SyncListingJob::Setup slow = setup();
+    slow.classicToolPath = slowTool;
+
+    QVariantMap failing = world.classicAccount(kPassword);
+    failing.insert("fault", "rsync error: error in socket IO (code 10) at clientserver.c(122)");
+    failing.insert("faultCount", 5);
+    const struct {
+        const char* label;
+        SyncListingJob::Setup setup;
+        QVariantMap account;
+        bool afterFailedAttempt;
+    } cases[] = {{"while the tool runs", slow, world.classicAccount(kPassword), false},
+                 {"while it waits for the next attempt", setup(), failing, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        world.putAccount("ann", c.account);
+        SyncListingJob job(c.setup, {{local, local}});
+        job.setPauses(60s, 60s);
+        std::optional<SyncListingJob::Result> result;
+        QObject::connect(&job, &SyncListingJob::finished,
+                         [&](const SyncListingJob::Result& r) { result = r; });
+        job.start();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return QFileInfo::exists(c.setup.outputFile) &&
+                       (!c.afterFailedAttempt || QFileInfo(c.setup.errorFile).size() > 0);
+            },
+            60000));
+        job.cancel();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 20000));
+        EXPECT_TRUE(result->cancelled);
+        EXPECT_TRUE(result->paths.isEmpty());
+        EXPECT_TRUE(other.isRunning());
     }
 }
