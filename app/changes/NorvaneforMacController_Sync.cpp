@@ -101,6 +101,7 @@ void NorvaneforMacController::startSyncListing() {
     mSyncListing = job;
     connect(job, &SyncListingJob::finished, this, [this, job](const SyncListingJob::Result& result) {
         job->deleteLater();
+        mSyncListing = nullptr;
         setRemoteBusySheet({});
         if (result.sslTurnedOff) {
             setSSLFlag(false);

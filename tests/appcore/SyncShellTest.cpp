@@ -94,6 +94,7 @@ TEST_F(SyncShell, AConfirmedSyncDeletesWhatTheComputerLacks) {
     EXPECT_EQ(windows.sheets.last().defaultButton, "Continue");
     controller->sheetDidEnd(1, "Sync");
     EXPECT_EQ(controller->mainWindowState().remoteBusySheet, "Sync is in progress...");
+    EXPECT_TRUE(controller->menuState().syncCleanupRunning);
     ASSERT_TRUE(sheetShown("Sync List")) << windows.sheets.last().text.toStdString();
     EXPECT_EQ(windows.sheets.last().text, local + "/gone.txt");
     controller->sheetDidEnd(1, "Sync List");
