@@ -30,8 +30,8 @@ const QString kMatch =
     QStringLiteral("The contents of the folder(s) selected for the sync operation in your Norvane "
                    "for Mac account match that on your local computer.");
 const QString kListTitle = QStringLiteral("List of files/folders present in your Norvane account but not on "
-                                          "your local computer. Click 'Sync' to delete "
-                                          "them permanently from your account.");
+                                          "your local computer. Click 'Sync' to delete them permanently from "
+                                          "your account.");
 
 } // namespace
 

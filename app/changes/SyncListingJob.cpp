@@ -99,24 +99,25 @@ void SyncListingRun::turnTunnelOff() {
         return;
     }
     result.sessionLines << QStringLiteral("The secure (SSL) connection has been switched off after a failed "
-                                          "sync listing; it can be switched on "
-                                          "again in the preferences.");
+                                          "sync listing; it can be switched on again in the preferences.");
 }
 
 void SyncListingRun::listClassic(const SyncPlanner::Folder& folder) {
+    const auto removeFiles = [this] {
+        QFile::remove(mSetup.errorFile);
+        QFile::remove(mSetup.outputFile);
+    };
     for (int attempt = 1; attempt <= SyncListingJob::kClassicAttempts; ++attempt) {
         // The listing's file is opened before the tool starts; its folder may be gone since.
         PrivateFolder::ensure(QFileInfo(mSetup.outputFile).path());
         PrivateFolder::ensure(QFileInfo(mSetup.errorFile).path());
-        QFile::remove(mSetup.errorFile);
-        QFile::remove(mSetup.outputFile);
+        removeFiles();
         const bool ran = runClassicTool(SyncListingJob::classicArguments(mSetup, folder, mSSL));
         if (mState.cancelled)
-            return;
+            break;
         if (ran && !SyncPlanner::isRetryableError(contentsOf(mSetup.errorFile))) {
             mPlanner.addClassicListing(folder, contentsOf(mSetup.outputFile));
-            QFile::remove(mSetup.errorFile);
-            QFile::remove(mSetup.outputFile);
+            removeFiles();
             return;
         }
         result.traceLines << QString("Sync Retry:%1").arg(attempt);
@@ -125,6 +126,7 @@ void SyncListingRun::listClassic(const SyncPlanner::Folder& folder) {
         if (attempt == SyncListingJob::kClassicAttempts || !pause(mClassicPause))
             break;
     }
+    removeFiles();
     if (mState.cancelled)
         return;
     result.traceLines << QStringLiteral("all Retry fail");
