@@ -160,6 +160,7 @@ void NorvaneforMacController::cancelRemoteListing() {
 // The session ends: nothing it asked of the server is waited for any longer.
 void NorvaneforMacController::stopRemoteListing() {
     cancelRemoteListing();
+    cancelSyncOperation();
     delete mSnapshotSwitch.data();
     delete mFolderSize.data();
     // A restore that waits for its snapshot roots' listing does not start for a session that ends.

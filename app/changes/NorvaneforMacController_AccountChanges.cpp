@@ -102,6 +102,10 @@ bool NorvaneforMacController::performAccountChangeAction(const QString& action) 
             mWindows->showRenameSheet(QFileInfo(mSelectedRemotePath).fileName());
         return true;
     }
+    if (action == QLatin1String("onSyncButtonClick:")) {
+        onSync({mSelectedRemotePath});
+        return true;
+    }
     if (action != QLatin1String("deleteRemoteFolder:"))
         return false;
     if (mSelectedRemotePath.isEmpty() || mAccountChange || isJobsInProgress() || !mWindows)

@@ -25,6 +25,7 @@
 #include "SheetEndDispatcher.h"
 #include "ShellFlags.h"
 #include "ShellWindows.h"
+#include "SyncPlanner.h"
 #include "TwoEngineRun.h"
 
 #include <QDBusConnection>
@@ -40,6 +41,7 @@
 #include <optional>
 
 class AccountChangeJob;
+class SyncListingJob;
 class ClassicDeleteJob;
 struct AccountChangeResult;
 class BackupSet;
@@ -189,6 +191,9 @@ public:
     void emptyTrashFromSearch();
     void renameSelectedRemoteItem(const QString& typed);
     void cancelAccountChange();
+    // The toolbar's Sync of the selected remote folders, and the cancel of its listing.
+    void onSync(const QStringList& selection);
+    void cancelSyncOperation();
     // The selected row of the backup-set table and node of the local tree, as they select them;
     // empty when none is selected.
     void setSelectedBackupSetPath(const QString& path) { mSelectedBackupSetPath = path; }
@@ -589,6 +594,9 @@ private:
     void applyHiddenFilesPreference();
     bool performRemoteBrowserAction(const QString& action);
     bool performAccountChangeAction(const QString& action);
+    QList<SyncPlanner::Folder> syncFolders(const QStringList& selection) const;
+    void startSyncListing();
+    void showSyncList(const QStringList& paths);
 
     static QPointer<NorvaneforMacController> sShared;
 
@@ -623,6 +631,8 @@ private:
     QPointer<ShareSheet> mShareSheet;
     SearchPanel* mSearchPanel = nullptr;
     QPointer<AccountChangeJob> mAccountChange;
+    QPointer<SyncListingJob> mSyncListing;
+    QList<SyncPlanner::Folder> mSyncFolders;
     // The records of the account's top folder as last listed.
     QVariantList mRemoteFoldersList;
     ExclusionLists mExclusions;

@@ -145,6 +145,19 @@ QList<MountEntry> parseMountInfo(const QString& mountInfo) {
     return mounts;
 }
 
+QStringList parseFstabMountPoints(const QString& fstab) {
+    QStringList points;
+    for (const QString& line : fstab.split('\n')) {
+        const QStringList fields = line.simplified().split(' ', Qt::SkipEmptyParts);
+        if (fields.size() < 2 || fields[0].startsWith('#'))
+            continue;
+        const QString point = unescapedMountField(fields[1]);
+        if (point.startsWith('/'))
+            points.append(point);
+    }
+    return points;
+}
+
 void filterRemovableMediaFilePathsWith(QStringList& paths, const QString& mountInfo,
                                        const QSet<QString>& removableDevices) {
     const QList<MountEntry> mounts = parseMountInfo(mountInfo);

@@ -53,6 +53,9 @@ struct MountEntry {
     QString fileSystemType;
 };
 QList<MountEntry> parseMountInfo(const QString& mountInfo);
+// The mount points a file-system table in the form of /etc/fstab names, in its order: comments,
+// swap and entries without a folder left out.
+QStringList parseFstabMountPoints(const QString& fstab);
 // The decision of filterRemovableMediaFilePaths from a given mount table text and set of
 // removable devices ("major:minor" of removable disks and their partitions).
 void filterRemovableMediaFilePathsWith(QStringList& paths, const QString& mountInfo,

@@ -15,7 +15,8 @@ struct Vocabulary {
 // Orka tool's proxy slot may also be an empty argument: both forms are in use by callers.
 const Vocabulary& classicVocabulary() {
     static const Vocabulary vocabulary{
-        {"--relative", "--no-relative", "--compress", "--inplace", "--progress", "--stats"},
+        {"--relative", "--no-relative", "--compress", "--inplace", "--progress", "--stats",
+         "--ignore-existing"},
         "vtznjJr",
         {"--bwlimit", "--block-size", "--timeout", "--port"},
         {"--files-from", "--errlog-from", "--chk-cancel", "--bw-file", "--proxy"},

@@ -5,6 +5,7 @@
 #include "ClassicEnumeration.h"
 #include "ClassicLoginCheck.h"
 #include "ClassicSizeRun.h"
+#include "ClassicSyncListing.h"
 #include "ClassicUpload.h"
 #include "ControlFiles.h"
 #include "FileList.h"
@@ -160,6 +161,9 @@ int TransferTool::runUpload() {
 }
 
 int TransferTool::runDownload() {
+    if (!mVariant.isOrka() && !mCommandLine.hasValue("--files-from") &&
+        mCommandLine.has("--ignore-existing") && mCommandLine.count('n') > 0)
+        return runSyncListing();
     RemoteTarget source;
     int code = 0;
     const std::optional<StandinStorage> storage = reachRemote("download", &source, &code);
@@ -174,6 +178,21 @@ int TransferTool::runDownload() {
         return OrkaDownload(mCommandLine, source, *account, *storage, mOutput).run();
     store.writeRsyncSecrets();
     return ClassicDownload(mCommandLine, source, mProxy, mOutput).run();
+}
+
+// The sync listing reads the account and writes nothing; a fault asked of the account's
+// transfers applies to it.
+int TransferTool::runSyncListing() {
+    RemoteTarget source;
+    int code = 0;
+    const std::optional<StandinStorage> storage = reachStorage(&source, &code);
+    if (!storage || !passProxy(source, *storage, &code))
+        return code;
+    StandinAccountStore store(*storage, StandinAccountStore::Reading::OncePerStore);
+    if (!admit(store, source, AccessCheck::Access::Read, true, &code))
+        return code;
+    store.writeRsyncSecrets();
+    return ClassicSyncListing(mCommandLine, source, mOutput).run();
 }
 
 int TransferTool::runDelete() {

@@ -24,7 +24,8 @@ class StandinAccountStore;
 //   unless the account's entry asks its transfers to fail (TransferFault); classic with "-j" or
 //   "-J": the size run of engine one or two instead (ClassicSizeRun)
 //   classic, a remote source and a local folder with "--files-from=": a download (the same
-//   faults apply)
+//   faults apply); with "-n" and "--ignore-existing" and no list: the sync listing
+//   (ClassicSyncListing)
 //   Orka, "--delete-items" and one remote operand: a delete of the listed account paths
 //   Orka, "--moveto-original" or "--rename" and one remote operand: a move back from the trash
 //   (OrkaMoveBack) or a rename (OrkaRename)
@@ -45,6 +46,7 @@ private:
     int runLoginCheck();
     int runUpload();
     int runDownload();
+    int runSyncListing();
     int runDelete();
     int runChangeBack();
     int runAccountQuery();

@@ -123,6 +123,17 @@ TEST(MountTable, ParsesMountInfoLines) {
     EXPECT_EQ(mounts[2].fileSystemType, "nfs4");
 }
 
+TEST(MountTable, ParsesFstabMountPoints) {
+    const QString fstab = "# <file system> <mount point> <type>\n"
+                          "UUID=1 / ext4 errors=remount-ro 0 1\n"
+                          "\n"
+                          "  /dev/sdb1\t/media/backup\\040disk  vfat  noauto,user 0 0\n"
+                          "UUID=2 none swap sw 0 0\n"
+                          "server:/export /mnt/net nfs defaults 0 0\n"
+                          "lonely-field\n";
+    EXPECT_EQ(parseFstabMountPoints(fstab), (QStringList{"/", "/media/backup disk", "/mnt/net"}));
+}
+
 // A machine in a folder: a local disk, a removable disk with a blank in its mount point, a
 // non-removable second disk whose mount point shares the removable one's prefix, and network
 // mounts.

@@ -1,5 +1,6 @@
 // The transfer tool's answers to the search panel: the classic listing of the whole account through
-// the rsync daemon, and the Orka search by pattern, in the account's files or its trash.
+// the rsync daemon, and the Orka search by pattern, in the account's files or its trash; and the
+// classic sync listing, which compares an account folder with a local one.
 #include "StandinWorld.h"
 
 #include <QDir>
@@ -82,6 +83,38 @@ TEST_F(SearchStandin, ClassicListsTheWholeAccountThroughTheDaemon) {
                   {{"RSYNC_PASSWORD", "wrong"}});
     EXPECT_NE(refused.exitCode, 0);
     EXPECT_FALSE(refused.errors.isEmpty());
+}
+
+// The dry run names the account's entries the local folder lacks, relative to the folder, and
+// writes nothing; a user who is not the account's storage user is refused.
+TEST_F(SearchStandin, ClassicSyncListingNamesWhatTheLocalFolderLacks) {
+    const QString local = world.path("local/Users/a");
+    QDir().mkpath(local + "/reports");
+    QFile kept(local + "/Report.txt");
+    ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+    kept.close();
+    const auto sync = [&](const QString& user) {
+        return world.run("ExecuterPath",
+                         {"-v", "-r", "-z", "-t", "-n", "--ignore-existing", "--timeout=300",
+                          "--port=" + world.port(), "--errlog-from=" + world.path("sync-errors.txt"),
+                          user + "@127.0.0.1::tessary/Users/a/", local + "/"},
+                         {{"RSYNC_PASSWORD", kPassword}});
+    };
+    const StandinWorld::Result result = sync("alice");
+    ASSERT_EQ(result.exitCode, 0) << result.errors.toStdString();
+    EXPECT_TRUE(result.errors.isEmpty());
+    const QStringList lines = QString::fromUtf8(result.output).split('\n');
+    EXPECT_TRUE(lines.contains("report-old.doc")) << result.output.toStdString();
+    EXPECT_TRUE(lines.contains("reports/x.bin")) << result.output.toStdString();
+    EXPECT_FALSE(lines.contains("Report.txt"));
+    EXPECT_TRUE(lines.contains(""));
+    EXPECT_TRUE(result.output.contains("sent "));
+    EXPECT_FALSE(QFileInfo::exists(local + "/report-old.doc"));
+    EXPECT_EQ(QFileInfo(local + "/Report.txt").size(), 0);
+
+    const StandinWorld::Result refused = sync("someone-else");
+    EXPECT_NE(refused.exitCode, 0);
+    EXPECT_TRUE(fileContents(world.path("sync-errors.txt")).contains("rsync error:"));
 }
 
 TEST_F(SearchStandin, OrkaMatchesByPatternCaseAndFolder) {

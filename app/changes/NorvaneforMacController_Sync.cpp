@@ -1,0 +1,159 @@
+#include "NorvaneforMacController.h"
+
+#include "AccountChangeJob.h"
+#include "LoginController.h"
+#include "MultipleMacState.h"
+#include "RemotePaths.h"
+#include "RemoteTreeModel.h"
+#include "SimpleNodeData.h"
+#include "SyncListingJob.h"
+#include "TSLocalizedString.h"
+#include "TSLogger.h"
+#include "TSUtility.h"
+#include "TreeNode.h"
+
+namespace {
+
+const QString kSyncContext = QStringLiteral("Sync");
+const QString kSyncListContext = QStringLiteral("Sync List");
+const QString kSyncNoticeContext = QStringLiteral("Sync Notice");
+const QString kSyncInProgress = QStringLiteral("Sync is in progress...");
+const QString kNothingBackedUp = QStringLiteral("No file/folder has been backed up to your Norvane for Mac "
+                                                "account yet or you have deleted all the backed up "
+                                                "data.");
+const QString kExplanation = QStringLiteral("Sync deletes from your account the files and folders in the "
+                                            "selected folder(s) that are no longer on this "
+                                            "computer. Only folders present on this computer can be synced.");
+const QString kNothingToSync =
+    QStringLiteral("Select a folder of your account that is present on this computer.");
+const QString kMatch =
+    QStringLiteral("The contents of the folder(s) selected for the sync operation in your Norvane "
+                   "for Mac account match that on your local computer.");
+const QString kListTitle = QStringLiteral("List of files/folders present in your Norvane account but not on "
+                                          "your local computer. Click 'Sync' to delete them permanently from "
+                                          "your account.");
+
+} // namespace
+
+// The folders of the selection that the account holds as folders and this computer has too: the
+// path itself, or inside the multiple-computer folder the path without it.
+QList<SyncPlanner::Folder> NorvaneforMacController::syncFolders(const QStringList& selection) const {
+    const QString machine =
+        MultipleMacState(MultipleMacState::path()).entryFor(mSession.gNorvaneUserName).folderName;
+    QList<SyncPlanner::Folder> folders;
+    for (const QString& path : selection) {
+        const TreeNode* node = mRemoteTree ? mRemoteTree->nodeAtPath(path) : nullptr;
+        const auto data = node ? std::dynamic_pointer_cast<SimpleNodeData>(node->nodeData()) : nullptr;
+        if (!data || data->isLeaf())
+            continue;
+        QString local = path;
+        if (!machine.isEmpty() && (path == "/" + machine || path.startsWith("/" + machine + "/")))
+            local = RemotePaths::removeMachineNameInFilePath(path);
+        if (local != QLatin1String("/") && TSUtility::isDirectory(local))
+            folders.append({path, local});
+    }
+    return folders;
+}
+
+// The toolbar's Sync: the selected folders are explained first; nothing is listed before the
+// user goes on.
+void NorvaneforMacController::onSync(const QStringList& selection) {
+    if (isJobsInProgress() || mSyncListing || mAccountChange || !mWindows)
+        return;
+    cleanupLogFiles();
+    if (!mRemoteTree || mRemoteTree->rowCount() == 0) {
+        showAlertSheet(kSyncNoticeContext, kNothingBackedUp);
+        return;
+    }
+    TSLogger::logInteractiveTrace(QStringLiteral("onSync"));
+    mSyncFolders = syncFolders(selection);
+    mSheets.setHandler(kSyncContext, [this](int code) {
+        if (code == 1 && !mSyncFolders.isEmpty())
+            startSyncListing();
+    });
+    SheetRequest request = SheetRequest::notice(kSyncContext, applicationName(),
+                                                mSyncFolders.isEmpty() ? kNothingToSync : kExplanation);
+    if (!mSyncFolders.isEmpty()) {
+        request.defaultButton = QStringLiteral("Continue");
+        request.alternateButton = QStringLiteral("Close");
+    }
+    mSheets.sheetBegan(kSyncContext);
+    mWindows->beginSheet(request);
+}
+
+void NorvaneforMacController::startSyncListing() {
+    SyncListingJob::Setup setup;
+    setup.account = remoteAccount();
+    setup.classicToolPath = mSession.mTessaryExecutorPath;
+    setup.storageServer = mSession.gServerName;
+    setup.sslPort = TSLocalizedString(QStringLiteral("SSLPort"));
+    setup.nonSslPort = TSLocalizedString(QStringLiteral("NonSSLPort"));
+    setup.useSSL = mSession.mIsSSL && !mSession.mIsOrkaUser;
+    const QString folder = writablePathForApplicationFile(kUserFolder);
+    setup.errorFile = folder + "/SyncErrors.txt";
+    setup.outputFile = folder + "/SyncOutput.txt";
+    setup.daemonPreferences = writablePathForApplicationFile(kDeamonPreferencePath);
+    if (folder.isEmpty())
+        return;
+    if (setup.useSSL)
+        mLogin->launchStunnel();
+    auto* job = new SyncListingJob(setup, mSyncFolders, this);
+    mSyncListing = job;
+    connect(job, &SyncListingJob::finished, this, [this, job](const SyncListingJob::Result& result) {
+        job->deleteLater();
+        mSyncListing = nullptr;
+        setRemoteBusySheet({});
+        if (result.sslTurnedOff) {
+            setSSLFlag(false);
+            mLogin->stopStunnel();
+        }
+        if (result.cancelled)
+            return;
+        if (result.alert == SyncListingJob::kRetrieveAlert)
+            showAlertSheet(QStringLiteral("Remote Error"), result.alert);
+        else if (!result.alert.isEmpty())
+            showAlertSheet(kSyncNoticeContext, result.alert);
+        else if (result.paths.isEmpty())
+            showAlertSheet(kSyncNoticeContext, kMatch);
+        else
+            showSyncList(result.paths);
+    });
+    setRemoteBusySheet(kSyncInProgress);
+    job->start();
+}
+
+void NorvaneforMacController::cancelSyncOperation() {
+    if (mSyncListing)
+        mSyncListing->cancel();
+}
+
+// The list to delete, each path whole, so that the user sees exactly what would leave the
+// account; "Sync" hands it to the delete.
+void NorvaneforMacController::showSyncList(const QStringList& paths) {
+    mSheets.setHandler(kSyncListContext, [this, paths](int code) {
+        if (code != 1)
+            return;
+        mFlags.syncCleanupSelected = true;
+        deleteRemotePaths(paths, false);
+        mFlags.syncCleanupSelected = false;
+        if (!mAccountChange)
+            return;
+        QStringList lines{
+            QStringLiteral("Listed below are the folder(s) selected for the 'Sync' operation:")};
+        for (const SyncPlanner::Folder& folder : mSyncFolders)
+            lines << folder.accountPath;
+        for (const QString& line : lines) {
+            TSLogger::logTessarySession(line);
+            TSLogger::writeSessionLog(line, mSessionFilePath);
+        }
+    });
+    SheetRequest request;
+    request.context = kSyncListContext;
+    request.title = kListTitle;
+    request.text = paths.join('\n');
+    request.defaultButton = QStringLiteral("Sync");
+    request.alternateButton = QStringLiteral("Cancel");
+    request.critical = true;
+    mSheets.sheetBegan(kSyncListContext);
+    mWindows->beginSheet(request);
+}

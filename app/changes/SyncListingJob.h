@@ -1,0 +1,96 @@
+#pragma once
+
+#include "RemoteAccount.h"
+#include "SyncPlanner.h"
+
+#include <QList>
+#include <QMetaType>
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+
+#include <chrono>
+#include <memory>
+
+class QThread;
+struct RemoteWorkerState;
+
+// The sync clean-up's listing as a job: start() returns at once; on a worker thread that touches
+// no window, each chosen folder is compared with its local folder (classic: the tool's dry run
+// with "--ignore-existing", its output in a file; Orka: a search of everything under the folder)
+// and SyncPlanner decides what is offered; finished() comes once on the job's thread.
+//
+// A classic attempt that fails with an error worth retrying is made again after a pause, at most
+// ten attempts; after a failed attempt through the tunnel the later ones go without it, and
+// "SKeyL" in the daemon preference file is set to NO under the file's lock, so the daemon's own
+// changes of the file stay. The classic target names the storage user, as every other classic
+// target does. cancel() stops the job's own child only and ends the pauses at once.
+class SyncListingJob : public QObject {
+    Q_OBJECT
+public:
+    struct Setup {
+        RemoteAccount account;
+        // Classic: the tool, the storage server, the port values with and without the tunnel,
+        // whether the tunnel is on, the files of the error log and the listing.
+        QString classicToolPath;
+        QString storageServer;
+        QString sslPort;
+        QString nonSslPort;
+        bool useSSL = false;
+        QString errorFile;
+        QString outputFile;
+        // Where a failed attempt through the tunnel turns it off for later runs too.
+        QString daemonPreferences;
+    };
+
+    struct Result {
+        // The entries to delete, folders first per chosen folder.
+        QStringList paths;
+        bool cancelled = false;
+        // A failed attempt through the tunnel switched it off.
+        bool sslTurnedOff = false;
+        bool maintenance = false;
+        // The alert to show; empty when none.
+        QString alert;
+        QStringList sessionLines;
+        QStringList traceLines;
+    };
+
+    static constexpr int kClassicAttempts = 10;
+    static constexpr int kOrkaRuns = 3;
+    static const QString kMaintenanceAlert;
+    static const QString kTryLaterAlert;
+    static const QString kRetrieveAlert;
+
+    SyncListingJob(const Setup& setup, const QList<SyncPlanner::Folder>& folders, QObject* parent = nullptr);
+    ~SyncListingJob() override;
+
+    // The pauses between classic attempts (60 s) and between Orka runs told to try later (100 s).
+    void setPauses(std::chrono::milliseconds classic, std::chrono::milliseconds orka);
+    // The local disk the planner asks; the machine's by default.
+    void setLocalDisk(const SyncPlanner::LocalDisk& disk) { mDisk = disk; }
+    void start();
+    void cancel();
+    bool isRunning() const { return mThread != nullptr; }
+
+    static QStringList classicArguments(const Setup& setup, const SyncPlanner::Folder& folder, bool ssl);
+    static QStringList orkaArguments(const Setup& setup, const QString& folder, const QString& keyFile);
+
+signals:
+    void finished(const SyncListingJob::Result& result);
+
+private:
+    void ended(const Result& result);
+
+    Setup mSetup;
+    QList<SyncPlanner::Folder> mFolders;
+    SyncPlanner::LocalDisk mDisk;
+    std::chrono::milliseconds mClassicPause{60000};
+    std::chrono::milliseconds mOrkaPause{100000};
+    // A stop that lands before the child has started is repeated until the worker ends.
+    QTimer mStopRepeat;
+    std::shared_ptr<RemoteWorkerState> mState;
+    QThread* mThread = nullptr;
+};
+
+Q_DECLARE_METATYPE(SyncListingJob::Result)

@@ -1,0 +1,124 @@
+#include "DistributedNotificationCenter.h"
+#include "LifecycleServices.h"
+#include "NorvaneforMacController.h"
+#include "RecordingWindows.h"
+#include "RemoteTreeModel.h"
+#include "ShellWorld.h"
+#include "StandinWorld.h"
+#include "UserDefaults.h"
+
+#include <QDBusConnection>
+#include <QDir>
+#include <QFileInfo>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kPassword = QStringLiteral("sync-secret");
+constexpr int kWaitMs = 60000;
+
+// The toolbar's Sync through the controller, as the windows send it, against the stand-in tool
+// and service of a classic account.
+class SyncShell : public testing::Test {
+protected:
+    void SetUp() override {
+        appCoreTestApp();
+        ASSERT_TRUE(world.started());
+        world.putAccount("ann", world.classicAccount(kPassword));
+        UserDefaults(UserDefaults::path()).setObject(false, UserDefaults::kShowSnapshots);
+        controller = NorvaneforMacController::init(center, &owner);
+        controller->setWindows(&windows);
+        AccountSession& session = controller->session();
+        session.gNorvaneUserName = "ann";
+        session.gServerName = "127.0.0.1";
+        session.gQuotaServerName = QString("127.0.0.1:%1").arg(world.httpsPort());
+        session.gWebDAVServerName = session.gQuotaServerName;
+        session.mTessaryExecutorPath = world.tool("ExecuterPath");
+        controller->setCurrentTessaryUserName("ann");
+        controller->setCurrentTessaryUserPassword(kPassword);
+        local = QFileInfo(world.path("home/ann")).absoluteFilePath() + "/Docs";
+        ASSERT_TRUE(QDir().mkpath(local));
+    }
+
+    RemoteTreeModel& tree() { return *windows.remoteTree; }
+
+    // Lists the account down to the folder, one level at a time, as the outline's expansion does.
+    bool listDownTo(const QString& folder) {
+        static_cast<LifecycleServices*>(controller)->fetchFilesFromServer("/");
+        QString path;
+        for (const QString& part : folder.split('/', Qt::SkipEmptyParts)) {
+            path += "/" + part;
+            const bool listed = QTest::qWaitFor(
+                [&] {
+                    if (!windows.remoteTree || !tree().nodeAtPath(path))
+                        return false;
+                    const QModelIndex index = tree().indexOfNode(tree().nodeAtPath(path));
+                    if (tree().canFetchMore(index))
+                        tree().fetchMore(index);
+                    return controller->mainWindowState().remoteBusySheet.isEmpty() &&
+                           !tree().canFetchMore(index);
+                },
+                kWaitMs);
+            if (!listed)
+                return false;
+        }
+        return true;
+    }
+
+    bool sheetShown(const QString& context) {
+        return QTest::qWaitFor(
+            [&] { return !windows.sheets.isEmpty() && windows.sheets.last().context == context; }, kWaitMs);
+    }
+
+    StandinWorld world;
+    DistributedNotificationCenter center{QDBusConnection(QStringLiteral("no bus"))};
+    RecordingWindows windows;
+    QObject owner;
+    NorvaneforMacController* controller = nullptr;
+    QString local;
+};
+
+} // namespace
+
+// Explained, listed off the main thread, confirmed, deleted: exactly what this computer lacks.
+TEST_F(SyncShell, AConfirmedSyncDeletesWhatTheComputerLacks) {
+    writeText(world.stored("ann", local + "/kept.txt"), "kept");
+    writeText(world.stored("ann", local + "/gone.txt"), "gone");
+    writeText(local + "/kept.txt", "kept");
+    ASSERT_TRUE(listDownTo(local));
+    controller->setSelectedRemotePath(local);
+    controller->performAction("onSyncButtonClick:");
+    ASSERT_TRUE(sheetShown("Sync"));
+    EXPECT_EQ(windows.sheets.last().defaultButton, "Continue");
+    controller->sheetDidEnd(1, "Sync");
+    EXPECT_EQ(controller->mainWindowState().remoteBusySheet, "Sync is in progress...");
+    EXPECT_TRUE(controller->menuState().syncCleanupRunning);
+    ASSERT_TRUE(sheetShown("Sync List")) << windows.sheets.last().text.toStdString();
+    EXPECT_EQ(windows.sheets.last().text, local + "/gone.txt");
+    controller->sheetDidEnd(1, "Sync List");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(world.stored("ann", local + "/gone.txt")); },
+                                kWaitMs));
+    EXPECT_TRUE(QFileInfo::exists(world.stored("ann", local + "/kept.txt")));
+    const QString session = QString::fromUtf8(fileContents(controller->sessionFilePath()));
+    const qsizetype listed =
+        session.indexOf("Listed below are the folder(s) selected for the 'Sync' operation:");
+    EXPECT_GE(listed, 0) << session.toStdString();
+    EXPECT_GT(session.indexOf(" : " + local + " \n", listed), listed) << session.toStdString();
+}
+
+// A folder this computer does not have is never listed: the sheet offers no Continue.
+TEST_F(SyncShell, AFolderMissingHereIsNotSynced) {
+    writeText(world.stored("ann", local + "/Away/a.txt"), "a");
+    ASSERT_TRUE(listDownTo(local + "/Away"));
+    const qsizetype runsBefore = world.toolRuns().size();
+    controller->setSelectedRemotePath(local + "/Away");
+    controller->performAction("onSyncButtonClick:");
+    ASSERT_TRUE(sheetShown("Sync"));
+    EXPECT_TRUE(windows.sheets.last().alternateButton.isEmpty());
+    controller->sheetDidEnd(1, "Sync");
+    EXPECT_TRUE(controller->mainWindowState().remoteBusySheet.isEmpty());
+    EXPECT_EQ(world.toolRuns().size(), runsBefore);
+    EXPECT_TRUE(QFileInfo::exists(world.stored("ann", local + "/Away/a.txt")));
+}
