@@ -64,7 +64,9 @@ void AccountChangeJob::complete(const AccountChangeResult& result) {
         if (!mSessionFile.isEmpty())
             TSLogger::writeSessionLog(line, mSessionFile);
     }
-    emit finished(result);
+    AccountChangeResult named = result;
+    named.operationType = mOperationType;
+    emit finished(named);
 }
 
 void AccountChangeJob::reap() {

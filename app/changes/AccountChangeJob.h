@@ -44,6 +44,8 @@ protected:
     void complete(const AccountChangeResult& result);
 
     RemoteAccount mAccount;
+    // Named in the result, for the record of the change.
+    QString mOperationType;
 
 private:
     void deliver(const std::shared_ptr<RemoteWorkerState>& state, AccountChangeResult result);
