@@ -210,8 +210,6 @@ TEST(TransferChildren, KilledToolLeavesNoTransferBehind) {
 TEST(TransferUploadInProgress, ChangesOfTheAccountWaitForItsBackup) {
     SlowTransfer transfer(true, 4 * 1024 * 1024);
     ASSERT_TRUE(transfer.world.started());
-    writeText(transfer.world.storage() + "/data/olga/kept.txt", "k");
-    writeText(transfer.world.storage() + "/trash/olga/back.txt", "b");
     const QString list = transfer.world.writeList("run/items.txt", {"/kept.txt"});
     const QString backList = transfer.world.writeList("run/back.txt", {"/back.txt"});
     const QString errorFile = transfer.world.path("run/errorM.txt");
@@ -240,6 +238,8 @@ TEST(TransferUploadInProgress, ChangesOfTheAccountWaitForItsBackup) {
 
     std::unique_ptr<QProcess> upload = transfer.start();
     ASSERT_TRUE(transfer.waitForMovement(*upload));
+    writeText(transfer.world.storage() + "/data/olga/kept.txt", "k");
+    writeText(transfer.world.storage() + "/trash/olga/back.txt", "b");
     for (const Change& change : changes) {
         SCOPED_TRACE(change.label);
         const StandinWorld::Result refused =
