@@ -5,6 +5,7 @@
 
 #include "ApplicationDesktop.h"
 #include "DaemonWorld.h"
+#include "ShotPlaces.h"
 #include "StandinWorld.h"
 #include "TSLocalizedString.h"
 #include "TestChild.h"
@@ -25,39 +26,6 @@
 #include <optional>
 
 namespace {
-
-QString xdotool(const QStringList& arguments) {
-    QProcess tool;
-    tool.start(QStandardPaths::findExecutable("xdotool"), arguments);
-    tool.waitForFinished(10000);
-    return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
-}
-
-// The place a shot's listing gives for the name, or none.
-std::optional<QPoint> placeOf(const QString& listing, const QString& name) {
-    QFile file(listing);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    for (const QString& line : QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts)) {
-        const QStringList fields = line.split('\t');
-        if (fields.size() == 3 && fields.at(0) == name)
-            return QPoint(fields.at(1).toInt(), fields.at(2).toInt());
-    }
-    return std::nullopt;
-}
-
-// The centre of the remote outline's row by its name, as the outline's shot lists it.
-std::optional<QPoint> outlineRowOf(const QString& listing, const QString& name) {
-    QFile file(listing);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    for (const QString& line : QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts)) {
-        const QStringList fields = line.split('\t');
-        if (fields.size() == 9 && fields.at(8) == name)
-            return QPoint(fields.at(6).toInt(), fields.at(7).toInt());
-    }
-    return std::nullopt;
-}
 
 class AccountChangeSheetsOnX : public testing::Test {
 protected:
