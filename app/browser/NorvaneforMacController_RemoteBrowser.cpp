@@ -30,7 +30,10 @@ const QString kFolderSizeTitle = QStringLiteral("Calculating folder size...");
 const QSet<QString>& availableRemoteActions() {
     static const QSet<QString> actions{QStringLiteral("showRemoteFolderSize:"),
                                        QStringLiteral("refreshSelectedRemoteFolder:"),
-                                       QStringLiteral("showVersionHistory:"), QStringLiteral("onShare:")};
+                                       QStringLiteral("showVersionHistory:"),
+                                       QStringLiteral("onShare:"),
+                                       QStringLiteral("onRename:"),
+                                       QStringLiteral("deleteRemoteFolder:")};
     return actions;
 }
 

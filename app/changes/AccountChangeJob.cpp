@@ -5,9 +5,14 @@
 
 #include <QThread>
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 
 constexpr int kStopRepeatMs = 100;
+// Each line is two appends to files: a few hundred take milliseconds.
+constexpr qsizetype kLinesPerTurn = 400;
 
 } // namespace
 
@@ -59,12 +64,25 @@ void AccountChangeJob::deliver(const std::shared_ptr<RemoteWorkerState>& state, 
 }
 
 void AccountChangeJob::complete(const AccountChangeResult& result) {
-    for (const QString& line : result.sessionLines) {
+    mEnding = result;
+    mEnding.operationType = mOperationType;
+    mLinesWritten = 0;
+    writeSessionLines();
+}
+
+void AccountChangeJob::writeSessionLines() {
+    const qsizetype end = std::min(mLinesWritten + kLinesPerTurn, mEnding.sessionLines.size());
+    for (; mLinesWritten < end; ++mLinesWritten) {
+        const QString& line = mEnding.sessionLines.at(mLinesWritten);
         TSLogger::logTessarySession(line);
         if (!mSessionFile.isEmpty())
             TSLogger::writeSessionLog(line, mSessionFile);
     }
-    emit finished(result);
+    if (mLinesWritten < mEnding.sessionLines.size()) {
+        QTimer::singleShot(0, this, &AccountChangeJob::writeSessionLines);
+        return;
+    }
+    emit finished(std::exchange(mEnding, AccountChangeResult()));
 }
 
 void AccountChangeJob::reap() {

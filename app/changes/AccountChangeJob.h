@@ -18,7 +18,8 @@ struct RemoteWorkerState;
 // the owner's thread. cancel() stops only this job's own request or tool child; finished() still
 // comes, with cancelled set and whatever the account said it had done until then, so that those
 // changes are recorded too. The session lines of the result are written to the session file on
-// the owner's thread, in order.
+// the owner's thread, in order, a share of them per turn of its event loop, so that a change of
+// thousands of items never holds the windows; finished() follows the last of them.
 class AccountChangeJob : public QObject {
     Q_OBJECT
 public:
@@ -44,12 +45,18 @@ protected:
     void complete(const AccountChangeResult& result);
 
     RemoteAccount mAccount;
+    // Named in the result, for the record of the change.
+    QString mOperationType;
 
 private:
     void deliver(const std::shared_ptr<RemoteWorkerState>& state, AccountChangeResult result);
     void reap();
+    void writeSessionLines();
 
     QString mSessionFile;
+    // The result whose session lines are being written, and how many are.
+    AccountChangeResult mEnding;
+    qsizetype mLinesWritten = 0;
     // A stop that lands before the child has started is repeated until the worker ends.
     QTimer mStopRepeat;
     std::shared_ptr<RemoteWorkerState> mState;

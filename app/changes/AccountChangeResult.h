@@ -25,6 +25,8 @@ struct AccountChangeResult {
     QString alert;
     // In the order they happened; the job has written them to the session file.
     QStringList sessionLines;
+    // The type of the record the account keeps of the change; empty when it keeps none.
+    QString operationType;
 };
 
 Q_DECLARE_METATYPE(AccountChangeResult)

@@ -4,6 +4,8 @@
 #include "DeleteUrlBuilder.h"
 #include "ServiceRequestJob.h"
 
+#include <QSet>
+
 const QString ClassicDeleteJob::kFailureAlert =
     QStringLiteral("Unable to delete the selected file(s)/folder(s). ");
 
@@ -93,8 +95,9 @@ void ClassicDeleteJob::finish(bool failed, bool cancelled) {
     for (const QString& path : result.deleted)
         result.sessionLines << "Deleted: " + path;
     // A folder's size counts once, not again for each item the reply names under it.
+    const QSet<QString> deleted(result.deleted.cbegin(), result.deleted.cend());
     for (auto size = mSizes.cbegin(); size != mSizes.cend(); ++size)
-        if (result.deleted.contains(size.key()))
+        if (deleted.contains(size.key()))
             result.deletedBytes += size.value();
     result.cancelled = cancelled;
     result.failed = failed;

@@ -75,7 +75,9 @@ void classifyError(AccountChangeResult& result, const QString& error) {
 
 MoveBackJob::MoveBackJob(const RemoteAccount& account, const QStringList& paths, const QString& userFolder,
                          QObject* parent)
-    : AccountChangeJob(account, parent), mPaths(paths), mUserFolder(userFolder) {}
+    : AccountChangeJob(account, parent), mPaths(paths), mUserFolder(userFolder) {
+    mOperationType = QStringLiteral("Move to Original");
+}
 
 QStringList MoveBackJob::arguments(const RemoteAccount& account, const QString& listPath,
                                    const QString& errorPath, const QString& keyPath) {

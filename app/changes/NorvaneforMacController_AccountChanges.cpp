@@ -3,16 +3,19 @@
 #include "ClassicDeleteJob.h"
 #include "EmptyTrashSearchJob.h"
 #include "MoveBackJob.h"
+#include "OnlineLogController.h"
 #include "OrkaDeleteJob.h"
 #include "PrivateFolder.h"
 #include "QuotaFile.h"
 #include "RemoteTreeModel.h"
 #include "RenameJob.h"
+#include "RunReport.h"
 #include "SearchPanel.h"
 #include "SimpleNodeData.h"
 #include "TSLogger.h"
 #include "TreeNode.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 
 #include <utility>
@@ -33,6 +36,25 @@ constexpr double kBytesPerMegabyte = 1024.0 * 1024.0;
 QString parentOf(const QString& path) {
     const QString folder = QFileInfo(path).path();
     return folder.isEmpty() || folder == QLatin1String(".") ? QStringLiteral("/") : folder;
+}
+
+// The record the account keeps of a rename or a move back starts as a success, with an operation
+// log of its own.
+void beginChangeRecord(const QString& rootUserFolder) {
+    OnlineLogController& online = OnlineLogController::SharedOnlineLogController();
+    online.setOperationStartTime(RunReport::timeStamp(QDateTime::currentDateTime()));
+    online.setOperationStatus(QStringLiteral("Success"));
+    online.SetOperationSessionFile({});
+    online.SetSessionPath(rootUserFolder + "/SessionUpload/Int");
+}
+
+// The change's session lines go into its operation log; one not done fails the record.
+void endChangeRecord(const AccountChangeResult& result) {
+    OnlineLogController& online = OnlineLogController::SharedOnlineLogController();
+    for (const QString& line : result.sessionLines)
+        online.AppendOperationMessage(line);
+    if (result.failed || result.cancelled)
+        online.setOperationStatus(QStringLiteral("Failure"));
 }
 
 } // namespace
@@ -82,6 +104,13 @@ void NorvaneforMacController::accountChangeFinished(const AccountChangeResult& r
     if (std::exchange(mFlags.deletionFromSearchPanel, false) && mSearchPanel && !result.failed &&
         !result.cancelled)
         mSearchPanel->model().removeTickedRows();
+    if (!result.operationType.isEmpty()) {
+        endChangeRecord(result);
+        if (result.operationType == QLatin1String("Rename"))
+            TSLogger::writeSessionLog(QString("%1 has logged out").arg(mSession.gNorvaneUserName),
+                                      mSessionFilePath);
+        sessionLogsUploadWithOperationsDetails({{QStringLiteral("opType"), result.operationType}});
+    }
     if (!result.deleted.isEmpty() && recordDeletedPaths(result.deleted))
         notifyDaemonWithOpCode(QStringLiteral("delt"));
     if (result.deletedBytes > 0) {
@@ -201,6 +230,7 @@ void NorvaneforMacController::moveBackFromTrash(const QStringList& paths) {
     if (paths.isEmpty() || mAccountChange || !mSession.mIsOrkaUser ||
         openChangeSession(kPutBackOperation).isEmpty())
         return;
+    beginChangeRecord(writablePathForApplicationFile(kRootUserFolder));
     startAccountChange(
         new MoveBackJob(remoteAccount(), paths, writablePathForApplicationFile(kUserFolder), this),
         kMovingTitle);
@@ -217,5 +247,6 @@ void NorvaneforMacController::renameSelectedRemoteItem(const QString& typed) {
     }
     if (openChangeSession(kRenameOperation).isEmpty())
         return;
+    beginChangeRecord(writablePathForApplicationFile(kRootUserFolder));
     startAccountChange(new RenameJob(remoteAccount(), request, this), kRenamingTitle);
 }

@@ -26,7 +26,9 @@ QString runRename(const RemoteAccount& account, RemoteWorkerState& state, const 
 } // namespace
 
 RenameJob::RenameJob(const RemoteAccount& account, const RenameRequest& request, QObject* parent)
-    : AccountChangeJob(account, parent), mRequest(request) {}
+    : AccountChangeJob(account, parent), mRequest(request) {
+    mOperationType = QStringLiteral("Rename");
+}
 
 QStringList RenameJob::arguments(const RemoteAccount& account, const QString& oldPath, const QString& newPath,
                                  const QString& keyPath) {

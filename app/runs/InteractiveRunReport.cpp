@@ -24,6 +24,17 @@ QString InteractiveRunReport::optype(RunReport::Kind kind) {
 
 bool InteractiveRunReport::upload(OnlineLogController& online, const QString& record, const Account& account,
                                   const Place& place, const QDateTime& end) {
+    if (!store(online, record, account, place))
+        return false;
+    const QString folder = RunReport::uploadFolderName(place.multipleComputerFolder,
+                                                       FolderNameRule::remoteFolderName(place.computerName));
+    return tessaryExtension::saveToFile(
+        RunReport::timeStamp(end),
+        RunReport::timeStampFile(RunReport::localFolder(place.rootUserFolder, folder)));
+}
+
+bool InteractiveRunReport::store(OnlineLogController& online, const QString& record, const Account& account,
+                                 const Place& place) {
     const QString folder = RunReport::uploadFolderName(place.multipleComputerFolder,
                                                        FolderNameRule::remoteFolderName(place.computerName));
     if (folder.isEmpty() || place.rootUserFolder.isEmpty())
@@ -38,7 +49,5 @@ bool InteractiveRunReport::upload(OnlineLogController& online, const QString& re
     online.SetPrivateKeyPath(account.privateKeyArgument);
     const QString localFolder = RunReport::localFolder(place.rootUserFolder, folder);
     PrivateFolder::ensure(localFolder);
-    if (online.AppendMessageSessionUpload(record, localFolder, RunReport::accountFolder(folder)) != 0)
-        return false;
-    return tessaryExtension::saveToFile(RunReport::timeStamp(end), RunReport::timeStampFile(localFolder));
+    return online.AppendMessageSessionUpload(record, localFolder, RunReport::accountFolder(folder)) == 0;
 }

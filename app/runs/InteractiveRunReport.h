@@ -43,4 +43,7 @@ public:
     // name or the store refused the record.
     static bool upload(OnlineLogController& online, const QString& record, const Account& account,
                        const Place& place, const QDateTime& end);
+    // The same for the record of an operation that is not a run, which leaves no end time.
+    static bool store(OnlineLogController& online, const QString& record, const Account& account,
+                      const Place& place);
 };

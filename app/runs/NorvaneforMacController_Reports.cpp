@@ -18,6 +18,20 @@ const QString kQuotaExceededLine = QStringLiteral(
     "Unable to continue the backup as your Backup set exceeded the allocated quota limit. For further "
     "backups you have to upgrade your account.");
 
+// The storage login the record store's upload job uses, as the account is logged in now.
+InteractiveRunReport::Account reportAccount(NorvaneforMacController& controller) {
+    InteractiveRunReport::Account account;
+    account.storageUser = controller.currentTessaryUserName();
+    account.password = controller.currentTessaryUserPassword();
+    account.server = controller.session().gServerName;
+    account.port = controller.loginControllerObject().portNumber();
+    account.toolPath = controller.session().mTessaryExecutorPath;
+    account.isOrka = controller.session().mIsOrkaUser;
+    account.isDefaultKey = controller.session().isDefaultKeySet;
+    account.privateKeyArgument = QStringLiteral("privatekey");
+    return account;
+}
+
 } // namespace
 
 // The engines' figures as the run summary settles them, so that the record counts what the
@@ -58,20 +72,30 @@ void NorvaneforMacController::sendNotificationReports(const QString& message) {
         run.quota = withText ? RunReport::Quota::ExceededWithText : RunReport::Quota::ExceededSilent;
         run.optype = withText ? InteractiveRunReport::optype(RunReport::Kind::Backup) : QString();
     }
-    InteractiveRunReport::Account account;
-    account.storageUser = currentTessaryUserName();
-    account.password = currentTessaryUserPassword();
-    account.server = mSession.gServerName;
-    account.port = mLogin->portNumber();
-    account.toolPath = mSession.mTessaryExecutorPath;
-    account.isOrka = mSession.mIsOrkaUser;
-    account.isDefaultKey = mSession.isDefaultKeySet;
-    account.privateKeyArgument = QStringLiteral("privatekey");
     const InteractiveRunReport::Place place{writablePathForApplicationFile(kRootUserFolder),
                                             mRun.mFolderNameForMultiplePCBackup, run.computerName};
     if (!InteractiveRunReport::upload(OnlineLogController::SharedOnlineLogController(),
-                                      RunReport::record(run), account, place, run.now))
+                                      RunReport::record(run), reportAccount(*this), place, run.now))
         trace(QStringLiteral("The run's record could not be handed over for its upload"));
+}
+
+// The record of an operation that is not a run, with the status and start time the record store
+// kept for it.
+void NorvaneforMacController::sessionLogsUploadWithOperationsDetails(const QVariantMap& details) {
+    OnlineLogController& online = OnlineLogController::SharedOnlineLogController();
+    RunReport::Operation operation;
+    operation.now = QDateTime::currentDateTime();
+    operation.userName = mSession.gNorvaneUserName;
+    operation.computerName = ComputerName::name();
+    operation.status = online.operationStatus();
+    operation.optype = details.value(QStringLiteral("opType")).toString();
+    operation.startTime = online.operationStartTime();
+    operation.operationSessionFile = online.OperationSessionFile();
+    const InteractiveRunReport::Place place{writablePathForApplicationFile(kRootUserFolder),
+                                            mRun.mFolderNameForMultiplePCBackup, operation.computerName};
+    if (!InteractiveRunReport::store(online, RunReport::operationRecord(operation), reportAccount(*this),
+                                     place))
+        trace(QStringLiteral("The operation's record could not be handed over for its upload"));
 }
 
 // The quota lines go into both of the run's logs once, whichever of them comes first.

@@ -554,6 +554,7 @@ private:
     void endCancelledRun();
     void endCompletedRun(const TwoEngineRun::Result& result);
     void sendNotificationReports(const QString& message);
+    void sessionLogsUploadWithOperationsDetails(const QVariantMap& details);
     void recordRunCounts(const TwoEngineRun::Result& result);
     void writeQuotaLineOnce(const QString& line);
     void bindBackupSetToAccount();

@@ -30,6 +30,7 @@
 #include "VersionHistoryWindow.h"
 #include "WindowFade.h"
 #include "WindowPlacement.h"
+#include "WindowShots.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -352,14 +353,17 @@ void AppWindows::beginSheet(const SheetRequest& request) {
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
     QPushButton* standard = box->addButton(request.defaultButton, QMessageBox::AcceptRole);
+    standard->setObjectName(request.defaultButton);
     box->setDefaultButton(standard);
     if (!request.alternateButton.isEmpty())
-        box->addButton(request.alternateButton, QMessageBox::RejectRole);
+        box->addButton(request.alternateButton, QMessageBox::RejectRole)
+            ->setObjectName(request.alternateButton);
     connect(box, &QMessageBox::buttonClicked, this,
             [this, standard, context = request.context](QAbstractButton* button) {
                 emit sheetEnded(button == standard ? 1 : 0, context);
             });
     box->open();
+    WindowShots::saveAtFirstShow(box, "sheet " + request.context);
 }
 
 void AppWindows::showRenameSheet(const QString& name) {
@@ -367,6 +371,7 @@ void AppWindows::showRenameSheet(const QString& name) {
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     connect(sheet, &NVRenameController::renameAsked, this, &AppWindows::renameAsked);
     sheet->open();
+    WindowShots::saveAtFirstShow(sheet, QStringLiteral("rename-sheet"));
 }
 
 // The help pages and the web site open in the user's browser.

@@ -3,6 +3,8 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QDir>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QPointer>
 #include <QSaveFile>
@@ -43,6 +45,14 @@ QByteArray placesOf(const QWidget* window) {
     for (const QAbstractItemView* view : window->findChildren<QAbstractItemView*>())
         if (!view->objectName().isEmpty() && view->isVisible())
             lines += rowPlaces(*view, window);
+    for (const QLabel* label : window->findChildren<QLabel*>())
+        if (label->isVisible() && !label->text().isEmpty())
+            lines +=
+                placeLine("text:" + label->text().simplified(), label->mapTo(window, label->rect().center()));
+    for (const QLineEdit* field : window->findChildren<QLineEdit*>())
+        if (field->isVisible())
+            lines += placeLine("field:" + field->text().simplified(),
+                               field->mapTo(window, field->rect().center()));
     return lines;
 }
 

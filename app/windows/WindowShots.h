@@ -8,7 +8,8 @@ class QWidget;
 // showing as "<folder>/<name>.png", and where a user would click as "<folder>/<name>.txt", so
 // that a test of the whole program can look at its windows and use them as a user does. A line
 // of the text names a visible named button ("<object name>") or a row of a visible named list
-// ("<list's object name>/<row's text>"), tab-separated from its centre in the window's
+// ("<list's object name>/<row's text>"), a visible label's text ("text:<text>") or a visible text
+// field's ("field:<text>", line breaks as blanks), tab-separated from its centre in the window's
 // coordinates.
 class WindowShots {
 public:

@@ -51,17 +51,22 @@ DeleteOutputParser::DeleteOutputParser(const QStringList& requested) {
     for (const QString& path : requested) {
         const QString kept = withoutTrailingSlash(path);
         if (DeletablePath::canDeleteFile(kept))
-            mRequested.append(kept);
+            mRequested.insert(kept);
     }
 }
 
 bool DeleteOutputParser::isRequested(const QString& path) const {
     if (!DeletablePath::canDeleteFile(path))
         return false;
-    const QString kept = withoutTrailingSlash(path);
-    return std::any_of(mRequested.cbegin(), mRequested.cend(), [&kept](const QString& requested) {
-        return kept == requested || kept.startsWith(requested + '/');
-    });
+    // The path itself or one of the folders above it, never the account's root, was asked for.
+    QString kept = withoutTrailingSlash(path);
+    while (!mRequested.contains(kept)) {
+        const qsizetype slash = kept.lastIndexOf('/');
+        if (slash <= 0)
+            return false;
+        kept.truncate(slash);
+    }
+    return true;
 }
 
 QStringList DeleteOutputParser::keptPaths(const QByteArray& replies, const QString& marker,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -57,5 +58,6 @@ public:
 private:
     QStringList keptPaths(const QByteArray& replies, const QString& marker, qsizetype skip) const;
 
-    QStringList mRequested;
+    // Looked up, not compared with each in turn: a reply may name thousands of items.
+    QSet<QString> mRequested;
 };

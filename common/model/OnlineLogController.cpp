@@ -314,9 +314,17 @@ int OnlineLogController::AppendOperationMessage(const QString& message) {
         return appendTo(mOperationSessionFile, line) ? 0 : -1;
     if (mSessionPath.isEmpty() || !PrivateFolder::ensure(mSessionPath))
         return -1;
-    const QString path = QDir::cleanPath(mSessionPath) + "/" + today() + "_" + timeStamp() + ".txt";
+    // A log named by a second an earlier one of this store already took would replace that one
+    // on the account: it takes the next free second instead.
+    QDateTime stamp = Clock::now();
+    stamp = stamp.addMSecs(-stamp.time().msec());
+    if (mLastOperationLogTime.isValid() && stamp <= mLastOperationLogTime)
+        stamp = mLastOperationLogTime.addSecs(1);
+    const QString path = QDir::cleanPath(mSessionPath) + "/" + DateFormat::format(stamp, "%m-%d-%Y") + "_" +
+                         DateFormat::format(stamp, "%m%d%Y%H%M%S") + ".txt";
     if (!appendTo(path, line))
         return -1;
+    mLastOperationLogTime = stamp;
     mOperationSessionFile = path;
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "Backup.h"
 
+#include <QDateTime>
 #include <QRecursiveMutex>
 #include <QString>
 #include <QThreadPool>
@@ -173,6 +174,8 @@ private:
     QString mPrivateKeyPath;
     QString mOperationStartTime;
     QString mOperationStatus;
+    // The second the last operation log was named by.
+    QDateTime mLastOperationLogTime;
     bool mSingleSessionLog = false;
     QThreadPool mUploads;
 };

@@ -84,6 +84,25 @@ QString RunReport::record(const Run& run) {
     return record + "        \n</record>        \n";
 }
 
+QString RunReport::operationRecord(const Operation& operation) {
+    const QString content =
+        QString("Ref : Username - %1!!!Computer Name : %2!!!%3!!!%4 Start Time : %5!!!%4 End Time : %6!!!")
+            .arg(operation.userName, operation.computerName, operation.status, operation.optype,
+                 operation.startTime, timeStamp(operation.now));
+    const QString file = operation.operationSessionFile;
+    return QStringList{"<record>",
+                       OnlineLogController::recordElement(
+                           "DateTime", DateFormat::format(operation.now, "%Y-%m-%d %H:%M:%S")),
+                       OnlineLogController::recordElement("uname", operation.userName),
+                       OnlineLogController::recordElement("status", operation.status),
+                       OnlineLogController::recordElement("content", content),
+                       OnlineLogController::recordElement("optype", operation.optype),
+                       OnlineLogController::recordElement(
+                           "lpath", file.isEmpty() ? QStringLiteral("No File") : QFileInfo(file).fileName()),
+                       "</record>"}
+        .join(QStringLiteral("        \n"));
+}
+
 QString RunReport::uploadFolderName(const QString& multipleComputerFolder, const QString& computerFolder) {
     QString folder = multipleComputerFolder.isEmpty() ? computerFolder : multipleComputerFolder;
     if (folder.endsWith(QLatin1String("_MAC")))

@@ -46,6 +46,19 @@ public:
     static QString content(const Run& run);
     static QString record(const Run& run);
 
+    // An operation that is not a run (a rename, a move back from the trash): its record carries
+    // the status and start time the session-record store kept for it and the operation's type.
+    struct Operation {
+        QDateTime now;
+        QString userName;
+        QString computerName;
+        QString status;
+        QString optype;
+        QString startTime;
+        QString operationSessionFile;
+    };
+    static QString operationRecord(const Operation& operation);
+
     // The folder named F in the local and account places: the multiple-computer folder name when
     // one is set, else the computer's folder name, without a trailing "_MAC". Empty when the name
     // cannot be one folder.

@@ -4,14 +4,12 @@
 #include "Clock.h"
 #include "ComputerRecordsFolder.h"
 #include "DaemonRequestFile.h"
-#include "DateFormat.h"
 #include "FileListDetails.h"
 #include "FileListPaths.h"
 #include "FileListService.h"
 #include "OnlineLogController.h"
 #include "PrivateFolder.h"
-
-#include <QFileInfo>
+#include "RunReport.h"
 
 FileListService& NorvaneDaemonController::fileListService() {
     if (!mFileListService)
@@ -47,30 +45,17 @@ void NorvaneDaemonController::sessionLogsUploadWithOperationsDetails(const QVari
     OnlineLogController& online = OnlineLogController::SharedOnlineLogController();
     const QString user = currentNorvaneUserName();
     const QString computer = ComputerRecordsFolder::name(mFolderNameForMultiplePCBackup);
-    const QString kind = details.value("opType").toString();
-    const QString now = DateFormat::format(Clock::now(), "%m/%d/%Y %I:%M:%S %p");
-    const QString content =
-        QString("Ref : Username - %1!!!Computer Name : %2!!!%3!!!%4 Start Time : %5!!!%4 End "
-                "Time : %6!!!")
-            .arg(user, ComputerRecordsFolder::computerName(), online.operationStatus(), kind,
-                 online.operationStartTime(), now);
-    const QString sessionFile = online.OperationSessionFile();
-    const QString separator = QStringLiteral("        \n");
-    const QString record =
-        QStringList{"<record>",
-                    OnlineLogController::recordElement("DateTime",
-                                                       DateFormat::format(Clock::now(), "%Y-%m-%d %H:%M:%S")),
-                    OnlineLogController::recordElement("uname", user),
-                    OnlineLogController::recordElement("status", online.operationStatus()),
-                    OnlineLogController::recordElement("content", content),
-                    OnlineLogController::recordElement("optype", kind),
-                    OnlineLogController::recordElement("lpath", sessionFile.isEmpty()
-                                                                    ? QStringLiteral("No File")
-                                                                    : QFileInfo(sessionFile).fileName()),
-                    "</record>"}
-            .join(separator);
+    RunReport::Operation operation;
+    operation.now = Clock::now();
+    operation.userName = user;
+    operation.computerName = ComputerRecordsFolder::computerName();
+    operation.status = online.operationStatus();
+    operation.optype = details.value("opType").toString();
+    operation.startTime = online.operationStartTime();
+    operation.operationSessionFile = online.OperationSessionFile();
     const QString recordsFolder =
         fillTemplate(pathForApplicationFile(kRootUserFolder), {user}) + "/SessionUpload/" + computer + "/";
     PrivateFolder::ensure(recordsFolder);
-    online.AppendMessageSessionUpload(record, recordsFolder, ComputerRecordsFolder::serverPath(computer));
+    online.AppendMessageSessionUpload(RunReport::operationRecord(operation), recordsFolder,
+                                      ComputerRecordsFolder::serverPath(computer));
 }

@@ -3,6 +3,25 @@
 using Methods = RequestRouter::Methods;
 using Brand = AccountDetailsHandler::Brand;
 
+namespace {
+
+// The older scripts (without "_long") serve a W2 account, whose main server begins "www.", and
+// the "_long" ones every other: a request to the other script of the pair gets the script's
+// refusal. A request naming no known account is left to the handler, which refuses it itself.
+RequestRouter::Handler forAccountScript(const ServiceAccounts& accounts, const QByteArray& refusal,
+                                        RequestRouter::Handler handler) {
+    return [&accounts, refusal, handler = std::move(handler)](const ServiceRequest& request) {
+        const std::optional<QString> user = request.value("user");
+        const std::optional<StandinAccount> account = user ? accounts.find(*user) : std::nullopt;
+        const bool w2 = account && account->mainServer().startsWith(QLatin1String("www."));
+        if (account && request.path().contains(QLatin1String("_long")) == w2)
+            return ServiceReply::text(refusal);
+        return handler(request);
+    };
+}
+
+} // namespace
+
 AccountService::AccountService(const StandinStorage& storage, const QString& defaultWebHost)
     : mAccounts(storage), mDetails(mAccounts, defaultWebHost), mLookups(mAccounts), mListing(mAccounts),
       mRemoteFolders(mAccounts), mNotifications(storage), mShares(mAccounts), mOrkaConfiguration(mAccounts),
@@ -56,7 +75,8 @@ void AccountService::addAccountRoutes() {
 }
 
 // The daemon reads the listing with a GET query, the application posts the same fields as a
-// form; both script names serve every account.
+// form; both listing script names serve every account. The delete, size and database-listing
+// scripts of a pair each serve their own accounts.
 void AccountService::addListingRoutes() {
     const FileListingHandler& listing = mListing;
     for (const char* path : {"/cgi-bin/list_files_mac_new.cgi", "/cgi-bin/list_files_mac_new_long.cgi"})
@@ -65,17 +85,21 @@ void AccountService::addListingRoutes() {
     for (const char* path :
          {"/cgi-bin/localdb_list_files_server.cgi", "/cgi-bin/localdb_list_files_server_long.cgi"})
         mRouter.add(path, Methods::GetOnly,
-                    [&listing](const ServiceRequest& r) { return listing.prepareListing(r); });
+                    forAccountScript(mAccounts, "Invalid account.", [&listing](const ServiceRequest& r) {
+                        return listing.prepareListing(r);
+                    }));
     mRouter.add("/cgi-bin/ldb_file_present.cgi", Methods::GetOnly,
                 [&listing](const ServiceRequest& r) { return listing.listingPresence(r); });
     for (const char* path : {"/cgi-bin/delete_mac_1206.cgi", "/cgi-bin/delete_mac_long_1206.cgi",
                              "/cgi-bin/delete.cgi", "/cgi-bin/delete_long.cgi"})
         mRouter.add(path, Methods::GetOnly,
-                    [&listing](const ServiceRequest& r) { return listing.deletePaths(r); });
+                    forAccountScript(mAccounts, "Invalid account.",
+                                     [&listing](const ServiceRequest& r) { return listing.deletePaths(r); }));
     const RemoteFolderHandler& folders = mRemoteFolders;
     for (const char* path : {"/cgi-bin/compute_size.cgi", "/cgi-bin/compute_size_long.cgi"})
         mRouter.add(path, Methods::GetOnly,
-                    [&folders](const ServiceRequest& r) { return folders.folderSize(r); });
+                    forAccountScript(mAccounts, "Invalid path.",
+                                     [&folders](const ServiceRequest& r) { return folders.folderSize(r); }));
     mRouter.add("/cgi-bin/enable_snapshots", Methods::GetOnly,
                 [&folders](const ServiceRequest& r) { return folders.switchSnapshots(r, true); });
     mRouter.add("/cgi-bin/disable_snapshots", Methods::GetOnly,

@@ -1,6 +1,7 @@
 #include "TransferTool.h"
 
 #include "AccessCheck.h"
+#include "AccountUploadLock.h"
 #include "ClassicDownload.h"
 #include "ClassicEnumeration.h"
 #include "ClassicLoginCheck.h"
@@ -152,6 +153,9 @@ int TransferTool::runUpload() {
         return code;
     if (!PrivateFolder::ensure(storage.dataFolder(account->user())))
         return fail(11, {self + ": the account's storage cannot be written"});
+    AccountUploadLock uploading(storage, account->user());
+    if (!sizeRun && AccountUploadLock::isBackupTarget(target.path()) && !uploading.hold())
+        return fail(11, {self + ": the account's upload cannot be marked"});
     if (mVariant.isOrka())
         return OrkaUpload(mCommandLine, target, *account, storage, list, mOutput).run();
     store.writeRsyncSecrets();
@@ -206,6 +210,8 @@ int TransferTool::runDelete() {
         admit(store, target, AccessCheck::Access::Write, false, &code);
     if (!account)
         return code;
+    if (AccountUploadLock(*storage, account->user()).isHeld())
+        return refuseDuringUpload("delete");
     return OrkaDelete(mCommandLine, *account, *storage, mOutput).run();
 }
 
@@ -217,10 +223,19 @@ int TransferTool::runChangeBack() {
         return fail(
             11, {mVariant.selfName() + ": failed to open error file \"" + mCommandLine.value("--e") + "\""});
     return onAdmittedAccount(AccessCheck::Access::Write, moveBack, [&](const Admitted& admitted) {
+        if (AccountUploadLock(admitted.storage, admitted.account.user()).isHeld())
+            return refuseDuringUpload(moveBack ? "'Move to original'" : "rename");
         if (moveBack)
             return OrkaMoveBack(mCommandLine, admitted.account, admitted.storage, mOutput).run();
         return OrkaRename(mCommandLine, admitted.account, admitted.storage, mOutput).run();
     });
+}
+
+// The service's answer to a change of the account's items while a backup uploads to it.
+int TransferTool::refuseDuringUpload(const QString& operation) {
+    mOutput.error("Unable to perform the " + operation +
+                  " operation. Reason: Data upload is in progress for this account. Try later");
+    return 1;
 }
 
 int TransferTool::runAccountQuery() {

@@ -29,6 +29,8 @@ class StandinAccountStore;
 //   Orka, "--delete-items" and one remote operand: a delete of the listed account paths
 //   Orka, "--moveto-original" or "--rename" and one remote operand: a move back from the trash
 //   (OrkaMoveBack) or a rename (OrkaRename)
+//   the delete, the move back and the rename are refused while a backup uploads to the account
+//   (AccountUploadLock)
 //   Orka, "--auth-list2", "--calc-quota", "--trf-downrate" or "--trf-uprate" and one remote
 //   operand: a listing, the quota or a rate test (OrkaAccountQuery)
 // Every run's argument vector is recorded in the storage folder (ToolRunRecord).
@@ -49,6 +51,7 @@ private:
     int runSyncListing();
     int runDelete();
     int runChangeBack();
+    int refuseDuringUpload(const QString& operation);
     int runAccountQuery();
     int runVersionList();
     int runClassicSearch();

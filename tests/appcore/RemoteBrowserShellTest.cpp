@@ -345,8 +345,10 @@ TEST_F(RemoteBrowserShell, TheContextMenuIsBuiltWholeAndActionsStillToComeStayGr
         QStringList enabled;
     };
     const QList<Case> cases{
-        {"folder", {true, "/Documents", true, 0}, {"showRemoteFolderSize:", "refreshSelectedRemoteFolder:"}},
-        {"file", {true, "/Documents/report.txt", false, 0}, {}},
+        {"folder",
+         {true, "/Documents", true, 0},
+         {"showRemoteFolderSize:", "refreshSelectedRemoteFolder:", "deleteRemoteFolder:"}},
+        {"file", {true, "/Documents/report.txt", false, 0}, {"deleteRemoteFolder:"}},
         {"no row", {}, {}},
     };
     for (const Case& c : cases) {
@@ -361,6 +363,14 @@ TEST_F(RemoteBrowserShell, TheContextMenuIsBuiltWholeAndActionsStillToComeStayGr
         EXPECT_EQ(titles, (QStringList{"Get folder size", "", "Refresh", "", "Delete"})) << c.label;
         EXPECT_EQ(enabled, c.enabled) << c.label;
     }
+    // An Orka account's item is renamed and deleted from the same menu.
+    controller->setOrkaUserStatus(true, false);
+    QStringList orkaEnabled;
+    for (const MenuItemModel& item : controller->remoteContextMenu({true, "/Documents/report.txt", false, 0}))
+        if (item.enabled)
+            orkaEnabled << item.tag;
+    EXPECT_TRUE(orkaEnabled.contains("onRename:") && orkaEnabled.contains("deleteRemoteFolder:"))
+        << orkaEnabled.join(", ").toStdString();
 }
 
 TEST(RemoteBrowserAlerts, EachOutcomeHasTheTextOfItsAlert) {

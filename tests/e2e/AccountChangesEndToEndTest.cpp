@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSslKey>
 #include <QSslServer>
 #include <QSslSocket>
@@ -333,4 +334,56 @@ TEST_F(AccountChangesWorld, AnHtmlPageForAReplyDeletesNothing) {
     EXPECT_TRUE(result.failed);
     EXPECT_TRUE(result.deleted.isEmpty());
     EXPECT_EQ(result.alert, ClassicDeleteJob::kFailureAlert);
+}
+
+// While a backup uploads to the account, a delete, a move back and a rename are refused by the
+// service; each tells the user a scheduled backup is in progress and reports nothing changed.
+TEST_F(AccountChangesWorld, ChangesDuringABackupSayTheBackupIsInProgress) {
+    QVariantMap account = world.orkaAccount(kPassword);
+    account.insert("linkRateKBps", 256);
+    world.putAccount("olga", account);
+    store("olga", "/kept.txt", "k");
+    QDir().mkpath(QFileInfo(trashed("olga", "/back.txt")).path());
+    writeText(trashed("olga", "/back.txt"), "b");
+    const QString source = world.makeFile("home/olga/large.bin", QByteArray(4 * 1024 * 1024, 'l'));
+    const QString list = world.writeList("run/upload.txt", {source});
+    std::unique_ptr<QProcess> backup =
+        world.start("ExecuterPathOrka",
+                    {"--relative", "--xml-output", "--timeout=900", "--port=443",
+                     "--proxy=", "--errlog-from=" + world.path("run/errors.txt"), "--files-from=" + list, "/",
+                     "olga@127.0.0.1::tessary/"},
+                    {{"ORKA_PASSWORD", kPassword}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bytesUnder(world.storage() + "/data/olga") > 1024; }, 20000));
+    ASSERT_EQ(backup->state(), QProcess::Running);
+
+    struct Case {
+        const char* label;
+        std::function<std::unique_ptr<AccountChangeJob>()> job;
+        QString alert;
+    };
+    const Case cases[] = {
+        {"delete",
+         [&] {
+             return std::make_unique<OrkaDeleteJob>(orka(), QStringList{"/kept.txt"},
+                                                    OrkaDeleteJob::Mode::ToTrash, userFolder());
+         },
+         OrkaDeleteJob::kUploadInProgressAlert},
+        {"move back",
+         [&] { return std::make_unique<MoveBackJob>(orka(), QStringList{"/back.txt"}, userFolder()); },
+         MoveBackJob::kUploadInProgressAlert},
+        {"rename", [&] { return std::make_unique<RenameJob>(orka(), RenameRequest("/kept.txt", "new.txt")); },
+         RenameJob::kUploadInProgressAlert},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::unique_ptr<AccountChangeJob> job = c.job();
+        const AccountChangeResult result = finish(*job);
+        EXPECT_TRUE(result.failed);
+        EXPECT_EQ(result.alert, c.alert);
+        EXPECT_TRUE(result.deleted.isEmpty() && result.moved.isEmpty());
+    }
+    EXPECT_TRUE(QFileInfo::exists(world.stored("olga", "/kept.txt")));
+    EXPECT_TRUE(QFileInfo::exists(trashed("olga", "/back.txt")));
+    backup->kill();
+    backup->waitForFinished(5000);
 }

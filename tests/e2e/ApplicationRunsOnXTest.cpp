@@ -12,6 +12,7 @@
 #include "HostPaths.h"
 #include "MultipleMacState.h"
 #include "PrivateFolder.h"
+#include "ShotPlaces.h"
 #include "StandinWorld.h"
 #include "TSLocalizedString.h"
 #include "TestChild.h"
@@ -40,13 +41,6 @@ namespace {
 const QString kBackupProgressTitle = QStringLiteral("Backup: Norvane for Mac progress");
 const QString kRestoreProgressTitle = QStringLiteral("Restore: Norvane for Mac progress");
 
-QString xdotool(const QStringList& arguments) {
-    QProcess tool;
-    tool.start(QStandardPaths::findExecutable("xdotool"), arguments);
-    tool.waitForFinished(10000);
-    return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
-}
-
 QString visibleWindow(const QString& title) {
     return xdotool({"search", "--onlyvisible", "--name", title}).section('\n', 0, 0);
 }
@@ -57,19 +51,6 @@ QRect frameOf(const QString& window) {
     for (const QString& line : xdotool({"getwindowgeometry", "--shell", window}).split('\n'))
         values.insert(line.section('=', 0, 0), line.section('=', 1).toInt());
     return QRect(values.value("X"), values.value("Y"), values.value("WIDTH"), values.value("HEIGHT"));
-}
-
-// The centre of the named place (a button, a row of a list) as the window's shot lists it.
-std::optional<QPoint> placeOf(const QString& listing, const QString& name) {
-    QFile file(listing);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    for (const QString& line : QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts)) {
-        const QStringList fields = line.split('\t');
-        if (fields.size() >= 3 && fields.at(0) == name)
-            return QPoint(fields.at(1).toInt(), fields.at(2).toInt());
-    }
-    return std::nullopt;
 }
 
 QStringList linesOf(const QString& path) {
@@ -110,16 +91,6 @@ int distinctColours(const QImage& image) {
         for (int x = 0; x < image.width(); x += 2)
             colours.insert(image.pixel(x, y));
     return int(colours.size());
-}
-
-// The centre of the remote outline's row by its name, as the outline's shot lists it.
-std::optional<QPoint> outlineRowOf(const QString& listing, const QString& name) {
-    for (const QString& line : linesOf(listing)) {
-        const QStringList fields = line.split('\t');
-        if (fields.size() == 9 && fields.at(8) == name)
-            return QPoint(fields.at(6).toInt(), fields.at(7).toInt());
-    }
-    return std::nullopt;
 }
 
 // A drag with the first button from one place of the window to another, in steps a user's hand

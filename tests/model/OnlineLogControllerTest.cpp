@@ -135,6 +135,20 @@ TEST_F(OnlineLogControllerTest, OperationLinesGoToOnePrivateFileNamedByTheTime) 
     EXPECT_EQ(modeOf(sessionFolder()), 0700);
 }
 
+// Operations that end within one second (a rename, then another) each keep a log of their own: a
+// later log never takes an earlier one's name, which its upload would replace on the account.
+TEST_F(OnlineLogControllerTest, OperationLogsOpenedInOneSecondGetNamesOfTheirOwn) {
+    QStringList names;
+    for (const char* line : {"first", "second", "third"}) {
+        controller.SetOperationSessionFile(QString());
+        EXPECT_EQ(controller.AppendOperationMessage(line), 0);
+        names << QFileInfo(controller.OperationSessionFile()).fileName();
+        EXPECT_EQ(contents(controller.OperationSessionFile()), QByteArray(line) + "\r\n");
+    }
+    EXPECT_EQ(names, (QStringList{"03-14-2026_03142026092653.txt", "03-14-2026_03142026092654.txt",
+                                  "03-14-2026_03142026092655.txt"}));
+}
+
 TEST_F(OnlineLogControllerTest, OperationLineWithoutSessionFolderIsRefused) {
     controller.SetSessionPath(QString());
     EXPECT_EQ(controller.AppendOperationMessage("lost"), -1);

@@ -82,7 +82,38 @@ TEST_F(RemoteFolderService, FolderSizeIsKilobytesRoundedUpThenThePath) {
           Case{"user=carol&pass=p%26%2B%23%25w&path=%2FMissing", "Invalid path."}}) {
         EXPECT_EQ(world.get(Scheme::Https, "/cgi-bin/compute_size_long.cgi", c.query).body, c.reply)
             << c.query;
-        EXPECT_EQ(world.get(Scheme::Https, "/cgi-bin/compute_size.cgi", c.query).body, c.reply) << c.query;
+    }
+}
+
+// The scripts without "_long" serve only a W2 account (main server "www."), the "_long" ones only
+// the others; the other script of a pair refuses as that script refuses a wrong login.
+TEST_F(RemoteFolderService, EachAccountIsServedByItsOwnScriptOfEachPair) {
+    struct Pair {
+        const char* olderScript;
+        const char* longScript;
+        const char* query;
+        const char* served;
+        const char* refused;
+    };
+    const Pair pairs[] = {
+        {"/cgi-bin/compute_size.cgi", "/cgi-bin/compute_size_long.cgi",
+         "user=carol&pass=p%26%2B%23%25w&path=%2FDocuments", "3 /Documents", "Invalid path."},
+        {"/cgi-bin/delete_mac_1206.cgi", "/cgi-bin/delete_mac_long_1206.cgi",
+         "user=carol&password=p%26%2B%23%25w&path1=%2Fmissing.txt", "\n", "Invalid account."},
+        {"/cgi-bin/delete.cgi", "/cgi-bin/delete_long.cgi",
+         "user=carol&password=p%26%2B%23%25w&path=%2Fmissing.txt", "\n", "Invalid account."},
+        {"/cgi-bin/localdb_list_files_server.cgi", "/cgi-bin/localdb_list_files_server_long.cgi",
+         "user=carol&passwd=p%26%2B%23%25w", "Listing written.", "Invalid account."},
+    };
+    for (const Pair& pair : pairs) {
+        for (const bool w2 : {false, true}) {
+            SCOPED_TRACE(std::string(pair.olderScript) + (w2 ? " W2" : ""));
+            world.changeAccount("carol", "mainServer", w2 ? "www.norvane.test" : "");
+            EXPECT_EQ(world.get(Scheme::Https, pair.olderScript, pair.query).body,
+                      w2 ? pair.served : pair.refused);
+            EXPECT_EQ(world.get(Scheme::Https, pair.longScript, pair.query).body,
+                      w2 ? pair.refused : pair.served);
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 #include <QThread>
 
@@ -201,4 +202,62 @@ TEST(TransferChildren, KilledToolLeavesNoTransferBehind) {
     process->kill();
     ASSERT_TRUE(process->waitForFinished(5000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !StandinWorld::processRuns(children.first()); }, 2000));
+}
+
+// While a backup uploads to an Orka account the service refuses to delete, move back or rename its
+// items, each with its own text (the move back's also in its error file); the refusal ends with
+// the upload, however the upload ends.
+TEST(TransferUploadInProgress, ChangesOfTheAccountWaitForItsBackup) {
+    SlowTransfer transfer(true, 4 * 1024 * 1024);
+    ASSERT_TRUE(transfer.world.started());
+    const QString list = transfer.world.writeList("run/items.txt", {"/kept.txt"});
+    const QString backList = transfer.world.writeList("run/back.txt", {"/back.txt"});
+    const QString errorFile = transfer.world.path("run/errorM.txt");
+    const QString target = "olga@127.0.0.1::tessary/";
+    const QMap<QString, QString> environment{{"ORKA_PASSWORD", password}};
+    struct Change {
+        const char* label;
+        QStringList arguments;
+        QString refusal;
+    };
+    const Change changes[] = {
+        {"delete",
+         {"--delete-items", "--no-relative", "--xml-output", "--files-from=" + list, target},
+         "Unable to perform the delete operation. Reason: Data upload is in progress for this account. "
+         "Try later"},
+        {"move back",
+         {"--moveto-original", "--no-relative", "--xml-output", "--e=" + errorFile,
+          "--files-from=" + backList, target},
+         "Unable to perform the 'Move to original' operation. Reason: Data upload is in progress for this "
+         "account. Try later"},
+        {"rename",
+         {"-v", "--rename", "--xml-output", "--old-path=/kept.txt", "--new-path=/renamed.txt",
+          "olga@127.0.0.1::tessary"},
+         "Data upload is in progress"},
+    };
+
+    std::unique_ptr<QProcess> upload = transfer.start();
+    ASSERT_TRUE(transfer.waitForMovement(*upload));
+    writeText(transfer.world.storage() + "/data/olga/kept.txt", "k");
+    writeText(transfer.world.storage() + "/trash/olga/back.txt", "b");
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.label);
+        const StandinWorld::Result refused =
+            transfer.world.run("ExecuterPathOrka", change.arguments, environment);
+        EXPECT_NE(refused.exitCode, 0);
+        EXPECT_TRUE(refused.errors.contains(change.refusal.toUtf8())) << refused.errors.toStdString();
+    }
+    EXPECT_TRUE(fileContents(errorFile).contains("Data upload is in progress for this account"));
+    EXPECT_TRUE(QFileInfo::exists(transfer.world.storage() + "/data/olga/kept.txt"));
+    EXPECT_TRUE(QFileInfo::exists(transfer.world.storage() + "/trash/olga/back.txt"));
+
+    upload->kill();
+    ASSERT_TRUE(upload->waitForFinished(5000));
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.label);
+        const StandinWorld::Result done =
+            transfer.world.run("ExecuterPathOrka", change.arguments, environment);
+        EXPECT_FALSE(done.errors.contains("Data upload is in progress")) << done.errors.toStdString();
+    }
+    EXPECT_TRUE(QFileInfo::exists(transfer.world.storage() + "/data/olga/back.txt"));
 }

@@ -19,7 +19,9 @@ NVRenameController::NVRenameController(const QString& currentName, QWidget* pare
     layout->addWidget(mRenameTextField);
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* rename = buttons->addButton(QStringLiteral("Rename"), QDialogButtonBox::AcceptRole);
-    buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    rename->setObjectName(QStringLiteral("Rename"));
+    buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole)
+        ->setObjectName(QStringLiteral("Cancel"));
     rename->setDefault(true);
     layout->addWidget(buttons);
     connect(mRenameTextField, &QLineEdit::textEdited, this, &NVRenameController::controlTextDidChange);

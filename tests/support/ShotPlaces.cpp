@@ -1,0 +1,40 @@
+#include "ShotPlaces.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+
+namespace {
+
+QStringList linesOf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts)
+                                          : QStringList();
+}
+
+} // namespace
+
+QString xdotool(const QStringList& arguments) {
+    QProcess tool;
+    tool.start(QStandardPaths::findExecutable("xdotool"), arguments);
+    tool.waitForFinished(10000);
+    return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
+}
+
+std::optional<QPoint> placeOf(const QString& listing, const QString& name) {
+    for (const QString& line : linesOf(listing)) {
+        const QStringList fields = line.split('\t');
+        if (fields.size() >= 3 && fields.at(0) == name)
+            return QPoint(fields.at(1).toInt(), fields.at(2).toInt());
+    }
+    return std::nullopt;
+}
+
+std::optional<QPoint> outlineRowOf(const QString& listing, const QString& name) {
+    for (const QString& line : linesOf(listing)) {
+        const QStringList fields = line.split('\t');
+        if (fields.size() == 9 && fields.at(8) == name)
+            return QPoint(fields.at(6).toInt(), fields.at(7).toInt());
+    }
+    return std::nullopt;
+}

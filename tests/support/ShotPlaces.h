@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// What the tests of the built program read of the window shots it saves (NORVANE_SHOT_FOLDER),
+// and the pointer and keys they drive its windows with on their own X display.
+
+// Runs xdotool with the arguments; its output, trimmed.
+QString xdotool(const QStringList& arguments);
+// The centre of the named place (a button, a row of a list, "text:<label>") as a window's shot
+// lists it, in the window's coordinates.
+std::optional<QPoint> placeOf(const QString& listing, const QString& name);
+// The centre of the remote outline's row by its name, as the outline's shot lists it.
+std::optional<QPoint> outlineRowOf(const QString& listing, const QString& name);
