@@ -24,9 +24,9 @@ const QString kFolderSizeTitle = QStringLiteral("Calculating folder size...");
 
 // The context menu's actions this application carries out; the others stay greyed.
 const QSet<QString>& availableRemoteActions() {
-    static const QSet<QString> actions{QStringLiteral("showRemoteFolderSize:"),
-                                       QStringLiteral("refreshSelectedRemoteFolder:"),
-                                       QStringLiteral("showVersionHistory:"), QStringLiteral("onShare:")};
+    static const QSet<QString> actions{
+        QStringLiteral("showRemoteFolderSize:"), QStringLiteral("refreshSelectedRemoteFolder:"),
+        QStringLiteral("showVersionHistory:"), QStringLiteral("onShare:"), RemoteMenuModel::kSearchInFolder};
     return actions;
 }
 

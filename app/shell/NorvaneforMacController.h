@@ -585,6 +585,7 @@ private:
     void applyHiddenFilesPreference();
     bool performRemoteBrowserAction(const QString& action);
     bool performAccountChangeAction(const QString& action);
+    bool performSearchMenuAction(const QString& action);
 
     static QPointer<NorvaneforMacController> sShared;
 
@@ -616,6 +617,7 @@ private:
     QPointer<VersionSheet> mVersionSheet;
     QPointer<ShareSheet> mShareSheet;
     SearchPanel* mSearchPanel = nullptr;
+    QStringList mRecentSearches;
     QPointer<AccountChangeJob> mAccountChange;
     // The records of the account's top folder as last listed.
     QVariantList mRemoteFoldersList;
