@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -78,6 +79,21 @@ TEST_F(SearchWindow, ShowsTheSearchAndItsTickedRows) {
     Shots::grab(*window, "search-panel");
     EXPECT_EQ(table->model()->index(0, 0).data(Qt::CheckStateRole).toInt(), Qt::Checked);
     EXPECT_TRUE(RecordingTool::calls(root.path("calls.log")).first().contains("--trash"));
+}
+
+// Return in the field starts one search, which runs to its end: the field and the default button
+// must not both take the key, as the second would stop what the first started.
+TEST_F(SearchWindow, ReturnInTheFieldSearchesToTheEnd) {
+    panel.open(account, {false, false, {}, {}});
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    auto* field = child<QLineEdit>("searchField");
+    ASSERT_TRUE(field);
+    QTest::keyClicks(field, "report");
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_TRUE(panel.state().searching);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.state().searching; }, 30000));
+    EXPECT_EQ(child<QLabel>("countTextField")->text(), "1 items found");
+    EXPECT_EQ(RecordingTool::calls(root.path("calls.log")).size(), 1);
 }
 
 TEST_F(SearchWindow, EscapeAndTheCloseBoxClearTheTrashMode) {

@@ -92,12 +92,10 @@ void SearchController::buildControls() {
 }
 
 void SearchController::buildActions() {
+    // Return in the field reaches the default button, the search button: the field takes no action
+    // of its own, since the button's second press would stop the search the first one started.
     connect(mSearchButton, &QPushButton::clicked, this,
             [this] { mPanel.performSearch(mSearchField->text()); });
-    connect(mSearchField, &QLineEdit::returnPressed, this, [this] {
-        if (!mPanel.state().searching)
-            mPanel.performSearch(mSearchField->text());
-    });
     connect(mIgnoreCase, &QCheckBox::clicked, this, [this](bool checked) { mPanel.setIgnoreCase(checked); });
     connect(mSelectAll, &QCheckBox::clicked, this, [this](bool checked) { mPanel.selectAll(checked); });
     connect(mDelete, &QPushButton::clicked, this, [this] { request(SearchPanel::Action::Kind::Delete); });
