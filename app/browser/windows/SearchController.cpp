@@ -1,5 +1,7 @@
 #include "SearchController.h"
 
+#include "SearchPanelShot.h"
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -27,6 +29,7 @@ SearchController::SearchController(SearchPanel& panel, const QString& applicatio
     connect(&panel.model(), &SearchResultsModel::selectionStateChanged, this,
             &SearchController::renderSelection);
     sizeColumns();
+    new SearchPanelShot(this, mTable, panel);
     render(panel.state());
 }
 
