@@ -228,11 +228,23 @@ void SearchController::showContextMenu(const QPoint& position) {
         return;
     const QModelIndex index = mTable->indexAt(position);
     const int row = index.isValid() ? index.row() : -1;
-    QMenu menu(this);
-    QAction* versions = menu.addAction(QStringLiteral("Show Version History"));
+    // The menu opens without an event loop of its own. The row is found again by its path when the
+    // item is chosen, as a deletion that ended meanwhile may have moved it.
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction* versions = menu->addAction(QStringLiteral("Show Version History"));
     versions->setEnabled(mPanel.model().versionMenuEnabled(row) && row >= 0);
-    if (menu.exec(mTable->viewport()->mapToGlobal(position)) == versions)
-        mPanel.showVersionHistory(row);
+    const QString path = mPanel.model().rowAt(row).value(QStringLiteral("filePath")).toString();
+    connect(versions, &QAction::triggered, this, [this, path] {
+        const SearchResultsModel& model = mPanel.model();
+        for (int current = 0; current < model.rowCount(); ++current) {
+            if (model.rowAt(current).value(QStringLiteral("filePath")).toString() == path) {
+                mPanel.showVersionHistory(current);
+                return;
+            }
+        }
+    });
+    menu->popup(mTable->viewport()->mapToGlobal(position));
 }
 
 void SearchController::reject() {
