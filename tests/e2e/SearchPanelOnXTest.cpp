@@ -239,7 +239,7 @@ TEST(SearchPanelOnX, SearchTickVersionsAndShareAsAUserDoes) {
         120000))
         << text.count.toStdString() << applicationTrace().toStdString();
     EXPECT_EQ(text.count, "20,001 items found") << skippedLines().toStdString();
-    EXPECT_GE(text.stallWallMs, 0);
+    EXPECT_GT(text.stallWallMs, 0) << "the watchdog ticked during the search";
     EXPECT_LE(text.stallProcessorMs, 100) << "the window thread worked without answering events";
     EXPECT_LE(text.stallWallMs, 1000) << "the window thread waited without answering events";
 
