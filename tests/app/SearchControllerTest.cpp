@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -74,6 +75,8 @@ TEST_F(SearchWindow, ShowsTheSearchAndItsTickedRows) {
     auto* table = child<QTableView>("searchTable");
     ASSERT_EQ(table->model()->rowCount(), 1);
     EXPECT_EQ(table->model()->headerData(2, Qt::Horizontal).toString(), "File Version");
+    EXPECT_FALSE(table->model()->index(0, 1).data(Qt::DecorationRole).value<QIcon>().isNull())
+        << "a row has the picture of its kind";
     ASSERT_TRUE(table->model()->setData(table->model()->index(0, 0), Qt::Checked, Qt::CheckStateRole));
     QCoreApplication::processEvents();
     Shots::grab(*window, "search-panel");

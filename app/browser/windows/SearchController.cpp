@@ -1,5 +1,6 @@
 #include "SearchController.h"
 
+#include "BrowserIcons.h"
 #include "SearchPanelShot.h"
 
 #include <QCheckBox>
@@ -18,6 +19,7 @@
 
 SearchController::SearchController(SearchPanel& panel, const QString& applicationName, QWidget* parent)
     : QDialog(parent), mPanel(panel), mApplicationName(applicationName) {
+    panel.model().setIconSource(std::make_shared<BrowserIcons>());
     setObjectName(QStringLiteral("Search"));
     setWindowTitle(QStringLiteral("Search"));
     setWindowModality(Qt::WindowModal);
