@@ -33,7 +33,8 @@ const QSet<QString>& availableRemoteActions() {
                                        QStringLiteral("showVersionHistory:"),
                                        QStringLiteral("onShare:"),
                                        QStringLiteral("onRename:"),
-                                       QStringLiteral("deleteRemoteFolder:")};
+                                       QStringLiteral("deleteRemoteFolder:"),
+                                       RemoteMenuModel::kSearchInFolder};
     return actions;
 }
 

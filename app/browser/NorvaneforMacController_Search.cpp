@@ -1,7 +1,10 @@
 #include "NorvaneforMacController.h"
 
+#include "MainMenuModel.h"
 #include "ProxyController.h"
 #include "RemoteAccount.h"
+#include "RemoteMenuModel.h"
+#include "SearchDefaults.h"
 #include "SearchPanel.h"
 #include "TSLocalizedString.h"
 #include "UserDefaults.h"
@@ -91,4 +94,33 @@ void NorvaneforMacController::executeRestorezForSearchedItems(const QStringList&
         restoreSet << (path.startsWith('/') ? path : '/' + path);
     if (OnRestoreButton(restoreSet, true) && mWindows)
         mWindows->chooseRestoreFolder();
+}
+
+// The main window's search menu holds the recent searches as the defaults have them now; other
+// programs of the account may have changed the list since it was last read.
+void NorvaneforMacController::updateSearchMenu() {
+    mRecentSearches = SearchDefaults(UserDefaults(UserDefaults::path())).recentSearches();
+    renderMenus();
+}
+
+// The window has no search field to take a chosen recent search, so the panel opens with it and
+// searches it, as the field's search would.
+bool NorvaneforMacController::performSearchMenuAction(const QString& action) {
+    if (action == QLatin1String("showSearchPanel:")) {
+        orderFrontSearchPanelForWindow(QString(), false, false);
+    } else if (action == QLatin1String("clearRecent:")) {
+        SearchDefaults(UserDefaults(UserDefaults::path())).clearRecent();
+        updateSearchMenu();
+    } else if (action == RemoteMenuModel::kViewTrash) {
+        if (mSession.mIsOrkaUser)
+            orderFrontSearchPanelForWindow(QStringLiteral("*"), true, true);
+    } else if (action.startsWith(MainMenuModel::kRecentSearchPrefix)) {
+        bool number = false;
+        const qsizetype place = action.mid(MainMenuModel::kRecentSearchPrefix.size()).toLongLong(&number);
+        if (number && place >= 0 && place < mRecentSearches.size())
+            orderFrontSearchPanelForWindow(mRecentSearches.at(place), false, false);
+    } else {
+        return false;
+    }
+    return true;
 }

@@ -33,11 +33,11 @@ MenuModel build(bool orkaAccount, bool brandA, const QSet<QString>& availableAct
                  {"onRename:", "Rename"},
                  share,
                  separator,
-                 {"searchSelectedRemoteFolder:", "Search"},
+                 {kSearchInFolder, "Search"},
                  refresh,
                  separator,
                  remove,
-                 {"searchSelectedRemoteFolder:", "View Trash"}};
+                 {kViewTrash, "View Trash"}};
     } else {
         items = {folderSize, separator};
         if (!brandA)
@@ -50,8 +50,9 @@ MenuModel build(bool orkaAccount, bool brandA, const QSet<QString>& availableAct
         model.tag = item.first;
         model.title = item.second;
         model.index = int(menu.size());
-        model.enabled = item.first != kSeparator && availableActions.contains(item.first) &&
-                        allowedBy(selectionRules, item.first);
+        const QString& rule = item.first == kViewTrash ? kSearchInFolder : item.first;
+        model.enabled =
+            item.first != kSeparator && availableActions.contains(rule) && allowedBy(selectionRules, rule);
         menu.append(model);
     }
     return menu;

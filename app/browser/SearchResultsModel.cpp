@@ -133,6 +133,11 @@ void SearchResultsModel::beginSearch(bool trash) {
 }
 
 void SearchResultsModel::finishSearch(bool tryLater) {
+    // The count steps and the reload still queued are older than the end: they are dropped.
+    {
+        QMutexLocker lock(&mQueueLock);
+        ++mGeneration;
+    }
     appendQueued();
     if (tryLater)
         setCountLine(kTryLaterText);

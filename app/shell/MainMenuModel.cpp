@@ -20,11 +20,25 @@ MenuModel rateTestItems(const MenuState& state) {
     return model;
 }
 
+// A search can start only while no job runs, as the panel cannot search then.
+MenuModel searchItems(const MenuState& state, const QStringList& recentSearches) {
+    const bool canSearch = state.userLoggedIn && !state.loginWindowVisible && !state.jobsInProgress;
+    MenuModel model{{"showSearchPanel:", "Search…", 0, false, canSearch}};
+    for (const QString& text : recentSearches)
+        model.append({MainMenuModel::kRecentSearchPrefix + QString::number(model.size() - 1), text,
+                      int(model.size()), false, canSearch});
+    model.append({kMenuSeparator, QString(), int(model.size()), false, false});
+    model.append(
+        {"clearRecent:", "Clear Recent Searches", int(model.size()), false, !recentSearches.isEmpty()});
+    return model;
+}
+
 } // namespace
 
 namespace MainMenuModel {
 
-QList<MenuSection> build(const MenuState& state, bool brandA, bool orkaAccount) {
+QList<MenuSection> build(const MenuState& state, bool brandA, bool orkaAccount,
+                         const QStringList& recentSearches) {
     QList<MenuSection> menus = {
         {brandA ? QStringLiteral("Norvane") : QStringLiteral("Tessary"),
          items(state, {{"showPreferencesWindow:", "Preferences…"}, {"terminate:", "Quit"}})},
@@ -33,6 +47,7 @@ QList<MenuSection> build(const MenuState& state, bool brandA, bool orkaAccount) 
                                                {"onBackup:", "Backup"},
                                                {"onRestore:", "Restore"},
                                                {"onSchedulerButtonClick:", "Scheduler"}})},
+        {QStringLiteral("Search"), searchItems(state, recentSearches)},
         {QStringLiteral("Window"), items(state, {{"showLog:", "Session Log"},
                                                  {"showInteractiveLog:", "Interactive Log"},
                                                  {"showScheduledBackupLog:", "Scheduled Backup Log"}})},

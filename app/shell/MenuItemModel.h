@@ -15,3 +15,6 @@ struct MenuItemModel {
 };
 
 using MenuModel = QList<MenuItemModel>;
+
+// The tag of a separator between a menu's items.
+inline const QString kMenuSeparator = QStringLiteral("separator");

@@ -598,6 +598,7 @@ private:
     QList<SyncPlanner::Folder> syncFolders(const QStringList& selection) const;
     void startSyncListing();
     void showSyncList(const QStringList& paths);
+    bool performSearchMenuAction(const QString& action);
 
     static QPointer<NorvaneforMacController> sShared;
 
@@ -631,6 +632,7 @@ private:
     QPointer<VersionSheet> mVersionSheet;
     QPointer<ShareSheet> mShareSheet;
     SearchPanel* mSearchPanel = nullptr;
+    QStringList mRecentSearches;
     QPointer<AccountChangeJob> mAccountChange;
     QPointer<SyncListingJob> mSyncListing;
     QList<SyncPlanner::Folder> mSyncFolders;

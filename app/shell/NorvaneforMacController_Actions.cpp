@@ -53,7 +53,7 @@ void NorvaneforMacController::performAction(const QString& action) {
     const auto known = actions.constFind(action);
     if (known != actions.constEnd())
         known.value()();
-    else if (!performRemoteBrowserAction(action))
+    else if (!performRemoteBrowserAction(action) && !performSearchMenuAction(action))
         TSLogger::logInteractiveTrace(QString("%1 is asked for").arg(action));
 }
 
@@ -105,7 +105,7 @@ QUrl NorvaneforMacController::helpUrl(bool forApplication) const {
 void NorvaneforMacController::renderMenus() {
     if (mWindows)
         mWindows->renderMenus(
-            MainMenuModel::build(menuState(), isNorvaneApplication(), mSession.mIsOrkaUser));
+            MainMenuModel::build(menuState(), isNorvaneApplication(), mSession.mIsOrkaUser, mRecentSearches));
 }
 
 // With nothing running the window stays and the user is asked; the "Quit" sheet decides.

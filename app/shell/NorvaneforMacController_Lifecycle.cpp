@@ -100,10 +100,6 @@ void NorvaneforMacController::setupToolbar() {
     renderMainWindow();
 }
 
-void NorvaneforMacController::updateSearchMenu() {
-    trace(QStringLiteral("updateSearchMenu"));
-}
-
 void NorvaneforMacController::renewProxySettings() {
     trace(QStringLiteral("renewProxySettings"));
 }

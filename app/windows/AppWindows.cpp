@@ -300,12 +300,14 @@ void AppWindows::showVersionSheet(VersionSheet& sheet) {
     if (!mVersionWindow)
         mVersionWindow = new VersionHistoryWindow(sheet, mainWindow());
     mVersionWindow->open();
+    WindowShots::saveAtFirstShow(mVersionWindow, QStringLiteral("version-history"));
 }
 
 void AppWindows::showShareSheet(ShareSheet& sheet) {
     if (!mShareWindow)
         mShareWindow = new NVShareController(sheet, mainWindow());
     mShareWindow->open();
+    WindowShots::saveAtFirstShow(mShareWindow, QStringLiteral("share-sheet"));
 }
 
 void AppWindows::showSearchPanel(SearchPanel& panel) {

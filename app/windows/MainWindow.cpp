@@ -366,8 +366,9 @@ namespace {
 
 // The keys of the menu commands, as the desktop's programs answer them.
 QKeySequence shortcutOf(const QString& tag) {
-    return tag == QLatin1String("showPreferencesWindow:") ? QKeySequence(Qt::CTRL | Qt::Key_Comma)
-                                                          : QKeySequence();
+    if (tag == QLatin1String("showPreferencesWindow:"))
+        return QKeySequence(Qt::CTRL | Qt::Key_Comma);
+    return tag == QLatin1String("showSearchPanel:") ? QKeySequence(QKeySequence::Find) : QKeySequence();
 }
 
 } // namespace
@@ -378,6 +379,10 @@ void MainWindow::renderMenus(const QList<MenuSection>& menus) {
     for (const MenuSection& section : menus) {
         QMenu* menu = menuBar()->addMenu(section.title);
         for (const MenuItemModel& item : section.items) {
+            if (item.tag == kMenuSeparator) {
+                menu->addSeparator();
+                continue;
+            }
             QAction* action = menu->addAction(item.title);
             action->setObjectName(item.tag);
             action->setShortcut(shortcutOf(item.tag));

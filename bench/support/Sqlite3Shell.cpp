@@ -12,6 +12,7 @@ bool Sqlite3Shell::run(const QStringList& arguments) {
     process.setStandardInputFile(QProcess::nullDevice());
     process.start();
     const bool finished = process.waitForFinished(-1);
+    mOutput = process.readAllStandardOutput();
     mError = QString::fromLocal8Bit(process.readAllStandardError());
     return finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -14,8 +15,11 @@ public:
     bool run(const QStringList& arguments);
     // What the last run wrote to its error output.
     QString error() const { return mError; }
+    // What the last run printed.
+    QByteArray output() const { return mOutput; }
 
 private:
     QString mProgram;
     QString mError;
+    QByteArray mOutput;
 };

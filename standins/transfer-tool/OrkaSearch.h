@@ -14,11 +14,13 @@
 // holding it; "--case" makes the match case-sensitive. "--trash" searches the account's trash,
 // "<storage>/trash/<user>/", which a delete fills, instead of its files.
 //
-// The answer: two header lines, one '<hit perm=".." size=".." mod_time=".." file_ver="1"
+// The answer: two header lines, one '<hit perm=".." size=".." mod_time=".." file_ver=".."
 // in_trash=".." fname="<account path>"/>' per matching file or folder (a folder's path ending in
 // "/"), and a closing line, each ended by a line feed, so that a search without hits splits into
-// exactly four parts at "\n". The account's fault "failed to retrieve the information. try later"
-// is answered as the real service does, as a line of the output.
+// exactly four parts at "\n". A file's "file_ver" counts its versions: the file itself and the
+// earlier ones StoredVersions keeps, which are never hits of their own. The account's fault
+// "failed to retrieve the information. try later" is answered as the real service does, as a line
+// of the output.
 class OrkaSearch {
 public:
     OrkaSearch(const ToolCommandLine& commandLine, const RemoteTarget& target, const StandinAccount& account,
@@ -35,7 +37,7 @@ public:
 
 private:
     bool matches(const QString& name) const;
-    void recordHit(const QString& accountPath, const QFileInfo& entry);
+    void recordHit(const QString& accountPath, const QFileInfo& entry, int versions);
 
     const ToolCommandLine& mCommandLine;
     RemoteTarget mTarget;

@@ -17,6 +17,11 @@ QString StoredVersions::nameOf(const QString& storedFile, qint64 number) {
     return storedFile + "_TSVER" + QString::number(number).rightJustified(kDigits, '0');
 }
 
+QString StoredVersions::storedFileOf(const QString& path) {
+    static const QRegularExpression version("^(.+[^/])_TSVER[0-9]{3,}$");
+    return version.match(path).captured(1);
+}
+
 QList<StoredVersions::Version> StoredVersions::of(const QString& storedFile) {
     const QFileInfo file(storedFile);
     const QRegularExpression name("^" + QRegularExpression::escape(file.fileName()) + "_TSVER([0-9]{3,})$");

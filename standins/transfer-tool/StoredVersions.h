@@ -17,6 +17,8 @@ public:
     };
 
     static QString nameOf(const QString& storedFile, qint64 number);
+    // The stored file a version's path belongs to; empty when the path names no version.
+    static QString storedFileOf(const QString& path);
     // The file's versions, lowest number first.
     static QList<Version> of(const QString& storedFile);
     // Copies the stored file to its next version; false when it could not be kept.

@@ -17,6 +17,7 @@
 #include <QDBusConnection>
 #include <QHeaderView>
 #include <QListWidget>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QStandardItemModel>
@@ -128,7 +129,14 @@ TEST(MainWindowShots, TheMenusFollowTheSession) {
     QStringList menus;
     for (QAction* menu : shell.main().menuBar()->actions())
         menus << menu->text();
-    EXPECT_EQ(menus, (QStringList{"Norvane", "File", "Bandwidth Test", "Window", "Help"}));
+    EXPECT_EQ(menus, (QStringList{"Norvane", "File", "Bandwidth Test", "Search", "Window", "Help"}));
+    // The search menu opens the panel from the keyboard and sets its clearing apart.
+    const QAction* search = shell.main().menuBar()->findChild<QAction*>("showSearchPanel:");
+    ASSERT_TRUE(search);
+    EXPECT_EQ(search->shortcut(), QKeySequence(QKeySequence::Find));
+    const QList<QAction*> searchItems = shell.main().menuBar()->actions().at(3)->menu()->actions();
+    ASSERT_EQ(searchItems.size(), 3);
+    EXPECT_TRUE(searchItems.at(1)->isSeparator());
     const QAction* connect = shell.main().menuBar()->findChild<QAction*>("onConnect:");
     const QAction* backup = shell.main().menuBar()->findChild<QAction*>("onBackup:");
     ASSERT_TRUE(connect && backup);

@@ -10,7 +10,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QIcon>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -73,11 +75,28 @@ TEST_F(SearchWindow, ShowsTheSearchAndItsTickedRows) {
     auto* table = child<QTableView>("searchTable");
     ASSERT_EQ(table->model()->rowCount(), 1);
     EXPECT_EQ(table->model()->headerData(2, Qt::Horizontal).toString(), "File Version");
+    EXPECT_FALSE(table->model()->index(0, 1).data(Qt::DecorationRole).value<QIcon>().isNull())
+        << "a row has the picture of its kind";
     ASSERT_TRUE(table->model()->setData(table->model()->index(0, 0), Qt::Checked, Qt::CheckStateRole));
     QCoreApplication::processEvents();
     Shots::grab(*window, "search-panel");
     EXPECT_EQ(table->model()->index(0, 0).data(Qt::CheckStateRole).toInt(), Qt::Checked);
     EXPECT_TRUE(RecordingTool::calls(root.path("calls.log")).first().contains("--trash"));
+}
+
+// Return in the field starts one search, which runs to its end: the field and the default button
+// must not both take the key, as the second would stop what the first started.
+TEST_F(SearchWindow, ReturnInTheFieldSearchesToTheEnd) {
+    panel.open(account, {false, false, {}, {}});
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    auto* field = child<QLineEdit>("searchField");
+    ASSERT_TRUE(field);
+    QTest::keyClicks(field, "report");
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_TRUE(panel.state().searching);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.state().searching; }, 30000));
+    EXPECT_EQ(child<QLabel>("countTextField")->text(), "1 items found");
+    EXPECT_EQ(RecordingTool::calls(root.path("calls.log")).size(), 1);
 }
 
 TEST_F(SearchWindow, EscapeAndTheCloseBoxClearTheTrashMode) {

@@ -81,6 +81,45 @@ TEST(MenuState, TheRateTestItems) {
     }
 }
 
+// The window has no search field, so its searches live in a menu of their own: the panel, the
+// recent patterns in stored order (each sent by its place, never by its text) and their clearing,
+// searchable only while no job runs.
+TEST(MenuState, TheSearchMenu) {
+    struct Case {
+        const char* name;
+        MenuState state;
+        QStringList recent;
+        QStringList enabled;
+    };
+    const QString search = "showSearchPanel:";
+    const QList<Case> cases = {
+        {"not logged in", MenuState{}, {"a*"}, {"clearRecent:"}},
+        {"a job runs", with(loggedIn(), &MenuState::jobsInProgress), {"a*"}, {"clearRecent:"}},
+        {"login window in front", with(loggedIn(), &MenuState::loginWindowVisible), {}, {}},
+        {"idle, no recent search", loggedIn(), {}, {search}},
+        {"idle, two recent searches",
+         loggedIn(),
+         {"b&c", "a*"},
+         {search, "change:0", "change:1", "clearRecent:"}},
+    };
+    for (const Case& test : cases) {
+        const QList<MenuSection> menus = MainMenuModel::build(test.state, true, false, test.recent);
+        ASSERT_EQ(menus.at(2).title, "Search") << test.name;
+        QStringList titles;
+        QStringList enabledTags;
+        for (const MenuItemModel& item : menus.at(2).items) {
+            titles << item.title;
+            if (item.enabled)
+                enabledTags << item.tag;
+        }
+        EXPECT_EQ(titles, (QStringList{"Search…"} + test.recent + QStringList{"", "Clear Recent Searches"}))
+            << test.name;
+        EXPECT_EQ(enabledTags, test.enabled) << test.name;
+    }
+    // The rate-test menu of brand A's Orka account stays third, before the search menu.
+    EXPECT_EQ(MainMenuModel::build(loggedIn(), true, true).at(3).title, "Search");
+}
+
 TEST(MenuState, TheLocalTreesMenu) {
     struct Case {
         const char* name;
@@ -186,9 +225,9 @@ TEST(MainMenuModel, TheMenusFollowTheBrandAndTheAccountKind) {
         QStringList titles;
     };
     const QList<Case> cases = {
-        {"brand A classic", true, false, {"Norvane", "File", "Window", "Help"}},
-        {"brand A Orka", true, true, {"Norvane", "File", "Bandwidth Test", "Window", "Help"}},
-        {"brand B Orka", false, true, {"Tessary", "File", "Window", "Help"}},
+        {"brand A classic", true, false, {"Norvane", "File", "Search", "Window", "Help"}},
+        {"brand A Orka", true, true, {"Norvane", "File", "Bandwidth Test", "Search", "Window", "Help"}},
+        {"brand B Orka", false, true, {"Tessary", "File", "Search", "Window", "Help"}},
     };
     for (const Case& test : cases)
         EXPECT_EQ(menuTitles(MainMenuModel::build(MenuState{}, test.brandA, test.orka)), test.titles)

@@ -30,7 +30,12 @@ public:
     void closeMainWindow() override { calls << "closeMainWindow"; }
     void closeSessionWindows() override { calls << "closeSessionWindows"; }
     void raiseFrontWindow() override { calls << "raiseFrontWindow"; }
-    void renderMenus(const QList<MenuSection>&) override { calls << "renderMenus"; }
+    // The main menu rendered last.
+    QList<MenuSection> menus;
+    void renderMenus(const QList<MenuSection>& rendered) override {
+        calls << "renderMenus";
+        menus = rendered;
+    }
     void showRemoteTree(RemoteTreeModel& model) override { remoteTree = &model; }
     // The search panel the controller showed last.
     SearchPanel* searchPanel = nullptr;

@@ -330,4 +330,14 @@ TEST(RemoteMenu, TheSelectionRulesStillApply) {
     }
 }
 
+// "View Trash" sends an action of its own, so the trash view is not taken for the folder's search.
+TEST(RemoteMenu, ViewTrashSendsItsOwnAction) {
+    QStringList tags;
+    for (const MenuItemModel& item : RemoteMenuModel::build(true, true, {RemoteMenuModel::kSearchInFolder})) {
+        if (item.enabled)
+            tags << item.tag + " " + item.title;
+    }
+    EXPECT_EQ(tags, (QStringList{"searchSelectedRemoteFolder: Search", "viewTrash: View Trash"}));
+}
+
 } // namespace

@@ -119,6 +119,20 @@ TEST_F(SearchRows, UpdatesOfAnEarlierSearchAreDropped) {
     EXPECT_EQ(model.rowCount(), 10);
 }
 
+// The search may end before the model's thread has turned over the count steps and the reload of
+// its last rows; what they would show is older than the end, so the finished count stays.
+TEST_F(SearchRows, TheCountOfTheEndOutlivesStepsStillQueued) {
+    for (const int hits : {501, 10001, 20001}) {
+        SCOPED_TRACE(hits);
+        model.beginSearch(false);
+        add(0, hits);
+        model.finishSearch(false);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(model.countLine(), SearchResultsModel::itemsFoundText(hits));
+        EXPECT_EQ(model.rowCount(), hits);
+    }
+}
+
 TEST_F(SearchRows, LogFolderAndIndexFilesNeverBecomeRows) {
     const std::vector<std::pair<QString, bool>> cases{
         {"backup_restore_logs_do_not_delete/s.log", true},

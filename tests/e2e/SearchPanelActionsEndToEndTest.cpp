@@ -3,6 +3,8 @@
 // empties all of it, and ticked rows restore through the restore run.
 #include "DisconnectServices.h"
 #include "InteractiveBackupFixture.h"
+#include "RemoteMenuModel.h"
+#include "SearchDefaults.h"
 #include "SearchPanel.h"
 #include "SearchResultsModel.h"
 
@@ -84,6 +86,28 @@ protected:
         return paths;
     }
 
+    // The titles of the main window's search menu as last rendered, and the action of the item
+    // with the title.
+    QStringList searchMenuTitles() const {
+        QStringList titles;
+        for (const MenuSection& section : windows.menus) {
+            if (section.title == QLatin1String("Search")) {
+                for (const MenuItemModel& item : section.items)
+                    titles << item.title;
+            }
+        }
+        return titles;
+    }
+    QString searchMenuAction(const QString& title) const {
+        for (const MenuSection& section : windows.menus) {
+            for (const MenuItemModel& item : section.items) {
+                if (section.title == QLatin1String("Search") && item.title == title)
+                    return item.tag;
+            }
+        }
+        return {};
+    }
+
     QStringList filesBelow(const QString& folder) const {
         QStringList files;
         QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
@@ -139,6 +163,55 @@ TEST_F(SearchPanelActions, EachDeleteTakesTheModeOfItsOwnOpening) {
     EXPECT_FALSE(QFileInfo::exists(world.stored("alice", "Docs/a.txt")));
     EXPECT_TRUE(QFileInfo::exists(trashed("/Docs/b.txt")));
     EXPECT_TRUE(QFileInfo::exists(world.stored("alice", "Docs/d.txt")));
+}
+
+// "View Trash" on a folder of the browser lists what the trash holds below that folder, and only
+// that; the panel is in its trash mode.
+TEST_F(SearchPanelActions, ViewTrashListsTheTrashBelowTheChosenFolder) {
+    logInAs(true);
+    writeBytes(trashed("/Docs/gone.txt"), "gone");
+    writeBytes(trashed("/Docs/deep/older.txt"), "older");
+    writeBytes(trashed("/Old/other.txt"), "other");
+    store("/Docs/here.txt", "here");
+    ASSERT_TRUE(idle());
+    shell->setSelectedRemotePath("/Docs");
+    const qsizetype before = world.toolRuns().size();
+    shell->performAction(RemoteMenuModel::kViewTrash);
+    ASSERT_TRUE(searched()) << traceText().toStdString();
+    EXPECT_TRUE(panel().state().trash);
+    EXPECT_TRUE(ranWith(before, "--trash"));
+    EXPECT_EQ(rowPaths(), (QStringList{"/Docs/deep/older.txt", "/Docs/gone.txt"}));
+}
+
+// The main window has no search field: its search menu opens the panel, holds the recent
+// patterns, searches one again when it is chosen, and clears them from the menu and the defaults.
+TEST_F(SearchPanelActions, TheSearchMenuSearchesARecentPatternAgain) {
+    logInAs(true);
+    store("/Docs/alpha.txt", "a");
+    store("/Docs/beta.txt", "b");
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(searchMenuTitles(), (QStringList{"Search…", "", "Clear Recent Searches"}));
+    shell->performAction("showSearchPanel:");
+    ASSERT_TRUE(windows.searchPanel);
+    EXPECT_TRUE(panel().state().visible);
+    EXPECT_FALSE(panel().state().searching);
+    for (const char* pattern : {"alpha*", "beta*"}) {
+        panel().performSearch(pattern);
+        ASSERT_TRUE(searched());
+    }
+    static_cast<DisconnectServices*>(shell)->closeSearchPanel();
+    EXPECT_EQ(searchMenuTitles(), (QStringList{"Search…", "alpha*", "beta*", "", "Clear Recent Searches"}));
+
+    shell->performAction(searchMenuAction("alpha*"));
+    ASSERT_TRUE(searched());
+    EXPECT_TRUE(panel().state().visible);
+    EXPECT_EQ(panel().state().searchText, "alpha*");
+    EXPECT_EQ(rowPaths(), QStringList{"/Docs/alpha.txt"});
+    static_cast<DisconnectServices*>(shell)->closeSearchPanel();
+
+    shell->performAction("clearRecent:");
+    EXPECT_EQ(searchMenuTitles(), (QStringList{"Search…", "", "Clear Recent Searches"}));
+    EXPECT_TRUE(SearchDefaults(UserDefaults(UserDefaults::path())).recentSearches().isEmpty());
 }
 
 // The trash view's move back puts a ticked item back where it was, byte for byte.

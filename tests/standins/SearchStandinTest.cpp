@@ -142,6 +142,32 @@ TEST_F(SearchStandin, OrkaMatchesByPatternCaseAndFolder) {
     }
 }
 
+// A hit tells how many versions the file has: itself and the earlier ones kept beside it, which
+// are never hits of their own, whatever the pattern.
+TEST_F(SearchStandin, OrkaHitsCountTheKeptVersions) {
+    writeStored("olga/Users/a/Report.txt_TSVER007", "1");
+    writeStored("olga/Users/a/Report.txt_TSVER042", "12");
+    writeStored("olga/Users/a/Report.txt_TSVER100", "123");
+    for (const QString& pattern : {QStringLiteral("/Users/a/*"), QStringLiteral("/Users/a/*TSVER*")}) {
+        SCOPED_TRACE(pattern.toStdString());
+        const StandinWorld::Result result = orka({}, pattern);
+        ASSERT_EQ(result.exitCode, 0) << result.errors.toStdString();
+        QStringList versions;
+        for (const QString& line : QString::fromUtf8(result.output).split('\n')) {
+            const qsizetype name = line.indexOf("fname=\"");
+            const qsizetype version = line.indexOf("file_ver=\"");
+            if (name >= 0 && version >= 0)
+                versions << line.mid(name + 7, line.indexOf('"', name + 7) - name - 7) + " " +
+                                line.mid(version + 10, line.indexOf('"', version + 10) - version - 10);
+        }
+        versions.sort();
+        EXPECT_EQ(versions, pattern.contains("TSVER")
+                                ? QStringList()
+                                : QStringList({"/Users/a/Report.txt 4", "/Users/a/report-old.doc 1",
+                                               "/Users/a/reports/ 1", "/Users/a/reports/x.bin 1"}));
+    }
+}
+
 TEST_F(SearchStandin, OrkaTrashSearchReadsTheTrashAndFramesAnEmptyAnswerInFourParts) {
     const StandinWorld::Result empty = orka({"--trash"}, "//*");
     ASSERT_EQ(empty.exitCode, 0) << empty.errors.toStdString();

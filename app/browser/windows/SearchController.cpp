@@ -1,5 +1,8 @@
 #include "SearchController.h"
 
+#include "BrowserIcons.h"
+#include "SearchPanelShot.h"
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -16,6 +19,7 @@
 
 SearchController::SearchController(SearchPanel& panel, const QString& applicationName, QWidget* parent)
     : QDialog(parent), mPanel(panel), mApplicationName(applicationName) {
+    panel.model().setIconSource(std::make_shared<BrowserIcons>());
     setObjectName(QStringLiteral("Search"));
     setWindowTitle(QStringLiteral("Search"));
     setWindowModality(Qt::WindowModal);
@@ -27,6 +31,7 @@ SearchController::SearchController(SearchPanel& panel, const QString& applicatio
     connect(&panel.model(), &SearchResultsModel::selectionStateChanged, this,
             &SearchController::renderSelection);
     sizeColumns();
+    new SearchPanelShot(this, mTable, panel);
     render(panel.state());
 }
 
@@ -92,12 +97,10 @@ void SearchController::buildControls() {
 }
 
 void SearchController::buildActions() {
+    // Return in the field reaches the default button, the search button: the field takes no action
+    // of its own, since the button's second press would stop the search the first one started.
     connect(mSearchButton, &QPushButton::clicked, this,
             [this] { mPanel.performSearch(mSearchField->text()); });
-    connect(mSearchField, &QLineEdit::returnPressed, this, [this] {
-        if (!mPanel.state().searching)
-            mPanel.performSearch(mSearchField->text());
-    });
     connect(mIgnoreCase, &QCheckBox::clicked, this, [this](bool checked) { mPanel.setIgnoreCase(checked); });
     connect(mSelectAll, &QCheckBox::clicked, this, [this](bool checked) { mPanel.selectAll(checked); });
     connect(mDelete, &QPushButton::clicked, this, [this] { request(SearchPanel::Action::Kind::Delete); });
@@ -227,11 +230,23 @@ void SearchController::showContextMenu(const QPoint& position) {
         return;
     const QModelIndex index = mTable->indexAt(position);
     const int row = index.isValid() ? index.row() : -1;
-    QMenu menu(this);
-    QAction* versions = menu.addAction(QStringLiteral("Show Version History"));
+    // The menu opens without an event loop of its own. The row is found again by its path when the
+    // item is chosen, as a deletion that ended meanwhile may have moved it.
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction* versions = menu->addAction(QStringLiteral("Show Version History"));
     versions->setEnabled(mPanel.model().versionMenuEnabled(row) && row >= 0);
-    if (menu.exec(mTable->viewport()->mapToGlobal(position)) == versions)
-        mPanel.showVersionHistory(row);
+    const QString path = mPanel.model().rowAt(row).value(QStringLiteral("filePath")).toString();
+    connect(versions, &QAction::triggered, this, [this, path] {
+        const SearchResultsModel& model = mPanel.model();
+        for (int current = 0; current < model.rowCount(); ++current) {
+            if (model.rowAt(current).value(QStringLiteral("filePath")).toString() == path) {
+                mPanel.showVersionHistory(current);
+                return;
+            }
+        }
+    });
+    menu->popup(mTable->viewport()->mapToGlobal(position));
 }
 
 void SearchController::reject() {

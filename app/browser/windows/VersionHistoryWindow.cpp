@@ -25,6 +25,9 @@ VersionHistoryWindow::VersionHistoryWindow(VersionSheet& sheet, QWidget* parent)
     mTable->setModel(&mSheet);
     mTable->setSelectionBehavior(QAbstractItemView::SelectRows);
     mTable->setSelectionMode(QAbstractItemView::SingleSelection);
+    // A date in one line: the columns take the width of their texts, the size the room left.
+    mTable->setWordWrap(false);
+    mTable->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     mTable->horizontalHeader()->setStretchLastSection(true);
     mTable->verticalHeader()->hide();
     connect(mTable->selectionModel(), &QItemSelectionModel::currentRowChanged, this,

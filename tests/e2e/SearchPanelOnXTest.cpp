@@ -1,0 +1,266 @@
+// The built application logged in to an Orka account of the stand-in world on an X display and a
+// session bus of the test's own, used as a user does: the search panel opens from the keyboard, a
+// search finds the file that keeps earlier versions, its row is ticked and its version history
+// opened from the row's menu; a search of all the account's 20,000 files keeps the window thread
+// answering; the share sheet opens from the browser. The shots stay under the build folder for a
+// person to look at.
+#include "ApplicationDesktop.h"
+#include "EventWait.h"
+#include "StandinWorld.h"
+#include "TSLocalizedString.h"
+#include "TestChild.h"
+#include "tessaryExtension.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <optional>
+
+namespace {
+
+constexpr int kBulkFiles = 20000;
+
+// What the application tells of its search panel (see SearchPanelShot).
+struct PanelText {
+    QString count;
+    bool searching = true;
+    QStringList header;
+    qint64 stallWallMs = -1;
+    qint64 stallProcessorMs = -1;
+    QPoint field;
+    struct Row {
+        Qt::CheckState state = Qt::Unchecked;
+        QPoint box;
+        QString path;
+    };
+    QList<Row> rows;
+
+    // The number of the count text ("20,001 items found" gives 20001).
+    int found() const { return count.section(' ', 0, 0).remove(',').toInt(); }
+
+    std::optional<Row> row(const QString& path) const {
+        for (const Row& each : rows)
+            if (each.path == path)
+                return each;
+        return std::nullopt;
+    }
+};
+
+PanelText panelText(const QString& folder) {
+    QFile file(folder + "/search-panel.txt");
+    PanelText text;
+    if (!file.open(QIODevice::ReadOnly))
+        return text;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts)) {
+        const QStringList fields = line.split('\t');
+        const QString& key = fields.at(0);
+        if (key == QLatin1String("count"))
+            text.count = fields.value(1);
+        else if (key == QLatin1String("searching"))
+            text.searching = fields.value(1) == QLatin1String("1");
+        else if (key == QLatin1String("header"))
+            text.header = fields.mid(1);
+        else if (key == QLatin1String("stall")) {
+            text.stallWallMs = fields.value(1).toLongLong();
+            text.stallProcessorMs = fields.value(2).toLongLong();
+        } else if (key == QLatin1String("field") && fields.size() == 3)
+            text.field = {fields.value(1).toInt(), fields.value(2).toInt()};
+        else if (fields.size() == 4)
+            text.rows << PanelText::Row{
+                Qt::CheckState(key.toInt()), {fields.at(1).toInt(), fields.at(2).toInt()}, fields.at(3)};
+    }
+    return text;
+}
+
+// The place a window's shot gives for a named control or a list's row.
+std::optional<QPoint> placeIn(const QString& shotText, const QString& name) {
+    QFile file(shotText);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts)) {
+        const QStringList fields = line.split('\t');
+        if (fields.size() == 3 && fields.at(0) == name)
+            return QPoint(fields.at(1).toInt(), fields.at(2).toInt());
+    }
+    return std::nullopt;
+}
+
+// The visible remote outline row's name centre (see RemoteOutlineShot).
+std::optional<QPoint> outlineRow(const QString& folder, const QString& name) {
+    QFile file(folder + "/remote-outline.txt");
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts)) {
+        const QStringList fields = line.split('\t');
+        if (fields.size() == 9 && fields.at(8) == name)
+            return QPoint(fields.at(6).toInt(), fields.at(7).toInt());
+    }
+    return std::nullopt;
+}
+
+QString xdotool(const QStringList& arguments) {
+    QProcess tool;
+    tool.start(QStandardPaths::findExecutable("xdotool"), arguments);
+    tool.waitForFinished(10000);
+    return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
+}
+
+QString visibleWindow(const QString& name) {
+    QString found;
+    EventWait::until(
+        [&] {
+            return !(found = xdotool({"search", "--onlyvisible", "--name", name})).isEmpty();
+        },
+        60000);
+    return found.section('\n', -1);
+}
+
+void click(const QString& window, const QPoint& place, const QString& button = QStringLiteral("1")) {
+    xdotool({"mousemove", "--window", window, QString::number(place.x()), QString::number(place.y()), "click",
+             button});
+}
+
+QString applicationTrace() {
+    return tessaryExtension::loadStringFromFile(TSLocalizedString("InteractiveTraceFilePath")).right(3000);
+}
+
+// The search lines the application left out, as its trace names them.
+QString skippedLines() {
+    QStringList skipped;
+    for (const QString& line :
+         tessaryExtension::loadStringFromFile(TSLocalizedString("InteractiveTraceFilePath")).split('\n'))
+        if (line.contains(QLatin1String("skipped")))
+            skipped << line;
+    return skipped.join('\n');
+}
+
+TEST(SearchPanelOnX, SearchTickVersionsAndShareAsAUserDoes) {
+    for (const char* tool : {"dbus-daemon", "Xvfb", "xdotool"})
+        if (QStandardPaths::findExecutable(tool).isEmpty())
+            GTEST_SKIP() << tool << " is not installed";
+    StandinWorld world;
+    ASSERT_TRUE(world.started());
+    world.putAccount("bob", world.orkaAccount("pw"));
+    const QString report = world.stored("bob", "Docs/report.txt");
+    writeText(report, "version three");
+    writeText(report + "_TSVER007", "version one");
+    writeText(report + "_TSVER042", "version two");
+    for (int index = 0; index < kBulkFiles; ++index)
+        writeText(world.stored("bob", QString::asprintf("Bulk/part%02d/f%05d.dat", index / 1000, index)),
+                  "b");
+    ASSERT_TRUE(
+        ApplicationDesktop::rememberLogin({{"NorvaneUsername", "bob"},
+                                           {"NorvanePassword", tessaryExtension::encryptedString("pw")},
+                                           {"Username", "bob"},
+                                           {"Password", tessaryExtension::encryptedString("pw")},
+                                           {"RememberDetails", 1},
+                                           {"ConnectOnLogin", 1}}));
+    ApplicationDesktop desktop(world);
+    ASSERT_TRUE(desktop.started());
+    const QString shots = QStringLiteral(NORVANE_SCREENSHOT_DIR) + "/search-panel-on-x";
+    QDir(shots).removeRecursively();
+    qputenv("NORVANE_SHOT_FOLDER", shots.toUtf8());
+
+    TestChild application(NORVANE_APP_PROGRAM, {});
+    ASSERT_TRUE(application.started());
+    const QString main = visibleWindow("bob : Norvane for Mac");
+    ASSERT_FALSE(main.isEmpty()) << applicationTrace().toStdString();
+    ASSERT_TRUE(EventWait::until([&] { return outlineRow(shots, "Docs").has_value(); }, 60000))
+        << applicationTrace().toStdString();
+
+    // The panel opens from the keyboard with its field ready for the pattern.
+    xdotool({"windowfocus", "--sync", main});
+    xdotool({"key", "--clearmodifiers", "ctrl+f"});
+    const QString panel = visibleWindow("^Search$");
+    ASSERT_FALSE(panel.isEmpty()) << applicationTrace().toStdString();
+    xdotool({"windowfocus", "--sync", panel});
+    xdotool({"type", "--delay", "50", "report"});
+    xdotool({"key", "Return"});
+    PanelText text;
+    ASSERT_TRUE(EventWait::until(
+        [&] {
+            text = panelText(shots);
+            return !text.searching && text.row("/Docs/report.txt").has_value();
+        },
+        60000))
+        << applicationTrace().toStdString();
+    EXPECT_EQ(text.rows.size(), 1) << "the kept versions are no rows of their own";
+    EXPECT_EQ(text.count, "1 items found");
+    EXPECT_TRUE(text.header.contains("File Version")) << text.header.join(", ").toStdString();
+
+    click(panel, text.row("/Docs/report.txt")->box);
+    ASSERT_TRUE(EventWait::until(
+        [&] {
+            text = panelText(shots);
+            const std::optional<PanelText::Row> row = text.row("/Docs/report.txt");
+            return row && row->state == Qt::Checked;
+        },
+        30000));
+    // The later searches draw over the panel's shot; this one is kept for a person to look at.
+    QFile::remove(shots + "/search-panel-ticked.png");
+    ASSERT_TRUE(QFile::copy(shots + "/search-panel.png", shots + "/search-panel-ticked.png"));
+    EXPECT_GT(QImage(shots + "/search-panel-ticked.png").width(), 100);
+
+    // The row keeps three versions, so its menu offers the history, which the tool is asked for.
+    const qsizetype runsBefore = world.toolRuns().size();
+    click(panel, text.row("/Docs/report.txt")->box + QPoint(200, 0), QStringLiteral("3"));
+    xdotool({"key", "Down", "Return"});
+    ASSERT_TRUE(EventWait::until([&] { return QImage(shots + "/version-history.png").width() > 100; }, 60000))
+        << applicationTrace().toStdString();
+    ASSERT_TRUE(EventWait::until(
+        [&] {
+            const QList<QStringList> runs = world.toolRuns().mid(runsBefore);
+            return std::any_of(runs.cbegin(), runs.cend(),
+                               [](const QStringList& run) { return run.contains("--version-info"); });
+        },
+        60000));
+    xdotool({"windowfocus", "--sync", visibleWindow("^Version History$")});
+    xdotool({"key", "Escape"});
+
+    // Every file of the account: the window thread keeps answering while the rows come in.
+    xdotool({"windowfocus", "--sync", panel});
+    click(panel, text.field);
+    xdotool({"key", "ctrl+a"});
+    xdotool({"type", "*"});
+    xdotool({"key", "Return"});
+    ASSERT_TRUE(EventWait::until(
+        [&] {
+            text = panelText(shots);
+            return !text.searching && text.found() >= kBulkFiles;
+        },
+        120000))
+        << text.count.toStdString() << applicationTrace().toStdString();
+    EXPECT_EQ(text.count, "20,001 items found") << skippedLines().toStdString();
+    EXPECT_GT(text.stallWallMs, 0) << "the watchdog ticked during the search";
+    EXPECT_LE(text.stallProcessorMs, 100) << "the window thread worked without answering events";
+    EXPECT_LE(text.stallWallMs, 1000) << "the window thread waited without answering events";
+
+    // The share sheet of a folder of the browser.
+    xdotool({"key", "Escape"});
+    ASSERT_TRUE(EventWait::until(
+        [&] {
+            return xdotool({"search", "--onlyvisible", "--name", "^Search$"}).isEmpty();
+        },
+        30000));
+    xdotool({"windowfocus", "--sync", main});
+    click(main, *outlineRow(shots, "Docs"));
+    const std::optional<QPoint> share = placeIn(shots + "/main-window.txt", "ShareButton");
+    ASSERT_TRUE(share.has_value());
+    click(main, *share);
+    EXPECT_TRUE(EventWait::until([&] { return QImage(shots + "/share-sheet.png").width() > 100; }, 60000))
+        << applicationTrace().toStdString();
+
+    ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
+    EXPECT_TRUE(application.waitForEnd().has_value());
+    qunsetenv("NORVANE_SHOT_FOLDER");
+}
+
+} // namespace
