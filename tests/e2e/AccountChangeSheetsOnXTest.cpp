@@ -101,8 +101,9 @@ TEST_F(AccountChangeSheetsOnX, TheDeleteConfirmationAndTheRenameSheetShowTheirTe
         << trace().toStdString();
     xdotool({"windowfocus", "--sync", window});
 
-    // The Orka menu's enabled items of a folder: folder size, rename, share, refresh, delete.
-    choose(window, *pictures, 5);
+    // The Orka menu's enabled items of a folder: folder size, rename, share, search, refresh,
+    // delete, view trash.
+    choose(window, *pictures, 6);
     const QString question = "text:Selected file/folder will be deleted permanently from your account. Would "
                              "you like to continue?";
     ASSERT_TRUE(waitFor([&] { return shown("sheet Delete").contains(question); }, 30))

@@ -3,7 +3,9 @@
 
 #include "ApplicationDesktop.h"
 #include "BackupNowRun.h"
+#include "ComputerName.h"
 #include "DaemonWorld.h"
+#include "FolderNameRule.h"
 #include "HostPaths.h"
 #include "PathTemplate.h"
 #include "PropertyList.h"
@@ -97,8 +99,10 @@ TEST(ApplicationLogin, ARememberedLoginOpensTheMainWindowAndRecordsTheLogin) {
     EXPECT_TRUE(application.waitForEnd().has_value());
     desktop.leave();
 
-    // The monitor's "Backup Now" runs with the login the application recorded.
-    const QString run = backupNowReaches(world, QString());
+    // The monitor's "Backup Now" runs with the login the application recorded. The account uses
+    // one folder per computer, so its first listing gave this computer's folder to the backups.
+    const QString run = backupNowReaches(
+        world, FolderNameRule::folderName(ComputerName::name(), FolderNameRule::Brand::Norvane, false));
     EXPECT_TRUE(run.isEmpty()) << run.toStdString();
 }
 
