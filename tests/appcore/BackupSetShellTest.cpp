@@ -3,19 +3,25 @@
 #include "BackupSetSizeList.h"
 #include "BackupSetSizes.h"
 #include "CheckStateFile.h"
+#include "ExclusionRules.h"
+#include "Extention.h"
 #include "HostPaths.h"
 #include "LocalOutlineModel.h"
+#include "PrivateFolder.h"
 #include "PropertyList.h"
 #include "SchedulesArchive.h"
 #include "SharedFileChecks.h"
 #include "ShellWorld.h"
 #include "TSLocalizedString.h"
 #include "ThrottleFiles.h"
+#include "UserDefaults.h"
 #include "tessaryExtension.h"
 
 #include <QAbstractItemModelTester>
+#include <QColor>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -149,6 +155,24 @@ TEST_F(BackupSetShell, TheLocalOutlineShowsAChangedSetAndSavesItsOwnTicks) {
     EXPECT_EQ(CheckStateFile(paths.checkStateFile).read().value(home("Desktop")), "1");
     EXPECT_EQ(PropertyList::readDictionary(paths.sizeFile).keys(),
               (QStringList{home("Desktop"), home("Documents")}));
+}
+
+// The outline is made before the login reads the account's exclusions: the place chosen after it
+// still draws the excluded folder in the excluded colour.
+TEST_F(BackupSetShell, ThePlaceChosenAfterTheLoginShowsTheAccountsExclusions) {
+    makeUserDirs();
+    ASSERT_TRUE(PrivateFolder::ensure(QFileInfo(UserDefaults::path()).path()));
+    ASSERT_TRUE(ExclusionRules::storeUserExclusion(UserDefaults::path(), "alice", home("Documents"), true));
+    LocalOutlineModel& outline = controller().localOutline();
+    fillSession("alice", false);
+    ASSERT_TRUE(controller().onLoginSuccess());
+    controller().selectLocalPlace(HostPaths::homeFolder());
+    outline.waitForListings();
+    const auto colour = [&](const char* folder) {
+        return outline.indexOfPath(home(folder)).data(Qt::ForegroundRole);
+    };
+    EXPECT_EQ(colour("Documents").value<QColor>(), Extention::lightRedColor());
+    EXPECT_FALSE(colour("Desktop").isValid());
 }
 
 // Rows taken out of the backup-set table leave the set and untick their rows; the rows of the
