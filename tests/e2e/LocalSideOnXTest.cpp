@@ -1,0 +1,234 @@
+// The built application logged in to the account service's stand-in on an X display of the
+// test's own, with a backup set of a whole folder, one file of another folder and a folder the
+// user excluded: once the home folder is chosen among the places, the local outline shows a
+// ticked, a mixed, an excluded (light red) and an unticked row, and the backup-set table a folder
+// whose size cannot be known ("--") beside a file's size. The shots stay under the build folder
+// for a person to look at.
+
+#include "ApplicationDesktop.h"
+#include "BackupSetFile.h"
+#include "BackupSetTableModel.h"
+#include "CheckStateFile.h"
+#include "ConfiguredPath.h"
+#include "DaemonWorld.h"
+#include "ExclusionRules.h"
+#include "Extention.h"
+#include "HostPaths.h"
+#include "PrivateFolder.h"
+#include "StandinWorld.h"
+#include "TSUtility.h"
+#include "TestChild.h"
+#include "UserDefaults.h"
+#include "tessaryExtension.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <optional>
+
+namespace {
+
+QString xdotool(const QStringList& arguments) {
+    QProcess tool;
+    tool.start(QStandardPaths::findExecutable("xdotool"), arguments);
+    tool.waitForFinished(10000);
+    return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
+}
+
+QStringList linesOf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts)
+                                          : QStringList();
+}
+
+// The centre of the named place as the main window's shot lists it.
+std::optional<QPoint> placeOf(const QString& listing, const QString& name) {
+    for (const QString& line : linesOf(listing)) {
+        const QStringList fields = line.split('\t');
+        if (fields.size() >= 3 && fields.at(0) == name)
+            return QPoint(fields.at(1).toInt(), fields.at(2).toInt());
+    }
+    return std::nullopt;
+}
+
+// A top row of the outline as the shot lists it.
+struct OutlineRow {
+    int state = -1;
+    QPoint box;
+    QPoint name;
+};
+
+std::optional<OutlineRow> outlineRow(const QStringList& lines, const QString& name) {
+    for (const QString& line : lines) {
+        const QStringList fields = line.split('\t');
+        if (fields.size() == 9 && fields.at(0) == "0" && fields.at(8) == name)
+            return OutlineRow{fields.at(1).toInt(),
+                              {fields.at(2).toInt(), fields.at(3).toInt()},
+                              {fields.at(6).toInt(), fields.at(7).toInt()}};
+    }
+    return std::nullopt;
+}
+
+// The texts of a column of the table, by the text of the row's path column.
+QMap<QString, QString> tableColumn(const QStringList& lines, int pathColumn, int column) {
+    QMap<int, QString> paths;
+    QMap<int, QString> values;
+    for (const QString& line : lines) {
+        const QStringList fields = line.split('\t');
+        if (fields.size() != 6 || fields.at(0) != "table")
+            continue;
+        if (fields.at(2).toInt() == pathColumn)
+            paths.insert(fields.at(1).toInt(), fields.at(5));
+        if (fields.at(2).toInt() == column)
+            values.insert(fields.at(1).toInt(), fields.at(5));
+    }
+    QMap<QString, QString> byPath;
+    for (auto path = paths.cbegin(); path != paths.cend(); ++path)
+        byPath.insert(path.value(), values.value(path.key()));
+    return byPath;
+}
+
+bool near(const QColor& a, const QColor& b, int tolerance) {
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+// The pixels of the colour in a strip of a row's height from the point rightwards.
+int pixelsNear(const QImage& image, const QPoint& from, int width, const QColor& colour) {
+    int count = 0;
+    for (int y = from.y() - 6; y <= from.y() + 6; ++y)
+        for (int x = from.x() - width / 2; x <= from.x() + width / 2; ++x)
+            count += image.rect().contains(x, y) && near(image.pixelColor(x, y), colour, 40);
+    return count;
+}
+
+// The pixels of a tick box, around its centre.
+QImage boxAt(const QImage& image, const QPoint& centre) {
+    return image.copy(QRect(centre - QPoint(6, 6), QSize(13, 13)));
+}
+
+class LocalSideOnX : public testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* tool : {"dbus-daemon", "Xvfb", "xdotool"})
+            if (QStandardPaths::findExecutable(tool).isEmpty())
+                GTEST_SKIP() << tool << " is not installed";
+        ASSERT_TRUE(world.started());
+        desktop = std::make_unique<ApplicationDesktop>(world);
+        ASSERT_TRUE(desktop->started());
+        QVariantMap account = world.classicAccount("store-pw");
+        account.insert("serviceUser", "alice");
+        account.insert("servicePassword", "secret");
+        world.putAccount("alice_c", account);
+        ASSERT_TRUE(ApplicationDesktop::rememberLogin(
+            QVariantMap{{"NorvaneUsername", "alice"},
+                        {"NorvanePassword", tessaryExtension::encryptedString("secret")},
+                        {"RememberDetails", 1},
+                        {"ConnectOnLogin", 1}}));
+    }
+
+    QString accountFile(const char* key) const {
+        ConfiguredPath::Fillers fillers;
+        fillers.desktopUser = HostPaths::userName();
+        fillers.home = home;
+        fillers.account = "alice";
+        return QDir::cleanPath(ConfiguredPath::resolve(QString::fromLatin1(key), fillers));
+    }
+
+    StandinWorld world;
+    std::unique_ptr<ApplicationDesktop> desktop;
+    const QString home = HostPaths::homeFolder();
+    // The home folder inside the world's root.
+    const QString homeRelative = "home/" + HostPaths::userName();
+};
+
+TEST_F(LocalSideOnX, TheOutlineShowsEachKindOfTickAndTheTableTheSizesKnown) {
+    world.makeFile(homeRelative + "/Documents/letter.txt", "dear");
+    world.makeFile(homeRelative + "/Mixed/one.txt", QByteArray(12345, 'x'));
+    world.makeFile(homeRelative + "/Mixed/two.txt", "two");
+    world.makeFile(homeRelative + "/Scratch/tmp.bin", "tmp");
+    world.makeFile(homeRelative + "/Plain/other.txt", "other");
+    const QString setFile = accountFile("BackupsetPath");
+    ASSERT_TRUE(PrivateFolder::ensure(QFileInfo(setFile).path()));
+    // A folder chosen once and gone since has no size to show.
+    ASSERT_TRUE(BackupSetFile(setFile).write(
+        {home + "/Documents", home + "/Mixed/one.txt", home + "/Scratch", home + "/Gone"}));
+    ASSERT_TRUE(CheckStateFile(accountFile("NodeChecklistPath"))
+                    .write({{home + "/Documents", "1"},
+                            {home + "/Mixed", "-1"},
+                            {home + "/Mixed/one.txt", "1"},
+                            {home + "/Mixed/two.txt", "0"},
+                            {home + "/Scratch", "1"}}));
+    ASSERT_TRUE(PrivateFolder::ensure(QFileInfo(UserDefaults::path()).path()));
+    ASSERT_TRUE(ExclusionRules::storeUserExclusion(UserDefaults::path(), "alice", home + "/Scratch", true));
+
+    TestChild application(NORVANE_APP_PROGRAM, {});
+    ASSERT_TRUE(application.started());
+    QString window;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return !(window = xdotool({"search", "--onlyvisible", "--name", "alice : Norvane for Mac"})
+                                  .section('\n', 0, 0))
+                        .isEmpty();
+        },
+        60));
+    const QString shots = desktop->shotsFolder();
+    const QString placeName = "DefaultBackupSetView/" + QFileInfo(home).fileName();
+    std::optional<QPoint> place;
+    ASSERT_TRUE(
+        waitFor([&] { return (place = placeOf(shots + "/main-window.txt", placeName)).has_value(); }, 60))
+        << "the places list the home folder";
+    xdotool({"windowfocus", "--sync", window});
+    xdotool({"mousemove", "--window", window, QString::number(place->x()), QString::number(place->y()),
+             "click", "1"});
+
+    // The shot of the outline's rows and the table's sizes once both show what is asked.
+    const QString fileSize = TSUtility::formatedFileSizeAsString(12345);
+    QStringList lines;
+    const auto shows = [&] {
+        lines = linesOf(shots + "/local-side.txt");
+        const QMap<QString, QString> sizes =
+            tableColumn(lines, BackupSetTableModel::kPathColumn, BackupSetTableModel::kSizeColumn);
+        return outlineRow(lines, "Plain") && outlineRow(lines, "Documents") &&
+               sizes.value(home + "/Gone") == "--" && sizes.value(home + "/Mixed/one.txt") == fileSize;
+    };
+    ASSERT_TRUE(waitFor(shows, 60)) << lines.join('\n').toStdString();
+    const QImage shot(shots + "/local-side.png");
+    ASSERT_FALSE(shot.isNull());
+    QDir().mkpath(NORVANE_SCREENSHOT_DIR);
+    shot.save(QString(NORVANE_SCREENSHOT_DIR) + "/app-local-side-on-x.png");
+
+    const std::optional<OutlineRow> ticked = outlineRow(lines, "Documents");
+    const std::optional<OutlineRow> mixed = outlineRow(lines, "Mixed");
+    const std::optional<OutlineRow> excluded = outlineRow(lines, "Scratch");
+    const std::optional<OutlineRow> unticked = outlineRow(lines, "Plain");
+    ASSERT_TRUE(ticked && mixed && excluded && unticked);
+    EXPECT_EQ(ticked->state, Qt::Checked);
+    EXPECT_EQ(mixed->state, Qt::PartiallyChecked);
+    EXPECT_EQ(excluded->state, Qt::Checked);
+    EXPECT_EQ(unticked->state, Qt::Unchecked);
+    // Each kind of tick is drawn its own way (the excluded row's tick takes its name's colour).
+    EXPECT_NE(boxAt(shot, ticked->box), boxAt(shot, mixed->box));
+    EXPECT_NE(boxAt(shot, ticked->box), boxAt(shot, unticked->box));
+    EXPECT_NE(boxAt(shot, mixed->box), boxAt(shot, unticked->box));
+    // The excluded row's name is light red, the others' are not.
+    EXPECT_GT(pixelsNear(shot, excluded->name, 80, Extention::lightRedColor()), 3);
+    EXPECT_EQ(pixelsNear(shot, ticked->name, 80, Extention::lightRedColor()), 0);
+    EXPECT_EQ(pixelsNear(shot, unticked->name, 80, Extention::lightRedColor()), 0);
+
+    const QMap<QString, QString> sizes =
+        tableColumn(lines, BackupSetTableModel::kPathColumn, BackupSetTableModel::kSizeColumn);
+    EXPECT_EQ(sizes.value(home + "/Scratch"), "0 bytes") << "an excluded path counts nothing";
+
+    ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
+    EXPECT_TRUE(application.waitForEnd().has_value());
+}
+
+} // namespace
