@@ -19,13 +19,11 @@
 #include "TSUtility.h"
 #include "TestChild.h"
 #include "UserDefaults.h"
-#include "tessaryExtension.h"
+#include "WindowShotFiles.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QProcess>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
@@ -34,29 +32,6 @@
 #include <optional>
 
 namespace {
-
-QString xdotool(const QStringList& arguments) {
-    QProcess tool;
-    tool.start(QStandardPaths::findExecutable("xdotool"), arguments);
-    tool.waitForFinished(10000);
-    return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
-}
-
-QStringList linesOf(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts)
-                                          : QStringList();
-}
-
-// The centre of the named place as the main window's shot lists it.
-std::optional<QPoint> placeOf(const QString& listing, const QString& name) {
-    for (const QString& line : linesOf(listing)) {
-        const QStringList fields = line.split('\t');
-        if (fields.size() >= 3 && fields.at(0) == name)
-            return QPoint(fields.at(1).toInt(), fields.at(2).toInt());
-    }
-    return std::nullopt;
-}
 
 // A top row of the outline as the shot lists it.
 struct OutlineRow {
@@ -123,15 +98,7 @@ protected:
         ASSERT_TRUE(world.started());
         desktop = std::make_unique<ApplicationDesktop>(world);
         ASSERT_TRUE(desktop->started());
-        QVariantMap account = world.classicAccount("store-pw");
-        account.insert("serviceUser", "alice");
-        account.insert("servicePassword", "secret");
-        world.putAccount("alice_c", account);
-        ASSERT_TRUE(ApplicationDesktop::rememberLogin(
-            QVariantMap{{"NorvaneUsername", "alice"},
-                        {"NorvanePassword", tessaryExtension::encryptedString("secret")},
-                        {"RememberDetails", 1},
-                        {"ConnectOnLogin", 1}}));
+        ASSERT_TRUE(ApplicationDesktop::rememberClassicAccount(world, "alice"));
     }
 
     QString accountFile(const char* key) const {
@@ -172,28 +139,20 @@ TEST_F(LocalSideOnX, TheOutlineShowsEachKindOfTickAndTheTableTheSizesKnown) {
     TestChild application(NORVANE_APP_PROGRAM, {});
     ASSERT_TRUE(application.started());
     QString window;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            return !(window = xdotool({"search", "--onlyvisible", "--name", "alice : Norvane for Mac"})
-                                  .section('\n', 0, 0))
-                        .isEmpty();
-        },
-        60));
+    ASSERT_TRUE(waitFor([&] { return !(window = visibleWindow("alice : Norvane for Mac")).isEmpty(); }, 60));
     const QString shots = desktop->shotsFolder();
     const QString placeName = "DefaultBackupSetView/" + QFileInfo(home).fileName();
     std::optional<QPoint> place;
     ASSERT_TRUE(
-        waitFor([&] { return (place = placeOf(shots + "/main-window.txt", placeName)).has_value(); }, 60))
+        waitFor([&] { return (place = shotPlace(shots + "/main-window.txt", placeName)).has_value(); }, 60))
         << "the places list the home folder";
-    xdotool({"windowfocus", "--sync", window});
-    xdotool({"mousemove", "--window", window, QString::number(place->x()), QString::number(place->y()),
-             "click", "1"});
+    clickAt(window, *place);
 
     // The shot of the outline's rows and the table's sizes once both show what is asked.
     const QString fileSize = TSUtility::formatedFileSizeAsString(12345);
     QStringList lines;
     const auto shows = [&] {
-        lines = linesOf(shots + "/local-side.txt");
+        lines = shotLines(shots + "/local-side.txt");
         const QMap<QString, QString> sizes =
             tableColumn(lines, BackupSetTableModel::kPathColumn, BackupSetTableModel::kSizeColumn);
         return outlineRow(lines, "Plain") && outlineRow(lines, "Documents") &&
