@@ -87,6 +87,31 @@ TEST_F(BackupSetShell, AWebManagementNotificationReloadsTheSetFromItsFiles) {
     EXPECT_EQ(controller().backupSet().localNodeCheckList().value(home("Music")), QVariant("1"));
 }
 
+// A set the site sent is a change of the set like an edit: its sizes are measured and the daemon
+// is asked for the sizes of its folders, not of the set before.
+TEST_F(BackupSetShell, TheSitesSetIsMeasuredAndItsFoldersSizesAskedFor) {
+    makeUserDirs();
+    QDir().mkpath(home("Music"));
+    writeBytes(home("notes.txt"), QByteArray(700, 'n'));
+    fillSession("alice", false);
+    ASSERT_TRUE(controller().onLoginSuccess());
+    controller().awakeFromNib();
+    controller().backupSetSizes().waitUntilDone();
+    const BackupSetPaths paths = controller().backupSetPaths();
+    ASSERT_TRUE(BackupSetFile(paths.referenceFile).write({home("Music"), home("notes.txt")}));
+    ASSERT_TRUE(monitorCenter->postNotificationName(TSLocalizedString("WMNotificationName")));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return controller().backupSet().selectedFilePaths().contains(home("Music")); }, 10000));
+    EXPECT_EQ(PropertyList::readDictionary(paths.sizeFile),
+              (QVariantMap{{home("Music"), "--"}, {home("notes.txt"), "700"}}));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return controller().backupSet().backupsetTableDict().value(home("notes.txt")).toULongLong() ==
+                   700;
+        },
+        10000));
+}
+
 // The saved set asks the daemon for its folders' sizes; the sizes the daemon stores come back to
 // the table when the quota reload polls the list, except for what the user excluded.
 TEST_F(BackupSetShell, TheSizeListAsksForFolderSizesAndTheDaemonsSizesReachTheTable) {
