@@ -1,8 +1,9 @@
 // The backup set changed from the account's web site while the application runs: the installed
 // agent takes the site's request from the stand-in site and replaces the set, the application's
 // core (logged in to the stand-in world, on the test's session bus) shows the new set and its
-// ticks after the one refresh the agent's notice starts, and its next backup sends that set and
-// nothing else, with the daemon running beside it.
+// ticks after the one refresh the agent's notice starts, the running daemon measures the folder
+// the site chose for the table, and the application's next backup sends that set and nothing else.
+#include "BackupSetSizeList.h"
 #include "DaemonWorld.h"
 #include "HostPaths.h"
 #include "InteractiveBackupFixture.h"
@@ -128,6 +129,15 @@ TEST_F(SiteBackupSet, TheSitesSetIsShownAfterOneRefreshAndIsWhatTheNextBackupSen
     EXPECT_TRUE(waitFor([&] { return shownTicks() == ticks; }, 30));
     for (auto tick = ticks.cbegin(); tick != ticks.cend(); ++tick)
         EXPECT_EQ(shownTicks().value(tick.key()), tick.value()) << tick.key().toStdString();
+
+    // The daemon measures the folder the site chose; the quota reload's poll shows its size.
+    const BackupSetSizeList sizes(shell->backupSetPaths().sizeFile, QString());
+    ASSERT_TRUE(
+        waitFor([&] { return sizes.knownSizes({home("Site/keep")}).contains(home("Site/keep")); }, 60))
+        << PropertyList::toData(PropertyList::read(sizes.listPath())).toStdString();
+    shell->pollBackupSetChange();
+    EXPECT_EQ(shell->backupSet().backupsetTableDict().value(home("Site/keep")).toULongLong(),
+              sizes.knownSizes({home("Site/keep")}).value(home("Site/keep")));
 
     const qsizetype runsBefore = engineRuns().size();
     ASSERT_EQ(shell->executeBackupFrom(NorvaneforMacController::BackupOrigin::Button),
