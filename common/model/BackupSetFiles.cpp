@@ -4,14 +4,19 @@
 #include "FileLock.h"
 
 #include <QFileInfo>
+#include <QSet>
 
 namespace {
 
 QStringList usablePaths(const QStringList& paths) {
     QStringList usable;
-    for (const QString& path : paths)
-        if (BackupSetFile::isUsablePath(path) && !usable.contains(path))
+    QSet<QString> seen;
+    for (const QString& path : paths) {
+        if (BackupSetFile::isUsablePath(path) && !seen.contains(path)) {
+            seen.insert(path);
             usable.append(path);
+        }
+    }
     return usable;
 }
 
