@@ -2,8 +2,9 @@
 // test's own, with a backup set of a whole folder, one file of another folder and a folder the
 // user excluded: once the home folder is chosen among the places, the local outline shows a
 // ticked, a mixed, an excluded (light red) and an unticked row, and the backup-set table a folder
-// whose size cannot be known ("--") beside a file's size. The shots stay under the build folder
-// for a person to look at.
+// whose size cannot be known ("--") beside a file's size. A set the site sends through the
+// running web-management agent is shown the same way and is what the backup button sends. The
+// shots stay under the build folder for a person to look at.
 
 #include "ApplicationDesktop.h"
 #include "BackupSetFile.h"
@@ -14,16 +15,22 @@
 #include "ExclusionRules.h"
 #include "Extention.h"
 #include "HostPaths.h"
+#include "MultipleMacState.h"
 #include "PrivateFolder.h"
+#include "PropertyList.h"
 #include "StandinWorld.h"
+#include "TSLocalizedString.h"
 #include "TSUtility.h"
 #include "TestChild.h"
 #include "UserDefaults.h"
+#include "WebManagementQueue.h"
 #include "WindowShotFiles.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QImage>
+#include <QProcess>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
@@ -186,6 +193,101 @@ TEST_F(LocalSideOnX, TheOutlineShowsEachKindOfTickAndTheTableTheSizesKnown) {
         tableColumn(lines, BackupSetTableModel::kPathColumn, BackupSetTableModel::kSizeColumn);
     EXPECT_EQ(sizes.value(home + "/Scratch"), "0 bytes") << "an excluded path counts nothing";
 
+    ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
+    EXPECT_TRUE(application.waitForEnd().has_value());
+}
+
+// The account's files under the storage, by their path below the home folder, wherever the
+// computer's folder puts them.
+QStringList storedUnderHome(const StandinWorld& world, const QString& home) {
+    const QString data = world.storage() + "/data/alice_c";
+    QStringList files;
+    QDirIterator walk(data, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (walk.hasNext()) {
+        const QString path = walk.next();
+        const qsizetype inside = path.indexOf(home + "/");
+        if (inside >= 0)
+            files << path.mid(inside + home.size() + 1);
+    }
+    files.sort();
+    return files;
+}
+
+// The site replaces the set while the program runs: after the agent's notice the outline shows
+// the site's ticks, and the toolbar's backup button sends that set and nothing else.
+TEST_F(LocalSideOnX, ASetFromTheSiteIsShownAndIsWhatTheBackupButtonSends) {
+    for (const char* file : {"Old/a.txt", "Site/keep/x.txt", "Site/y.txt", "Site/z.txt"})
+        world.makeFile(homeRelative + "/" + file, QByteArray("bytes of ") + file);
+    const QString setFile = accountFile("BackupsetPath");
+    ASSERT_TRUE(PrivateFolder::ensure(QFileInfo(setFile).path()));
+    ASSERT_TRUE(BackupSetFile(setFile).write({home + "/Old"}));
+    ASSERT_TRUE(CheckStateFile(accountFile("NodeChecklistPath")).write({{home + "/Old", "1"}}));
+    ASSERT_TRUE(MultipleMacState(MultipleMacState::path()).setEnabled("alice", "Studio (2)"));
+    ASSERT_TRUE(PropertyList::write(HostPaths::applicationSupportFolder() + "/WebManagement/State.plist",
+                                    QVariantMap{{"alice", "1"}}));
+
+    TestChild application(NORVANE_APP_PROGRAM, {});
+    ASSERT_TRUE(application.started());
+    QString window;
+    ASSERT_TRUE(waitFor([&] { return !(window = visibleWindow("alice : Norvane for Mac")).isEmpty(); }, 60));
+    const QString shots = desktop->shotsFolder();
+    std::optional<QPoint> place;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return (place = shotPlace(shots + "/main-window.txt",
+                                      "DefaultBackupSetView/" + QFileInfo(home).fileName()))
+                .has_value();
+        },
+        60));
+    clickAt(window, *place);
+    QStringList lines;
+    const auto tickOf = [&](const QString& name) {
+        const std::optional<OutlineRow> row = outlineRow(lines, name);
+        return row ? row->state : -1;
+    };
+    ASSERT_TRUE(waitFor(
+        [&] {
+            lines = shotLines(shots + "/local-side.txt");
+            return tickOf("Old") == Qt::Checked && tickOf("Site") == Qt::Unchecked;
+        },
+        60))
+        << lines.join('\n').toStdString();
+
+    qputenv("NORVANE_CONSOLE_USER", HostPaths::userName().toUtf8());
+    QProcess agent;
+    agent.setProcessChannelMode(QProcess::ForwardedChannels);
+    agent.start(NORVANE_WEBMANAGEMENT_PROGRAM, QStringList{});
+    ASSERT_TRUE(agent.waitForStarted(10000));
+    const QString boot = TSLocalizedString("WMBootVolumeName");
+    const auto sitePath = [&](const QString& local) { return boot + local.mid(HostPaths::root().size()); };
+    const WebManagementQueue queue = world.webManagementQueue("alice", "Studio__MAC");
+    ASSERT_TRUE(queue.queue(QString("<REQUEST request_id=\"set\"><COMMAND>SET_BACKUPSET</COMMAND>"
+                                    "<PARAM>%1</PARAM><PARAM>%2</PARAM></REQUEST>")
+                                .arg(sitePath(home + "/Site/keep"), sitePath(home + "/Site/y.txt"))));
+    EXPECT_TRUE(waitFor(
+        [&] {
+            lines = shotLines(shots + "/local-side.txt");
+            return tickOf("Old") == Qt::Unchecked && tickOf("Site") == Qt::PartiallyChecked;
+        },
+        90))
+        << lines.join('\n').toStdString();
+
+    QImage(shots + "/local-side.png")
+        .save(QString(NORVANE_SCREENSHOT_DIR) + "/app-local-side-site-set-on-x.png");
+
+    const std::optional<QPoint> backup = shotPlace(shots + "/main-window.txt", "onBackup:");
+    ASSERT_TRUE(backup.has_value());
+    clickAt(window, *backup);
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return storedUnderHome(world, home) == QStringList{"Site/keep/x.txt", "Site/y.txt"};
+        },
+        120))
+        << storedUnderHome(world, home).join(", ").toStdString();
+
+    ::kill(pid_t(agent.processId()), SIGTERM);
+    EXPECT_TRUE(agent.waitForFinished(15000));
+    qunsetenv("NORVANE_CONSOLE_USER");
     ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
     EXPECT_TRUE(application.waitForEnd().has_value());
 }
