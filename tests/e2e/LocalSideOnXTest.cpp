@@ -23,6 +23,7 @@
 #include "TSUtility.h"
 #include "TestChild.h"
 #include "UserDefaults.h"
+#include "WebManagementAgentFixture.h"
 #include "WebManagementQueue.h"
 #include "WindowShotFiles.h"
 
@@ -222,7 +223,7 @@ TEST_F(LocalSideOnX, ASetFromTheSiteIsShownAndIsWhatTheBackupButtonSends) {
     ASSERT_TRUE(PrivateFolder::ensure(QFileInfo(setFile).path()));
     ASSERT_TRUE(BackupSetFile(setFile).write({home + "/Old"}));
     ASSERT_TRUE(CheckStateFile(accountFile("NodeChecklistPath")).write({{home + "/Old", "1"}}));
-    ASSERT_TRUE(MultipleMacState(MultipleMacState::path()).setEnabled("alice", "Studio (2)"));
+    ASSERT_TRUE(PropertyList::write(MultipleMacState::path(), agentMachineOnly("alice")));
     ASSERT_TRUE(PropertyList::write(HostPaths::applicationSupportFolder() + "/WebManagement/State.plist",
                                     QVariantMap{{"alice", "1"}}));
 
@@ -260,7 +261,7 @@ TEST_F(LocalSideOnX, ASetFromTheSiteIsShownAndIsWhatTheBackupButtonSends) {
     ASSERT_TRUE(agent.waitForStarted(10000));
     const QString boot = TSLocalizedString("WMBootVolumeName");
     const auto sitePath = [&](const QString& local) { return boot + local.mid(HostPaths::root().size()); };
-    const WebManagementQueue queue = world.webManagementQueue("alice", "Studio__MAC");
+    const WebManagementQueue queue = world.webManagementQueue("alice", kMachine);
     ASSERT_TRUE(queue.queue(QString("<REQUEST request_id=\"set\"><COMMAND>SET_BACKUPSET</COMMAND>"
                                     "<PARAM>%1</PARAM><PARAM>%2</PARAM></REQUEST>")
                                 .arg(sitePath(home + "/Site/keep"), sitePath(home + "/Site/y.txt"))));

@@ -8,7 +8,9 @@
 #include "HostPaths.h"
 #include "InteractiveBackupFixture.h"
 #include "LocalOutlineModel.h"
+#include "MultipleMacState.h"
 #include "PropertyList.h"
+#include "WebManagementAgentFixture.h"
 #include "WebManagementQueue.h"
 
 #include <QDirIterator>
@@ -44,8 +46,7 @@ protected:
 
     // The agent serves the logged-in account from this computer's folder, on the test's bus.
     void startAgent() {
-        const QString machineFolder = "Studio (2)";
-        ASSERT_TRUE(MultipleMacState(MultipleMacState::path()).setEnabled("alice", machineFolder));
+        ASSERT_TRUE(PropertyList::write(MultipleMacState::path(), agentMachineOnly("alice")));
         ASSERT_TRUE(
             PropertyList::write(HostPaths::homeFolder() + "/.config/norvane/LastLoginDetails.plist",
                                 QVariantMap{{"NorvaneUsername", "alice"},
@@ -61,7 +62,7 @@ protected:
         ASSERT_TRUE(agent->waitForStarted(10000));
     }
 
-    WebManagementQueue queue() const { return world.webManagementQueue("alice", "Studio__MAC"); }
+    WebManagementQueue queue() const { return world.webManagementQueue("alice", kMachine); }
 
     // The row's tick; -1 while the outline has no such row.
     int tickOf(const QString& path) const {
@@ -149,8 +150,14 @@ TEST_F(SiteBackupSet, TheSitesSetIsShownAfterOneRefreshAndIsWhatTheNextBackupSen
     EXPECT_EQ(finished.at(0).at(0).value<TwoEngineRun::Result>().outcome,
               TwoEngineRun::Result::Outcome::Completed);
     EXPECT_GT(engineRuns().size(), runsBefore);
-    EXPECT_EQ(storedUnderHome(), (QStringList{"Site/keep/x.txt", "Site/y.txt"}));
-    EXPECT_EQ(fileContents(stored(home("Site/keep/x.txt"))), fileContents(home("Site/keep/x.txt")));
+    // The storage's daemon may still be writing the last file when the run's end is told.
+    const QStringList siteFiles{"Site/keep/x.txt", "Site/y.txt"};
+    EXPECT_TRUE(waitFor([&] { return storedUnderHome() == siteFiles; }, 30))
+        << storedUnderHome().join(", ").toStdString() << "\n"
+        << traceText().right(3000).toStdString();
+    for (const QString& file : siteFiles)
+        EXPECT_TRUE(waitFor([&] { return fileContents(stored(home(file))) == fileContents(home(file)); }, 30))
+            << file.toStdString();
     EXPECT_EQ(agent->state(), QProcess::Running);
 }
 
