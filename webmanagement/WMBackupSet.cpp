@@ -1,25 +1,15 @@
 #include "WMBackupSet.h"
 
 #include "BackupSetFile.h"
+#include "BackupSetFiles.h"
 #include "CWUtility.h"
-#include "DictionaryFile.h"
 #include "DistributedNotificationCenter.h"
-#include "FileLock.h"
 #include "PathTemplate.h"
 #include "TSLocalizedString.h"
 #include "TraceSink.h"
 
 #include <QDBusConnection>
 #include <QDir>
-#include <QFileInfo>
-
-#include <chrono>
-
-namespace {
-
-constexpr std::chrono::milliseconds kLockTimeout{5000};
-
-} // namespace
 
 WMBackupSet::WMBackupSet(const WMUser& user, const WMGetCGIData& data)
     : mUserDetail(user), mData(data), mVolumes(WebVolumes::mounted()) {}
@@ -88,28 +78,13 @@ bool WMBackupSet::WriteBackupSetList() const {
     return written;
 }
 
-// The set and its check states change under the set's lock, so that two changes of the set that
-// take it never mix their check states.
+// The set and its check states change as one pair under the set's lock, so that a change of the
+// set never mixes its check states with the application's.
 bool WMBackupSet::writeUnderLock(QStringList newSet) const {
-    const QString setFile = accountFile(QStringLiteral("BackupsetPath"));
-    const QString checkStateFile = accountFile(QStringLiteral("NodeChecklistPath"));
-    FileLock lock(setFile);
+    const BackupSetFiles files(accountFile(QStringLiteral("BackupsetPath")),
+                               accountFile(QStringLiteral("NodeChecklistPath")));
     QString error;
-    if (lock.lock(kLockTimeout, nullptr, &error) != FileLock::Result::Acquired) {
-        TraceSink::trace("SET_BACKUPSET: " + error);
-        return false;
-    }
-    if (QFileInfo::exists(checkStateFile) && !DictionaryFile(checkStateFile)
-                                                  .change(
-                                                      [&newSet](QVariantMap& states) {
-                                                          updateCheckListFileOfNewBackupSet(states, newSet);
-                                                          return true;
-                                                      },
-                                                      DictionaryFile::Damaged::Refuse, &error)) {
-        TraceSink::trace("SET_BACKUPSET: the check states are not changed: " + error);
-        return false;
-    }
-    if (!BackupSetFile(setFile).write(newSet, &error)) {
+    if (!files.replaceSet(newSet, &WMBackupSet::updateCheckListFileOfNewBackupSet, &error)) {
         TraceSink::trace("SET_BACKUPSET: " + error);
         return false;
     }

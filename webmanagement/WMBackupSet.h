@@ -25,6 +25,7 @@ public:
     // chosen (chosen inside a chosen folder), what is no longer chosen not chosen, and its
     // ancestors partly chosen while something inside them stays chosen. A folder that is
     // partly chosen and holds a chosen item leaves the set itself, as only its items were meant.
+    // Whatever a folder that stays in the set holds is chosen, as it is backed up with it.
     static void updateCheckListFileOfNewBackupSet(QVariantMap& states, QStringList& newSet);
 
 private:

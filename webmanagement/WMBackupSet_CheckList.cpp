@@ -3,6 +3,8 @@
 #include "CheckStateFile.h"
 #include "DirEnumarator.h"
 
+#include <QSet>
+
 namespace {
 
 const QString kRoot = QStringLiteral("/");
@@ -74,6 +76,24 @@ void unmarkDropped(QVariantMap& states, QStringList& newSet) {
     }
 }
 
+// Whether a folder of the set other than "/" holds the path: the boot volume in the set does not
+// take the mounted volumes, and which paths lie on one is not known here.
+bool insideChosenFolder(const QString& path, const QSet<QString>& chosen) {
+    for (QString folder = parentOf(path); folder != kRoot; folder = parentOf(folder))
+        if (chosen.contains(folder))
+            return true;
+    return false;
+}
+
+// What a folder of the set holds is backed up with it, so the tree shows it ticked; a mark of
+// "0" left there by an earlier partial choice, or by the drop above, would show it unticked.
+void markInsideChosen(QVariantMap& states, const QStringList& newSet) {
+    const QSet<QString> chosen(newSet.cbegin(), newSet.cend());
+    for (auto entry = states.begin(); entry != states.end(); ++entry)
+        if (insideChosenFolder(entry.key(), chosen))
+            entry.value() = CheckStateFile::kSelected;
+}
+
 } // namespace
 
 void WMBackupSet::updateCheckListFileOfNewBackupSet(QVariantMap& states, QStringList& newSet) {
@@ -81,4 +101,5 @@ void WMBackupSet::updateCheckListFileOfNewBackupSet(QVariantMap& states, QString
     unmarkDropped(states, newSet);
     for (const QString& chosen : newSet)
         states.insert(chosen, CheckStateFile::kSelected);
+    markInsideChosen(states, newSet);
 }

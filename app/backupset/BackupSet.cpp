@@ -1,6 +1,7 @@
 #include "BackupSet.h"
 
 #include "BackupSetFile.h"
+#include "BackupSetFiles.h"
 #include "CheckStateFile.h"
 #include "DefaultBackupSet.h"
 #include "LoggedInUserList.h"
@@ -39,7 +40,7 @@ void BackupSet::setAccount(const BackupSetPaths& paths, const QString& accountNa
 
 void BackupSet::loadUsersBackupSet() {
     mServices.trace(QStringLiteral("Start of loadUsersBackupSet  "));
-    loadReferenceFile();
+    loadFiles(false);
     const QString marker = readFirstLoginMarker();
     mServices.initializeListing();
     if (marker == kFirstLogin && mModel.selectedFilePaths().isEmpty())
@@ -59,21 +60,31 @@ void BackupSet::loadUsersBackupSet() {
 }
 
 // A damaged set is read as far as it is whole and kept aside as it was; the programs that read
-// the set find the readable part in its place.
-void BackupSet::loadReferenceFile() {
-    const BackupSetFile file(mPaths.referenceFile);
-    const BackupSetFile::Contents contents = file.load();
-    mModel.loadSet(contents.paths);
-    if (!contents.damaged)
-        return;
-    const QString aside = file.setAside();
+// the set find the readable part in its place. The check states are read with the set, so that
+// both come from one writer; when the files cannot be had, the set in memory stays as it is.
+bool BackupSet::loadFiles(bool withCheckStates) {
+    QString error;
+    const std::optional<BackupSetFiles::Pair> pair = files().load(&error);
+    if (!pair) {
+        mServices.trace("The backup set is not read again, as its files are busy: " + error);
+        return false;
+    }
+    if (withCheckStates)
+        mModel.loadCheckList(pair->states);
+    mModel.loadSet(pair->set.paths);
+    if (!pair->set.damaged)
+        return true;
     mServices.trace(
         QString("The backup set %1 is damaged; %2 entries were read from it, and it is kept as %3")
             .arg(mPaths.referenceFile)
-            .arg(contents.paths.size())
-            .arg(aside.isEmpty() ? QStringLiteral("it is") : aside));
-    if (!aside.isEmpty() && file.write(mModel.selectedFilePaths()))
-        keepPrivate(mPaths.referenceFile);
+            .arg(pair->set.paths.size())
+            .arg(pair->setAside.isEmpty() ? QStringLiteral("it is") : pair->setAside));
+    keepPrivate(mPaths.referenceFile);
+    return true;
+}
+
+BackupSetFiles BackupSet::files() const {
+    return BackupSetFiles(mPaths.referenceFile, mPaths.checkStateFile);
 }
 
 // A marker that cannot be read is no first login: the default set is built only once.
@@ -120,34 +131,48 @@ bool BackupSet::saveBackupSet() {
     if (!mBackupSetModified)
         return true;
     mBackupSetModified = false;
-    if (mModel.hasCheckList() || !mFlags.backupSetDeletedOnDisconnect) {
-        CheckStateFile(mPaths.checkStateFile).write(mModel.checkList());
-        keepPrivate(mPaths.checkStateFile);
-    }
+    std::optional<QVariantMap> states;
+    if (mModel.hasCheckList() || !mFlags.backupSetDeletedOnDisconnect)
+        states = mModel.checkList();
     interactiveTrace(QString("BS Path:%1  ").arg(mPaths.referenceFile), false);
     if (mFlags.rowDragged) {
+        writeFiles(std::nullopt, states);
         interactiveTrace(QString("BSCount3:%1  ").arg(mDraggedFilePaths.size()), true);
         return !mDraggedFilePaths.isEmpty();
     }
     const QStringList selected = mModel.selectedFilePaths();
     if (!selected.isEmpty()) {
         // A backup must not go on from a set the other programs would not see.
-        if (!BackupSetFile(mPaths.referenceFile).write(selected)) {
+        if (!writeFiles(selected, states)) {
             interactiveTrace(QString("The backup set could not be written to %1").arg(mPaths.referenceFile),
                              true);
             mBackupSetModified = true;
             return false;
         }
-        keepPrivate(mPaths.referenceFile);
         interactiveTrace(QString("BSCount1:%1  ").arg(selected.size()), true);
         return true;
     }
-    if (mFlags.backupSetDeletedOnDisconnect)
+    if (mFlags.backupSetDeletedOnDisconnect) {
+        writeFiles(std::nullopt, states);
         return false;
-    BackupSetFile(mPaths.referenceFile).write({});
-    keepPrivate(mPaths.referenceFile);
+    }
+    writeFiles(selected, states);
     interactiveTrace(QString("BSCount2:%1  ").arg(selected.size()), true);
     return false;
+}
+
+bool BackupSet::writeFiles(const std::optional<QStringList>& set, const std::optional<QVariantMap>& states) {
+    if (!set && !states)
+        return true;
+    QString error;
+    const bool written = files().save(set, states, &error);
+    if (!written)
+        mServices.trace("The backup set's files are not written: " + error);
+    if (states)
+        keepPrivate(mPaths.checkStateFile);
+    if (set)
+        keepPrivate(mPaths.referenceFile);
+    return written;
 }
 
 QString BackupSet::currentTessaryProcessReferenceFile() {
@@ -158,8 +183,7 @@ QString BackupSet::currentTessaryProcessReferenceFile() {
                          .arg(mFlags.backupSetDeletedOnDisconnect ? 1 : 0),
                      true);
     if (!(selected.isEmpty() && mFlags.backupSetDeletedOnDisconnect))
-        BackupSetFile(mPaths.referenceFile).write(selected);
-    keepPrivate(mPaths.referenceFile);
+        writeFiles(selected, std::nullopt);
     return mPaths.referenceFile;
 }
 
@@ -174,10 +198,8 @@ void BackupSet::loadCheckState() {
 }
 
 void BackupSet::refreshLocalFiles() {
-    if (!mBackupSetModified)
+    if (!mBackupSetModified || !loadFiles(true))
         return;
-    loadCheckState();
-    loadReferenceFile();
     mOkButtonEnabled = !mModel.selectedFilePaths().isEmpty();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BackupSetFiles.h"
 #include "BackupSetModel.h"
 #include "BackupSetServices.h"
 #include "BackupSetTotals.h"
@@ -11,6 +12,7 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <optional>
 
 // The files of one account's backup set, named by the application's file-path table.
 struct BackupSetPaths {
@@ -96,7 +98,11 @@ public:
     bool isOkButtonEnabled() const { return mOkButtonEnabled; }
 
 private:
-    void loadReferenceFile();
+    // Reads the set (and the check states when asked) as one pair; false when nothing was read.
+    bool loadFiles(bool withCheckStates);
+    // Writes what is given as one pair; whether it was written.
+    bool writeFiles(const std::optional<QStringList>& set, const std::optional<QVariantMap>& states);
+    BackupSetFiles files() const;
     QString readFirstLoginMarker();
     void buildDefaultBackupSet();
     void addDefaultFolders();

@@ -13,12 +13,6 @@ namespace {
 
 const QString kRoot = QStringLiteral("/");
 
-// A path another program wrote that the set cannot hold: not absolute, or one a list file of a
-// run would split or cut.
-bool isUsablePath(const QString& path) {
-    return path.startsWith('/') && !path.contains('\n') && !path.contains('\r') && !path.contains(QChar(0));
-}
-
 // Whether the path is an entry of the folder that the prefix (the folder with its slash) names.
 bool isEntryOf(const QString& path, const QString& prefix) {
     return path.size() > prefix.size() && path.startsWith(prefix) && path.indexOf('/', prefix.size()) < 0;
@@ -54,7 +48,7 @@ void BackupSetModel::loadSet(const QStringList& selected) {
     mSet.clear();
     mAdded.clear();
     for (const QString& path : selected) {
-        if (!isUsablePath(path) || mSet.contains(path)) {
+        if (!BackupSetFile::isUsablePath(path) || mSet.contains(path)) {
             TSLogger::logInteractiveTrace(
                 QStringLiteral("A backup-set entry was dropped: %1")
                     .arg(QString::fromLatin1(path.left(200).toUtf8().toPercentEncoding("/ "))));

@@ -1,6 +1,7 @@
 #include "LocalOutlineModel.h"
 
 #include "BackupExclusions.h"
+#include "Extention.h"
 #include "SimpleNodeData.h"
 #include "TSLogger.h"
 #include "TSUtility.h"
@@ -45,10 +46,6 @@ LocalOutlineModel::LocalOutlineModel(BackupSetModel& set, QObject* parent)
 // A listing still running must not call into a model that is gone.
 LocalOutlineModel::~LocalOutlineModel() {
     mWorkers.waitForDone();
-}
-
-QColor LocalOutlineModel::excludedColour() {
-    return QColor::fromRgbF(1.0f, 0.5f, 0.09f, 1.0f);
 }
 
 void LocalOutlineModel::setExclusions(const QVariantMap& userExclusions) {
@@ -223,7 +220,7 @@ QVariant LocalOutlineModel::nameData(TreeNode* node, int role) const {
         return checkStateOf(mSet.stateOf(node));
     case Qt::ForegroundRole:
         if (BackupExclusions::isInUserExclusion(node->nodePath(), mExclusions))
-            return excludedColour();
+            return Extention::lightRedColor();
         return {};
     case Qt::DecorationRole:
         return mIcons ? QVariant(mIcons(node->nodePath())) : QVariant();

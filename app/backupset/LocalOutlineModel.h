@@ -55,9 +55,6 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
-    // The colour of an excluded row's name.
-    static QColor excludedColour();
-
 signals:
     // A tick changed the set: it is to be saved.
     void backupSetEdited();

@@ -59,9 +59,11 @@ LocalOutlineModel& NorvaneforMacController::localOutline() {
     return *mOutline;
 }
 
+// The exclusions are taken again too: the outline may have been made before the login read them.
 void NorvaneforMacController::selectLocalPlace(const QString& place) {
     LocalOutlineModel& outline = localOutline();
     settleTree(mBackupSet->tree());
+    outline.setExclusions(mBackupSet->exclusions().localviewExcludeList());
     outline.showPlace(place);
 }
 

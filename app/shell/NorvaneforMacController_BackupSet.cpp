@@ -45,12 +45,15 @@ void NorvaneforMacController::loadCheckState() {
     mBackupSet->loadCheckState();
 }
 
+// The site's set is a change of the set as an edit is: its sizes are measured, and the daemon
+// asked for its folders', so that the table and the total follow the set now shown.
 void NorvaneforMacController::updateBackupSetFromWeb() {
     trace(QStringLiteral("updateBackupSetFromWeb"));
     if (!mFlags.userLoggedIn)
         return;
     mBackupSet->updateBackupSetFromWeb();
     refreshLocalFiles();
+    saveBackupSetForSizeCalculation();
 }
 
 void NorvaneforMacController::showFirstLoginNotice() {

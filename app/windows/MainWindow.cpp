@@ -10,8 +10,8 @@
 #include "LocalFilesTableModel.h"
 #include "LocalOutlineModel.h"
 #include "NorvaneLogoView.h"
+#include "OutlineShot.h"
 #include "QuotaView.h"
-#include "RemoteOutlineShot.h"
 #include "RemoteTreeModel.h"
 #include "TSBackgroundView.h"
 #include "TSOutlineView.h"
@@ -196,7 +196,10 @@ QWidget* MainWindow::buildLocalRemoteView() {
     mRemoteOutline = new TSOutlineView(split);
     mRemoteOutline->setObjectName(QStringLiteral("RemoteOutline"));
     mRemoteMenu = new RemoteOutlineMenu(mRemoteOutline);
-    mRemoteShot = new RemoteOutlineShot(this, mRemoteOutline);
+    mRemoteShot = new OutlineShot(this, mRemoteOutline, QStringLiteral("remote-outline"),
+                                  RemoteTreeModel::CheckColumn, RemoteTreeModel::NameColumn);
+    mLocalShot = new OutlineShot(this, mLocalOutline, QStringLiteral("local-side"),
+                                 LocalOutlineModel::kNameColumn, LocalOutlineModel::kNameColumn);
     connect(mRemoteMenu, &RemoteOutlineMenu::actionTriggered, this, &MainWindow::actionTriggered);
     connect(mRemoteMenu, &RemoteOutlineMenu::currentPathChanged, this, &MainWindow::remoteSelectionChanged);
     split->addWidget(mLocalOutline);
@@ -297,6 +300,7 @@ QString MainWindow::selectedLocalFilesPath() const {
 void MainWindow::showTables(BackupSetTableModel& backupSet, LocalFilesTableModel& localFiles) {
     BackupSetTableViews::showBackupSet(*mBackupSetTable, backupSet);
     BackupSetTableViews::showLocalFiles(*mLocalFiles, localFiles);
+    mLocalShot->followTable(mBackupSetTable);
     connect(mLocalFiles->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &MainWindow::placeSelectionChanged, Qt::UniqueConnection);
 }
@@ -311,6 +315,7 @@ void MainWindow::showLocalTree(LocalOutlineModel& model) {
     auto icons = std::make_shared<QFileIconProvider>();
     model.setIconSource([icons](const QString& path) { return icons->icon(QFileInfo(path)); });
     mLocalOutline->setModel(&model);
+    mLocalShot->followModel(&model);
     // The outline remembers the open rows, so that a rebuilt tree opens them again.
     connect(mLocalOutline, &QTreeView::expanded, &model,
             [&model](const QModelIndex& row) { model.setExpanded(row, true); });

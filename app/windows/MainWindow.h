@@ -20,7 +20,7 @@ class QCheckBox;
 class QHBoxLayout;
 class QLabel;
 class QProgressDialog;
-class RemoteOutlineShot;
+class OutlineShot;
 class QPushButton;
 class QTreeWidget;
 class RemoteTreeModel;
@@ -112,7 +112,8 @@ private:
     TSOutlineView* mRemoteOutline = nullptr;
     QPointer<RemoteTreeModel> mRemoteTree;
     RemoteOutlineMenu* mRemoteMenu = nullptr;
-    RemoteOutlineShot* mRemoteShot = nullptr;
+    OutlineShot* mRemoteShot = nullptr;
+    OutlineShot* mLocalShot = nullptr;
     QProgressDialog* mRemoteBusySheet = nullptr;
     // The remote columns the account has, and their titles.
     QStringList mRemoteColumnIds;

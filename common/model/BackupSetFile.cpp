@@ -88,6 +88,10 @@ bool BackupSetFile::write(const QStringList& paths, QString* error) const {
     return PropertyList::write(mPath, entries, PropertyList::Format::Xml, error);
 }
 
+bool BackupSetFile::isUsablePath(const QString& path) {
+    return path.startsWith('/') && !path.contains('\n') && !path.contains('\r') && !path.contains(QChar(0));
+}
+
 // Whether a path is a folder is asked once per path, not once per comparison.
 QStringList BackupSetFile::sortedPaths(const QStringList& paths) {
     struct Entry {

@@ -34,6 +34,10 @@ public:
     // Writes the paths in the order of sortedPaths().
     bool write(const QStringList& paths, QString* error = nullptr) const;
 
+    // Whether the set can hold a path another program wrote: it is absolute, and no list file of
+    // a run would split or cut it.
+    static bool isUsablePath(const QString& path);
+
     // Files before folders, each group in case-insensitive order, as the local tree shows them.
     static QStringList sortedPaths(const QStringList& paths);
 

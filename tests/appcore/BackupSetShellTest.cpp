@@ -3,19 +3,25 @@
 #include "BackupSetSizeList.h"
 #include "BackupSetSizes.h"
 #include "CheckStateFile.h"
+#include "ExclusionRules.h"
+#include "Extention.h"
 #include "HostPaths.h"
 #include "LocalOutlineModel.h"
+#include "PrivateFolder.h"
 #include "PropertyList.h"
 #include "SchedulesArchive.h"
 #include "SharedFileChecks.h"
 #include "ShellWorld.h"
 #include "TSLocalizedString.h"
 #include "ThrottleFiles.h"
+#include "UserDefaults.h"
 #include "tessaryExtension.h"
 
 #include <QAbstractItemModelTester>
+#include <QColor>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -79,6 +85,31 @@ TEST_F(BackupSetShell, AWebManagementNotificationReloadsTheSetFromItsFiles) {
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return controller().backupSet().selectedFilePaths() == QStringList{home("Music")}; }, 10000));
     EXPECT_EQ(controller().backupSet().localNodeCheckList().value(home("Music")), QVariant("1"));
+}
+
+// A set the site sent is a change of the set like an edit: its sizes are measured and the daemon
+// is asked for the sizes of its folders, not of the set before.
+TEST_F(BackupSetShell, TheSitesSetIsMeasuredAndItsFoldersSizesAskedFor) {
+    makeUserDirs();
+    QDir().mkpath(home("Music"));
+    writeBytes(home("notes.txt"), QByteArray(700, 'n'));
+    fillSession("alice", false);
+    ASSERT_TRUE(controller().onLoginSuccess());
+    controller().awakeFromNib();
+    controller().backupSetSizes().waitUntilDone();
+    const BackupSetPaths paths = controller().backupSetPaths();
+    ASSERT_TRUE(BackupSetFile(paths.referenceFile).write({home("Music"), home("notes.txt")}));
+    ASSERT_TRUE(monitorCenter->postNotificationName(TSLocalizedString("WMNotificationName")));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return controller().backupSet().selectedFilePaths().contains(home("Music")); }, 10000));
+    EXPECT_EQ(PropertyList::readDictionary(paths.sizeFile),
+              (QVariantMap{{home("Music"), "--"}, {home("notes.txt"), "700"}}));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return controller().backupSet().backupsetTableDict().value(home("notes.txt")).toULongLong() ==
+                   700;
+        },
+        10000));
 }
 
 // The saved set asks the daemon for its folders' sizes; the sizes the daemon stores come back to
@@ -149,6 +180,24 @@ TEST_F(BackupSetShell, TheLocalOutlineShowsAChangedSetAndSavesItsOwnTicks) {
     EXPECT_EQ(CheckStateFile(paths.checkStateFile).read().value(home("Desktop")), "1");
     EXPECT_EQ(PropertyList::readDictionary(paths.sizeFile).keys(),
               (QStringList{home("Desktop"), home("Documents")}));
+}
+
+// The outline is made before the login reads the account's exclusions: the place chosen after it
+// still draws the excluded folder in the excluded colour.
+TEST_F(BackupSetShell, ThePlaceChosenAfterTheLoginShowsTheAccountsExclusions) {
+    makeUserDirs();
+    ASSERT_TRUE(PrivateFolder::ensure(QFileInfo(UserDefaults::path()).path()));
+    ASSERT_TRUE(ExclusionRules::storeUserExclusion(UserDefaults::path(), "alice", home("Documents"), true));
+    LocalOutlineModel& outline = controller().localOutline();
+    fillSession("alice", false);
+    ASSERT_TRUE(controller().onLoginSuccess());
+    controller().selectLocalPlace(HostPaths::homeFolder());
+    outline.waitForListings();
+    const auto colour = [&](const char* folder) {
+        return outline.indexOfPath(home(folder)).data(Qt::ForegroundRole);
+    };
+    EXPECT_EQ(colour("Documents").value<QColor>(), Extention::lightRedColor());
+    EXPECT_FALSE(colour("Desktop").isValid());
 }
 
 // Rows taken out of the backup-set table leave the set and untick their rows; the rows of the

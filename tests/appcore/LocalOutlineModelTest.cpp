@@ -1,5 +1,6 @@
 #include "LocalOutlineModel.h"
 #include "BackupSetDisk.h"
+#include "Extention.h"
 #include "HostPaths.h"
 #include "ShellWorld.h"
 
@@ -50,7 +51,7 @@ TEST_F(LocalOutline, ExpandCheckAndRefreshGoThroughTheSet) {
     EXPECT_EQ(check("f/x"), Qt::Unchecked);
 
     outline.setExclusions({{disk.path("f/y"), true}});
-    EXPECT_EQ(row("f/y").data(Qt::ForegroundRole).value<QColor>(), LocalOutlineModel::excludedColour());
+    EXPECT_EQ(row("f/y").data(Qt::ForegroundRole).value<QColor>(), Extention::lightRedColor());
     EXPECT_FALSE(row("f/z").data(Qt::ForegroundRole).isValid());
     EXPECT_EQ(row("f/z").siblingAtColumn(LocalOutlineModel::kSizeColumn).data().toString(), "5 bytes");
     EXPECT_EQ(row("f").siblingAtColumn(LocalOutlineModel::kSizeColumn).data().toString(), "");

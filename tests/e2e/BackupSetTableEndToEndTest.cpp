@@ -13,13 +13,12 @@
 #include "StandinWorld.h"
 #include "TestChild.h"
 #include "UserDefaults.h"
+#include "WindowShotFiles.h"
 #include "XScreen.h"
-#include "tessaryExtension.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
-#include <QProcess>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
@@ -55,13 +54,6 @@ qint64 pixelsNear(const QImage& image, const QRect& area, const QColor& colour, 
     return count;
 }
 
-QString xdotoolSearch(const QString& title) {
-    QProcess tool;
-    tool.start(QStandardPaths::findExecutable("xdotool"), {"search", "--onlyvisible", "--name", title});
-    tool.waitForFinished(10000);
-    return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
-}
-
 struct ConnectionCloser {
     void operator()(xcb_connection_t* connection) const { xcb_disconnect(connection); }
 };
@@ -75,15 +67,7 @@ TEST(BackupSetTableEndToEnd, TheUsersExcludedPathIsLightRedOnTheScreen) {
     ApplicationDesktop desktop(world);
     ASSERT_TRUE(desktop.started());
 
-    QVariantMap account = world.classicAccount("store-pw");
-    account.insert("serviceUser", "alice");
-    account.insert("servicePassword", "secret");
-    world.putAccount("alice_c", account);
-    ASSERT_TRUE(ApplicationDesktop::rememberLogin(
-        QVariantMap{{"NorvaneUsername", "alice"},
-                    {"NorvanePassword", tessaryExtension::encryptedString("secret")},
-                    {"RememberDetails", 1},
-                    {"ConnectOnLogin", 1}}));
+    ASSERT_TRUE(ApplicationDesktop::rememberClassicAccount(world, "alice"));
     const QString home = HostPaths::homeFolder();
     for (const char* folder : {"Documents", "Scratch"})
         ASSERT_TRUE(QDir().mkpath(home + "/" + folder));
@@ -100,7 +84,7 @@ TEST(BackupSetTableEndToEnd, TheUsersExcludedPathIsLightRedOnTheScreen) {
     TestChild application(NORVANE_APP_PROGRAM, {});
     ASSERT_TRUE(application.started());
     QString window;
-    ASSERT_TRUE(waitFor([&] { return !(window = xdotoolSearch("alice : Norvane for Mac")).isEmpty(); }, 60));
+    ASSERT_TRUE(waitFor([&] { return !(window = visibleWindow("alice : Norvane for Mac")).isEmpty(); }, 60));
 
     int screenNumber = 0;
     std::unique_ptr<xcb_connection_t, ConnectionCloser> connection(

@@ -93,7 +93,7 @@ std::optional<QPoint> placeIn(const QString& shotText, const QString& name) {
     return std::nullopt;
 }
 
-// The visible remote outline row's name centre (see RemoteOutlineShot).
+// The visible remote outline row's name centre (see OutlineShot).
 std::optional<QPoint> outlineRow(const QString& folder, const QString& name) {
     QFile file(folder + "/remote-outline.txt");
     if (!file.open(QIODevice::ReadOnly))

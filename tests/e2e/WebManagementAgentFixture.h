@@ -2,6 +2,7 @@
 
 #include "EventWait.h"
 #include "HostPaths.h"
+#include "MultipleMacState.h"
 #include "PrivateBus.h"
 #include "PropertyList.h"
 #include "StandinWorld.h"
@@ -21,6 +22,14 @@
 // The installed agent program of the desktop user "alice" against the stand-in site: her login
 // details, her machine's folder name and a private session bus are in place before it starts.
 inline const QString kMachine = QStringLiteral("Studio__MAC");
+
+// The multiple-computer state that has the agent serve the user as kMachine while the folder is
+// switched off, so that the application's runs go to the account's top: two engines making one
+// computer folder at once is not what the tests of the agent look at.
+inline QVariantMap agentMachineOnly(const QString& user) {
+    return {{user, QVariantMap{{MultipleMacState::kEnableMultipleMacBackup, MultipleMacState::kOff},
+                               {MultipleMacState::kMultipleMacFolderName, "Studio (2)"}}}};
+}
 
 class WebManagementEndToEnd : public ::testing::Test {
 protected:

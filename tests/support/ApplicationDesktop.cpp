@@ -6,6 +6,7 @@
 #include "PropertyList.h"
 #include "StandinWorld.h"
 #include "TSLocalizedString.h"
+#include "tessaryExtension.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -32,4 +33,17 @@ QString ApplicationDesktop::lastLoginFile() {
 bool ApplicationDesktop::rememberLogin(const QVariantMap& details) {
     const QString path = lastLoginFile();
     return PrivateFolder::ensure(QFileInfo(path).path()) && PropertyList::write(path, details);
+}
+
+bool ApplicationDesktop::rememberClassicAccount(StandinWorld& world, const QString& user,
+                                                const QVariantMap& extra) {
+    QVariantMap account = world.classicAccount("store-pw");
+    account.insert("serviceUser", user);
+    account.insert("servicePassword", "secret");
+    account.insert(extra);
+    world.putAccount(user + "_c", account);
+    return rememberLogin(QVariantMap{{"NorvaneUsername", user},
+                                     {"NorvanePassword", tessaryExtension::encryptedString("secret")},
+                                     {"RememberDetails", 1},
+                                     {"ConnectOnLogin", 1}});
 }

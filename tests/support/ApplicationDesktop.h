@@ -29,6 +29,11 @@ public:
     // The last login's details as an earlier run of the application left them (the folder made
     // private); false when they could not be written.
     static bool rememberLogin(const QVariantMap& details);
+    // The user's classic account of the stand-in service (stored as "<user>_c" with the storage
+    // password "store-pw", the service password "secret", and the extra fields), remembered as the
+    // last login that connects at start, so that the application logs in to it at once.
+    static bool rememberClassicAccount(StandinWorld& world, const QString& user,
+                                       const QVariantMap& extra = {});
     // The file of the last login's details of the running user.
     static QString lastLoginFile();
 

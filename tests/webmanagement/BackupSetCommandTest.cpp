@@ -121,6 +121,16 @@ TEST(BackupSetCommand, TheCheckStatesFollowTheNewSet) {
          {"/f", "/f/g"},
          {{"/f", "-1"}, {"/f/g", "1"}, {"/f/k1", "0"}, {"/f/k2", "0"}},
          {"/f/g"}},
+        {"what a folder that stays chosen holds stays chosen when the set grows",
+         {{"/a", "1"}, {"/a/b", "1"}, {"/a/c", "1"}},
+         {"/a", "/d"},
+         {{"/a", "1"}, {"/a/b", "1"}, {"/a/c", "1"}, {"/d", "1"}},
+         {"/a", "/d"}},
+        {"a partly chosen folder chosen whole has all it holds chosen",
+         {{"/a", "-1"}, {"/a/b", "1"}, {"/a/c", "0"}, {"/a/c/e", "0"}},
+         {"/a"},
+         {{"/a", "1"}, {"/a/b", "1"}, {"/a/c", "1"}, {"/a/c/e", "1"}},
+         {"/a"}},
     };
     for (const CheckStateCase& test : cases) {
         QVariantMap states = inRoot(world, test.before);

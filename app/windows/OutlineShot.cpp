@@ -1,6 +1,4 @@
-#include "RemoteOutlineShot.h"
-
-#include "RemoteTreeModel.h"
+#include "OutlineShot.h"
 
 #include <QDir>
 #include <QPixmap>
@@ -21,18 +19,29 @@ QString shotFolder() {
 
 } // namespace
 
-RemoteOutlineShot::RemoteOutlineShot(QWidget* window, QTreeView* outline)
-    : QObject(outline), mWindow(window), mOutline(outline) {
+OutlineShot::OutlineShot(QWidget* window, QTreeView* outline, const QString& name, int checkColumn,
+                         int nameColumn)
+    : QObject(outline), mWindow(window), mOutline(outline), mName(name), mCheckColumn(checkColumn),
+      mNameColumn(nameColumn) {
     mDelay.setSingleShot(true);
     mDelay.setInterval(kSettleMs);
-    connect(&mDelay, &QTimer::timeout, this, &RemoteOutlineShot::save);
+    connect(&mDelay, &QTimer::timeout, this, &OutlineShot::save);
     if (shotFolder().isEmpty())
         return;
     connect(mOutline, &QTreeView::expanded, &mDelay, qOverload<>(&QTimer::start));
     connect(mOutline, &QTreeView::collapsed, &mDelay, qOverload<>(&QTimer::start));
 }
 
-void RemoteOutlineShot::followModel(QAbstractItemModel* model) {
+void OutlineShot::followModel(QAbstractItemModel* model) {
+    follow(model);
+}
+
+void OutlineShot::followTable(QAbstractItemView* table) {
+    mTable = table;
+    follow(table->model());
+}
+
+void OutlineShot::follow(QAbstractItemModel* model) {
     if (shotFolder().isEmpty() || !model)
         return;
     const auto later = [this] { mDelay.start(); };
@@ -43,27 +52,28 @@ void RemoteOutlineShot::followModel(QAbstractItemModel* model) {
 }
 
 // The picture first: a test that reads a row's state from the text finds it drawn already.
-void RemoteOutlineShot::save() {
+void OutlineShot::save() {
     const QString folder = shotFolder();
     if (!mWindow->isVisible() || !QDir().mkpath(folder))
         return;
-    QSaveFile picture(QDir(folder).filePath(QStringLiteral("remote-outline.png")));
+    QSaveFile picture(QDir(folder).filePath(mName + QStringLiteral(".png")));
     if (!picture.open(QIODevice::WriteOnly) || !mWindow->grab().save(&picture, "PNG") || !picture.commit())
         return;
-    QSaveFile rows(QDir(folder).filePath(QStringLiteral("remote-outline.txt")));
+    QSaveFile rows(QDir(folder).filePath(mName + QStringLiteral(".txt")));
     if (!rows.open(QIODevice::WriteOnly))
         return;
     QTextStream out(&rows);
     writeRows(out, QModelIndex(), 0);
+    writeTable(out);
     out.flush();
     rows.commit();
 }
 
-void RemoteOutlineShot::writeRows(QTextStream& out, const QModelIndex& parent, int depth) const {
+void OutlineShot::writeRows(QTextStream& out, const QModelIndex& parent, int depth) const {
     const QAbstractItemModel* model = mOutline->model();
     for (int row = 0; model && row < model->rowCount(parent); ++row) {
-        const QModelIndex check = model->index(row, RemoteTreeModel::CheckColumn, parent);
-        const QModelIndex name = model->index(row, RemoteTreeModel::NameColumn, parent);
+        const QModelIndex check = model->index(row, mCheckColumn, parent);
+        const QModelIndex name = model->index(row, mNameColumn, parent);
         QStyleOptionViewItem option;
         option.initFrom(mOutline->viewport());
         option.features = QStyleOptionViewItem::HasCheckIndicator;
@@ -86,5 +96,21 @@ void RemoteOutlineShot::writeRows(QTextStream& out, const QModelIndex& parent, i
             << nameCentre.x() << '\t' << nameCentre.y() << '\t' << name.data().toString() << '\n';
         if (mOutline->isExpanded(check))
             writeRows(out, check, depth + 1);
+    }
+}
+
+void OutlineShot::writeTable(QTextStream& out) const {
+    const QAbstractItemModel* model = mTable ? mTable->model() : nullptr;
+    for (int row = 0; model && row < model->rowCount(); ++row) {
+        for (int column = 0; column < model->columnCount(); ++column) {
+            const QModelIndex cell = model->index(row, column);
+            const QString text = cell.data().toString();
+            const QRect place = mTable->visualRect(cell);
+            if (text.isEmpty() || !place.isValid())
+                continue;
+            const QPoint centre = mTable->viewport()->mapTo(mWindow, place.center());
+            out << "table\t" << row << '\t' << column << '\t' << centre.x() << '\t' << centre.y() << '\t'
+                << text << '\n';
+        }
     }
 }

@@ -1,0 +1,296 @@
+// The built application logged in to the account service's stand-in on an X display of the
+// test's own, with a backup set of a whole folder, one file of another folder and a folder the
+// user excluded: once the home folder is chosen among the places, the local outline shows a
+// ticked, a mixed, an excluded (light red) and an unticked row, and the backup-set table a folder
+// whose size cannot be known ("--") beside a file's size. A set the site sends through the
+// running web-management agent is shown the same way and is what the backup button sends. The
+// shots stay under the build folder for a person to look at.
+
+#include "ApplicationDesktop.h"
+#include "BackupSetFile.h"
+#include "BackupSetTableModel.h"
+#include "CheckStateFile.h"
+#include "ConfiguredPath.h"
+#include "DaemonWorld.h"
+#include "ExclusionRules.h"
+#include "Extention.h"
+#include "HostPaths.h"
+#include "MultipleMacState.h"
+#include "PrivateFolder.h"
+#include "PropertyList.h"
+#include "StandinWorld.h"
+#include "TSLocalizedString.h"
+#include "TSUtility.h"
+#include "TestChild.h"
+#include "UserDefaults.h"
+#include "WebManagementAgentFixture.h"
+#include "WebManagementQueue.h"
+#include "WindowShotFiles.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <optional>
+
+namespace {
+
+// A top row of the outline as the shot lists it.
+struct OutlineRow {
+    int state = -1;
+    QPoint box;
+    QPoint name;
+};
+
+std::optional<OutlineRow> outlineRow(const QStringList& lines, const QString& name) {
+    for (const QString& line : lines) {
+        const QStringList fields = line.split('\t');
+        if (fields.size() == 9 && fields.at(0) == "0" && fields.at(8) == name)
+            return OutlineRow{fields.at(1).toInt(),
+                              {fields.at(2).toInt(), fields.at(3).toInt()},
+                              {fields.at(6).toInt(), fields.at(7).toInt()}};
+    }
+    return std::nullopt;
+}
+
+// The texts of a column of the table, by the text of the row's path column.
+QMap<QString, QString> tableColumn(const QStringList& lines, int pathColumn, int column) {
+    QMap<int, QString> paths;
+    QMap<int, QString> values;
+    for (const QString& line : lines) {
+        const QStringList fields = line.split('\t');
+        if (fields.size() != 6 || fields.at(0) != "table")
+            continue;
+        if (fields.at(2).toInt() == pathColumn)
+            paths.insert(fields.at(1).toInt(), fields.at(5));
+        if (fields.at(2).toInt() == column)
+            values.insert(fields.at(1).toInt(), fields.at(5));
+    }
+    QMap<QString, QString> byPath;
+    for (auto path = paths.cbegin(); path != paths.cend(); ++path)
+        byPath.insert(path.value(), values.value(path.key()));
+    return byPath;
+}
+
+bool near(const QColor& a, const QColor& b, int tolerance) {
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+// The pixels of the colour in a strip of a row's height from the point rightwards.
+int pixelsNear(const QImage& image, const QPoint& from, int width, const QColor& colour) {
+    int count = 0;
+    for (int y = from.y() - 6; y <= from.y() + 6; ++y)
+        for (int x = from.x() - width / 2; x <= from.x() + width / 2; ++x)
+            count += image.rect().contains(x, y) && near(image.pixelColor(x, y), colour, 40);
+    return count;
+}
+
+// The pixels of a tick box, around its centre.
+QImage boxAt(const QImage& image, const QPoint& centre) {
+    return image.copy(QRect(centre - QPoint(6, 6), QSize(13, 13)));
+}
+
+class LocalSideOnX : public testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* tool : {"dbus-daemon", "Xvfb", "xdotool"})
+            if (QStandardPaths::findExecutable(tool).isEmpty())
+                GTEST_SKIP() << tool << " is not installed";
+        ASSERT_TRUE(world.started());
+        desktop = std::make_unique<ApplicationDesktop>(world);
+        ASSERT_TRUE(desktop->started());
+        ASSERT_TRUE(ApplicationDesktop::rememberClassicAccount(world, "alice"));
+    }
+
+    QString accountFile(const char* key) const {
+        ConfiguredPath::Fillers fillers;
+        fillers.desktopUser = HostPaths::userName();
+        fillers.home = home;
+        fillers.account = "alice";
+        return QDir::cleanPath(ConfiguredPath::resolve(QString::fromLatin1(key), fillers));
+    }
+
+    StandinWorld world;
+    std::unique_ptr<ApplicationDesktop> desktop;
+    const QString home = HostPaths::homeFolder();
+    // The home folder inside the world's root.
+    const QString homeRelative = "home/" + HostPaths::userName();
+};
+
+TEST_F(LocalSideOnX, TheOutlineShowsEachKindOfTickAndTheTableTheSizesKnown) {
+    world.makeFile(homeRelative + "/Documents/letter.txt", "dear");
+    world.makeFile(homeRelative + "/Mixed/one.txt", QByteArray(12345, 'x'));
+    world.makeFile(homeRelative + "/Mixed/two.txt", "two");
+    world.makeFile(homeRelative + "/Scratch/tmp.bin", "tmp");
+    world.makeFile(homeRelative + "/Plain/other.txt", "other");
+    const QString setFile = accountFile("BackupsetPath");
+    ASSERT_TRUE(PrivateFolder::ensure(QFileInfo(setFile).path()));
+    // A folder chosen once and gone since has no size to show.
+    ASSERT_TRUE(BackupSetFile(setFile).write(
+        {home + "/Documents", home + "/Mixed/one.txt", home + "/Scratch", home + "/Gone"}));
+    ASSERT_TRUE(CheckStateFile(accountFile("NodeChecklistPath"))
+                    .write({{home + "/Documents", "1"},
+                            {home + "/Mixed", "-1"},
+                            {home + "/Mixed/one.txt", "1"},
+                            {home + "/Mixed/two.txt", "0"},
+                            {home + "/Scratch", "1"}}));
+    ASSERT_TRUE(PrivateFolder::ensure(QFileInfo(UserDefaults::path()).path()));
+    ASSERT_TRUE(ExclusionRules::storeUserExclusion(UserDefaults::path(), "alice", home + "/Scratch", true));
+
+    TestChild application(NORVANE_APP_PROGRAM, {});
+    ASSERT_TRUE(application.started());
+    QString window;
+    ASSERT_TRUE(waitFor([&] { return !(window = visibleWindow("alice : Norvane for Mac")).isEmpty(); }, 60));
+    const QString shots = desktop->shotsFolder();
+    const QString placeName = "DefaultBackupSetView/" + QFileInfo(home).fileName();
+    std::optional<QPoint> place;
+    ASSERT_TRUE(
+        waitFor([&] { return (place = shotPlace(shots + "/main-window.txt", placeName)).has_value(); }, 60))
+        << "the places list the home folder";
+    clickAt(window, *place);
+
+    // The shot of the outline's rows and the table's sizes once both show what is asked.
+    const QString fileSize = TSUtility::formatedFileSizeAsString(12345);
+    QStringList lines;
+    const auto shows = [&] {
+        lines = shotLines(shots + "/local-side.txt");
+        const QMap<QString, QString> sizes =
+            tableColumn(lines, BackupSetTableModel::kPathColumn, BackupSetTableModel::kSizeColumn);
+        return outlineRow(lines, "Plain") && outlineRow(lines, "Documents") &&
+               sizes.value(home + "/Gone") == "--" && sizes.value(home + "/Mixed/one.txt") == fileSize;
+    };
+    ASSERT_TRUE(waitFor(shows, 60)) << lines.join('\n').toStdString();
+    const QImage shot(shots + "/local-side.png");
+    ASSERT_FALSE(shot.isNull());
+    QDir().mkpath(NORVANE_SCREENSHOT_DIR);
+    shot.save(QString(NORVANE_SCREENSHOT_DIR) + "/app-local-side-on-x.png");
+
+    const std::optional<OutlineRow> ticked = outlineRow(lines, "Documents");
+    const std::optional<OutlineRow> mixed = outlineRow(lines, "Mixed");
+    const std::optional<OutlineRow> excluded = outlineRow(lines, "Scratch");
+    const std::optional<OutlineRow> unticked = outlineRow(lines, "Plain");
+    ASSERT_TRUE(ticked && mixed && excluded && unticked);
+    EXPECT_EQ(ticked->state, Qt::Checked);
+    EXPECT_EQ(mixed->state, Qt::PartiallyChecked);
+    EXPECT_EQ(excluded->state, Qt::Checked);
+    EXPECT_EQ(unticked->state, Qt::Unchecked);
+    // Each kind of tick is drawn its own way (the excluded row's tick takes its name's colour).
+    EXPECT_NE(boxAt(shot, ticked->box), boxAt(shot, mixed->box));
+    EXPECT_NE(boxAt(shot, ticked->box), boxAt(shot, unticked->box));
+    EXPECT_NE(boxAt(shot, mixed->box), boxAt(shot, unticked->box));
+    // The excluded row's name is light red, the others' are not.
+    EXPECT_GT(pixelsNear(shot, excluded->name, 80, Extention::lightRedColor()), 3);
+    EXPECT_EQ(pixelsNear(shot, ticked->name, 80, Extention::lightRedColor()), 0);
+    EXPECT_EQ(pixelsNear(shot, unticked->name, 80, Extention::lightRedColor()), 0);
+
+    const QMap<QString, QString> sizes =
+        tableColumn(lines, BackupSetTableModel::kPathColumn, BackupSetTableModel::kSizeColumn);
+    EXPECT_EQ(sizes.value(home + "/Scratch"), "0 bytes") << "an excluded path counts nothing";
+
+    ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
+    EXPECT_TRUE(application.waitForEnd().has_value());
+}
+
+// The account's files under the storage, by their path below the home folder, wherever the
+// computer's folder puts them.
+QStringList storedUnderHome(const StandinWorld& world, const QString& home) {
+    const QString data = world.storage() + "/data/alice_c";
+    QStringList files;
+    QDirIterator walk(data, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (walk.hasNext()) {
+        const QString path = walk.next();
+        const qsizetype inside = path.indexOf(home + "/");
+        if (inside >= 0)
+            files << path.mid(inside + home.size() + 1);
+    }
+    files.sort();
+    return files;
+}
+
+// The site replaces the set while the program runs: after the agent's notice the outline shows
+// the site's ticks, and the toolbar's backup button sends that set and nothing else.
+TEST_F(LocalSideOnX, ASetFromTheSiteIsShownAndIsWhatTheBackupButtonSends) {
+    for (const char* file : {"Old/a.txt", "Site/keep/x.txt", "Site/y.txt", "Site/z.txt"})
+        world.makeFile(homeRelative + "/" + file, QByteArray("bytes of ") + file);
+    const QString setFile = accountFile("BackupsetPath");
+    ASSERT_TRUE(PrivateFolder::ensure(QFileInfo(setFile).path()));
+    ASSERT_TRUE(BackupSetFile(setFile).write({home + "/Old"}));
+    ASSERT_TRUE(CheckStateFile(accountFile("NodeChecklistPath")).write({{home + "/Old", "1"}}));
+    ASSERT_TRUE(PropertyList::write(MultipleMacState::path(), agentMachineOnly("alice")));
+    ASSERT_TRUE(PropertyList::write(HostPaths::applicationSupportFolder() + "/WebManagement/State.plist",
+                                    QVariantMap{{"alice", "1"}}));
+
+    TestChild application(NORVANE_APP_PROGRAM, {});
+    ASSERT_TRUE(application.started());
+    QString window;
+    ASSERT_TRUE(waitFor([&] { return !(window = visibleWindow("alice : Norvane for Mac")).isEmpty(); }, 60));
+    const QString shots = desktop->shotsFolder();
+    std::optional<QPoint> place;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return (place = shotPlace(shots + "/main-window.txt",
+                                      "DefaultBackupSetView/" + QFileInfo(home).fileName()))
+                .has_value();
+        },
+        60));
+    clickAt(window, *place);
+    QStringList lines;
+    const auto tickOf = [&](const QString& name) {
+        const std::optional<OutlineRow> row = outlineRow(lines, name);
+        return row ? row->state : -1;
+    };
+    ASSERT_TRUE(waitFor(
+        [&] {
+            lines = shotLines(shots + "/local-side.txt");
+            return tickOf("Old") == Qt::Checked && tickOf("Site") == Qt::Unchecked;
+        },
+        60))
+        << lines.join('\n').toStdString();
+
+    qputenv("NORVANE_CONSOLE_USER", HostPaths::userName().toUtf8());
+    QProcess agent;
+    agent.setProcessChannelMode(QProcess::ForwardedChannels);
+    agent.start(NORVANE_WEBMANAGEMENT_PROGRAM, QStringList{});
+    ASSERT_TRUE(agent.waitForStarted(10000));
+    const QString boot = TSLocalizedString("WMBootVolumeName");
+    const auto sitePath = [&](const QString& local) { return boot + local.mid(HostPaths::root().size()); };
+    const WebManagementQueue queue = world.webManagementQueue("alice", kMachine);
+    ASSERT_TRUE(queue.queue(QString("<REQUEST request_id=\"set\"><COMMAND>SET_BACKUPSET</COMMAND>"
+                                    "<PARAM>%1</PARAM><PARAM>%2</PARAM></REQUEST>")
+                                .arg(sitePath(home + "/Site/keep"), sitePath(home + "/Site/y.txt"))));
+    EXPECT_TRUE(waitFor(
+        [&] {
+            lines = shotLines(shots + "/local-side.txt");
+            return tickOf("Old") == Qt::Unchecked && tickOf("Site") == Qt::PartiallyChecked;
+        },
+        90))
+        << lines.join('\n').toStdString();
+
+    QImage(shots + "/local-side.png")
+        .save(QString(NORVANE_SCREENSHOT_DIR) + "/app-local-side-site-set-on-x.png");
+
+    const std::optional<QPoint> backup = shotPlace(shots + "/main-window.txt", "onBackup:");
+    ASSERT_TRUE(backup.has_value());
+    clickAt(window, *backup);
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return storedUnderHome(world, home) == QStringList{"Site/keep/x.txt", "Site/y.txt"};
+        },
+        120))
+        << storedUnderHome(world, home).join(", ").toStdString();
+
+    ::kill(pid_t(agent.processId()), SIGTERM);
+    EXPECT_TRUE(agent.waitForFinished(15000));
+    qunsetenv("NORVANE_CONSOLE_USER");
+    ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
+    EXPECT_TRUE(application.waitForEnd().has_value());
+}
+
+} // namespace

@@ -1,0 +1,37 @@
+#include "WindowShotFiles.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+
+QString xdotool(const QStringList& arguments) {
+    QProcess tool;
+    tool.start(QStandardPaths::findExecutable("xdotool"), arguments);
+    tool.waitForFinished(10000);
+    return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
+}
+
+QString visibleWindow(const QString& title) {
+    return xdotool({"search", "--onlyvisible", "--name", title}).section('\n', 0, 0);
+}
+
+void clickAt(const QString& window, const QPoint& point) {
+    xdotool({"windowfocus", "--sync", window});
+    xdotool({"mousemove", "--window", window, QString::number(point.x()), QString::number(point.y()), "click",
+             "1"});
+}
+
+QStringList shotLines(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts)
+                                          : QStringList();
+}
+
+std::optional<QPoint> shotPlace(const QString& listing, const QString& name) {
+    for (const QString& line : shotLines(listing)) {
+        const QStringList fields = line.split('\t');
+        if (fields.size() >= 3 && fields.at(0) == name)
+            return QPoint(fields.at(1).toInt(), fields.at(2).toInt());
+    }
+    return std::nullopt;
+}
