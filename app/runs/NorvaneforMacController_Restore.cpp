@@ -4,6 +4,8 @@
 #include "InteractiveRunHost.h"
 #include "LoginController.h"
 #include "PrivateFolder.h"
+#include "RemoteTreeModel.h"
+#include "RestoreSetModel.h"
 #include "TSLocalizedString.h"
 #include "TSLogger.h"
 #include "TSUtility.h"
@@ -46,6 +48,14 @@ bool NorvaneforMacController::OnRestoreButton(const QStringList& restoreSet, boo
     return saveRestoreSet();
 }
 
+// The set is rebuilt from the boxes as they are now, whatever the clicks kept.
+void NorvaneforMacController::onRestore() {
+    const QStringList restoreSet =
+        mRemoteTree ? RestoreSetModel(mRemoteTree.get()).fetchItemsSelectedForRestore() : QStringList();
+    if (OnRestoreButton(restoreSet, false) && mWindows)
+        mWindows->chooseRestoreFolder();
+}
+
 // No restore set outlives a restore start; an empty one starts nothing.
 bool NorvaneforMacController::saveRestoreSet() {
     QFile::remove(
@@ -58,11 +68,15 @@ bool NorvaneforMacController::saveRestoreSet() {
     return false;
 }
 
-// The folder the user chose, or none for Cancel. A folder the run could not write into starts
-// nothing: the session says why.
+// The folder the user chose, or none for Cancel, which starts nothing and gives back the search
+// panel the rows were picked in. A folder the run could not write into starts nothing: the
+// session says why.
 void NorvaneforMacController::openPanelForRestoreDidEnd(const QString& folder) {
-    if (folder.isEmpty())
+    if (folder.isEmpty()) {
+        if (mRestoreRequest.mIsRestoreFromSearchPanel)
+            orderFrontSearchPanelForWindow(QString(), false, false);
         return;
+    }
     if (!TSUtility::isDirectory(folder) || !TSUtility::isWritableFileAtPath(folder)) {
         mRun = {};
         nameSessionFile(kRestoreOperation);
