@@ -167,13 +167,15 @@ void NorvaneforMacController::loadRestoreDefaults() {
 }
 
 // Whatever was not restored makes the run one that could not be completed: a refused name, a
-// folder that could not be enumerated, a file the engines failed, a run the tool's text stopped.
+// folder that could not be enumerated, a list no engine could take, a file the engines failed, a
+// run the tool's text stopped.
 // The run's record counts them all, so the account never lists as restored what was not.
 void NorvaneforMacController::endRestoreRun(const TwoEngineRun::Result& result) {
     const bool cancelled = result.outcome == TwoEngineRun::Result::Outcome::Cancelled;
     if (!takeRunEnd(cancelled ? QStringLiteral("Closing window.8") : QStringLiteral("Closing window.6")))
         return;
     const RestoreJob* job = mRunHost->restoreJob();
+    mRun.mFailureCount += result.namesNotRestored;
     if (job)
         mRun.mFailureCount += job->outcome().failedNames + job->outcome().failedFolders;
     recordRunCounts(result);

@@ -144,3 +144,43 @@ TEST(TwoEngineRunRestore, EveryHandedOverListIsRestoredOnceFromItsFolderAndTheRu
         EXPECT_TRUE(host.session.contains("Contents of the Restore set: /a; /b; /c/w"));
     }
 }
+
+// A list gone before an engine could take it: no engine restores anything in its place (the
+// source file of the engine's earlier list least of all), and the run's result counts its names
+// as not restored, so that the program cannot call the restore completed.
+TEST(TwoEngineRunRestore, AListGoneBeforeAnEngineTookItCountsAsNotRestored) {
+    runTestApp();
+    TempRoot root;
+    const QString folder = root.path("run");
+    QDir().mkpath(folder);
+    const QString record = root.path("record");
+    QDir().mkpath(record);
+    const RunProfile profile = RunProfile::application();
+    RestoreHost host(profile, folder, installRecordingTool(root, record));
+    const ClassicEngine classic;
+    TwoEngineRun run(profile, classic, host);
+    host.run = &run;
+    QSignalSpy finished(&run, &TwoEngineRun::finished);
+    const QString target = root.path("target");
+    run.beginRestore({target, false}, {"/a", "/b", "/c"});
+    const QStringList lists[] = {{"/a", "x"}, {"/b", "y"}, {"/c", "z", "w"}};
+    for (int number = 0; number < 3; ++number) {
+        const QString path = run.listFiles().listPath(number);
+        ASSERT_TRUE(FileListWalk::writeListFile(path, lists[number].join('\n')));
+        run.handOverList(path, number % 2 == 0 ? 1 : 2, int(lists[number].size()) - 1);
+    }
+    ASSERT_TRUE(QFile::remove(run.listFiles().listPath(2)));
+    run.listingDone(4);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 1; }, 30000));
+    EXPECT_EQ(finished.first().first().value<TwoEngineRun::Result>().namesNotRestored, 2);
+    QStringList starts;
+    for (const QString& name : QDir(record).entryList(QDir::Files))
+        starts << tessaryExtension::loadStringFromFile(record + "/" + name).mid(6);
+    starts.sort();
+    EXPECT_EQ(starts, (QStringList{QString("alice@storage.example::tessary/a %1\nx\n").arg(target),
+                                   QString("alice@storage.example::tessary/b %1\ny\n").arg(target)}));
+    EXPECT_TRUE(
+        host.session.contains("Unable to restore 2 files. Reason: the list of files to restore is missing."))
+        << host.session.join('\n').toStdString();
+}

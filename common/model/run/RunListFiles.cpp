@@ -58,8 +58,11 @@ bool RunListFiles::setSourceFileContents(const QString& listPath, int engine) {
 std::optional<QString> RunListFiles::setRestoreSourceFileContents(const QString& listPath, int engine,
                                                                   bool fromRoot) {
     const QString root = QStringLiteral("/");
-    if (!QFileInfo::exists(listPath))
+    // The engine's source file of an earlier list must not stand in for a list that is gone.
+    if (!QFileInfo::exists(listPath)) {
+        QFile::remove(sourcePath(engine));
         return fromRoot ? root : QString();
+    }
     QStringList names = tessaryExtension::loadStringFromFile(listPath).split('\n');
     const QString folder = names.takeFirst();
     names.removeAll(QString());
