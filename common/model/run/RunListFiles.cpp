@@ -42,7 +42,15 @@ RunListFiles::RunListFiles(RunFileHost& host, const RunProfile& profile)
     : mHost(host), mFiles(profile.files) {}
 
 QString RunListFiles::listPath(int number) const {
-    return mHost.runFilePath(mFiles.listTemplate).replace("%d", QString::number(number));
+    return numberedListPath(listTemplatePath(), number);
+}
+
+QString RunListFiles::listTemplatePath() const {
+    return mHost.runFilePath(mFiles.listTemplate);
+}
+
+QString RunListFiles::numberedListPath(const QString& templatePath, int number) {
+    return QString(templatePath).replace("%d", QString::number(number));
 }
 
 QString RunListFiles::sourcePath(int engine) const {

@@ -18,6 +18,10 @@ public:
 
     // The walk's list of the number.
     QString listPath(int number) const;
+    // The list of the number by the path of the lists' template, which "%d" numbers: a worker
+    // that writes lists takes the template's path from the owner's thread once.
+    QString listTemplatePath() const;
+    static QString numberedListPath(const QString& templatePath, int number);
     // The engine's source file (engine 1 or 2).
     QString sourcePath(int engine) const;
     // Makes the list the engine's source file; a list that does not exist changes nothing.
