@@ -5,6 +5,7 @@
 #include "InteractiveBackupFixture.h"
 #include "LifecycleServices.h"
 #include "RemoteTreeModel.h"
+#include "TSUtility.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -106,6 +107,37 @@ TEST_F(RestoreButton, NothingTickedAsksForAPick) {
     EXPECT_FALSE(windows.calls.contains("chooseRestoreFolder"));
     ASSERT_EQ(windows.sheets.size(), 1);
     EXPECT_EQ(windows.sheets.first().text, "Select the file(s)/folder(s) for restore.");
+}
+
+// A list of the run gone before an engine took it: its files are not restored, the list after it
+// is, and the run says it could not be completed instead of "Restore completed".
+class RestoreListGone : public InteractiveBackup {};
+
+TEST_F(RestoreListGone, TheRestoreIsNotCompleted) {
+    // Four lists, two of 950 names and two of one: the engines, slowed down by the link, are on
+    // the first two while the third goes.
+    for (int index = 0; index < 1902; ++index)
+        writeBytes(world.stored("alice", QString("Many/file %1.txt").arg(index, 4, 10, QChar('0'))),
+                   QByteArray(64, 'm'));
+    logIn({"orka", true, false, false}, 8);
+    const QString target = world.path("restore/target");
+    ASSERT_TRUE(QDir().mkpath(target));
+    TSUtility::setRemoteDirectoryState("directory", "/Many");
+    ASSERT_TRUE(shell->OnRestoreButton({"/Many"}, false));
+    shell->openPanelForRestoreDidEnd(target);
+    TwoEngineRun* run = shell->interactiveRunHost().run();
+    ASSERT_NE(run, nullptr);
+    QSignalSpy finished(run, &TwoEngineRun::finished);
+    ASSERT_TRUE(waitFor([&] { return run->listsWritten() == 4; }, 60)) << traceText().toStdString();
+    ASSERT_EQ(run->listsStarted(), 2) << "the engines are still on their first lists";
+    ASSERT_TRUE(QFile::remove(run->listFiles().listPath(2)));
+    ASSERT_TRUE(waitFor([&] { return finished.count() > 0; }, 120)) << traceText().toStdString();
+
+    const QString session = sessionText();
+    EXPECT_TRUE(session.contains("Restore could not be completed")) << session.toStdString();
+    EXPECT_FALSE(session.contains("Restore completed")) << session.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(target + "/Many/file 1900.txt")) << "the missing list's file";
+    EXPECT_EQ(fileContents(target + "/Many/file 1901.txt"), QByteArray(64, 'm')) << "the last list's file";
 }
 
 } // namespace

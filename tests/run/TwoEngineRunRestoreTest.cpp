@@ -169,25 +169,27 @@ TEST(TwoEngineRunRestore, EveryHandedOverListIsRestoredOnceFromItsFolderAndTheRu
 }
 
 // A list gone before an engine could take it: no engine restores anything in its place (the
-// source file of the engine's earlier list least of all), and the run's result counts its names
-// as not restored, so that the program cannot call the restore completed.
+// source file of the engine's earlier list least of all), the list after it is restored, and the
+// run's result counts its names as not restored, so that the program cannot call the restore
+// completed.
 TEST(TwoEngineRunRestore, AListGoneBeforeAnEngineTookItCountsAsNotRestored) {
     runTestApp();
     const ClassicEngine classic;
     RecordedRestore restore(classic);
     QSignalSpy finished(&restore.run, &TwoEngineRun::finished);
-    restore.run.beginRestore({restore.target, false}, {"/a", "/b", "/c"});
-    const QStringList lists[] = {{"/a", "x"}, {"/b", "y"}, {"/c", "z", "w"}};
-    for (int number = 0; number < 3; ++number)
+    restore.run.beginRestore({restore.target, false}, {"/a", "/b", "/c", "/d"});
+    const QStringList lists[] = {{"/a", "x"}, {"/b", "y"}, {"/c", "z", "w"}, {"/d", "v"}};
+    for (int number = 0; number < 4; ++number)
         ASSERT_TRUE(restore.handOver(lists[number], number));
     ASSERT_TRUE(QFile::remove(restore.run.listFiles().listPath(2)));
-    restore.run.listingDone(4);
+    restore.run.listingDone(5);
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 1; }, 30000));
     EXPECT_EQ(finished.first().first().value<TwoEngineRun::Result>().namesNotRestored, 2);
     EXPECT_EQ(restore.starts(),
               (QStringList{QString("alice@storage.example::tessary/a %1\nx\n").arg(restore.target),
-                           QString("alice@storage.example::tessary/b %1\ny\n").arg(restore.target)}));
+                           QString("alice@storage.example::tessary/b %1\ny\n").arg(restore.target),
+                           QString("alice@storage.example::tessary/d %1\nv\n").arg(restore.target)}));
     EXPECT_TRUE(restore.host.session.contains(
         "Unable to restore 2 files. Reason: the list of files to restore is missing."))
         << restore.host.session.join('\n').toStdString();

@@ -265,8 +265,7 @@ bool TwoEngineRun::takeList(int number, const QString& listPath) {
     return true;
 }
 
-// The engine finds no source file and reports its end as one that did not start; its names were
-// not restored, which the run's result says.
+// Its names were not restored, which the run's result says.
 void TwoEngineRun::restoreListMissing(const QString& listPath) {
     const int names = mRestoreListNames.value(listPath);
     mNamesNotRestored += names;
@@ -356,7 +355,15 @@ void TwoEngineRun::cancel() {
     endIfIdle();
 }
 
+// A restore list that is gone is passed over, its names counted as not restored: the engine goes
+// on with the lists after it.
 bool TwoEngineRun::takeNextList(int number) {
+    for (; mRestore && mListsStarted < mListsWritten; ++mListsStarted) {
+        const QString listPath = mListFiles.listPath(mListsStarted);
+        if (QFileInfo::exists(listPath))
+            break;
+        restoreListMissing(listPath);
+    }
     return mListsStarted < mListsWritten && takeList(number, mListFiles.listPath(mListsStarted));
 }
 

@@ -85,7 +85,7 @@ public:
     // when the walk is done and the other engine idle. True when the engine was started again.
     bool afterEngineEnd(NorvaneProcessLib* engine);
     // The next list the walk wrote becomes the engine's (1 or 2); false when none waits or its
-    // source file could not be written.
+    // source file could not be written. A restore list that is gone is passed over.
     bool takeNextList(int engine);
 
     // Starts the engine (1 or 2) on the list: takeList(), then launchEngine().
