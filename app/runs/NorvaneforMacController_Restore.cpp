@@ -50,6 +50,14 @@ bool NorvaneforMacController::OnRestoreButton(const QStringList& restoreSet, boo
     return saveRestoreSet();
 }
 
+// The set is rebuilt from the boxes as they are now, whatever the clicks kept.
+void NorvaneforMacController::onRestore() {
+    const QStringList restoreSet =
+        mRemoteTree ? RestoreSetModel(mRemoteTree.get()).fetchItemsSelectedForRestore() : QStringList();
+    if (OnRestoreButton(restoreSet, false) && mWindows)
+        mWindows->chooseRestoreFolder();
+}
+
 // No restore set outlives a restore start; an empty one starts nothing.
 bool NorvaneforMacController::saveRestoreSet() {
     QFile::remove(
@@ -62,11 +70,15 @@ bool NorvaneforMacController::saveRestoreSet() {
     return false;
 }
 
-// The folder the user chose, or none for Cancel. A folder the run could not write into starts
-// nothing: the session says why.
+// The folder the user chose, or none for Cancel, which starts nothing and gives back the search
+// panel the rows were picked in. A folder the run could not write into starts nothing: the
+// session says why.
 void NorvaneforMacController::openPanelForRestoreDidEnd(const QString& folder) {
-    if (folder.isEmpty())
+    if (folder.isEmpty()) {
+        if (mRestoreRequest.mIsRestoreFromSearchPanel)
+            orderFrontSearchPanelForWindow(QString(), false, false);
         return;
+    }
     if (!TSUtility::isDirectory(folder) || !TSUtility::isWritableFileAtPath(folder)) {
         mRun = {};
         nameSessionFile(kRestoreOperation);
@@ -188,13 +200,15 @@ void NorvaneforMacController::loadRestoreDefaults() {
 }
 
 // Whatever was not restored makes the run one that could not be completed: a refused name, a
-// folder that could not be enumerated, a file the engines failed, a run the tool's text stopped.
+// folder that could not be enumerated, a list no engine could take, a file the engines failed, a
+// run the tool's text stopped.
 // The run's record counts them all, so the account never lists as restored what was not.
 void NorvaneforMacController::endRestoreRun(const TwoEngineRun::Result& result) {
     const bool cancelled = result.outcome == TwoEngineRun::Result::Outcome::Cancelled;
     if (!takeRunEnd(cancelled ? QStringLiteral("Closing window.8") : QStringLiteral("Closing window.6")))
         return;
     const RestoreJob* job = mRunHost->restoreJob();
+    mRun.mFailureCount += result.namesNotRestored;
     if (job)
         mRun.mFailureCount += job->outcome().failedNames + job->outcome().failedFolders;
     recordRunCounts(result);

@@ -8,10 +8,19 @@
 
 #include <QFileInfo>
 
+namespace {
+
+RestoreLists::Write listWriter(const RestoreLists::Write& given) {
+    if (given)
+        return given;
+    return [](const QString& path, const QString& text) { return FileListWalk::writeListFile(path, text); };
+}
+
+} // namespace
+
 RestoreJob::RestoreJob(Setup setup, TwoEngineRun& run, QObject* parent)
     : QObject(parent), mSetup(std::move(setup)), mRun(run),
-      mLists([&run](int number) { return run.listFiles().listPath(number); },
-             [](const QString& path, const QString& text) { return FileListWalk::writeListFile(path, text); },
+      mLists(run.listFiles().listTemplatePath(), listWriter(mSetup.writeList),
              [&run](const QString& path, int engine, int names) { run.handOverList(path, engine, names); }) {}
 
 RestoreJob::~RestoreJob() {
@@ -83,8 +92,11 @@ void RestoreJob::folderEnumerated(const RemoteEnumerationJob::Result& result) {
         mSetup.log(QString("No items found in '%1'").arg(result.folder));
     } else {
         const QString folderLine = folderLineOfFolder(result.folder);
+        QList<RestoreListWriter::Entry> entries;
+        entries.reserve(result.entries.files.size());
         for (auto file = result.entries.files.cbegin(); file != result.entries.files.cend(); ++file)
-            mLists.add(file.key(), folderLine);
+            entries.append({file.key(), folderLine});
+        mLists.add(entries);
     }
     nextFolder();
 }
@@ -93,6 +105,7 @@ void RestoreJob::folderEnumerated(const RemoteEnumerationJob::Result& result) {
 void RestoreJob::listPickedFiles() {
     mLists.flush();
     const QString target = mSetup.enumeration.chosenFolder;
+    QList<RestoreListWriter::Entry> entries;
     for (const QString& path : mFiles) {
         // A snapshot file's rebuilt path ("3/Users/a.txt") is checked as the account path it
         // reads like, its number a folder of it.
@@ -104,8 +117,9 @@ void RestoreJob::listPickedFiles() {
             refuse(path, reason);
             continue;
         }
-        mLists.add(QFileInfo(path).fileName(), folderLineOf(path));
+        entries.append({QFileInfo(path).fileName(), folderLineOf(path)});
     }
+    mLists.add(entries);
     finishListing();
 }
 
@@ -130,14 +144,17 @@ void RestoreJob::refuse(const QString& name, const QString& reason) {
 }
 
 // The outcome is whole before the run hears that no list follows: a run with nothing to
-// restore ends at once and reads it.
+// restore ends at once and reads it. The last list is handed over before the end comes.
 void RestoreJob::finishListing() {
-    if (!mListing)
+    if (!mListing || mFinishing)
         return;
-    mListing = false;
-    mLists.flush();
-    mOutcome.failedNames += mLists.namesNotWritten();
-    mOutcome.names = mLists.names();
-    emit listingEnded();
-    mRun.listingDone(mOutcome.names);
+    mFinishing = true;
+    mLists.finish([this](const RestoreListWriter::Totals& totals) {
+        mListing = false;
+        mFinishing = false;
+        mOutcome.failedNames += totals.namesNotWritten;
+        mOutcome.names = totals.names;
+        emit listingEnded();
+        mRun.listingDone(mOutcome.names);
+    });
 }

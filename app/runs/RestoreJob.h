@@ -1,7 +1,7 @@
 #pragma once
 
 #include "RemoteEnumerationJob.h"
-#include "RestoreLists.h"
+#include "RestoreListWriter.h"
 
 #include <QObject>
 #include <QPointer>
@@ -15,9 +15,10 @@ class TwoEngineRun;
 // after the other (RemoteEnumerationJob, on its worker), their files dealt into the run's lists
 // as they come; then the files the user picked, sorted, in lists of one folder each. Each list
 // goes to the run as soon as it is written, so the engines start while folders are still being
-// enumerated. Every name is checked before it enters a list; a refused name, a folder that could
-// not be enumerated and a list that could not be written count as failed and are logged, and
-// the restore never reports success for what it did not restore.
+// enumerated. The lists are written on a thread of their own (RestoreListWriter). Every name is
+// checked before it enters a list; a refused name, a folder that could not be enumerated and a
+// list that could not be written count as failed and are logged, and the restore never reports
+// success for what it did not restore.
 class RestoreJob : public QObject {
     Q_OBJECT
 public:
@@ -27,6 +28,8 @@ public:
         std::function<bool(const QString&)> isFolder;
         // The run's session log.
         std::function<void(const QString&)> log;
+        // Writes a list; FileListWalk::writeListFile when not given. Called on the lists' thread.
+        RestoreLists::Write writeList;
     };
 
     struct Outcome {
@@ -55,7 +58,7 @@ public:
     static QString folderLineOf(const QString& accountPath);
 
 signals:
-    // The lists are all written (or the listing stopped); the run was told.
+    // The lists are all written and handed over (or the listing stopped); the run was told.
     void listingEnded();
 
 private:
@@ -69,7 +72,7 @@ private:
 
     Setup mSetup;
     TwoEngineRun& mRun;
-    RestoreLists mLists;
+    RestoreListWriter mLists;
     RemoteEnumerationJob::Waiter mWaiter;
     QStringList mFolders;
     QStringList mFiles;
@@ -77,4 +80,6 @@ private:
     QPointer<RemoteEnumerationJob> mEnumeration;
     Outcome mOutcome;
     bool mListing = false;
+    // The lists are being finished; the end comes from the lists' thread.
+    bool mFinishing = false;
 };

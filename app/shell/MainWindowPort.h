@@ -10,8 +10,9 @@
 
 // The one way the controller's runs and their checks reach the main window and the windows over
 // it: sheets, each with the context its end comes back under, the application-modal question
-// whose default is "No", and the progress window's state. The main window implements it; the
-// core's tests implement it with a recording port whose answers they script.
+// whose default is "No", the restore's folder chooser and the progress window's state. The main
+// window implements it; the core's tests implement it with a recording port whose answers they
+// script.
 class MainWindowPort {
 public:
     virtual ~MainWindowPort() = default;
@@ -29,4 +30,7 @@ public:
     virtual void setGlobalTitle(const QString& title) = 0;
     // Closes the progress window; the frame it had, none when it was not shown.
     virtual std::optional<QRect> dismissProgressWindow() = 0;
+    // The folder a restore goes into, asked without waiting; the answer comes back to the
+    // controller's openPanelForRestoreDidEnd, empty for Cancel.
+    virtual void chooseRestoreFolder() = 0;
 };

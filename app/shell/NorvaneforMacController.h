@@ -395,6 +395,8 @@ public:
     // The restore button on the set of the tree or the search panel; true when the window is to
     // ask for the folder, whose answer comes to openPanelForRestoreDidEnd ("" for Cancel).
     bool OnRestoreButton(const QStringList& restoreSet, bool fromSearchPanel);
+    // The toolbar's Restore and the File menu's: the set the tree's boxes tick.
+    void onRestore();
     bool saveRestoreSet();
     void openPanelForRestoreDidEnd(const QString& folder);
     void executeRestorezForSearchedItems(const QStringList& paths);

@@ -19,6 +19,7 @@ void NorvaneforMacController::performAction(const QString& action) {
     const QHash<QString, std::function<void()>> actions = {
         {"onDisconnect:", [this] { onDisconnect(); }},
         {"onBackup:", [this] { executeBackupFrom(BackupOrigin::Button); }},
+        {"onRestore:", [this] { onRestore(); }},
         {"CancelBackupProcess:", [this] { CancelBackupProcess(); }},
         {"onSchedulerButtonClick:", [this] { onSchedulerButtonClick(); }},
         {"scheduleBackup:", [this] { scheduleBackup(); }},

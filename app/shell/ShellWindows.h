@@ -97,6 +97,4 @@ public:
     virtual void showShareSheet(ShareSheet&) {}
     // The search panel over the main window, rendering the panel; it hides when the panel closes.
     virtual void showSearchPanel(SearchPanel&) {}
-    // The folder a restore goes into, asked without waiting; the answer is the window's signal.
-    virtual void chooseRestoreFolder() {}
 };

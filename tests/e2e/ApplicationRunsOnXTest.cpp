@@ -2,14 +2,16 @@
 // test's own: the toolbar's backup button starts a backup of the user's set, whose progress
 // window shows the run's figures under "Backup is in progress..." and is gone once the files are
 // stored, and the account's tree lists them; then the account's folder dragged from the remote
-// outline onto the home folder's row restores it there under "Restore is in progress...". The
-// shots stay under the build folder for a person to look at.
+// outline onto the home folder's row restores it there under "Restore is in progress...", and
+// the folder ticked and restored by the toolbar's button goes where the chooser says. The shots
+// stay under the build folder for a person to look at.
 
 #include "ApplicationDesktop.h"
 #include "BackupSetFile.h"
 #include "ConfiguredPath.h"
 #include "DaemonWorld.h"
 #include "HostPaths.h"
+#include "InteractiveBackupFixture.h"
 #include "MultipleMacState.h"
 #include "PrivateFolder.h"
 #include "ShotPlaces.h"
@@ -35,6 +37,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -91,6 +94,11 @@ int distinctColours(const QImage& image) {
         for (int x = 0; x < image.width(); x += 2)
             colours.insert(image.pixel(x, y));
     return int(colours.size());
+}
+
+void click(const QString& window, const QPoint& point) {
+    xdotool({"mousemove", "--window", window, QString::number(point.x()), QString::number(point.y()), "click",
+             "1"});
 }
 
 // A drag with the first button from one place of the window to another, in steps a user's hand
@@ -213,9 +221,12 @@ protected:
         EXPECT_TRUE(screenNow.save(shots + "/" + name + ".png"));
     }
 
-    StandinWorld world;
+    // The tunnel's local port is the test's own, as ctest runs the tests side by side.
+    StandinWorld world{{{"SSLPort", InteractiveRuns::freePort()}}};
     std::unique_ptr<ApplicationDesktop> desktop;
-    const QString shots = QStringLiteral(NORVANE_SCREENSHOT_DIR) + "/application-runs-on-x";
+    // A folder per test, as ctest runs the tests side by side.
+    const QString shots = QStringLiteral(NORVANE_SCREENSHOT_DIR) + "/application-runs-on-x/" +
+                          QString::fromUtf8(testing::UnitTest::GetInstance()->current_test_info()->name());
     const QString latest = shots + "/progress-window-latest";
     const QString home = HostPaths::homeFolder();
     QMap<QString, QByteArray> backupSet;
@@ -234,8 +245,7 @@ TEST_F(ApplicationRunsOnX, ABackupFromTheButtonAndARestoreDraggedFromTheTreeShow
         waitFor([&] { return (backup = placeOf(shots + "/main-window.txt", "onBackup:")).has_value(); }, 60))
         << "the main window lists its toolbar's backup button";
     xdotool({"windowfocus", "--sync", window});
-    xdotool({"mousemove", "--window", window, QString::number(backup->x()), QString::number(backup->y()),
-             "click", "1"});
+    click(window, *backup);
 
     const std::optional<Showing> backingUp =
         progressShowing(kBackupProgressTitle, "backup-running", showsFigures);
@@ -279,6 +289,67 @@ TEST_F(ApplicationRunsOnX, ABackupFromTheButtonAndARestoreDraggedFromTheTreeShow
         [&] { return sameFiles(archive, [&](const QString& path) { return home + "/" + path; }); }, 120))
         << "the folder is restored into the home folder as it is stored";
     saveEndOnceGone(kRestoreProgressTitle, *restoring, "restore-end");
+
+    ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
+    EXPECT_TRUE(application.waitForEnd().has_value());
+}
+
+// The account's folder ticked in the tree, the toolbar's Restore button, and the folder typed into
+// the chooser as a user would: the folder is restored there under "Restore is in progress...".
+TEST_F(ApplicationRunsOnX, ARestoreFromTheButtonGoesIntoTheFolderChosen) {
+    const QString target = home + "/Restored here";
+    ASSERT_TRUE(QDir().mkpath(target));
+    TestChild application(NORVANE_APP_PROGRAM, {});
+    ASSERT_TRUE(application.started());
+    QString window;
+    ASSERT_TRUE(waitFor([&] { return !(window = visibleWindow("alice : Norvane for Mac")).isEmpty(); }, 60));
+    const QString outline = shots + "/remote-outline.txt";
+    std::optional<OutlineRow> folder;
+    ASSERT_TRUE(waitFor([&] { return (folder = outlineEntryOf(outline, "Archive")).has_value(); }, 60))
+        << "the remote outline lists the account's folder";
+    xdotool({"windowfocus", "--sync", window});
+    click(window, folder->box);
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const std::optional<OutlineRow> row = outlineEntryOf(outline, "Archive");
+            return row && row->checkState == Qt::Checked;
+        },
+        30))
+        << "the folder's box is ticked";
+    const std::optional<QPoint> restore = placeOf(shots + "/main-window.txt", "onRestore:");
+    ASSERT_TRUE(restore.has_value()) << "the main window lists its toolbar's restore button";
+    QFile::remove(latest + ".txt");
+    click(window, *restore);
+
+    QString chooser;
+    ASSERT_TRUE(waitFor([&] { return !(chooser = visibleWindow("Where to Restore?")).isEmpty(); }, 30))
+        << "the restore asks where to";
+    xdotool({"windowfocus", "--sync", chooser});
+    xdotool({"type", "--delay", "20", target});
+    // The chooser as the user sees it once the typing is drawn.
+    QImage typed;
+    waitFor(
+        [&] {
+            const QImage now = grab();
+            return std::exchange(typed, now) == now;
+        },
+        10);
+    EXPECT_TRUE(typed.save(shots + "/restore-chooser.png"));
+    // A first Return may only close the completion list that the typing opened.
+    for (int attempt = 0; attempt < 3 && !visibleWindow("Where to Restore?").isEmpty(); ++attempt) {
+        xdotool({"key", "Return"});
+        waitFor([] { return visibleWindow("Where to Restore?").isEmpty(); }, 2);
+    }
+    const std::optional<Showing> restoring =
+        progressShowing(kRestoreProgressTitle, "restore-button-running", [](const QStringList& texts) {
+            return texts.value(0) == "Restore is in progress...";
+        });
+    ASSERT_TRUE(restoring.has_value()) << "the restore shows its progress window";
+    EXPECT_GT(distinctColours(restoring->picture), 20);
+    EXPECT_TRUE(waitFor(
+        [&] { return sameFiles(archive, [&](const QString& path) { return target + "/" + path; }); }, 120))
+        << "the ticked folder is restored into the folder chosen";
+    saveEndOnceGone(kRestoreProgressTitle, *restoring, "restore-button-end");
 
     ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
     EXPECT_TRUE(application.waitForEnd().has_value());

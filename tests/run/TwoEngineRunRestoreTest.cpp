@@ -81,6 +81,41 @@ QString installRecordingTool(const TempRoot& root, const QString& record) {
     return path;
 }
 
+QString madeFolder(const QString& path) {
+    QDir().mkpath(path);
+    return path;
+}
+
+// A restore run of the engine kind whose engines are the recording tool, in a folder of its own.
+struct RecordedRestore {
+    explicit RecordedRestore(const EngineKind& kind) : run(profile, kind, host) { host.run = &run; }
+
+    // Hands the lists over as numbered lists of the run, each a folder line and its names.
+    bool handOver(const QStringList& list, int number) {
+        const QString path = run.listFiles().listPath(number);
+        if (!FileListWalk::writeListFile(path, list.join('\n')))
+            return false;
+        run.handOverList(path, number % 2 == 0 ? 1 : 2, int(list.size()) - 1);
+        return true;
+    }
+
+    // What the tool was started on, one entry per start, sorted.
+    QStringList starts() const {
+        QStringList starts;
+        for (const QString& name : QDir(record).entryList(QDir::Files))
+            starts << tessaryExtension::loadStringFromFile(record + "/" + name).mid(6);
+        starts.sort();
+        return starts;
+    }
+
+    TempRoot root;
+    const RunProfile profile = RunProfile::application();
+    const QString record = madeFolder(root.path("record"));
+    RestoreHost host{profile, madeFolder(root.path("run")), installRecordingTool(root, record)};
+    TwoEngineRun run;
+    const QString target = root.path("target");
+};
+
 struct Case {
     const char* name;
     bool orka;
@@ -106,27 +141,18 @@ TEST(TwoEngineRunRestore, EveryHandedOverListIsRestoredOnceFromItsFolderAndTheRu
     const QStringList lists[] = {{"/a", "x", "y"}, {"/b", "z"}, {"", "/c/w"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TempRoot root;
-        const QString folder = root.path("run");
-        QDir().mkpath(folder);
-        const QString record = root.path("record");
-        QDir().mkpath(record);
-        const RunProfile profile = RunProfile::application();
-        RestoreHost host(profile, folder, installRecordingTool(root, record));
         const ClassicEngine classic;
         const OrkaEngine orka;
-        TwoEngineRun run(profile, c.orka ? static_cast<const EngineKind&>(orka) : classic, host);
-        host.run = &run;
+        RecordedRestore restore(c.orka ? static_cast<const EngineKind&>(orka) : classic);
+        TwoEngineRun& run = restore.run;
         QSignalSpy finished(&run, &TwoEngineRun::finished);
-        const QString target = root.path("target");
+        const QString target = restore.target;
         run.beginRestore({target, false}, {"/a", "/b", "/c/w"});
         for (int number = 0; number < 3; ++number) {
             if (number == c.early) {
-                ASSERT_TRUE(QTest::qWaitFor([&] { return host.ends == number; }, 30000));
+                ASSERT_TRUE(QTest::qWaitFor([&] { return restore.host.ends == number; }, 30000));
             }
-            const QString path = run.listFiles().listPath(number);
-            ASSERT_TRUE(FileListWalk::writeListFile(path, lists[number].join('\n')));
-            run.handOverList(path, number % 2 == 0 ? 1 : 2, int(lists[number].size()) - 1);
+            ASSERT_TRUE(restore.handOver(lists[number], number));
         }
         run.listingDone(4);
 
@@ -134,13 +160,37 @@ TEST(TwoEngineRunRestore, EveryHandedOverListIsRestoredOnceFromItsFolderAndTheRu
         EXPECT_EQ(finished.first().first().value<TwoEngineRun::Result>().outcome,
                   TwoEngineRun::Result::Outcome::Completed);
         EXPECT_EQ(run.listsStarted(), 3);
-        QStringList starts;
-        for (const QString& name : QDir(record).entryList(QDir::Files))
-            starts << tessaryExtension::loadStringFromFile(record + "/" + name).mid(6);
-        starts.sort();
+        const QStringList starts = restore.starts();
         QStringList expected = QString(c.expected).replace("{t}", target).split("start ", Qt::SkipEmptyParts);
         expected.sort();
         EXPECT_EQ(starts, expected);
-        EXPECT_TRUE(host.session.contains("Contents of the Restore set: /a; /b; /c/w"));
+        EXPECT_TRUE(restore.host.session.contains("Contents of the Restore set: /a; /b; /c/w"));
     }
+}
+
+// A list gone before an engine could take it: no engine restores anything in its place (the
+// source file of the engine's earlier list least of all), the list after it is restored, and the
+// run's result counts its names as not restored, so that the program cannot call the restore
+// completed.
+TEST(TwoEngineRunRestore, AListGoneBeforeAnEngineTookItCountsAsNotRestored) {
+    runTestApp();
+    const ClassicEngine classic;
+    RecordedRestore restore(classic);
+    QSignalSpy finished(&restore.run, &TwoEngineRun::finished);
+    restore.run.beginRestore({restore.target, false}, {"/a", "/b", "/c", "/d"});
+    const QStringList lists[] = {{"/a", "x"}, {"/b", "y"}, {"/c", "z", "w"}, {"/d", "v"}};
+    for (int number = 0; number < 4; ++number)
+        ASSERT_TRUE(restore.handOver(lists[number], number));
+    ASSERT_TRUE(QFile::remove(restore.run.listFiles().listPath(2)));
+    restore.run.listingDone(5);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 1; }, 30000));
+    EXPECT_EQ(finished.first().first().value<TwoEngineRun::Result>().namesNotRestored, 2);
+    EXPECT_EQ(restore.starts(),
+              (QStringList{QString("alice@storage.example::tessary/a %1\nx\n").arg(restore.target),
+                           QString("alice@storage.example::tessary/b %1\ny\n").arg(restore.target),
+                           QString("alice@storage.example::tessary/d %1\nv\n").arg(restore.target)}));
+    EXPECT_TRUE(restore.host.session.contains(
+        "Unable to restore 2 files. Reason: the list of files to restore is missing."))
+        << restore.host.session.join('\n').toStdString();
 }

@@ -30,11 +30,17 @@ std::optional<QPoint> placeOf(const QString& listing, const QString& name) {
     return std::nullopt;
 }
 
-std::optional<QPoint> outlineRowOf(const QString& listing, const QString& name) {
+std::optional<OutlineRow> outlineEntryOf(const QString& listing, const QString& name) {
     for (const QString& line : linesOf(listing)) {
         const QStringList fields = line.split('\t');
         if (fields.size() == 9 && fields.at(8) == name)
-            return QPoint(fields.at(6).toInt(), fields.at(7).toInt());
+            return OutlineRow{fields.at(1).toInt(), QPoint(fields.at(2).toInt(), fields.at(3).toInt()),
+                              QPoint(fields.at(6).toInt(), fields.at(7).toInt())};
     }
     return std::nullopt;
+}
+
+std::optional<QPoint> outlineRowOf(const QString& listing, const QString& name) {
+    const std::optional<OutlineRow> row = outlineEntryOf(listing, name);
+    return row ? std::optional<QPoint>(row->name) : std::nullopt;
 }

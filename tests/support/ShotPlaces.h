@@ -14,5 +14,14 @@ QString xdotool(const QStringList& arguments);
 // The centre of the named place (a button, a row of a list, "text:<label>") as a window's shot
 // lists it, in the window's coordinates.
 std::optional<QPoint> placeOf(const QString& listing, const QString& name);
-// The centre of the remote outline's row by its name, as the outline's shot lists it.
+// The remote outline's row by its name, as the outline's shot lists it: its check state (0 off,
+// 2 on), the centres of its check box and of its name.
+struct OutlineRow {
+    int checkState = 0;
+    QPoint box;
+    QPoint name;
+};
+std::optional<OutlineRow> outlineEntryOf(const QString& listing, const QString& name);
+
+// The centre of the remote outline's row name, as the outline's shot lists it.
 std::optional<QPoint> outlineRowOf(const QString& listing, const QString& name);

@@ -42,7 +42,15 @@ RunListFiles::RunListFiles(RunFileHost& host, const RunProfile& profile)
     : mHost(host), mFiles(profile.files) {}
 
 QString RunListFiles::listPath(int number) const {
-    return mHost.runFilePath(mFiles.listTemplate).replace("%d", QString::number(number));
+    return numberedListPath(listTemplatePath(), number);
+}
+
+QString RunListFiles::listTemplatePath() const {
+    return mHost.runFilePath(mFiles.listTemplate);
+}
+
+QString RunListFiles::numberedListPath(const QString& templatePath, int number) {
+    return QString(templatePath).replace("%d", QString::number(number));
 }
 
 QString RunListFiles::sourcePath(int engine) const {
@@ -58,8 +66,11 @@ bool RunListFiles::setSourceFileContents(const QString& listPath, int engine) {
 std::optional<QString> RunListFiles::setRestoreSourceFileContents(const QString& listPath, int engine,
                                                                   bool fromRoot) {
     const QString root = QStringLiteral("/");
-    if (!QFileInfo::exists(listPath))
+    // The engine's source file of an earlier list must not stand in for a list that is gone.
+    if (!QFileInfo::exists(listPath)) {
+        QFile::remove(sourcePath(engine));
         return fromRoot ? root : QString();
+    }
     QStringList names = tessaryExtension::loadStringFromFile(listPath).split('\n');
     const QString folder = names.takeFirst();
     names.removeAll(QString());

@@ -18,6 +18,10 @@ public:
 
     // The walk's list of the number.
     QString listPath(int number) const;
+    // The list of the number by the path of the lists' template, which "%d" numbers: a worker
+    // that writes lists takes the template's path from the owner's thread once.
+    QString listTemplatePath() const;
+    static QString numberedListPath(const QString& templatePath, int number);
     // The engine's source file (engine 1 or 2).
     QString sourcePath(int engine) const;
     // Makes the list the engine's source file; a list that does not exist changes nothing.
@@ -26,8 +30,8 @@ public:
     // A restore list (its folder line, then its names) becomes the engine's source file of the
     // names; the folder line, the engine's source folder, is returned. An engine that restores
     // from the account's root reads each name after its folder and "/" instead, and "/" is
-    // returned. Blank lines name nothing. A list that does not exist leaves an empty folder. None,
-    // with the run stopped, when the source file could not be written.
+    // returned. Blank lines name nothing. A list that does not exist leaves an empty folder and no
+    // source file. None, with the run stopped, when the source file could not be written.
     std::optional<QString> setRestoreSourceFileContents(const QString& listPath, int engine, bool fromRoot);
     // The quota trim: the engine's source file becomes its increment list and those of its
     // requested files that still fit the available megabytes, which it lowers by the bytes it keeps.

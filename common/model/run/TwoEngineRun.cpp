@@ -174,6 +174,7 @@ void TwoEngineRun::beginRestore(const Restore& restore, const QStringList& resto
 }
 
 void TwoEngineRun::handOverList(const QString& path, int preferredEngine, int fileCount) {
+    mRestoreListNames.insert(path, fileCount);
     const int other = preferredEngine == 1 ? 2 : 1;
     int engine = 0;
     if (!mEngineTaken[preferredEngine - 1])
@@ -250,6 +251,8 @@ bool TwoEngineRun::startEngineOnList(int number, const QString& listPath, Engine
 
 bool TwoEngineRun::takeList(int number, const QString& listPath) {
     if (mRestore) {
+        if (!QFileInfo::exists(listPath))
+            restoreListMissing(listPath);
         const std::optional<QString> folder =
             mListFiles.setRestoreSourceFileContents(listPath, number, mKind.restoresFromRoot());
         if (!folder)
@@ -260,6 +263,15 @@ bool TwoEngineRun::takeList(int number, const QString& listPath) {
     }
     ++mListsStarted;
     return true;
+}
+
+// Its names were not restored, which the run's result says.
+void TwoEngineRun::restoreListMissing(const QString& listPath) {
+    const int names = mRestoreListNames.value(listPath);
+    mNamesNotRestored += names;
+    mHost.traceRunLine("The restore list is missing: " + listPath);
+    mHost.logRunLine(
+        QString("Unable to restore %1 files. Reason: the list of files to restore is missing.").arg(names));
 }
 
 void TwoEngineRun::setRunTotals(quint64 totalSize, const QDateTime& startedAt) {
@@ -343,7 +355,15 @@ void TwoEngineRun::cancel() {
     endIfIdle();
 }
 
+// A restore list that is gone is passed over, its names counted as not restored: the engine goes
+// on with the lists after it.
 bool TwoEngineRun::takeNextList(int number) {
+    for (; mRestore && mListsStarted < mListsWritten; ++mListsStarted) {
+        const QString listPath = mListFiles.listPath(mListsStarted);
+        if (QFileInfo::exists(listPath))
+            break;
+        restoreListMissing(listPath);
+    }
     return mListsStarted < mListsWritten && takeList(number, mListFiles.listPath(mListsStarted));
 }
 
@@ -378,7 +398,7 @@ void TwoEngineRun::end(Result::Outcome outcome) {
     if (mEnded)
         return;
     mEnded = true;
-    emit finished(Result{outcome, mFilesListed, filesSent(), bytesSent()});
+    emit finished(Result{outcome, mFilesListed, filesSent(), bytesSent(), mNamesNotRestored});
 }
 
 NorvaneProcessLib* TwoEngineRun::engine(int number) const {

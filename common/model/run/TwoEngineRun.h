@@ -9,6 +9,7 @@
 #include "RunProfile.h"
 #include "RunState.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -42,6 +43,8 @@ public:
         int filesListed = 0;
         int filesSent = 0;
         quint64 bytesSent = 0;
+        // A restore's names whose list was gone when an engine was to take it.
+        int namesNotRestored = 0;
     };
 
     TwoEngineRun(RunProfile profile, const EngineKind& kind, RunHost& host, QObject* parent = nullptr);
@@ -82,7 +85,7 @@ public:
     // when the walk is done and the other engine idle. True when the engine was started again.
     bool afterEngineEnd(NorvaneProcessLib* engine);
     // The next list the walk wrote becomes the engine's (1 or 2); false when none waits or its
-    // source file could not be written.
+    // source file could not be written. A restore list that is gone is passed over.
     bool takeNextList(int engine);
 
     // Starts the engine (1 or 2) on the list: takeList(), then launchEngine().
@@ -147,6 +150,7 @@ private:
     void listWritten(const QString& path, int engine, bool firstOfEngine, int fileCount);
     void walkDone(FileListWalk::Outcome outcome, int fileCount, int listsWritten);
     void traceOutcome(FileListWalk::Outcome outcome);
+    void restoreListMissing(const QString& listPath);
     void endIfIdle();
     bool isRetryPending() const;
 
@@ -170,6 +174,9 @@ private:
     std::optional<Restore> mRestore;
     // A restore's folder line of the list each engine runs.
     QString mRestoreFolder[2];
+    // The names of each restore list handed over, by its path, and those no engine could take.
+    QHash<QString, int> mRestoreListNames;
+    int mNamesNotRestored = 0;
     // The engines that were handed a list of the owner's.
     bool mEngineTaken[2] = {false, false};
     QPointer<QThread> mWalkThread;
