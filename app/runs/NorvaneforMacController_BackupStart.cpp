@@ -5,12 +5,15 @@
 #include "BandwidthThrottle.h"
 #include "ComputerName.h"
 #include "DaemonPreferences.h"
+#include "FolderNameRule.h"
 #include "InteractiveRunHost.h"
 #include "LoginController.h"
+#include "MultipleMacChoice.h"
 #include "MultipleMacState.h"
 #include "OperationStatusFile.h"
 #include "PrivateFolder.h"
 #include "QuotaFile.h"
+#include "RemoteTreeModel.h"
 #include "SchedulerState.h"
 #include "TSBackupProgressLogger.h"
 #include "TSLocalizedString.h"
@@ -28,6 +31,15 @@ const QString kBackupInProgress = QStringLiteral("Backup is in progress...");
 
 void flushedTrace(const QString& line) {
     TSBackupProgressLogger::progressLogger().logInteractiveTrace(line, true);
+}
+
+// The top rows the remote outline shows now, as records of a listing.
+QVariantList topRowsOf(const RemoteTreeModel* tree) {
+    QVariantList rows;
+    if (tree)
+        for (const TreeNode::Ptr& node : tree->root()->children())
+            rows << QVariantMap{{QStringLiteral("filePath"), node->nodePath()}};
+    return rows;
 }
 
 } // namespace
@@ -159,9 +171,15 @@ void NorvaneforMacController::nameComputerFolderForOrka() {
     createFolderForMultiplePCBackup(ComputerName::name());
 }
 
+// Only an entry that holds no choice yet is decided here, by what the account's top folder holds;
+// a decided entry and a user without one keep their state, read as the file gives it. The
+// file-list database records the state the run backs up with.
 void NorvaneforMacController::readMultipleMacChoice() {
     const MultipleMacState state(MultipleMacState::path());
     state.createWhenMissing();
+    const MultipleMacState::Entry before = state.entryFor(mSession.gNorvaneUserName);
+    if (before.present && before.choice == MultipleMacState::Choice::Undecided)
+        setMultilpleMacBackupFlag(topRowsOf(mRemoteTree.get()));
     const MultipleMacState::Entry entry = state.entryFor(mSession.gNorvaneUserName);
     mRun.isMultiplePCEnabled = entry.choice == MultipleMacState::Choice::On;
     mRun.mFolderNameForMultiplePCBackup = mRun.isMultiplePCEnabled ? entry.folderName : QString();
@@ -212,12 +230,18 @@ void NorvaneforMacController::showEmptyBackupSetSheet() {
     mWindows->beginSheet(request);
 }
 
+// The stored name is a folder already: cleaned again without a second "_MAC", and the file keeps
+// it as it is.
 void NorvaneforMacController::openMultipleMacFolder() {
     const MultipleMacState::Entry entry =
         MultipleMacState(MultipleMacState::path()).entryFor(mSession.gNorvaneUserName);
     if (entry.choice != MultipleMacState::Choice::On)
         return;
-    createFolderForMultiplePCBackup(entry.folderName);
+    const QString folder = FolderNameRule::folderName(entry.folderName, multipleMacRule().brand(), false);
+    mFlags.multipleMacEnabled = !folder.isEmpty();
+    if (folder.isEmpty() && mWindows)
+        mWindows->showFolderNameWindow();
+    setupToolbar();
 }
 
 // The cancel file lets the application's own tools go on; the tunnel carries a classic run.

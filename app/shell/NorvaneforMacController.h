@@ -127,6 +127,7 @@ public:
     const ExclusionLists& exclusionLists() const { return mExclusions; }
     // The multiple-computer decision from the account's top folder listing.
     void checkForMultiplePCFlag(const QVariantList& rootListing);
+    void setMultilpleMacBackupFlag(const QVariantList& rootListing);
     // The message area's button: a switched-on account without a folder names one; otherwise the
     // feature is switched as onMultiplePCSelection() does.
     void configureMultipleMac();
