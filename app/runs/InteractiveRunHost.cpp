@@ -301,6 +301,8 @@ void InteractiveRunHost::engineStarted(NorvaneProcessLib* engine) {
 
 void InteractiveRunHost::engineOutput(const EngineOutputChunk& chunk, NorvaneProcessLib* engine) {
     mController.feedRunProgress(chunk, mRun->engineNumber(engine));
+    if (!mRun->isRestore())
+        mThumbnails.collect(chunk);
 }
 
 // Classified by the application's column of the account's error table: it may ask the engine's

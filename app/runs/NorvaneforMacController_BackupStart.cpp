@@ -3,10 +3,13 @@
 #include "BackupSet.h"
 #include "BackupSetTotals.h"
 #include "BandwidthThrottle.h"
+#include "Clock.h"
 #include "ComputerName.h"
 #include "DaemonPreferences.h"
+#include "DateFormat.h"
 #include "FolderNameRule.h"
 #include "InteractiveRunHost.h"
+#include "InteractiveThumbnails.h"
 #include "LoginController.h"
 #include "MultipleMacChoice.h"
 #include "MultipleMacState.h"
@@ -105,6 +108,7 @@ NorvaneforMacController::executeBackupFrom(BackupOrigin origin, const QStringLis
         mRun.mIsMultipleMacBackup
             ? MultipleMacState(MultipleMacState::path()).entryFor(mSession.gNorvaneUserName).folderName
             : QString();
+    prepareRunThumbnails();
     launchBackupRun(mRun.paths);
     trace(QStringLiteral("Exit of ExecuteBackup"));
     return BackupStart::Started;
@@ -266,4 +270,29 @@ void NorvaneforMacController::launchBackupRun(const QStringList& paths) {
               .arg(paths.size())
               .arg(mFlags.rowDragged ? QStringLiteral("dragged") : QStringLiteral("selected")));
     mRunHost->start(paths);
+}
+
+// An Orka account's backup collects the images it sends; their previews go up into the folder
+// the run backs up into once the run is reported.
+void NorvaneforMacController::prepareRunThumbnails() {
+    InteractiveThumbnails& thumbnails = mRunHost->thumbnails();
+    if (!mSession.mIsOrkaUser) {
+        thumbnails.skipRun();
+        return;
+    }
+    const QString folder = writablePathForApplicationFile(kRootUserFolder);
+    if (folder.isEmpty()) {
+        thumbnails.skipRun();
+        return;
+    }
+    thumbnails.begin(folder + "/Thumbs_" + DateFormat::format(Clock::now(), " %m-%d-%Y-%H-%M-%S"),
+                     {{"username", currentTessaryUserName()},
+                      {"password", currentTessaryUserPassword()},
+                      {"server", mSession.gServerName},
+                      {"port", QStringLiteral("--port=443")},
+                      {"isOrkaUser", true},
+                      {"isDefaultKey", mLogin->isDefaultKeySet()},
+                      {"privateKeyPath", QStringLiteral("key")},
+                      {"ExePath", mSession.mTessaryExecutorPath},
+                      {"destination", mRun.mFolderNameForMultiplePCBackup}});
 }

@@ -72,6 +72,8 @@ void NorvaneforMacController::sendNotificationReports(const QString& message) {
     if (!InteractiveRunReport::upload(OnlineLogController::SharedOnlineLogController(),
                                       RunReport::record(run), account, place, run.now))
         trace(QStringLiteral("The run's record could not be handed over for its upload"));
+    if (run.kind == RunReport::Kind::Backup)
+        mRunHost->thumbnails().upload();
 }
 
 // The quota lines go into both of the run's logs once, whichever of them comes first.

@@ -520,6 +520,7 @@ private:
     void resetProgressForBackup();
     void nameComputerFolderForOrka();
     void readMultipleMacChoice();
+    void prepareRunThumbnails();
     void prepareProgressWindow();
     void takeQuotaAtStart();
     void nameSessionFile(int operation);
