@@ -148,6 +148,7 @@ void NorvaneforMacController::nameSessionFile(int operation) {
 
 void NorvaneforMacController::loadBackupDefaults() {
     mFlags.backupRunning = false;
+    emit enablePreferencesSnapshotItemChanged();
     mRunWindow.progressBoxShown = true;
     mRunWindow.level = 0;
     mRunWindow.transferStatus = QStringLiteral(" Calculating ...");

@@ -266,6 +266,7 @@ public:
     QString currentTessaryUserAtServer() const;
     QString currentTessaryUserAtServerForScheduler() const;
     bool isJobsInProgress() const;
+    bool enablePreferencesSnapshotItem() const { return !mFlags.backupRunning && !mFlags.restoreRunning; }
     // The storage-platform tool's two bandwidth-file options, built at an Orka login.
     QStringList orkaBandwidthArguments() const { return mOrkaBandwidthArguments; }
     // The last run's result from its failures and successes: 0 none failed, 1 at most 5 per cent,
@@ -428,6 +429,7 @@ signals:
     void installationCountFinished();
     // The sub-account root was asked for: subaccountPath() holds it, empty when none came.
     void subaccountPathFetched();
+    void enablePreferencesSnapshotItemChanged();
 
 private:
     friend class InteractiveRunHost;

@@ -6,6 +6,7 @@
 #include "MultipleMacChoice.h"
 #include "MultipleMacState.h"
 #include "OperationStatusFile.h"
+#include "PreferenceController.h"
 #include "PropertyList.h"
 #include "QuotaFile.h"
 #include "RecordingWindows.h"
@@ -283,6 +284,25 @@ TEST_F(BackupStartShell, TheStartDecidesOnlyAnUndecidedEntryAndRecordsTheCompute
         EXPECT_EQ(controller().interactiveRun().mFolderNameForMultiplePCBackup, c.recordedFolder);
         ASSERT_TRUE(QTest::qWaitFor([this] { return !controller().isJobsInProgress(); }, 60000));
     }
+}
+
+// The preferences' snapshot switch is off from a backup's start to its end, whichever way the run
+// ends.
+TEST_F(BackupStartShell, ThePreferencesSnapshotSwitchIsOffWhileABackupRuns) {
+    controller().showPreferencesWindow();
+    ASSERT_NE(windows.preferences, nullptr);
+    PreferenceController& preferences = *windows.preferences;
+    EXPECT_TRUE(preferences.isSnapshotSwitchEnabled());
+    QSignalSpy switched(&preferences, &PreferenceController::snapshotSwitchEnabledChanged);
+
+    ASSERT_EQ(controller().executeBackupFrom(Origin::Button), Start::Started);
+    EXPECT_FALSE(controller().enablePreferencesSnapshotItem());
+    EXPECT_FALSE(preferences.isSnapshotSwitchEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return preferences.isSnapshotSwitchEnabled(); }, 60000));
+    EXPECT_FALSE(controller().isJobsInProgress());
+    ASSERT_EQ(switched.size(), 2);
+    EXPECT_EQ(switched.at(0).at(0), QVariant(false));
+    EXPECT_EQ(switched.at(1).at(0), QVariant(true));
 }
 
 // A drop runs the dragged paths even when nothing is selected.
