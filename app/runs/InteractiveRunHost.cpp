@@ -36,6 +36,7 @@ void InteractiveRunHost::start(const QStringList& paths) {
     // Running from the start, not from the walk's first step: an end taken before the walk begins
     // must find the flag set, or the walk would set it again after the end and leave it so.
     mController.mFlags.backupRunning = true;
+    emit mController.enablePreferencesSnapshotItemChanged();
     // The run's figures are measured against the set's size, from the start the controller took.
     mRun->setRunTotals(mController.mRun.mTotalSize, mController.mRun.scheduleStartTime);
     mRun->start(paths);
@@ -61,6 +62,7 @@ void InteractiveRunHost::startRestore(const RestoreJob::Setup& setup, const QStr
                                       const TwoEngineRun::Restore& restore) {
     makeRun();
     mController.mFlags.restoreRunning = true;
+    emit mController.enablePreferencesSnapshotItemChanged();
     mRestoreJob = std::make_unique<RestoreJob>(setup, *mRun);
     mRun->beginRestore(restore, restoreSet);
     const QString folder = mController.pathForApplicationFile(Controller::kInteractiveBackupFolderPath);
@@ -79,6 +81,7 @@ void InteractiveRunHost::startVersionRestore(const QString& listPath, const QStr
                                              const TwoEngineRun::Restore& restore) {
     makeRun();
     mController.mFlags.restoreRunning = true;
+    emit mController.enablePreferencesSnapshotItemChanged();
     mRun->beginRestore(restore, {versionName});
     mKeyFile = usesPrivateKey() ? mController.interactiveKeyFile() : ClearKeyFile();
     if (usesPrivateKey() && mKeyFile.isNull()) {
@@ -301,6 +304,8 @@ void InteractiveRunHost::engineStarted(NorvaneProcessLib* engine) {
 
 void InteractiveRunHost::engineOutput(const EngineOutputChunk& chunk, NorvaneProcessLib* engine) {
     mController.feedRunProgress(chunk, mRun->engineNumber(engine));
+    if (!mRun->isRestore())
+        mThumbnails.collect(chunk);
 }
 
 // Classified by the application's column of the account's error table: it may ask the engine's
@@ -347,4 +352,5 @@ void InteractiveRunHost::runFinished(const TwoEngineRun::Result& result) {
         mController.endRestoreRun(result);
     else
         mController.endInteractiveRun(result);
+    emit mController.enablePreferencesSnapshotItemChanged();
 }

@@ -4,6 +4,7 @@
 #include "ExclusionRules.h"
 #include "InteractiveEngineEnds.h"
 #include "InteractiveErrorHost.h"
+#include "InteractiveThumbnails.h"
 #include "RestoreJob.h"
 #include "RunHost.h"
 #include "RunOutputState.h"
@@ -51,6 +52,8 @@ public:
     const RunProfile& profile() const { return mProfile; }
     // The engines stop now; their ends follow.
     void stopEngines();
+    // The previews of the backups of an Orka account.
+    InteractiveThumbnails& thumbnails() { return mThumbnails; }
     // The engine-end decisions of the application's runs.
     const InteractiveEngineEnds& engineEnds() const { return mEnds; }
     // See InteractiveEngineEnds::setWaitScale.
@@ -111,6 +114,7 @@ private:
     ExclusionRules mExclusions;
     // "tskey.txt" of the run's folder while the run lasts.
     ClearKeyFile mKeyFile;
+    InteractiveThumbnails mThumbnails;
     // The quota as the main thread last found it, for the walk's thread.
     std::atomic<bool> mQuotaExceeded{false};
     InteractiveErrorHost mErrors{mController, *this};

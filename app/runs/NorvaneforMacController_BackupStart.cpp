@@ -6,13 +6,18 @@
 #include "Clock.h"
 #include "ComputerName.h"
 #include "DaemonPreferences.h"
+#include "DateFormat.h"
+#include "FolderNameRule.h"
 #include "InteractiveRunHost.h"
+#include "InteractiveThumbnails.h"
 #include "LoginController.h"
+#include "MultipleMacChoice.h"
 #include "MultipleMacState.h"
 #include "OperationStatusFile.h"
 #include "PrivateFolder.h"
 #include "ProgressFigures.h"
 #include "QuotaFile.h"
+#include "RemoteTreeModel.h"
 #include "SchedulerState.h"
 #include "TSBackupProgressLogger.h"
 #include "TSLocalizedString.h"
@@ -30,6 +35,15 @@ const QString kBackupInProgress = QStringLiteral("Backup is in progress...");
 
 void flushedTrace(const QString& line) {
     TSBackupProgressLogger::progressLogger().logInteractiveTrace(line, true);
+}
+
+// The top rows the remote outline shows now, as records of a listing.
+QVariantList topRowsOf(const RemoteTreeModel* tree) {
+    QVariantList rows;
+    if (tree)
+        for (const TreeNode::Ptr& node : tree->root()->children())
+            rows << QVariantMap{{QStringLiteral("filePath"), node->nodePath()}};
+    return rows;
 }
 
 } // namespace
@@ -95,6 +109,7 @@ NorvaneforMacController::executeBackupFrom(BackupOrigin origin, const QStringLis
         mRun.mIsMultipleMacBackup
             ? MultipleMacState(MultipleMacState::path()).entryFor(mSession.gNorvaneUserName).folderName
             : QString();
+    prepareRunThumbnails();
     launchBackupRun(mRun.paths);
     trace(QStringLiteral("Exit of ExecuteBackup"));
     return BackupStart::Started;
@@ -134,6 +149,7 @@ void NorvaneforMacController::nameSessionFile(int operation) {
 
 void NorvaneforMacController::loadBackupDefaults() {
     mFlags.backupRunning = false;
+    emit enablePreferencesSnapshotItemChanged();
     mRunWindow.progressBoxShown = true;
     mRunWindow.level = 0;
     mRunWindow.transferStatus = QStringLiteral(" Calculating ...");
@@ -162,9 +178,15 @@ void NorvaneforMacController::nameComputerFolderForOrka() {
     createFolderForMultiplePCBackup(ComputerName::name());
 }
 
+// Only an entry that holds no choice yet is decided here, by what the account's top folder holds;
+// a decided entry and a user without one keep their state, read as the file gives it. The
+// file-list database records the state the run backs up with.
 void NorvaneforMacController::readMultipleMacChoice() {
     const MultipleMacState state(MultipleMacState::path());
     state.createWhenMissing();
+    const MultipleMacState::Entry before = state.entryFor(mSession.gNorvaneUserName);
+    if (before.present && before.choice == MultipleMacState::Choice::Undecided)
+        setMultilpleMacBackupFlag(topRowsOf(mRemoteTree.get()));
     const MultipleMacState::Entry entry = state.entryFor(mSession.gNorvaneUserName);
     mRun.isMultiplePCEnabled = entry.choice == MultipleMacState::Choice::On;
     mRun.mFolderNameForMultiplePCBackup = mRun.isMultiplePCEnabled ? entry.folderName : QString();
@@ -215,12 +237,18 @@ void NorvaneforMacController::showEmptyBackupSetSheet() {
     mWindows->beginSheet(request);
 }
 
+// The stored name is a folder already: cleaned again without a second "_MAC", and the file keeps
+// it as it is.
 void NorvaneforMacController::openMultipleMacFolder() {
     const MultipleMacState::Entry entry =
         MultipleMacState(MultipleMacState::path()).entryFor(mSession.gNorvaneUserName);
     if (entry.choice != MultipleMacState::Choice::On)
         return;
-    createFolderForMultiplePCBackup(entry.folderName);
+    const QString folder = FolderNameRule::folderName(entry.folderName, multipleMacRule().brand(), false);
+    mFlags.multipleMacEnabled = !folder.isEmpty();
+    if (folder.isEmpty() && mWindows)
+        mWindows->showFolderNameWindow();
+    setupToolbar();
 }
 
 // The cancel file lets the application's own tools go on; the tunnel carries a classic run.
@@ -245,4 +273,29 @@ void NorvaneforMacController::launchBackupRun(const QStringList& paths) {
               .arg(paths.size())
               .arg(mFlags.rowDragged ? QStringLiteral("dragged") : QStringLiteral("selected")));
     mRunHost->start(paths);
+}
+
+// An Orka account's backup collects the images it sends; their previews go up into the folder
+// the run backs up into once the run is reported.
+void NorvaneforMacController::prepareRunThumbnails() {
+    InteractiveThumbnails& thumbnails = mRunHost->thumbnails();
+    if (!mSession.mIsOrkaUser) {
+        thumbnails.skipRun();
+        return;
+    }
+    const QString folder = writablePathForApplicationFile(kRootUserFolder);
+    if (folder.isEmpty()) {
+        thumbnails.skipRun();
+        return;
+    }
+    thumbnails.begin(folder + "/Thumbs_" + DateFormat::format(Clock::now(), " %m-%d-%Y-%H-%M-%S"),
+                     {{"username", currentTessaryUserName()},
+                      {"password", currentTessaryUserPassword()},
+                      {"server", mSession.gServerName},
+                      {"port", QStringLiteral("--port=443")},
+                      {"isOrkaUser", true},
+                      {"isDefaultKey", mLogin->isDefaultKeySet()},
+                      {"privateKeyPath", QStringLiteral("key")},
+                      {"ExePath", mSession.mTessaryExecutorPath},
+                      {"destination", mRun.mFolderNameForMultiplePCBackup}});
 }

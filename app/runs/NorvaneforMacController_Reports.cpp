@@ -77,6 +77,8 @@ void NorvaneforMacController::sendNotificationReports(const QString& message) {
     if (!InteractiveRunReport::upload(OnlineLogController::SharedOnlineLogController(),
                                       RunReport::record(run), reportAccount(*this), place, run.now))
         trace(QStringLiteral("The run's record could not be handed over for its upload"));
+    if (run.kind == RunReport::Kind::Backup)
+        mRunHost->thumbnails().upload();
 }
 
 // The record of an operation that is not a run, with the status and start time the record store

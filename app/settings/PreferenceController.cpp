@@ -75,3 +75,10 @@ bool PreferenceController::saveShowProgressPreference(bool show) const {
         return true;
     });
 }
+
+void PreferenceController::setSnapshotSwitchEnabled(bool enabled) {
+    if (enabled == mSnapshotSwitchEnabled)
+        return;
+    mSnapshotSwitchEnabled = enabled;
+    emit snapshotSwitchEnabledChanged(enabled);
+}

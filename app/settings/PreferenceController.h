@@ -38,6 +38,9 @@ public:
     void applyPreferences(const PreferenceValues& shown);
     // The show-progress box is stored at once, without waiting for apply.
     bool saveShowProgressPreference(bool show) const;
+    // The snapshot switch may be changed only while no backup or restore runs.
+    bool isSnapshotSwitchEnabled() const { return mSnapshotSwitchEnabled; }
+    void setSnapshotSwitchEnabled(bool enabled);
 
 signals:
     // The account's exclusions or the hidden-file switch changed: the entries of the user's list
@@ -51,6 +54,7 @@ signals:
     void protectionChanged(bool on);
     // Multiple-computer backup was switched on: the main controller asks for the folder.
     void multipleMacSwitchedOn();
+    void snapshotSwitchEnabledChanged(bool enabled);
 
 private:
     void applyApplicationFile(const PreferenceValues& shown);
@@ -65,4 +69,5 @@ private:
     PreferenceAccount mAccount;
     PreferenceValues mLoaded;
     QVariantList mRootListing;
+    bool mSnapshotSwitchEnabled = true;
 };

@@ -130,6 +130,7 @@ public:
     const ExclusionLists& exclusionLists() const { return mExclusions; }
     // The multiple-computer decision from the account's top folder listing.
     void checkForMultiplePCFlag(const QVariantList& rootListing);
+    void setMultilpleMacBackupFlag(const QVariantList& rootListing);
     // The message area's button: a switched-on account without a folder names one; otherwise the
     // feature is switched as onMultiplePCSelection() does.
     void configureMultipleMac();
@@ -271,6 +272,7 @@ public:
     QString currentTessaryUserAtServer() const;
     QString currentTessaryUserAtServerForScheduler() const;
     bool isJobsInProgress() const;
+    bool enablePreferencesSnapshotItem() const { return !mFlags.backupRunning && !mFlags.restoreRunning; }
     // The storage-platform tool's two bandwidth-file options, built at an Orka login.
     QStringList orkaBandwidthArguments() const { return mOrkaBandwidthArguments; }
     // The last run's result from its failures and successes: 0 none failed, 1 at most 5 per cent,
@@ -437,6 +439,7 @@ signals:
     void installationCountFinished();
     // The sub-account root was asked for: subaccountPath() holds it, empty when none came.
     void subaccountPathFetched();
+    void enablePreferencesSnapshotItemChanged();
 
 private:
     friend class InteractiveRunHost;
@@ -529,6 +532,7 @@ private:
     void resetProgressForBackup();
     void nameComputerFolderForOrka();
     void readMultipleMacChoice();
+    void prepareRunThumbnails();
     void prepareProgressWindow();
     void takeQuotaAtStart();
     void nameSessionFile(int operation);

@@ -116,22 +116,10 @@ void NorvaneforMacController::showMainWindow() {
     renderMainWindow();
 }
 
-// An undecided older account (or one whose kind is unknown) whose top folder holds this
-// computer's folder backs up into it from now on, without a question.
+// An account that has not chosen yet may be switched on by what its top folder holds.
 void NorvaneforMacController::checkForMultiplePCFlag(const QVariantList& rootListing) {
-    const bool olderKind = !mSession.mIsNewUser || mSession.mIsNewUserError;
-    if (!isNorvaneApplication() || !olderKind)
-        return;
-    const MultipleMacState state(MultipleMacState::path());
-    if (state.entryFor(mSession.gNorvaneUserName).choice != MultipleMacState::Choice::Undecided)
-        return;
-    const MultipleMacChoice choice(FolderNameRule::Brand::Norvane, false, false);
-    if (!choice.holdsComputerFolder(rootListing, ComputerName::name()))
-        return;
-    const QString folder = choice.folderName(ComputerName::name());
-    if (state.setEnabled(mSession.gNorvaneUserName, folder)) {
-        mFlags.multipleMacEnabled = true;
-        trace("The account holds this computer's folder: backups go into " + folder);
-    }
+    if (MultipleMacState(MultipleMacState::path()).entryFor(mSession.gNorvaneUserName).choice ==
+        MultipleMacState::Choice::Undecided)
+        setMultilpleMacBackupFlag(rootListing);
     setupToolbar();
 }

@@ -84,3 +84,19 @@ void NorvaneforMacController::cancelFolderNameWindow() {
         .setDisabled(mSession.gNorvaneUserName, DictionaryFile::Damaged::StartAfresh);
     setupToolbar();
 }
+
+// An older account (or one whose kind is unknown) whose top folder holds this computer's folder
+// backs up into it from now on, without a question.
+void NorvaneforMacController::setMultilpleMacBackupFlag(const QVariantList& rootListing) {
+    const bool olderKind = !mSession.mIsNewUser || mSession.mIsNewUserError;
+    if (!isNorvaneApplication() || !olderKind)
+        return;
+    const MultipleMacChoice choice(FolderNameRule::Brand::Norvane, false, false);
+    if (!choice.holdsComputerFolder(rootListing, ComputerName::name()))
+        return;
+    const QString folder = choice.folderName(ComputerName::name());
+    if (MultipleMacState(MultipleMacState::path()).setEnabled(mSession.gNorvaneUserName, folder)) {
+        mFlags.multipleMacEnabled = true;
+        trace("The account holds this computer's folder: backups go into " + folder);
+    }
+}

@@ -16,6 +16,9 @@ void NorvaneforMacController::watchPreferences() {
             &NorvaneforMacController::shownHiddenFilesChanged);
     connect(preferences, &PreferenceController::snapshotsChanged, this,
             [this] { onSnapshotButtonClick(SnapshotSender::Preferences); });
+    preferences->setSnapshotSwitchEnabled(enablePreferencesSnapshotItem());
+    connect(this, &NorvaneforMacController::enablePreferencesSnapshotItemChanged, preferences,
+            [this, preferences] { preferences->setSnapshotSwitchEnabled(enablePreferencesSnapshotItem()); });
 }
 
 void NorvaneforMacController::setExcludePref() {

@@ -14,6 +14,7 @@ MultipleMacState::Entry MultipleMacState::entryFor(const QString& user) const {
     if (stored.typeId() != QMetaType::QVariantMap)
         return entry;
     const QVariantMap values = stored.toMap();
+    entry.present = true;
     const QString choice = values.value(kEnableMultipleMacBackup).toString();
     entry.choice = choice == kOn ? Choice::On : choice == kOff ? Choice::Off : Choice::Undecided;
     entry.folderName = values.value(kMultipleMacFolderName).toString();

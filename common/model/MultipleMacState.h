@@ -24,6 +24,8 @@ public:
 
     enum class Choice { Undecided, On, Off };
     struct Entry {
+        // The user has an entry, decided or not.
+        bool present = false;
         Choice choice = Choice::Undecided;
         QString folderName;
         QString userEnteredFolderName;

@@ -111,6 +111,26 @@ TEST_F(PreferencesWindowTest, TheGeneralPaneOfAClassicAccountHasNoProtectionAndA
     Shots::grab(*window, "preferences-general-orka");
 }
 
+// The snapshot switch follows the runs while the window is open, and a window opened during a
+// run shows it off from the start.
+TEST_F(PreferencesWindowTest, TheSnapshotSwitchIsOffWhileARunGoesOn) {
+    {
+        auto window = open();
+        QCheckBox* snapshots = window->findChild<QCheckBox*>("ShowSnapshotsKey");
+        ASSERT_NE(snapshots, nullptr);
+        EXPECT_TRUE(snapshots->isEnabled());
+        controller->setSnapshotSwitchEnabled(false);
+        EXPECT_FALSE(snapshots->isEnabled());
+        controller->setSnapshotSwitchEnabled(true);
+        EXPECT_TRUE(snapshots->isEnabled());
+    }
+    controller->setSnapshotSwitchEnabled(false);
+    PreferencesWindow window(*controller, true);
+    window.showWindow();
+    ASSERT_NE(window.findChild<QCheckBox*>("ShowSnapshotsKey"), nullptr);
+    EXPECT_FALSE(window.findChild<QCheckBox*>("ShowSnapshotsKey")->isEnabled());
+}
+
 TEST_F(PreferencesWindowTest, TheAutoPauseAndExcludePanesShowTheirState) {
     storeForAlice(AP::kUserSpecifiedExclusion, QVariantMap{{HostPaths::homeFolder() + "/Videos", true}});
     QVariantMap defaults;

@@ -6,8 +6,11 @@
 #include "MultipleMacChoice.h"
 #include "MultipleMacState.h"
 #include "OperationStatusFile.h"
+#include "PreferenceController.h"
+#include "PropertyList.h"
 #include "QuotaFile.h"
 #include "RecordingWindows.h"
+#include "RemoteTreeModel.h"
 #include "SchedulerState.h"
 #include "SharedFileChecks.h"
 #include "ShellWorld.h"
@@ -19,6 +22,7 @@
 #include <QTest>
 
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -198,6 +202,107 @@ TEST_F(BackupStartShell, AnOrkaAccountsFirstBackupNamesThisComputersFolder) {
         << "the first run ends";
     EXPECT_EQ(controller().executeBackupFrom(Origin::Button), Start::Started);
     EXPECT_EQ(MultipleMacState(MultipleMacState::path()).entryFor("alice").folderName, folder);
+}
+
+struct MultipleMacCase {
+    const char* name;
+    // The user's entry before the start; none for no entry, and no file at all when not given.
+    std::optional<QVariantMap> entry;
+    bool fileExists = true;
+    // The account's top folder as the remote outline shows it.
+    QStringList topFolders;
+    MultipleMacState::Choice choiceAfter;
+    bool recordedEnabled;
+    QString recordedFolder;
+};
+
+// Only an entry without a choice is decided at the start, by the account's top folder; what the
+// run backs up with goes into the file-list database's details either way.
+TEST_F(BackupStartShell, TheStartDecidesOnlyAnUndecidedEntryAndRecordsTheComputerFolder) {
+    using Choice = MultipleMacState::Choice;
+    const QString ours = "OFFICEMAC_MAC";
+    const QList<MultipleMacCase> cases = {
+        {"no file", std::nullopt, false, {ours}, Choice::Undecided, false, ""},
+        {"no entry for the user", std::nullopt, true, {ours}, Choice::Undecided, false, ""},
+        {"an entry without a choice, the folder on the account",
+         QVariantMap{{MultipleMacState::kUserEnteredFolderName, "Den"}},
+         true,
+         {"Documents", ours},
+         Choice::On,
+         true,
+         ours},
+        {"an entry without a choice, no folder of this computer",
+         QVariantMap{{MultipleMacState::kUserEnteredFolderName, "Den"}},
+         true,
+         {"Documents", "DESK_MAC"},
+         Choice::Undecided,
+         false,
+         ""},
+        {"switched on into another folder",
+         QVariantMap{{MultipleMacState::kEnableMultipleMacBackup, MultipleMacState::kOn},
+                     {MultipleMacState::kMultipleMacFolderName, "DESK_MAC"}},
+         true,
+         {ours},
+         Choice::On,
+         true,
+         "DESK_MAC"},
+        {"switched off",
+         QVariantMap{{MultipleMacState::kEnableMultipleMacBackup, MultipleMacState::kOff}},
+         true,
+         {ours},
+         Choice::Off,
+         false,
+         ""},
+    };
+    writeBytes(root.path("etc/machine-info"), "PRETTY_HOSTNAME=\"Office Mac (2)\"\n");
+    const QString statePath = MultipleMacState::path();
+    for (const MultipleMacCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(statePath);
+        if (c.fileExists) {
+            QVariantMap states{{"bob", QVariantMap{{MultipleMacState::kEnableMultipleMacBackup, "1"},
+                                                   {MultipleMacState::kMultipleMacFolderName, ours}}}};
+            if (c.entry)
+                states.insert("alice", *c.entry);
+            ASSERT_TRUE(PropertyList::write(statePath, states));
+        }
+        QVariantList rows;
+        for (const QString& folder : c.topFolders)
+            rows << QVariantMap{{"filePath", folder}};
+        ASSERT_NE(windows.remoteTree, nullptr);
+        windows.remoteTree->setRootListing(rows);
+        controller().flags().backupRunning = false;
+
+        ASSERT_EQ(controller().executeBackupFrom(Origin::Button), Start::Started);
+        const MultipleMacState::Entry after = MultipleMacState(statePath).entryFor("alice");
+        EXPECT_EQ(after.choice, c.choiceAfter);
+        EXPECT_EQ(after.folderName, c.recordedFolder) << "the stored folder is not renamed";
+        EXPECT_TRUE(QFileInfo::exists(statePath));
+        EXPECT_EQ(after.present, c.entry.has_value());
+        EXPECT_EQ(controller().ldbDetailForKey("ISMultiplePCEnabled"), QVariant(c.recordedEnabled));
+        EXPECT_EQ(controller().ldbDetailForKey("MultiplePCName").toString(), c.recordedFolder);
+        EXPECT_EQ(controller().interactiveRun().mFolderNameForMultiplePCBackup, c.recordedFolder);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !controller().isJobsInProgress(); }, 60000));
+    }
+}
+
+// The preferences' snapshot switch is off from a backup's start to its end, whichever way the run
+// ends.
+TEST_F(BackupStartShell, ThePreferencesSnapshotSwitchIsOffWhileABackupRuns) {
+    controller().showPreferencesWindow();
+    ASSERT_NE(windows.preferences, nullptr);
+    PreferenceController& preferences = *windows.preferences;
+    EXPECT_TRUE(preferences.isSnapshotSwitchEnabled());
+    QSignalSpy switched(&preferences, &PreferenceController::snapshotSwitchEnabledChanged);
+
+    ASSERT_EQ(controller().executeBackupFrom(Origin::Button), Start::Started);
+    EXPECT_FALSE(controller().enablePreferencesSnapshotItem());
+    EXPECT_FALSE(preferences.isSnapshotSwitchEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return preferences.isSnapshotSwitchEnabled(); }, 60000));
+    EXPECT_FALSE(controller().isJobsInProgress());
+    ASSERT_EQ(switched.size(), 2);
+    EXPECT_EQ(switched.at(0).at(0), QVariant(false));
+    EXPECT_EQ(switched.at(1).at(0), QVariant(true));
 }
 
 // A drop runs the dragged paths even when nothing is selected.

@@ -123,6 +123,35 @@ bool sameFiles(const QMap<QString, QByteArray>& expected,
     return true;
 }
 
+// The transfer tools among the process's descendants, by their pids.
+QList<qint64> transferToolsUnder(qint64 ancestor) {
+    QMap<qint64, qint64> parents;
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        QFile stat("/proc/" + entry + "/stat");
+        if (!number || !stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1)
+            parents.insert(pid, fields.at(1).toLongLong());
+    }
+    QSet<qint64> under{ancestor};
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (auto it = parents.cbegin(); it != parents.cend(); ++it)
+            if (under.contains(it.value()) && !under.contains(it.key()))
+                grew = (under.insert(it.key()), true);
+    }
+    QList<qint64> tools;
+    for (const qint64 pid : under)
+        if (QFileInfo(QFileInfo(QString("/proc/%1/exe").arg(pid)).symLinkTarget()).fileName() ==
+            QLatin1String("norvane-transfer-tool"))
+            tools << pid;
+    return tools;
+}
+
 struct ConnectionCloser {
     void operator()(xcb_connection_t* connection) const { xcb_disconnect(connection); }
 };
@@ -353,6 +382,57 @@ TEST_F(ApplicationRunsOnX, ARestoreFromTheButtonGoesIntoTheFolderChosen) {
 
     ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
     EXPECT_TRUE(application.waitForEnd().has_value());
+}
+
+// The application killed in the middle of a backup takes its tools along: nobody is left to
+// read, pause or stop them. What the killed run left on disk does not keep the next start's
+// backup from storing the whole set, nor does that backup stop a process it never ran.
+TEST_F(ApplicationRunsOnX, AKilledApplicationsToolsEndWithItAndTheNextBackupCompletes) {
+    const auto clickBackup = [&] {
+        QString window;
+        if (!waitFor([&] { return !(window = visibleWindow("alice : Norvane for Mac")).isEmpty(); }, 60))
+            return false;
+        std::optional<QPoint> backup;
+        if (!waitFor([&] { return (backup = placeOf(shots + "/main-window.txt", "onBackup:")).has_value(); },
+                     60))
+            return false;
+        xdotool({"windowfocus", "--sync", window});
+        xdotool({"mousemove", "--window", window, QString::number(backup->x()), QString::number(backup->y()),
+                 "click", "1"});
+        return true;
+    };
+    const QString sleeper = installSleeper(world.root(), "elsewhere/norvane-transfer-tool");
+    TestChild unrelated(sleeper, {"norvane-transfer-tool", "600"});
+    ASSERT_TRUE(unrelated.started());
+
+    QList<qint64> leftOver;
+    {
+        TestChild killed(NORVANE_APP_PROGRAM, {});
+        ASSERT_TRUE(killed.started());
+        ASSERT_TRUE(clickBackup()) << "the main window lists its toolbar's backup button";
+        ASSERT_TRUE(waitFor([&] { return !(leftOver = transferToolsUnder(killed.pid())).isEmpty(); }, 60))
+            << "the backup's tools run";
+        ASSERT_EQ(::kill(killed.pid(), SIGKILL), 0);
+        ASSERT_TRUE(killed.waitForEnd().has_value());
+    }
+    for (const qint64 pid : leftOver)
+        EXPECT_TRUE(waitFor([pid] { return !processRuns(pid); }, 10)) << "the killed run's tool " << pid;
+    QFile::remove(shots + "/main-window.txt");
+    QFile::remove(latest + ".txt");
+
+    TestChild application(NORVANE_APP_PROGRAM, {});
+    ASSERT_TRUE(application.started());
+    ASSERT_TRUE(clickBackup());
+    EXPECT_TRUE(unrelated.isRunning()) << "a process of the same name that this program never ran";
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return sameFiles(backupSet,
+                             [&](const QString& path) { return world.stored("alice_c", path.mid(1)); });
+        },
+        180))
+        << "the new run stores every file of the set";
+    EXPECT_TRUE(waitFor([&] { return visibleWindow(kBackupProgressTitle).isEmpty(); }, 60))
+        << "the new run ends";
 }
 
 } // namespace

@@ -111,7 +111,7 @@ void GeneralPaneView::buildAccountPart() {
     addSwitch(QStringLiteral("Start at login"), AP::kConnectAfterReboot);
     addSwitch(QStringLiteral("Show hidden files"), AP::kShowHiddenFiles);
     if (!mOrka)
-        addSwitch(QStringLiteral("Show snapshots"), UserDefaults::kShowSnapshots);
+        mSnapshots = addSwitch(QStringLiteral("Show snapshots"), UserDefaults::kShowSnapshots);
     if (mOrka) {
         auto* row = new QHBoxLayout;
         mProtection = new QCheckBox(QStringLiteral("Continuous protection"), this);
@@ -191,4 +191,9 @@ void GeneralPaneView::askAutomaticSync(const QString& text) {
         render();
     });
     box->open();
+}
+
+void GeneralPaneView::setSnapshotSwitchEnabled(bool enabled) {
+    if (mSnapshots)
+        mSnapshots->setEnabled(enabled);
 }

@@ -21,6 +21,8 @@ public:
 
     // Shows the state as it is now.
     void render();
+    // The snapshot switch of a classic account can be changed now or not.
+    void setSnapshotSwitchEnabled(bool enabled);
 
 signals:
     // The show-progress box is stored at once.
@@ -50,4 +52,5 @@ private:
     QCheckBox* mProtection = nullptr;
     QComboBox* mFrequency = nullptr;
     QCheckBox* mMultipleMac = nullptr;
+    QCheckBox* mSnapshots = nullptr;
 };

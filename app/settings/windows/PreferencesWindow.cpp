@@ -100,6 +100,9 @@ void PreferencesWindow::buildPanes() {
             [this](bool on) { mController.saveShowProgressPreference(on); });
     connect(general, &GeneralPaneView::multipleMacDialogRequested, this,
             [this, general] { openMultipleMacWindow(general); });
+    general->setSnapshotSwitchEnabled(mController.isSnapshotSwitchEnabled());
+    connect(&mController, &PreferenceController::snapshotSwitchEnabledChanged, general,
+            &GeneralPaneView::setSnapshotSwitchEnabled);
     auto* autoPause = new AutoPausePaneView(*mPaneState);
     connect(general, &GeneralPaneView::throttleChanged, autoPause, &AutoPausePaneView::render);
     mPanes->addWidget(general);
