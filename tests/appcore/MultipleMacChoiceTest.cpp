@@ -62,9 +62,9 @@ TEST(MultipleMacChoice, AnAccountOfThePerComputerLayoutTakesThisComputersFolderU
     };
     const QList<Case> cases{
         {"newer, undecided", true, false, {}, "Office Mac (2)", "OfficeMac"},
-        {"newer, switched off", true, false, {Choice::Off, {}, {}}, "Office Mac (2)", "OfficeMac"},
-        {"newer, on without a folder", true, false, {Choice::On, {}, {}}, "Office Mac", "OfficeMac"},
-        {"newer, into a folder", true, false, {Choice::On, "Studio", {}}, "Office Mac", ""},
+        {"newer, switched off", true, false, {true, Choice::Off, {}, {}}, "Office Mac (2)", "OfficeMac"},
+        {"newer, on without a folder", true, false, {true, Choice::On, {}, {}}, "Office Mac", "OfficeMac"},
+        {"newer, into a folder", true, false, {true, Choice::On, "Studio", {}}, "Office Mac", ""},
         {"Orka, undecided", false, true, {}, "Office Mac", "OfficeMac"},
         {"older, undecided", false, false, {}, "Office Mac", ""},
         {"newer, a name of signs only", true, false, {}, "(*)", ""},

@@ -44,22 +44,12 @@ namespace {
 const QString kBackupProgressTitle = QStringLiteral("Backup: Norvane for Mac progress");
 const QString kRestoreProgressTitle = QStringLiteral("Restore: Norvane for Mac progress");
 
-QString visibleWindow(const QString& title) {
-    return xdotool({"search", "--onlyvisible", "--name", title}).section('\n', 0, 0);
-}
-
 // Where the window is on the screen; empty when it is not there.
 QRect frameOf(const QString& window) {
     QMap<QString, int> values;
     for (const QString& line : xdotool({"getwindowgeometry", "--shell", window}).split('\n'))
         values.insert(line.section('=', 0, 0), line.section('=', 1).toInt());
     return QRect(values.value("X"), values.value("Y"), values.value("WIDTH"), values.value("HEIGHT"));
-}
-
-QStringList linesOf(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts)
-                                          : QStringList();
 }
 
 // A running transfer's figures: a share done above nothing, as "0.29%", the time left, and the
@@ -94,11 +84,6 @@ int distinctColours(const QImage& image) {
         for (int x = 0; x < image.width(); x += 2)
             colours.insert(image.pixel(x, y));
     return int(colours.size());
-}
-
-void click(const QString& window, const QPoint& point) {
-    xdotool({"mousemove", "--window", window, QString::number(point.x()), QString::number(point.y()), "click",
-             "1"});
 }
 
 // A drag with the first button from one place of the window to another, in steps a user's hand
@@ -221,7 +206,7 @@ protected:
     std::optional<Showing> progressShowing(const QString& title, const QString& name,
                                            const std::function<bool(const QStringList&)>& condition) {
         Showing showing;
-        if (!waitFor([&] { return condition(showing.texts = linesOf(latest + ".txt")); }, 120)) {
+        if (!waitFor([&] { return condition(showing.texts = shotLines(latest + ".txt")); }, 120)) {
             ADD_FAILURE() << "the progress window shows:\n"
                           << showing.texts.join('\n').toStdString() << "\n"
                           << tessaryExtension::loadStringFromFile(
@@ -274,7 +259,7 @@ TEST_F(ApplicationRunsOnX, ABackupFromTheButtonAndARestoreDraggedFromTheTreeShow
         waitFor([&] { return (backup = placeOf(shots + "/main-window.txt", "onBackup:")).has_value(); }, 60))
         << "the main window lists its toolbar's backup button";
     xdotool({"windowfocus", "--sync", window});
-    click(window, *backup);
+    clickAt(window, *backup);
 
     const std::optional<Showing> backingUp =
         progressShowing(kBackupProgressTitle, "backup-running", showsFigures);
@@ -337,7 +322,7 @@ TEST_F(ApplicationRunsOnX, ARestoreFromTheButtonGoesIntoTheFolderChosen) {
     ASSERT_TRUE(waitFor([&] { return (folder = outlineEntryOf(outline, "Archive")).has_value(); }, 60))
         << "the remote outline lists the account's folder";
     xdotool({"windowfocus", "--sync", window});
-    click(window, folder->box);
+    clickAt(window, folder->box);
     ASSERT_TRUE(waitFor(
         [&] {
             const std::optional<OutlineRow> row = outlineEntryOf(outline, "Archive");
@@ -348,7 +333,7 @@ TEST_F(ApplicationRunsOnX, ARestoreFromTheButtonGoesIntoTheFolderChosen) {
     const std::optional<QPoint> restore = placeOf(shots + "/main-window.txt", "onRestore:");
     ASSERT_TRUE(restore.has_value()) << "the main window lists its toolbar's restore button";
     QFile::remove(latest + ".txt");
-    click(window, *restore);
+    clickAt(window, *restore);
 
     QString chooser;
     ASSERT_TRUE(waitFor([&] { return !(chooser = visibleWindow("Where to Restore?")).isEmpty(); }, 30))

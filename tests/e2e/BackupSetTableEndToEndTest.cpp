@@ -10,10 +10,10 @@
 #include "Extention.h"
 #include "HostPaths.h"
 #include "PrivateFolder.h"
+#include "ShotPlaces.h"
 #include "StandinWorld.h"
 #include "TestChild.h"
 #include "UserDefaults.h"
-#include "WindowShotFiles.h"
 #include "XScreen.h"
 
 #include <QDir>

@@ -18,6 +18,7 @@
 #include "MultipleMacState.h"
 #include "PrivateFolder.h"
 #include "PropertyList.h"
+#include "ShotPlaces.h"
 #include "StandinWorld.h"
 #include "TSLocalizedString.h"
 #include "TSUtility.h"
@@ -25,7 +26,6 @@
 #include "UserDefaults.h"
 #include "WebManagementAgentFixture.h"
 #include "WebManagementQueue.h"
-#include "WindowShotFiles.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -152,7 +152,7 @@ TEST_F(LocalSideOnX, TheOutlineShowsEachKindOfTickAndTheTableTheSizesKnown) {
     const QString placeName = "DefaultBackupSetView/" + QFileInfo(home).fileName();
     std::optional<QPoint> place;
     ASSERT_TRUE(
-        waitFor([&] { return (place = shotPlace(shots + "/main-window.txt", placeName)).has_value(); }, 60))
+        waitFor([&] { return (place = placeOf(shots + "/main-window.txt", placeName)).has_value(); }, 60))
         << "the places list the home folder";
     clickAt(window, *place);
 
@@ -235,8 +235,8 @@ TEST_F(LocalSideOnX, ASetFromTheSiteIsShownAndIsWhatTheBackupButtonSends) {
     std::optional<QPoint> place;
     ASSERT_TRUE(waitFor(
         [&] {
-            return (place = shotPlace(shots + "/main-window.txt",
-                                      "DefaultBackupSetView/" + QFileInfo(home).fileName()))
+            return (place = placeOf(shots + "/main-window.txt",
+                                    "DefaultBackupSetView/" + QFileInfo(home).fileName()))
                 .has_value();
         },
         60));
@@ -276,7 +276,7 @@ TEST_F(LocalSideOnX, ASetFromTheSiteIsShownAndIsWhatTheBackupButtonSends) {
     QImage(shots + "/local-side.png")
         .save(QString(NORVANE_SCREENSHOT_DIR) + "/app-local-side-site-set-on-x.png");
 
-    const std::optional<QPoint> backup = shotPlace(shots + "/main-window.txt", "onBackup:");
+    const std::optional<QPoint> backup = placeOf(shots + "/main-window.txt", "onBackup:");
     ASSERT_TRUE(backup.has_value());
     clickAt(window, *backup);
     EXPECT_TRUE(waitFor(

@@ -6,6 +6,7 @@
 // person to look at.
 #include "ApplicationDesktop.h"
 #include "EventWait.h"
+#include "ShotPlaces.h"
 #include "StandinWorld.h"
 #include "TSLocalizedString.h"
 #include "TestChild.h"
@@ -80,40 +81,8 @@ PanelText panelText(const QString& folder) {
     return text;
 }
 
-// The place a window's shot gives for a named control or a list's row.
-std::optional<QPoint> placeIn(const QString& shotText, const QString& name) {
-    QFile file(shotText);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    for (const QString& line : QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts)) {
-        const QStringList fields = line.split('\t');
-        if (fields.size() == 3 && fields.at(0) == name)
-            return QPoint(fields.at(1).toInt(), fields.at(2).toInt());
-    }
-    return std::nullopt;
-}
-
-// The visible remote outline row's name centre (see OutlineShot).
-std::optional<QPoint> outlineRow(const QString& folder, const QString& name) {
-    QFile file(folder + "/remote-outline.txt");
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    for (const QString& line : QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts)) {
-        const QStringList fields = line.split('\t');
-        if (fields.size() == 9 && fields.at(8) == name)
-            return QPoint(fields.at(6).toInt(), fields.at(7).toInt());
-    }
-    return std::nullopt;
-}
-
-QString xdotool(const QStringList& arguments) {
-    QProcess tool;
-    tool.start(QStandardPaths::findExecutable("xdotool"), arguments);
-    tool.waitForFinished(10000);
-    return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
-}
-
-QString visibleWindow(const QString& name) {
+// The last visible window with the name, waiting up to a minute for it to be mapped.
+QString windowOnceShown(const QString& name) {
     QString found;
     EventWait::until(
         [&] {
@@ -171,15 +140,16 @@ TEST(SearchPanelOnX, SearchTickVersionsAndShareAsAUserDoes) {
 
     TestChild application(NORVANE_APP_PROGRAM, {});
     ASSERT_TRUE(application.started());
-    const QString main = visibleWindow("bob : Norvane for Mac");
+    const QString main = windowOnceShown("bob : Norvane for Mac");
     ASSERT_FALSE(main.isEmpty()) << applicationTrace().toStdString();
-    ASSERT_TRUE(EventWait::until([&] { return outlineRow(shots, "Docs").has_value(); }, 60000))
+    ASSERT_TRUE(EventWait::until(
+        [&] { return outlineRowOf(shots + "/remote-outline.txt", "Docs").has_value(); }, 60000))
         << applicationTrace().toStdString();
 
     // The panel opens from the keyboard with its field ready for the pattern.
     xdotool({"windowfocus", "--sync", main});
     xdotool({"key", "--clearmodifiers", "ctrl+f"});
-    const QString panel = visibleWindow("^Search$");
+    const QString panel = windowOnceShown("^Search$");
     ASSERT_FALSE(panel.isEmpty()) << applicationTrace().toStdString();
     xdotool({"windowfocus", "--sync", panel});
     xdotool({"type", "--delay", "50", "report"});
@@ -222,7 +192,7 @@ TEST(SearchPanelOnX, SearchTickVersionsAndShareAsAUserDoes) {
                                [](const QStringList& run) { return run.contains("--version-info"); });
         },
         60000));
-    xdotool({"windowfocus", "--sync", visibleWindow("^Version History$")});
+    xdotool({"windowfocus", "--sync", windowOnceShown("^Version History$")});
     xdotool({"key", "Escape"});
 
     // Every file of the account: the window thread keeps answering while the rows come in.
@@ -251,8 +221,8 @@ TEST(SearchPanelOnX, SearchTickVersionsAndShareAsAUserDoes) {
         },
         30000));
     xdotool({"windowfocus", "--sync", main});
-    click(main, *outlineRow(shots, "Docs"));
-    const std::optional<QPoint> share = placeIn(shots + "/main-window.txt", "ShareButton");
+    click(main, *outlineRowOf(shots + "/remote-outline.txt", "Docs"));
+    const std::optional<QPoint> share = placeOf(shots + "/main-window.txt", "ShareButton");
     ASSERT_TRUE(share.has_value());
     click(main, *share);
     EXPECT_TRUE(EventWait::until([&] { return QImage(shots + "/share-sheet.png").width() > 100; }, 60000))

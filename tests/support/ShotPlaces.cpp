@@ -4,16 +4,6 @@
 #include <QProcess>
 #include <QStandardPaths>
 
-namespace {
-
-QStringList linesOf(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts)
-                                          : QStringList();
-}
-
-} // namespace
-
 QString xdotool(const QStringList& arguments) {
     QProcess tool;
     tool.start(QStandardPaths::findExecutable("xdotool"), arguments);
@@ -21,8 +11,24 @@ QString xdotool(const QStringList& arguments) {
     return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
 }
 
+QString visibleWindow(const QString& title) {
+    return xdotool({"search", "--onlyvisible", "--name", title}).section('\n', 0, 0);
+}
+
+void clickAt(const QString& window, const QPoint& point) {
+    xdotool({"windowfocus", "--sync", window});
+    xdotool({"mousemove", "--window", window, QString::number(point.x()), QString::number(point.y()), "click",
+             "1"});
+}
+
+QStringList shotLines(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts)
+                                          : QStringList();
+}
+
 std::optional<QPoint> placeOf(const QString& listing, const QString& name) {
-    for (const QString& line : linesOf(listing)) {
+    for (const QString& line : shotLines(listing)) {
         const QStringList fields = line.split('\t');
         if (fields.size() >= 3 && fields.at(0) == name)
             return QPoint(fields.at(1).toInt(), fields.at(2).toInt());
@@ -31,7 +37,7 @@ std::optional<QPoint> placeOf(const QString& listing, const QString& name) {
 }
 
 std::optional<OutlineRow> outlineEntryOf(const QString& listing, const QString& name) {
-    for (const QString& line : linesOf(listing)) {
+    for (const QString& line : shotLines(listing)) {
         const QStringList fields = line.split('\t');
         if (fields.size() == 9 && fields.at(8) == name)
             return OutlineRow{fields.at(1).toInt(), QPoint(fields.at(2).toInt(), fields.at(3).toInt()),

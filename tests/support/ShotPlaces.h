@@ -9,8 +9,15 @@
 // What the tests of the built program read of the window shots it saves (NORVANE_SHOT_FOLDER),
 // and the pointer and keys they drive its windows with on their own X display.
 
-// Runs xdotool with the arguments; its output, trimmed.
+// Runs xdotool with the arguments; its output, trimmed, empty when it printed nothing.
 QString xdotool(const QStringList& arguments);
+// The first visible window with the title; empty while none is mapped.
+QString visibleWindow(const QString& title);
+// A click with the first button at the point of the window, after the window got the focus.
+void clickAt(const QString& window, const QPoint& point);
+
+// The lines of a shot's text file; none while it is missing.
+QStringList shotLines(const QString& path);
 // The centre of the named place (a button, a row of a list, "text:<label>") as a window's shot
 // lists it, in the window's coordinates.
 std::optional<QPoint> placeOf(const QString& listing, const QString& name);
