@@ -4,6 +4,7 @@
 #include "DisconnectServices.h"
 #include "InteractiveBackupFixture.h"
 #include "LifecycleServices.h"
+#include "QuotaFile.h"
 #include "RemoteTreeModel.h"
 #include "TSUtility.h"
 
@@ -32,6 +33,9 @@ protected:
         writeBytes(world.stored("alice", "Other/not ticked.txt"), "left on the account");
         logIn({"classic", false, false, false});
         ASSERT_NE(windows.remoteTree, nullptr);
+        // The account has room left, as a login would have stored: a classic listing of a
+        // used-up account warns with a sheet of its own.
+        QuotaFile(shell->pathForApplicationFile(NorvaneforMacController::kUserDetailsPath)).store(100, 10);
         // The tree is listed through the account service.
         const QString service = QString("127.0.0.1:%1").arg(world.httpsPort());
         shell->session().gQuotaServerName = service;
@@ -74,7 +78,7 @@ TEST_F(RestoreButton, TheChosenFolderGetsTheTickedRowsAndACancelStartsNothing) {
         ASSERT_EQ(windows.calls.count("chooseRestoreFolder"), 1) << windows.calls.join('\n').toStdString();
         shell->openPanelForRestoreDidEnd({});
         EXPECT_EQ(windows.calls.filter("Progress").size(), 0) << windows.calls.join('\n').toStdString();
-        EXPECT_TRUE(windows.sheets.isEmpty());
+        EXPECT_TRUE(windows.sheets.isEmpty()) << windows.sheets.value(0).text.toStdString();
         EXPECT_EQ(shell->interactiveRunHost().run(), nullptr);
         EXPECT_EQ(world.toolRuns().size(), runsBefore) << "no enumeration and no engine";
         EXPECT_EQ(windows.searchPanel != nullptr, c.searchPanelBack);
@@ -105,7 +109,7 @@ TEST_F(RestoreButton, TheChosenFolderGetsTheTickedRowsAndACancelStartsNothing) {
 TEST_F(RestoreButton, NothingTickedAsksForAPick) {
     shell->performAction("onRestore:");
     EXPECT_FALSE(windows.calls.contains("chooseRestoreFolder"));
-    ASSERT_EQ(windows.sheets.size(), 1);
+    ASSERT_EQ(windows.sheets.size(), 1) << windows.sheets.value(0).text.toStdString();
     EXPECT_EQ(windows.sheets.first().text, "Select the file(s)/folder(s) for restore.");
 }
 
