@@ -1,5 +1,6 @@
 #include "NorvaneforMacController.h"
 
+#include "Clock.h"
 #include "DaemonPreferences.h"
 #include "InteractiveRunHost.h"
 #include "LoginController.h"
@@ -148,7 +149,7 @@ void NorvaneforMacController::executeVersionRestore(const QString& listPath, con
 void NorvaneforMacController::beginRestoreRun(const QString& destination, const QString& traceLine) {
     mRestoreFilePath = destination;
     mRun = {};
-    mRun.scheduleStartTime = QDateTime::currentDateTime();
+    mRun.scheduleStartTime = Clock::now();
     mRun.firstTimeCancel = true;
     nameSessionFile(kRestoreOperation);
     trace(traceLine);
