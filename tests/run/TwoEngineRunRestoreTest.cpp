@@ -3,6 +3,7 @@
 // from its own folder, and the run ends once the last list is done, whenever the lists came.
 #include "ClassicEngine.h"
 #include "FileListWalk.h"
+#include "NorvaneProcessLib.h"
 #include "OrkaEngine.h"
 #include "QuietRunHost.h"
 #include "RunProfile.h"
@@ -64,7 +65,7 @@ private:
 };
 
 // A tool that writes, per start, its last two arguments and the names of its list into a file of
-// its own in the record folder.
+// its own in the record folder, then runs on while the hold file is there.
 QString installRecordingTool(const TempRoot& root, const QString& record) {
     const QString path = root.path("bin/tool");
     QDir().mkpath(root.path("bin"));
@@ -74,8 +75,9 @@ QString installRecordingTool(const TempRoot& root, const QString& record) {
                 "esac; done\n"
                 "eval last=\\${$(($#-1))}\n"
                 "{ printf 'start %s %s\\n' \"$last\" \"$(eval echo \\${$#})\"; cat \"$list\"; "
-                "printf '\\n'; } > '%1/'$$\n")
-            .arg(record);
+                "printf '\\n'; } > '%1/'$$\n"
+                "while [ -e '%2' ]; do sleep 0.05; done\n")
+            .arg(record, root.path("hold"));
     EXPECT_TRUE(tessaryExtension::saveToFile(script, path));
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return path;
@@ -98,6 +100,10 @@ struct RecordedRestore {
         run.handOverList(path, number % 2 == 0 ? 1 : 2, int(list.size()) - 1);
         return true;
     }
+
+    // Children started from now on run until the hold is let go.
+    bool hold() const { return tessaryExtension::saveToFile("", root.path("hold")); }
+    bool letGo() const { return QFile::remove(root.path("hold")); }
 
     // What the tool was started on, one entry per start, sorted.
     QStringList starts() const {
@@ -193,4 +199,40 @@ TEST(TwoEngineRunRestore, AListGoneBeforeAnEngineTookItCountsAsNotRestored) {
     EXPECT_TRUE(restore.host.session.contains(
         "Unable to restore 2 files. Reason: the list of files to restore is missing."))
         << restore.host.session.join('\n').toStdString();
+}
+
+// Lists handed over after both engines' children are gone but before their ends are told: none is
+// dropped. Each waits for an engine's end, every one is restored once, and the run's end counts
+// them all. The children run on until both ends were told, so that an engine started too early
+// is still running when its earlier end is told.
+TEST(TwoEngineRunRestore, ListsHandedOverBeforeTheEnginesEndsAreToldAreAllRestored) {
+    runTestApp();
+    const ClassicEngine classic;
+    RecordedRestore restore(classic);
+    TwoEngineRun& run = restore.run;
+    QSignalSpy finished(&run, &TwoEngineRun::finished);
+    run.beginRestore({restore.target, false}, {"/a", "/b", "/c", "/d", "/e"});
+    const QStringList lists[] = {{"/a", "x"}, {"/b", "y"}, {"/c", "z"}, {"/d", "w"}, {"/e", "v"}};
+    ASSERT_TRUE(restore.handOver(lists[0], 0));
+    ASSERT_TRUE(restore.handOver(lists[1], 1));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !run.engine(1)->isRunning() && !run.engine(2)->isRunning() && restore.host.ends == 0; },
+        30000));
+    ASSERT_TRUE(restore.hold());
+    for (int number = 2; number < 5; ++number)
+        ASSERT_TRUE(restore.handOver(lists[number], number));
+    run.listingDone(5);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return restore.host.ends == 2; }, 30000));
+    ASSERT_TRUE(restore.letGo());
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 1; }, 30000));
+    const TwoEngineRun::Result result = finished.first().first().value<TwoEngineRun::Result>();
+    EXPECT_EQ(result.outcome, TwoEngineRun::Result::Outcome::Completed);
+    EXPECT_EQ(result.namesNotRestored, 0);
+    EXPECT_EQ(run.listsStarted(), 5);
+    QStringList expected;
+    for (const QStringList& list : lists)
+        expected
+            << QString("alice@storage.example::tessary%1 %2\n%3\n").arg(list[0], restore.target, list[1]);
+    EXPECT_EQ(restore.starts(), expected);
 }

@@ -186,13 +186,19 @@ void TwoEngineRun::handOverList(const QString& path, int preferredEngine, int fi
     listWritten(path, engine == 0 ? preferredEngine : engine, engine != 0, fileCount);
     if (engine != 0)
         return;
-    // Both engines may have ended before this list came: one of them takes it now, as it would
-    // have at its end.
+    // Both engines may have ended before this list came: an idle one takes it now, as it would
+    // have at its end. One whose child is gone but whose end is not told yet takes it at that
+    // end: started now, that end would be taken for the new child's, and the engine, still
+    // running, would be handed the list after this one and ignore its start.
     for (const int number : {preferredEngine, other})
-        if (!this->engine(number)->isRunning()) {
+        if (isEngineIdle(number)) {
             afterEngineEnd(this->engine(number));
             return;
         }
+}
+
+bool TwoEngineRun::isEngineIdle(int number) const {
+    return !engine(number)->isRunning() && !mEndPending[number - 1];
 }
 
 void TwoEngineRun::listingDone(int fileCount) {

@@ -152,6 +152,8 @@ private:
     void traceOutcome(FileListWalk::Outcome outcome);
     void restoreListMissing(const QString& listPath);
     void endIfIdle();
+    // No child of the engine runs and no end of it waits to be told.
+    bool isEngineIdle(int number) const;
     bool isRetryPending() const;
 
     // NorvaneProcessLibController: the engines tell the run, which tells the host.
