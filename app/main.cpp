@@ -33,8 +33,11 @@ int main(int argc, char* argv[]) {
     // The model layers, the runs' shared decisions among them, trace through the sink; the
     // application keeps those lines in its own trace log rather than on a closed standard error.
     TraceSink::setWriter([](const QString& message) { TSLogger::logInteractiveTrace(message); });
-    NorvaneforMacController* controller =
-        NorvaneforMacController::init(DistributedNotificationCenter::defaultCenter(), &application);
+    // Owned here, not by the application: its jobs' workers can only finish a stop while the
+    // application object still delivers their threads' events, so it goes before the application.
+    const std::unique_ptr<NorvaneforMacController> ownedController(
+        NorvaneforMacController::init(DistributedNotificationCenter::defaultCenter()));
+    NorvaneforMacController* controller = ownedController.get();
     AppWindows windows(controller->applicationName());
     controller->setWindows(&windows);
     windows.setDropOperation(&controller->dropOperation());

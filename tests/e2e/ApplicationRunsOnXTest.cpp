@@ -418,6 +418,8 @@ TEST_F(ApplicationRunsOnX, AKilledApplicationsToolsEndWithItAndTheNextBackupComp
         << "the new run stores every file of the set";
     EXPECT_TRUE(waitFor([&] { return visibleWindow(kBackupProgressTitle).isEmpty(); }, 60))
         << "the new run ends";
+    ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
+    EXPECT_TRUE(application.waitForEnd().has_value()) << "the new run stops on SIGTERM";
 }
 
 } // namespace
