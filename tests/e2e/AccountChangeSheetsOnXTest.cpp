@@ -30,9 +30,8 @@ namespace {
 class AccountChangeSheetsOnX : public testing::Test {
 protected:
     void SetUp() override {
-        for (const char* tool : {"dbus-daemon", "Xvfb", "xdotool"})
-            if (QStandardPaths::findExecutable(tool).isEmpty())
-                GTEST_SKIP() << tool << " is not installed";
+        if (const QString tool = ApplicationDesktop::missingTool(); !tool.isEmpty())
+            GTEST_SKIP() << tool.toStdString() << " is not installed";
         ASSERT_TRUE(world.started());
         desktop = std::make_unique<ApplicationDesktop>(world);
         ASSERT_TRUE(desktop->started());

@@ -3,6 +3,7 @@
 // schedule, the scheduler window that the manage-schedules request opens where it was left, and
 // the daemon's run of that schedule backing the set up.
 
+#include "ApplicationDesktop.h"
 #include "ConfiguredPath.h"
 #include "DaemonWorld.h"
 #include "HostPaths.h"
@@ -89,9 +90,8 @@ struct ConnectionCloser {
 };
 
 TEST(BackupSetEndToEnd, TheFirstLoginsSetIsScheduledShownAndBackedUp) {
-    for (const char* tool : {"dbus-daemon", "Xvfb", "xdotool"})
-        if (QStandardPaths::findExecutable(tool).isEmpty())
-            GTEST_SKIP() << tool << " is not installed";
+    if (const QString tool = ApplicationDesktop::missingTool(); !tool.isEmpty())
+        GTEST_SKIP() << tool.toStdString() << " is not installed";
     StandinWorld world;
     ASSERT_TRUE(world.started());
     XvfbDisplay xvfb;

@@ -59,9 +59,8 @@ struct ConnectionCloser {
 };
 
 TEST(BackupSetTableEndToEnd, TheUsersExcludedPathIsLightRedOnTheScreen) {
-    for (const char* tool : {"dbus-daemon", "Xvfb", "xdotool"})
-        if (QStandardPaths::findExecutable(tool).isEmpty())
-            GTEST_SKIP() << tool << " is not installed";
+    if (const QString tool = ApplicationDesktop::missingTool(); !tool.isEmpty())
+        GTEST_SKIP() << tool.toStdString() << " is not installed";
     StandinWorld world;
     ASSERT_TRUE(world.started());
     ApplicationDesktop desktop(world);

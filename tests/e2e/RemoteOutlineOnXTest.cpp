@@ -80,9 +80,8 @@ int differingPixels(const QImage& image, const QPoint& a, const QPoint& b, int r
 }
 
 TEST(RemoteOutlineOnX, TheAccountsTreeShowsSnapshotsComputersAndAMixedFolder) {
-    for (const char* tool : {"dbus-daemon", "Xvfb", "xdotool"})
-        if (QStandardPaths::findExecutable(tool).isEmpty())
-            GTEST_SKIP() << tool << " is not installed";
+    if (const QString tool = ApplicationDesktop::missingTool(); !tool.isEmpty())
+        GTEST_SKIP() << tool.toStdString() << " is not installed";
     StandinWorld world;
     ASSERT_TRUE(world.started());
     ApplicationDesktop desktop(world);

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 ApplicationDesktop::ApplicationDesktop(const StandinWorld& world)
     : mSession(std::make_unique<XDesktopSession>(world.root())), mShots(world.path("shots")) {
@@ -46,4 +47,11 @@ bool ApplicationDesktop::rememberClassicAccount(StandinWorld& world, const QStri
                                      {"NorvanePassword", tessaryExtension::encryptedString("secret")},
                                      {"RememberDetails", 1},
                                      {"ConnectOnLogin", 1}});
+}
+
+QString ApplicationDesktop::missingTool() {
+    for (const char* tool : {"dbus-daemon", "Xvfb", "xdotool"})
+        if (QStandardPaths::findExecutable(tool).isEmpty())
+            return QString::fromLatin1(tool);
+    return {};
 }

@@ -36,6 +36,9 @@ public:
                                        const QVariantMap& extra = {});
     // The file of the last login's details of the running user.
     static QString lastLoginFile();
+    // The first of the programs a test of the built application's windows drives it with
+    // (dbus-daemon, Xvfb, xdotool) that is not installed; empty when all are.
+    static QString missingTool();
 
 private:
     std::unique_ptr<XDesktopSession> mSession;
