@@ -16,11 +16,10 @@
 #include "BackupBench.h"
 #include "BackupSet.h"
 #include "BenchmarkRun.h"
-#include "DaemonPreferences.h"
+#include "CoreLogin.h"
 #include "DistributedNotificationCenter.h"
 #include "InteractiveRunHost.h"
 #include "KeptTrace.h"
-#include "MultipleMacState.h"
 #include "NorvaneforMacController.h"
 #include "RatioLine.h"
 #include "Scene.h"
@@ -28,7 +27,6 @@
 #include "Stopwatch.h"
 #include "TSLocalizedString.h"
 #include "WholeRun.h"
-#include "tessaryExtension.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -60,25 +58,10 @@ struct ApplicationSide {
 
 std::unique_ptr<ApplicationSide> gApplication;
 
-// The login's outcome as the application's login controller leaves it, without its windows.
 bool ApplicationSide::logIn() {
-    MultipleMacState(MultipleMacState::path()).setDisabled(kApplicationUser);
-    shell = NorvaneforMacController::init(center, &owner);
-    AccountSession& session = shell->session();
-    session.gNorvaneUserName = kApplicationUser;
-    session.gNorvanePassword = kPassword;
-    session.gServerName = QStringLiteral("127.0.0.1");
-    session.isDefaultKeySet = true;
-    shell->setCurrentTessaryUserName(kApplicationUser);
-    shell->setCurrentTessaryUserPassword(kPassword);
-    shell->setOrkaUserStatus(false, false);
-    tessaryExtension::saveToFile(QString(), shell->backupSetPaths().firstLoginMarker);
-    if (!shell->onLoginSuccess())
-        return false;
-    DaemonPreferences(shell->pathForApplicationFile(NorvaneforMacController::kDeamonPreferencePath))
-        .setUseSSL(false);
+    shell = CoreLogin(kApplicationUser, kPassword).logIn(center, &owner);
     // The login's own listing and quota jobs end before anything is timed.
-    return QTest::qWaitFor([this] { return !shell->isJobsInProgress(); }, 60000);
+    return shell && CoreLogin::jobsEnded(*shell);
 }
 
 void backUpAndWatch(ApplicationSide& side, const QString& setRoot) {

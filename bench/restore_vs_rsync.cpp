@@ -24,12 +24,11 @@
 #include "BackupSet.h"
 #include "BenchSetting.h"
 #include "BenchmarkRun.h"
-#include "DaemonPreferences.h"
+#include "CoreLogin.h"
 #include "DistributedNotificationCenter.h"
 #include "FileSet.h"
 #include "InteractiveRunHost.h"
 #include "KeptTrace.h"
-#include "MultipleMacState.h"
 #include "NorvaneforMacController.h"
 #include "ProcessorClock.h"
 #include "RatioLine.h"
@@ -38,7 +37,6 @@
 #include "Stopwatch.h"
 #include "TSLocalizedString.h"
 #include "TSUtility.h"
-#include "tessaryExtension.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -105,28 +103,13 @@ struct Scene {
 
 std::unique_ptr<Scene> gScene;
 
-// The login's outcome as the application's login controller leaves it, without its windows.
 bool Scene::logIn() {
     world.putAccount(kUser, world.classicAccount(kPassword));
     // The engines write the rsync daemon's secrets as they start; the bare rsync has nobody to do it.
     StandinAccountStore(StandinStorage(world.storage())).writeRsyncSecrets();
-    MultipleMacState(MultipleMacState::path()).setDisabled(kUser);
-    shell = NorvaneforMacController::init(center, &owner);
-    AccountSession& session = shell->session();
-    session.gNorvaneUserName = kUser;
-    session.gNorvanePassword = kPassword;
-    session.gServerName = QStringLiteral("127.0.0.1");
-    session.isDefaultKeySet = true;
-    shell->setCurrentTessaryUserName(kUser);
-    shell->setCurrentTessaryUserPassword(kPassword);
-    shell->setOrkaUserStatus(false, false);
-    tessaryExtension::saveToFile(QString(), shell->backupSetPaths().firstLoginMarker);
-    if (!shell->onLoginSuccess())
-        return false;
-    DaemonPreferences(shell->pathForApplicationFile(NorvaneforMacController::kDeamonPreferencePath))
-        .setUseSSL(false);
+    shell = CoreLogin(kUser, kPassword).logIn(center, &owner);
     // The login's own listing and quota jobs end before anything is timed.
-    return QTest::qWaitFor([this] { return !shell->isJobsInProgress(); }, 60000);
+    return shell && CoreLogin::jobsEnded(*shell);
 }
 
 Scene& scene() {

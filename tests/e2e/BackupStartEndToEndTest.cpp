@@ -1,4 +1,5 @@
 #include "BackupSet.h"
+#include "CoreLogin.h"
 #include "DaemonWorld.h"
 #include "DistributedNotificationCenter.h"
 #include "NorvaneforMacController.h"
@@ -7,7 +8,6 @@
 #include "PropertyList.h"
 #include "RecordingWindows.h"
 #include "SchedulesArchive.h"
-#include "SharedFileChecks.h"
 #include "StandinWorld.h"
 
 #include "Clock.h"
@@ -48,25 +48,17 @@ TEST(BackupStartEndToEnd, YesAtTheScheduleAlertStopsTheDaemonsRunningBackup) {
     {
         DistributedNotificationCenter center(QDBusConnection::connectToBus(bus.address(), "backup-start"));
         QObject owner;
-        NorvaneforMacController& shell = *NorvaneforMacController::init(center, &owner);
-        AccountSession& session = shell.session();
-        session.gNorvaneUserName = "alice";
-        session.gNorvanePassword = "alice-secret";
-        session.gServerName = "127.0.0.1";
-        shell.setCurrentTessaryUserName("alice");
-        shell.setCurrentTessaryUserPassword("alice-secret");
-        shell.setOrkaUserStatus(false, false);
-        writeBytes(shell.backupSetPaths().firstLoginMarker, "");
-        ASSERT_TRUE(shell.onLoginSuccess());
+        NorvaneforMacController* shell = CoreLogin("alice", "alice-secret").logIn(center, &owner);
+        ASSERT_NE(shell, nullptr);
         RecordingWindows windows;
-        shell.setWindows(&windows);
-        shell.backupSet().setSelectedFilePaths({world.path("home/alice/Large set/part 0")});
+        shell->setWindows(&windows);
+        shell->backupSet().setSelectedFilePaths({world.path("home/alice/Large set/part 0")});
         windows.noOrYesAnswers = {true};
 
-        EXPECT_EQ(shell.executeBackupFrom(NorvaneforMacController::BackupOrigin::Button),
+        EXPECT_EQ(shell->executeBackupFrom(NorvaneforMacController::BackupOrigin::Button),
                   NorvaneforMacController::BackupStart::Started);
         EXPECT_EQ(windows.questions.size(), 1);
-        shell.setWindows(nullptr);
+        shell->setWindows(nullptr);
     }
     QDBusConnection::disconnectFromBus("backup-start");
 

@@ -3,14 +3,12 @@
 // The application's core logged in to an account of the stand-in world, with recording windows
 // and a private session bus: the interactive backup and restore tests start their runs from it.
 #include "BackupSet.h"
-#include "ClearKeyFile.h"
 #include "ComputerName.h"
-#include "DaemonPreferences.h"
+#include "CoreLogin.h"
 #include "DaemonWorld.h"
 #include "DistributedNotificationCenter.h"
 #include "FolderNameRule.h"
 #include "InteractiveRunHost.h"
-#include "MultipleMacState.h"
 #include "NorvaneforMacController.h"
 #include "PrivateBus.h"
 #include "RecordingWindows.h"
@@ -89,23 +87,12 @@ protected:
         if (linkRateKBps > 0)
             account.insert("linkRateKBps", linkRateKBps);
         world.putAccount("alice", account);
-        MultipleMacState(MultipleMacState::path()).setDisabled("alice");
-        shell = NorvaneforMacController::init(*center, owner.get());
-        AccountSession& session = shell->session();
-        session.gNorvaneUserName = "alice";
-        session.gNorvanePassword = kPassword;
-        session.gServerName = "127.0.0.1";
-        shell->setCurrentTessaryUserName("alice");
-        shell->setCurrentTessaryUserPassword(kPassword);
-        shell->setOrkaUserStatus(variant.orka, false);
-        session.isDefaultKeySet = !variant.privateKey;
-        if (variant.privateKey)
-            writeBytes(ClearKeyFile::storedKeyPath("alice"),
-                       tessaryExtension::encryptedString(kPrivateKey).toUtf8());
-        writeBytes(shell->backupSetPaths().firstLoginMarker, "");
-        ASSERT_TRUE(shell->onLoginSuccess());
-        DaemonPreferences(shell->pathForApplicationFile(NorvaneforMacController::kDeamonPreferencePath))
-            .setUseSSL(variant.tunnel);
+        shell = CoreLogin("alice", kPassword)
+                    .orka(variant.orka)
+                    .privateKey(variant.privateKey ? kPrivateKey : QString())
+                    .tunnel(variant.tunnel)
+                    .logIn(*center, owner.get());
+        ASSERT_NE(shell, nullptr);
         shell->setWindows(&windows);
     }
 
