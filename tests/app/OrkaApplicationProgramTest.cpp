@@ -1,7 +1,6 @@
 #include "ApplicationDesktop.h"
 #include "ClearKeyFile.h"
 #include "EventWait.h"
-#include "HostPaths.h"
 #include "PathTemplate.h"
 #include "PrivateFolder.h"
 #include "PropertyList.h"
@@ -38,24 +37,13 @@ TEST(OrkaApplicationProgram, ARememberedDefaultKeyAccountLogsInToTheMainWindow) 
     QCoreApplication application(argc, argv);
     StandinWorld world;
     ASSERT_TRUE(world.started());
-    QVariantMap account = world.orkaAccount("pw");
-    account.insert("quotaBytes", qint64(10737418240));
-    world.putAccount("bob", account);
+    ASSERT_TRUE(ApplicationDesktop::remember(world, {.kind = RememberedAccount::Kind::Orka,
+                                                     .user = "bob",
+                                                     .extra = {{"quotaBytes", qint64(10737418240)}}}));
     writeText(world.stored("bob", "/Users/bob/report.txt"), QByteArray(2048, 'r'));
-    const QString last = QDir::cleanPath(
-        PathTemplate::fill(TSLocalizedString("LastUserLoginDetailsFilePath"), {HostPaths::homeFolder()}));
-    ASSERT_TRUE(
-        PropertyList::write(last, QVariantMap{{"NorvaneUsername", "bob"},
-                                              {"NorvanePassword", tessaryExtension::encryptedString("pw")},
-                                              {"Username", "bob"},
-                                              {"Password", tessaryExtension::encryptedString("pw")},
-                                              {"RememberDetails", 1},
-                                              {"ConnectOnLogin", 1}}));
-    XDesktopSession desktop(world.root());
+    ApplicationDesktop desktop(world, QStringLiteral(NORVANE_SCREENSHOT_DIR) + "/orka-program");
     ASSERT_TRUE(desktop.started());
-    const QString shots = QStringLiteral(NORVANE_SCREENSHOT_DIR) + "/orka-program";
-    QDir(shots).removeRecursively();
-    qputenv("NORVANE_SHOT_FOLDER", shots.toUtf8());
+    const QString shots = desktop.shotsFolder();
 
     TestChild program(NORVANE_APP_PROGRAM, {});
     ASSERT_TRUE(program.started());
@@ -73,26 +61,9 @@ TEST(OrkaApplicationProgram, ARememberedDefaultKeyAccountLogsInToTheMainWindow) 
 
     ASSERT_EQ(::kill(program.pid(), SIGTERM), 0);
     EXPECT_TRUE(program.waitForEnd().has_value());
-    qunsetenv("NORVANE_SHOT_FOLDER");
 }
 
 const QString kKey = QStringLiteral("carl-private-key");
-
-// An Orka account the program logs in to as a user left it: the remembered login, which goes
-// ahead at once when asked to.
-void rememberOrkaLogin(StandinWorld& world, const QString& user, const QVariantMap& extra,
-                       bool connectAtOnce) {
-    QVariantMap account = world.orkaAccount("pw");
-    account.insert(extra);
-    world.putAccount(user, account);
-    ASSERT_TRUE(
-        ApplicationDesktop::rememberLogin({{"NorvaneUsername", user},
-                                           {"NorvanePassword", tessaryExtension::encryptedString("pw")},
-                                           {"Username", user},
-                                           {"Password", tessaryExtension::encryptedString("pw")},
-                                           {"RememberDetails", 1},
-                                           {"ConnectOnLogin", connectAtOnce ? 1 : 0}}));
-}
 
 // The private key an earlier login stored for the user.
 void storeKey(const QString& user) {
@@ -132,7 +103,11 @@ protected:
         ASSERT_TRUE(world.started());
     }
     void prepare(const QString& user, const QVariantMap& extra, bool connectAtOnce) {
-        rememberOrkaLogin(world, user, extra, connectAtOnce);
+        // The account as a user left it: the remembered login, which goes ahead at once when asked to.
+        ASSERT_TRUE(ApplicationDesktop::remember(world, {.kind = RememberedAccount::Kind::Orka,
+                                                         .user = user,
+                                                         .extra = extra,
+                                                         .connectAtOnce = connectAtOnce}));
         if (!desktop)
             desktop = std::make_unique<ApplicationDesktop>(world);
         ASSERT_TRUE(desktop->started());

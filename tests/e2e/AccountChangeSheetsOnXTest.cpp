@@ -3,7 +3,7 @@
 // item's name, and declining either changes nothing on the account. The sheets' shots stay under
 // the build folder for a person to look at.
 
-#include "ApplicationDesktop.h"
+#include "ApplicationOnXFixture.h"
 #include "DaemonWorld.h"
 #include "ShotPlaces.h"
 #include "StandinWorld.h"
@@ -11,7 +11,6 @@
 #include "TestChild.h"
 #include "tessaryExtension.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -22,33 +21,23 @@
 
 #include <algorithm>
 #include <csignal>
-#include <memory>
 #include <optional>
 
 namespace {
 
-class AccountChangeSheetsOnX : public testing::Test {
+class AccountChangeSheetsOnX : public ApplicationOnXFixture {
 protected:
+    AccountChangeSheetsOnX()
+        : ApplicationOnXFixture({.kind = RememberedAccount::Kind::Orka, .user = "bob"},
+                                QStringLiteral(NORVANE_SCREENSHOT_DIR) + "/account-change-sheets") {}
+
     void SetUp() override {
-        if (const QString tool = ApplicationDesktop::missingTool(); !tool.isEmpty())
-            GTEST_SKIP() << tool.toStdString() << " is not installed";
-        ASSERT_TRUE(world.started());
-        desktop = std::make_unique<ApplicationDesktop>(world);
-        ASSERT_TRUE(desktop->started());
-        QDir(shots).removeRecursively();
-        qputenv("NORVANE_SHOT_FOLDER", shots.toUtf8());
-        world.putAccount("bob", world.orkaAccount("pw"));
+        ApplicationOnXFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         writeText(world.stored("bob", "Pictures/a.txt"), "a");
         writeText(world.stored("bob", "Documents/b.txt"), "b");
-        ASSERT_TRUE(
-            ApplicationDesktop::rememberLogin({{"NorvaneUsername", "bob"},
-                                               {"NorvanePassword", tessaryExtension::encryptedString("pw")},
-                                               {"Username", "bob"},
-                                               {"Password", tessaryExtension::encryptedString("pw")},
-                                               {"RememberDetails", 1},
-                                               {"ConnectOnLogin", 1}}));
     }
-    void TearDown() override { qunsetenv("NORVANE_SHOT_FOLDER"); }
 
     // The outline's menu on the row, walked down to the enabled item of that rank and chosen.
     void choose(const QString& window, const QPoint& row, int rank) {
@@ -76,10 +65,6 @@ protected:
         return tessaryExtension::loadStringFromFile(TSLocalizedString("InteractiveTraceFilePath"))
             .right(3000);
     }
-
-    StandinWorld world;
-    std::unique_ptr<ApplicationDesktop> desktop;
-    const QString shots = QStringLiteral(NORVANE_SCREENSHOT_DIR) + "/account-change-sheets";
 };
 
 TEST_F(AccountChangeSheetsOnX, TheDeleteConfirmationAndTheRenameSheetShowTheirTexts) {

@@ -49,19 +49,13 @@ TEST(ApplicationLogin, ARememberedLoginOpensTheMainWindowAndRecordsTheLogin) {
     ASSERT_TRUE(desktop.started());
     const QString shots = desktop.shotsFolder();
 
-    QVariantMap account = world.classicAccount("store-pw");
-    account.insert("serviceUser", "alice");
-    account.insert("servicePassword", kSecret);
-    account.insert("quotaBytes", 104857600);
-    account.insert("quotaUsedBytes", 10485760);
-    account.insert("mainServer", QString("127.0.0.1:%1").arg(world.httpPort()));
-    world.putAccount("alice_c", account);
+    ASSERT_TRUE(ApplicationDesktop::remember(
+        world, {.user = "alice",
+                .password = kSecret,
+                .extra = {{"quotaBytes", 104857600},
+                          {"quotaUsedBytes", 10485760},
+                          {"mainServer", QString("127.0.0.1:%1").arg(world.httpPort())}}}));
     const QString last = ApplicationDesktop::lastLoginFile();
-    ASSERT_TRUE(ApplicationDesktop::rememberLogin(
-        QVariantMap{{"NorvaneUsername", "alice"},
-                    {"NorvanePassword", tessaryExtension::encryptedString(kSecret)},
-                    {"RememberDetails", 1},
-                    {"ConnectOnLogin", 1}}));
 
     TestChild application(NORVANE_APP_PROGRAM, {});
     ASSERT_TRUE(application.started());

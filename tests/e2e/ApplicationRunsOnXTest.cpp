@@ -6,7 +6,7 @@
 // the folder ticked and restored by the toolbar's button goes where the chooser says. The shots
 // stay under the build folder for a person to look at.
 
-#include "ApplicationDesktop.h"
+#include "ApplicationOnXFixture.h"
 #include "BackupSetFile.h"
 #include "ConfiguredPath.h"
 #include "DaemonWorld.h"
@@ -143,27 +143,21 @@ struct ConnectionCloser {
 
 // The built application on the test's own display, logged in to the stand-in's classic account
 // with a backup set of the home folder's Documents and an earlier computer's folder in the account.
-class ApplicationRunsOnX : public testing::Test {
+class ApplicationRunsOnX : public ApplicationOnXFixture {
 protected:
+    // Slow enough a link for the window to show figures for some seconds. A folder of shots per
+    // test, and the tunnel's local port the test's own, as ctest runs the tests side by side.
+    ApplicationRunsOnX()
+        : ApplicationOnXFixture(
+              {.user = "alice", .extra = {{"linkRateKBps", 64}}},
+              QStringLiteral(NORVANE_SCREENSHOT_DIR) + "/application-runs-on-x/" +
+                  QString::fromUtf8(testing::UnitTest::GetInstance()->current_test_info()->name()),
+              {{"SSLPort", InteractiveRuns::freePort()}}) {}
+
     void SetUp() override {
-        if (const QString tool = ApplicationDesktop::missingTool(); !tool.isEmpty())
-            GTEST_SKIP() << tool.toStdString() << " is not installed";
-        ASSERT_TRUE(world.started());
-        desktop = std::make_unique<ApplicationDesktop>(world);
-        ASSERT_TRUE(desktop->started());
-        QDir(shots).removeRecursively();
-        qputenv("NORVANE_SHOT_FOLDER", shots.toUtf8());
-        // Slow enough a link for the window to show figures for some seconds.
-        QVariantMap account = world.classicAccount("store-pw");
-        account.insert("serviceUser", "alice");
-        account.insert("servicePassword", "secret");
-        account.insert("linkRateKBps", 64);
-        world.putAccount("alice_c", account);
-        ASSERT_TRUE(ApplicationDesktop::rememberLogin(
-            QVariantMap{{"NorvaneUsername", "alice"},
-                        {"NorvanePassword", tessaryExtension::encryptedString("secret")},
-                        {"RememberDetails", 1},
-                        {"ConnectOnLogin", 1}}));
+        ApplicationOnXFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         ASSERT_TRUE(PrivateFolder::ensure(QFileInfo(MultipleMacState::path()).path()));
         MultipleMacState(MultipleMacState::path()).setDisabled("alice");
         for (int index = 0; index < 8; ++index) {
@@ -187,8 +181,6 @@ protected:
         ASSERT_EQ(xcb_connection_has_error(connection.get()), 0);
         screen = xcb_setup_roots_iterator(xcb_get_setup(connection.get())).data;
     }
-
-    void TearDown() override { qunsetenv("NORVANE_SHOT_FOLDER"); }
 
     QImage grab() const {
         return grabScreen(connection.get(), screen->root,
@@ -234,12 +226,6 @@ protected:
         EXPECT_TRUE(screenNow.save(shots + "/" + name + ".png"));
     }
 
-    // The tunnel's local port is the test's own, as ctest runs the tests side by side.
-    StandinWorld world{{{"SSLPort", InteractiveRuns::freePort()}}};
-    std::unique_ptr<ApplicationDesktop> desktop;
-    // A folder per test, as ctest runs the tests side by side.
-    const QString shots = QStringLiteral(NORVANE_SCREENSHOT_DIR) + "/application-runs-on-x/" +
-                          QString::fromUtf8(testing::UnitTest::GetInstance()->current_test_info()->name());
     const QString latest = shots + "/progress-window-latest";
     const QString home = HostPaths::homeFolder();
     QMap<QString, QByteArray> backupSet;

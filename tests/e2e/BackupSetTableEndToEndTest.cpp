@@ -2,7 +2,7 @@
 // test's own, with a backup set holding a path the user excluded: the screen, grabbed from
 // outside the program, shows that path light red in the backup-set table.
 
-#include "ApplicationDesktop.h"
+#include "ApplicationOnXFixture.h"
 #include "BackupSetFile.h"
 #include "ConfiguredPath.h"
 #include "DaemonWorld.h"
@@ -58,15 +58,12 @@ struct ConnectionCloser {
     void operator()(xcb_connection_t* connection) const { xcb_disconnect(connection); }
 };
 
-TEST(BackupSetTableEndToEnd, TheUsersExcludedPathIsLightRedOnTheScreen) {
-    if (const QString tool = ApplicationDesktop::missingTool(); !tool.isEmpty())
-        GTEST_SKIP() << tool.toStdString() << " is not installed";
-    StandinWorld world;
-    ASSERT_TRUE(world.started());
-    ApplicationDesktop desktop(world);
-    ASSERT_TRUE(desktop.started());
+class BackupSetTableEndToEnd : public ApplicationOnXFixture {
+protected:
+    BackupSetTableEndToEnd() : ApplicationOnXFixture({.user = "alice"}) {}
+};
 
-    ASSERT_TRUE(ApplicationDesktop::rememberClassicAccount(world, "alice"));
+TEST_F(BackupSetTableEndToEnd, TheUsersExcludedPathIsLightRedOnTheScreen) {
     const QString home = HostPaths::homeFolder();
     for (const char* folder : {"Documents", "Scratch"})
         ASSERT_TRUE(QDir().mkpath(home + "/" + folder));
@@ -87,7 +84,7 @@ TEST(BackupSetTableEndToEnd, TheUsersExcludedPathIsLightRedOnTheScreen) {
 
     int screenNumber = 0;
     std::unique_ptr<xcb_connection_t, ConnectionCloser> connection(
-        xcb_connect(desktop.display().toLatin1().constData(), &screenNumber));
+        xcb_connect(desktop->display().toLatin1().constData(), &screenNumber));
     ASSERT_EQ(xcb_connection_has_error(connection.get()), 0);
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection.get())).data;
     const QRect wholeScreen(0, 0, screen->width_in_pixels, screen->height_in_pixels);

@@ -6,7 +6,7 @@
 // running web-management agent is shown the same way and is what the backup button sends. The
 // shots stay under the build folder for a person to look at.
 
-#include "ApplicationDesktop.h"
+#include "ApplicationOnXFixture.h"
 #include "BackupSetFile.h"
 #include "BackupSetTableModel.h"
 #include "CheckStateFile.h"
@@ -97,16 +97,9 @@ QImage boxAt(const QImage& image, const QPoint& centre) {
     return image.copy(QRect(centre - QPoint(6, 6), QSize(13, 13)));
 }
 
-class LocalSideOnX : public testing::Test {
+class LocalSideOnX : public ApplicationOnXFixture {
 protected:
-    void SetUp() override {
-        if (const QString tool = ApplicationDesktop::missingTool(); !tool.isEmpty())
-            GTEST_SKIP() << tool.toStdString() << " is not installed";
-        ASSERT_TRUE(world.started());
-        desktop = std::make_unique<ApplicationDesktop>(world);
-        ASSERT_TRUE(desktop->started());
-        ASSERT_TRUE(ApplicationDesktop::rememberClassicAccount(world, "alice"));
-    }
+    LocalSideOnX() : ApplicationOnXFixture({.user = "alice"}) {}
 
     QString accountFile(const char* key) const {
         ConfiguredPath::Fillers fillers;
@@ -116,8 +109,6 @@ protected:
         return QDir::cleanPath(ConfiguredPath::resolve(QString::fromLatin1(key), fillers));
     }
 
-    StandinWorld world;
-    std::unique_ptr<ApplicationDesktop> desktop;
     const QString home = HostPaths::homeFolder();
     // The home folder inside the world's root.
     const QString homeRelative = "home/" + HostPaths::userName();
@@ -147,7 +138,6 @@ TEST_F(LocalSideOnX, TheOutlineShowsEachKindOfTickAndTheTableTheSizesKnown) {
     ASSERT_TRUE(application.started());
     QString window;
     ASSERT_TRUE(waitFor([&] { return !(window = visibleWindow("alice : Norvane for Mac")).isEmpty(); }, 60));
-    const QString shots = desktop->shotsFolder();
     const QString placeName = "DefaultBackupSetView/" + QFileInfo(home).fileName();
     std::optional<QPoint> place;
     ASSERT_TRUE(
@@ -230,7 +220,6 @@ TEST_F(LocalSideOnX, ASetFromTheSiteIsShownAndIsWhatTheBackupButtonSends) {
     ASSERT_TRUE(application.started());
     QString window;
     ASSERT_TRUE(waitFor([&] { return !(window = visibleWindow("alice : Norvane for Mac")).isEmpty(); }, 60));
-    const QString shots = desktop->shotsFolder();
     std::optional<QPoint> place;
     ASSERT_TRUE(waitFor(
         [&] {

@@ -2,7 +2,7 @@
 // test's own, finds this computer's folder in the account, opens its preferences from the keyboard
 // and closes them with Escape.
 
-#include "ApplicationDesktop.h"
+#include "ApplicationOnXFixture.h"
 #include "BackupNowRun.h"
 #include "DaemonPreferences.h"
 #include "DaemonWorld.h"
@@ -12,7 +12,6 @@
 #include "TestChild.h"
 #include "UserDefaults.h"
 #include "XScreen.h"
-#include "tessaryExtension.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -71,36 +70,23 @@ void pressKeys(const QString& display, const QString& window, const QString& key
     xdotool(display, {"key", "--clearmodifiers", "--window", window, keys});
 }
 
-TEST(PreferencesEndToEnd, AnAccountHoldingThisComputersFolderIsSwitchedOnAndTheKeyboardOpensThePreferences) {
-    if (QStandardPaths::findExecutable("dbus-daemon").isEmpty() ||
-        QStandardPaths::findExecutable("Xvfb").isEmpty() ||
-        QStandardPaths::findExecutable("xdotool").isEmpty())
-        GTEST_SKIP() << "dbus-daemon, Xvfb or xdotool is not installed (scripts/bootstrap installs them)";
-    StandinWorld world;
-    ASSERT_TRUE(world.started());
-    ApplicationDesktop desktop(world);
-    ASSERT_TRUE(desktop.started());
-    const QString shots = desktop.shotsFolder();
+class PreferencesEndToEnd : public ApplicationOnXFixture {
+protected:
+    PreferencesEndToEnd() : ApplicationOnXFixture({.user = "alice", .password = kSecret}) {}
+};
 
-    QVariantMap account = world.classicAccount("store-pw");
-    account.insert("serviceUser", "alice");
-    account.insert("servicePassword", kSecret);
-    world.putAccount("alice_c", account);
+TEST_F(PreferencesEndToEnd,
+       AnAccountHoldingThisComputersFolderIsSwitchedOnAndTheKeyboardOpensThePreferences) {
     // The account holds this computer's folder from an earlier installation.
     writeText(world.path("etc/machine-info"), "PRETTY_HOSTNAME=\"Office Mac (2)\"\n");
     writeText(world.stored("alice_c", "OFFICEMAC_MAC/report.txt"), "kept\n");
-    ASSERT_TRUE(ApplicationDesktop::rememberLogin(
-        QVariantMap{{"NorvaneUsername", "alice"},
-                    {"NorvanePassword", tessaryExtension::encryptedString(kSecret)},
-                    {"RememberDetails", 1},
-                    {"ConnectOnLogin", 1}}));
 
     TestChild application(NORVANE_APP_PROGRAM, {});
     ASSERT_TRUE(application.started());
     ASSERT_TRUE(waitFor([&] { return QImage(shots + "/main-window.png").width() > 100; }, 60));
     QString main;
     ASSERT_TRUE(
-        waitFor([&] { return !(main = visibleWindow(desktop.display(), "^alice : ")).isEmpty(); }, 60));
+        waitFor([&] { return !(main = visibleWindow(desktop->display(), "^alice : ")).isEmpty(); }, 60));
     const QStringList files{UserDefaults::path(), DaemonPreferences::path()};
     ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(files[0]) && QFileInfo::exists(files[1]); }, 60))
         << files.join(", ").toStdString();
@@ -114,14 +100,14 @@ TEST(PreferencesEndToEnd, AnAccountHoldingThisComputersFolderIsSwitchedOnAndTheK
     QString preferences;
     ASSERT_TRUE(waitFor(
         [&] {
-            pressKeys(desktop.display(), main, "ctrl+comma");
+            pressKeys(desktop->display(), main, "ctrl+comma");
             return waitFor(
-                [&] { return !(preferences = visibleWindow(desktop.display(), "^General$")).isEmpty(); }, 5);
+                [&] { return !(preferences = visibleWindow(desktop->display(), "^General$")).isEmpty(); }, 5);
         },
         60));
     QRect frame;
     ASSERT_TRUE(waitFor(
-        [&] { return (frame = geometryOf(desktop.display(), preferences)).size() == QSize(500, 475); }, 30))
+        [&] { return (frame = geometryOf(desktop->display(), preferences)).size() == QSize(500, 475); }, 30))
         << frame.width() << "x" << frame.height();
     QList<QByteArray> before;
     for (const QString& file : files)
@@ -129,7 +115,7 @@ TEST(PreferencesEndToEnd, AnAccountHoldingThisComputersFolderIsSwitchedOnAndTheK
 
     int screenNumber = 0;
     const std::unique_ptr<xcb_connection_t, ConnectionCloser> connection(
-        xcb_connect(desktop.display().toLatin1().constData(), &screenNumber));
+        xcb_connect(desktop->display().toLatin1().constData(), &screenNumber));
     ASSERT_EQ(xcb_connection_has_error(connection.get()), 0);
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection.get())).data->root;
     QImage screen;
@@ -151,14 +137,14 @@ TEST(PreferencesEndToEnd, AnAccountHoldingThisComputersFolderIsSwitchedOnAndTheK
             darkest = std::min(darkest, screen.pixelColor(x, y).lightness());
     EXPECT_LT(darkest, 100);
 
-    pressKeys(desktop.display(), preferences, "Escape");
-    EXPECT_TRUE(waitFor([&] { return visibleWindow(desktop.display(), "^General$").isEmpty(); }, 30));
+    pressKeys(desktop->display(), preferences, "Escape");
+    EXPECT_TRUE(waitFor([&] { return visibleWindow(desktop->display(), "^General$").isEmpty(); }, 30));
     for (int i = 0; i < files.size(); ++i)
         EXPECT_EQ(bytesOf(files[i]), before[i]) << files[i].toStdString();
 
     ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
     EXPECT_TRUE(application.waitForEnd().has_value());
-    desktop.leave();
+    desktop->leave();
 
     // The next backup of the switched-on account goes into this computer's folder.
     const QString run = backupNowReaches(world, "OFFICEMAC_MAC");

@@ -4,7 +4,7 @@
 // one file's check box leaves the folder's box mixed. The window's shot stays under the build
 // folder for a person to look at.
 
-#include "ApplicationDesktop.h"
+#include "ApplicationOnXFixture.h"
 #include "DaemonWorld.h"
 #include "PrivateFolder.h"
 #include "StandinWorld.h"
@@ -13,7 +13,6 @@
 #include "UserDefaults.h"
 #include "tessaryExtension.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -79,22 +78,15 @@ int differingPixels(const QImage& image, const QPoint& a, const QPoint& b, int r
     return differing;
 }
 
-TEST(RemoteOutlineOnX, TheAccountsTreeShowsSnapshotsComputersAndAMixedFolder) {
-    if (const QString tool = ApplicationDesktop::missingTool(); !tool.isEmpty())
-        GTEST_SKIP() << tool.toStdString() << " is not installed";
-    StandinWorld world;
-    ASSERT_TRUE(world.started());
-    ApplicationDesktop desktop(world);
-    ASSERT_TRUE(desktop.started());
-    const QString shots = QStringLiteral(NORVANE_SCREENSHOT_DIR) + "/remote-outline-on-x";
-    QDir(shots).removeRecursively();
-    qputenv("NORVANE_SHOT_FOLDER", shots.toUtf8());
+// The account's storage has a name of its own, which its snapshots' folders carry.
+class RemoteOutlineOnX : public ApplicationOnXFixture {
+protected:
+    RemoteOutlineOnX()
+        : ApplicationOnXFixture({.user = "ann", .extra = {{"snapshotsEnabled", true}}, .storage = "store7"},
+                                QStringLiteral(NORVANE_SCREENSHOT_DIR) + "/remote-outline-on-x") {}
+};
 
-    QVariantMap account = world.classicAccount("store-pw");
-    account.insert("serviceUser", "ann");
-    account.insert("servicePassword", "secret");
-    account.insert("snapshotsEnabled", true);
-    world.putAccount("store7", account);
+TEST_F(RemoteOutlineOnX, TheAccountsTreeShowsSnapshotsComputersAndAMixedFolder) {
     writeText(world.stored("store7", "Documents/a.txt"), "a");
     writeText(world.stored("store7", "Documents/b.txt"), "b");
     writeText(world.stored("store7", "OFFICE_MAC/x.txt"), "x");
@@ -102,11 +94,6 @@ TEST(RemoteOutlineOnX, TheAccountsTreeShowsSnapshotsComputersAndAMixedFolder) {
     ASSERT_TRUE(world.takeSnapshot("store7", 3));
     ASSERT_TRUE(PrivateFolder::ensure(QFileInfo(UserDefaults::path()).path()));
     UserDefaults(UserDefaults::path()).setObject(true, UserDefaults::kShowSnapshots);
-    ASSERT_TRUE(ApplicationDesktop::rememberLogin(
-        QVariantMap{{"NorvaneUsername", "ann"},
-                    {"NorvanePassword", tessaryExtension::encryptedString("secret")},
-                    {"RememberDetails", 1},
-                    {"ConnectOnLogin", 1}}));
 
     TestChild application(NORVANE_APP_PROGRAM, {});
     ASSERT_TRUE(application.started());
@@ -166,7 +153,6 @@ TEST(RemoteOutlineOnX, TheAccountsTreeShowsSnapshotsComputersAndAMixedFolder) {
 
     ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
     EXPECT_TRUE(application.waitForEnd().has_value());
-    qunsetenv("NORVANE_SHOT_FOLDER");
 }
 
 } // namespace

@@ -4,7 +4,7 @@
 // opened from the row's menu; a search of all the account's 20,000 files keeps the window thread
 // answering; the share sheet opens from the browser. The shots stay under the build folder for a
 // person to look at.
-#include "ApplicationDesktop.h"
+#include "ApplicationOnXFixture.h"
 #include "EventWait.h"
 #include "ShotPlaces.h"
 #include "StandinWorld.h"
@@ -12,7 +12,6 @@
 #include "TestChild.h"
 #include "tessaryExtension.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -111,12 +110,14 @@ QString skippedLines() {
     return skipped.join('\n');
 }
 
-TEST(SearchPanelOnX, SearchTickVersionsAndShareAsAUserDoes) {
-    if (const QString tool = ApplicationDesktop::missingTool(); !tool.isEmpty())
-        GTEST_SKIP() << tool.toStdString() << " is not installed";
-    StandinWorld world;
-    ASSERT_TRUE(world.started());
-    world.putAccount("bob", world.orkaAccount("pw"));
+class SearchPanelOnX : public ApplicationOnXFixture {
+protected:
+    SearchPanelOnX()
+        : ApplicationOnXFixture({.kind = RememberedAccount::Kind::Orka, .user = "bob"},
+                                QStringLiteral(NORVANE_SCREENSHOT_DIR) + "/search-panel-on-x") {}
+};
+
+TEST_F(SearchPanelOnX, SearchTickVersionsAndShareAsAUserDoes) {
     const QString report = world.stored("bob", "Docs/report.txt");
     writeText(report, "version three");
     writeText(report + "_TSVER007", "version one");
@@ -124,18 +125,6 @@ TEST(SearchPanelOnX, SearchTickVersionsAndShareAsAUserDoes) {
     for (int index = 0; index < kBulkFiles; ++index)
         writeText(world.stored("bob", QString::asprintf("Bulk/part%02d/f%05d.dat", index / 1000, index)),
                   "b");
-    ASSERT_TRUE(
-        ApplicationDesktop::rememberLogin({{"NorvaneUsername", "bob"},
-                                           {"NorvanePassword", tessaryExtension::encryptedString("pw")},
-                                           {"Username", "bob"},
-                                           {"Password", tessaryExtension::encryptedString("pw")},
-                                           {"RememberDetails", 1},
-                                           {"ConnectOnLogin", 1}}));
-    ApplicationDesktop desktop(world);
-    ASSERT_TRUE(desktop.started());
-    const QString shots = QStringLiteral(NORVANE_SCREENSHOT_DIR) + "/search-panel-on-x";
-    QDir(shots).removeRecursively();
-    qputenv("NORVANE_SHOT_FOLDER", shots.toUtf8());
 
     TestChild application(NORVANE_APP_PROGRAM, {});
     ASSERT_TRUE(application.started());
@@ -229,7 +218,6 @@ TEST(SearchPanelOnX, SearchTickVersionsAndShareAsAUserDoes) {
 
     ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
     EXPECT_TRUE(application.waitForEnd().has_value());
-    qunsetenv("NORVANE_SHOT_FOLDER");
 }
 
 } // namespace

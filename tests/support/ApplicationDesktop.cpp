@@ -12,8 +12,11 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-ApplicationDesktop::ApplicationDesktop(const StandinWorld& world)
-    : mSession(std::make_unique<XDesktopSession>(world.root())), mShots(world.path("shots")) {
+ApplicationDesktop::ApplicationDesktop(const StandinWorld& world, const QString& shotsFolder)
+    : mSession(std::make_unique<XDesktopSession>(world.root())),
+      mShots(shotsFolder.isEmpty() ? world.path("shots") : shotsFolder) {
+    // The tests wait for shots to appear: one of an earlier run must not be taken for them.
+    QDir(mShots).removeRecursively();
     qputenv("NORVANE_SHOT_FOLDER", mShots.toUtf8());
 }
 
@@ -36,17 +39,31 @@ bool ApplicationDesktop::rememberLogin(const QVariantMap& details) {
     return PrivateFolder::ensure(QFileInfo(path).path()) && PropertyList::write(path, details);
 }
 
-bool ApplicationDesktop::rememberClassicAccount(StandinWorld& world, const QString& user,
-                                                const QVariantMap& extra) {
-    QVariantMap account = world.classicAccount("store-pw");
-    account.insert("serviceUser", user);
-    account.insert("servicePassword", "secret");
-    account.insert(extra);
-    world.putAccount(user + "_c", account);
-    return rememberLogin(QVariantMap{{"NorvaneUsername", user},
-                                     {"NorvanePassword", tessaryExtension::encryptedString("secret")},
-                                     {"RememberDetails", 1},
-                                     {"ConnectOnLogin", 1}});
+bool ApplicationDesktop::remember(StandinWorld& world, const RememberedAccount& account) {
+    const bool orka = account.kind == RememberedAccount::Kind::Orka;
+    const QString password = !account.password.isEmpty() ? account.password
+                             : orka                      ? QStringLiteral("pw")
+                                                         : QStringLiteral("secret");
+    QVariantMap values = orka ? world.orkaAccount(password) : world.classicAccount("store-pw");
+    QVariantMap details{{"NorvaneUsername", account.user},
+                        {"NorvanePassword", tessaryExtension::encryptedString(password)},
+                        {"RememberDetails", 1},
+                        {"ConnectOnLogin", account.connectAtOnce ? 1 : 0}};
+    // An Orka login remembers the storage's own login too; a classic one only the service's, which
+    // names the storage.
+    if (orka) {
+        details.insert("Username", account.user);
+        details.insert("Password", tessaryExtension::encryptedString(password));
+    } else {
+        values.insert("serviceUser", account.user);
+        values.insert("servicePassword", password);
+    }
+    values.insert(account.extra);
+    const QString storage = !account.storage.isEmpty() ? account.storage
+                            : orka                     ? account.user
+                                                       : account.user + "_c";
+    world.putAccount(storage, values);
+    return rememberLogin(details);
 }
 
 QString ApplicationDesktop::missingTool() {

@@ -9,12 +9,30 @@
 
 class StandinWorld;
 
+// The account of the stand-in service the application finds remembered as the last login.
+struct RememberedAccount {
+    enum class Kind { Classic, Orka };
+    Kind kind = Kind::Classic;
+    QString user;
+    // Empty: its kind's own, the service password "secret" of a classic account (whose storage
+    // password is "store-pw"), "pw" for an Orka account.
+    QString password = {};
+    // Fields of the account at the service beside its kind's own (a link rate, a quota...).
+    QVariantMap extra = {};
+    // The name the account's storage goes by; empty: its kind's own ("<user>_c" for a classic
+    // account, the user for an Orka one).
+    QString storage = {};
+    // Whether the login goes ahead at start, without the login window.
+    bool connectAtOnce = true;
+};
+
 // Where an end-to-end test runs the built application: a desktop session of the test's own (see
 // XDesktopSession) and a folder the application saves its window shots into, named in the
 // environment the application inherits.
 class ApplicationDesktop {
 public:
-    explicit ApplicationDesktop(const StandinWorld& world);
+    // The shots go into the folder given, emptied first; without one into the world's.
+    explicit ApplicationDesktop(const StandinWorld& world, const QString& shotsFolder = {});
     ~ApplicationDesktop();
     ApplicationDesktop(const ApplicationDesktop&) = delete;
     ApplicationDesktop& operator=(const ApplicationDesktop&) = delete;
@@ -29,11 +47,8 @@ public:
     // The last login's details as an earlier run of the application left them (the folder made
     // private); false when they could not be written.
     static bool rememberLogin(const QVariantMap& details);
-    // The user's classic account of the stand-in service (stored as "<user>_c" with the storage
-    // password "store-pw", the service password "secret", and the extra fields), remembered as the
-    // last login that connects at start, so that the application logs in to it at once.
-    static bool rememberClassicAccount(StandinWorld& world, const QString& user,
-                                       const QVariantMap& extra = {});
+    // The account put into the world and remembered as the last login.
+    static bool remember(StandinWorld& world, const RememberedAccount& account);
     // The file of the last login's details of the running user.
     static QString lastLoginFile();
     // The first of the programs a test of the built application's windows drives it with

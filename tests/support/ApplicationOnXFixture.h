@@ -1,0 +1,32 @@
+#pragma once
+
+#include "ApplicationDesktop.h"
+#include "StandinWorld.h"
+
+#include <QString>
+#include <QVariantMap>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// A test of the built application on an X display of its own, against the stand-in world, with an
+// account remembered as the last login so that the program goes to its main window at start.
+// Skipped when a program the test drives it with is missing. A fixture that sets up more calls
+// SetUp() first and stops when it skipped or failed.
+class ApplicationOnXFixture : public testing::Test {
+protected:
+    // The shots go into the folder given (for a person to look at), or into the world's; the
+    // world's configuration takes the settings given.
+    explicit ApplicationOnXFixture(const RememberedAccount& account, const QString& shotsFolder = {},
+                                   const QVariantMap& worldSettings = {});
+    void SetUp() override;
+
+    StandinWorld world;
+    std::unique_ptr<ApplicationDesktop> desktop;
+    // The folder of the application's window shots.
+    const QString shots;
+
+private:
+    const RememberedAccount mAccount;
+};
