@@ -69,12 +69,12 @@ void RemoteRows::add(const QVariantList& entries) {
     }
     if (kept.isEmpty())
         return;
-    const QList<bool> folders = TSUtility::areRemoteDirectories(paths);
     const size_t start = mRows.size();
     for (qsizetype i = 0; i < kept.size(); ++i) {
         const QString& name = names.at(i);
-        mRows.push_back({nodeOf(kept.at(i), paths.at(i), folders.at(i)), name, asciiKey(name),
-                         placeOf(mParentPath, name), folders.at(i)});
+        const bool folder = TSUtility::isRemoteDirectory(paths.at(i));
+        mRows.push_back({nodeOf(kept.at(i), paths.at(i), folder), name, asciiKey(name),
+                         placeOf(mParentPath, name), folder});
     }
     std::stable_sort(mRows.begin() + qsizetype(start), mRows.end(), before);
     pushRun(start);

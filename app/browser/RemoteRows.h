@@ -20,9 +20,8 @@
 //
 // A listing may hold a hundred thousand entries, so the listing job makes the rows on its worker,
 // part by part as the reply arrives, and hands the finished nodes to the window's thread. The
-// sort keys are made once per entry, and the table is asked once per part. Each part is sorted
-// when it comes and merged with the parts before it as a merge sort would, so that little of the
-// sorting is left for the end of the reply.
+// sort keys are made once per entry. Each part is sorted when it comes and merged with the parts
+// before it as a merge sort would, so that little of the sorting is left for the end of the reply.
 class RemoteRows {
 public:
     // The rows of the folder at the path; an empty path is the account's top, whose rows' paths

@@ -135,8 +135,9 @@ TEST(RemoteFolderListing, AReplyReadInPiecesLeavesShortAndOlderEncodedRepliesToT
                 TSUtility::collectServerFilesOfFolder(stream.add(QByteArrayView(&byte, 1)), "/", nullptr);
         entries += TSUtility::collectServerFilesOfFolder(stream.finish(), "/", nullptr);
         EXPECT_EQ(stream.isUtf8(), c.utf8) << c.label;
-        if (c.utf8)
+        if (c.utf8) {
             EXPECT_EQ(entries.size(), c.entries) << c.label;
+        }
     }
 }
 
