@@ -1,9 +1,9 @@
 // From the request to the rows: one listing of the account's top folder of NV_BENCH_ROWS entries
 // (default 100,000, one in a hundred a folder) from the account service's stand-in over HTTPS,
-// through the listing job (the request and the parse on its worker, every name checked, the
-// entries handed back to the window's thread) into the remote outline's model as a whole new
-// root, next to one plain QNetworkAccessManager POST of the same request answered by the same
-// reply, in the same run. Best of NV_BENCH_ROUNDS rounds (default 5) each.
+// through the listing job (the request, the parse and the rows on its worker, every name checked,
+// the rows handed back to the window's thread) into the remote outline's model as a whole new
+// root, as the controller hands them over, next to one plain QNetworkAccessManager POST of the same request
+// answered by the same reply, in the same run. Best of NV_BENCH_ROUNDS rounds (default 5) each.
 //
 // Then the window thread's longest wait while a 10 MB reply is listed: the largest gap between
 // the ticks of a 10 ms timer from the request to the rows.
@@ -62,7 +62,7 @@ public:
     }
 
     bool started() const { return mWorld.started(); }
-    // Of the last round of ours: the rows made from the entries in the window's thread.
+    // Of the last round of ours: the rows taken by the model in the window's thread.
     double rowsSeconds() const { return mRowsSeconds; }
 
     // The stand-in answers the next listing with these bytes.
@@ -86,7 +86,7 @@ public:
             return 0;
         const auto result = finished.first().at(0).value<RemoteListingJob::Result>();
         const Stopwatch rows;
-        mModel.setRootListing(result.entries);
+        mModel.setRootRows(result.rows);
         mRowsSeconds = rows.seconds();
         return mModel.rowCount();
     }
@@ -175,7 +175,7 @@ int main(int argc, char** argv) {
     std::printf("\nremote_listing: %d entries of the account's top, %.1f MB; best of %d rounds\n", rows,
                 double(reply.size()) / 1048576, rounds);
     std::printf("  ours (request to rows in the outline's model): %.1f ms\n", ours.seconds() * 1000);
-    std::printf("    of which the rows made from the entries:   %.1f ms\n", rowsMade.seconds() * 1000);
+    std::printf("    of which the rows taken in the window's thread: %.1f ms\n", rowsMade.seconds() * 1000);
     std::printf("  one plain QNetworkAccessManager POST:          %.1f ms\n", plain.seconds() * 1000);
     RatioLine("the plain POST").ratio(ours.seconds(), plain.seconds(), "elapsed").goal(1.5).print();
 

@@ -103,7 +103,7 @@ void NorvaneforMacController::startRemoteListing(const QString& path, bool refre
                     setRemoteBusySheet({});
                 }
                 if (result.outcome == RemoteListingJob::Outcome::Listed) {
-                    remoteListed(result.path, result.entries, refresh);
+                    remoteListed(result.path, result.entries, result.rows, refresh);
                     // A classic account's quota is looked at after each listing the server answered.
                     if (!mSession.mIsOrkaUser)
                         displayQuotaExceedOnLogin();
@@ -137,15 +137,16 @@ void NorvaneforMacController::endForOlderToolVersion() {
 
 // The top folder replaces the whole tree and tells whether this computer's folder is there; a
 // folder below fills its row.
-void NorvaneforMacController::remoteListed(const QString& path, const QVariantList& entries, bool refresh) {
+void NorvaneforMacController::remoteListed(const QString& path, const QVariantList& entries,
+                                           const QList<TreeNode::Ptr>& rows, bool refresh) {
     if (path != QLatin1String("/")) {
-        mRemoteTree->setChildrenOfPath(path, entries, refresh);
+        mRemoteTree->setChildRowsOfPath(path, rows, refresh);
         return;
     }
     mRemoteFoldersList = entries;
     mRemoteTree->setIsNewUser(mSession.mIsNewUser);
     mRemoteTree->setIsOrkaUser(mSession.mIsOrkaUser);
-    mRemoteTree->setRootListing(entries);
+    mRemoteTree->setRootRows(rows);
     const QString computer = ComputerName::name();
     const MultipleMacState state(MultipleMacState::path());
     if (!multipleMacRule().firstListingFolder(state.entryFor(mSession.gNorvaneUserName), computer).isEmpty())

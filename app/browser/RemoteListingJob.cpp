@@ -1,5 +1,6 @@
 #include "RemoteListingJob.h"
 
+#include "ListingReplyReader.h"
 #include "MacRomanText.h"
 #include "RemoteListingWorker.h"
 #include "RemotePaths.h"
@@ -20,16 +21,22 @@ constexpr int kListingTimeoutSeconds = 300;
 constexpr unsigned long kStopRepeatMs = 100;
 
 RemoteListingJob::Result classicListing(const RemoteAccount& account, const QString& path,
-                                        RemoteWorkerState& state) {
-    const SynchronousWrapper::Request request = RemoteListingJob::listingRequest(account, path);
+                                        RemoteWorkerState& state, bool withRows) {
+    SynchronousWrapper::Request request = RemoteListingJob::listingRequest(account, path);
     RemoteListingJob::Result result;
     result.path = path;
     if (state.cancelled)
         return result;
+    TSUtility::setShowHiddenFiles(account.showHiddenFiles);
+    // The reply is read as it arrives; the reader lives as long as the request may run.
+    const auto reader = std::make_shared<ListingReplyReader>(account, path, withRows);
+    request.onData = [reader](QByteArrayView bytes) { reader->add(bytes); };
     SynchronousWrapper::Error error;
     const QByteArray reply = state.wrapper.sendSynchronousRequest(request, &error);
     if (error.isNull()) {
-        result.entries = RemoteListingJob::entriesOfReply(reply, account, path);
+        reader->finish(reply);
+        result.entries = reader->entries();
+        result.rows = reader->takeRows();
         return result;
     }
     const QString reason = ServiceQuery::withoutQueries(error.localizedDescription);
@@ -90,10 +97,10 @@ void RemoteListingJob::start() {
     mState = state;
     // The job outlives its worker: the destructor waits for it.
     mThread = QThread::create([this, state, account = mAccount, path = mPath, purpose = mPurpose] {
-        Result result =
-            account.isOrka ? orkaListing(account, path, *state) : classicListing(account, path, *state);
-        if (purpose == Purpose::Browse)
-            orderForFolder(&result.entries, path);
+        Result result = account.isOrka ? orkaListing(account, path, *state)
+                                       : classicListing(account, path, *state, purpose == Purpose::Browse);
+        if (purpose == Purpose::Browse && !state->cancelled)
+            arrangeForBrowser(&result, path);
         else if (result.outcome != Outcome::Listed && !state->cancelled)
             TSLogger::logTessarySession(QStringLiteral("Couldn't retrieve file/folder"));
         QMetaObject::invokeMethod(
@@ -118,7 +125,7 @@ void RemoteListingJob::deliver(Result result) {
     delete mThread;
     mThread = nullptr;
     if (mState->cancelled)
-        result = Result{Outcome::Cancelled, mPath, {}, {}};
+        result = Result{Outcome::Cancelled, mPath, {}, {}, {}};
     mState.reset();
     emit finished(result);
 }

@@ -2,6 +2,7 @@
 
 #include "RemoteAccount.h"
 #include "SynchronousWrapper.h"
+#include "TreeNode.h"
 
 #include <QObject>
 #include <QString>
@@ -40,6 +41,9 @@ public:
         QVariantList entries;
         // The transport's or the tool's error text of a failure.
         QString error;
+        // For the browser, the folder's rows made from the entries on the worker (RemoteRows),
+        // for the window's thread only to take.
+        QList<TreeNode::Ptr> rows;
     };
 
     // The text of the failure alert of a listing.

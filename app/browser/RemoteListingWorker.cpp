@@ -5,6 +5,7 @@
 #include "ProtocolMismatch.h"
 #include "RemoteListingData.h"
 #include "RemotePaths.h"
+#include "RemoteRows.h"
 #include "TSLogger.h"
 #include "TSSYNCParser.h"
 #include "TSUtility.h"
@@ -122,11 +123,14 @@ void traceRefusedNames(const QStringList& names) {
                                       QString(name.left(kLongestTracedName)).replace(QChar(0), "\\0") + "\"");
 }
 
-void orderForFolder(QVariantList* entries, const QString& folder) {
-    if (folder == QLatin1String("/")) {
-        TSUtility::moveSnapshotFoldersToTop(entries);
+void arrangeForBrowser(RemoteListingJob::Result* result, const QString& folder) {
+    // A listing read as it arrived has its rows and its order already.
+    if (result->outcome != RemoteListingJob::Outcome::Listed || !result->rows.isEmpty())
         return;
-    }
-    if (folder.startsWith(RemotePaths::kSnapshotPrefix))
-        TSUtility::sortMacFoldersInSnapshots(entries);
+    const bool root = folder == QLatin1String("/");
+    result->rows = root ? RemoteRows::ofRoot(result->entries) : RemoteRows::ofFolder(folder, result->entries);
+    if (root)
+        TSUtility::moveSnapshotFoldersToTop(&result->entries);
+    else if (folder.startsWith(RemotePaths::kSnapshotPrefix))
+        TSUtility::sortMacFoldersInSnapshots(&result->entries);
 }

@@ -34,23 +34,27 @@ QString RemotePaths::childPath(const QString& folder, const QString& name) {
 
 QVariantList RemotePaths::renameSnapshotEntries(const QVariantList& entries, const QString& folder,
                                                 const QString& accountUser, const QString& storageUser) {
+    if (accountUser.isEmpty())
+        return entries;
     const bool insideSnapshot = folder.startsWith(kSnapshotPrefix);
-    QVariantList renamed;
-    renamed.reserve(entries.size());
-    for (const QVariant& item : entries) {
-        QVariantMap entry = item.toMap();
-        const QString name = entry.value("filePath").toString();
-        if ((insideSnapshot || name.startsWith(kSnapshotPrefix.mid(1))) && !accountUser.isEmpty()) {
-            const QString newName = QString(name).replace(accountUser, storageUser);
-            if (newName != name) {
-                TSUtility::setRemoteDirectoryState(TSUtility::isRemoteDirectory("/" + name)
-                                                       ? QStringLiteral("directory")
-                                                       : QStringLiteral("not directory"),
-                                                   "/" + newName);
-                entry.insert("filePath", newName);
-            }
-        }
-        renamed.append(entry);
+    const QString filePath = QStringLiteral("filePath");
+    const QStringView snapshotName = QStringView(kSnapshotPrefix).sliced(1);
+    // Only a renamed entry is copied.
+    QVariantList renamed = entries;
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const QString name = entries.at(i).toMap().value(filePath).toString();
+        if (!insideSnapshot && !name.startsWith(snapshotName))
+            continue;
+        const QString newName = QString(name).replace(accountUser, storageUser);
+        if (newName == name)
+            continue;
+        TSUtility::setRemoteDirectoryState(TSUtility::isRemoteDirectory("/" + name)
+                                               ? QStringLiteral("directory")
+                                               : QStringLiteral("not directory"),
+                                           "/" + newName);
+        QVariantMap entry = entries.at(i).toMap();
+        entry.insert(filePath, newName);
+        renamed[i] = entry;
     }
     return renamed;
 }

@@ -2,11 +2,11 @@
 
 #include "BackupExclusions.h"
 #include "RemoteColumnText.h"
+#include "RemoteRows.h"
 #include "SimpleNodeData.h"
 #include "SimpleTreeNode.h"
 #include "TSLogger.h"
 #include "TSUtility.h"
-#include "TreeComparators.h"
 
 #include <functional>
 
@@ -33,17 +33,6 @@ bool isGroup(const TreeNode& node) {
 QString nameOf(const TreeNode& node) {
     const SimpleNodeData* data = node.simpleNodeData();
     return data ? data->name() : QString();
-}
-
-// A folder's entries in the remote order; inside a snapshot the computer folders go first.
-QVariantList sortedEntries(const QString& parentPath, const QVariantList& entries) {
-    QVariantList sorted = sortedRemoteEntries(entries, parentPath);
-    const bool holdsComputers = std::any_of(entries.cbegin(), entries.cend(), [](const QVariant& entry) {
-        return entry.toMap().value(QStringLiteral("filePath")).toString().endsWith(QLatin1String("_MAC"));
-    });
-    if (parentPath.startsWith(kSnapshotPrefix) && holdsComputers)
-        TSUtility::sortMacFoldersInSnapshots(&sorted);
-    return sorted;
 }
 
 } // namespace
@@ -263,8 +252,12 @@ void RemoteTreeModel::fetchMore(const QModelIndex& parent) {
 }
 
 void RemoteTreeModel::setRootListing(const QVariantList& entries) {
+    setRootRows(RemoteRows::ofRoot(entries));
+}
+
+void RemoteTreeModel::setRootRows(const QList<TreeNode::Ptr>& rows) {
     beginResetModel();
-    mRoot = SimpleTreeNode::treeFromRemotePath("/", entries);
+    mRoot = SimpleTreeNode::remoteRoot("/", rows);
     mWanted.clear();
     mExpanded.clear();
     mRememberedStates.clear();
@@ -275,6 +268,11 @@ void RemoteTreeModel::setRootListing(const QVariantList& entries) {
 }
 
 void RemoteTreeModel::setChildrenOfPath(const QString& path, const QVariantList& entries, bool refresh) {
+    setChildRowsOfPath(path, RemoteRows::ofFolder(path, entries), refresh);
+}
+
+void RemoteTreeModel::setChildRowsOfPath(const QString& path, const QList<TreeNode::Ptr>& rows,
+                                         bool refresh) {
     if (path == mReopening)
         mReopening.clear();
     TreeNode* node = nodeAtPath(path);
@@ -296,16 +294,15 @@ void RemoteTreeModel::setChildrenOfPath(const QString& path, const QVariantList&
         node->setChildren({});
         endRemoveRows();
     }
-    const QList<TreeNode::Ptr> children =
-        SimpleTreeNode::remoteChildren(path, sortedEntries(path, entries), stateOf(*node));
-    for (const TreeNode::Ptr& child : children) {
+    const int folderState = stateOf(*node);
+    for (const TreeNode::Ptr& child : rows) {
         const auto remembered = mRememberedStates.constFind(child->nodePath());
-        if (remembered != mRememberedStates.cend())
-            child->simpleNodeData()->setIsCheckValue(*remembered);
+        child->simpleNodeData()->setIsCheckValue(remembered != mRememberedStates.cend() ? *remembered
+                                                                                        : folderState);
     }
-    if (!children.isEmpty()) {
-        beginInsertRows(parent, 0, int(children.size()) - 1);
-        node->insertChildren(children, 0);
+    if (!rows.isEmpty()) {
+        beginInsertRows(parent, 0, int(rows.size()) - 1);
+        node->setChildren(rows);
         endInsertRows();
     }
     reopenRowsOf(node);

@@ -75,10 +75,16 @@ public:
 public slots:
     // The whole tree from the root's listing entries.
     void setRootListing(const QVariantList& entries);
+    // The whole tree over top rows made already (RemoteRows::ofRoot), as the listing job hands
+    // them over.
+    void setRootRows(const QList<TreeNode::Ptr>& rows);
     // The children of the folder at the path, from its listing entries. A folder that has
     // children already keeps them unless refresh is true; the new children take the folder's
     // check state.
     void setChildrenOfPath(const QString& path, const QVariantList& entries, bool refresh = false);
+    // The same with the folder's rows made already (RemoteRows::ofFolder); they take their check
+    // states here.
+    void setChildRowsOfPath(const QString& path, const QList<TreeNode::Ptr>& rows, bool refresh = false);
     // The folder's listing did not come (refused, failed or cancelled): its next expansion asks
     // again.
     void childrenNotListed(const QString& path);

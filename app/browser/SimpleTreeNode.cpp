@@ -1,9 +1,8 @@
 #include "SimpleTreeNode.h"
 
 #include "LocalTreeRules.h"
-#include "PathTemplate.h"
+#include "RemoteRows.h"
 #include "SimpleNodeData.h"
-#include "TSLogger.h"
 #include "TSUtility.h"
 #include "TreeComparators.h"
 #include "tessaryExtension.h"
@@ -13,12 +12,6 @@
 #include <QFileInfo>
 
 namespace {
-
-// What the trace shows of a refused name: its bytes escaped, so a line break or NUL in it
-// cannot forge or cut a trace line; cut to a size that says enough.
-QString traceableName(const QString& name) {
-    return QString::fromLatin1(name.left(200).toUtf8().toPercentEncoding(" "));
-}
 
 QString localChildPath(const QString& folder, const QString& name) {
     return folder == QLatin1String("/") ? folder + name : folder + "/" + name;
@@ -76,37 +69,14 @@ std::shared_ptr<SimpleTreeNode> SimpleTreeNode::treeFromPath(const QString& loca
 
 std::shared_ptr<SimpleTreeNode> SimpleTreeNode::treeFromRemotePath(const QString& remotePath,
                                                                    const QVariantList& entries) {
+    return remoteRoot(remotePath, RemoteRows::ofRoot(entries));
+}
+
+std::shared_ptr<SimpleTreeNode> SimpleTreeNode::remoteRoot(const QString& remotePath,
+                                                           const QList<TreeNode::Ptr>& rows) {
     // The root row is never shown; its texts only fill the data a row must have.
     auto root = std::make_shared<SimpleTreeNode>(SimpleNodeData::groupDataWithRemoteFileDict(
         {{"filePath", remotePath}, {"fileSize", "123456"}, {"fileModificationDate", "789654"}}));
-    QVariantList sorted = sortedRemoteEntries(entries, QString());
-    TSUtility::moveSnapshotFoldersToTop(&sorted);
-    root->insertChildren(remoteChildren(QString(), sorted, SimpleNodeData::kUnchecked), 0);
+    root->setChildren(rows);
     return root;
-}
-
-QList<TreeNode::Ptr> SimpleTreeNode::remoteChildren(const QString& parentPath, const QVariantList& entries,
-                                                    int checkState) {
-    QList<TreeNode::Ptr> children;
-    children.reserve(entries.size());
-    for (const QVariant& value : entries) {
-        const QVariantMap entry = value.toMap();
-        const QString name = entry.value(QStringLiteral("filePath")).toString();
-        if (!PathTemplate::isPlainName(name)) {
-            TSLogger::logInteractiveTrace("A listed name that is no file name was left out: \"" +
-                                          traceableName(name) + "\"");
-            continue;
-        }
-        const QString path = parentPath + "/" + name;
-        auto data = TSUtility::isRemoteDirectory(path) ? SimpleNodeData::groupDataWithRemoteFileDict(entry)
-                                                       : SimpleNodeData::leafDataWithRemoteFileDict(entry);
-        data->setIsCheckValue(checkState);
-        auto node = std::make_shared<SimpleTreeNode>(data);
-        node->setNodePath(path);
-        node->setFileSize(data->size());
-        node->setModDate(data->modDate());
-        node->setFileVersion(data->fileVersion());
-        children.append(node);
-    }
-    return children;
 }

@@ -19,13 +19,10 @@ public:
     static std::shared_ptr<SimpleTreeNode> treeFromPath(const QString& localPath,
                                                         const LocalTreeRules& rules);
     // The account's root (no path, no parent) with one child per entry: snapshot folders, then
-    // computer folders, then folders and files as the remote order puts them.
+    // computer folders, then folders and files as the remote order puts them (RemoteRows).
     static std::shared_ptr<SimpleTreeNode> treeFromRemotePath(const QString& remotePath,
                                                               const QVariantList& entries);
-    // One node per entry under the parent's path, in the entries' order, each with the given
-    // check state. A name that cannot be one path component ("", ".", "..", one holding "/" or
-    // NUL) comes from a faulty or hostile server: it is left out with a trace line, never
-    // repaired.
-    static QList<TreeNode::Ptr> remoteChildren(const QString& parentPath, const QVariantList& entries,
-                                               int checkState);
+    // The account's root over rows made already.
+    static std::shared_ptr<SimpleTreeNode> remoteRoot(const QString& remotePath,
+                                                      const QList<TreeNode::Ptr>& rows);
 };

@@ -62,6 +62,7 @@ class MultipleMacChoice;
 class PreferenceController;
 class RemoteFolderSizeJob;
 class RemoteListingJob;
+class TreeNode;
 class RemoteTreeModel;
 class SearchPanel;
 class SnapshotChildrenJob;
@@ -596,7 +597,8 @@ private:
     void startRemoteListing(const QString& path, bool refresh);
     void cancelRemoteListing();
     void endForOlderToolVersion();
-    void remoteListed(const QString& path, const QVariantList& entries, bool refresh);
+    void remoteListed(const QString& path, const QVariantList& entries,
+                      const QList<std::shared_ptr<TreeNode>>& rows, bool refresh);
     void setRemoteBusySheet(const QString& title);
     void applyHiddenFilesPreference();
     bool performRemoteBrowserAction(const QString& action);

@@ -193,6 +193,8 @@ private:
             return;
         }
         mRun.chunks.append(data);
+        if (mSettings.request.onData)
+            mSettings.request.onData(data);
     }
 
     void collectResponse() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QMutex>
 #include <QPair>
@@ -9,6 +10,7 @@
 #include <QVariantMap>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -44,6 +46,10 @@ public:
         QByteArray body;
         // The limit of the whole request, from sending to the last byte.
         int timeoutSeconds = 60;
+        // When set, given each piece of the body as it arrives, on the request's own thread while
+        // the caller waits (or, after a time-out, while the request ends): what it touches must
+        // live as long as the request, so it owns it. The body is still returned whole.
+        std::function<void(QByteArrayView)> onData;
     };
 
     struct Error {

@@ -8,7 +8,9 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <vector>
 
 namespace {
 
@@ -74,23 +76,13 @@ bool TSUtility::isServerIndexFile(const QString& component) {
 namespace {
 
 QVariantMap remoteRecord(const QString& name, const QString& size, const QString& date) {
-    return QVariantMap{{"filePath", name}, {"fileSize", size}, {"fileModificationDate", date}};
+    return QVariantMap{{QStringLiteral("filePath"), name},
+                       {QStringLiteral("fileSize"), size},
+                       {QStringLiteral("fileModificationDate"), date}};
 }
 
 QString filePathOf(const QVariant& record) {
-    return record.toMap().value("filePath").toString();
-}
-
-// The folder a record's path lies in, without slashes at either end ("" for the root).
-QString parentFolderOf(const QString& name) {
-    QString path = name;
-    while (path.endsWith('/'))
-        path.chop(1);
-    const qsizetype slash = path.lastIndexOf('/');
-    QString parent = slash < 0 ? QString("") : path.left(slash);
-    while (parent.startsWith('/'))
-        parent.remove(0, 1);
-    return parent;
+    return record.toMap().value(QStringLiteral("filePath")).toString();
 }
 
 // Where a listing's records must lie, and the names it refused.
@@ -99,51 +91,123 @@ struct FolderCheck {
     QStringList* refused = nullptr;
 };
 
+// The last path component of a view, as lastPathComponent() takes it.
+QStringView lastComponentOf(QStringView name) {
+    qsizetype end = name.size();
+    while (end > 0 && name.at(end - 1) == u'/')
+        --end;
+    if (end == 0)
+        return {};
+    const qsizetype slash = name.first(end).lastIndexOf(u'/');
+    return name.sliced(slash + 1, end - slash - 1);
+}
+
+// parentFolderOf() of a view, without copying it.
+QStringView parentFolderView(QStringView name) {
+    while (name.endsWith(u'/'))
+        name.chop(1);
+    const qsizetype slash = name.lastIndexOf(u'/');
+    QStringView parent = slash < 0 ? QStringView() : name.first(slash);
+    while (parent.startsWith(u'/'))
+        parent = parent.sliced(1);
+    return parent;
+}
+
+bool isPlainComponent(QStringView component) {
+    return !component.isEmpty() && component != u"." && component != u".." && !component.contains(u'/') &&
+           !component.contains(QChar(0));
+}
+
 // Whether the record names an entry that may become a node and a path: a plain name and, when
 // the listed folder is known, a direct child of it. A refused one is never repaired.
-bool acceptsName(const QString& name, const QString& component, const FolderCheck* check) {
-    const bool plain = PathTemplate::isPlainName(component);
-    if (plain && (!check || parentFolderOf(name) == check->folder))
+bool acceptsName(QStringView name, QStringView component, const FolderCheck* check) {
+    const bool plain = isPlainComponent(component);
+    if (plain && (!check || parentFolderView(name) == check->folder))
         return true;
     if (check && check->refused)
-        check->refused->append(name);
+        check->refused->append(name.toString());
     return false;
 }
 
-// One record of the account server's listing; false when it does not fit. Called with the
-// tables locked.
-bool parseAccountServerRecord(const QString& record, RemoteTables& tables, const FolderCheck* check,
-                              QVariantMap* entry) {
-    const QStringList pieces = record.split(QStringLiteral("//"));
-    if (pieces.size() < 2)
+// The four fields of a record: the text between its first and second "//", split at "|". A
+// listing holds many thousands of records, so they are read in place, without splitting.
+bool takeRecordFields(QStringView record, std::array<QStringView, 4>* fields) {
+    const qsizetype first = record.indexOf(u"//");
+    if (first < 0)
         return false;
-    const QStringList fields = pieces.at(1).split('|');
-    if (fields.size() != 4)
+    QStringView piece = record.sliced(first + 2);
+    const qsizetype second = piece.indexOf(u"//");
+    if (second >= 0)
+        piece.truncate(second);
+    for (qsizetype field = 0; field < 3; ++field) {
+        const qsizetype bar = piece.indexOf(u'|');
+        if (bar < 0)
+            return false;
+        (*fields)[size_t(field)] = piece.first(bar);
+        piece = piece.sliced(bar + 1);
+    }
+    if (piece.contains(u'|'))
         return false;
-    const QString& name = fields.at(0);
-    const QString component = lastPathComponent(name);
-    // An empty name, "." or ".." would be learnt as the folder or its parent.
-    if (!acceptsName(name, component, check))
-        return false;
-    if (component.startsWith('.') && !gShowHiddenFiles.load())
-        return false;
-    if (TSUtility::isServerIndexFile(component))
-        return false;
-    const QString fullPath = "/" + name;
-    tables.sizes.insert(fullPath, fields.at(1));
-    tables.directoryStates.insert(fullPath, fields.at(3).startsWith('4') ? kDirectory : kNotDirectory);
-    *entry = remoteRecord(component, fields.at(1), fields.at(2));
+    (*fields)[3] = piece;
     return true;
 }
 
+// What a record teaches the tables about its full path.
+struct LearntPath {
+    QString path;
+    QString size;
+    bool folder = false;
+};
+
+// One record of the account server's listing; false when it does not fit.
+bool parseAccountServerRecord(QStringView record, const FolderCheck* check, bool showHidden,
+                              QVariantMap* entry, LearntPath* learnt) {
+    std::array<QStringView, 4> fields;
+    if (!takeRecordFields(record, &fields))
+        return false;
+    const QStringView name = fields[0];
+    const QStringView component = lastComponentOf(name);
+    // An empty name, "." or ".." would be learnt as the folder or its parent.
+    if (!acceptsName(name, component, check))
+        return false;
+    if (component.startsWith(u'.') && !showHidden)
+        return false;
+    const QString shown = component.toString();
+    if (TSUtility::isServerIndexFile(shown))
+        return false;
+    learnt->path.reserve(name.size() + 1);
+    learnt->path.append(QLatin1Char('/')).append(name);
+    learnt->size = fields[1].toString();
+    learnt->folder = fields[3].startsWith(u'4');
+    *entry = remoteRecord(shown, learnt->size, fields[2].toString());
+    return true;
+}
+
+// The records are read first and learnt together, so that the tables, which the window's
+// thread asks while it draws, are held only briefly, however long the listing.
 QVariantList collectAccountServerRecords(const QString& text, const FolderCheck* check) {
+    const bool showHidden = gShowHiddenFiles.load();
+    QVariantList records;
+    std::vector<LearntPath> learnt;
+    const QStringView all(text);
+    for (qsizetype start = 0; start < all.size();) {
+        qsizetype end = all.indexOf(u"||", start);
+        if (end < 0)
+            end = all.size();
+        QVariantMap entry;
+        LearntPath path;
+        if (end > start &&
+            parseAccountServerRecord(all.sliced(start, end - start), check, showHidden, &entry, &path)) {
+            records.append(entry);
+            learnt.push_back(std::move(path));
+        }
+        start = end + 2;
+    }
     RemoteTables& tables = remoteTables();
     QMutexLocker locker(&tables.lock);
-    QVariantList records;
-    for (const QString& record : text.split(QStringLiteral("||"), Qt::SkipEmptyParts)) {
-        QVariantMap entry;
-        if (parseAccountServerRecord(record, tables, check, &entry))
-            records.append(entry);
+    for (const LearntPath& path : learnt) {
+        tables.sizes.insert(path.path, path.size);
+        tables.directoryStates.insert(path.path, path.folder ? kDirectory : kNotDirectory);
     }
     tables.serverFiles = records;
     return records;

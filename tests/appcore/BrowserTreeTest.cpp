@@ -1,6 +1,7 @@
 #include "BrowserEntries.h"
 #include "HostPaths.h"
 #include "LocalTreeRules.h"
+#include "RemoteRows.h"
 #include "SimpleNodeData.h"
 #include "SimpleTreeNode.h"
 #include "SourceListNode.h"
@@ -356,6 +357,47 @@ TEST(RemoteTree, TheRootPutsSnapshotsAndComputersFirstAndSkipsWhatIsNoName) {
     EXPECT_EQ(trace.count("A listed name that is no file name was left out"), 5) << trace.toStdString();
     EXPECT_TRUE(trace.contains("\"x%00y\"")) << trace.toStdString();
     EXPECT_TRUE(trace.contains("\"a%2Fb\"")) << trace.toStdString();
+}
+
+// The rows of a listing come in the comparator's order however their names are written: the
+// quick keys of plain-letter names must order as the full comparison of any names does.
+TEST(RemoteTree, RowsFollowTheComparatorsOrderForEveryKindOfName) {
+    const QStringList names{"b",      "B",      "a",      "_under",   "[bracket", "Zeta",     "zeta",
+                            "~tilde", "Éclair", "eclair", "ä",        "Ab",       "aB",       "a b",
+                            "A",      "ß",      "ss",     "/Zfolder", "/afolder", "/Éfolder", "10",
+                            "9",      "Ω",      "ω",      "z\u00e9",  "ze"};
+    for (const QString& parent : {QString("/order"), QString("/BackUp_nightly.1_u/order")}) {
+        SCOPED_TRACE(parent.toStdString());
+        const QVariantList entries = learntListing(parent, names);
+        QStringList expected = namesOf(sortedRemoteEntries(entries, parent));
+        QStringList rows;
+        for (const TreeNode::Ptr& row : RemoteRows::ofFolder(parent, entries)) {
+            rows << row->simpleNodeData()->name();
+            EXPECT_EQ(row->nodePath(), parent + "/" + row->simpleNodeData()->name());
+        }
+        EXPECT_EQ(rows, expected);
+    }
+}
+
+// Inside a snapshot the computers' folders come first, but only where one is listed.
+TEST(RemoteTree, InsideASnapshotTheComputersFoldersComeFirst) {
+    const struct {
+        QString parent;
+        QStringList names;
+        QStringList expected;
+    } cases[] = {
+        {"/BackUp_nightly.2_u",
+         {"/b", "/Office_MAC", "a.txt", "/Home_MAC"},
+         {"Home_MAC", "Office_MAC", "b", "a.txt"}},
+        {"/plain", {"/b", "/Office_MAC", "a.txt"}, {"b", "Office_MAC", "a.txt"}},
+        {"/BackUp_nightly.3_u", {"/b", "a.txt", "/A"}, {"A", "b", "a.txt"}},
+    };
+    for (const auto& c : cases) {
+        QStringList rows;
+        for (const TreeNode::Ptr& row : RemoteRows::ofFolder(c.parent, learntListing(c.parent, c.names)))
+            rows << row->simpleNodeData()->name();
+        EXPECT_EQ(rows, c.expected) << c.parent.toStdString();
+    }
 }
 
 } // namespace

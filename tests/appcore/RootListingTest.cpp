@@ -3,8 +3,10 @@
 #include "NorvaneforMacController.h"
 #include "RecordingWindows.h"
 #include "RemoteListingJob.h"
+#include "RemoteRows.h"
 #include "RemoteTreeModel.h"
 #include "ShellWorld.h"
+#include "SimpleNodeData.h"
 #include "StandinWorld.h"
 #include "TSLocalizedString.h"
 
@@ -78,6 +80,39 @@ TEST_F(RootListingWorld, TheTopFolderIsListedOffTheWindowsThreadAndARefusalIsNoL
         names.sort();
         const QStringList expected = listed ? QStringList{"Documents", "OFFICEMAC_MAC"} : QStringList();
         EXPECT_EQ(names, expected) << password.toStdString();
+    }
+}
+
+// The browser's listing hands the window's thread its rows made, as the outline's model would
+// make them of the entries; a listing that only collects makes none.
+TEST_F(RootListingWorld, TheBrowsersListingHandsOverItsRowsMade) {
+    writeText(world.stored("alice", "Documents/Sub/b.txt"), "b\n");
+    writeText(world.stored("alice", "Documents/.hidden"), "h\n");
+    for (const auto& [path, purpose] : QList<std::pair<QString, RemoteListingJob::Purpose>>{
+             {"/", RemoteListingJob::Purpose::Browse},
+             {"/Documents", RemoteListingJob::Purpose::Browse},
+             {"/Documents", RemoteListingJob::Purpose::Collect}}) {
+        RemoteListingJob job(account(), path, nullptr, purpose);
+        QSignalSpy finished(&job, &RemoteListingJob::finished);
+        job.start();
+        ASSERT_TRUE(finished.wait(60000)) << path.toStdString();
+        const auto result = finished.first().at(0).value<RemoteListingJob::Result>();
+        const QString parent = path == "/" ? QString() : path;
+        const QList<TreeNode::Ptr> expected = parent.isEmpty() ? RemoteRows::ofRoot(result.entries)
+                                                               : RemoteRows::ofFolder(parent, result.entries);
+        ASSERT_EQ(result.entries.size(), 2) << path.toStdString();
+        if (purpose == RemoteListingJob::Purpose::Collect) {
+            EXPECT_TRUE(result.rows.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(result.rows.size(), expected.size()) << path.toStdString();
+        for (qsizetype i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(result.rows.at(i)->nodePath(), expected.at(i)->nodePath());
+            EXPECT_EQ(result.rows.at(i)->simpleNodeData()->isGroup(),
+                      expected.at(i)->simpleNodeData()->isGroup());
+            EXPECT_EQ(result.rows.at(i)->fileSize(), expected.at(i)->fileSize());
+            EXPECT_EQ(result.rows.at(i)->modDate(), expected.at(i)->modDate());
+        }
     }
 }
 

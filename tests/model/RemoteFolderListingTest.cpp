@@ -1,3 +1,4 @@
+#include "AccountListingStream.h"
 #include "MacRomanText.h"
 #include "TSUtility.h"
 #include "TSUtilityListingSupport.h"
@@ -74,6 +75,70 @@ TEST(RemoteFolderListing, RepliesAreReadAsUtf8ElseInTheOlderSingleByteEncoding) 
     for (const auto& [bytes, text] : cases)
         EXPECT_EQ(MacRomanText::decodeReply(bytes), text) << bytes.toHex().constData();
     EXPECT_EQ(MacRomanText::decode(QByteArray(1, '\0')), QString(QChar(0)));
+}
+
+// A listing read piece by piece as it arrives must give what the whole reply gives, wherever the
+// pieces end: inside a separator, a "|||" run or a character of several bytes.
+TEST(RemoteFolderListing, AReplyReadInPiecesGivesTheEntriesOfTheWholeReply) {
+    const QByteArray good = "//Docs/Good|4096|" + kDate.toUtf8() + "|40755||";
+    const QList<QPair<const char*, QByteArray>> replies{
+        {"plain records", good + "//Docs/a.txt|1|d|100644||//Docs/b.txt|2|d|100644||"},
+        {"bar runs and empty records", "|||" + good + "||||//Docs/c|3|d|1|||//Docs/d|4|d|1"},
+        {"characters of several bytes", QString::fromUtf8("//Docs/é 中 😀.txt|9|d|100644||").toUtf8() + good},
+        {"byte order marks", "\xef\xbb\xbf" + good + "//Docs/\xef\xbb\xbfmark|1|d|1||"},
+        {"refused and hidden names", "//Docs/a/b|1|d|1||//Other/x|1|d|1||//Docs/.hidden|1|d|1||" + good},
+        {"no separator at the end", good + "//Docs/last|5|d|100644"},
+    };
+    const ShowHiddenFiles hidden(false);
+    for (const auto& [label, reply] : replies) {
+        QStringList wholeRefused;
+        const QVariantList whole =
+            TSUtility::collectServerFilesOfFolder(MacRomanText::decodeReply(reply), "/Docs", &wholeRefused);
+        ASSERT_FALSE(whole.isEmpty()) << label;
+        for (const qsizetype size : {qsizetype(1), qsizetype(2), qsizetype(3), qsizetype(7), reply.size()}) {
+            AccountListingStream stream;
+            QVariantList pieces;
+            QStringList refused;
+            const auto read = [&](const QString& text) {
+                pieces += TSUtility::collectServerFilesOfFolder(text, "/Docs", &refused);
+            };
+            for (qsizetype at = 0; at < reply.size(); at += size)
+                read(stream.add(QByteArrayView(reply).sliced(at, std::min(size, reply.size() - at))));
+            read(stream.finish());
+            EXPECT_TRUE(stream.isUtf8()) << label;
+            EXPECT_EQ(describe(pieces), describe(whole)) << label << " in pieces of " << size;
+            EXPECT_EQ(refused, wholeRefused) << label << " in pieces of " << size;
+        }
+    }
+}
+
+// What only the whole reply tells: a reply of 20 characters or fewer is an empty folder, and one
+// that is no UTF-8 is to be read again in the older encoding.
+TEST(RemoteFolderListing, AReplyReadInPiecesLeavesShortAndOlderEncodedRepliesToTheWhole) {
+    const struct {
+        const char* label;
+        QByteArray reply;
+        int entries;
+        bool utf8;
+    } cases[] = {
+        {"20 characters", "//a|1|d|4||//bcdefgh", 0, true},
+        {"20 characters of more bytes", QString::fromUtf8("//ä|1|d|4||//bcdéfgh").toUtf8(), 0, true},
+        {"21 characters", "//a|1|d|4||//bcdefghi", 1, true},
+        {"older encoding after a good record", "//a|1|d|4||//caf\x8e|1|d|4||", 0, false},
+    };
+    const ShowHiddenFiles hidden(false);
+    for (const auto& c : cases) {
+        AccountListingStream stream;
+        QVariantList entries;
+        for (const char byte : c.reply)
+            entries +=
+                TSUtility::collectServerFilesOfFolder(stream.add(QByteArrayView(&byte, 1)), "/", nullptr);
+        entries += TSUtility::collectServerFilesOfFolder(stream.finish(), "/", nullptr);
+        EXPECT_EQ(stream.isUtf8(), c.utf8) << c.label;
+        if (c.utf8) {
+            EXPECT_EQ(entries.size(), c.entries) << c.label;
+        }
+    }
 }
 
 } // namespace

@@ -208,6 +208,36 @@ TEST_F(SynchronousWrapperTest, ReturnsTheBodyAndSendsMethodHeadersAndBody) {
     EXPECT_TRUE(sent.endsWith("\r\n\r\nEMAIL=a%26b&CONTENT=x"));
 }
 
+// A caller that reads the body as it arrives gets every byte once, in order, on the request's
+// thread, and still the whole body at the end.
+TEST_F(SynchronousWrapperTest, TheBodyIsHandedOverInPiecesAsItArrives) {
+    QByteArray body;
+    for (int line = 0; body.size() < 4 * 1024 * 1024; ++line)
+        body += "line " + QByteArray::number(line) + "\n";
+    LoopbackServer server(Answer().withBody(body));
+    const quint16 port = server.listen();
+    for (const bool announced : {true, false}) {
+        LoopbackServer unannounced(Answer().withBody(body).withoutLength());
+        auto received = std::make_shared<QByteArray>();
+        auto pieces = std::make_shared<int>(0);
+        auto onCallersThread = std::make_shared<bool>(false);
+        const QThread* caller = QThread::currentThread();
+        SynchronousWrapper::Request request = get(local(announced ? port : unannounced.listen()));
+        request.onData = [=](QByteArrayView piece) {
+            received->append(piece);
+            ++*pieces;
+            *onCallersThread = *onCallersThread || QThread::currentThread() == caller;
+        };
+        SynchronousWrapper wrapper;
+        SynchronousWrapper::Error error;
+        EXPECT_EQ(wrapper.sendSynchronousRequest(request, &error), body) << announced;
+        EXPECT_TRUE(error.isNull()) << announced;
+        EXPECT_TRUE(*received == body) << announced << ": " << received->size() << " bytes";
+        EXPECT_GT(*pieces, 1) << announced;
+        EXPECT_FALSE(*onCallersThread) << announced;
+    }
+}
+
 TEST_F(SynchronousWrapperTest, HttpStatusAloneIsNotAFailure) {
     LoopbackServer server(Answer().withStatus("404 Not Found").withBody("ERROR: no such user"));
     SynchronousWrapper wrapper;

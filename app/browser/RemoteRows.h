@@ -1,0 +1,70 @@
+#pragma once
+
+#include "TreeNode.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QVariantList>
+
+#include <vector>
+
+// The rows of one listed remote folder, made from the listing's entries (records with
+// "filePath", "fileSize", "fileModificationDate" and "Version"): a node per entry in the outline's
+// order, folders before files, then the names case-insensitively; at the root the snapshot
+// folders and then the computers' folders ("_MAC") come first, and inside a snapshot holding
+// computers' folders those come first. Whether an entry is a folder is what the remote table
+// learnt for its path. A name that cannot be one path component ("", ".", "..", one holding "/"
+// or NUL) comes from a faulty or hostile server: it is left out with a trace line, never
+// repaired.
+//
+// A listing may hold a hundred thousand entries, so the listing job makes the rows on its worker,
+// part by part as the reply arrives, and hands the finished nodes to the window's thread. The
+// sort keys are made once per entry. Each part is sorted when it comes and merged with the parts
+// before it as a merge sort would, so that little of the sorting is left for the end of the reply.
+class RemoteRows {
+public:
+    // The rows of the folder at the path; an empty path is the account's top, whose rows' paths
+    // are "/" + name.
+    explicit RemoteRows(const QString& parentPath);
+
+    // More entries of the listing, in the server's order.
+    void add(const QVariantList& entries);
+    // The rows of entries that come after all those added here, made by another builder (of the
+    // same folder), which is empty afterwards.
+    void append(RemoteRows&& later);
+    // The rows of every entry added, in the outline's order, unchecked; the builder is empty
+    // afterwards.
+    QList<TreeNode::Ptr> take();
+
+    static QList<TreeNode::Ptr> ofRoot(const QVariantList& entries);
+    static QList<TreeNode::Ptr> ofFolder(const QString& path, const QVariantList& entries);
+
+    // Where the name's row goes before any comparison of names, 0 to kPlaces - 1: at the top the
+    // snapshot folders, then the computers' folders, then the rest; inside a snapshot the
+    // computers' folders, then the rest; elsewhere all alike.
+    static constexpr int kPlaces = 3;
+    static int placeOf(const QString& parentPath, const QString& name);
+
+private:
+    struct Row {
+        TreeNode::Ptr node;
+        QString name;
+        // The lower-case bytes of an ASCII name, which order as the case-insensitive comparison
+        // of the names does; empty for a name of other characters, compared in full.
+        QByteArray key;
+        // Rows of a lower place come first, whatever their names.
+        int place = 0;
+        bool folder = false;
+    };
+    static bool before(const Row& first, const Row& second);
+    // The rows from start to the end, sorted, are the last run.
+    void pushRun(size_t start);
+    // Merges the last two sorted runs.
+    void mergeLastRuns();
+
+    QString mParentPath;
+    std::vector<Row> mRows;
+    // Where each sorted run of the rows begins; each run is longer than the next.
+    std::vector<size_t> mRunStarts;
+};
