@@ -1,5 +1,6 @@
 #include "InteractiveEngineEnds.h"
 
+#include "EngineEndFigures.h"
 #include "EngineErrorText.h"
 #include "EngineKind.h"
 #include "InteractiveErrorHost.h"
@@ -51,6 +52,7 @@ void InteractiveEngineEnds::engineEnded(NorvaneProcessLib* engine, bool readErro
         !mController.mFlags.applicationDisconnected)
         EngineErrorText(mErrors).fromErrorFile(engine);
     traceEngineEnd();
+    updateUIforSyncFiles();
     mDecisions.takeEngineEnd(engine);
     TSLogger::logInteractiveTrace(QStringLiteral("Exit of processFinishedOfEngine:  "));
 }
@@ -200,8 +202,24 @@ void InteractiveEngineEnds::settleRunFigures() {
     mState.mFileInSyncCount = inSyncFileCount();
 }
 
-// The window shows the figures as each chunk of output comes; an engine's end adds none.
-void InteractiveEngineEnds::updateUIforSyncFiles() {}
+// Between the chunks of output, an engine's end shows the run's figures from its counters, the
+// files found in sync counted as done. A run whose figures reach the whole set is not retried: its
+// retry flags and texts go, as a complete progress line takes them. A run that has ended has
+// closed its window already.
+void InteractiveEngineEnds::updateUIforSyncFiles() {
+    if (!mRun || mController.mRun.ended)
+        return;
+    ProgressWindowState& shown = mController.mRunWindow;
+    const ProgressFigures figures =
+        EngineEndFigures(mRun->engine(1), mRun->engine(2), mHost.outputState(), mHost.profile().progress)
+            .show(shown);
+    if (figures.isComplete()) {
+        mState.mEngineOneRetryFlag = mState.mEngineTwoRetryFlag = false;
+        mController.mRun.feed.runComplete(shown);
+    }
+    if (mController.mWindows)
+        mController.mWindows->renderProgressWindow(shown);
+}
 
 void InteractiveEngineEnds::stopNormalEndForQuota(NorvaneProcessLib*) {
     finish(Outcome::Completed, [this] { mController.stopRunForQuota(); });

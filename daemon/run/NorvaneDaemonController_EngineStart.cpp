@@ -6,12 +6,12 @@
 #include "DaemonTrace.h"
 #include "DaemonWindows.h"
 #include "DateFormat.h"
+#include "EngineEndFigures.h"
 #include "EngineKind.h"
 #include "Extention.h"
 #include "MultipleMacState.h"
 #include "NorvaneProcessLib.h"
 #include "PathTemplate.h"
-#include "ProgressFigures.h"
 #include "ProgressWindowView.h"
 #include "PropertyList.h"
 #include "ProxyController.h"
@@ -292,26 +292,7 @@ void NorvaneDaemonController::startElapsedTimer() {
 }
 
 void NorvaneDaemonController::updateUIforSyncFiles() {
-    const double inSync = Extention::totalSizeValue();
-    ProgressFigures::Input input;
-    input.engineOne = ProgressFigures::EngineCounters::of(mEngineOne.get());
-    input.engineTwo = ProgressFigures::EngineCounters::of(mEngineTwo.get());
-    // Here the in-sync files count as done in full, whichever engine's list they were on.
-    input.engineOnePreviousSizeTemp = inSync;
-    input.inSyncTotal = inSync;
-    input.totalSize = mTotalSize;
-    input.elapsedSeconds = mElapsedTimerStartDate.isValid()
-                               ? double(mElapsedTimerStartDate.msecsTo(Clock::now())) / 1000.0
-                               : 0.0;
-    input.estimatedTimeRequired = mEstimatedTimeRequired;
-    const ProgressFigures figures(input);
-    const ProgressFigures::RemainingTime remaining = figures.remainingTime();
-    mEstimatedTimeRequired = remaining.estimatedTimeRequired;
-    mProgressState.level = int(figures.percent());
-    mProgressState.progressText = figures.progressText();
-    if (const std::optional<QString> status = figures.transferStatusText(calulateAverageTransferSpeed()))
-        mProgressState.transferStatus = *status;
-    mProgressState.estimatedTime = remaining.text;
+    EngineEndFigures(mEngineOne.get(), mEngineTwo.get(), *this, mRunProfile.progress).show(mProgressState);
     renderProgressWindow();
 }
 

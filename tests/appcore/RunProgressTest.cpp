@@ -1,6 +1,8 @@
 #include "Clock.h"
 #include "DaemonPreferences.h"
+#include "Extention.h"
 #include "InteractiveRunHost.h"
+#include "NorvaneProcessLib.h"
 #include "ParsedRunOutput.h"
 #include "RunShell.h"
 #include "SharedFileChecks.h"
@@ -52,17 +54,24 @@ TEST_F(RunShell, EitherEnginesOutputShowsInTheWindow) {
     EXPECT_EQ(windows.progressStates.size(), rendered) << "no text and no engine of the run render nothing";
 }
 
+// A backup whose engine runs until it is stopped: the fixture's run has no tool and ends at once.
+class WaitingRun : public RunShell {
+protected:
+    void startRunThatWaits() {
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !controller().isJobsInProgress(); }, 60000));
+        const QString tool = root.path("bin/norvane-transfer-tool");
+        QDir().mkpath(QFileInfo(tool).path());
+        ASSERT_TRUE(tessaryExtension::saveToFile("#!/bin/sh\nexec sleep 60\n", tool));
+        QFile::setPermissions(tool, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        ASSERT_EQ(controller().executeBackupFrom(NorvaneforMacController::BackupOrigin::Button),
+                  NorvaneforMacController::BackupStart::Started);
+        windows.progressStates.clear();
+    }
+};
+
 // The elapsed time counts from the run's start, every second while the window is open.
-TEST_F(RunShell, TheElapsedTimeTicksFromTheRunsStart) {
-    // The fixture's run has no tool and ends at once; this one's engine runs until it is stopped.
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !controller().isJobsInProgress(); }, 60000));
-    const QString tool = root.path("bin/norvane-transfer-tool");
-    QDir().mkpath(QFileInfo(tool).path());
-    ASSERT_TRUE(tessaryExtension::saveToFile("#!/bin/sh\nexec sleep 60\n", tool));
-    QFile::setPermissions(tool, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    ASSERT_EQ(controller().executeBackupFrom(NorvaneforMacController::BackupOrigin::Button),
-              NorvaneforMacController::BackupStart::Started);
-    windows.progressStates.clear();
+TEST_F(WaitingRun, TheElapsedTimeTicksFromTheRunsStart) {
+    ASSERT_NO_FATAL_FAILURE(startRunThatWaits());
     Clock::setFixedNow(controller().interactiveRun().scheduleStartTime.addSecs(3725));
     ParsedRunOutput output;
     controller().feedRunProgress(output.chunkOf(record(100, 100, "FULL", "home/alice/a.txt"), 1), 1);
@@ -74,6 +83,50 @@ TEST_F(RunShell, TheElapsedTimeTicksFromTheRunsStart) {
         10000);
     Clock::setFixedNow(QDateTime());
     EXPECT_TRUE(ticked) << windows.progressStates.last().elapsedTime.toStdString();
+    controller().CancelBackupProcess();
+}
+
+// An engine's end, between the chunks of output, shows the run's figures from its counters: engine
+// one sent 2 MiB of its list and 1 MiB before, 0.5 MiB of them in sync, engine two 0.5 MiB, so 4
+// MiB of the 8 are done; 3 MiB moved in 96 s leave 4 MiB for 128 s. Counters past the set show it
+// whole: an engine that ended with an error is then not retried, and no retry shows.
+TEST_F(WaitingRun, AnEngineEndShowsTheRunsFiguresFromItsCounters) {
+    constexpr double kMiB = 1048576;
+    ASSERT_NO_FATAL_FAILURE(startRunThatWaits());
+    InteractiveRunHost& host = controller().interactiveRunHost();
+    NorvaneProcessLib* one = host.run()->engine(1);
+    NorvaneProcessLib* two = host.run()->engine(2);
+    one->setCumulativeSizeForSession(2 * kMiB);
+    one->setCumulativeSizeTillPrevSession(1 * kMiB);
+    one->setCumalativeIncrimaentalSkipSize(0.5 * kMiB);
+    two->setCumulativeSizeForSession(0.5 * kMiB);
+    Extention::setTotalSizeValue(0.5 * kMiB);
+    host.outputState().mTotalSize = quint64(8 * kMiB);
+    Clock::setFixedNow(host.outputState().mElapsedTimerStartDate.addSecs(96));
+
+    host.engineEnded(one);
+    ASSERT_FALSE(windows.progressStates.isEmpty()) << "the end shows the window again";
+    const ProgressWindowState half = windows.progressStates.last();
+    EXPECT_EQ(half.progressText, "50.00%");
+    EXPECT_EQ(half.level, 50);
+    EXPECT_EQ(half.transferStatus, "4 MB out of 8 MB (400 Kb/s)");
+    EXPECT_EQ(half.estimatedTime, "00:02:08");
+
+    one->setCumulativeSizeForSession(9 * kMiB);
+    host.runState().mEngineOneRetryFlag = true;
+    ProgressWindowState retries;
+    controller().interactiveRun().feed.setRetrying(ProgressFeed::EngineTwo, retries);
+    host.engineEnded(one);
+    const ProgressWindowState whole = windows.progressStates.last();
+    EXPECT_EQ(whole.progressText, "100.00%");
+    EXPECT_EQ(whole.transferStatus, "8 MB out of 8 MB (400 Kb/s)");
+    EXPECT_EQ(whole.estimatedTime, "00:00:01");
+    EXPECT_FALSE(host.runState().mEngineOneRetryFlag);
+    EXPECT_EQ(host.runState().mRetryCountEngine1, 0) << "no retry was counted";
+    EXPECT_FALSE(controller().interactiveRun().feed.isRetrying(ProgressFeed::EngineTwo));
+
+    Clock::setFixedNow(QDateTime());
+    Extention::setTotalSizeValue(0);
     controller().CancelBackupProcess();
 }
 

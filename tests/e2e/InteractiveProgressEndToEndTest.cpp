@@ -76,4 +76,37 @@ TEST_F(InteractiveBackup, AShortBackupsFiguresAreMeasuredAgainstTheSetItSends) {
     }
 }
 
+// A backup of a set run again finds its files in sync. The records alone reach the set's files
+// only, and the window would end short of the whole; from an engine's end on, the files in sync
+// count as done, so the window ends showing the whole set.
+TEST_F(InteractiveBackup, ABackupOfFilesInSyncEndsShowingTheWholeSet) {
+    logIn({"classic", false, false, false}, 64);
+    const QString folder = world.path("home/alice/Again");
+    for (int index = 0; index < 8; ++index)
+        world.makeFile(QString("home/alice/Again/part %1.bin").arg(index), randomBytes(32 * 1024));
+    shell->backupSet().setSelectedFilePaths({folder});
+    shell->backupSetSizes().measure({folder}, shell->backupSet().exclusions());
+    ASSERT_TRUE(waitFor([&] { return shell->backupSet().totals(0).total > 0; }, 30));
+    const std::optional<TwoEngineRun::Result> first = backUpToTheEnd({folder}, 120);
+    ASSERT_TRUE(first) << traceText().toStdString();
+    ASSERT_EQ(first->outcome, TwoEngineRun::Result::Outcome::Completed);
+    windows.progressStates.clear();
+
+    const std::optional<TwoEngineRun::Result> again = backUpToTheEnd({folder}, 120);
+    ASSERT_TRUE(again) << traceText().toStdString();
+    EXPECT_EQ(again->outcome, TwoEngineRun::Result::Outcome::Completed);
+
+    const QString setSizeText =
+        TSUtility::formatedFileSizeAsString(QVariant::fromValue(shell->backupSet().totals(0).total));
+    QList<ProgressWindowState> figures;
+    for (const ProgressWindowState& state : windows.progressStates)
+        if (!state.progressText.isEmpty())
+            figures << state;
+    ASSERT_FALSE(figures.isEmpty()) << "the window showed the run's figures";
+    EXPECT_EQ(figures.last().progressText, "100.00%");
+    EXPECT_EQ(figures.last().level, 100);
+    EXPECT_TRUE(figures.last().transferStatus.startsWith(setSizeText + " out of " + setSizeText + " ("))
+        << figures.last().transferStatus.toStdString() << " against " << setSizeText.toStdString();
+}
+
 } // namespace

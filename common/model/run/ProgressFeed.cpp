@@ -43,6 +43,11 @@ void ProgressFeed::setRetrying(Engine engine, ProgressWindowState& shown) {
     mirrorRetries(shown);
 }
 
+void ProgressFeed::runComplete(ProgressWindowState& shown) {
+    mRetrying[EngineOne] = mRetrying[EngineTwo] = false;
+    mirrorRetries(shown);
+}
+
 void ProgressFeed::mirrorRetries(ProgressWindowState& shown) const {
     if (mRetrying[EngineOne])
         shown.showEngineOneRetry();

@@ -27,6 +27,8 @@ public:
 
     // An engine waits for its retry.
     void setRetrying(Engine engine, ProgressWindowState& shown);
+    // The run's figures reached the whole set: no engine waits for a retry any more.
+    void runComplete(ProgressWindowState& shown);
     bool isRetrying(Engine engine) const { return mRetrying[engine]; }
 
 private:
