@@ -2,6 +2,7 @@
 
 #include "ClassicDeleteJob.h"
 #include "EmptyTrashSearchJob.h"
+#include "InterruptedDeleteRecovery.h"
 #include "MoveBackJob.h"
 #include "OnlineLogController.h"
 #include "OrkaDeleteJob.h"
@@ -122,6 +123,27 @@ void NorvaneforMacController::accountChangeFinished(const AccountChangeResult& r
     if (!changed.isEmpty())
         startRemoteListing(parentOf(changed.first()), true);
     showAlertSheet(kChangeErrorContext, result.alert);
+}
+
+// A delete cut short by the application's end is completed before the account is changed again:
+// what the tool had said it deleted leaves the database through the daemon's merge, as at the
+// delete's own end. The browser is not listed again; the login lists it.
+void NorvaneforMacController::recoverInterruptedDelete() {
+    const QString folder = writablePathForApplicationFile(kUserFolder);
+    if (folder.isEmpty() || mAccountChange)
+        return;
+    auto* job = new InterruptedDeleteRecovery(folder, this);
+    const QString logs = writablePathForApplicationFile(kSessionLogsFolderPath);
+    if (!logs.isEmpty())
+        job->setSessionFile(logs + "/" + TSLogger::constructSessionFileNameforOperarion(kDeleteOperation));
+    mAccountChange = job;
+    connect(job, &AccountChangeJob::finished, this, [this, job](const AccountChangeResult& result) {
+        job->deleteLater();
+        mAccountChange = nullptr;
+        if (!result.deleted.isEmpty() && recordDeletedPaths(result.deleted))
+            notifyDaemonWithOpCode(QStringLiteral("delt"));
+    });
+    job->start();
 }
 
 // The browser's "Delete": the user confirms before anything leaves the account.
