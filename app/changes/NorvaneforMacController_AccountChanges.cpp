@@ -1,6 +1,7 @@
 #include "NorvaneforMacController.h"
 
 #include "ClassicDeleteJob.h"
+#include "DeleteRunFiles.h"
 #include "EmptyTrashSearchJob.h"
 #include "InterruptedDeleteRecovery.h"
 #include "MoveBackJob.h"
@@ -130,7 +131,8 @@ void NorvaneforMacController::accountChangeFinished(const AccountChangeResult& r
 // delete's own end. The browser is not listed again; the login lists it.
 void NorvaneforMacController::recoverInterruptedDelete() {
     const QString folder = writablePathForApplicationFile(kUserFolder);
-    if (folder.isEmpty() || mAccountChange)
+    // Two looks at the folder: a login after a delete that ended well starts no job at all.
+    if (folder.isEmpty() || mAccountChange || !DeleteRunFiles(folder).anyLeft())
         return;
     auto* job = new InterruptedDeleteRecovery(folder, this);
     const QString logs = writablePathForApplicationFile(kSessionLogsFolderPath);

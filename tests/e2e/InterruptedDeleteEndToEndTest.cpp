@@ -1,6 +1,7 @@
 // An Orka delete cut short by a kill of the application: the next login completes it, and once the
 // daemon has merged what it was asked to, its file-list database holds exactly what the storage
 // holds.
+#include "BackupSet.h"
 #include "Clock.h"
 #include "DaemonWorld.h"
 #include "DeleteRunFiles.h"
@@ -145,14 +146,18 @@ TEST(InterruptedDelete, AKillMidDeleteIsCompletedAtTheNextLoginAndTheDatabaseAgr
                 {"--gtest_filter=InterruptedDeleteChild.DeletesUntilKilled"});
     ASSERT_TRUE(child.waitForStarted(10000));
     QByteArray said;
+    const auto folderSaid = [&said] {
+        const qsizetype start = said.indexOf("deleting in ");
+        return start < 0 || !said.mid(start).contains('\n') ? QByteArray()
+                                                            : said.mid(start + 12).split('\n').first();
+    };
     const QDeadlineTimer ready(60000);
-    while (!said.contains('\n') && !ready.hasExpired() && child.state() == QProcess::Running) {
+    while (folderSaid().isEmpty() && !ready.hasExpired() && child.state() == QProcess::Running) {
         child.waitForReadyRead(1000);
         said += child.readAllStandardOutput();
     }
-    const qsizetype start = said.indexOf("deleting in ");
-    ASSERT_GE(start, 0) << said.toStdString() << child.readAllStandardError().toStdString();
-    const DeleteRunFiles files(QString::fromUtf8(said.mid(start + 12).split('\n').first()));
+    ASSERT_FALSE(folderSaid().isEmpty()) << said.toStdString() << child.readAllStandardError().toStdString();
+    const DeleteRunFiles files(QString::fromUtf8(folderSaid()));
     ASSERT_TRUE(
         EventWait::until([&] { return fileContents(files.outputPath()).contains("/Docs/a.txt"); }, 60000));
     ASSERT_EQ(::kill(pid_t(child.processId()), SIGKILL), 0);
