@@ -3,6 +3,7 @@
 #include "RemoteWorkerState.h"
 #include "TSLogger.h"
 
+#include <QPointer>
 #include <QThread>
 
 #include <algorithm>
@@ -82,7 +83,11 @@ void AccountChangeJob::writeSessionLines() {
         QTimer::singleShot(0, this, &AccountChangeJob::writeSessionLines);
         return;
     }
+    // A receiver may delete the job outright; then nothing of it is left to finish.
+    const QPointer<AccountChangeJob> alive(this);
     emit finished(std::exchange(mEnding, AccountChangeResult()));
+    if (alive)
+        resultTaken();
 }
 
 void AccountChangeJob::reap() {

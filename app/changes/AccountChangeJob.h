@@ -43,6 +43,9 @@ protected:
     void runOnWorker(Work work);
     // Writes the session lines and emits finished().
     void complete(const AccountChangeResult& result);
+    // Called once the receivers of finished() have taken the result (recorded what it deleted):
+    // files that must outlive that recording, in case the application ends before it, go here.
+    virtual void resultTaken() {}
 
     RemoteAccount mAccount;
     // Named in the result, for the record of the change.

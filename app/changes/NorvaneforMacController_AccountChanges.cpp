@@ -1,7 +1,9 @@
 #include "NorvaneforMacController.h"
 
 #include "ClassicDeleteJob.h"
+#include "DeleteRunFiles.h"
 #include "EmptyTrashSearchJob.h"
+#include "InterruptedDeleteRecovery.h"
 #include "MoveBackJob.h"
 #include "OnlineLogController.h"
 #include "OrkaDeleteJob.h"
@@ -122,6 +124,28 @@ void NorvaneforMacController::accountChangeFinished(const AccountChangeResult& r
     if (!changed.isEmpty())
         startRemoteListing(parentOf(changed.first()), true);
     showAlertSheet(kChangeErrorContext, result.alert);
+}
+
+// A delete cut short by the application's end is completed before the account is changed again:
+// what the tool had said it deleted leaves the database through the daemon's merge, as at the
+// delete's own end. The browser is not listed again; the login lists it.
+void NorvaneforMacController::recoverInterruptedDelete() {
+    const QString folder = writablePathForApplicationFile(kUserFolder);
+    // Two looks at the folder: a login after a delete that ended well starts no job at all.
+    if (folder.isEmpty() || mAccountChange || !DeleteRunFiles(folder).anyLeft())
+        return;
+    auto* job = new InterruptedDeleteRecovery(folder, this);
+    const QString logs = writablePathForApplicationFile(kSessionLogsFolderPath);
+    if (!logs.isEmpty())
+        job->setSessionFile(logs + "/" + TSLogger::constructSessionFileNameforOperarion(kDeleteOperation));
+    mAccountChange = job;
+    connect(job, &AccountChangeJob::finished, this, [this, job](const AccountChangeResult& result) {
+        job->deleteLater();
+        mAccountChange = nullptr;
+        if (!result.deleted.isEmpty() && recordDeletedPaths(result.deleted))
+            notifyDaemonWithOpCode(QStringLiteral("delt"));
+    });
+    job->start();
 }
 
 // The browser's "Delete": the user confirms before anything leaves the account.

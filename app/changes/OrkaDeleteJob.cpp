@@ -2,12 +2,12 @@
 
 #include "ClearKeyFile.h"
 #include "DeleteOutputParser.h"
+#include "DeleteOutputSaver.h"
+#include "DeleteRunFiles.h"
 #include "OrkaQuotaCheck.h"
 #include "PrivateFolder.h"
 #include "RemoteItemList.h"
 #include "RemoteWorkerState.h"
-
-#include <QFile>
 
 const QString OrkaDeleteJob::kMaintenanceAlert =
     QStringLiteral("Your account is under maintenance. Try later.");
@@ -24,15 +24,6 @@ constexpr int kEmptyTrashOperation = 8;
 constexpr int kDeleteForeverOperation = 10;
 const QString kUploadInProgress = QStringLiteral(
     "Unable to perform the delete operation. Reason: Data upload is in progress for this account. Try later");
-
-// The list file lives only for the run; it goes on every path out of it.
-struct ListFile {
-    QString path;
-    ~ListFile() {
-        if (!path.isEmpty())
-            QFile::remove(path);
-    }
-};
 
 } // namespace
 
@@ -97,19 +88,23 @@ void OrkaDeleteJob::start() {
             const QStringList items = RemoteItemList::withThumbnails(
                 RemoteItemList::listable(paths, [&skipped](const QString& line) { skipped.append(line); }));
             AccountChangeResult result;
-            ListFile list;
+            QString listPath;
             if (!items.isEmpty() && PrivateFolder::ensure(folder))
-                list.path = RemoteItemList::write(folder, "DeleteFiles.txt", items);
-            if (list.path.isEmpty() || state.cancelled) {
+                listPath = RemoteItemList::write(folder, DeleteRunFiles::kListName, items);
+            if (listPath.isEmpty() || state.cancelled) {
                 result.failed = !state.cancelled;
                 result.alert = state.cancelled ? QString() : kFailureAlert;
                 result.sessionLines = skipped;
                 return result;
             }
             const ClearKeyFile key = account.keyFile();
+            DeleteOutputSaver saver(DeleteRunFiles(folder).outputPath());
+            state.command.setDelegate(&saver);
+            state.command.shouldShowprogress(true);
             QString error;
             const QString output = OrkaQuotaCheck::runTool(
-                state.command, account.tool, arguments(account, mode, list.path, key.path()), &error);
+                state.command, account.tool, arguments(account, mode, listPath, key.path()), &error);
+            state.command.setDelegate(nullptr);
             result = resultOf(paths, output.toUtf8(), error.toUtf8());
             result.sessionLines = skipped + result.sessionLines;
             if (state.cancelled) {
@@ -119,4 +114,8 @@ void OrkaDeleteJob::start() {
             }
             return result;
         });
+}
+
+void OrkaDeleteJob::resultTaken() {
+    DeleteRunFiles(mUserFolder).remove();
 }

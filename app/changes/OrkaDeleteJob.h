@@ -6,8 +6,10 @@
 
 // The Orka delete: the chosen paths, each image with its two thumbnails, go into "DeleteFiles.txt"
 // in the user's folder (a name with a line break is left out and named), and the transfer tool
-// runs once over that list on a worker. The mode comes with each delete, never from a flag left
-// by an earlier view: from the browser items go to the account's trash ("--delete-items", session
+// runs once over that list on a worker, its output kept beside the list as it arrives; both
+// files go once the result has been taken, so that a delete cut short by the application's end
+// is completed at the next login (InterruptedDeleteRecovery). The mode comes with each delete, never from a
+// flag left by an earlier view: from the browser items go to the account's trash ("--delete-items", session
 // "Delete"); only the trash view deletes for good ("--deletefrom-trash", "Delete_Forever") and
 // empties the trash ("Empty_Trash"). Only what the tool says it deleted, and the user asked for,
 // is reported deleted; an error line that names nothing but thumbnails, which an image need not
@@ -34,6 +36,9 @@ public:
                                         const QByteArray& errors);
 
     void start() override;
+
+protected:
+    void resultTaken() override;
 
 private:
     QStringList mPaths;

@@ -574,6 +574,7 @@ private:
     void startRemoteDeletion();
     QString openChangeSession(int operation);
     void startAccountChange(AccountChangeJob* job, const QString& busyTitle);
+    void recoverInterruptedDelete();
     ClassicDeleteJob* classicDeleteJob(const QStringList& paths);
     void accountChangeFinished(const AccountChangeResult& result);
     void watchMounts();

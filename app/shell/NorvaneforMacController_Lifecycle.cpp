@@ -50,6 +50,7 @@ bool NorvaneforMacController::onLoginSuccess() {
     AppLifecycle lifecycle(*this, mSession, mFlags, mWindow);
     lifecycle.setOrkaThrottlePath(pathForApplicationFile(kBandwidthThrottleFilePathForOrka));
     lifecycle.onLoginSuccess(isNorvaneApplication(), applicationName());
+    recoverInterruptedDelete();
     mOrkaBandwidthArguments = lifecycle.orkaBandwidthArguments();
     bindThrottleToAccount();
     renderMainWindow();

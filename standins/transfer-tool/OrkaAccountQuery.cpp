@@ -8,15 +8,12 @@
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFileInfo>
-#include <QThread>
 
 namespace {
 
 // Long enough for a test to close the rate window while the tool measures.
 constexpr qint64 kMeasuringMs = 3000;
-constexpr unsigned long kPollMs = 50;
 
 QString escaped(QString text) {
     return text.replace('&', "&amp;").replace('"', "&quot;").replace('<', "&lt;").replace('>', "&gt;");
@@ -29,21 +26,9 @@ OrkaAccountQuery::OrkaAccountQuery(const ToolCommandLine& commandLine, const Rem
                                    ToolOutput& output)
     : mCommandLine(commandLine), mTarget(target), mAccount(account), mStorage(storage), mOutput(output) {}
 
-// False when the tool was told to stop meanwhile.
-bool OrkaAccountQuery::waitFor(qint64 milliseconds) {
-    QElapsedTimer waiting;
-    waiting.start();
-    while (waiting.elapsed() < milliseconds) {
-        if (StopSignal::received())
-            return false;
-        QThread::msleep(kPollMs);
-    }
-    return true;
-}
-
 int OrkaAccountQuery::run() {
     const bool rate = mCommandLine.has("--trf-downrate") || mCommandLine.has("--trf-uprate");
-    if (!rate && !waitFor(mAccount.answerDelayMs()))
+    if (!rate && !StopSignal::waitFor(mAccount.answerDelayMs()))
         return 20;
     if (mCommandLine.has("--calc-quota")) {
         const StoredTotals totals = StoredTotals::of(mStorage, mAccount);
@@ -62,7 +47,7 @@ int OrkaAccountQuery::run() {
 }
 
 int OrkaAccountQuery::measureRate() {
-    if (!waitFor(kMeasuringMs))
+    if (!StopSignal::waitFor(kMeasuringMs))
         return 20;
     const QString rate = QString::asprintf("%.2fkB/s", double(mAccount.linkRateKBps()));
     mOutput.record(QString("<rate trf_type=\"%1\" trf_rate=\"%2\" FileTransferRate=\"%2\"/>")

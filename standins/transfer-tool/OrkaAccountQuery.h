@@ -40,7 +40,6 @@ private:
     void recordHit(const QString& path, qint64 size, const QDateTime& modified);
     int sizeFolder();
     int measureRate();
-    bool waitFor(qint64 milliseconds);
 
     const ToolCommandLine& mCommandLine;
     RemoteTarget mTarget;

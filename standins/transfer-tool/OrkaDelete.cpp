@@ -1,5 +1,7 @@
 #include "OrkaDelete.h"
 
+#include "StopSignal.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -24,6 +26,8 @@ int OrkaDelete::run() {
     for (const QByteArray& line : list.readAll().split('\n')) {
         if (line.isEmpty())
             continue;
+        if (!StopSignal::waitFor(mAccount.deleteDelayMs()))
+            return 20;
         bool escapes = false;
         const QString path = RemoteTarget::normalisedPath("/" + QString::fromUtf8(line), &escapes);
         if (!escapes && path.size() > 1 && deleteItem(path)) {

@@ -13,7 +13,8 @@
 // is reported on standard output - "[deleted][<path>]" in the bracket form, or
 // '<item op="deleted" fname="<path>"/>' with "--xml-output" - followed by one summary line
 // holding "tot_items_deleted". A path that is not there is reported on standard error as
-// "IOERROR [<path>] Reason: No such file or directory".
+// "IOERROR [<path>] Reason: No such file or directory". The account's "deleteDelayMs" comes
+// before each item; a stop during that wait ends the run there, as a killed tool would.
 class OrkaDelete {
 public:
     OrkaDelete(const ToolCommandLine& commandLine, const StandinAccount& account,

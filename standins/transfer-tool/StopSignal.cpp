@@ -1,11 +1,15 @@
 #include "StopSignal.h"
 
+#include <QElapsedTimer>
+#include <QThread>
+
 #include <atomic>
 #include <csignal>
 
 namespace {
 
 std::atomic<bool> stopReceived{false};
+constexpr unsigned long kPollMs = 50;
 
 extern "C" void noteStop(int) {
     stopReceived.store(true);
@@ -24,4 +28,15 @@ void StopSignal::install() {
 
 bool StopSignal::received() {
     return stopReceived.load();
+}
+
+bool StopSignal::waitFor(long long milliseconds) {
+    QElapsedTimer waiting;
+    waiting.start();
+    while (waiting.elapsed() < milliseconds) {
+        if (received())
+            return false;
+        QThread::msleep(kPollMs);
+    }
+    return true;
 }

@@ -7,4 +7,7 @@ class StopSignal {
 public:
     static void install();
     static bool received();
+    // Sleeps the milliseconds away, as a slow server makes the tool wait; false when a stop came
+    // meanwhile.
+    static bool waitFor(long long milliseconds);
 };

@@ -46,6 +46,10 @@ qint64 StandinAccount::answerDelayMs() const {
     return mValues.value("answerDelayMs").toLongLong();
 }
 
+qint64 StandinAccount::deleteDelayMs() const {
+    return mValues.value("deleteDelayMs").toLongLong();
+}
+
 void StandinAccount::setPassword(const QString& password) {
     mValues["password"] = password;
 }

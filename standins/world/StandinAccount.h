@@ -20,6 +20,9 @@
 //   "answerDelayMs"     integer; the Orka tool's key check and quota ("--auth-list2",
 //                       "--calc-quota") answer only this many milliseconds late, as a slow
 //                       server does (absent: at once)
+//   "deleteDelayMs"     integer; the Orka tool's delete ("--delete-items", "--deletefrom-trash")
+//                       waits this many milliseconds before each item, so that a test can stop
+//                       the application in the middle of a delete (absent: no wait)
 // Keys of the account service (standins/account-service):
 //   "serviceUser"       text; the brand-A account name mapped onto this storage user (absent:
 //                       the account logs in with the storage user name itself)
@@ -72,6 +75,7 @@ public:
     bool protocolMismatch() const;
     qint64 linkRateKBps() const;
     qint64 answerDelayMs() const;
+    qint64 deleteDelayMs() const;
 
     QString serviceUser() const;
     QString servicePassword() const;

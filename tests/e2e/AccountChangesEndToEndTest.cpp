@@ -182,6 +182,7 @@ TEST_F(AccountChangesWorld, OrkaDeleteMoveBackAndDeleteForever) {
         EXPECT_TRUE(QFileInfo::exists(trashed("olga", path))) << path;
     }
     EXPECT_FALSE(QFileInfo::exists(userFolder() + "/DeleteFiles.txt"));
+    EXPECT_FALSE(QFileInfo::exists(userFolder() + "/DeleteOutput.txt"));
 
     MoveBackJob back(orka(), {"/Pictures/x.jpg"}, userFolder());
     result = finish(back);
@@ -196,6 +197,25 @@ TEST_F(AccountChangesWorld, OrkaDeleteMoveBackAndDeleteForever) {
     EXPECT_FALSE(result.failed) << result.sessionLines.join('\n').toStdString();
     EXPECT_FALSE(QFileInfo::exists(trashed("olga", "/Pictures/y.txt")));
     EXPECT_TRUE(world.toolRuns().last().contains("--deletefrom-trash"));
+}
+
+// The list and the tool's output stay until the result has been taken, its receivers having
+// recorded what was deleted, so that an end of the application before that leaves both for the
+// next login to complete; then both go.
+TEST_F(AccountChangesWorld, AnOrkaDeleteKeepsItsListAndOutputUntilTheResultIsTaken) {
+    store("olga", "/k.txt");
+    OrkaDeleteJob job(orka(), {"/k.txt"}, OrkaDeleteJob::Mode::ToTrash, userFolder());
+    bool listWhenTaken = false;
+    QByteArray outputWhenTaken;
+    QObject::connect(&job, &AccountChangeJob::finished, [&] {
+        listWhenTaken = QFileInfo::exists(userFolder() + "/DeleteFiles.txt");
+        outputWhenTaken = contents(userFolder() + "/DeleteOutput.txt");
+    });
+    EXPECT_EQ(finish(job).deleted, QStringList{"/k.txt"});
+    EXPECT_TRUE(listWhenTaken);
+    EXPECT_TRUE(outputWhenTaken.contains("fname=\"/k.txt\"")) << outputWhenTaken.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(userFolder() + "/DeleteFiles.txt"));
+    EXPECT_FALSE(QFileInfo::exists(userFolder() + "/DeleteOutput.txt"));
 }
 
 // An item that is not in the trash keeps the run from counting as done: no success alert.
@@ -299,6 +319,7 @@ TEST_F(AccountChangesWorld, AnOrkaCancelStopsOnlyItsOwnChild) {
     EXPECT_TRUE(other.isRunning());
     EXPECT_TRUE(QFileInfo::exists(world.stored("olga", "/c.txt")));
     EXPECT_FALSE(QFileInfo::exists(userFolder() + "/DeleteFiles.txt"));
+    EXPECT_FALSE(QFileInfo::exists(userFolder() + "/DeleteOutput.txt"));
 }
 
 // A page where a delete reply belongs (a login form, an error page) never counts as a reply: its
