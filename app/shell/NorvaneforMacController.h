@@ -597,7 +597,7 @@ private:
     void cancelRemoteListing();
     void endForOlderToolVersion();
     void remoteListed(const QString& path, const QVariantList& entries, bool refresh);
-    void setRemoteBusySheet(const QString& title);
+    void setRemoteBusySheet(const QString& title, const QString& cancelAction = {});
     void applyHiddenFilesPreference();
     bool performRemoteBrowserAction(const QString& action);
     bool performAccountChangeAction(const QString& action);
