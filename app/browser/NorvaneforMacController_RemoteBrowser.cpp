@@ -72,8 +72,9 @@ bool NorvaneforMacController::isRemoteBrowserBusy() const {
     return mListing || mSnapshotSwitch || mFolderSize;
 }
 
-void NorvaneforMacController::setRemoteBusySheet(const QString& title) {
+void NorvaneforMacController::setRemoteBusySheet(const QString& title, const QString& cancelAction) {
     mWindow.remoteBusySheet = title;
+    mWindow.remoteBusyCancelAction = title.isEmpty() ? QString() : cancelAction;
     renderMainWindow();
 }
 

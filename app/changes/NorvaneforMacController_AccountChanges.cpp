@@ -159,6 +159,10 @@ bool NorvaneforMacController::performAccountChangeAction(const QString& action) 
         onSync({mSelectedRemotePath});
         return true;
     }
+    if (action == QLatin1String("cancelSyncOperation:")) {
+        cancelSyncOperation();
+        return true;
+    }
     if (action != QLatin1String("deleteRemoteFolder:"))
         return false;
     if (mSelectedRemotePath.isEmpty() || mAccountChange || isJobsInProgress() || !mWindows)

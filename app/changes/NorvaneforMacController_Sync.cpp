@@ -18,6 +18,7 @@ const QString kSyncContext = QStringLiteral("Sync");
 const QString kSyncListContext = QStringLiteral("Sync List");
 const QString kSyncNoticeContext = QStringLiteral("Sync Notice");
 const QString kSyncInProgress = QStringLiteral("Sync is in progress...");
+const QString kCancelSyncAction = QStringLiteral("cancelSyncOperation:");
 const QString kNothingBackedUp = QStringLiteral("No file/folder has been backed up to your Norvane for Mac "
                                                 "account yet or you have deleted all the backed up "
                                                 "data.");
@@ -102,13 +103,14 @@ void NorvaneforMacController::startSyncListing() {
     connect(job, &SyncListingJob::finished, this, [this, job](const SyncListingJob::Result& result) {
         job->deleteLater();
         mSyncListing = nullptr;
-        setRemoteBusySheet({});
         if (result.sslTurnedOff) {
             setSSLFlag(false);
             mLogin->stopStunnel();
         }
+        // Its sheet went with the cancel, and a cancelled listing offers nothing.
         if (result.cancelled)
             return;
+        setRemoteBusySheet({});
         if (result.alert == SyncListingJob::kRetrieveAlert)
             showAlertSheet(QStringLiteral("Remote Error"), result.alert);
         else if (!result.alert.isEmpty())
@@ -118,13 +120,18 @@ void NorvaneforMacController::startSyncListing() {
         else
             showSyncList(result.paths);
     });
-    setRemoteBusySheet(kSyncInProgress);
+    setRemoteBusySheet(kSyncInProgress, kCancelSyncAction);
     job->start();
 }
 
+// The busy sheet's Cancel, or the session's end: the sheet goes at once, while the job stops its
+// own child and then ends as cancelled.
 void NorvaneforMacController::cancelSyncOperation() {
-    if (mSyncListing)
-        mSyncListing->cancel();
+    if (!mSyncListing)
+        return;
+    mSyncListing->cancel();
+    TSLogger::logInteractiveTrace(QStringLiteral("Sync canceled"));
+    setRemoteBusySheet({});
 }
 
 // The list to delete, each path whole, so that the user sees exactly what would leave the

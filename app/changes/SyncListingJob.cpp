@@ -279,10 +279,18 @@ void SyncListingJob::ended(const Result& result) {
     mThread->wait();
     delete mThread;
     mThread = nullptr;
+    Result delivered = result;
+    // A cancel that came after the worker's last look, while its result was on its way here, still
+    // ends the job as cancelled: the user who cancelled is offered nothing to delete.
+    if (mState->cancelled && !delivered.cancelled) {
+        delivered.cancelled = true;
+        delivered.paths.clear();
+        delivered.alert.clear();
+    }
     mState.reset();
-    for (const QString& line : result.traceLines)
+    for (const QString& line : delivered.traceLines)
         TSLogger::logInteractiveTrace(line);
-    for (const QString& line : result.sessionLines)
+    for (const QString& line : delivered.sessionLines)
         TSLogger::logTessarySession(line);
-    emit finished(result);
+    emit finished(delivered);
 }

@@ -31,6 +31,8 @@ struct MainWindowState {
     // The sheet with a spinner over the window while the remote browser waits for the server (a
     // listing, a snapshot switch, a folder size), by its title; empty when none is up.
     QString remoteBusySheet;
+    // The action the busy sheet's Cancel sends, for a wait the user may end; no Cancel when empty.
+    QString remoteBusyCancelAction;
     // The quota: the share used, its label (white once critical), the total and the used space.
     int quotaPercent = 0;
     QString quotaLabel;

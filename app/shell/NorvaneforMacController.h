@@ -600,7 +600,7 @@ private:
     void endForOlderToolVersion();
     void remoteListed(const QString& path, const QVariantList& entries,
                       const QList<std::shared_ptr<TreeNode>>& rows, bool refresh);
-    void setRemoteBusySheet(const QString& title);
+    void setRemoteBusySheet(const QString& title, const QString& cancelAction = {});
     void applyHiddenFilesPreference();
     bool performRemoteBrowserAction(const QString& action);
     bool performAccountChangeAction(const QString& action);

@@ -254,9 +254,10 @@ void MainWindow::setRemoteMenuSource(RemoteOutlineMenu::Source source) {
     mRemoteMenu->setSource(std::move(source));
 }
 
-// Window-modal, so that nothing of the window is asked while the server answers; it has no
-// button, since the answer ends it.
-void MainWindow::renderRemoteBusySheet(const QString& title) {
+// Window-modal, so that nothing of the window is asked while the server answers. Most waits end
+// only with the answer and have no button; a wait the user may end has a Cancel, which asks the
+// controller for the state's action. The sheet is titled with its text, as a window of its own.
+void MainWindow::renderRemoteBusySheet(const QString& title, const QString& cancelAction) {
     if (title.isEmpty()) {
         if (mRemoteBusySheet)
             mRemoteBusySheet->hide();
@@ -271,10 +272,25 @@ void MainWindow::renderRemoteBusySheet(const QString& title) {
         mRemoteBusySheet->setMinimumDuration(0);
         mRemoteBusySheet->setAutoClose(false);
         mRemoteBusySheet->setAutoReset(false);
+        connect(mRemoteBusySheet, &QProgressDialog::canceled, this, [this] {
+            if (!mRemoteBusyCancelAction.isEmpty())
+                emit actionTriggered(mRemoteBusyCancelAction);
+        });
     }
+    const bool changed = !mRemoteBusySheet->isVisible() || mRemoteBusySheet->labelText() != title ||
+                         mRemoteBusyCancelAction != cancelAction;
+    if (cancelAction.isEmpty() != mRemoteBusyCancelAction.isEmpty())
+        mRemoteBusySheet->setCancelButton(
+            cancelAction.isEmpty() ? nullptr
+                                   : button(QStringLiteral("Cancel"), QStringLiteral("Cancel"), nullptr));
+    mRemoteBusyCancelAction = cancelAction;
     mRemoteBusySheet->setLabelText(title);
-    if (isVisible())
-        mRemoteBusySheet->show();
+    mRemoteBusySheet->setWindowTitle(title);
+    if (!isVisible())
+        return;
+    mRemoteBusySheet->show();
+    if (changed)
+        WindowShots::saveShowing(mRemoteBusySheet, QStringLiteral("busy-sheet"));
 }
 
 // Local items drop on the account's tree to be backed up, the account's items on the local tree or
@@ -342,7 +358,7 @@ void MainWindow::render(const MainWindowState& state) {
     renderNextSchedule(state.nextScheduleMessage);
     if (state.visible && !isVisible())
         show();
-    renderRemoteBusySheet(state.remoteBusySheet);
+    renderRemoteBusySheet(state.remoteBusySheet, state.remoteBusyCancelAction);
     if (!state.visible && isVisible())
         hide();
 }

@@ -100,7 +100,7 @@ private:
     void placeSelectionChanged();
     void setRemoteColumns(const QStringList& identifiers, const QString& rootTitle);
     void applyRemoteColumns();
-    void renderRemoteBusySheet(const QString& title);
+    void renderRemoteBusySheet(const QString& title, const QString& cancelAction);
 
     ToolBarSet* mToolBarSet = nullptr;
     NorvaneLogoView* mLogo = nullptr;
@@ -115,6 +115,8 @@ private:
     OutlineShot* mRemoteShot = nullptr;
     OutlineShot* mLocalShot = nullptr;
     QProgressDialog* mRemoteBusySheet = nullptr;
+    // What the busy sheet's Cancel asks for; empty while it has none.
+    QString mRemoteBusyCancelAction;
     // The remote columns the account has, and their titles.
     QStringList mRemoteColumnIds;
     QString mRemoteRootTitle;

@@ -59,11 +59,17 @@ QByteArray placesOf(const QWidget* window) {
 } // namespace
 
 void WindowShots::saveAtFirstShow(QWidget* window, const QString& name) {
-    const QString folder = qEnvironmentVariable("NORVANE_SHOT_FOLDER");
     const char* const savedKey = "norvaneShotSaved";
-    if (folder.isEmpty() || window->property(savedKey).toBool())
+    if (window->property(savedKey).toBool())
         return;
     window->setProperty(savedKey, true);
+    saveShowing(window, name);
+}
+
+void WindowShots::saveShowing(QWidget* window, const QString& name) {
+    const QString folder = qEnvironmentVariable("NORVANE_SHOT_FOLDER");
+    if (folder.isEmpty())
+        return;
     // After the showing has been laid out and painted.
     QTimer::singleShot(0, window, [window = QPointer<QWidget>(window), folder, name] {
         if (window && QDir().mkpath(folder))

@@ -14,6 +14,8 @@ class QWidget;
 class WindowShots {
 public:
     static void saveAtFirstShow(QWidget* window, const QString& name);
+    // For a window shown again with other texts: saves this showing too, over the last one.
+    static void saveShowing(QWidget* window, const QString& name);
 
 private:
     static void save(QWidget* window, const QString& folder, const QString& name);

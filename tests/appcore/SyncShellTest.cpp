@@ -122,3 +122,36 @@ TEST_F(SyncShell, AFolderMissingHereIsNotSynced) {
     EXPECT_EQ(world.toolRuns().size(), runsBefore);
     EXPECT_TRUE(QFileInfo::exists(world.stored("ann", local + "/Away/a.txt")));
 }
+
+// The listing's busy sheet has a Cancel: it closes the sheet at once, and the listing it stops
+// offers nothing and deletes nothing, however it ends afterwards.
+TEST_F(SyncShell, CancelOnTheListingsSheetOffersAndDeletesNothing) {
+    writeText(world.stored("ann", local + "/gone.txt"), "gone");
+    ASSERT_TRUE(listDownTo(local));
+    // The first attempt fails with an error worth another, so the listing waits for a minute.
+    QVariantMap failing = world.classicAccount(kPassword);
+    failing.insert("fault", "rsync error: error in socket IO (code 10) at clientserver.c(122)");
+    failing.insert("faultCount", 1);
+    world.putAccount("ann", failing);
+    const qsizetype runsBefore = world.toolRuns().size();
+    controller->setSelectedRemotePath(local);
+    controller->performAction("onSyncButtonClick:");
+    ASSERT_TRUE(sheetShown("Sync"));
+    controller->sheetDidEnd(1, "Sync");
+    const MainWindowState& window = controller->mainWindowState();
+    EXPECT_EQ(window.remoteBusySheet, "Sync is in progress...");
+    ASSERT_EQ(window.remoteBusyCancelAction, "cancelSyncOperation:");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return world.toolRuns().size() > runsBefore; }, kWaitMs));
+
+    const qsizetype sheetsBefore = windows.sheets.size();
+    controller->performAction(window.remoteBusyCancelAction);
+    EXPECT_EQ(window.remoteBusySheet, "");
+    EXPECT_EQ(window.remoteBusyCancelAction, "");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->menuState().syncCleanupRunning; }, 20000));
+    // Long enough for a listing that went on to try again and answer.
+    QTest::qWait(1000);
+    EXPECT_EQ(windows.sheets.size(), sheetsBefore) << windows.sheets.last().context.toStdString();
+    EXPECT_EQ(world.toolRuns().size(), runsBefore + 1);
+    EXPECT_TRUE(QFileInfo::exists(world.stored("ann", local + "/gone.txt")));
+    EXPECT_TRUE(window.remoteBusySheet.isEmpty());
+}

@@ -9,11 +9,13 @@
 #include "TestApplication.h"
 #include "TestChild.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTcpServer>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -317,4 +319,24 @@ TEST_F(SyncCleanupWorld, ACancelStopsOnlyItsOwnChildAndEndsThePause) {
         EXPECT_TRUE(result->paths.isEmpty());
         EXPECT_TRUE(other.isRunning());
     }
+}
+
+// The user cancels while the worker's answer is already on its way to the window's thread: the
+// job still ends as cancelled, so nothing is offered to a user who asked for nothing.
+TEST_F(SyncCleanupWorld, ACancelAfterTheListingsLastLookStillEndsAsCancelled) {
+    store(local + "/old.txt");
+    SyncListingJob job(setup(), {{local, local}});
+    std::optional<SyncListingJob::Result> result;
+    QObject::connect(&job, &SyncListingJob::finished, [&](const SyncListingJob::Result& r) { result = r; });
+    job.start();
+    // No event is handled here: the answer stays queued once the worker has sent it.
+    QDeadlineTimer deadline(60s);
+    while (!deadline.hasExpired() && (world.toolRuns().isEmpty() || QFileInfo::exists(setup().outputFile)))
+        QThread::msleep(10);
+    ASSERT_FALSE(deadline.hasExpired());
+    QThread::msleep(500);
+    job.cancel();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 20000));
+    EXPECT_TRUE(result->cancelled);
+    EXPECT_TRUE(result->paths.isEmpty()) << result->paths.join('\n').toStdString();
 }

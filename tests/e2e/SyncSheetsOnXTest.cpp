@@ -1,0 +1,166 @@
+// The built application logged in to a classic account of the stand-ins on an X display of the
+// test's own, with a folder of this computer that lacks three of the files the account holds for
+// it: the folder chosen in the remote outline and the toolbar's Sync explain the operation, list
+// the folder under a busy sheet with a Cancel, and offer exactly the three for deletion; the
+// confirmed list leaves the account. The sheets' shots stay under the build folder for a person
+// to look at.
+
+#include "ApplicationOnXFixture.h"
+#include "DaemonWorld.h"
+#include "HostPaths.h"
+#include "InteractiveBackupFixture.h"
+#include "MultipleMacState.h"
+#include "PrivateFolder.h"
+#include "ShotPlaces.h"
+#include "StandinWorld.h"
+#include "TSLocalizedString.h"
+#include "TestChild.h"
+#include "tessaryExtension.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <memory>
+#include <optional>
+
+namespace {
+
+const QString kMainWindow = QStringLiteral("carl : Norvane for Mac");
+const QString kExplanation = QStringLiteral(
+    "text:Sync deletes from your account the files and folders in the selected folder(s) that are no "
+    "longer on this computer. Only folders present on this computer can be synced.");
+const QString kListTitle = QStringLiteral("^List of files/folders present in your Norvane account but not on "
+                                          "your local computer\\. Click 'Sync' to delete them permanently");
+
+class SyncSheetsOnX : public ApplicationOnXFixture {
+protected:
+    // The tunnel's local port is the test's own, as ctest runs the tests side by side.
+    SyncSheetsOnX()
+        : ApplicationOnXFixture({.user = "carl"}, QStringLiteral(NORVANE_SCREENSHOT_DIR) + "/sync-sheets",
+                                {{"SSLPort", InteractiveRuns::freePort()}}) {}
+
+    void SetUp() override {
+        ApplicationOnXFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_TRUE(PrivateFolder::ensure(QFileInfo(MultipleMacState::path()).path()));
+        MultipleMacState(MultipleMacState::path()).setDisabled("carl");
+        for (const QString name : {"kept.txt", "sub/inner.txt"}) {
+            writeText(local + "/" + name, "here");
+            writeText(stored(name), "here");
+        }
+        for (const QString& name : missing)
+            writeText(stored(name), "gone here");
+    }
+
+    QString stored(const QString& name) const { return world.stored("carl_c", (local + "/" + name).mid(1)); }
+
+    // Opens the account's tree down to the folder, one level at a time as a user does, and leaves
+    // the folder selected.
+    bool openDownTo(const QString& window, const QString& folder) {
+        const QStringList parts = folder.split('/', Qt::SkipEmptyParts);
+        for (qsizetype level = 0; level < parts.size(); ++level) {
+            std::optional<QPoint> row;
+            if (!waitFor([&] { return (row = outlineRowOf(outline, parts.at(level))).has_value(); }, 60))
+                return false;
+            clickAt(window, *row);
+            if (level + 1 < parts.size())
+                xdotool({"key", "--window", window, "Right"});
+        }
+        return true;
+    }
+
+    // The sheet's shot once it lists the text; its picture kept apart under the name.
+    bool sheetShows(const QString& shot, const QString& text, const QString& keptAs) {
+        if (!waitFor([&] { return shotLines(shots + "/" + shot + ".txt").join('\n').contains(text); }, 60))
+            return false;
+        QFile::remove(shots + "/" + keptAs + ".png");
+        return QFile::copy(shots + "/" + shot + ".png", shots + "/" + keptAs + ".png");
+    }
+
+    // A click on the named button of the sheet with the title, as its shot places it; true once
+    // the sheet is gone.
+    bool press(const QString& title, const QString& shot, const QString& button) {
+        const std::optional<QPoint> place = placeOf(shots + "/" + shot + ".txt", button);
+        QString sheet;
+        if (!place || !waitFor([&] { return !(sheet = visibleWindow(title)).isEmpty(); }, 30))
+            return false;
+        clickAt(sheet, *place);
+        return waitFor([&] { return visibleWindow(title).isEmpty(); }, 30);
+    }
+
+    // The toolbar's Sync, up to its explanation.
+    bool startSync(const QString& window) {
+        const std::optional<QPoint> sync = placeOf(shots + "/main-window.txt", "onSyncButtonClick:");
+        if (!sync)
+            return false;
+        QFile::remove(shots + "/sheet Sync.txt");
+        clickAt(window, *sync);
+        return sheetShows("sheet Sync", kExplanation, "sync-explanation") &&
+               placeOf(shots + "/sheet Sync.txt", "Close").has_value() &&
+               press("^Norvane for Mac$", "sheet Sync", "Continue");
+    }
+
+    QString trace() const {
+        return tessaryExtension::loadStringFromFile(TSLocalizedString("InteractiveTraceFilePath"))
+            .right(3000);
+    }
+
+    const QString outline = shots + "/remote-outline.txt";
+    const QString local = HostPaths::homeFolder() + "/Docs";
+    const QStringList missing{"old.pdf", "gone.txt", "sub/gone-too.txt"};
+};
+
+TEST_F(SyncSheetsOnX, TheListOffersExactlyTheMissingFilesAndSyncDeletesThem) {
+    TestChild application(NORVANE_APP_PROGRAM, {});
+    ASSERT_TRUE(application.started());
+    QString window;
+    ASSERT_TRUE(waitFor([&] { return !(window = visibleWindow(kMainWindow)).isEmpty(); }, 60))
+        << trace().toStdString();
+    xdotool({"windowfocus", "--sync", window});
+    ASSERT_TRUE(openDownTo(window, local))
+        << shotLines(outline).join('\n').toStdString() << trace().toStdString();
+
+    ASSERT_TRUE(startSync(window)) << trace().toStdString();
+    ASSERT_TRUE(sheetShows("sheet Sync List", "text:/", "sync-list"))
+        << shotLines(shots + "/busy-sheet.txt").join('\n').toStdString() << trace().toStdString();
+    // The list's one text holds the paths a line each, drawn as blanks in the shot's listing.
+    QStringList offered = shotLines(shots + "/sheet Sync List.txt")
+                              .filter(QRegularExpression("^text:/"))
+                              .value(0)
+                              .section('\t', 0, 0)
+                              .mid(5)
+                              .split(' ');
+    offered.sort();
+    QStringList expected;
+    for (const QString& name : missing)
+        expected << local + "/" + name;
+    expected.sort();
+    EXPECT_EQ(offered, expected);
+    EXPECT_TRUE(placeOf(shots + "/sheet Sync List.txt", "Cancel").has_value());
+    EXPECT_GT(QImage(shots + "/sync-list.png").width(), 100);
+    ASSERT_TRUE(press(kListTitle, "sheet Sync List", "Sync")) << trace().toStdString();
+
+    EXPECT_TRUE(waitFor(
+        [&] {
+            for (const QString& name : missing)
+                if (QFileInfo::exists(stored(name)))
+                    return false;
+            return true;
+        },
+        60))
+        << trace().toStdString();
+    for (const QString name : {"kept.txt", "sub/inner.txt"})
+        EXPECT_TRUE(QFileInfo::exists(stored(name))) << name.toStdString();
+
+    ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
+    EXPECT_TRUE(application.waitForEnd().has_value());
+}
+
+} // namespace
