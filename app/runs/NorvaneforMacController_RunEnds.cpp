@@ -60,7 +60,7 @@ void NorvaneforMacController::accountForFilesNotBackedUp(const TwoEngineRun::Res
     if (!run)
         return;
     const int inSync = static_cast<int>(run->outputState().mTotalSyncFileList.size());
-    const int notBackedUp = result.filesListed - run->state().mSuccessCount - inSync;
+    const int notBackedUp = result.filesListed - result.filesSent - inSync;
     mRun.mFailureCount = std::max(mRun.mFailureCount, notBackedUp);
 }
 
