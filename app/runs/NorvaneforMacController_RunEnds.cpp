@@ -5,6 +5,8 @@
 #include "TSLocalizedString.h"
 #include "TSLogger.h"
 
+#include <algorithm>
+
 namespace {
 
 const QString kCompleted = QStringLiteral("Successfully completed backup");
@@ -37,6 +39,8 @@ void NorvaneforMacController::endInteractiveRun(const TwoEngineRun::Result& resu
     if (!takeRunEnd(result.outcome == Outcome::Cancelled ? QStringLiteral("Closing window.8")
                                                          : QStringLiteral("Closing window.6")))
         return;
+    if (result.outcome == Outcome::Completed)
+        accountForFilesNotBackedUp(result);
     recordRunCounts(result);
     if (result.outcome == Outcome::Cancelled)
         endCancelledRun();
@@ -46,6 +50,18 @@ void NorvaneforMacController::endInteractiveRun(const TwoEngineRun::Result& resu
         endCompletedRun(result);
     finishRunEnd();
     showStoredTreeAfterBackup();
+}
+
+// Every listed file that the engines neither sent nor found in sync failed, also when its engine
+// ended without naming it: an engine that exited on its exit status alone, or on one error for
+// its whole list, has not sent its list, and the run must not end as a success.
+void NorvaneforMacController::accountForFilesNotBackedUp(const TwoEngineRun::Result& result) {
+    const TwoEngineRun* run = mRunHost->run();
+    if (!run)
+        return;
+    const int inSync = static_cast<int>(run->outputState().mTotalSyncFileList.size());
+    const int notBackedUp = result.filesListed - result.filesSent - inSync;
+    mRun.mFailureCount = std::max(mRun.mFailureCount, notBackedUp);
 }
 
 // The session log says why the run could not go on, and so does its report; what it sent is

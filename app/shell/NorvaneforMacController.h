@@ -563,6 +563,7 @@ private:
     void sendNotificationReports(const QString& message);
     void sessionLogsUploadWithOperationsDetails(const QVariantMap& details);
     void recordRunCounts(const TwoEngineRun::Result& result);
+    void accountForFilesNotBackedUp(const TwoEngineRun::Result& result);
     void writeQuotaLineOnce(const QString& line);
     void bindBackupSetToAccount();
     void bindThrottleToAccount();

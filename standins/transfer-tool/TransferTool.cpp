@@ -161,6 +161,11 @@ int TransferTool::runUpload() {
     store.writeRsyncSecrets();
     if (sizeRun)
         return ClassicSizeRun(mCommandLine, target, list, mProxy, mOutput).run();
+    // The service makes a missing target folder for every upload into it, and one that another
+    // upload has just made is no error. rsync's own making of it fails with "File exists" when two
+    // uploads into a new folder (the two engines of a run into this computer's folder) start at
+    // once, so the folder is made here first; where it cannot be, rsync reports why.
+    PrivateFolder::ensure(storage.dataFolder(account->user()) + target.path());
     return ClassicUpload(mCommandLine, target, *account, list, mProxy, mOutput).run();
 }
 
