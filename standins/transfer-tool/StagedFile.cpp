@@ -9,8 +9,10 @@
 StagedFile::StagedFile(const QString& target)
     : mTarget(target), mFile(QFileInfo(target).path() + "/.nvtmp-XXXXXX") {}
 
+// Qt may open the temporary unnamed; asking its name gives it one in the folder at once, so that
+// what the copy has written so far is there to be seen, as it is of a real tool.
 bool StagedFile::open() {
-    return mFile.open();
+    return mFile.open() && !mFile.fileName().isEmpty();
 }
 
 bool StagedFile::commit(const QString& timesFrom) {
