@@ -32,6 +32,16 @@ QStringList SnapshotRestoreList::reConstructFilesForSnapshot(const QStringList& 
         rebuilt.append(form);
         if (!mSnapshotNumbersArray.contains(form))
             mSnapshotNumbersArray.append(form);
+        if (!mChosenPathOf.contains(form))
+            mChosenPathOf.insert(form, path);
     }
     return kept + rebuilt;
+}
+
+QStringList SnapshotRestoreList::chosenPaths(const QStringList& list) const {
+    QStringList chosen;
+    chosen.reserve(list.size());
+    for (const QString& item : list)
+        chosen.append(mChosenPathOf.value(item, item));
+    return chosen;
 }

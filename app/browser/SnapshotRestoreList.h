@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -16,6 +17,10 @@ public:
     // in the folder table when its snapshot path is one.
     QStringList reConstructFilesForSnapshot(const QStringList& paths);
 
+    // The list as the user chose it, for the run's record: each rebuilt form given back as the
+    // snapshot path it was made from, the other paths as they are.
+    QStringList chosenPaths(const QStringList& list) const;
+
     bool misSnapshotFolder() const { return mIsSnapshotFolder; }
     QStringList snapshotFilePaths() const { return mSnapshotFilePathsArray; }
     QStringList snapshotNumbers() const { return mSnapshotNumbersArray; }
@@ -29,4 +34,6 @@ private:
     bool mIsSnapshotFolder = false;
     QStringList mSnapshotFilePathsArray;
     QStringList mSnapshotNumbersArray;
+    // The first snapshot path each rebuilt form was made from.
+    QHash<QString, QString> mChosenPathOf;
 };

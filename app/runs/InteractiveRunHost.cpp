@@ -59,12 +59,12 @@ void InteractiveRunHost::makeRun() {
 // The key file is written before the first enumeration, which reads the same key, and lives
 // until the run's end, whichever way it ends; a key that cannot be written lists nothing.
 void InteractiveRunHost::startRestore(const RestoreJob::Setup& setup, const QStringList& restoreSet,
-                                      const TwoEngineRun::Restore& restore) {
+                                      const QStringList& chosenSet, const TwoEngineRun::Restore& restore) {
     makeRun();
     mController.mFlags.restoreRunning = true;
     emit mController.enablePreferencesSnapshotItemChanged();
     mRestoreJob = std::make_unique<RestoreJob>(setup, *mRun);
-    mRun->beginRestore(restore, restoreSet);
+    mRun->beginRestore(restore, chosenSet);
     const QString folder = mController.pathForApplicationFile(Controller::kInteractiveBackupFolderPath);
     mKeyFile = usesPrivateKey() ? mController.interactiveKeyFile() : ClearKeyFile();
     if (!PrivateFolder::ensure(folder) || (usesPrivateKey() && mKeyFile.isNull()))

@@ -32,8 +32,9 @@ public:
     void start(const QStringList& paths);
     // Starts a restore of the set: the job lists it into the run's lists, the engines restore
     // them into the target; a run left from before goes first. The run's end follows the job's.
+    // The record names the set as the user chose it (snapshot paths, not their rebuilt forms).
     void startRestore(const RestoreJob::Setup& setup, const QStringList& restoreSet,
-                      const TwoEngineRun::Restore& restore);
+                      const QStringList& chosenSet, const TwoEngineRun::Restore& restore);
     // Starts a version restore: its one list, written already, goes to engine one; there is no
     // listing. A run left from before goes first.
     void startVersionRestore(const QString& listPath, const QString& versionName,

@@ -118,7 +118,8 @@ void NorvaneforMacController::ExecuteRestore(const QStringList& remotePaths, con
 }
 
 // Files of a snapshot are restored from the snapshot's own module, under their rebuilt "N/..."
-// paths; the enumeration keys those folders' files by their paths inside the snapshot.
+// paths; the enumeration keys those folders' files by their paths inside the snapshot. The
+// session log names them as the user chose them.
 void NorvaneforMacController::startRestoreRun(const QStringList& remotePaths, const QString& destination) {
     if (isJobsInProgress())
         return;
@@ -128,7 +129,8 @@ void NorvaneforMacController::startRestoreRun(const QStringList& remotePaths, co
     const QStringList restoreSet = snapshots.reConstructFilesForSnapshot(remotePaths);
     RestoreJob::Setup setup = restoreSetup(destination);
     setup.enumeration.snapshotFolders = snapshots.snapshotNumbers();
-    mRunHost->startRestore(setup, restoreSet, {destination, mRestoreRequest.mIsRestoreFromSearchPanel});
+    mRunHost->startRestore(setup, restoreSet, snapshots.chosenPaths(restoreSet),
+                           {destination, mRestoreRequest.mIsRestoreFromSearchPanel});
     trace(QStringLiteral("Exit of ExecuteRestore  "));
 }
 

@@ -1,5 +1,6 @@
 #include "ClassicDownload.h"
 
+#include "RsyncOutputReader.h"
 #include "StopSignal.h"
 #include "ToolFailure.h"
 #include "ToolVariant.h"
@@ -110,8 +111,12 @@ void ClassicDownload::readErrors(const QByteArray& bytes) {
     while ((end = mPendingErrors.indexOf('\n')) >= 0) {
         const QString line = QString::fromUtf8(mPendingErrors.left(end)).trimmed();
         mPendingErrors.remove(0, end + 1);
-        if (!line.isEmpty() && !line.startsWith("rsync error:") && !line.startsWith("rsync warning:"))
-            mHeldErrors.append(line);
+        if (line.isEmpty() || line.startsWith("rsync error:") || line.startsWith("rsync warning:"))
+            continue;
+        // A file the account no longer holds is named in the per-file form the engines' error
+        // reports read, as an upload names a missing source.
+        const QString fileError = RsyncOutputReader::fileErrorLine(line);
+        mHeldErrors.append(fileError.isEmpty() ? line : fileError);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "OrkaDownload.h"
 
+#include "StagedFile.h"
 #include "StopSignal.h"
 #include "ToolFailure.h"
 
@@ -9,11 +10,6 @@
 #include <QThread>
 
 #include <algorithm>
-
-#include <cstdio>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 OrkaDownload::OrkaDownload(const ToolCommandLine& commandLine, const RemoteTarget& source,
                            const StandinAccount& account, const StandinStorage& storage, ToolOutput& output)
@@ -49,12 +45,10 @@ bool OrkaDownload::cancelled() {
 
 // At the link's speed, when the account has one; false when the run was cancelled meanwhile or
 // the copy could not be written.
-bool OrkaDownload::copy(const QString& stored, const QString& temporary) {
+bool OrkaDownload::copy(const QString& stored, QIODevice& output) {
     QFile input(stored);
-    QFile output(temporary);
-    if (!input.open(QIODevice::ReadOnly) || !output.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!input.open(QIODevice::ReadOnly))
         return false;
-    output.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const qint64 chunk =
         mRateBytesPerSecond > 0 ? std::clamp<qint64>(mRateBytesPerSecond / 10, 1024, 65536) : 262144;
     while (!input.atEnd()) {
@@ -93,22 +87,14 @@ bool OrkaDownload::restore(const QString& listed) {
         fileError(path, "Permission denied (13)");
         return true;
     }
-    const QString temporary = destinationInfo.path() + "/." + destinationInfo.fileName() + ".nvtmp";
-    if (!copy(stored, temporary)) {
-        QFile::remove(temporary);
+    StagedFile staged(destination);
+    if (!staged.open() || !copy(stored, staged.device())) {
         if (cancelled())
             return false;
         fileError(path, "No space left on device (28)");
         return true;
     }
-    struct stat source {};
-    if (stat(QFile::encodeName(stored).constData(), &source) == 0) {
-        const struct timespec times[2] = {source.st_atim, source.st_mtim};
-        utimensat(AT_FDCWD, QFile::encodeName(temporary).constData(), times, 0);
-    }
-    if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(destination).constData()) !=
-        0) {
-        QFile::remove(temporary);
+    if (!staged.commit(stored)) {
         fileError(path, "Permission denied (13)");
         return true;
     }

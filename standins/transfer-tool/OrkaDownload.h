@@ -27,7 +27,7 @@ public:
 private:
     // False once the run is cancelled.
     bool restore(const QString& accountPath);
-    bool copy(const QString& stored, const QString& temporary);
+    bool copy(const QString& stored, QIODevice& output);
     bool cancelled();
     void fileError(const QString& path, const QString& reason);
     void report(const ProgressRecord& record);

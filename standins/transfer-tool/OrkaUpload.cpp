@@ -1,6 +1,7 @@
 #include "OrkaUpload.h"
 
 #include "PrivateFolder.h"
+#include "StagedFile.h"
 #include "StopSignal.h"
 #include "StoredVersions.h"
 #include "ToolFailure.h"
@@ -11,10 +12,7 @@
 #include <QThread>
 
 #include <algorithm>
-#include <cstdio>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -158,13 +156,12 @@ OrkaUpload::CopyResult OrkaUpload::copyFile(const FileList::Entry& entry, const 
         fileError(entry.localPath, "Permission denied (13)");
         return CopyResult::Failed;
     }
-    const QString temporary = target.path() + "/." + target.fileName() + ".nvtmp" + QString::number(getpid());
-    QFile output(temporary);
-    if (!output.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    StagedFile staged(destination);
+    if (!staged.open()) {
         fileError(entry.localPath, "No space left on device (28)");
         return CopyResult::Failed;
     }
-    output.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QIODevice& output = staged.device();
     const qint64 chunk =
         mRateBytesPerSecond > 0 ? std::clamp<qint64>(mRateBytesPerSecond / 10, 1024, 64 * 1024) : 256 * 1024;
     while (!input.atEnd()) {
@@ -172,7 +169,6 @@ OrkaUpload::CopyResult OrkaUpload::copyFile(const FileList::Entry& entry, const 
         if (bytes.isEmpty() && input.error() != QFile::NoError)
             break;
         if (output.write(bytes) != bytes.size()) {
-            output.remove();
             fileError(entry.localPath, "No space left on device (28)");
             return CopyResult::Failed;
         }
@@ -182,20 +178,10 @@ OrkaUpload::CopyResult OrkaUpload::copyFile(const FileList::Entry& entry, const 
             mSinceProgress.restart();
             report(mTally.underWay(entry.relative, entry.size, sent));
         }
-        if (!keepGoing()) {
-            output.remove();
+        if (!keepGoing())
             return CopyResult::Cancelled;
-        }
     }
-    output.close();
-    struct stat source {};
-    if (statOf(entry.localPath, &source)) {
-        const struct timespec times[2] = {source.st_atim, source.st_mtim};
-        utimensat(AT_FDCWD, QFile::encodeName(temporary).constData(), times, 0);
-    }
-    if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(destination).constData()) !=
-        0) {
-        QFile::remove(temporary);
+    if (!staged.commit(entry.localPath)) {
         fileError(entry.localPath, "Permission denied (13)");
         return CopyResult::Failed;
     }

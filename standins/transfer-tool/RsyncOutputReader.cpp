@@ -72,6 +72,9 @@ QString RsyncOutputReader::fileErrorLine(const QString& rsyncLine) {
         return QString();
     const QString path = rsyncLine.mid(open + 1, close - open - 1);
     QString reason = rsyncLine.mid(close + 1).trimmed();
+    // A daemon's side names its module after the path: "(in tessary)".
+    static const QRegularExpression moduleNote(QStringLiteral("^\\(in [^)]*\\)\\s*"));
+    reason.remove(moduleNote);
     if (reason.startsWith(':'))
         reason = reason.mid(1).trimmed();
     if (reason.startsWith("failed:"))

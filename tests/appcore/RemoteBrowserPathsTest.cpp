@@ -43,8 +43,12 @@ TEST(RemoteBrowserPaths, SnapshotFilesAreRestoredFromTheirNumberedModule) {
     SnapshotRestoreList list("ann", "store");
     const QStringList given{"/BackUp_nightly.3_ann/Users/a.txt", "/Documents/b.txt",
                             "/BackUp_nightly.3_ann/Users", "/BackUp_nightly.3_ann/Users/a.txt"};
-    EXPECT_EQ(list.reConstructFilesForSnapshot(given),
-              (QStringList{"/Documents/b.txt", "3/Users/a.txt", "3/Users", "3/Users/a.txt"}));
+    const QStringList rebuilt = list.reConstructFilesForSnapshot(given);
+    EXPECT_EQ(rebuilt, (QStringList{"/Documents/b.txt", "3/Users/a.txt", "3/Users", "3/Users/a.txt"}));
+    // The run's record names what the user chose, in the order of the list restored.
+    EXPECT_EQ(list.chosenPaths(rebuilt),
+              (QStringList{"/Documents/b.txt", "/BackUp_nightly.3_ann/Users/a.txt",
+                           "/BackUp_nightly.3_ann/Users", "/BackUp_nightly.3_ann/Users/a.txt"}));
     EXPECT_TRUE(list.misSnapshotFolder());
     EXPECT_EQ(list.snapshotFilePaths(),
               (QStringList{"/BackUp_nightly.3_ann/Users/a.txt", "/BackUp_nightly.3_ann/Users"}));

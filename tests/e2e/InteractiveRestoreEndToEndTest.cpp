@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <optional>
 
 #include <unistd.h>
 
@@ -286,6 +287,11 @@ TEST_F(EachRestore, ASnapshotRootRestoresTheSnapshotsBytes) {
 
     EXPECT_EQ(treeOf(target + fixture), treeOf(fixture));
     EXPECT_TRUE(sessionText().contains("Restore completed")) << sessionText().toStdString();
+    // The session names the snapshot's child the restore put in the root's place, as the tree
+    // shows it, not the form the tool is given.
+    EXPECT_TRUE(sessionText().contains("Contents of the Restore set: /BackUp_nightly.3_alice/" +
+                                       fixture.section('/', 1, 1) + " \n"))
+        << sessionText().toStdString();
     const QList<QStringList> toolRuns = world.toolRuns().mid(runsBefore);
     const QString child = "alice@127.0.0.1::tessary3/" + fixture.section('/', 1, 1) + "/";
     EXPECT_TRUE(std::any_of(toolRuns.cbegin(), toolRuns.cend(), [&](const QStringList& arguments) {
@@ -307,6 +313,9 @@ TEST_F(EachRestore, ASnapshotRootRestoresTheSnapshotsBytes) {
     EXPECT_EQ(fileContents(picked + "/kept.txt"), "as the snapshot took it");
     EXPECT_EQ(fileContents(picked + fixture + "/sub folder/ü b.txt"), "also in the snapshot");
     EXPECT_TRUE(sessionText().contains("Restore completed")) << sessionText().toStdString();
+    EXPECT_TRUE(sessionText().contains("Contents of the Restore set: " + inside + "/kept.txt; " + inside +
+                                       "/sub folder \n"))
+        << sessionText().toStdString();
     for (const QStringList& arguments : engineRuns(runsBefore))
         EXPECT_FALSE(arguments.filter(QRegularExpression("::tessary3")).isEmpty())
             << arguments.join(' ').toStdString();
@@ -345,64 +354,140 @@ TEST_F(EachRestore, ARestoreWaitingForItsSnapshotListingIsAJobThatAnEndingSessio
     EXPECT_TRUE(treeOf(target).isEmpty());
 }
 
-// What the tree listed may be gone by the restore, and some names are awkward: a picked folder and
-// a picked file removed from the account since, names with backslashes, a name of the longest
-// length a folder takes, and a plain file whose name ends like a stored version. Each comes back
-// byte for byte or is named as failed in the session log; the rest is restored, and the run never
-// says it completed what it did not restore.
+// What the tree listed may be gone or changed by the restore, and some names are awkward: a
+// picked folder and a picked file removed from the account since, a picked file and files of a
+// picked folder that grew or shrank on the account since, names with backslashes, a name of the
+// longest length a folder takes, and a plain file whose name ends like a stored version. Each
+// comes back byte for byte as the account holds it now or is named as failed in the session log;
+// the longest name comes back; the rest is restored, and the run never says it completed what it
+// did not restore.
 TEST_P(EachRestore, WhatIsGoneOrAwkwardIsRestoredOrNamedAsFailed) {
     const Variant variant = GetParam();
     logIn(variant);
     const QString fixture = world.path("home/alice/Fix");
     const QString plain = world.makeFile("home/alice/Fix/plain.txt", "plain");
+    const QString longest =
+        world.makeFile("home/alice/Fix/" + QString(251, QChar('l')) + ".txt", "longest name");
     const QStringList awkward = {
         world.makeFile("home/alice/Fix/back\\slash\\name.txt", "backslashes"),
-        world.makeFile("home/alice/Fix/" + QString(251, QChar('l')) + ".txt", "longest name"),
+        longest,
         world.makeFile("home/alice/Fix/report.txt_TSVER007", "a plain file, not a version"),
     };
     const QString goneFolder = world.makeFile("home/alice/Fix/gone/inner.txt", "gone").section('/', 0, -2);
     const QString goneFile = world.makeFile("home/alice/Fix/vanished.txt", "vanished");
+    const QString grows = world.makeFile("home/alice/Fix/grows.txt", "short");
+    const QString shrinks = world.makeFile("home/alice/Fix/shrinks.txt", randomBytes(300000));
+    const QString changingFolder =
+        world.makeFile("home/alice/Fix/changing/inner grows.bin", "inner").section('/', 0, -2);
+    world.makeFile("home/alice/Fix/changing/inner shrinks.bin", randomBytes(200000));
+    const QStringList changed{grows, shrinks, changingFolder + "/inner grows.bin",
+                              changingFolder + "/inner shrinks.bin"};
     ASSERT_TRUE(backUpFixture(fixture)) << traceText().toStdString();
     // Taken now: a restore run forgets the backup's folder.
     const QString folder = shell->interactiveRun().mFolderNameForMultiplePCBackup;
     const auto accountPath = [&](const QString& local) {
         return folder.isEmpty() ? local : "/" + folder + local;
     };
-    QStringList picked{accountPath(plain), accountPath(goneFolder), accountPath(goneFile)};
-    for (const QString& file : awkward)
-        picked << accountPath(file);
-    for (const QString& path : picked)
-        TSUtility::setRemoteDirectoryState(path == accountPath(goneFolder) ? "directory" : "not directory",
-                                           path);
+    const auto storedNow = [&](const QString& local) {
+        return world.stored("alice", accountPath(local).mid(1));
+    };
+    // The tree listed every pick, a file with the size it had then.
+    const QStringList folders{goneFolder, changingFolder};
+    const QStringList pickedFiles = QStringList{plain, goneFile, grows, shrinks} + awkward;
+    QStringList picked;
+    for (const QString& local : folders + pickedFiles) {
+        const bool isFolder = folders.contains(local);
+        TSUtility::setRemoteDirectoryState(isFolder ? "directory" : "not directory", accountPath(local));
+        if (!isFolder)
+            TSUtility::setRemoteSize(QString::number(QFileInfo(storedNow(local)).size()), accountPath(local));
+        picked << accountPath(local);
+    }
     ASSERT_TRUE(QDir(stored(goneFolder)).removeRecursively());
     ASSERT_TRUE(QFile::remove(stored(goneFile)));
+    // The account's copies change size after the listing, each a way.
+    const auto changeSizes = [&](bool growFirst) {
+        for (int index = 0; index < changed.size(); ++index) {
+            const bool grow = (index % 2 == 0) == growFirst;
+            writeText(storedNow(changed.at(index)), grow ? randomBytes(400000 + index) : QByteArray("cut"));
+        }
+    };
+    changeSizes(true);
     const QString target = world.path("restore/target");
     ASSERT_TRUE(QDir().mkpath(target));
 
-    ASSERT_TRUE(shell->OnRestoreButton(picked, false));
-    shell->openPanelForRestoreDidEnd(target);
-    TwoEngineRun* run = shell->interactiveRunHost().run();
-    ASSERT_TRUE(run && run->isRestore());
-    QSignalSpy finished(run, &TwoEngineRun::finished);
-    ASSERT_TRUE(waitFor([&] { return finished.count() > 0; }, 120)) << traceText().toStdString();
-
-    const QString session = sessionText();
-    const auto restored = [&](const QString& local) {
-        return target + "/" + (variant.orka ? accountPath(local).mid(1) : QFileInfo(local).fileName());
+    // Where a restore of the picks puts a file: a picked file, classic, into the chosen folder
+    // itself; a file of a picked folder, or any Orka file, under its whole account path.
+    const auto restoredUnder = [&](const QString& into, const QString& local) {
+        const bool pickedItself = pickedFiles.contains(local);
+        return into +
+               (pickedItself && !variant.orka ? "/" + QFileInfo(local).fileName() : accountPath(local));
     };
-    EXPECT_EQ(fileContents(restored(plain)), "plain");
-    EXPECT_TRUE(session.contains(QString("No items found in '%1'").arg(accountPath(goneFolder))))
-        << session.toStdString();
-    EXPECT_TRUE(session.contains(QFileInfo(goneFile).fileName())) << session.toStdString();
-    EXPECT_FALSE(QFileInfo::exists(restored(goneFile)));
+    // The restore of the picks into the folder, to its end; its session log.
+    const auto restoreToTheEnd = [&](const QStringList& picks,
+                                     const QString& into) -> std::optional<QString> {
+        if (!shell->OnRestoreButton(picks, false))
+            return std::nullopt;
+        shell->openPanelForRestoreDidEnd(into);
+        TwoEngineRun* run = shell->interactiveRunHost().run();
+        if (!run || !run->isRestore())
+            return std::nullopt;
+        QSignalSpy finished(run, &TwoEngineRun::finished);
+        if (!waitFor([&] { return finished.count() > 0; }, 120))
+            return std::nullopt;
+        return sessionText();
+    };
+    // The line listing the restore set names every pick: a name the run reported on is in one
+    // of the other lines.
+    const auto reports = [](const QString& session, const QString& name) {
+        const QStringList lines = session.split('\n');
+        return std::any_of(lines.cbegin(), lines.cend(), [&](const QString& line) {
+            return line.contains(name) && !line.contains("Contents of the Restore set: ");
+        });
+    };
+    // Each changed file back as the account holds it now, or reported; true when all are back.
+    const auto changedComeBackOrAreReported = [&](const QString& session, const QString& into) {
+        bool allBack = true;
+        for (const QString& file : changed) {
+            const QString restored = restoredUnder(into, file);
+            const bool back =
+                QFileInfo(restored).isFile() && fileContents(restored) == fileContents(storedNow(file));
+            allBack = allBack && back;
+            EXPECT_TRUE(back || reports(session, QFileInfo(file).fileName()))
+                << restored.toStdString() << "\n"
+                << session.toStdString();
+        }
+        return allBack;
+    };
+
+    const std::optional<QString> session = restoreToTheEnd(picked, target);
+    ASSERT_TRUE(session) << traceText().toStdString();
+    EXPECT_EQ(fileContents(restoredUnder(target, plain)), "plain");
+    EXPECT_TRUE(session->contains(QString("No items found in '%1'").arg(accountPath(goneFolder))))
+        << session->toStdString();
+    EXPECT_TRUE(reports(*session, QFileInfo(goneFile).fileName())) << session->toStdString();
+    EXPECT_FALSE(QFileInfo::exists(restoredUnder(target, goneFile)));
     for (const QString& file : awkward) {
         const QString name = QFileInfo(file).fileName();
-        const bool back =
-            QFileInfo(restored(file)).isFile() && fileContents(restored(file)) == fileContents(file);
-        EXPECT_TRUE(back || session.contains(name)) << name.toStdString() << "\n" << session.toStdString();
+        const QString restored = restoredUnder(target, file);
+        const bool back = QFileInfo(restored).isFile() && fileContents(restored) == fileContents(file);
+        EXPECT_TRUE(back || (file != longest && reports(*session, name))) << name.toStdString() << "\n"
+                                                                          << session->toStdString();
     }
-    EXPECT_TRUE(session.contains("Restore could not be completed")) << session.toStdString();
-    EXPECT_FALSE(session.contains("Restore completed"));
+    changedComeBackOrAreReported(*session, target);
+    EXPECT_TRUE(session->contains("Restore could not be completed")) << session->toStdString();
+    EXPECT_FALSE(session->contains("Restore completed"));
+
+    // The changed files alone, changed once more since: the run says it completed only when every
+    // one of them came back.
+    changeSizes(false);
+    const QString again = world.path("restore/again");
+    ASSERT_TRUE(QDir().mkpath(again));
+    const std::optional<QString> alone =
+        restoreToTheEnd({accountPath(grows), accountPath(shrinks), accountPath(changingFolder)}, again);
+    ASSERT_TRUE(alone) << traceText().toStdString();
+    const bool allBack = changedComeBackOrAreReported(*alone, again);
+    EXPECT_EQ(alone->contains("Restore completed"), allBack) << alone->toStdString();
+    EXPECT_NE(alone->contains("Restore could not be completed"), allBack) << alone->toStdString();
 }
 
 const Variant kRestoreVariants[] = {

@@ -2,6 +2,7 @@
 #include "StandinWorld.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -217,4 +218,60 @@ TEST_F(ApplicationTool, TheApplicationsEngineRowsAreTakenAndRecorded) {
         EXPECT_EQ(fileContents(world.stored(c.user, file.mid(1))), fileContents(file));
         EXPECT_EQ(world.toolRuns().last(), arguments);
     }
+}
+
+// A name of the longest length a folder takes goes up to the account and comes back into the
+// restore folder byte for byte: the temporary the Orka tool writes beside a file takes a name of
+// its own, never one built from the file's, and is gone once the file is in place.
+TEST_F(ApplicationTool, TheOrkaToolWritesTheLongestNameAndLeavesNoTemporaryBehind) {
+    const QString errors = "--errlog-from=" + world.path("run/errors.txt");
+    const QString cancelFile = world.path("run/cancel.txt");
+    writeText(cancelFile, "1");
+    const QString name = QString(251, QChar('n')) + ".txt";
+    ASSERT_EQ(QFile::encodeName(name).size(), 255);
+    const QString file = world.makeFile("home/olga/Long/" + name, randomBytes(300000));
+    const QMap<QString, QString> environment{{"ORKA_PASSWORD", kOrkaPassword}};
+    const auto upload = [&](const QString& local) {
+        const QString list = world.writeList("run/up.txt", {local});
+        return QStringList{"--relative",
+                           "--add-progress",
+                           "--xml-output",
+                           errors,
+                           "--chk-cancel=" + cancelFile,
+                           "--files-from=" + list,
+                           "/",
+                           "olga@127.0.0.1::tessary/"};
+    };
+    const auto download = [&](const QString& local, const QString& into) {
+        const QString list = world.writeList("run/down.txt", {"/" + local});
+        return QStringList{"--relative",
+                           "--add-progress",
+                           "--xml-output",
+                           errors,
+                           "--port=443",
+                           "--chk-cancel=" + cancelFile,
+                           "--files-from=" + list,
+                           "olga@127.0.0.1::tessary/",
+                           into};
+    };
+    // Every file under the folder by its path inside it, hidden ones too.
+    const auto filesUnder = [](const QString& folder) {
+        QStringList files;
+        QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files << QDir(folder).relativeFilePath(it.next());
+        files.sort();
+        return files;
+    };
+
+    StandinWorld::Result result = world.run("ExecuterPathOrka", upload(file), environment);
+    EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
+    EXPECT_EQ(fileContents(world.stored("olga", file.mid(1))), fileContents(file));
+    EXPECT_EQ(filesUnder(QFileInfo(world.stored("olga", file.mid(1))).path()), QStringList{name});
+    const QString restored = world.path("restored");
+    ASSERT_TRUE(QDir().mkpath(restored));
+    result = world.run("ExecuterPathOrka", download(file, restored), environment);
+    EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
+    EXPECT_EQ(fileContents(restored + file), fileContents(file));
+    EXPECT_EQ(filesUnder(restored), QStringList{file.mid(1)});
 }
