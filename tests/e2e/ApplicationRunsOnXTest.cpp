@@ -12,7 +12,6 @@
 #include "DaemonWorld.h"
 #include "HostPaths.h"
 #include "InteractiveBackupFixture.h"
-#include "MultipleMacState.h"
 #include "PrivateFolder.h"
 #include "ShotPlaces.h"
 #include "StandinWorld.h"
@@ -149,7 +148,7 @@ protected:
     // test, and the tunnel's local port the test's own, as ctest runs the tests side by side.
     ApplicationRunsOnX()
         : ApplicationOnXFixture(
-              {.user = "alice", .extra = {{"linkRateKBps", 64}}},
+              {.user = "alice", .extra = {{"linkRateKBps", 64}}, .computerFolderOff = true},
               QStringLiteral(NORVANE_SCREENSHOT_DIR) + "/application-runs-on-x/" +
                   QString::fromUtf8(testing::UnitTest::GetInstance()->current_test_info()->name()),
               {{"SSLPort", InteractiveRuns::freePort()}}) {}
@@ -158,8 +157,6 @@ protected:
         ApplicationOnXFixture::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        ASSERT_TRUE(PrivateFolder::ensure(QFileInfo(MultipleMacState::path()).path()));
-        MultipleMacState(MultipleMacState::path()).setDisabled("alice");
         for (int index = 0; index < 8; ++index) {
             const QString path = home + QString("/Documents/part %1.bin").arg(index);
             backupSet.insert(path, randomBytes(256 * 1024));

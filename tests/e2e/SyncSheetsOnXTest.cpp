@@ -9,8 +9,6 @@
 #include "DaemonWorld.h"
 #include "HostPaths.h"
 #include "InteractiveBackupFixture.h"
-#include "MultipleMacState.h"
-#include "PrivateFolder.h"
 #include "ShotPlaces.h"
 #include "StandinWorld.h"
 #include "TSLocalizedString.h"
@@ -42,15 +40,14 @@ class SyncSheetsOnX : public ApplicationOnXFixture {
 protected:
     // The tunnel's local port is the test's own, as ctest runs the tests side by side.
     SyncSheetsOnX()
-        : ApplicationOnXFixture({.user = "carl"}, QStringLiteral(NORVANE_SCREENSHOT_DIR) + "/sync-sheets",
+        : ApplicationOnXFixture({.user = "carl", .computerFolderOff = true},
+                                QStringLiteral(NORVANE_SCREENSHOT_DIR) + "/sync-sheets",
                                 {{"SSLPort", InteractiveRuns::freePort()}}) {}
 
     void SetUp() override {
         ApplicationOnXFixture::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        ASSERT_TRUE(PrivateFolder::ensure(QFileInfo(MultipleMacState::path()).path()));
-        MultipleMacState(MultipleMacState::path()).setDisabled("carl");
         for (const QString name : {"kept.txt", "sub/inner.txt"}) {
             writeText(local + "/" + name, "here");
             writeText(stored(name), "here");

@@ -1,6 +1,7 @@
 #include "ApplicationDesktop.h"
 
 #include "HostPaths.h"
+#include "MultipleMacState.h"
 #include "PathTemplate.h"
 #include "PrivateFolder.h"
 #include "PropertyList.h"
@@ -63,6 +64,11 @@ bool ApplicationDesktop::remember(StandinWorld& world, const RememberedAccount& 
                             : orka                     ? account.user
                                                        : account.user + "_c";
     world.putAccount(storage, values);
+    if (account.computerFolderOff) {
+        if (!PrivateFolder::ensure(QFileInfo(MultipleMacState::path()).path()))
+            return false;
+        MultipleMacState(MultipleMacState::path()).setDisabled(account.user);
+    }
     return rememberLogin(details);
 }
 

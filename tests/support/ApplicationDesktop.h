@@ -24,6 +24,8 @@ struct RememberedAccount {
     QString storage = {};
     // Whether the login goes ahead at start, without the login window.
     bool connectAtOnce = true;
+    // Whether the account's backups go into no folder of this computer's own, as chosen earlier.
+    bool computerFolderOff = false;
 };
 
 // Where an end-to-end test runs the built application: a desktop session of the test's own (see
