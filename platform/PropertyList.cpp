@@ -9,6 +9,7 @@
 
 #include <plist/plist.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -560,7 +561,7 @@ FileBytes readBytes(const QString& path) {
             QString("of %1 bytes, larger than any property list written here").arg(status.st_size);
     QFile file;
     if (result.problem.isEmpty() && file.open(descriptor, QIODevice::ReadOnly)) {
-        result.bytes = file.read(PropertyList::largestFile + 1);
+        result.bytes = PropertyList::readAtMost(file, PropertyList::largestFile + 1);
         if (result.bytes.size() > PropertyList::largestFile)
             result.problem = QStringLiteral("larger than any property list written here");
     } else if (result.problem.isEmpty()) {
@@ -571,6 +572,19 @@ FileBytes readBytes(const QString& path) {
 }
 
 } // namespace
+
+QByteArray PropertyList::readAtMost(QIODevice& device, qint64 limit) {
+    QByteArray bytes;
+    char buffer[64 * 1024];
+    while (bytes.size() < limit) {
+        const qint64 count =
+            device.read(buffer, std::min<qint64>(qint64(sizeof buffer), limit - bytes.size()));
+        if (count <= 0)
+            break;
+        bytes.append(buffer, qsizetype(count));
+    }
+    return bytes;
+}
 
 PropertyList::Contents PropertyList::load(const QString& path) {
     const FileBytes file = readBytes(path);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QMetaType>
 #include <QString>
 #include <QVariant>
@@ -37,6 +38,9 @@ public:
     // No state file of the programs comes near this; a larger file is taken as damaged rather
     // than read into memory.
     static constexpr qint64 largestFile = qint64(64) << 20;
+    // At most limit bytes of the device, read as they come: asking QIODevice::read for the whole
+    // limit would allocate it up front for every small file.
+    static QByteArray readAtMost(QIODevice& device, qint64 limit);
 
     // The file's contents and whether they could be read; an unreadable file is traced.
     static Contents load(const QString& path);

@@ -29,7 +29,7 @@ QStringList entriesBeforeDamage(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    QXmlStreamReader xml(file.read(PropertyList::largestFile));
+    QXmlStreamReader xml(PropertyList::readAtMost(file, PropertyList::largestFile));
     QStringList paths;
     int depth = 0;
     bool inArray = false;
