@@ -5,12 +5,20 @@
 #include "RemotePaths.h"
 #include "TSUtility.h"
 
+#include <QThread>
+
+#include <algorithm>
 #include <chrono>
 #include <memory>
 
 namespace {
 
 const QString kFilePath = QStringLiteral("filePath");
+
+// A piece of the reply may hold a megabyte of records. Cut at record ends into texts of about
+// this many characters, it is read by all the pool's threads at once instead of by one while the
+// others wait at the reply's end.
+constexpr qsizetype kReadingChars = 32 * 1024;
 
 } // namespace
 
@@ -20,6 +28,9 @@ ListingReplyReader::ListingReplyReader(const RemoteAccount& account, const QStri
       mRowsParent(folder == QLatin1String("/") ? QString() : folder), mForBrowser(forBrowser) {
     if (mForBrowser)
         mRows.emplace(mRowsParent);
+    // Two cores stay for the request's own threads, which read the reply and cut it: starved, they
+    // would hold back the very bytes the pool waits for.
+    mPool.setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 2));
 }
 
 ListingReplyReader::~ListingReplyReader() {
@@ -83,6 +94,31 @@ ListingReplyReader::Part ListingReplyReader::arranged(const QVariantList& entrie
 }
 
 void ListingReplyReader::startReading(const QString& text) {
+    const QStringView all(text);
+    qsizetype start = 0;
+    while (all.size() - start > 2 * kReadingChars) {
+        // Record ends are found from the front, as the whole reply's split finds them.
+        qsizetype end = start;
+        for (qsizetype bar = end; end - start < kReadingChars;) {
+            bar = all.indexOf(u'|', bar);
+            if (bar < 0 || bar + 1 >= all.size())
+                break;
+            if (all.at(bar + 1) != u'|') {
+                bar += 2;
+                continue;
+            }
+            end = bar + 2;
+            bar = end;
+        }
+        if (end - start < kReadingChars)
+            break;
+        startReadingPart(text.mid(start, end - start));
+        start = end;
+    }
+    startReadingPart(start == 0 ? text : text.mid(start));
+}
+
+void ListingReplyReader::startReadingPart(const QString& text) {
     auto reading = std::make_shared<std::packaged_task<Part()>>([this, text] { return read(text); });
     mReading.push_back(reading->get_future());
     mPool.start([reading] { (*reading)(); });

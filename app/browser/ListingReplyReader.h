@@ -51,6 +51,7 @@ private:
     // Entries read and renamed, placed and made rows.
     Part arranged(const QVariantList& entries) const;
     void startReading(const QString& text);
+    void startReadingPart(const QString& text);
     // The parts read, in order, up to the first still being read (all of them when waiting).
     void takeParts(bool wait);
     void keep(Part part);

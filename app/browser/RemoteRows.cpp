@@ -69,10 +69,11 @@ void RemoteRows::add(const QVariantList& entries) {
     }
     if (kept.isEmpty())
         return;
+    const QList<bool> folders = TSUtility::areRemoteDirectories(paths);
     const size_t start = mRows.size();
     for (qsizetype i = 0; i < kept.size(); ++i) {
         const QString& name = names.at(i);
-        const bool folder = TSUtility::isRemoteDirectory(paths.at(i));
+        const bool folder = folders.at(i);
         mRows.push_back({nodeOf(kept.at(i), paths.at(i), folder), name, asciiKey(name),
                          placeOf(mParentPath, name), folder});
     }

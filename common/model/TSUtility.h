@@ -229,6 +229,9 @@ public:
     static QString remoteFileSize(const QString& path);
     // Whether the path was learnt as "directory" (false for an unknown path).
     static bool isRemoteDirectory(const QString& path);
+    // isRemoteDirectory() of each path, asked under one hold of the tables: a listing asks for
+    // many thousands at once.
+    static QList<bool> areRemoteDirectories(const QStringList& paths);
     // Always an empty list: the latest listing is handed out by the parse that made it.
     static QVariantList serverFiles();
     // These do nothing: the tables are never emptied (see above).

@@ -483,6 +483,16 @@ bool TSUtility::isRemoteDirectory(const QString& path) {
     return tables.directoryStates.value(path) == kDirectory;
 }
 
+QList<bool> TSUtility::areRemoteDirectories(const QStringList& paths) {
+    QList<bool> folders;
+    folders.reserve(paths.size());
+    RemoteTables& tables = remoteTables();
+    QMutexLocker locker(&tables.lock);
+    for (const QString& path : paths)
+        folders.append(tables.directoryStates.value(path) == kDirectory);
+    return folders;
+}
+
 QVariantList TSUtility::serverFiles() {
     return QVariantList();
 }

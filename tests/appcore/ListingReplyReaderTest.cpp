@@ -1,0 +1,80 @@
+#include "ListingReplyReader.h"
+#include "RemoteListingJob.h"
+#include "RemoteRows.h"
+#include "TSUtility.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A listing far longer than one text the reader hands to a thread, with what must not move where
+// the reader cuts it: "|||" runs, records of no name or of names that are no file names, hidden
+// names, names of several bytes, folders and files in both cases.
+QByteArray longListing() {
+    QByteArray reply;
+    for (int row = 0; row < 6000; ++row) {
+        const QByteArray number = QByteArray::number(row);
+        QByteArray name;
+        switch (row % 7) {
+        case 0:
+            name = "Folder " + number;
+            break;
+        case 1:
+            name = "a/b" + number;
+            break;
+        case 2:
+            name = ".hidden" + number;
+            break;
+        case 3:
+            name = QString::fromUtf8("é 中 %1.txt").arg(row).toUtf8();
+            break;
+        default:
+            name = (row % 2 ? "doc " : "Doc ") + number + ".odt";
+        }
+        reply += "//" + name + "|" + number + "|2026-12-01 10:00:00|" + (row % 7 ? "100644" : "40755");
+        reply += row % 11 == 0 ? "|||" : "||";
+    }
+    return reply;
+}
+
+QStringList pathsOf(const QList<TreeNode::Ptr>& rows) {
+    QStringList paths;
+    for (const TreeNode::Ptr& row : rows)
+        paths << row->nodePath();
+    return paths;
+}
+
+QStringList namesOf(const QVariantList& entries) {
+    QStringList names;
+    for (const QVariant& entry : entries)
+        names << entry.toMap().value("filePath").toString();
+    return names;
+}
+
+} // namespace
+
+// However the reply arrives, the reader's entries and rows are those of the whole reply read at
+// once: the same names in the same order, none lost or doubled where the reply was cut.
+TEST(ListingReplyReader, ALongReplyInAnyPiecesGivesTheWholeReplysEntriesAndRows) {
+    RemoteAccount account;
+    account.accountUser = "ann";
+    account.storageUser = "ann";
+    const QByteArray reply = longListing();
+    const QVariantList whole = RemoteListingJob::entriesOfReply(reply, account, "/");
+    const QStringList wholeRows = pathsOf(RemoteRows::ofRoot(whole));
+    QVariantList wholeInPlaces;
+    for (int place = 0; place < RemoteRows::kPlaces; ++place)
+        for (const QVariant& entry : whole)
+            if (RemoteRows::placeOf({}, entry.toMap().value("filePath").toString()) == place)
+                wholeInPlaces << entry;
+    ASSERT_GT(whole.size(), 3000);
+
+    for (const qsizetype size : {qsizetype(4093), qsizetype(100000), reply.size()}) {
+        ListingReplyReader reader(account, "/", true);
+        for (qsizetype at = 0; at < reply.size(); at += size)
+            reader.add(QByteArrayView(reply).sliced(at, std::min(size, reply.size() - at)));
+        reader.finish(reply);
+        EXPECT_EQ(namesOf(reader.entries()), namesOf(wholeInPlaces)) << "in pieces of " << size;
+        EXPECT_EQ(pathsOf(reader.takeRows()), wholeRows) << "in pieces of " << size;
+    }
+}
