@@ -78,36 +78,17 @@ void RemoteRows::add(const QVariantList& entries) {
                          placeOf(mParentPath, name), folder});
     }
     std::stable_sort(mRows.begin() + qsizetype(start), mRows.end(), before);
-    pushRun(start);
+    mRunStarts.push_back(start);
 }
 
 void RemoteRows::append(RemoteRows&& later) {
-    while (later.mRunStarts.size() > 1)
-        later.mergeLastRuns();
-    later.mRunStarts.clear();
-    if (later.mRows.empty())
-        return;
-    const size_t start = mRows.size();
+    const size_t offset = mRows.size();
+    for (const size_t start : later.mRunStarts)
+        mRunStarts.push_back(offset + start);
     mRows.insert(mRows.end(), std::make_move_iterator(later.mRows.begin()),
                  std::make_move_iterator(later.mRows.end()));
     later.mRows.clear();
-    pushRun(start);
-}
-
-void RemoteRows::pushRun(size_t start) {
-    mRunStarts.push_back(start);
-    // A run is merged with the one before it once it is as long, as a merge sort would, so that
-    // no row is moved more often than the sorting needs.
-    while (mRunStarts.size() > 1 &&
-           mRunStarts.back() - mRunStarts[mRunStarts.size() - 2] <= mRows.size() - mRunStarts.back())
-        mergeLastRuns();
-}
-
-void RemoteRows::mergeLastRuns() {
-    const size_t last = mRunStarts.back();
-    mRunStarts.pop_back();
-    std::inplace_merge(mRows.begin() + qsizetype(mRunStarts.back()), mRows.begin() + qsizetype(last),
-                       mRows.end(), before);
+    later.mRunStarts.clear();
 }
 
 // Inside a snapshot that lists no computer's folder every row has the same place, so the place
@@ -130,15 +111,44 @@ bool RemoteRows::before(const Row& first, const Row& second) {
     return first.name.compare(second.name, Qt::CaseInsensitive) < 0;
 }
 
+// One merge of all the runs at once moves each row once, where merging them two by two would
+// move it once for every level. A tie goes to the earlier run, which keeps the server's order as
+// a stable sort of the whole listing would.
 QList<TreeNode::Ptr> RemoteRows::take() {
-    while (mRunStarts.size() > 1)
-        mergeLastRuns();
-    mRunStarts.clear();
+    struct Cursor {
+        size_t next;
+        size_t end;
+    };
+    std::vector<Cursor> cursors;
+    for (size_t run = 0; run < mRunStarts.size(); ++run)
+        cursors.push_back(
+            {mRunStarts[run], run + 1 < mRunStarts.size() ? mRunStarts[run + 1] : mRows.size()});
+    // Ordered so that the heap's top is the run whose next row comes first.
+    const auto comesLater = [this, &cursors](size_t first, size_t second) {
+        const Row& a = mRows[cursors[first].next];
+        const Row& b = mRows[cursors[second].next];
+        if (before(b, a))
+            return true;
+        return !before(a, b) && second < first;
+    };
+    std::vector<size_t> heap;
+    for (size_t run = 0; run < cursors.size(); ++run)
+        if (cursors[run].next < cursors[run].end)
+            heap.push_back(run);
+    std::make_heap(heap.begin(), heap.end(), comesLater);
     QList<TreeNode::Ptr> nodes;
     nodes.reserve(qsizetype(mRows.size()));
-    for (Row& row : mRows)
-        nodes.append(std::move(row.node));
+    while (!heap.empty()) {
+        std::pop_heap(heap.begin(), heap.end(), comesLater);
+        Cursor& cursor = cursors[heap.back()];
+        nodes.append(std::move(mRows[cursor.next].node));
+        if (++cursor.next < cursor.end)
+            std::push_heap(heap.begin(), heap.end(), comesLater);
+        else
+            heap.pop_back();
+    }
     mRows.clear();
+    mRunStarts.clear();
     return nodes;
 }
 

@@ -20,8 +20,8 @@
 //
 // A listing may hold a hundred thousand entries, so the listing job makes the rows on its worker,
 // part by part as the reply arrives, and hands the finished nodes to the window's thread. The
-// sort keys are made once per entry. Each part is sorted when it comes and merged with the parts
-// before it as a merge sort would, so that little of the sorting is left for the end of the reply.
+// sort keys are made once per entry. Each part is sorted when it comes, on the thread that read it;
+// the sorted parts are merged in one pass when the rows are taken.
 class RemoteRows {
 public:
     // The rows of the folder at the path; an empty path is the account's top, whose rows' paths
@@ -58,13 +58,9 @@ private:
         bool folder = false;
     };
     static bool before(const Row& first, const Row& second);
-    // The rows from start to the end, sorted, are the last run.
-    void pushRun(size_t start);
-    // Merges the last two sorted runs.
-    void mergeLastRuns();
 
     QString mParentPath;
     std::vector<Row> mRows;
-    // Where each sorted run of the rows begins; each run is longer than the next.
+    // Where each sorted run of the rows begins, in the order the entries came.
     std::vector<size_t> mRunStarts;
 };

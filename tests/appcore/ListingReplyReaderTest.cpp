@@ -9,7 +9,7 @@ namespace {
 
 // A listing far longer than one text the reader hands to a thread, with what must not move where
 // the reader cuts it: "|||" runs, records of no name or of names that are no file names, hidden
-// names, names of several bytes, folders and files in both cases.
+// names, names of several bytes, folders and files in both cases, names equal but for their case.
 QByteArray longListing() {
     QByteArray reply;
     for (int row = 0; row < 6000; ++row) {
@@ -29,7 +29,9 @@ QByteArray longListing() {
             name = QString::fromUtf8("é 中 %1.txt").arg(row).toUtf8();
             break;
         default:
-            name = (row % 2 ? "doc " : "Doc ") + number + ".odt";
+            // Names equal but for their case, far apart, must keep the server's order.
+            name = row % 500 == 4 ? (row % 1000 == 4 ? "twin.txt" : "Twin.txt")
+                                  : (row % 2 ? "doc " : "Doc ") + number + ".odt";
         }
         reply += "//" + name + "|" + number + "|2026-12-01 10:00:00|" + (row % 7 ? "100644" : "40755");
         reply += row % 11 == 0 ? "|||" : "||";
