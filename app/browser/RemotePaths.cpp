@@ -34,7 +34,8 @@ QString RemotePaths::childPath(const QString& folder, const QString& name) {
 
 QVariantList RemotePaths::renameSnapshotEntries(const QVariantList& entries, const QString& folder,
                                                 const QString& accountUser, const QString& storageUser) {
-    if (accountUser.isEmpty())
+    // Where the two names are one, no name changes.
+    if (accountUser.isEmpty() || accountUser == storageUser)
         return entries;
     const bool insideSnapshot = folder.startsWith(kSnapshotPrefix);
     const QString filePath = QStringLiteral("filePath");
