@@ -2,7 +2,6 @@
 
 #include "DeleteOutputParser.h"
 #include "DeleteRunFiles.h"
-#include "PrivateFolder.h"
 #include "RemoteItemList.h"
 
 #include <QFile>
@@ -40,8 +39,7 @@ QStringList InterruptedDeleteRecovery::requestedPaths(const QStringList& listed)
     return requested;
 }
 
-AccountChangeResult InterruptedDeleteRecovery::recover(const QString& userFolder,
-                                                       const QString& sessionFile) {
+AccountChangeResult InterruptedDeleteRecovery::recover(const QString& userFolder) {
     AccountChangeResult result;
     const DeleteRunFiles files(userFolder);
     if (!files.anyLeft())
@@ -51,15 +49,11 @@ AccountChangeResult InterruptedDeleteRecovery::recover(const QString& userFolder
     const auto sessionLine = [&result](const QString& line) { result.sessionLines.append(line); };
     result.deleted = parser.toolDeletedPaths(contentsOf(files.outputPath()), sessionLine).deleted;
     result.sessionLines.append(kCompletedLine.arg(result.deleted.size()));
-    if (!sessionFile.isEmpty())
-        PrivateFolder::ensureParentOf(sessionFile);
     return result;
 }
 
 void InterruptedDeleteRecovery::start() {
-    runOnWorker([folder = mUserFolder, session = sessionFile()](RemoteWorkerState&) {
-        return recover(folder, session);
-    });
+    runOnWorker([folder = mUserFolder](RemoteWorkerState&) { return recover(folder); });
 }
 
 void InterruptedDeleteRecovery::resultTaken() {

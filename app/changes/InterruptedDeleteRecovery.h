@@ -23,9 +23,9 @@ public:
     // The paths the user asked to delete, from the tool's list: an image's two thumbnails, which
     // the list carries beside it, are the delete's own and no request of the user's.
     static QStringList requestedPaths(const QStringList& listed);
-    // The result of the files left in the folder; the session file given is made private first
-    // when there is something to write into it.
-    static AccountChangeResult recover(const QString& userFolder, const QString& sessionFile);
+    // The result of the files left in the folder. Its session lines are written by the job's end,
+    // whose writer makes the session file's folder private.
+    static AccountChangeResult recover(const QString& userFolder);
 
     void start() override;
 

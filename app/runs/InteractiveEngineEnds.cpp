@@ -210,9 +210,9 @@ void InteractiveEngineEnds::updateUIforSyncFiles() {
     if (!mRun || mController.mRun.ended)
         return;
     ProgressWindowState& shown = mController.mRunWindow;
-    const ProgressFigures figures =
-        EngineEndFigures(mRun->engine(1), mRun->engine(2), mHost.outputState(), mHost.profile().progress)
-            .show(shown);
+    const ProgressFigures figures = EngineEndFigures(mRun->engine(1), mRun->engine(2), mHost.outputState(),
+                                                     mHost.profile().engineEndProgress)
+                                        .show(shown);
     if (figures.isComplete()) {
         mState.mEngineOneRetryFlag = mState.mEngineTwoRetryFlag = false;
         mController.mRun.feed.runComplete(shown);

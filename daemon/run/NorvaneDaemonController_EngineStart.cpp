@@ -292,7 +292,8 @@ void NorvaneDaemonController::startElapsedTimer() {
 }
 
 void NorvaneDaemonController::updateUIforSyncFiles() {
-    EngineEndFigures(mEngineOne.get(), mEngineTwo.get(), *this, mRunProfile.progress).show(mProgressState);
+    EngineEndFigures(mEngineOne.get(), mEngineTwo.get(), *this, mRunProfile.engineEndProgress)
+        .show(mProgressState);
     renderProgressWindow();
 }
 

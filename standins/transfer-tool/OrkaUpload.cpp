@@ -162,12 +162,17 @@ OrkaUpload::CopyResult OrkaUpload::copyFile(const FileList::Entry& entry, const 
         return CopyResult::Failed;
     }
     QIODevice& output = staged.device();
+    // A source that cannot be read to the length it had when opened (a read error, or cut short
+    // while it was read) fails as a whole: the temporary goes, and whatever was stored stays.
+    const qint64 length = input.size();
     const qint64 chunk =
         mRateBytesPerSecond > 0 ? std::clamp<qint64>(mRateBytesPerSecond / 10, 1024, 64 * 1024) : 256 * 1024;
+    qint64 read = 0;
     while (!input.atEnd()) {
         const QByteArray bytes = input.read(chunk);
         if (bytes.isEmpty() && input.error() != QFile::NoError)
             break;
+        read += bytes.size();
         if (output.write(bytes) != bytes.size()) {
             fileError(entry.localPath, "No space left on device (28)");
             return CopyResult::Failed;
@@ -180,6 +185,10 @@ OrkaUpload::CopyResult OrkaUpload::copyFile(const FileList::Entry& entry, const 
         }
         if (!keepGoing())
             return CopyResult::Cancelled;
+    }
+    if (input.error() != QFile::NoError || read < length) {
+        fileError(entry.localPath, "Input/output error (5)");
+        return CopyResult::Failed;
     }
     if (!staged.commit(entry.localPath)) {
         fileError(entry.localPath, "Permission denied (13)");

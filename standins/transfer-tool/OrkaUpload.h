@@ -12,8 +12,9 @@
 #include <QElapsedTimer>
 
 // An Orka upload (backup engines and upload jobs): the listed files are stored straight into
-// the account's folder of the storage, each through a temporary file renamed into place, at
-// the line speed of the account's simulated link times the throttle file's share. The cancel
+// the account's folder of the storage, each through a temporary file renamed into place once
+// the source was read to its end (one that cannot be is reported failed and stores nothing),
+// at the line speed of the account's simulated link times the throttle file's share. The cancel
 // and throttle files are re-read at least every 200 ms, also while a large file is copied;
 // "-1" holds the copy until the value changes.
 class OrkaUpload {

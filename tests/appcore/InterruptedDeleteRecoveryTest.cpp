@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 #include <QTest>
 
@@ -74,9 +75,11 @@ protected:
 // Only what the tool said it deleted and the list asked for (a listed path or one under a listed
 // folder) leaves the database, through a journal for the daemon's merge and a request to it; an
 // image's thumbnails, the account's root, a path nobody listed, a line cut off by the kill and a
-// list without output record nothing. Both files go in every case.
+// list without output record nothing. Both files go in every case. The session lines land in a
+// folder that the recovery's writing made, private to the user.
 TEST_F(InterruptedDeleteRecoveryShell, WhatTheToolSaidItDeletedOfTheListIsRecordedAndTheFilesGo) {
     fillSession("alice", true);
+    ASSERT_TRUE(QDir(sessionLogs()).removeRecursively());
     struct Case {
         const char* label;
         std::optional<QByteArray> list;
@@ -119,6 +122,9 @@ TEST_F(InterruptedDeleteRecoveryShell, WhatTheToolSaidItDeletedOfTheListIsRecord
             << written.toStdString();
     }
     EXPECT_TRUE(deleteSessionText().contains("Deleted: /Folder/inner.txt"));
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                      QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    EXPECT_EQ(QFileInfo(sessionLogs()).permissions() & others, QFile::Permissions());
 }
 
 // A login after a delete that ended as it should finds nothing to complete: no journal, no

@@ -26,7 +26,6 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -83,16 +82,6 @@ Tunnels tunnelsOf(const StandinWorld& world) {
         }
     }
     return found;
-}
-
-// Every regular file under the folder, by its path inside it.
-QStringList filesUnder(const QString& folder) {
-    QStringList files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << it.next().mid(folder.size() + 1);
-    files.sort();
-    return files;
 }
 
 class EachAccount : public InteractiveBackup, public testing::WithParamInterface<Variant> {};

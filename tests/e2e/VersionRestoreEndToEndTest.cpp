@@ -5,7 +5,6 @@
 #include "VersionSheet.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -17,17 +16,6 @@ namespace {
 using namespace InteractiveRuns;
 
 const QString kFile = QStringLiteral("/Docs/f é.txt");
-
-// The bytes of every file under the folder, by its path inside it.
-QMap<QString, QByteArray> filesUnder(const QString& folder) {
-    QMap<QString, QByteArray> files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        files.insert(path.mid(folder.size()), fileContents(path));
-    }
-    return files;
-}
 
 class VersionRestore : public InteractiveBackup {
 protected:
@@ -82,9 +70,9 @@ TEST_F(VersionRestore, RestoringVersionSevenGivesExactlyItsBytes) {
     QSignalSpy finished(run, &TwoEngineRun::finished);
     ASSERT_TRUE(waitFor([&] { return finished.count() > 0; }, 120)) << traceText().toStdString();
 
-    const QMap<QString, QByteArray> restored = filesUnder(target);
+    const QStringList restored = filesUnder(target);
     ASSERT_EQ(restored.size(), 1) << sessionText().toStdString();
-    EXPECT_EQ(restored.first(), "version seven");
+    EXPECT_EQ(fileContents(target + "/" + restored.first()), "version seven");
     const QList<QStringList> engines = engineRuns(runsBefore);
     ASSERT_EQ(engines.size(), 1);
     EXPECT_TRUE(engines.at(0).contains("--files-from=" + shell->runFilePath("SourceAFilePath")))

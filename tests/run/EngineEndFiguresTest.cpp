@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 constexpr double kMiB = 1048576.0;
@@ -30,6 +32,12 @@ struct Counters {
     }
 };
 
+// The daemon's remaining time where it differs from the application's, and the estimate it keeps.
+struct DaemonEstimate {
+    QString text;
+    qint32 kept;
+};
+
 struct EndCase {
     const char* name;
     Counters engineOne;
@@ -46,8 +54,8 @@ struct EndCase {
     QString transferStatus;
     QString estimatedTime;
     bool complete;
-    // The daemon's figures are the same; its estimate against an unknown total is its own.
-    bool daemonToo;
+    // None: the daemon shows the same remaining time and keeps the earlier estimate.
+    std::optional<DaemonEstimate> daemon;
 };
 
 // Engine one sent 2 MiB of this list and 1 MiB before it, 0.5 MiB of them skipped as in sync;
@@ -69,7 +77,7 @@ const EndCase kCases[] = {
      "4 MB out of 8 MB (400 Kb/s)",
      "00:02:08",
      false,
-     true},
+     std::nullopt},
     {"half of a known set after one rate: its average is the sample over ten slots",
      kHalfOne,
      kHalfTwo,
@@ -81,7 +89,10 @@ const EndCase kCases[] = {
      "4 MB out of 8 MB (819.2 Kb/s)",
      "00:02:08",
      false,
-     true},
+     std::nullopt},
+    // The application counts the bytes left from 2147483648 as well; the daemon guesses them
+    // from the run's age, 10000000 + 96 / 100 + 96 / 30 seconds' worth, keeps the guess and adds
+    // the 3 MiB moved: 13145731 bytes at 32768 a second.
     {"an unknown set is measured against 2147483648 bytes, and no status line is due",
      kHalfOne,
      kHalfTwo,
@@ -93,7 +104,7 @@ const EndCase kCases[] = {
      kEarlierStatus,
      "18:10:08",
      false,
-     false},
+     DaemonEstimate{"00:06:41", 10000003}},
     {"counters past the set's size show it whole, with nothing left to move",
      {9 * kMiB, 0, 0.5 * kMiB, 0},
      {},
@@ -105,7 +116,7 @@ const EndCase kCases[] = {
      "8 MB out of 8 MB (400 Kb/s)",
      "00:00:01",
      true,
-     true},
+     std::nullopt},
     {"a set found wholly in sync is done in full at the end, though nothing was moved",
      {4 * kMiB, 0, 4 * kMiB, 0},
      {},
@@ -117,7 +128,7 @@ const EndCase kCases[] = {
      "4 MB out of 4 MB (400 Kb/s)",
      "00:00:01",
      true,
-     true},
+     std::nullopt},
 };
 
 struct ProfileCase {
@@ -138,8 +149,6 @@ TEST(EngineEndFigures, AnEngineEndShowsTheFiguresOfTheCountersAlone) {
     Clock::setFixedNow(start.addSecs(kElapsedSeconds));
     for (const ProfileCase& profile : profiles) {
         for (const EndCase& c : kCases) {
-            if (!profile.application && !c.daemonToo)
-                continue;
             SCOPED_TRACE(std::string(profile.name) + ": " + c.name);
             NorvaneProcessLib one(nullptr);
             NorvaneProcessLib two(nullptr);
@@ -156,53 +165,66 @@ TEST(EngineEndFigures, AnEngineEndShowsTheFiguresOfTheCountersAlone) {
             shown.transferStatus = kEarlierStatus;
 
             const ProgressFigures figures =
-                EngineEndFigures(&one, &two, output, profile.profile.progress).show(shown);
+                EngineEndFigures(&one, &two, output, profile.profile.engineEndProgress).show(shown);
 
+            const bool ownEstimate = !profile.application && c.daemon;
             EXPECT_EQ(shown.progressText, c.progressText);
             EXPECT_EQ(shown.level, c.level);
             EXPECT_EQ(shown.transferStatus, c.transferStatus);
-            EXPECT_EQ(shown.estimatedTime, c.estimatedTime);
+            EXPECT_EQ(shown.estimatedTime, ownEstimate ? c.daemon->text : c.estimatedTime);
             EXPECT_EQ(figures.isComplete(), c.complete);
             EXPECT_EQ(output.mTransferSpeedValueArray, c.samples) << "an end stores no rate";
             EXPECT_EQ(output.transferSpeedAddCounter, c.samples.size());
-            EXPECT_EQ(output.mEstimatedTimeRequired, 7) << "no estimate was capped or guessed";
+            EXPECT_EQ(output.mEstimatedTimeRequired, ownEstimate ? c.daemon->kept : 7);
         }
     }
     Clock::setFixedNow(QDateTime());
     Extention::setTotalSizeValue(0);
 }
 
-// An estimate of more than 47 hours is capped, and the cap kept for the run's next record: the
-// application shows the cap's hours with the minutes and seconds computed, the daemon the cap
-// itself. A missing engine counts nothing.
+// An estimate of more than 47 hours is capped, and the cap kept for the run's next record: at an
+// engine's end both programs show the cap's hours with the minutes and seconds computed. A young
+// run's cap is a minute, an older one's 47 hours less a hundredth of its age, and a run older
+// than that keeps the estimate it computed. A missing engine counts nothing.
 TEST(EngineEndFigures, ACappedEstimateIsKeptForTheNextRecord) {
     const struct {
         const char* name;
         RunProfile profile;
-        QString estimatedTime;
     } profiles[] = {
-        {"application", RunProfile::application(), "47:35:28"},
-        {"daemon", RunProfile::daemon(), "47:00:00"},
+        {"application", RunProfile::application()},
+        {"daemon", RunProfile::daemon()},
+    };
+    // A byte a second against a gigabyte: all but the bytes sent are still needed, in as many
+    // seconds.
+    const struct {
+        int elapsed;
+        QString estimatedTime;
+        qint32 kept;
+        QString progressText;
+    } ages[] = {
+        {10, "00:36:54", 60, "0.00%"},
+        {kElapsedSeconds, "47:35:28", 169200, "0.00%"},
+        {200000, "298206:03:44", 1073541824, "0.02%"},
     };
     const QDateTime start(QDate(2026, 3, 10), QTime(9, 0));
-    Clock::setFixedNow(start.addSecs(kElapsedSeconds));
     Extention::setTotalSizeValue(0);
     for (const auto& profile : profiles) {
-        SCOPED_TRACE(profile.name);
-        NorvaneProcessLib one(nullptr);
-        // 96 bytes in 96 s against a gigabyte: 1073741728 s still needed, capped at 169200 s
-        // less a hundredth of the run's age in whole seconds.
-        one.setCumulativeSizeForSession(96);
-        RunOutputState output;
-        output.mTotalSize = quint64(1024 * kMiB);
-        output.mElapsedTimerStartDate = start;
-        ProgressWindowState shown;
+        for (const auto& age : ages) {
+            SCOPED_TRACE(std::string(profile.name) + ", after " + std::to_string(age.elapsed) + " s");
+            Clock::setFixedNow(start.addSecs(age.elapsed));
+            NorvaneProcessLib one(nullptr);
+            one.setCumulativeSizeForSession(age.elapsed);
+            RunOutputState output;
+            output.mTotalSize = quint64(1024 * kMiB);
+            output.mElapsedTimerStartDate = start;
+            ProgressWindowState shown;
 
-        EngineEndFigures(&one, nullptr, output, profile.profile.progress).show(shown);
+            EngineEndFigures(&one, nullptr, output, profile.profile.engineEndProgress).show(shown);
 
-        EXPECT_EQ(output.mEstimatedTimeRequired, 169200);
-        EXPECT_EQ(shown.estimatedTime, profile.estimatedTime);
-        EXPECT_EQ(shown.progressText, "0.00%");
+            EXPECT_EQ(output.mEstimatedTimeRequired, age.kept);
+            EXPECT_EQ(shown.estimatedTime, age.estimatedTime);
+            EXPECT_EQ(shown.progressText, age.progressText);
+        }
     }
     Clock::setFixedNow(QDateTime());
 }

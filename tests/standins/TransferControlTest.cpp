@@ -166,6 +166,53 @@ INSTANTIATE_TEST_SUITE_P(BothVariants, TransferControl, ::testing::Values(false,
                              return info.param ? "Orka" : "Classic";
                          });
 
+// An Orka source cut short while it is read is no whole file: the upload reports it failed, never
+// as completed, and stores nothing of it: no temporary stays, and a file stored before keeps its
+// bytes.
+TEST(TransferSourceCutShort, TheFileIsReportedFailedAndNothingOfItStored) {
+    for (const bool storedBefore : {false, true}) {
+        SCOPED_TRACE(storedBefore ? "replacing a stored file" : "a new file");
+        SlowTransfer transfer(true, 2 * 1024 * 1024);
+        ASSERT_TRUE(transfer.world.started());
+        const QString userFolder = transfer.world.storage() + "/data/" + transfer.user;
+        const QString stored = transfer.world.stored(transfer.user, transfer.source.mid(1));
+        const QByteArray before = "the bytes stored before";
+        if (storedBefore) {
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(stored).path()));
+            writeText(stored, before);
+        }
+        const auto temporaryBytes = [&] {
+            qint64 bytes = 0;
+            for (const QString& file : filesUnder(userFolder))
+                if (QFileInfo(file).fileName().startsWith(".nvtmp-"))
+                    bytes += QFileInfo(userFolder + "/" + file).size();
+            return bytes;
+        };
+        std::unique_ptr<QProcess> process = transfer.start();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return temporaryBytes() > 0; }, 10000));
+
+        writeText(transfer.throttleFile, "-1");
+        QThread::msleep(600);
+        ASSERT_LT(temporaryBytes(), transfer.contents.size()) << "the copy was held in the middle";
+        ASSERT_TRUE(QFile::resize(transfer.source, 1024));
+        writeText(transfer.throttleFile, "100");
+        ASSERT_TRUE(process->waitForFinished(30000));
+
+        const QByteArray errors = process->readAllStandardError();
+        EXPECT_EQ(process->exitCode(), 23) << errors.toStdString();
+        EXPECT_TRUE(errors.contains("IOERROR [" + transfer.source.toUtf8() + "], : "))
+            << errors.toStdString();
+        const ProgressLines lines = ProgressLines::read(process->readAllStandardOutput(), true);
+        for (const ProgressLines::Record& record : lines.records)
+            EXPECT_LT(record.percent(), 100) << "reported completed: " << record.name().toStdString();
+        EXPECT_EQ(temporaryBytes(), 0);
+        if (storedBefore)
+            EXPECT_EQ(fileContents(stored), before);
+        else
+            EXPECT_FALSE(QFileInfo::exists(stored));
+    }
+}
+
 // The password reaches rsync only through its environment: neither the tool's command line
 // nor its rsync child's holds it.
 TEST(TransferSecrets, PasswordIsOnNoCommandLine) {

@@ -2,7 +2,6 @@
 #include "StandinWorld.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -253,15 +252,6 @@ TEST_F(ApplicationTool, TheOrkaToolWritesTheLongestNameAndLeavesNoTemporaryBehin
                            "--files-from=" + list,
                            "olga@127.0.0.1::tessary/",
                            into};
-    };
-    // Every file under the folder by its path inside it, hidden ones too.
-    const auto filesUnder = [](const QString& folder) {
-        QStringList files;
-        QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-        while (it.hasNext())
-            files << QDir(folder).relativeFilePath(it.next());
-        files.sort();
-        return files;
     };
 
     StandinWorld::Result result = world.run("ExecuterPathOrka", upload(file), environment);

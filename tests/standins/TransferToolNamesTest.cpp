@@ -2,7 +2,6 @@
 #include "StandinWorld.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -48,15 +47,6 @@ const NameRun kRuns[] = {
     {"upload job, one batch", false, ""},
     {"upload job, many batches and the list", false, "400"},
 };
-
-QStringList filesUnder(const QString& folder) {
-    QStringList files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << QDir(folder).relativeFilePath(it.next());
-    files.sort();
-    return files;
-}
 
 } // namespace
 

@@ -93,6 +93,9 @@ private:
 QByteArray randomBytes(qint64 size);
 QByteArray fileContents(const QString& path);
 qint64 bytesUnder(const QString& folder);
+// Every file under the folder by its path inside it, sorted: hidden ones and special files too,
+// so that nothing stray goes unseen.
+QStringList filesUnder(const QString& folder);
 void writeText(const QString& path, const QByteArray& text);
 // The account service's switch in a storage folder's accounts table: it closes the next count
 // connections at once.

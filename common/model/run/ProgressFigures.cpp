@@ -194,7 +194,8 @@ qint64 ProgressFigures::secondsStillNeeded(double elapsed, double bytesMoved, do
     const double total = mInput.rules.remainingFromMeasuredTotal ? mTotal : double(mInput.totalSize);
     const double bytesToMove = total - bytesSkipped() - mInput.inSyncTotal;
     double bytesLeft = bytesToMove - bytesMoved;
-    if (bytesToMove == 0) {
+    const bool guessed = mInput.rules.guessLeftWhileTotalUnknown ? mInput.totalSize == 0 : bytesToMove == 0;
+    if (guessed) {
         *estimate = estimateWithoutBytesLeft(elapsed);
         bytesLeft = bytesMoved + *estimate;
     }

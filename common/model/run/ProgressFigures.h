@@ -36,9 +36,22 @@ public:
         // The status line is shown with the speed samples stored before the record's own, and
         // only once something was transferred.
         bool statusBeforeSample = false;
+        // The bytes still to move are guessed from the run's age exactly while the run's total is
+        // unknown, and otherwise counted from that total; without this the guess stands in
+        // whenever the total less the skipped and in-sync bytes is 0.
+        bool guessLeftWhileTotalUnknown = false;
 
+        // The daemon's progress records.
         static Rules daemon() { return {}; }
-        static Rules application() { return {true, true, true, true}; }
+        // The daemon's engine ends, which count from the counters alone.
+        static Rules daemonEngineEnd() {
+            Rules rules;
+            rules.capSetsHoursOnly = true;
+            rules.guessLeftWhileTotalUnknown = true;
+            return rules;
+        }
+        // The application's records and engine ends alike.
+        static Rules application() { return {true, true, true, true, false}; }
     };
 
     // The four byte counters one engine keeps for its owner.

@@ -134,6 +134,7 @@ RunProfile RunProfile::daemon() {
                       .transferToolKeys = {"SchedulerExecuterPath", "ExecuterPathOrka"},
                       .cancelFileKey = "SchedulerRSyncCancelFilePath",
                       .progress = ProgressFigures::Rules::daemon(),
+                      .engineEndProgress = ProgressFigures::Rules::daemonEngineEnd(),
                       .texts = texts,
                       .sessionUploadFolder = "SessionUpload/Sch"};
 }
@@ -169,6 +170,7 @@ RunProfile RunProfile::application() {
                       .transferToolKeys = {"ExecuterPath", "ExecuterPathOrka"},
                       .cancelFileKey = "RSyncCancelFilePath",
                       .progress = ProgressFigures::Rules::application(),
+                      .engineEndProgress = ProgressFigures::Rules::application(),
                       .texts = texts,
                       .sessionUploadFolder = "SessionUpload/Int"};
 }

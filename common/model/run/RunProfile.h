@@ -72,8 +72,10 @@ struct RunProfile {
     // Key of the configuration table for the file the program's own tools watch for a stop: the
     // programs run as the same user, and a stop of one program's run must leave the other's.
     QString cancelFileKey;
-    // How the run's progress window counts its figures.
+    // How the run's progress window counts its figures at each progress record, and at an
+    // engine's end, from the counters alone.
     ProgressFigures::Rules progress;
+    ProgressFigures::Rules engineEndProgress;
     Texts texts;
     // Where the run's session record waits for its upload, in the account's folder.
     QString sessionUploadFolder;
