@@ -24,6 +24,11 @@ private:
     QList<qintptr> mAccepted;
 };
 
+// Long enough for a handshake or a request line of a daemon slowed by the sanitizers on a busy
+// machine; a page that gave up sooner would answer nothing, which the daemon rightly takes for
+// an unknown status.
+constexpr int kWaitMs = 60000;
+
 } // namespace
 
 AccountStatusPage::AccountStatusPage(const TestCertificates* certificates) : mCertificates(certificates) {
@@ -83,7 +88,7 @@ std::unique_ptr<QTcpSocket> AccountStatusPage::open(qintptr descriptor) const {
     socket->setLocalCertificate(mCertificates->serverCertificatePath());
     socket->setPrivateKey(mCertificates->serverKeyPath(), QSsl::Ec);
     socket->startServerEncryption();
-    if (!socket->waitForEncrypted(5000))
+    if (!socket->waitForEncrypted(kWaitMs))
         return nullptr;
     return socket;
 }
@@ -93,7 +98,7 @@ void AccountStatusPage::answer(qintptr descriptor) {
     if (!socket)
         return;
     QByteArray request;
-    while (!request.contains("\r\n\r\n") && socket->waitForReadyRead(5000))
+    while (!request.contains("\r\n\r\n") && socket->waitForReadyRead(kWaitMs))
         request += socket->readAll();
     const QByteArray line = request.left(request.indexOf("\r\n"));
     std::function<void()> whileAsked;
@@ -112,8 +117,8 @@ void AccountStatusPage::answer(qintptr descriptor) {
     if (whileAsked)
         whileAsked();
     socket->write(response);
-    socket->waitForBytesWritten(5000);
+    socket->waitForBytesWritten(kWaitMs);
     socket->disconnectFromHost();
     if (socket->state() != QAbstractSocket::UnconnectedState)
-        socket->waitForDisconnected(5000);
+        socket->waitForDisconnected(kWaitMs);
 }
