@@ -99,16 +99,11 @@ void ListingReplyReader::startReading(const QString& text) {
     while (all.size() - start > 2 * kReadingChars) {
         // Record ends are found from the front, as the whole reply's split finds them.
         qsizetype end = start;
-        for (qsizetype bar = end; end - start < kReadingChars;) {
-            bar = all.indexOf(u'|', bar);
-            if (bar < 0 || bar + 1 >= all.size())
+        while (end - start < kReadingChars) {
+            const qsizetype bar = all.indexOf(u"||", end);
+            if (bar < 0)
                 break;
-            if (all.at(bar + 1) != u'|') {
-                bar += 2;
-                continue;
-            }
             end = bar + 2;
-            bar = end;
         }
         if (end - start < kReadingChars)
             break;
