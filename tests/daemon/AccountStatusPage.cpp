@@ -97,7 +97,9 @@ void AccountStatusPage::answer(qintptr descriptor) {
     const std::unique_ptr<QTcpSocket> socket = open(descriptor);
     if (!socket)
         return;
-    QByteArray request;
+    // The request may have come with the end of the handshake, so what is already read counts
+    // before any wait: waiting first would sit out the whole wait on a request already here.
+    QByteArray request = socket->readAll();
     while (!request.contains("\r\n\r\n") && socket->waitForReadyRead(kWaitMs))
         request += socket->readAll();
     const QByteArray line = request.left(request.indexOf("\r\n"));
