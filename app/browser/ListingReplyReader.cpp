@@ -8,17 +8,11 @@
 #include <QThread>
 
 #include <algorithm>
-#include <chrono>
 #include <memory>
 
 namespace {
 
 const QString kFilePath = QStringLiteral("filePath");
-
-// A piece of the reply may hold a megabyte of records. Cut at record ends into texts of about
-// this many characters, it is read by all the pool's threads at once instead of by one while the
-// others wait at the reply's end.
-constexpr qsizetype kReadingChars = 32 * 1024;
 
 } // namespace
 
@@ -26,8 +20,6 @@ ListingReplyReader::ListingReplyReader(const RemoteAccount& account, const QStri
     : mAccount(account), mFolder(folder),
       mListedFolder(RemotePaths::withSnapshotUser(folder, account.accountUser, account.storageUser)),
       mRowsParent(folder == QLatin1String("/") ? QString() : folder), mForBrowser(forBrowser) {
-    if (mForBrowser)
-        mRows.emplace(mRowsParent);
     // Two cores stay for the request's own threads, which read the reply and cut it: starved, they
     // would hold back the very bytes the pool waits for.
     mPool.setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 2));
@@ -38,48 +30,72 @@ ListingReplyReader::~ListingReplyReader() {
 }
 
 void ListingReplyReader::add(QByteArrayView bytes) {
-    const QString text = mStream.add(bytes);
-    if (!text.isEmpty())
-        startReading(text);
-    takeParts(false);
+    for (const AccountListingStream::Piece& piece : mStream.add(bytes))
+        startReading(piece);
 }
 
 void ListingReplyReader::finish(const QByteArray& reply) {
-    const QString text = mStream.finish();
-    if (!text.isEmpty())
-        startReading(text);
-    takeParts(true);
-    if (mStream.isUtf8()) {
-        traceRefusedNames(mRefused);
+    startReading(mStream.finish());
+    bool utf8 = true;
+    QStringList refused;
+    for (std::future<Part>& reading : mReading) {
+        mParts.push_back(reading.get());
+        utf8 = utf8 && mParts.back().utf8;
+        refused += mParts.back().refused;
+    }
+    mReading.clear();
+    if (utf8) {
+        traceRefusedNames(refused);
         return;
     }
-    mEntries = {};
-    if (mRows)
-        mRows.emplace(mRowsParent);
-    keep(arranged(RemoteListingJob::entriesOfReply(reply, mAccount, mFolder)));
+    mParts.clear();
+    mParts.push_back(arranged(RemoteListingJob::entriesOfReply(reply, mAccount, mFolder)));
 }
 
 QVariantList ListingReplyReader::entries() const {
+    qsizetype count = 0;
+    for (const Part& part : mParts)
+        for (const QVariantList& place : part.entries)
+            count += place.size();
     QVariantList all;
-    for (const QVariantList& place : mEntries)
-        all += place;
+    all.reserve(count);
+    for (size_t place = 0; place < RemoteRows::kPlaces; ++place)
+        for (const Part& part : mParts)
+            all += part.entries[place];
     return all;
 }
 
 QList<TreeNode::Ptr> ListingReplyReader::takeRows() {
-    return mRows ? mRows->take() : QList<TreeNode::Ptr>();
+    if (!mForBrowser)
+        return {};
+    RemoteRows rows(mRowsParent);
+    for (Part& part : mParts)
+        if (part.rows)
+            rows.append(std::move(*part.rows));
+    return rows.take();
 }
 
-ListingReplyReader::Part ListingReplyReader::read(const QString& text) const {
+ListingReplyReader::Part ListingReplyReader::read(const AccountListingStream::Piece& piece) const {
+    const std::optional<QString> text = AccountListingStream::text(piece);
+    if (!text) {
+        Part part;
+        part.utf8 = false;
+        return part;
+    }
     QStringList refused;
-    const QVariantList entries = TSUtility::collectServerFilesOfFolder(text, mListedFolder, &refused);
+    QList<bool> folders;
+    const QVariantList entries =
+        TSUtility::collectServerFilesOfFolder(*text, mListedFolder, &refused, &folders);
+    // A renamed snapshot entry keeps its kind.
     Part part = arranged(
-        RemotePaths::renameSnapshotEntries(entries, mFolder, mAccount.accountUser, mAccount.storageUser));
+        RemotePaths::renameSnapshotEntries(entries, mFolder, mAccount.accountUser, mAccount.storageUser),
+        &folders);
     part.refused = refused;
     return part;
 }
 
-ListingReplyReader::Part ListingReplyReader::arranged(const QVariantList& entries) const {
+ListingReplyReader::Part ListingReplyReader::arranged(const QVariantList& entries,
+                                                      const QList<bool>* folders) const {
     Part part;
     if (!mForBrowser) {
         part.entries[0] = entries;
@@ -89,48 +105,17 @@ ListingReplyReader::Part ListingReplyReader::arranged(const QVariantList& entrie
         part.entries[size_t(RemoteRows::placeOf(mRowsParent, entry.toMap().value(kFilePath).toString()))] +=
             entry;
     part.rows.emplace(mRowsParent);
-    part.rows->add(entries);
+    if (folders)
+        part.rows->add(entries, *folders);
+    else
+        part.rows->add(entries);
     return part;
 }
 
-void ListingReplyReader::startReading(const QString& text) {
-    const QStringView all(text);
-    qsizetype start = 0;
-    while (all.size() - start > 2 * kReadingChars) {
-        // Record ends are found from the front, as the whole reply's split finds them.
-        qsizetype end = start;
-        while (end - start < kReadingChars) {
-            const qsizetype bar = all.indexOf(u"||", end);
-            if (bar < 0)
-                break;
-            end = bar + 2;
-        }
-        if (end - start < kReadingChars)
-            break;
-        startReadingPart(text.mid(start, end - start));
-        start = end;
-    }
-    startReadingPart(start == 0 ? text : text.mid(start));
-}
-
-void ListingReplyReader::startReadingPart(const QString& text) {
-    auto reading = std::make_shared<std::packaged_task<Part()>>([this, text] { return read(text); });
+void ListingReplyReader::startReading(const AccountListingStream::Piece& piece) {
+    if (piece.bytes.isEmpty())
+        return;
+    auto reading = std::make_shared<std::packaged_task<Part()>>([this, piece] { return read(piece); });
     mReading.push_back(reading->get_future());
     mPool.start([reading] { (*reading)(); });
-}
-
-void ListingReplyReader::takeParts(bool wait) {
-    while (!mReading.empty() &&
-           (wait || mReading.front().wait_for(std::chrono::seconds(0)) == std::future_status::ready)) {
-        keep(mReading.front().get());
-        mReading.pop_front();
-    }
-}
-
-void ListingReplyReader::keep(Part part) {
-    for (size_t place = 0; place < part.entries.size(); ++place)
-        mEntries[place] += part.entries[place];
-    if (mRows && part.rows)
-        mRows->append(std::move(*part.rows));
-    mRefused += part.refused;
 }

@@ -13,6 +13,7 @@
 #include <deque>
 #include <future>
 #include <optional>
+#include <vector>
 
 // The classic listing's reply, read while it arrives: its entries (as
 // RemoteListingJob::entriesOfReply gives them for the whole reply) and, for the browser, their
@@ -21,8 +22,9 @@
 //
 // The listing job hands a reader to the request, which gives it the reply's bytes on its own
 // thread, and takes the results once the request has ended well. A listing of a hundred thousand
-// entries arrives faster than one thread reads it, so the texts of whole records that the bytes
-// complete are read on threads of the reader's own, and taken back in the reply's order.
+// entries arrives faster than one thread reads it, so the request's thread only cuts the bytes
+// into pieces of whole records; they are decoded and read on threads of the reader's own, and
+// their parts are put together in the reply's order once it has ended.
 class ListingReplyReader {
 public:
     ListingReplyReader(const RemoteAccount& account, const QString& folder, bool forBrowser);
@@ -40,21 +42,20 @@ public:
     QList<TreeNode::Ptr> takeRows();
 
 private:
-    // What a text of whole records gives.
+    // What a piece of whole records gives.
     struct Part {
         std::array<QVariantList, RemoteRows::kPlaces> entries;
         std::optional<RemoteRows> rows;
         QStringList refused;
+        // False when the piece was no UTF-8.
+        bool utf8 = true;
     };
     // On a thread of the pool.
-    Part read(const QString& text) const;
-    // Entries read and renamed, placed and made rows.
-    Part arranged(const QVariantList& entries) const;
-    void startReading(const QString& text);
-    void startReadingPart(const QString& text);
-    // The parts read, in order, up to the first still being read (all of them when waiting).
-    void takeParts(bool wait);
-    void keep(Part part);
+    Part read(const AccountListingStream::Piece& piece) const;
+    // Entries read and renamed, placed and made rows; whether each is a folder is asked of the
+    // remote table unless given.
+    Part arranged(const QVariantList& entries, const QList<bool>* folders = nullptr) const;
+    void startReading(const AccountListingStream::Piece& piece);
 
     const RemoteAccount mAccount;
     const QString mFolder;
@@ -65,8 +66,7 @@ private:
     const bool mForBrowser;
     AccountListingStream mStream;
     QThreadPool mPool;
+    // The pieces being read, in the reply's order; the parts they gave once the reply has ended.
     std::deque<std::future<Part>> mReading;
-    std::array<QVariantList, RemoteRows::kPlaces> mEntries;
-    std::optional<RemoteRows> mRows;
-    QStringList mRefused;
+    std::vector<Part> mParts;
 };

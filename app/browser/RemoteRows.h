@@ -20,8 +20,8 @@
 //
 // A listing may hold a hundred thousand entries, so the listing job makes the rows on its worker,
 // part by part as the reply arrives, and hands the finished nodes to the window's thread. The
-// sort keys are made once per entry. Each part is sorted when it comes, on the thread that read it;
-// the sorted parts are merged in one pass when the rows are taken.
+// sort keys are made once per entry. Each part is sorted when it comes, on the thread that read it,
+// and kept where it was made; the sorted parts are merged in one pass when the rows are taken.
 class RemoteRows {
 public:
     // The rows of the folder at the path; an empty path is the account's top, whose rows' paths
@@ -30,6 +30,9 @@ public:
 
     // More entries of the listing, in the server's order.
     void add(const QVariantList& entries);
+    // The same, where the listing that gave the entries also told which of them are folders (as
+    // it taught the remote table), so that the table need not be asked again.
+    void add(const QVariantList& entries, const QList<bool>& folders);
     // The rows of entries that come after all those added here, made by another builder (of the
     // same folder), which is empty afterwards.
     void append(RemoteRows&& later);
@@ -58,9 +61,13 @@ private:
         bool folder = false;
     };
     static bool before(const Row& first, const Row& second);
+    std::vector<const Row*> splittersFor(size_t count) const;
+    // Merges the rows of each run from next up to end into out.
+    void mergeRange(std::vector<size_t> next, const std::vector<size_t>& end, TreeNode::Ptr* out);
+    // Folders, when given, holds whether each entry is a folder; otherwise the table is asked.
+    void addRows(const QVariantList& entries, const QList<bool>* knownFolders);
 
     QString mParentPath;
-    std::vector<Row> mRows;
-    // Where each sorted run of the rows begins, in the order the entries came.
-    std::vector<size_t> mRunStarts;
+    // A sorted run of rows per add, in the order the entries came.
+    std::vector<std::vector<Row>> mRuns;
 };

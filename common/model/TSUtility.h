@@ -201,9 +201,10 @@ public:
     static bool isServerIndexFile(const QString& component);
     // The same for the listing of one folder ("/", "/a/b"): a record is kept only when its name
     // is a plain name (PathTemplate::isPlainName) of a direct child of that folder; the others
-    // are left out, never repaired, and their paths added to refused (when given).
+    // are left out, never repaired, and their paths added to refused (when given). Folders
+    // (when given) receives, for each record returned, whether it names a folder.
     static QVariantList collectServerFilesOfFolder(const QString& text, const QString& folder,
-                                                   QStringList* refused);
+                                                   QStringList* refused, QList<bool>* folders = nullptr);
     // The transfer tool's fixed-column listing, read from a property-list file holding an array
     // of lines: permissions in columns 0-9, the size right-aligned in 10-22, date and time in
     // 23-41, a blank, the name from column 43; a size too wide for its columns shifts the rest,

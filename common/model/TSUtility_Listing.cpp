@@ -22,11 +22,17 @@ const QString kNightlyPrefix = QStringLiteral("BackUp_nightly");
 const QString kNightlyMark = QStringLiteral("BackUp_nightly.");
 const QString kComputerFolderSuffix = QStringLiteral("_MAC");
 
+// What the listings taught of a path: whether it is a folder, and its size. A listing of a
+// hundred thousand entries teaches both of each, so they share one table entry.
+struct PathFacts {
+    QString directoryState;
+    QString size;
+};
+
 // What the listings taught, shared by every thread of the process.
 struct RemoteTables {
     QMutex lock;
-    QHash<QString, QString> directoryStates;
-    QHash<QString, QString> sizes;
+    QHash<QString, PathFacts> paths;
     QVariantList serverFiles;
 };
 
@@ -185,7 +191,8 @@ bool parseAccountServerRecord(QStringView record, const FolderCheck* check, bool
 
 // The records are read first and learnt together, so that the tables, which the window's
 // thread asks while it draws, are held only briefly, however long the listing.
-QVariantList collectAccountServerRecords(const QString& text, const FolderCheck* check) {
+QVariantList collectAccountServerRecords(const QString& text, const FolderCheck* check,
+                                         QList<bool>* folders) {
     const bool showHidden = gShowHiddenFiles.load();
     QVariantList records;
     std::vector<LearntPath> learnt;
@@ -205,11 +212,15 @@ QVariantList collectAccountServerRecords(const QString& text, const FolderCheck*
     }
     RemoteTables& tables = remoteTables();
     QMutexLocker locker(&tables.lock);
-    for (const LearntPath& path : learnt) {
-        tables.sizes.insert(path.path, path.size);
-        tables.directoryStates.insert(path.path, path.folder ? kDirectory : kNotDirectory);
-    }
+    for (const LearntPath& path : learnt)
+        tables.paths.insert(path.path, {path.folder ? kDirectory : kNotDirectory, path.size});
     tables.serverFiles = records;
+    locker.unlock();
+    if (folders) {
+        folders->reserve(qsizetype(learnt.size()));
+        for (const LearntPath& path : learnt)
+            folders->append(path.folder);
+    }
     return records;
 }
 
@@ -236,7 +247,7 @@ bool parseSnapshotFolderLine(const QString& parent, const QString& line, RemoteT
     // target, a date before it) would give a piece of a date as the name.
     if (!name.startsWith(kNightlyMark))
         return false;
-    tables.directoryStates.insert(fullRemotePath(parent, name), kDirectory);
+    tables.paths[fullRemotePath(parent, name)].directoryState = kDirectory;
     *entry = remoteRecord(name, QStringLiteral(" "), QStringLiteral(" "));
     return true;
 }
@@ -294,10 +305,9 @@ bool parseFixedColumnLine(const QString& parent, const QString& line, RemoteTabl
         return false;
     const QString fullPath = fullRemotePath(parent, fields.name);
     if (isFolder) {
-        tables.directoryStates.insert(fullPath, kDirectory);
+        tables.paths[fullPath].directoryState = kDirectory;
     } else {
-        tables.directoryStates.insert(fullPath, kNotDirectory);
-        tables.sizes.insert(fullPath, fields.learntSize);
+        tables.paths[fullPath] = {kNotDirectory, fields.learntSize};
     }
     *entry = remoteRecord(fields.name, fields.recordSize, fields.date);
     return true;
@@ -322,11 +332,10 @@ bool parseOrkaLine(const QString& parent, const QString& line, RemoteTables& tab
     QVariantMap record{{"Version", bracketValue(parts.at(2))}, {"filePath", name}};
     const QString fullPath = fullRemotePath(parent, name);
     if (kind.startsWith('d')) {
-        tables.directoryStates.insert(fullPath, kDirectory);
+        tables.paths[fullPath].directoryState = kDirectory;
     } else {
         const QString size = bracketValue(parts.at(1));
-        tables.directoryStates.insert(fullPath, kNotDirectory);
-        tables.sizes.insert(fullPath, size);
+        tables.paths[fullPath] = {kNotDirectory, size};
         record.insert("fileSize", size);
     }
     if (line.size() > kShortestDatedOrkaLine)
@@ -396,18 +405,18 @@ bool TSUtility::showHiddenFiles() {
 }
 
 QVariantList TSUtility::collectServerFilesForUser(const QString& text, const QString& /*user*/) {
-    return collectAccountServerRecords(text, nullptr);
+    return collectAccountServerRecords(text, nullptr, nullptr);
 }
 
 QVariantList TSUtility::collectServerFilesOfFolder(const QString& text, const QString& folder,
-                                                   QStringList* refused) {
+                                                   QStringList* refused, QList<bool>* folders) {
     QString relative = folder;
     while (relative.startsWith('/'))
         relative.remove(0, 1);
     while (relative.endsWith('/'))
         relative.chop(1);
     const FolderCheck check{relative, refused};
-    return collectAccountServerRecords(text, &check);
+    return collectAccountServerRecords(text, &check, folders);
 }
 
 QVariantList TSUtility::collectServerFilesInFileIsSnapshotEnabled(const QString& parent, const QString& path,
@@ -450,9 +459,10 @@ void TSUtility::setDirNode(const QString& permissions, const QString& size, cons
     const QString fullPath = fullRemotePath(parent, name);
     RemoteTables& tables = remoteTables();
     QMutexLocker locker(&tables.lock);
+    PathFacts& facts = tables.paths[fullPath];
     if (!size.isNull())
-        tables.sizes.insert(fullPath, size);
-    tables.directoryStates.insert(fullPath, isFolder ? kDirectory : kNotDirectory);
+        facts.size = size;
+    facts.directoryState = isFolder ? kDirectory : kNotDirectory;
 }
 
 void TSUtility::setRemoteDirectoryState(const QString& state, const QString& path) {
@@ -460,7 +470,7 @@ void TSUtility::setRemoteDirectoryState(const QString& state, const QString& pat
         return;
     RemoteTables& tables = remoteTables();
     QMutexLocker locker(&tables.lock);
-    tables.directoryStates.insert(path, state);
+    tables.paths[path].directoryState = state;
 }
 
 void TSUtility::setRemoteSize(const QString& size, const QString& path) {
@@ -468,19 +478,19 @@ void TSUtility::setRemoteSize(const QString& size, const QString& path) {
         return;
     RemoteTables& tables = remoteTables();
     QMutexLocker locker(&tables.lock);
-    tables.sizes.insert(path, size);
+    tables.paths[path].size = size;
 }
 
 QString TSUtility::remoteFileSize(const QString& path) {
     RemoteTables& tables = remoteTables();
     QMutexLocker locker(&tables.lock);
-    return tables.sizes.value(path);
+    return tables.paths.value(path).size;
 }
 
 bool TSUtility::isRemoteDirectory(const QString& path) {
     RemoteTables& tables = remoteTables();
     QMutexLocker locker(&tables.lock);
-    return tables.directoryStates.value(path) == kDirectory;
+    return tables.paths.value(path).directoryState == kDirectory;
 }
 
 QList<bool> TSUtility::areRemoteDirectories(const QStringList& paths) {
@@ -489,7 +499,7 @@ QList<bool> TSUtility::areRemoteDirectories(const QStringList& paths) {
     RemoteTables& tables = remoteTables();
     QMutexLocker locker(&tables.lock);
     for (const QString& path : paths)
-        folders.append(tables.directoryStates.value(path) == kDirectory);
+        folders.append(tables.paths.value(path).directoryState == kDirectory);
     return folders;
 }
 

@@ -379,6 +379,36 @@ TEST(RemoteTree, RowsFollowTheComparatorsOrderForEveryKindOfName) {
     }
 }
 
+// A long listing comes in many parts, each sorted on the thread that read it, and is merged by
+// several threads at once: the rows come in the order one stable sort of the whole listing gives,
+// names that compare the same (repeated, or equal but for their case) in the server's order.
+TEST(RemoteTree, ALongListingInManyPartsMergesIntoTheOrderOfOneSort) {
+    const QString parent = "/merge";
+    QStringList names;
+    for (int i = 0; i < 40000; ++i)
+        names << QString(i % 9 == 0 ? "/" : "") + (i % 2 ? "doc " : "Doc ") + QString::number(i % 2500) +
+                     (i % 13 == 0 ? QString::fromUtf8(" é") : QString());
+    QVariantList entries = learntListing(parent, names);
+    // The size tells the entries of one name apart: it is their place in the server's order.
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        QVariantMap entry = entries.at(i).toMap();
+        entry["fileSize"] = QString::number(i);
+        entries[i] = entry;
+    }
+    QStringList expected;
+    for (const QVariant& entry : sortedRemoteEntries(entries, parent))
+        expected << entry.toMap().value("filePath").toString() + " #" +
+                        entry.toMap().value("fileSize").toString();
+
+    RemoteRows rows(parent);
+    for (qsizetype at = 0; at < entries.size(); at += 777)
+        rows.add(entries.mid(at, 777));
+    QStringList merged;
+    for (const TreeNode::Ptr& row : rows.take())
+        merged << row->simpleNodeData()->name() + " #" + row->fileSize();
+    EXPECT_EQ(merged, expected);
+}
+
 // Inside a snapshot the computers' folders come first, but only where one is listed.
 TEST(RemoteTree, InsideASnapshotTheComputersFoldersComeFirst) {
     const struct {

@@ -78,16 +78,20 @@ TEST(RemoteFolderListing, RepliesAreReadAsUtf8ElseInTheOlderSingleByteEncoding) 
 }
 
 // A listing read piece by piece as it arrives must give what the whole reply gives, wherever the
-// pieces end: inside a separator, a "|||" run or a character of several bytes.
+// bytes that arrive end (inside a separator, a "|||" run or a character of several bytes) and
+// whatever the size of the pieces it is cut into.
 TEST(RemoteFolderListing, AReplyReadInPiecesGivesTheEntriesOfTheWholeReply) {
     const QByteArray good = "//Docs/Good|4096|" + kDate.toUtf8() + "|40755||";
+    // Long enough to be cut: no piece is given before the reply is surely longer than an empty one.
+    const QByteArray lead = good + "//Docs/lead 1|1|d|1||//Docs/lead 2|1|d|1||";
     const QList<QPair<const char*, QByteArray>> replies{
         {"plain records", good + "//Docs/a.txt|1|d|100644||//Docs/b.txt|2|d|100644||"},
-        {"bar runs and empty records", "|||" + good + "||||//Docs/c|3|d|1|||//Docs/d|4|d|1"},
-        {"characters of several bytes", QString::fromUtf8("//Docs/é 中 😀.txt|9|d|100644||").toUtf8() + good},
-        {"byte order marks", "\xef\xbb\xbf" + good + "//Docs/\xef\xbb\xbfmark|1|d|1||"},
-        {"refused and hidden names", "//Docs/a/b|1|d|1||//Other/x|1|d|1||//Docs/.hidden|1|d|1||" + good},
-        {"no separator at the end", good + "//Docs/last|5|d|100644"},
+        {"bar runs and empty records",
+         "|||" + lead + "||||//Docs/c|3|d|1|||//Docs/d|4|d|1|||||//Docs/e|5|d|1"},
+        {"characters of several bytes", QString::fromUtf8("//Docs/é 中 😀.txt|9|d|100644||").toUtf8() + lead},
+        {"byte order marks", "\xef\xbb\xbf" + lead + "\xef\xbb\xbf//Docs/\xef\xbb\xbfmark|1|d|1||"},
+        {"refused and hidden names", "//Docs/a/b|1|d|1||//Other/x|1|d|1||//Docs/.hidden|1|d|1||" + lead},
+        {"no separator at the end", lead + "//Docs/last|5|d|100644"},
     };
     const ShowHiddenFiles hidden(false);
     for (const auto& [label, reply] : replies) {
@@ -95,19 +99,30 @@ TEST(RemoteFolderListing, AReplyReadInPiecesGivesTheEntriesOfTheWholeReply) {
         const QVariantList whole =
             TSUtility::collectServerFilesOfFolder(MacRomanText::decodeReply(reply), "/Docs", &wholeRefused);
         ASSERT_FALSE(whole.isEmpty()) << label;
-        for (const qsizetype size : {qsizetype(1), qsizetype(2), qsizetype(3), qsizetype(7), reply.size()}) {
-            AccountListingStream stream;
-            QVariantList pieces;
-            QStringList refused;
-            const auto read = [&](const QString& text) {
-                pieces += TSUtility::collectServerFilesOfFolder(text, "/Docs", &refused);
-            };
-            for (qsizetype at = 0; at < reply.size(); at += size)
-                read(stream.add(QByteArrayView(reply).sliced(at, std::min(size, reply.size() - at))));
-            read(stream.finish());
-            EXPECT_TRUE(stream.isUtf8()) << label;
-            EXPECT_EQ(describe(pieces), describe(whole)) << label << " in pieces of " << size;
-            EXPECT_EQ(refused, wholeRefused) << label << " in pieces of " << size;
+        for (const qsizetype least : {qsizetype(1), qsizetype(40), qsizetype(64 * 1024)}) {
+            for (const qsizetype size :
+                 {qsizetype(1), qsizetype(2), qsizetype(3), qsizetype(7), reply.size()}) {
+                AccountListingStream stream(least);
+                QVariantList pieces;
+                QStringList refused;
+                int count = 0;
+                const auto read = [&](const AccountListingStream::Piece& piece) {
+                    const std::optional<QString> text = AccountListingStream::text(piece);
+                    ASSERT_TRUE(text.has_value()) << label;
+                    pieces += TSUtility::collectServerFilesOfFolder(*text, "/Docs", &refused);
+                    ++count;
+                };
+                for (qsizetype at = 0; at < reply.size(); at += size)
+                    for (const auto& piece :
+                         stream.add(QByteArrayView(reply).sliced(at, std::min(size, reply.size() - at))))
+                        read(piece);
+                read(stream.finish());
+                EXPECT_EQ(describe(pieces), describe(whole)) << label << " in pieces of " << size;
+                EXPECT_EQ(refused, wholeRefused) << label << " in pieces of " << size;
+                if (least == 1) {
+                    EXPECT_GE(count, 2) << label << " was not cut";
+                }
+            }
         }
     }
 }
@@ -115,6 +130,7 @@ TEST(RemoteFolderListing, AReplyReadInPiecesGivesTheEntriesOfTheWholeReply) {
 // What only the whole reply tells: a reply of 20 characters or fewer is an empty folder, and one
 // that is no UTF-8 is to be read again in the older encoding.
 TEST(RemoteFolderListing, AReplyReadInPiecesLeavesShortAndOlderEncodedRepliesToTheWhole) {
+    const QByteArray record = "//a|1|d|4||";
     const struct {
         const char* label;
         QByteArray reply;
@@ -123,18 +139,28 @@ TEST(RemoteFolderListing, AReplyReadInPiecesLeavesShortAndOlderEncodedRepliesToT
     } cases[] = {
         {"20 characters", "//a|1|d|4||//bcdefgh", 0, true},
         {"20 characters of more bytes", QString::fromUtf8("//ä|1|d|4||//bcdéfgh").toUtf8(), 0, true},
+        {"20 characters of three bytes each", QString::fromUtf8("//中|1|d|4||//中中中中中中中").toUtf8(), 0,
+         true},
         {"21 characters", "//a|1|d|4||//bcdefghi", 1, true},
-        {"older encoding after a good record", "//a|1|d|4||//caf\x8e|1|d|4||", 0, false},
+        {"older encoding after good records", record.repeated(20) + "//caf\x8e|1|d|4||", 20, false},
+        {"older encoding in the first record", "//caf\x8e|1|d|4||" + record.repeated(20), 20, false},
     };
     const ShowHiddenFiles hidden(false);
     for (const auto& c : cases) {
-        AccountListingStream stream;
+        AccountListingStream stream(1);
         QVariantList entries;
+        bool utf8 = true;
+        const auto read = [&](const AccountListingStream::Piece& piece) {
+            const std::optional<QString> text = AccountListingStream::text(piece);
+            utf8 = utf8 && text.has_value();
+            if (text)
+                entries += TSUtility::collectServerFilesOfFolder(*text, "/", nullptr);
+        };
         for (const char byte : c.reply)
-            entries +=
-                TSUtility::collectServerFilesOfFolder(stream.add(QByteArrayView(&byte, 1)), "/", nullptr);
-        entries += TSUtility::collectServerFilesOfFolder(stream.finish(), "/", nullptr);
-        EXPECT_EQ(stream.isUtf8(), c.utf8) << c.label;
+            for (const auto& piece : stream.add(QByteArrayView(&byte, 1)))
+                read(piece);
+        read(stream.finish());
+        EXPECT_EQ(utf8, c.utf8) << c.label;
         if (c.utf8) {
             EXPECT_EQ(entries.size(), c.entries) << c.label;
         }
