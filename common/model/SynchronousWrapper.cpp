@@ -63,10 +63,13 @@ QString serviceCAFile() {
     return value == key ? QString() : value;
 }
 
+// How much of a reply's start tells whether it is an HTML page.
+constexpr qsizetype kHtmlLookBytes = 256;
+
 bool looksLikeHtml(const QByteArray& contentType, const QByteArray& body) {
     if (contentType.toLower().contains("text/html"))
         return true;
-    const QByteArray start = body.left(256).trimmed().toLower();
+    const QByteArray start = body.left(kHtmlLookBytes).trimmed().toLower();
     return start.startsWith("<!doctype html") || start.startsWith("<html");
 }
 
@@ -202,7 +205,13 @@ private:
         mRun.headers = mReply->rawHeaderPairs();
     }
 
-    QByteArray body() const { return mRun.chunks.join(); }
+    // The reply's first bytes, without putting a long reply together only to look at its start.
+    QByteArray leadingBytes(qsizetype count) const {
+        QByteArray start;
+        for (qsizetype chunk = 0; chunk < mRun.chunks.size() && start.size() < count; ++chunk)
+            start += mRun.chunks.at(chunk).left(count - start.size());
+        return start;
+    }
 
     SynchronousWrapper::Error classify() {
         const QString url = traceableUrl(mSettings.request.url);
@@ -245,9 +254,9 @@ private:
             TraceSink::trace(QStringLiteral("Web request failed: %1: %2").arg(url, mReply->errorString()));
             return makeError(SynchronousWrapper::kNetworkErrorDomain, int(failure), mReply->errorString());
         }
-        const QByteArray contents = body();
         if (mRun.statusCode >= 400 &&
-            looksLikeHtml(mReply->header(QNetworkRequest::ContentTypeHeader).toByteArray(), contents)) {
+            looksLikeHtml(mReply->header(QNetworkRequest::ContentTypeHeader).toByteArray(),
+                          leadingBytes(kHtmlLookBytes))) {
             TraceSink::trace(QStringLiteral("Web request refused: HTML error page (status %1) from %2")
                                  .arg(mRun.statusCode)
                                  .arg(url));
@@ -255,7 +264,7 @@ private:
                 SynchronousWrapper::kReplyErrorDomain, SynchronousWrapper::HtmlErrorPage,
                 QStringLiteral("The server answered with an error page (status %1).").arg(mRun.statusCode));
         }
-        if (mSettings.needsData && contents.isEmpty()) {
+        if (mSettings.needsData && mReceived == 0) {
             TraceSink::trace("Web request refused: empty reply from " + url);
             return makeError(SynchronousWrapper::kReplyErrorDomain, SynchronousWrapper::EmptyReply,
                              "The server's reply is empty.");
