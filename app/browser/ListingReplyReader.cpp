@@ -34,7 +34,7 @@ void ListingReplyReader::add(QByteArrayView bytes) {
         startReading(piece);
 }
 
-void ListingReplyReader::finish(const QByteArray& reply) {
+void ListingReplyReader::finish() {
     startReading(mStream.finish());
     bool utf8 = true;
     QStringList refused;
@@ -48,6 +48,9 @@ void ListingReplyReader::finish(const QByteArray& reply) {
         traceRefusedNames(refused);
         return;
     }
+    QByteArray reply;
+    for (const Part& part : mParts)
+        reply += part.bytes;
     mParts.clear();
     mParts.push_back(arranged(RemoteListingJob::entriesOfReply(reply, mAccount, mFolder)));
 }
@@ -80,6 +83,7 @@ ListingReplyReader::Part ListingReplyReader::read(const AccountListingStream::Pi
     if (!text) {
         Part part;
         part.utf8 = false;
+        part.bytes = piece.bytes;
         return part;
     }
     QStringList refused;
@@ -91,6 +95,7 @@ ListingReplyReader::Part ListingReplyReader::read(const AccountListingStream::Pi
         RemotePaths::renameSnapshotEntries(entries, mFolder, mAccount.accountUser, mAccount.storageUser),
         &folders);
     part.refused = refused;
+    part.bytes = piece.bytes;
     return part;
 }
 

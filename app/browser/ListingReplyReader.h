@@ -18,7 +18,8 @@
 // The classic listing's reply, read while it arrives: its entries (as
 // RemoteListingJob::entriesOfReply gives them for the whole reply) and, for the browser, their
 // rows, with the entries in the browser's order (the places of RemoteRows, and within a place
-// the server's order). A reply that is no UTF-8 is read again as a whole once it has ended.
+// the server's order). A reply that is no UTF-8 is read again as a whole once it has ended, from
+// the bytes of its pieces: the request keeps none of its own.
 //
 // The listing job hands a reader to the request, which gives it the reply's bytes on its own
 // thread, and takes the results once the request has ended well. A listing of a hundred thousand
@@ -34,8 +35,8 @@ public:
 
     // The next bytes of the reply.
     void add(QByteArrayView bytes);
-    // The reply has ended, with these bytes in all.
-    void finish(const QByteArray& reply);
+    // The reply has ended.
+    void finish();
 
     QVariantList entries() const;
     // The rows in the outline's order; empty unless for the browser.
@@ -49,6 +50,8 @@ private:
         QStringList refused;
         // False when the piece was no UTF-8.
         bool utf8 = true;
+        // The piece's bytes: a reply that is no UTF-8 is read again as a whole.
+        QByteArray bytes;
     };
     // On a thread of the pool.
     Part read(const AccountListingStream::Piece& piece) const;

@@ -32,9 +32,10 @@ RemoteListingJob::Result classicListing(const RemoteAccount& account, const QStr
     const auto reader = std::make_shared<ListingReplyReader>(account, path, withRows);
     request.onData = [reader](QByteArrayView bytes) { reader->add(bytes); };
     SynchronousWrapper::Error error;
-    const QByteArray reply = state.wrapper.sendSynchronousRequest(request, &error);
+    // The reply's bytes all go to the reader.
+    state.wrapper.sendSynchronousRequest(request, &error);
     if (error.isNull()) {
-        reader->finish(reply);
+        reader->finish();
         result.entries = reader->entries();
         result.rows = reader->takeRows();
         return result;

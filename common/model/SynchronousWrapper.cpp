@@ -195,22 +195,18 @@ private:
             end(mTooLarge);
             return;
         }
-        mRun.chunks.append(data);
-        if (mSettings.request.onData)
-            mSettings.request.onData(data);
+        if (mLeading.size() < kHtmlLookBytes)
+            mLeading += data.first(std::min(data.size(), kHtmlLookBytes - mLeading.size()));
+        if (!mSettings.request.onData) {
+            mRun.chunks.append(data);
+            return;
+        }
+        mSettings.request.onData(data);
     }
 
     void collectResponse() {
         mRun.statusCode = mReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         mRun.headers = mReply->rawHeaderPairs();
-    }
-
-    // The reply's first bytes, without putting a long reply together only to look at its start.
-    QByteArray leadingBytes(qsizetype count) const {
-        QByteArray start;
-        for (qsizetype chunk = 0; chunk < mRun.chunks.size() && start.size() < count; ++chunk)
-            start += mRun.chunks.at(chunk).left(count - start.size());
-        return start;
     }
 
     SynchronousWrapper::Error classify() {
@@ -255,8 +251,7 @@ private:
             return makeError(SynchronousWrapper::kNetworkErrorDomain, int(failure), mReply->errorString());
         }
         if (mRun.statusCode >= 400 &&
-            looksLikeHtml(mReply->header(QNetworkRequest::ContentTypeHeader).toByteArray(),
-                          leadingBytes(kHtmlLookBytes))) {
+            looksLikeHtml(mReply->header(QNetworkRequest::ContentTypeHeader).toByteArray(), mLeading)) {
             TraceSink::trace(QStringLiteral("Web request refused: HTML error page (status %1) from %2")
                                  .arg(mRun.statusCode)
                                  .arg(url));
@@ -278,6 +273,8 @@ private:
     QList<QSslError> mSslErrors;
     QVariantMap mAuthInfo;
     qint64 mReceived = 0;
+    // The reply's first bytes, which tell an error page, kept even where the body goes elsewhere.
+    QByteArray mLeading;
     int mProxyChallenges = 0;
     bool mServerChallenge = false;
     bool mProxyChallengeRefused = false;

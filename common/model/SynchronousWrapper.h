@@ -48,7 +48,8 @@ public:
         int timeoutSeconds = 60;
         // When set, given each piece of the body as it arrives, on the request's own thread while
         // the caller waits (or, after a time-out, while the request ends): what it touches must
-        // live as long as the request, so it owns it. The body is still returned whole.
+        // live as long as the request, so it owns it. The body is then not kept: the reply
+        // returned is empty, and the pieces are all there is of it.
         std::function<void(QByteArrayView)> onData;
     };
 

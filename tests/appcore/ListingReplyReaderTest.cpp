@@ -56,27 +56,34 @@ QStringList namesOf(const QVariantList& entries) {
 } // namespace
 
 // However the reply arrives, the reader's entries and rows are those of the whole reply read at
-// once: the same names in the same order, none lost or doubled where the reply was cut.
+// once: the same names in the same order, none lost or doubled where the reply was cut; a reply
+// that turns out to be no UTF-8 far into it is read again as a whole, in the older encoding.
 TEST(ListingReplyReader, ALongReplyInAnyPiecesGivesTheWholeReplysEntriesAndRows) {
     RemoteAccount account;
     account.accountUser = "ann";
     account.storageUser = "ann";
-    const QByteArray reply = longListing();
-    const QVariantList whole = RemoteListingJob::entriesOfReply(reply, account, "/");
-    const QStringList wholeRows = pathsOf(RemoteRows::ofRoot(whole));
-    QVariantList wholeInPlaces;
-    for (int place = 0; place < RemoteRows::kPlaces; ++place)
-        for (const QVariant& entry : whole)
-            if (RemoteRows::placeOf({}, entry.toMap().value("filePath").toString()) == place)
-                wholeInPlaces << entry;
-    ASSERT_GT(whole.size(), 3000);
+    const QByteArray utf8 = longListing();
+    QByteArray older = utf8;
+    older.insert(older.indexOf("||//", older.size() * 3 / 4) + 2, "//caf\x8e|1|2026-12-01 10:00:00|100644||");
+    for (const QByteArray& reply : {utf8, older}) {
+        const QVariantList whole = RemoteListingJob::entriesOfReply(reply, account, "/");
+        const QStringList wholeRows = pathsOf(RemoteRows::ofRoot(whole));
+        QVariantList wholeInPlaces;
+        for (int place = 0; place < RemoteRows::kPlaces; ++place)
+            for (const QVariant& entry : whole)
+                if (RemoteRows::placeOf({}, entry.toMap().value("filePath").toString()) == place)
+                    wholeInPlaces << entry;
+        ASSERT_GT(whole.size(), 3000);
 
-    for (const qsizetype size : {qsizetype(4093), qsizetype(100000), reply.size()}) {
-        ListingReplyReader reader(account, "/", true);
-        for (qsizetype at = 0; at < reply.size(); at += size)
-            reader.add(QByteArrayView(reply).sliced(at, std::min(size, reply.size() - at)));
-        reader.finish(reply);
-        EXPECT_EQ(namesOf(reader.entries()), namesOf(wholeInPlaces)) << "in pieces of " << size;
-        EXPECT_EQ(pathsOf(reader.takeRows()), wholeRows) << "in pieces of " << size;
+        for (const qsizetype size : {qsizetype(4093), qsizetype(100000), reply.size()}) {
+            ListingReplyReader reader(account, "/", true);
+            for (qsizetype at = 0; at < reply.size(); at += size)
+                reader.add(QByteArrayView(reply).sliced(at, std::min(size, reply.size() - at)));
+            reader.finish();
+            EXPECT_EQ(namesOf(reader.entries()), namesOf(wholeInPlaces)) << "in pieces of " << size;
+            EXPECT_EQ(pathsOf(reader.takeRows()), wholeRows) << "in pieces of " << size;
+        }
     }
+    EXPECT_TRUE(
+        namesOf(RemoteListingJob::entriesOfReply(older, account, "/")).contains(QString::fromUtf8("café")));
 }

@@ -230,7 +230,8 @@ TEST_F(SynchronousWrapperTest, TheBodyIsHandedOverInPiecesAsItArrives) {
         };
         SynchronousWrapper wrapper;
         SynchronousWrapper::Error error;
-        EXPECT_EQ(wrapper.sendSynchronousRequest(request, &error), body) << announced;
+        // The pieces are all there is of the body: the request keeps none of it.
+        EXPECT_TRUE(wrapper.sendSynchronousRequest(request, &error).isEmpty()) << announced;
         EXPECT_TRUE(error.isNull()) << announced;
         EXPECT_TRUE(*received == body) << announced << ": " << received->size() << " bytes";
         EXPECT_GT(*pieces, 1) << announced;
