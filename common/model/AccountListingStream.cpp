@@ -25,14 +25,14 @@ QList<AccountListingStream::Piece> AccountListingStream::add(QByteArrayView byte
         // Separators are found from the front as a split finds them ("|||" ends a record at its
         // first two bars), but a byte other than a bar is never inside one: the first "||" after
         // such a byte ends a record. So the search need not visit every record of a piece.
-        if (mPlain < 0) {
+        if (!mPastPlainByte) {
             qsizetype at = std::max(mStart + mLeastPiece - 1, mSearchFrom);
             while (at < mPending.size() && mPending.at(at) == '|')
                 ++at;
             mSearchFrom = at;
             if (at >= mPending.size())
                 break;
-            mPlain = at;
+            mPastPlainByte = true;
             mSearchFrom = at + 1;
         }
         const qsizetype bar = mPending.indexOf("||", mSearchFrom);
@@ -46,8 +46,6 @@ QList<AccountListingStream::Piece> AccountListingStream::add(QByteArrayView byte
     // for each of its pieces.
     mPending.remove(0, mStart);
     mSearchFrom -= mStart;
-    if (mPlain >= 0)
-        mPlain -= mStart;
     mStart = 0;
     return pieces;
 }
@@ -64,7 +62,7 @@ AccountListingStream::Piece AccountListingStream::finish() {
 AccountListingStream::Piece AccountListingStream::piece(qsizetype end) {
     Piece cut{mPending.sliced(mStart, end - mStart), !mGiven, false};
     mStart = end;
-    mPlain = -1;
+    mPastPlainByte = false;
     mSearchFrom = end;
     mGiven = true;
     return cut;

@@ -46,9 +46,9 @@ private:
     QByteArray mPending;
     // Where the pending bytes not yet given in a piece begin.
     qsizetype mStart = 0;
-    // A byte of those, far enough for a piece, that is not a bar (-1 until found), and where the
-    // search for it or for the next "||" after it goes on.
-    qsizetype mPlain = -1;
+    // Whether the search has passed a byte of those, far enough for a piece, that is not a bar,
+    // and where the search for it or for the next "||" after it goes on.
+    bool mPastPlainByte = false;
     qsizetype mSearchFrom = 0;
     qsizetype mSeen = 0;
     bool mGiven = false;
