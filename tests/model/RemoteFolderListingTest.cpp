@@ -142,8 +142,8 @@ TEST(RemoteFolderListing, AReplyReadInPiecesLeavesShortAndOlderEncodedRepliesToT
         {"20 characters of three bytes each", QString::fromUtf8("//中|1|d|4||//中中中中中中中").toUtf8(), 0,
          true},
         {"21 characters", "//a|1|d|4||//bcdefghi", 1, true},
-        {"older encoding after good records", record.repeated(20) + "//caf\x8e|1|d|4||", 20, false},
-        {"older encoding in the first record", "//caf\x8e|1|d|4||" + record.repeated(20), 20, false},
+        {"older encoding after good records", record.repeated(20) + "//caf\x8e|1|d|4||", 0, false},
+        {"older encoding in the first record", "//caf\x8e|1|d|4||" + record.repeated(20), 0, false},
     };
     const ShowHiddenFiles hidden(false);
     for (const auto& c : cases) {
