@@ -181,8 +181,7 @@ public:
     // into local paths. A cut, binary or malformed line never fails: fields are taken by the
     // rules below and a line that does not fit them gives no record.
     //
-    // The tables, the latest listing and the hidden-file setting are guarded, so any thread may
-    // call any of these.
+    // The tables and the hidden-file setting are guarded, so any thread may call any of these.
 
     // The application's preference "ShowHiddenFilesKey " (with its trailing blank), handed in by
     // the application at start and whenever the user changes it; false until then. The account
@@ -194,7 +193,7 @@ public:
     // first and the second "//" must split at "|" into exactly four fields: name (a path whose
     // last component is shown), size, modification date and mode (beginning "4" for a folder).
     // Hidden names (unless showHiddenFiles()) and the server's own index files are left out.
-    // The user is not used. The records also become the latest listing.
+    // The user is not used.
     static QVariantList collectServerFilesForUser(const QString& text, const QString& user);
     // The server's own files, never listed: the file-list databases, the encrypted-data and
     // log folders and the ".idxlist" index files.

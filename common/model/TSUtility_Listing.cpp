@@ -33,7 +33,6 @@ struct PathFacts {
 struct RemoteTables {
     QMutex lock;
     QHash<QString, PathFacts> paths;
-    QVariantList serverFiles;
 };
 
 RemoteTables& remoteTables() {
@@ -210,17 +209,15 @@ QVariantList collectAccountServerRecords(const QString& text, const FolderCheck*
         }
         start = end + 2;
     }
-    RemoteTables& tables = remoteTables();
-    QMutexLocker locker(&tables.lock);
-    for (const LearntPath& path : learnt)
-        tables.paths.insert(path.path, {path.folder ? kDirectory : kNotDirectory, path.size});
-    tables.serverFiles = records;
-    locker.unlock();
     if (folders) {
         folders->reserve(qsizetype(learnt.size()));
         for (const LearntPath& path : learnt)
             folders->append(path.folder);
     }
+    RemoteTables& tables = remoteTables();
+    QMutexLocker locker(&tables.lock);
+    for (const LearntPath& path : learnt)
+        tables.paths.insert(path.path, {path.folder ? kDirectory : kNotDirectory, path.size});
     return records;
 }
 
@@ -436,7 +433,6 @@ QVariantList TSUtility::collectServerFilesInFileIsSnapshotEnabled(const QString&
         if (parsed)
             records.append(entry);
     }
-    tables.serverFiles = records;
     return records;
 }
 
