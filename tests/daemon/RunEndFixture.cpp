@@ -35,7 +35,12 @@ done
 # The start is seen once all of it is recorded.
 mv "$start.partial" "$start.args"
 [ -f "$dir/errors" ] && [ -n "$errors" ] && cp "$dir/errors" "$errors"
-[ -f "$dir/keep-running" ] && exec sleep 30
+# Keeps running while the test lasts (the fixture removes the file at its end), 30 s at most.
+if [ -f "$dir/keep-running" ]; then
+    ticks=0
+    while [ -f "$dir/keep-running" ] && [ $ticks -lt 600 ]; do sleep 0.05; ticks=$((ticks + 1)); done
+    exit 0
+fi
 while [ -f "$dir/hold" ] && [ ! -f "$dir/release" ]; do sleep 0.05; done
 exit 0
 )";
@@ -82,6 +87,8 @@ RunEndFixture::RunEndFixture() : app(daemonTestApp()) {
 
 RunEndFixture::~RunEndFixture() {
     controller.reset();
+    // The run's record may be on its way through a tool that was told to keep running.
+    QFile::remove(toolFolder(root) + "/keep-running");
     // A run's end may have started the upload of its record; it reads the configuration tables,
     // which must outlive it.
     OnlineLogController::SharedOnlineLogController().waitForUploads();
