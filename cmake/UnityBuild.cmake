@@ -32,7 +32,6 @@ set(NORVANE_SEPARATE_SOURCES
     tests/daemon/FileListRequestsTest.cpp
     tests/daemon/PowerHandlersTest.cpp
     tests/database/NVDatabaseWrapperTest.cpp
-    tests/e2e/ApplicationEndToEndTest.cpp
     tests/e2e/BackupDataSizeRunEndToEndTest.cpp
     tests/e2e/BackupSetEndToEndTest.cpp
     tests/e2e/BackupSetTableEndToEndTest.cpp

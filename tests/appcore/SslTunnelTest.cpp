@@ -4,6 +4,7 @@
 #include "StandinWorld.h"
 
 #include "TSLocalizedString.h"
+#include "TunnelPort.h"
 #include "tessaryExtension.h"
 
 #include <QDBusConnection>
@@ -12,18 +13,11 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTcpServer>
 #include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
 namespace {
-
-QString freePort() {
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    return QString::number(server.serverPort());
-}
 
 // The first line the storage server's rsync daemon sends, read through a tunnel's accept port.
 QByteArray greetingThrough(const QString& port) {
@@ -66,8 +60,8 @@ protected:
 TEST_F(SslTunnelWorld, BothTunnelsReachTheServerAndStoppingOneLeavesTheOther) {
     SslTunnel daemon(files("daemon"));
     SslTunnel application(files("application"));
-    const QString daemonPort = freePort();
-    const QString applicationPort = freePort();
+    const QString daemonPort = freeTunnelPort();
+    const QString applicationPort = freeTunnelPort();
     QString problem;
     ASSERT_TRUE(daemon.start(settings("daemon", daemonPort), &problem)) << problem.toStdString();
     ASSERT_TRUE(application.start(settings("application", applicationPort), &problem))
@@ -112,7 +106,7 @@ TEST(ApplicationTunnel, TheLoginCheckReachesTheStorageServerThroughBothTunnels) 
     if (QStandardPaths::findExecutable("stunnel4").isEmpty() ||
         QStandardPaths::findExecutable("dbus-daemon").isEmpty())
         GTEST_SKIP() << "stunnel4 or dbus-daemon is not installed";
-    StandinWorld world({{"SSLPort", freePort()}});
+    StandinWorld world({{"SSLPort", freeTunnelPort()}});
     ASSERT_TRUE(world.started());
     world.putAccount("alice", world.classicAccount("alice-secret"));
     PrivateBus bus(world.root(), PrivateBus::Kind::Session);

@@ -5,25 +5,18 @@
 #include "SchedulesArchive.h"
 #include "StandinWorld.h"
 #include "TSLocalizedString.h"
+#include "TunnelPort.h"
 #include "tessaryExtension.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTcpServer>
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
 namespace {
-
-// A free loopback port for the daemon's tunnel to accept on.
-int freePort() {
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    return server.serverPort();
-}
 
 // The permission bits; 0 when nothing is there.
 int modeOf(const QString& path) {
@@ -105,7 +98,7 @@ protected:
         const QString preferences = TSLocalizedString("DeamonPreferencePath");
         QDir().mkpath(QFileInfo(preferences).path());
         PropertyList::write(preferences, QVariantMap{{"SKeyL", true}});
-        configure({{"DSSLPort", QString::number(freePort())}});
+        configure({{"DSSLPort", freeTunnelPort()}});
     }
 
     StandinWorld world;
@@ -148,7 +141,7 @@ TEST_F(AccountEndToEnd, ATunnelLeftByAnEndedDaemonIsStoppedAtTheNextStart) {
     const QString configuration = TSLocalizedString("SchedulerSTunnelConfName");
     const QString pidFile = TSLocalizedString("SchedulerSTunnelPIDName");
     QDir().mkpath(QFileInfo(configuration).path());
-    const int port = freePort();
+    const QString port = freeTunnelPort();
     writeText(configuration, QString("pid=%1\nforeground=yes\nclient=yes\n[Norvane]\naccept = 127.0.0.1:%2\n"
                                      "connect = 127.0.0.1:%3\n")
                                  .arg(pidFile)

@@ -8,13 +8,13 @@
 #include "StandinWorld.h"
 #include "TSLocalizedString.h"
 #include "TestChild.h"
+#include "TunnelPort.h"
 #include "tessaryExtension.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QTcpServer>
 
 #include <gtest/gtest.h>
 
@@ -26,12 +26,6 @@ enum class Kind { ClassicOverSsl, Orka };
 
 const QString kUser = QStringLiteral("alice");
 constexpr int kDaily = 2;
-
-int freePort() {
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    return server.serverPort();
-}
 
 QString accountFile(const char* key) {
     return QDir::cleanPath(TSLocalizedString(key).replace("%@", kUser));
@@ -106,7 +100,7 @@ protected:
             writeDictionary(TSLocalizedString("DeamonPreferencePath"), {{"SKeyL", true}});
             const QString table = QString::fromUtf8(qgetenv("NORVANE_RESOURCES")) + "/Localizable.plist";
             QVariantMap values = PropertyList::readDictionary(table);
-            values.insert("DSSLPort", QString::number(freePort()));
+            values.insert("DSSLPort", freeTunnelPort());
             PropertyList::write(table, values);
         }
     }

@@ -151,7 +151,7 @@ protected:
               {.user = "alice", .extra = {{"linkRateKBps", 64}}, .computerFolderOff = true},
               QStringLiteral(NORVANE_SCREENSHOT_DIR) + "/application-runs-on-x/" +
                   QString::fromUtf8(testing::UnitTest::GetInstance()->current_test_info()->name()),
-              {{"SSLPort", InteractiveRuns::freePort()}}) {}
+              {{"SSLPort", freeTunnelPort()}}) {}
 
     void SetUp() override {
         ApplicationOnXFixture::SetUp();

@@ -7,6 +7,7 @@
 #include "SslTunnel.h"
 #include "StandinWorld.h"
 #include "TSLocalizedString.h"
+#include "TunnelPort.h"
 #include "tessaryExtension.h"
 
 #include <QCoreApplication>
@@ -14,7 +15,6 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QStandardPaths>
-#include <QTcpServer>
 
 #include <gtest/gtest.h>
 
@@ -31,12 +31,6 @@ void application() {
     static char name[] = "test_e2e";
     static char* argv[] = {name, nullptr};
     new QCoreApplication(argc, argv);
-}
-
-QString freePort() {
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    return QString::number(server.serverPort());
 }
 
 // The program's files where its configuration puts them, for the account "alice".
@@ -67,7 +61,7 @@ TEST(BackupDataSizeRun, EitherProgramsSizeRunLeavesTheSizeTheTrimReads) {
     application();
     if (QStandardPaths::findExecutable("stunnel4").isEmpty())
         GTEST_SKIP() << "stunnel4 is not installed";
-    const QString tunnelPort = freePort();
+    const QString tunnelPort = freeTunnelPort();
     StandinWorld world({{"SSLPort", tunnelPort}, {"DSSLPort", tunnelPort}});
     ASSERT_TRUE(world.started());
     world.putAccount("alice", world.classicAccount(kPassword));

@@ -16,6 +16,7 @@
 #include "SharedFileChecks.h"
 #include "StandinWorld.h"
 #include "TSLocalizedString.h"
+#include "TunnelPort.h"
 #include "tessaryExtension.h"
 
 #include <QCoreApplication>
@@ -24,7 +25,6 @@
 #include <QMap>
 #include <QSignalSpy>
 #include <QStandardPaths>
-#include <QTcpServer>
 #include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
@@ -37,12 +37,6 @@ namespace InteractiveRuns {
 
 inline const QString kPassword = "alice pa$$ 'wörd\" [x]";
 inline const QString kPrivateKey = "alice-own-key-7781";
-
-inline QString freePort() {
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    return QString::number(server.serverPort());
-}
 
 struct Variant {
     const char* name;
@@ -58,7 +52,7 @@ inline void PrintTo(const Variant& variant, std::ostream* out) {
 // A logged-in account of the application's core, with recording windows, in the stand-in world.
 class InteractiveBackup : public testing::Test {
 protected:
-    InteractiveBackup() : world({{"SSLPort", freePort()}}) {}
+    InteractiveBackup() : world({{"SSLPort", freeTunnelPort()}}) {}
 
     void SetUp() override {
         if (!QCoreApplication::instance())

@@ -42,7 +42,7 @@ protected:
     SyncSheetsOnX()
         : ApplicationOnXFixture({.user = "carl", .computerFolderOff = true},
                                 QStringLiteral(NORVANE_SCREENSHOT_DIR) + "/sync-sheets",
-                                {{"SSLPort", InteractiveRuns::freePort()}}) {}
+                                {{"SSLPort", freeTunnelPort()}}) {}
 
     void SetUp() override {
         ApplicationOnXFixture::SetUp();

@@ -1,11 +1,11 @@
 #include "SslTunnel.h"
 #include "StandinWorld.h"
+#include "TunnelPort.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QTcpServer>
 
 #include <gtest/gtest.h>
 
@@ -16,12 +16,6 @@ namespace {
 const QString kClassicPassword = "classic pass 'ü'";
 const QString kOrkaPassword = "orka pass \"ü\"";
 const QString kKey = "the account's own key";
-
-QString freePort() {
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    return QString::number(server.serverPort());
-}
 
 // The stand-in world with a classic and two Orka accounts (the default key and a key of its own)
 // and, when stunnel4 is there, the application's client tunnel on a port of its own.
@@ -42,7 +36,7 @@ protected:
     QString startTunnel() {
         if (QStandardPaths::findExecutable("stunnel4").isEmpty())
             return QString();
-        const QString port = freePort();
+        const QString port = freeTunnelPort();
         tunnel = std::make_unique<SslTunnel>(SslTunnel::Files{"stunnel4", world.path("tunnel/stunnel.conf"),
                                                               world.path("tunnel/stunnel.pid")});
         StunnelConfiguration::Settings settings;
