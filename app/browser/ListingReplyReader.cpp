@@ -1,5 +1,6 @@
 #include "ListingReplyReader.h"
 
+#include "MacRomanText.h"
 #include "RemoteListingJob.h"
 #include "RemoteListingWorker.h"
 #include "RemotePaths.h"
@@ -12,7 +13,8 @@
 
 namespace {
 
-const QString kFilePath = QStringLiteral("filePath");
+// Shorter replies ("\n", "Invalid path.", "Invalid account.") hold no entry.
+constexpr qsizetype kShortestListing = 20;
 
 } // namespace
 
@@ -52,19 +54,46 @@ void ListingReplyReader::finish() {
     for (const Part& part : mParts)
         reply += part.bytes;
     mParts.clear();
-    mParts.push_back(arranged(RemoteListingJob::entriesOfReply(reply, mAccount, mFolder)));
+    mParts.push_back(arranged(wholeReplyEntries(reply, mAccount, mFolder)));
+}
+
+QList<RemoteEntry> ListingReplyReader::wholeReplyEntries(const QByteArray& reply,
+                                                         const RemoteAccount& account,
+                                                         const QString& folder) {
+    const QString text = MacRomanText::decodeReply(reply);
+    if (text.size() <= kShortestListing)
+        return {};
+    TSUtility::setShowHiddenFiles(account.showHiddenFiles);
+    QStringList refused;
+    const QString listed = RemotePaths::withSnapshotUser(folder, account.accountUser, account.storageUser);
+    QList<RemoteEntry> entries = TSUtility::collectServerEntriesOfFolder(text, listed, &refused);
+    traceRefusedNames(refused);
+    RemotePaths::renameSnapshotEntries(&entries, folder, account.accountUser, account.storageUser);
+    return entries;
 }
 
 QVariantList ListingReplyReader::entries() const {
+    QList<RemoteEntry> all;
+    for (const Part& part : mParts)
+        all += part.entries;
+    return RemoteEntry::toRecords(all);
+}
+
+// The names are moved, not copied: a copy would count a reference on each name, in memory
+// another thread wrote.
+QStringList ListingReplyReader::takeNames() {
     qsizetype count = 0;
     for (const Part& part : mParts)
-        for (const QVariantList& place : part.entries)
+        for (const QStringList& place : part.names)
             count += place.size();
-    QVariantList all;
+    QStringList all;
     all.reserve(count);
     for (size_t place = 0; place < RemoteRows::kPlaces; ++place)
-        for (const Part& part : mParts)
-            all += part.entries[place];
+        for (Part& part : mParts) {
+            for (QString& name : part.names[place])
+                all.append(std::move(name));
+            part.names[place].clear();
+        }
     return all;
 }
 
@@ -87,33 +116,26 @@ ListingReplyReader::Part ListingReplyReader::read(const AccountListingStream::Pi
         return part;
     }
     QStringList refused;
-    QList<bool> folders;
-    const QVariantList entries =
-        TSUtility::collectServerFilesOfFolder(*text, mListedFolder, &refused, &folders);
-    // A renamed snapshot entry keeps its kind.
-    Part part = arranged(
-        RemotePaths::renameSnapshotEntries(entries, mFolder, mAccount.accountUser, mAccount.storageUser),
-        &folders);
+    QList<RemoteEntry> entries = TSUtility::collectServerEntriesOfFolder(*text, mListedFolder, &refused);
+    RemotePaths::renameSnapshotEntries(&entries, mFolder, mAccount.accountUser, mAccount.storageUser);
+    Part part = arranged(std::move(entries));
     part.refused = refused;
     part.bytes = piece.bytes;
     return part;
 }
 
-ListingReplyReader::Part ListingReplyReader::arranged(const QVariantList& entries,
-                                                      const QList<bool>* folders) const {
+ListingReplyReader::Part ListingReplyReader::arranged(QList<RemoteEntry> entries) const {
     Part part;
     if (!mForBrowser) {
-        part.entries[0] = entries;
+        for (const RemoteEntry& entry : entries)
+            part.names[0].append(entry.name);
+        part.entries = std::move(entries);
         return part;
     }
-    for (const QVariant& entry : entries)
-        part.entries[size_t(RemoteRows::placeOf(mRowsParent, entry.toMap().value(kFilePath).toString()))] +=
-            entry;
+    for (const RemoteEntry& entry : entries)
+        part.names[size_t(RemoteRows::placeOf(mRowsParent, entry.name))].append(entry.name);
     part.rows.emplace(mRowsParent);
-    if (folders)
-        part.rows->add(entries, *folders);
-    else
-        part.rows->add(entries);
+    part.rows->add(entries);
     return part;
 }
 

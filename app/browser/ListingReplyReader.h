@@ -15,11 +15,10 @@
 #include <optional>
 #include <vector>
 
-// The classic listing's reply, read while it arrives: its entries (as
-// RemoteListingJob::entriesOfReply gives them for the whole reply) and, for the browser, their
-// rows, with the entries in the browser's order (the places of RemoteRows, and within a place
-// the server's order). A reply that is no UTF-8 is read again as a whole once it has ended, from
-// the bytes of its pieces: the request keeps none of its own.
+// The classic listing's reply, read while it arrives: its entries (as wholeReplyEntries gives
+// them for the whole reply) or, for the browser, their rows and their names in the browser's
+// order (the places of RemoteRows, and within a place the server's order). A reply that is no UTF-8 is read
+// again as a whole once it has ended, from the bytes of its pieces: the request keeps none of its own.
 //
 // The listing job hands a reader to the request, which gives it the reply's bytes on its own
 // thread, and takes the results once the request has ended well. A listing of a hundred thousand
@@ -38,14 +37,25 @@ public:
     // The reply has ended.
     void finish();
 
+    // The entries in the server's order; empty for the browser.
     QVariantList entries() const;
+    // The entries' names, for the browser in its order; taken once.
+    QStringList takeNames();
     // The rows in the outline's order; empty unless for the browser.
     QList<TreeNode::Ptr> takeRows();
+
+    // The entries of a whole reply of the folder, decoded as UTF-8 or else in the older
+    // single-byte encoding; refused names are traced.
+    static QList<RemoteEntry> wholeReplyEntries(const QByteArray& reply, const RemoteAccount& account,
+                                                const QString& folder);
 
 private:
     // What a piece of whole records gives.
     struct Part {
-        std::array<QVariantList, RemoteRows::kPlaces> entries;
+        // The names of the entries by place; all in the first but for the browser.
+        std::array<QStringList, RemoteRows::kPlaces> names;
+        // Only when not for the browser, which needs no more than the rows and the names.
+        QList<RemoteEntry> entries;
         std::optional<RemoteRows> rows;
         QStringList refused;
         // False when the piece was no UTF-8.
@@ -55,9 +65,8 @@ private:
     };
     // On a thread of the pool.
     Part read(const AccountListingStream::Piece& piece) const;
-    // Entries read and renamed, placed and made rows; whether each is a folder is asked of the
-    // remote table unless given.
-    Part arranged(const QVariantList& entries, const QList<bool>* folders = nullptr) const;
+    // Entries read and renamed, placed and made rows.
+    Part arranged(QList<RemoteEntry> entries) const;
     void startReading(const AccountListingStream::Piece& piece);
 
     const RemoteAccount mAccount;

@@ -104,7 +104,7 @@ void NorvaneforMacController::startRemoteListing(const QString& path, bool refre
                     setRemoteBusySheet({});
                 }
                 if (result.outcome == RemoteListingJob::Outcome::Listed) {
-                    remoteListed(result.path, result.entries, result.rows, refresh);
+                    remoteListed(result.path, result.names, result.rows, refresh);
                     // A classic account's quota is looked at after each listing the server answered.
                     if (!mSession.mIsOrkaUser)
                         displayQuotaExceedOnLogin();
@@ -138,13 +138,13 @@ void NorvaneforMacController::endForOlderToolVersion() {
 
 // The top folder replaces the whole tree and tells whether this computer's folder is there; a
 // folder below fills its row.
-void NorvaneforMacController::remoteListed(const QString& path, const QVariantList& entries,
+void NorvaneforMacController::remoteListed(const QString& path, const QStringList& names,
                                            const QList<TreeNode::Ptr>& rows, bool refresh) {
     if (path != QLatin1String("/")) {
         mRemoteTree->setChildRowsOfPath(path, rows, refresh);
         return;
     }
-    mRemoteFoldersList = entries;
+    mRemoteFoldersList = names;
     mRemoteTree->setIsNewUser(mSession.mIsNewUser);
     mRemoteTree->setIsOrkaUser(mSession.mIsOrkaUser);
     mRemoteTree->setRootRows(rows);
@@ -152,7 +152,7 @@ void NorvaneforMacController::remoteListed(const QString& path, const QVariantLi
     const MultipleMacState state(MultipleMacState::path());
     if (!multipleMacRule().firstListingFolder(state.entryFor(mSession.gNorvaneUserName), computer).isEmpty())
         createFolderForMultiplePCBackup(computer);
-    checkForMultiplePCFlag(entries);
+    checkForMultiplePCFlag(names);
 }
 
 void NorvaneforMacController::cancelRemoteListing() {

@@ -15,8 +15,6 @@ const QString RemoteListingJob::kRetrieveFailure = QStringLiteral("Unable to ret
 
 namespace {
 
-// Shorter replies ("\n", "Invalid path.", "Invalid account.") hold no entry.
-constexpr qsizetype kShortestListing = 20;
 constexpr int kListingTimeoutSeconds = 300;
 constexpr unsigned long kStopRepeatMs = 100;
 
@@ -37,6 +35,7 @@ RemoteListingJob::Result classicListing(const RemoteAccount& account, const QStr
     if (error.isNull()) {
         reader->finish();
         result.entries = reader->entries();
+        result.names = reader->takeNames();
         result.rows = reader->takeRows();
         return result;
     }
@@ -126,28 +125,19 @@ void RemoteListingJob::deliver(Result result) {
     delete mThread;
     mThread = nullptr;
     if (mState->cancelled)
-        result = Result{Outcome::Cancelled, mPath, {}, {}, {}};
+        result = Result{Outcome::Cancelled, mPath, {}, {}, {}, {}};
     mState.reset();
     emit finished(result);
 }
 
 QVariantList RemoteListingJob::entriesOfReply(const QByteArray& reply, const RemoteAccount& account,
                                               const QString& folder) {
-    const QString text = MacRomanText::decodeReply(reply);
-    if (text.size() <= kShortestListing)
-        return {};
-    TSUtility::setShowHiddenFiles(account.showHiddenFiles);
-    QStringList refused;
-    const QString listed = RemotePaths::withSnapshotUser(folder, account.accountUser, account.storageUser);
-    QVariantList entries = TSUtility::collectServerFilesOfFolder(text, listed, &refused);
-    traceRefusedNames(refused);
-    return RemotePaths::renameSnapshotEntries(entries, folder, account.accountUser, account.storageUser);
+    return RemoteEntry::toRecords(ListingReplyReader::wholeReplyEntries(reply, account, folder));
 }
 
 QStringList RemoteListingJob::childPaths(const Result& result) {
     QStringList paths;
-    for (const QVariant& entry : result.entries)
-        paths << RemotePaths::childPath(result.path,
-                                        entry.toMap().value(QStringLiteral("filePath")).toString());
+    for (const QString& name : result.names)
+        paths << RemotePaths::childPath(result.path, name);
     return paths;
 }

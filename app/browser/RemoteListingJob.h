@@ -16,9 +16,10 @@ struct RemoteWorkerState;
 
 // One folder of the account, listed as a job: start() returns at once, the request (classic: the
 // listing script over HTTPS; Orka: the tool's listing) and the parse run on a worker thread, and
-// finished() comes once on the job's thread. Each entry is a map with "filePath" (the name),
-// "fileSize", "fileModificationDate" and, for Orka, "Version"; the folder table learns which
-// names are folders. Names that cannot be one path component ("", ".", "..", "/" or NUL in them)
+// finished() comes once on the job's thread. The browser is given the folder's rows and the
+// entries' names; a collecting caller the entries, each a map with "filePath" (the name),
+// "fileSize", "fileModificationDate" and, for Orka, "Version", and their names. The folder table
+// learns which names are folders. Names that cannot be one path component ("", ".", "..", "/" or NUL in them)
 // and names outside the listed folder are left out with a trace line. A short, empty or
 // unreadable reply is an empty folder; only a failed transport or tool run is a failure. For the
 // browser the root's snapshot folders come first, and inside a snapshot the computers' folders.
@@ -38,7 +39,11 @@ public:
     struct Result {
         Outcome outcome = Outcome::Listed;
         QString path;
+        // Not for the browser, which takes the rows: a hundred thousand dictionaries would cost
+        // more than the rest of the listing.
         QVariantList entries;
+        // The entries' names in the entries' order.
+        QStringList names;
         // The transport's or the tool's error text of a failure.
         QString error;
         // For the browser, the folder's rows made from the entries on the worker (RemoteRows),
@@ -57,7 +62,7 @@ public:
     void cancel();
     bool isRunning() const { return mThread != nullptr; }
 
-    // The remote paths of a listing's entries (the folder, "/", the name), in the entries' order.
+    // The remote paths of a listing's entries (the folder, "/", the name), in the names' order.
     static QStringList childPaths(const Result& result);
 
     // The classic listing's form post for the path: the words in the path first, then every

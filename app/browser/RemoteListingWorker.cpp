@@ -55,6 +55,14 @@ bool isShown(const QString& name, bool showHidden) {
     return showHidden || !name.startsWith('.');
 }
 
+QStringList namesOf(const QVariantList& entries) {
+    QStringList names;
+    names.reserve(entries.size());
+    for (const QVariant& entry : entries)
+        names << entry.toMap().value(QStringLiteral("filePath")).toString();
+    return names;
+}
+
 } // namespace
 
 RemoteListingJob::Result orkaListing(const RemoteAccount& account, const QString& path,
@@ -88,6 +96,7 @@ RemoteListingJob::Result orkaListing(const RemoteAccount& account, const QString
         return result;
     }
     result.entries = RemoteListingJob::entriesOfToolOutput(output, account, path);
+    result.names = namesOf(result.entries);
     return result;
 }
 
@@ -133,4 +142,6 @@ void arrangeForBrowser(RemoteListingJob::Result* result, const QString& folder) 
         TSUtility::moveSnapshotFoldersToTop(&result->entries);
     else if (folder.startsWith(RemotePaths::kSnapshotPrefix))
         TSUtility::sortMacFoldersInSnapshots(&result->entries);
+    result->names = namesOf(result->entries);
+    result->entries.clear();
 }

@@ -8,7 +8,7 @@ RemoteListingJob::Result orkaListing(const RemoteAccount& account, const QString
                                      RemoteWorkerState& state);
 // One trace line per name a listing left out.
 void traceRefusedNames(const QStringList& names);
-// For the browser: the rows of the entries, unless the listing made them already; the entries
-// with the root's snapshot folders first, then the computers' folders, and inside a snapshot the
-// computers' folders first.
+// For the browser: the rows of the entries and their names, unless the listing made them already;
+// the names with the root's snapshot folders first, then the computers' folders, and inside a
+// snapshot the computers' folders first. The entries are not kept.
 void arrangeForBrowser(RemoteListingJob::Result* result, const QString& folder);

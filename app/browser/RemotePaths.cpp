@@ -32,32 +32,25 @@ QString RemotePaths::childPath(const QString& folder, const QString& name) {
     return folder == QLatin1String("/") || folder.isEmpty() ? "/" + name : folder + "/" + name;
 }
 
-QVariantList RemotePaths::renameSnapshotEntries(const QVariantList& entries, const QString& folder,
-                                                const QString& accountUser, const QString& storageUser) {
+void RemotePaths::renameSnapshotEntries(QList<RemoteEntry>* entries, const QString& folder,
+                                        const QString& accountUser, const QString& storageUser) {
     // Where the two names are one, no name changes.
     if (accountUser.isEmpty() || accountUser == storageUser)
-        return entries;
+        return;
     const bool insideSnapshot = folder.startsWith(kSnapshotPrefix);
-    const QString filePath = QStringLiteral("filePath");
     const QStringView snapshotName = QStringView(kSnapshotPrefix).sliced(1);
-    // Only a renamed entry is copied.
-    QVariantList renamed = entries;
-    for (qsizetype i = 0; i < entries.size(); ++i) {
-        const QString name = entries.at(i).toMap().value(filePath).toString();
-        if (!insideSnapshot && !name.startsWith(snapshotName))
+    for (RemoteEntry& entry : *entries) {
+        if (!insideSnapshot && !entry.name.startsWith(snapshotName))
             continue;
-        const QString newName = QString(name).replace(accountUser, storageUser);
-        if (newName == name)
+        const QString newName = QString(entry.name).replace(accountUser, storageUser);
+        if (newName == entry.name)
             continue;
-        TSUtility::setRemoteDirectoryState(TSUtility::isRemoteDirectory("/" + name)
+        TSUtility::setRemoteDirectoryState(TSUtility::isRemoteDirectory("/" + entry.name)
                                                ? QStringLiteral("directory")
                                                : QStringLiteral("not directory"),
                                            "/" + newName);
-        QVariantMap entry = entries.at(i).toMap();
-        entry.insert(filePath, newName);
-        renamed[i] = entry;
+        entry.name = newName;
     }
-    return renamed;
 }
 
 QString RemotePaths::removeMachineNameInFilePath(const QString& path) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RemoteEntry.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -20,11 +22,11 @@ public:
     // The path a listing or size request sends: the words first, then, for a path inside a
     // snapshot, its snapshot components under the storage user.
     static QString requestPath(const QString& path, const QString& accountUser, const QString& storageUser);
-    // The entries of a listing of the folder, each snapshot entry under its storage-user name
+    // The entries of a listing of the folder, each snapshot entry put under its storage-user name
     // with the folder table's state of the old name copied to the new one. At the root only
     // entries whose name begins "BackUp_nightly" are snapshot entries; inside a snapshot, all.
-    static QVariantList renameSnapshotEntries(const QVariantList& entries, const QString& folder,
-                                              const QString& accountUser, const QString& storageUser);
+    static void renameSnapshotEntries(QList<RemoteEntry>* entries, const QString& folder,
+                                      const QString& accountUser, const QString& storageUser);
     // The full path of a name in a folder ("/" + name at the root).
     static QString childPath(const QString& folder, const QString& name);
     // The path without its first folder, the computer's name in the per-computer layout:

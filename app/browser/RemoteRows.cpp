@@ -15,7 +15,6 @@
 
 namespace {
 
-const QString kFilePath = QStringLiteral("filePath");
 const QString kComputerSuffix = QStringLiteral("_MAC");
 const QString kSnapshotName = QStringLiteral("BackUp_nightly");
 
@@ -30,18 +29,32 @@ QString traceableName(const QString& name) {
     return QString::fromLatin1(name.left(200).toUtf8().toPercentEncoding(" "));
 }
 
-QByteArray asciiKey(const QString& name) {
-    QByteArray key(name.size(), Qt::Uninitialized);
-    for (qsizetype i = 0; i < name.size(); ++i) {
-        const char16_t unit = name.at(i).unicode();
-        if (unit >= 0x80)
-            return {};
-        key[i] = char(unit >= u'A' && unit <= u'Z' ? unit + (u'a' - u'A') : unit);
-    }
-    return key;
+bool isAscii(QStringView name) {
+    return std::all_of(name.cbegin(), name.cend(), [](QChar unit) { return unit.unicode() < 0x80; });
 }
 
-TreeNode::Ptr nodeOf(const QVariantMap& entry, const QString& path, bool folder) {
+char16_t folded(char16_t unit) {
+    return unit >= u'A' && unit <= u'Z' ? char16_t(unit + (u'a' - u'A')) : unit;
+}
+
+// Two ASCII names in the order of their lower-case bytes, which is the case-insensitive
+// comparison's; read in place, as a key made per row would cost an allocation each.
+int compareFolded(QStringView first, QStringView second) {
+    const qsizetype common = std::min(first.size(), second.size());
+    const QChar* a = first.data();
+    const QChar* b = second.data();
+    for (qsizetype i = 0; i < common; ++i) {
+        if (a[i] == b[i])
+            continue;
+        const char16_t x = folded(a[i].unicode());
+        const char16_t y = folded(b[i].unicode());
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return first.size() < second.size() ? -1 : (first.size() > second.size() ? 1 : 0);
+}
+
+TreeNode::Ptr nodeOf(const RemoteEntry& entry, const QString& path, bool folder) {
     auto data = folder ? SimpleNodeData::groupDataWithRemoteFileDict(entry)
                        : SimpleNodeData::leafDataWithRemoteFileDict(entry);
     auto node = std::make_shared<SimpleTreeNode>(data);
@@ -57,46 +70,53 @@ TreeNode::Ptr nodeOf(const QVariantMap& entry, const QString& path, bool folder)
 RemoteRows::RemoteRows(const QString& parentPath) : mParentPath(parentPath) {}
 
 void RemoteRows::add(const QVariantList& entries) {
-    addRows(entries, nullptr);
+    QList<RemoteEntry> records;
+    records.reserve(entries.size());
+    for (const QVariant& entry : entries)
+        records.append(RemoteEntry::fromRecord(entry.toMap()));
+    addRows(records, false);
 }
 
-void RemoteRows::add(const QVariantList& entries, const QList<bool>& folders) {
-    addRows(entries, &folders);
+void RemoteRows::add(const QList<RemoteEntry>& entries) {
+    addRows(entries, true);
 }
 
-void RemoteRows::addRows(const QVariantList& entries, const QList<bool>* knownFolders) {
-    QList<QVariantMap> kept;
-    QStringList names;
+// The row's path is the entry's own when the listing gave it that very one, which spares a copy
+// per row of a long listing.
+QString RemoteRows::pathOf(const RemoteEntry& entry) const {
+    const QStringView path(entry.path);
+    if (path.size() == mParentPath.size() + 1 + entry.name.size() && path.startsWith(mParentPath) &&
+        path.at(mParentPath.size()) == u'/' && path.endsWith(entry.name))
+        return entry.path;
+    return mParentPath + u'/' + entry.name;
+}
+
+void RemoteRows::addRows(const QList<RemoteEntry>& entries, bool kindsKnown) {
+    std::vector<const RemoteEntry*> kept;
     QStringList paths;
-    QList<bool> folders;
-    kept.reserve(entries.size());
-    names.reserve(entries.size());
+    kept.reserve(size_t(entries.size()));
     paths.reserve(entries.size());
-    for (qsizetype i = 0; i < entries.size(); ++i) {
-        QVariantMap entry = entries.at(i).toMap();
-        QString name = entry.value(kFilePath).toString();
-        if (!PathTemplate::isPlainName(name)) {
+    for (const RemoteEntry& entry : entries) {
+        if (!PathTemplate::isPlainName(entry.name)) {
             TSLogger::logInteractiveTrace("A listed name that is no file name was left out: \"" +
-                                          traceableName(name) + "\"");
+                                          traceableName(entry.name) + "\"");
             continue;
         }
-        if (knownFolders)
-            folders.append(knownFolders->value(i));
-        paths.append(mParentPath + u'/' + name);
-        names.append(std::move(name));
-        kept.append(std::move(entry));
+        kept.push_back(&entry);
+        paths.append(pathOf(entry));
     }
-    if (kept.isEmpty())
+    if (kept.empty())
         return;
-    if (!knownFolders)
-        folders = TSUtility::areRemoteDirectories(paths);
+    const QList<bool> folders = kindsKnown ? QList<bool>() : TSUtility::areRemoteDirectories(paths);
     std::vector<Row> run;
-    run.reserve(size_t(kept.size()));
-    for (qsizetype i = 0; i < kept.size(); ++i) {
-        const QString& name = names.at(i);
-        const bool folder = folders.at(i);
-        run.push_back({nodeOf(kept.at(i), paths.at(i), folder), name, asciiKey(name),
-                       placeOf(mParentPath, name), folder});
+    run.reserve(kept.size());
+    for (size_t i = 0; i < kept.size(); ++i) {
+        const RemoteEntry& entry = *kept[i];
+        const bool folder = kindsKnown ? entry.folder : folders.at(qsizetype(i));
+        // The node's name shares the entry's characters, which the row reads as long as it holds
+        // the node.
+        run.push_back({nodeOf(entry, paths.at(qsizetype(i)), folder), entry.name,
+                       placeOf(mParentPath, entry.name), folder, isAscii(entry.name)});
     }
     std::stable_sort(run.begin(), run.end(), before);
     mRuns.push_back(std::move(run));
@@ -123,8 +143,8 @@ bool RemoteRows::before(const Row& first, const Row& second) {
         return first.place < second.place;
     if (first.folder != second.folder)
         return first.folder;
-    if (!first.key.isEmpty() && !second.key.isEmpty())
-        return first.key.compare(second.key) < 0;
+    if (first.ascii && second.ascii)
+        return compareFolded(first.name, second.name) < 0;
     return first.name.compare(second.name, Qt::CaseInsensitive) < 0;
 }
 

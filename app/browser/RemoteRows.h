@@ -1,10 +1,11 @@
 #pragma once
 
+#include "RemoteEntry.h"
 #include "TreeNode.h"
 
-#include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringView>
 #include <QVariantList>
 
 #include <vector>
@@ -28,11 +29,12 @@ public:
     // are "/" + name.
     explicit RemoteRows(const QString& parentPath);
 
-    // More entries of the listing, in the server's order.
+    // More entries of the listing, in the server's order; whether each is a folder is asked of
+    // the remote table.
     void add(const QVariantList& entries);
     // The same, where the listing that gave the entries also told which of them are folders (as
     // it taught the remote table), so that the table need not be asked again.
-    void add(const QVariantList& entries, const QList<bool>& folders);
+    void add(const QList<RemoteEntry>& entries);
     // The rows of entries that come after all those added here, made by another builder (of the
     // same folder), which is empty afterwards.
     void append(RemoteRows&& later);
@@ -52,20 +54,22 @@ public:
 private:
     struct Row {
         TreeNode::Ptr node;
-        QString name;
-        // The lower-case bytes of an ASCII name, which order as the case-insensitive comparison
-        // of the names does; empty for a name of other characters, compared in full.
-        QByteArray key;
+        // The characters of the node's name: a copy per row would cost a reference count each,
+        // on memory another thread wrote, when the rows are merged and dropped.
+        QStringView name;
         // Rows of a lower place come first, whatever their names.
         int place = 0;
         bool folder = false;
+        // Two ASCII names are compared by their lower-case bytes; others in full.
+        bool ascii = false;
     };
     static bool before(const Row& first, const Row& second);
     std::vector<const Row*> splittersFor(size_t count) const;
     // Merges the rows of each run from next up to end into out.
     void mergeRange(std::vector<size_t> next, const std::vector<size_t>& end, TreeNode::Ptr* out);
-    // Folders, when given, holds whether each entry is a folder; otherwise the table is asked.
-    void addRows(const QVariantList& entries, const QList<bool>* knownFolders);
+    // Unless the entries' kinds are known, the table is asked.
+    void addRows(const QList<RemoteEntry>& entries, bool kindsKnown);
+    QString pathOf(const RemoteEntry& entry) const;
 
     QString mParentPath;
     // A sorted run of rows per add, in the order the entries came.

@@ -3,10 +3,11 @@
 SimpleNodeData::SimpleNodeData(const QString& name, bool isLeaf) : mName(name), mIsLeaf(isLeaf) {}
 
 SimpleNodeData::SimpleNodeData(const QVariantMap& remoteFileDict, bool isLeaf)
-    : mName(remoteFileDict.value(QStringLiteral("filePath")).toString()), mIsLeaf(isLeaf),
-      mSize(remoteFileDict.value(QStringLiteral("fileSize")).toString()),
-      mModDate(remoteFileDict.value(QStringLiteral("fileModificationDate")).toString()),
-      mFileVersion(remoteFileDict.value(QStringLiteral("Version")).toString()) {}
+    : SimpleNodeData(RemoteEntry::fromRecord(remoteFileDict), isLeaf) {}
+
+SimpleNodeData::SimpleNodeData(const RemoteEntry& entry, bool isLeaf)
+    : mName(entry.name), mIsLeaf(isLeaf), mSize(entry.size), mModDate(entry.date),
+      mFileVersion(entry.version) {}
 
 std::shared_ptr<SimpleNodeData> SimpleNodeData::groupDataWithName(const QString& name) {
     return std::make_shared<SimpleNodeData>(name, false);
@@ -21,6 +22,14 @@ std::shared_ptr<SimpleNodeData> SimpleNodeData::groupDataWithRemoteFileDict(cons
 }
 
 std::shared_ptr<SimpleNodeData> SimpleNodeData::leafDataWithRemoteFileDict(const QVariantMap& entry) {
+    return std::make_shared<SimpleNodeData>(entry, true);
+}
+
+std::shared_ptr<SimpleNodeData> SimpleNodeData::groupDataWithRemoteFileDict(const RemoteEntry& entry) {
+    return std::make_shared<SimpleNodeData>(entry, false);
+}
+
+std::shared_ptr<SimpleNodeData> SimpleNodeData::leafDataWithRemoteFileDict(const RemoteEntry& entry) {
     return std::make_shared<SimpleNodeData>(entry, true);
 }
 

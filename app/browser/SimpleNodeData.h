@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RemoteEntry.h"
 #include "TreeNodeData.h"
 
 #include <QString>
@@ -21,11 +22,14 @@ public:
     // A remote listing entry: "filePath" (the name), "fileSize", "fileModificationDate" and,
     // for Orka accounts only, "Version".
     SimpleNodeData(const QVariantMap& remoteFileDict, bool isLeaf);
+    SimpleNodeData(const RemoteEntry& entry, bool isLeaf);
 
     static std::shared_ptr<SimpleNodeData> groupDataWithName(const QString& name);
     static std::shared_ptr<SimpleNodeData> leafDataWithName(const QString& name);
     static std::shared_ptr<SimpleNodeData> groupDataWithRemoteFileDict(const QVariantMap& entry);
     static std::shared_ptr<SimpleNodeData> leafDataWithRemoteFileDict(const QVariantMap& entry);
+    static std::shared_ptr<SimpleNodeData> groupDataWithRemoteFileDict(const RemoteEntry& entry);
+    static std::shared_ptr<SimpleNodeData> leafDataWithRemoteFileDict(const RemoteEntry& entry);
 
     // By name, case-sensitively; against data of another kind, before it.
     int compare(const TreeNodeData& other) const override;

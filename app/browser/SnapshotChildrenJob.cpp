@@ -43,9 +43,7 @@ void SnapshotChildrenJob::listNext() {
                 listing->deleteLater();
                 mListing = nullptr;
                 if (result.outcome == RemoteListingJob::Outcome::Listed) {
-                    QStringList& names = mResult.listedNames[result.path];
-                    for (const QVariant& entry : result.entries)
-                        names << entry.toMap().value(QStringLiteral("filePath")).toString();
+                    mResult.listedNames[result.path] += result.names;
                 } else if (result.outcome != RemoteListingJob::Outcome::Cancelled) {
                     mResult.notListed << result.path;
                 }

@@ -37,12 +37,12 @@ void flushedTrace(const QString& line) {
     TSBackupProgressLogger::progressLogger().logInteractiveTrace(line, true);
 }
 
-// The top rows the remote outline shows now, as records of a listing.
-QVariantList topRowsOf(const RemoteTreeModel* tree) {
-    QVariantList rows;
+// The paths of the top rows the remote outline shows now, as the names of a listing.
+QStringList topRowsOf(const RemoteTreeModel* tree) {
+    QStringList rows;
     if (tree)
         for (const TreeNode::Ptr& node : tree->root()->children())
-            rows << QVariantMap{{QStringLiteral("filePath"), node->nodePath()}};
+            rows << node->nodePath();
     return rows;
 }
 

@@ -20,10 +20,9 @@ MultipleMacChoice::Validation MultipleMacChoice::validateFolderName(const QStrin
     return {folderName(typed), {}};
 }
 
-QStringList MultipleMacChoice::machinesList(const QVariantList& rootListing) const {
+QStringList MultipleMacChoice::machinesList(const QStringList& rootNames) const {
     QStringList names;
-    for (const QVariant& record : rootListing) {
-        const QString path = record.toMap().value(QStringLiteral("filePath")).toString();
+    for (const QString& path : rootNames) {
         const QString remote = "/" + path;
         const bool listed = mNewerKind ? TSUtility::isRemoteDirectory(remote) &&
                                              !remote.startsWith(QLatin1String("/BackUp_nightly"))
@@ -34,13 +33,11 @@ QStringList MultipleMacChoice::machinesList(const QVariantList& rootListing) con
     return names;
 }
 
-bool MultipleMacChoice::holdsComputerFolder(const QVariantList& rootListing,
-                                            const QString& computerName) const {
+bool MultipleMacChoice::holdsComputerFolder(const QStringList& rootNames, const QString& computerName) const {
     const QString folder = folderName(computerName);
     if (folder.isEmpty())
         return false;
-    for (const QVariant& record : rootListing) {
-        const QString path = record.toMap().value(QStringLiteral("filePath")).toString();
+    for (const QString& path : rootNames) {
         if (path.section('/', -1) == folder)
             return true;
     }

@@ -28,10 +28,10 @@ public:
     };
     Validation validateFolderName(const QString& typed) const;
     // The other computers' folders at the account's top: "_MAC" folders of an older account, every
-    // folder but the snapshots of a newer one (the listing's records, each with "filePath").
-    QStringList machinesList(const QVariantList& rootListing) const;
+    // folder but the snapshots of a newer one (from the names the listing gave, in its order).
+    QStringList machinesList(const QStringList& rootNames) const;
     // This computer's folder is at the account's top: an undecided account switches on.
-    bool holdsComputerFolder(const QVariantList& rootListing, const QString& computerName) const;
+    bool holdsComputerFolder(const QStringList& rootNames, const QString& computerName) const;
     // After a listing of the account's top, an account of the per-computer layout (every Orka
     // account is one) that backs up into no folder yet takes this computer's: the folder to switch
     // on, empty when there is nothing to do or the computer's name names no folder.

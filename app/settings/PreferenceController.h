@@ -29,10 +29,10 @@ public:
     static void fetchPreferenceValuesFromFile(const PreferenceAccount& account);
 
     const PreferenceAccount& account() const { return mAccount; }
-    // The records of the account's top folder listing (each with "filePath"), from which the
-    // multiple-computer window offers the other computers' folders; none before the listing.
-    void setRootListing(const QVariantList& records) { mRootListing = records; }
-    const QVariantList& rootListing() const { return mRootListing; }
+    // The names of the account's top folder listing, from which the multiple-computer window
+    // offers the other computers' folders; none before the listing.
+    void setRootListing(const QStringList& names) { mRootListing = names; }
+    const QStringList& rootListing() const { return mRootListing; }
     PreferenceValues loadPreferences();
     // Stores what the window changed since loadPreferences(), and does what follows a change.
     void applyPreferences(const PreferenceValues& shown);
@@ -68,6 +68,6 @@ private:
 
     PreferenceAccount mAccount;
     PreferenceValues mLoaded;
-    QVariantList mRootListing;
+    QStringList mRootListing;
     bool mSnapshotSwitchEnabled = true;
 };

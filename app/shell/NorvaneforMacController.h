@@ -130,8 +130,8 @@ public:
     void setExcludePref();
     const ExclusionLists& exclusionLists() const { return mExclusions; }
     // The multiple-computer decision from the account's top folder listing.
-    void checkForMultiplePCFlag(const QVariantList& rootListing);
-    void setMultilpleMacBackupFlag(const QVariantList& rootListing);
+    void checkForMultiplePCFlag(const QStringList& rootNames);
+    void setMultilpleMacBackupFlag(const QStringList& rootNames);
     // The message area's button: a switched-on account without a folder names one; otherwise the
     // feature is switched as onMultiplePCSelection() does.
     void configureMultipleMac();
@@ -599,7 +599,7 @@ private:
     void startRemoteListing(const QString& path, bool refresh);
     void cancelRemoteListing();
     void endForOlderToolVersion();
-    void remoteListed(const QString& path, const QVariantList& entries,
+    void remoteListed(const QString& path, const QStringList& names,
                       const QList<std::shared_ptr<TreeNode>>& rows, bool refresh);
     void setRemoteBusySheet(const QString& title, const QString& cancelAction = {});
     void applyHiddenFilesPreference();
@@ -647,7 +647,7 @@ private:
     QPointer<SyncListingJob> mSyncListing;
     QList<SyncPlanner::Folder> mSyncFolders;
     // The records of the account's top folder as last listed.
-    QVariantList mRemoteFoldersList;
+    QStringList mRemoteFoldersList;
     ExclusionLists mExclusions;
     QStringList mOrkaBandwidthArguments;
     QString mRestoreFilePath;

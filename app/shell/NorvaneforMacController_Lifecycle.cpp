@@ -118,9 +118,9 @@ void NorvaneforMacController::showMainWindow() {
 }
 
 // An account that has not chosen yet may be switched on by what its top folder holds.
-void NorvaneforMacController::checkForMultiplePCFlag(const QVariantList& rootListing) {
+void NorvaneforMacController::checkForMultiplePCFlag(const QStringList& rootNames) {
     if (MultipleMacState(MultipleMacState::path()).entryFor(mSession.gNorvaneUserName).choice ==
         MultipleMacState::Choice::Undecided)
-        setMultilpleMacBackupFlag(rootListing);
+        setMultilpleMacBackupFlag(rootNames);
     setupToolbar();
 }

@@ -87,12 +87,12 @@ void NorvaneforMacController::cancelFolderNameWindow() {
 
 // An older account (or one whose kind is unknown) whose top folder holds this computer's folder
 // backs up into it from now on, without a question.
-void NorvaneforMacController::setMultilpleMacBackupFlag(const QVariantList& rootListing) {
+void NorvaneforMacController::setMultilpleMacBackupFlag(const QStringList& rootNames) {
     const bool olderKind = !mSession.mIsNewUser || mSession.mIsNewUserError;
     if (!isNorvaneApplication() || !olderKind)
         return;
     const MultipleMacChoice choice(FolderNameRule::Brand::Norvane, false, false);
-    if (!choice.holdsComputerFolder(rootListing, ComputerName::name()))
+    if (!choice.holdsComputerFolder(rootNames, ComputerName::name()))
         return;
     const QString folder = choice.folderName(ComputerName::name());
     if (MultipleMacState(MultipleMacState::path()).setEnabled(mSession.gNorvaneUserName, folder)) {

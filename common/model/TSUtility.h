@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RemoteEntry.h"
+
 #include <QChar>
 #include <QString>
 #include <QStringList>
@@ -200,10 +202,12 @@ public:
     static bool isServerIndexFile(const QString& component);
     // The same for the listing of one folder ("/", "/a/b"): a record is kept only when its name
     // is a plain name (PathTemplate::isPlainName) of a direct child of that folder; the others
-    // are left out, never repaired, and their paths added to refused (when given). Folders
-    // (when given) receives, for each record returned, whether it names a folder.
+    // are left out, never repaired, and their paths added to refused (when given).
     static QVariantList collectServerFilesOfFolder(const QString& text, const QString& folder,
-                                                   QStringList* refused, QList<bool>* folders = nullptr);
+                                                   QStringList* refused);
+    // The same records as entries, which a long listing reads far faster than dictionaries.
+    static QList<RemoteEntry> collectServerEntriesOfFolder(const QString& text, const QString& folder,
+                                                           QStringList* refused);
     // The transfer tool's fixed-column listing, read from a property-list file holding an array
     // of lines: permissions in columns 0-9, the size right-aligned in 10-22, date and time in
     // 23-41, a blank, the name from column 43; a size too wide for its columns shifts the rest,
@@ -229,8 +233,7 @@ public:
     static QString remoteFileSize(const QString& path);
     // Whether the path was learnt as "directory" (false for an unknown path).
     static bool isRemoteDirectory(const QString& path);
-    // isRemoteDirectory() of each path, asked under one hold of the tables: a listing asks for
-    // many thousands at once.
+    // isRemoteDirectory() of each path.
     static QList<bool> areRemoteDirectories(const QStringList& paths);
     // Always an empty list: the latest listing is handed out by the parse that made it.
     static QVariantList serverFiles();

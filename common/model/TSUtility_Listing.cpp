@@ -2,43 +2,23 @@
 
 #include "PathTemplate.h"
 #include "PropertyList.h"
+#include "RemotePathTable.h"
 
-#include <QHash>
-#include <QMutex>
 #include <QRegularExpression>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <vector>
 
 namespace {
 
-const QString kDirectory = QStringLiteral("directory");
-const QString kNotDirectory = QStringLiteral("not directory");
+const QString& kDirectory = RemotePathTable::kDirectory;
+const QString& kNotDirectory = RemotePathTable::kNotDirectory;
 const QString kLogFolderName = QStringLiteral("backup_restore_logs_do_not_delete");
 const QString kIndexListSuffix = QStringLiteral(".idxlist");
 const QString kNightlyPrefix = QStringLiteral("BackUp_nightly");
 const QString kNightlyMark = QStringLiteral("BackUp_nightly.");
 const QString kComputerFolderSuffix = QStringLiteral("_MAC");
-
-// What the listings taught of a path: whether it is a folder, and its size. A listing of a
-// hundred thousand entries teaches both of each, so they share one table entry.
-struct PathFacts {
-    QString directoryState;
-    QString size;
-};
-
-// What the listings taught, shared by every thread of the process.
-struct RemoteTables {
-    QMutex lock;
-    QHash<QString, PathFacts> paths;
-};
-
-RemoteTables& remoteTables() {
-    static RemoteTables tables;
-    return tables;
-}
 
 std::atomic<bool> gShowHiddenFiles{false};
 
@@ -157,16 +137,9 @@ bool takeRecordFields(QStringView record, std::array<QStringView, 4>* fields) {
     return true;
 }
 
-// What a record teaches the tables about its full path.
-struct LearntPath {
-    QString path;
-    QString size;
-    bool folder = false;
-};
-
 // One record of the account server's listing; false when it does not fit.
 bool parseAccountServerRecord(QStringView record, const FolderCheck* check, bool showHidden,
-                              QVariantMap* entry, LearntPath* learnt) {
+                              RemoteEntry* entry) {
     std::array<QStringView, 4> fields;
     if (!takeRecordFields(record, &fields))
         return false;
@@ -177,48 +150,35 @@ bool parseAccountServerRecord(QStringView record, const FolderCheck* check, bool
         return false;
     if (component.startsWith(u'.') && !showHidden)
         return false;
-    const QString shown = component.toString();
-    if (TSUtility::isServerIndexFile(shown))
+    entry->name = component.toString();
+    if (TSUtility::isServerIndexFile(entry->name))
         return false;
-    learnt->path.reserve(name.size() + 1);
-    learnt->path.append(QLatin1Char('/')).append(name);
-    learnt->size = fields[1].toString();
-    learnt->folder = fields[3].startsWith(u'4');
-    *entry = remoteRecord(shown, learnt->size, fields[2].toString());
+    entry->path.reserve(name.size() + 1);
+    entry->path.append(QLatin1Char('/')).append(name);
+    entry->size = fields[1].toString();
+    entry->date = fields[2].toString();
+    entry->folder = fields[3].startsWith(u'4');
     return true;
 }
 
 // The records are read first and learnt together, so that the tables, which the window's
 // thread asks while it draws, are held only briefly, however long the listing.
-QVariantList collectAccountServerRecords(const QString& text, const FolderCheck* check,
-                                         QList<bool>* folders) {
+QList<RemoteEntry> collectAccountServerRecords(const QString& text, const FolderCheck* check) {
     const bool showHidden = gShowHiddenFiles.load();
-    QVariantList records;
-    std::vector<LearntPath> learnt;
+    QList<RemoteEntry> entries;
     const QStringView all(text);
     for (qsizetype start = 0; start < all.size();) {
         qsizetype end = all.indexOf(u"||", start);
         if (end < 0)
             end = all.size();
-        QVariantMap entry;
-        LearntPath path;
+        RemoteEntry entry;
         if (end > start &&
-            parseAccountServerRecord(all.sliced(start, end - start), check, showHidden, &entry, &path)) {
-            records.append(entry);
-            learnt.push_back(std::move(path));
-        }
+            parseAccountServerRecord(all.sliced(start, end - start), check, showHidden, &entry))
+            entries.append(std::move(entry));
         start = end + 2;
     }
-    if (folders) {
-        folders->reserve(qsizetype(learnt.size()));
-        for (const LearntPath& path : learnt)
-            folders->append(path.folder);
-    }
-    RemoteTables& tables = remoteTables();
-    QMutexLocker locker(&tables.lock);
-    for (const LearntPath& path : learnt)
-        tables.paths.insert(path.path, {path.folder ? kDirectory : kNotDirectory, path.size});
-    return records;
+    RemotePathTable::shared().learn(entries);
+    return entries;
 }
 
 // Columns of the fixed-column listing.
@@ -232,9 +192,8 @@ constexpr qsizetype kNameColumn = 43;
 // An Orka line gives its record a date only when it is longer than this.
 constexpr qsizetype kShortestDatedOrkaLine = 23;
 
-// A line naming a snapshot folder, "...\"/BackUp_nightly.3_alice\"...". Called with the tables
-// locked.
-bool parseSnapshotFolderLine(const QString& parent, const QString& line, RemoteTables& tables,
+// A line naming a snapshot folder, "...\"/BackUp_nightly.3_alice\"...".
+bool parseSnapshotFolderLine(const QString& parent, const QString& line, RemotePathTable& table,
                              QVariantMap* entry) {
     const QStringList pieces = line.split('/');
     if (pieces.size() < 2)
@@ -244,7 +203,7 @@ bool parseSnapshotFolderLine(const QString& parent, const QString& line, RemoteT
     // target, a date before it) would give a piece of a date as the name.
     if (!name.startsWith(kNightlyMark))
         return false;
-    tables.paths[fullRemotePath(parent, name)].directoryState = kDirectory;
+    table.setDirectoryState(fullRemotePath(parent, name), kDirectory);
     *entry = remoteRecord(name, QStringLiteral(" "), QStringLiteral(" "));
     return true;
 }
@@ -289,8 +248,8 @@ bool takeShiftedFields(const QString& line, FixedColumnFields* fields) {
     return true;
 }
 
-// A permissions-size-date-name line. Called with the tables locked.
-bool parseFixedColumnLine(const QString& parent, const QString& line, RemoteTables& tables,
+// A permissions-size-date-name line.
+bool parseFixedColumnLine(const QString& parent, const QString& line, RemotePathTable& table,
                           QVariantMap* entry) {
     const bool isFolder = line.startsWith('d');
     if (!isFolder && !line.startsWith('-'))
@@ -301,17 +260,16 @@ bool parseFixedColumnLine(const QString& parent, const QString& line, RemoteTabl
     if (fields.name.startsWith('.'))
         return false;
     const QString fullPath = fullRemotePath(parent, fields.name);
-    if (isFolder) {
-        tables.paths[fullPath].directoryState = kDirectory;
-    } else {
-        tables.paths[fullPath] = {kNotDirectory, fields.learntSize};
-    }
+    if (isFolder)
+        table.setDirectoryState(fullPath, kDirectory);
+    else
+        table.set(fullPath, {kNotDirectory, fields.learntSize});
     *entry = remoteRecord(fields.name, fields.recordSize, fields.date);
     return true;
 }
 
-// One line of the Orka listing. Called with the tables locked.
-bool parseOrkaLine(const QString& parent, const QString& line, RemoteTables& tables, QVariantMap* entry) {
+// One line of the Orka listing.
+bool parseOrkaLine(const QString& parent, const QString& line, RemotePathTable& table, QVariantMap* entry) {
     const QStringList parts = line.split(']');
     if (parts.size() <= 5)
         return false;
@@ -329,10 +287,10 @@ bool parseOrkaLine(const QString& parent, const QString& line, RemoteTables& tab
     QVariantMap record{{"Version", bracketValue(parts.at(2))}, {"filePath", name}};
     const QString fullPath = fullRemotePath(parent, name);
     if (kind.startsWith('d')) {
-        tables.paths[fullPath].directoryState = kDirectory;
+        table.setDirectoryState(fullPath, kDirectory);
     } else {
         const QString size = bracketValue(parts.at(1));
-        tables.paths[fullPath] = {kNotDirectory, size};
+        table.set(fullPath, {kNotDirectory, size});
         record.insert("fileSize", size);
     }
     if (line.size() > kShortestDatedOrkaLine)
@@ -402,25 +360,29 @@ bool TSUtility::showHiddenFiles() {
 }
 
 QVariantList TSUtility::collectServerFilesForUser(const QString& text, const QString& /*user*/) {
-    return collectAccountServerRecords(text, nullptr, nullptr);
+    return RemoteEntry::toRecords(collectAccountServerRecords(text, nullptr));
 }
 
 QVariantList TSUtility::collectServerFilesOfFolder(const QString& text, const QString& folder,
-                                                   QStringList* refused, QList<bool>* folders) {
+                                                   QStringList* refused) {
+    return RemoteEntry::toRecords(collectServerEntriesOfFolder(text, folder, refused));
+}
+
+QList<RemoteEntry> TSUtility::collectServerEntriesOfFolder(const QString& text, const QString& folder,
+                                                           QStringList* refused) {
     QString relative = folder;
     while (relative.startsWith('/'))
         relative.remove(0, 1);
     while (relative.endsWith('/'))
         relative.chop(1);
     const FolderCheck check{relative, refused};
-    return collectAccountServerRecords(text, &check, folders);
+    return collectAccountServerRecords(text, &check);
 }
 
 QVariantList TSUtility::collectServerFilesInFileIsSnapshotEnabled(const QString& parent, const QString& path,
                                                                   bool /*isSnapshotEnabled*/) {
     const QVariantList lines = PropertyList::read(path).toList();
-    RemoteTables& tables = remoteTables();
-    QMutexLocker locker(&tables.lock);
+    RemotePathTable& table = RemotePathTable::shared();
     QVariantList records;
     for (const QVariant& item : lines) {
         if (item.typeId() != QMetaType::QString)
@@ -428,8 +390,8 @@ QVariantList TSUtility::collectServerFilesInFileIsSnapshotEnabled(const QString&
         const QString line = item.toString();
         QVariantMap entry;
         const bool parsed = line.contains(QStringLiteral("/") + kNightlyMark)
-                                ? parseSnapshotFolderLine(parent, line, tables, &entry)
-                                : parseFixedColumnLine(parent, line, tables, &entry);
+                                ? parseSnapshotFolderLine(parent, line, table, &entry)
+                                : parseFixedColumnLine(parent, line, table, &entry);
         if (parsed)
             records.append(entry);
     }
@@ -437,12 +399,11 @@ QVariantList TSUtility::collectServerFilesInFileIsSnapshotEnabled(const QString&
 }
 
 QVariantList TSUtility::collectOrkaServerFiles(const QString& parent, const QString& text) {
-    RemoteTables& tables = remoteTables();
-    QMutexLocker locker(&tables.lock);
+    RemotePathTable& table = RemotePathTable::shared();
     QVariantList records;
     for (const QString& line : text.split('\n', Qt::SkipEmptyParts)) {
         QVariantMap entry;
-        if (parseOrkaLine(parent, line, tables, &entry))
+        if (parseOrkaLine(parent, line, table, &entry))
             records.append(entry);
     }
     return records;
@@ -453,49 +414,39 @@ void TSUtility::setDirNode(const QString& permissions, const QString& size, cons
     const bool isFolder =
         permissions.startsWith('d') || permissions.startsWith('D') || permissions.startsWith('0');
     const QString fullPath = fullRemotePath(parent, name);
-    RemoteTables& tables = remoteTables();
-    QMutexLocker locker(&tables.lock);
-    PathFacts& facts = tables.paths[fullPath];
-    if (!size.isNull())
-        facts.size = size;
-    facts.directoryState = isFolder ? kDirectory : kNotDirectory;
+    const QString& state = isFolder ? kDirectory : kNotDirectory;
+    if (size.isNull())
+        RemotePathTable::shared().setDirectoryState(fullPath, state);
+    else
+        RemotePathTable::shared().set(fullPath, {state, size});
 }
 
 void TSUtility::setRemoteDirectoryState(const QString& state, const QString& path) {
     if (state.isNull())
         return;
-    RemoteTables& tables = remoteTables();
-    QMutexLocker locker(&tables.lock);
-    tables.paths[path].directoryState = state;
+    RemotePathTable::shared().setDirectoryState(path, state);
 }
 
 void TSUtility::setRemoteSize(const QString& size, const QString& path) {
     if (size.isNull())
         return;
-    RemoteTables& tables = remoteTables();
-    QMutexLocker locker(&tables.lock);
-    tables.paths[path].size = size;
+    RemotePathTable::shared().setSize(path, size);
 }
 
 QString TSUtility::remoteFileSize(const QString& path) {
-    RemoteTables& tables = remoteTables();
-    QMutexLocker locker(&tables.lock);
-    return tables.paths.value(path).size;
+    return RemotePathTable::shared().facts(path).size;
 }
 
 bool TSUtility::isRemoteDirectory(const QString& path) {
-    RemoteTables& tables = remoteTables();
-    QMutexLocker locker(&tables.lock);
-    return tables.paths.value(path).directoryState == kDirectory;
+    return RemotePathTable::shared().facts(path).directoryState == kDirectory;
 }
 
 QList<bool> TSUtility::areRemoteDirectories(const QStringList& paths) {
     QList<bool> folders;
     folders.reserve(paths.size());
-    RemoteTables& tables = remoteTables();
-    QMutexLocker locker(&tables.lock);
+    const RemotePathTable& table = RemotePathTable::shared();
     for (const QString& path : paths)
-        folders.append(tables.paths.value(path).directoryState == kDirectory);
+        folders.append(table.facts(path).directoryState == kDirectory);
     return folders;
 }
 

@@ -77,7 +77,7 @@ protected:
     TempRoot root;
     PreferenceAccount account;
     std::unique_ptr<PreferenceController> controller;
-    QVariantList rootListing;
+    QStringList rootListing;
 };
 
 TEST_F(PreferencesWindowTest, TheGeneralPaneOfAClassicAccountHasNoProtectionAndAnOrkaOneShowsRealTime) {
@@ -264,8 +264,10 @@ TEST_F(PreferencesWindowTest, TheMultipleComputerBoxOpensItsWindowAndItsChoiceIs
 
 // The other computers' folders come from the listing of the account's top folder.
 TEST_F(PreferencesWindowTest, TheMultipleComputerWindowOffersTheComputerFoldersOfTheRootListing) {
-    rootListing = TSUtility::collectServerFilesForUser(
-        "//OFFICE_MAC|4096|2012-01-05 10:00:00|40755||//Documents|4096|2012-01-05 10:00:00|40755||", "alice");
+    for (const RemoteEntry& entry : TSUtility::collectServerEntriesOfFolder(
+             "//OFFICE_MAC|4096|2012-01-05 10:00:00|40755||//Documents|4096|2012-01-05 10:00:00|40755||", "/",
+             nullptr))
+        rootListing << entry.name;
     auto window = open();
     window->findChild<QCheckBox*>("MultipleMacBackup")->click();
     auto* choice = window->findChild<MultipleMacWindow*>();

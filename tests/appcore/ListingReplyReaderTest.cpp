@@ -55,9 +55,9 @@ QStringList namesOf(const QVariantList& entries) {
 
 } // namespace
 
-// However the reply arrives, the reader's entries and rows are those of the whole reply read at
-// once: the same names in the same order, none lost or doubled where the reply was cut; a reply
-// that turns out to be no UTF-8 far into it is read again as a whole, in the older encoding.
+// However the reply arrives, the reader's entries, names and rows are those of the whole reply
+// read at once: the same names in the same order, none lost or doubled where the reply was cut; a
+// reply that turns out to be no UTF-8 far into it is read again as a whole, in the older encoding.
 TEST(ListingReplyReader, ALongReplyInAnyPiecesGivesTheWholeReplysEntriesAndRows) {
     RemoteAccount account;
     account.accountUser = "ann";
@@ -68,20 +68,29 @@ TEST(ListingReplyReader, ALongReplyInAnyPiecesGivesTheWholeReplysEntriesAndRows)
     for (const QByteArray& reply : {utf8, older}) {
         const QVariantList whole = RemoteListingJob::entriesOfReply(reply, account, "/");
         const QStringList wholeRows = pathsOf(RemoteRows::ofRoot(whole));
-        QVariantList wholeInPlaces;
+        QStringList namesInPlaces;
         for (int place = 0; place < RemoteRows::kPlaces; ++place)
-            for (const QVariant& entry : whole)
-                if (RemoteRows::placeOf({}, entry.toMap().value("filePath").toString()) == place)
-                    wholeInPlaces << entry;
+            for (const QString& name : namesOf(whole))
+                if (RemoteRows::placeOf({}, name) == place)
+                    namesInPlaces << name;
         ASSERT_GT(whole.size(), 3000);
 
         for (const qsizetype size : {qsizetype(4093), qsizetype(100000), reply.size()}) {
-            ListingReplyReader reader(account, "/", true);
-            for (qsizetype at = 0; at < reply.size(); at += size)
-                reader.add(QByteArrayView(reply).sliced(at, std::min(size, reply.size() - at)));
-            reader.finish();
-            EXPECT_EQ(namesOf(reader.entries()), namesOf(wholeInPlaces)) << "in pieces of " << size;
-            EXPECT_EQ(pathsOf(reader.takeRows()), wholeRows) << "in pieces of " << size;
+            for (const bool forBrowser : {true, false}) {
+                ListingReplyReader reader(account, "/", forBrowser);
+                for (qsizetype at = 0; at < reply.size(); at += size)
+                    reader.add(QByteArrayView(reply).sliced(at, std::min(size, reply.size() - at)));
+                reader.finish();
+                if (!forBrowser) {
+                    EXPECT_EQ(reader.entries(), whole) << "in pieces of " << size;
+                    EXPECT_EQ(reader.takeNames(), namesOf(whole)) << "in pieces of " << size;
+                    EXPECT_TRUE(reader.takeRows().isEmpty());
+                    continue;
+                }
+                EXPECT_TRUE(reader.entries().isEmpty());
+                EXPECT_EQ(reader.takeNames(), namesInPlaces) << "in pieces of " << size;
+                EXPECT_EQ(pathsOf(reader.takeRows()), wholeRows) << "in pieces of " << size;
+            }
         }
     }
     EXPECT_TRUE(

@@ -38,11 +38,14 @@ TEST(MultipleMacChoice, TypedNamesAreRefusedWithThePartsMessagesAndNeverLeaveThe
 
 TEST(MultipleMacChoice, TheMachinesListOfAnOlderAccountHoldsItsComputerFoldersAndOfANewerOneEveryFolder) {
     TempRoot root;
-    const QVariantList listing = TSUtility::collectServerFilesForUser(
-        "//OFFICE_MAC|4096|2012-01-05 10:00:00|40755||//Documents|4096|2012-01-05 10:00:00|40755||"
-        "//notes.txt|12|2012-01-05 10:00:00|100644||//BackUp_nightly.1_alice|4096|2012-01-05 "
-        "10:00:00|40755||",
-        "alice");
+    // The listing teaches the remote table which names are folders.
+    QStringList listing;
+    for (const RemoteEntry& entry : TSUtility::collectServerEntriesOfFolder(
+             "//OFFICE_MAC|4096|2012-01-05 10:00:00|40755||//Documents|4096|2012-01-05 10:00:00|40755||"
+             "//notes.txt|12|2012-01-05 10:00:00|100644||//BackUp_nightly.1_alice|4096|2012-01-05 "
+             "10:00:00|40755||",
+             "/", nullptr))
+        listing << entry.name;
     EXPECT_EQ(MultipleMacChoice(Brand::Norvane, false, false).machinesList(listing),
               QStringList{"OFFICE_MAC"});
     EXPECT_EQ(MultipleMacChoice(Brand::Norvane, true, false).machinesList(listing),

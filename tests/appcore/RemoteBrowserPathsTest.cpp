@@ -62,19 +62,17 @@ TEST(RemoteBrowserPaths, SnapshotFilesAreRestoredFromTheirNumberedModule) {
 
 TEST(RemoteBrowserPaths, SnapshotEntriesTakeTheStorageUsersName) {
     TSUtility::setRemoteDirectoryState("directory", "/BackUp_nightly.2_ann");
-    const QVariantList entries{QVariantMap{{"filePath", "BackUp_nightly.2_ann"}, {"fileSize", "4096"}},
-                               QVariantMap{{"filePath", "ann.txt"}, {"fileSize", "1"}}};
-    const QVariantList renamed = RemotePaths::renameSnapshotEntries(entries, "/", "ann", "store");
-    EXPECT_EQ(renamed.at(0).toMap().value("filePath"), "BackUp_nightly.2_store");
-    EXPECT_EQ(renamed.at(0).toMap().value("fileSize"), "4096");
-    EXPECT_EQ(renamed.at(1).toMap().value("filePath"), "ann.txt") << "only snapshot entries at the root";
+    const QList<RemoteEntry> entries{{"BackUp_nightly.2_ann", "4096", {}, {}, {}, true},
+                                     {"ann.txt", "1", {}, {}, {}, false}};
+    QList<RemoteEntry> renamed = entries;
+    RemotePaths::renameSnapshotEntries(&renamed, "/", "ann", "store");
+    EXPECT_EQ(renamed.at(0).name, "BackUp_nightly.2_store");
+    EXPECT_EQ(renamed.at(0).size, "4096");
+    EXPECT_EQ(renamed.at(1).name, "ann.txt") << "only snapshot entries at the root";
     EXPECT_TRUE(TSUtility::isRemoteDirectory("/BackUp_nightly.2_store"));
-    EXPECT_EQ(RemotePaths::renameSnapshotEntries(entries, "/BackUp_nightly.2_store", "ann", "store")
-                  .at(1)
-                  .toMap()
-                  .value("filePath"),
-              "store.txt")
-        << "inside a snapshot every entry";
+    renamed = entries;
+    RemotePaths::renameSnapshotEntries(&renamed, "/BackUp_nightly.2_store", "ann", "store");
+    EXPECT_EQ(renamed.at(1).name, "store.txt") << "inside a snapshot every entry";
 }
 
 } // namespace

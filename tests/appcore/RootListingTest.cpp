@@ -39,17 +39,22 @@ protected:
         account.storagePassword = password;
         return account;
     }
-    // The top folder's records as a listing job of the window's thread brings them.
-    QVariantList listedRecords(const QString& password = "p&#+w") const {
-        RemoteListingJob job(account(password), "/");
+    // A folder's listing as a job of the window's thread brings it.
+    RemoteListingJob::Result listed(const QString& path, RemoteListingJob::Purpose purpose,
+                                    const QString& password = "p&#+w") const {
+        RemoteListingJob job(account(password), path, nullptr, purpose);
         QSignalSpy finished(&job, &RemoteListingJob::finished);
         job.start();
         EXPECT_TRUE(finished.wait(60000)) << password.toStdString();
         if (finished.isEmpty())
             return {};
-        const auto result = finished.first().at(0).value<RemoteListingJob::Result>();
+        return finished.first().at(0).value<RemoteListingJob::Result>();
+    }
+    // The names of the top folder as the browser's listing brings them.
+    QStringList listedNames(const QString& password = "p&#+w") const {
+        const RemoteListingJob::Result result = listed("/", RemoteListingJob::Purpose::Browse, password);
         EXPECT_EQ(result.outcome, RemoteListingJob::Outcome::Listed) << password.toStdString();
-        return result.entries;
+        return result.names;
     }
     // The application's core as after a classic login of alice, its windows recorded when asked.
     NorvaneforMacController* loggedIn(bool recordWindows) {
@@ -74,9 +79,7 @@ protected:
 TEST_F(RootListingWorld, TheTopFolderIsListedOffTheWindowsThreadAndARefusalIsNoListing) {
     for (const auto& [password, listed] :
          QList<std::pair<QString, bool>>{{"p&#+w", true}, {"wrong", false}}) {
-        QStringList names;
-        for (const QVariant& record : listedRecords(password))
-            names << record.toMap().value("filePath").toString();
+        QStringList names = listedNames(password);
         names.sort();
         const QStringList expected = listed ? QStringList{"Documents", "OFFICEMAC_MAC"} : QStringList();
         EXPECT_EQ(names, expected) << password.toStdString();
@@ -84,27 +87,27 @@ TEST_F(RootListingWorld, TheTopFolderIsListedOffTheWindowsThreadAndARefusalIsNoL
 }
 
 // The browser's listing hands the window's thread its rows made, as the outline's model would
-// make them of the entries; a listing that only collects makes none.
+// make them of the entries a collecting listing gives, and their names; the collecting listing
+// makes no rows.
 TEST_F(RootListingWorld, TheBrowsersListingHandsOverItsRowsMade) {
     writeText(world.stored("alice", "Documents/Sub/b.txt"), "b\n");
     writeText(world.stored("alice", "Documents/.hidden"), "h\n");
-    for (const auto& [path, purpose] : QList<std::pair<QString, RemoteListingJob::Purpose>>{
-             {"/", RemoteListingJob::Purpose::Browse},
-             {"/Documents", RemoteListingJob::Purpose::Browse},
-             {"/Documents", RemoteListingJob::Purpose::Collect}}) {
-        RemoteListingJob job(account(), path, nullptr, purpose);
-        QSignalSpy finished(&job, &RemoteListingJob::finished);
-        job.start();
-        ASSERT_TRUE(finished.wait(60000)) << path.toStdString();
-        const auto result = finished.first().at(0).value<RemoteListingJob::Result>();
+    for (const QString path : {"/", "/Documents"}) {
+        const RemoteListingJob::Result collected = listed(path, RemoteListingJob::Purpose::Collect);
+        ASSERT_EQ(collected.entries.size(), 2) << path.toStdString();
+        EXPECT_EQ(collected.names.size(), 2) << path.toStdString();
+        EXPECT_TRUE(collected.rows.isEmpty());
+        const RemoteListingJob::Result result = listed(path, RemoteListingJob::Purpose::Browse);
+        EXPECT_TRUE(result.entries.isEmpty()) << "the browser takes rows, not records";
+        QStringList names = result.names;
+        QStringList collectedNames = collected.names;
+        names.sort();
+        collectedNames.sort();
+        EXPECT_EQ(names, collectedNames) << path.toStdString();
         const QString parent = path == "/" ? QString() : path;
-        const QList<TreeNode::Ptr> expected = parent.isEmpty() ? RemoteRows::ofRoot(result.entries)
-                                                               : RemoteRows::ofFolder(parent, result.entries);
-        ASSERT_EQ(result.entries.size(), 2) << path.toStdString();
-        if (purpose == RemoteListingJob::Purpose::Collect) {
-            EXPECT_TRUE(result.rows.isEmpty());
-            continue;
-        }
+        const QList<TreeNode::Ptr> expected = parent.isEmpty()
+                                                  ? RemoteRows::ofRoot(collected.entries)
+                                                  : RemoteRows::ofFolder(parent, collected.entries);
         ASSERT_EQ(result.rows.size(), expected.size()) << path.toStdString();
         for (qsizetype i = 0; i < expected.size(); ++i) {
             EXPECT_EQ(result.rows.at(i)->nodePath(), expected.at(i)->nodePath());
@@ -117,7 +120,7 @@ TEST_F(RootListingWorld, TheBrowsersListingHandsOverItsRowsMade) {
 }
 
 TEST_F(RootListingWorld, AnUndecidedAccountHoldingThisComputersFolderIsSwitchedOnAndADecidedOneIsNot) {
-    const QVariantList records = listedRecords();
+    const QStringList records = listedNames();
     ASSERT_EQ(records.size(), 2);
     NorvaneforMacController* controller = loggedIn(false);
     const MultipleMacState state(MultipleMacState::path());

@@ -48,13 +48,6 @@ const QList<QPair<QString, QByteArray>> kStored{
 const QStringList kShownAtTheRoot{"Documents", "OFFICE_MAC", "a+b&c*.txt", QString::fromUtf8("é 中.txt"),
                                   "100%",      "x#y",        "A&B",        "Big"};
 
-QStringList namesOf(const QVariantList& entries) {
-    QStringList names;
-    for (const QVariant& entry : entries)
-        names << entry.toMap().value("filePath").toString();
-    return names;
-}
-
 std::set<QString> asSet(const QStringList& names) {
     return {names.cbegin(), names.cend()};
 }
@@ -135,7 +128,7 @@ TEST_F(RemoteBrowserWorld, ListingsOfBothAccountKindsEqualTheStorage) {
         account.showHiddenFiles = c.showHidden;
         const RemoteListingJob::Result result = list(account, c.path);
         EXPECT_EQ(result.outcome, RemoteListingJob::Outcome::Listed) << c.label;
-        const QStringList names = namesOf(result.entries);
+        const QStringList names = result.names;
         EXPECT_EQ(asSet(names), asSet(c.names)) << c.label << ": " << names.join(", ").toStdString();
         EXPECT_EQ(names.size(), c.names.size()) << c.label;
         if (!c.orka) {
@@ -153,15 +146,15 @@ TEST_F(RemoteBrowserWorld, FoldersWithAwkwardNamesAndSnapshotsListTheirOwnFiles)
             const RemoteListingJob::Result result = list(orkaAccount ? orka() : classic(), folder);
             EXPECT_EQ(result.outcome, RemoteListingJob::Outcome::Listed);
             const QStringList expected{folder == "/Documents" ? "report.txt" : "in.txt"};
-            EXPECT_EQ(namesOf(result.entries), expected)
-                << folder.toStdString() << (orkaAccount ? " Orka" : "");
+            EXPECT_EQ(result.names, expected) << folder.toStdString() << (orkaAccount ? " Orka" : "");
         }
     }
     const RemoteListingJob::Result live = list(classic(), "/Documents");
     const RemoteListingJob::Result old = list(classic(), "/BackUp_nightly.3_ann/Documents");
-    ASSERT_EQ(old.entries.size(), 1);
-    EXPECT_EQ(old.entries.at(0).toMap().value("fileSize"), "5") << "the snapshot's bytes";
-    EXPECT_EQ(live.entries.at(0).toMap().value("fileSize"), "26");
+    ASSERT_EQ(old.rows.size(), 1);
+    EXPECT_EQ(old.rows.at(0)->fileSize(), "5") << "the snapshot's bytes";
+    ASSERT_EQ(live.rows.size(), 1);
+    EXPECT_EQ(live.rows.at(0)->fileSize(), "26");
 }
 
 // A private-key account's listing hands the tool the stored key in a file that is gone once the
@@ -210,7 +203,7 @@ TEST_F(RemoteBrowserWorld, AServerTheConfiguredAuthorityDidNotSignIsATransportFa
     const RemoteListingJob::Result result =
         list(classic(QString("localhost:%1").arg(server.serverPort())), "/");
     EXPECT_EQ(result.outcome, RemoteListingJob::Outcome::TransportFailure);
-    EXPECT_TRUE(result.entries.isEmpty());
+    EXPECT_TRUE(result.names.isEmpty() && result.rows.isEmpty());
     EXPECT_EQ(RemoteListingJob::kRetrieveFailure, "Unable to retrieve files.Try again.");
 }
 
@@ -241,7 +234,7 @@ TEST_F(RemoteBrowserWorld, HostileRepliesAreSkippedWithATraceAndNeverCrash) {
         world.putAccount("ann", entry);
         const RemoteListingJob::Result result = list(classic(), "/");
         EXPECT_EQ(result.outcome, RemoteListingJob::Outcome::Listed) << c.label;
-        EXPECT_EQ(namesOf(result.entries), c.names) << c.label;
+        EXPECT_EQ(result.names, c.names) << c.label;
     }
     const QString trace = interactiveTrace();
     for (const char* name : {"\"\"", "\".\"", "\"..\"", "\"a/b\"", "\"nu\\0l\""})
@@ -263,7 +256,7 @@ TEST_F(RemoteBrowserWorld, ACancelledListingFinishesOnceWithoutEntries) {
     QTest::qWait(300);
     ASSERT_EQ(results.size(), 1);
     EXPECT_EQ(results.at(0).outcome, RemoteListingJob::Outcome::Cancelled);
-    EXPECT_TRUE(results.at(0).entries.isEmpty());
+    EXPECT_TRUE(results.at(0).names.isEmpty() && results.at(0).rows.isEmpty());
     EXPECT_FALSE(job.isRunning());
 }
 
@@ -318,7 +311,7 @@ TEST_F(RemoteBrowserWorld, SnapshotRepliesSetTheSettingAsTheServerSays) {
 
     // The stand-in switched the account only when it was asked with the password intact.
     const RemoteListingJob::Result root = list(classic(), "/");
-    EXPECT_TRUE(namesOf(root.entries).contains("BackUp_nightly.3_ann"));
+    EXPECT_TRUE(root.names.contains("BackUp_nightly.3_ann"));
     const QString trace = interactiveTrace() + capture.lines().join('\n');
     EXPECT_TRUE(trace.contains("Snapshot urlString  is ("));
     for (const char* secret : {"p&+#%w", "p%26%2B%23%25w", "PASSWORD"})
@@ -329,7 +322,7 @@ TEST_F(RemoteBrowserWorld, TheSilentDisableSwitchesSnapshotsOffOnTheServerAndInT
     const QString defaults = world.path("defaults/UserDefaults.plist");
     QDir().mkpath(QFileInfo(defaults).path());
     UserDefaults(defaults).setObject(true, UserDefaults::kShowSnapshots);
-    ASSERT_TRUE(namesOf(list(classic(), "/").entries).contains("BackUp_nightly.3_ann"));
+    ASSERT_TRUE(list(classic(), "/").names.contains("BackUp_nightly.3_ann"));
     SnapshotSwitchJob job(classic(), defaults);
     QList<SnapshotSwitchJob::Result> results;
     QObject::connect(&job, &SnapshotSwitchJob::finished,
@@ -339,7 +332,7 @@ TEST_F(RemoteBrowserWorld, TheSilentDisableSwitchesSnapshotsOffOnTheServerAndInT
     EXPECT_EQ(results.at(0).outcome, SnapshotSwitchJob::Outcome::Switched);
     EXPECT_TRUE(results.at(0).alert.isEmpty());
     EXPECT_FALSE(UserDefaults(defaults).objectForKey(UserDefaults::kShowSnapshots).toBool());
-    EXPECT_FALSE(namesOf(list(classic(), "/").entries).contains("BackUp_nightly.3_ann"));
+    EXPECT_FALSE(list(classic(), "/").names.contains("BackUp_nightly.3_ann"));
     EXPECT_TRUE(interactiveTrace().contains("disabled 'Snapshots'"));
 }
 
