@@ -92,32 +92,31 @@ QString RemoteRows::pathOf(const RemoteEntry& entry) const {
 }
 
 void RemoteRows::addRows(const QList<RemoteEntry>& entries, bool kindsKnown) {
-    std::vector<const RemoteEntry*> kept;
-    QStringList paths;
-    kept.reserve(size_t(entries.size()));
-    paths.reserve(entries.size());
-    for (const RemoteEntry& entry : entries) {
+    QList<bool> folders;
+    if (!kindsKnown) {
+        QStringList paths;
+        paths.reserve(entries.size());
+        for (const RemoteEntry& entry : entries)
+            paths.append(pathOf(entry));
+        folders = TSUtility::areRemoteDirectories(paths);
+    }
+    std::vector<Row> run;
+    run.reserve(size_t(entries.size()));
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const RemoteEntry& entry = entries.at(i);
         if (!PathTemplate::isPlainName(entry.name)) {
             TSLogger::logInteractiveTrace("A listed name that is no file name was left out: \"" +
                                           traceableName(entry.name) + "\"");
             continue;
         }
-        kept.push_back(&entry);
-        paths.append(pathOf(entry));
-    }
-    if (kept.empty())
-        return;
-    const QList<bool> folders = kindsKnown ? QList<bool>() : TSUtility::areRemoteDirectories(paths);
-    std::vector<Row> run;
-    run.reserve(kept.size());
-    for (size_t i = 0; i < kept.size(); ++i) {
-        const RemoteEntry& entry = *kept[i];
-        const bool folder = kindsKnown ? entry.folder : folders.at(qsizetype(i));
+        const bool folder = kindsKnown ? entry.folder : folders.at(i);
         // The node's name shares the entry's characters, which the row reads as long as it holds
         // the node.
-        run.push_back({nodeOf(entry, paths.at(qsizetype(i)), folder), entry.name,
-                       placeOf(mParentPath, entry.name), folder, isAscii(entry.name)});
+        run.push_back({nodeOf(entry, pathOf(entry), folder), entry.name, placeOf(mParentPath, entry.name),
+                       folder, isAscii(entry.name)});
     }
+    if (run.empty())
+        return;
     std::stable_sort(run.begin(), run.end(), before);
     mRuns.push_back(std::move(run));
 }

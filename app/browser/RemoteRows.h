@@ -10,19 +10,19 @@
 
 #include <vector>
 
-// The rows of one listed remote folder, made from the listing's entries (records with
+// The rows of one listed remote folder, made from the listing's entries (or their records with
 // "filePath", "fileSize", "fileModificationDate" and "Version"): a node per entry in the outline's
 // order, folders before files, then the names case-insensitively; at the root the snapshot
 // folders and then the computers' folders ("_MAC") come first, and inside a snapshot holding
-// computers' folders those come first. Whether an entry is a folder is what the remote table
-// learnt for its path. A name that cannot be one path component ("", ".", "..", one holding "/"
+// computers' folders those come first. Whether an entry is a folder is what the listing said or,
+// for a record, what the remote table learnt for its path. A name that cannot be one path component ("", ".", "..", one holding "/"
 // or NUL) comes from a faulty or hostile server: it is left out with a trace line, never
 // repaired.
 //
 // A listing may hold a hundred thousand entries, so the listing job makes the rows on its worker,
-// part by part as the reply arrives, and hands the finished nodes to the window's thread. The
-// sort keys are made once per entry. Each part is sorted when it comes, on the thread that read it,
-// and kept where it was made; the sorted parts are merged in one pass when the rows are taken.
+// part by part as the reply arrives, and hands the finished nodes to the window's thread. Each
+// part is sorted when it comes, on the thread that read it, and kept where it was made; the sorted
+// parts are merged in one pass when the rows are taken.
 class RemoteRows {
 public:
     // The rows of the folder at the path; an empty path is the account's top, whose rows' paths

@@ -47,7 +47,19 @@ void RemotePathTable::learn(const QList<RemoteEntry>& entries) {
             continue;
         Shard& shard = mShards[index];
         QMutexLocker locker(&shard.lock);
-        for (const RemoteEntry* entry : byShard[index])
-            shard.paths.insert(entry->path, {entry->folder ? kDirectory : kNotDirectory, entry->size});
+        for (const RemoteEntry* entry : byShard[index]) {
+            const QString& state = entry->folder ? kDirectory : kNotDirectory;
+            const auto known = shard.paths.find(entry->path);
+            if (known == shard.paths.end()) {
+                shard.paths.insert(entry->path, {state, entry->size});
+                continue;
+            }
+            // A folder listed again mostly says what it said: the texts already held are kept,
+            // rather than freed for equal ones that another thread made.
+            if (!known->directoryState.isSharedWith(state))
+                known->directoryState = state;
+            if (known->size != entry->size)
+                known->size = entry->size;
+        }
     }
 }

@@ -114,14 +114,24 @@ bool acceptsName(QStringView name, QStringView component, const FolderCheck* che
     return false;
 }
 
+// Where the first two units equal to unit in a row begin, from the index on; -1 when there are
+// none. A listing is searched for "||" and "//" many thousand times, and the search for one
+// character is far quicker than the search for a text.
+qsizetype indexOfPair(QStringView text, char16_t unit, qsizetype from) {
+    for (qsizetype at = text.indexOf(QChar(unit), from); at >= 0; at = text.indexOf(QChar(unit), at + 1))
+        if (at + 1 < text.size() && text.at(at + 1) == QChar(unit))
+            return at;
+    return -1;
+}
+
 // The four fields of a record: the text between its first and second "//", split at "|". A
 // listing holds many thousands of records, so they are read in place, without splitting.
 bool takeRecordFields(QStringView record, std::array<QStringView, 4>* fields) {
-    const qsizetype first = record.indexOf(u"//");
+    const qsizetype first = indexOfPair(record, u'/', 0);
     if (first < 0)
         return false;
     QStringView piece = record.sliced(first + 2);
-    const qsizetype second = piece.indexOf(u"//");
+    const qsizetype second = indexOfPair(piece, u'/', 0);
     if (second >= 0)
         piece.truncate(second);
     for (qsizetype field = 0; field < 3; ++field) {
@@ -168,7 +178,7 @@ QList<RemoteEntry> collectAccountServerRecords(const QString& text, const Folder
     QList<RemoteEntry> entries;
     const QStringView all(text);
     for (qsizetype start = 0; start < all.size();) {
-        qsizetype end = all.indexOf(u"||", start);
+        qsizetype end = indexOfPair(all, u'|', start);
         if (end < 0)
             end = all.size();
         RemoteEntry entry;

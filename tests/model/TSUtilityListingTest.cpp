@@ -421,6 +421,25 @@ TEST(TSUtility, RemoteTablesLearnBeforeAnyListing) {
     EXPECT_EQ(TSUtility::remoteFileSize("/early.txt").toStdString(), "2048");
 }
 
+// A folder listed again teaches what changed in it and keeps what did not.
+TEST(TSUtility, AFolderListedAgainTeachesWhatChanged) {
+    struct Listing {
+        const char* size;
+        const char* mode;
+        bool folder;
+    };
+    for (const Listing& listing :
+         {Listing{"10", "100644", false}, Listing{"10", "100644", false}, Listing{"20", "100644", false},
+          Listing{"20", "40755", true}, Listing{"4096", "100644", false}}) {
+        TSUtility::collectServerFilesOfFolder(
+            QString("//again/item|%1|2026-12-01 10:00:00|%2||").arg(listing.size, listing.mode), "/again",
+            nullptr);
+        EXPECT_EQ(TSUtility::isRemoteDirectory("/again/item"), listing.folder)
+            << listing.size << listing.mode;
+        EXPECT_EQ(TSUtility::remoteFileSize("/again/item").toStdString(), listing.size) << listing.mode;
+    }
+}
+
 TEST(TSUtility, RemoteTablesServeThreadsWhileListingsArrive) {
     std::vector<QThread*> threads;
     for (int t = 0; t < 4; ++t) {
