@@ -15,9 +15,9 @@
 // order, folders before files, then the names case-insensitively; at the root the snapshot
 // folders and then the computers' folders ("_MAC") come first, and inside a snapshot holding
 // computers' folders those come first. Whether an entry is a folder is what the listing said or,
-// for a record, what the remote table learnt for its path. A name that cannot be one path component ("", ".", "..", one holding "/"
-// or NUL) comes from a faulty or hostile server: it is left out with a trace line, never
-// repaired.
+// for a record, what the remote table learnt for its path. A name that cannot be one path
+// component ("", ".", "..", one holding "/" or NUL) comes from a faulty or hostile server: it is
+// left out with a trace line, never repaired.
 //
 // A listing may hold a hundred thousand entries, so the listing job makes the rows on its worker,
 // part by part as the reply arrives, and hands the finished nodes to the window's thread. Each
