@@ -4,6 +4,7 @@
 #include "DaemonTestApp.h"
 #include "HostPaths.h"
 #include "NorvaneDaemonController.h"
+#include "OnlineLogController.h"
 #include "PropertyList.h"
 #include "TempRoot.h"
 
@@ -34,6 +35,9 @@ protected:
         controller.scheduleFinishTime = QDateTime(QDate(2026, 3, 14), QTime(10, 29, 59));
     }
     void TearDown() override {
+        // A run's end message starts the upload of its record, which reads the configuration
+        // tables: left running, it read them after the process had freed them at exit.
+        OnlineLogController::SharedOnlineLogController().waitForUploads();
         Clock::setFixedNow(QDateTime());
         qunsetenv("NORVANE_CONSOLE_USER");
     }
