@@ -1,7 +1,6 @@
 #include "ListingReplyReader.h"
 
 #include "MacRomanText.h"
-#include "RemoteListingJob.h"
 #include "RemoteListingWorker.h"
 #include "RemotePaths.h"
 #include "TSUtility.h"

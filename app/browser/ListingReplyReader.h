@@ -17,8 +17,9 @@
 
 // The classic listing's reply, read while it arrives: its entries (as wholeReplyEntries gives
 // them for the whole reply) or, for the browser, their rows and their names in the browser's
-// order (the places of RemoteRows, and within a place the server's order). A reply that is no UTF-8 is read
-// again as a whole once it has ended, from the bytes of its pieces: the request keeps none of its own.
+// order (the places of RemoteRows, and within a place the server's order). A reply that is no
+// UTF-8 is read again as a whole once it has ended, from the bytes of its pieces: the request
+// keeps none of its own.
 //
 // The listing job hands a reader to the request, which gives it the reply's bytes on its own
 // thread, and takes the results once the request has ended well. A listing of a hundred thousand

@@ -1,7 +1,6 @@
 #include "RemoteListingJob.h"
 
 #include "ListingReplyReader.h"
-#include "MacRomanText.h"
 #include "RemoteListingWorker.h"
 #include "RemotePaths.h"
 #include "ServiceQuery.h"

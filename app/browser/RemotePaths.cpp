@@ -2,8 +2,6 @@
 
 #include "TSUtility.h"
 
-#include <QVariantMap>
-
 QString RemotePaths::withWords(const QString& path) {
     return QString(path)
         .replace('+', QLatin1String("plus_encode_mac"))

@@ -4,7 +4,6 @@
 
 #include <QString>
 #include <QStringList>
-#include <QVariantList>
 
 // How the browser's requests write account paths, and how snapshot folders are named: a nightly
 // snapshot is a folder "BackUp_nightly.<n>_<storage user>" at the account root, while the rest of
