@@ -26,5 +26,6 @@ struct RemoteEntry {
     // An entry of the dictionary form; its kind and path are unknown.
     static RemoteEntry fromRecord(const QVariantMap& record);
 };
-// Its members are, so lists of entries grow by moving bytes rather than entry by entry.
+// Each member may be moved by its bytes, so a list of entries grows by moving bytes rather than
+// entry by entry.
 Q_DECLARE_TYPEINFO(RemoteEntry, Q_RELOCATABLE_TYPE);
