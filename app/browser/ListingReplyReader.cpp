@@ -81,6 +81,13 @@ QVariantList ListingReplyReader::entries() const {
 // The names are moved, not copied: a copy would count a reference on each name, in memory
 // another thread wrote.
 QStringList ListingReplyReader::takeNames() {
+    if (!mForBrowser) {
+        QStringList names;
+        for (const Part& part : mParts)
+            for (const RemoteEntry& entry : part.entries)
+                names.append(entry.name);
+        return names;
+    }
     qsizetype count = 0;
     for (const Part& part : mParts)
         for (const QStringList& place : part.names)
@@ -126,8 +133,6 @@ ListingReplyReader::Part ListingReplyReader::read(const AccountListingStream::Pi
 ListingReplyReader::Part ListingReplyReader::arranged(QList<RemoteEntry> entries) const {
     Part part;
     if (!mForBrowser) {
-        for (const RemoteEntry& entry : entries)
-            part.names[0].append(entry.name);
         part.entries = std::move(entries);
         return part;
     }

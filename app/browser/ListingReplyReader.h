@@ -53,7 +53,7 @@ public:
 private:
     // What a piece of whole records gives.
     struct Part {
-        // The names of the entries by place; all in the first but for the browser.
+        // For the browser, the names of the entries by place.
         std::array<QStringList, RemoteRows::kPlaces> names;
         // Only when not for the browser, which needs no more than the rows and the names.
         QList<RemoteEntry> entries;

@@ -2,9 +2,6 @@
 
 SimpleNodeData::SimpleNodeData(const QString& name, bool isLeaf) : mName(name), mIsLeaf(isLeaf) {}
 
-SimpleNodeData::SimpleNodeData(const QVariantMap& remoteFileDict, bool isLeaf)
-    : SimpleNodeData(RemoteEntry::fromRecord(remoteFileDict), isLeaf) {}
-
 SimpleNodeData::SimpleNodeData(const RemoteEntry& entry, bool isLeaf)
     : mName(entry.name), mIsLeaf(isLeaf), mSize(entry.size), mModDate(entry.date),
       mFileVersion(entry.version) {}
@@ -15,14 +12,6 @@ std::shared_ptr<SimpleNodeData> SimpleNodeData::groupDataWithName(const QString&
 
 std::shared_ptr<SimpleNodeData> SimpleNodeData::leafDataWithName(const QString& name) {
     return std::make_shared<SimpleNodeData>(name, true);
-}
-
-std::shared_ptr<SimpleNodeData> SimpleNodeData::groupDataWithRemoteFileDict(const QVariantMap& entry) {
-    return std::make_shared<SimpleNodeData>(entry, false);
-}
-
-std::shared_ptr<SimpleNodeData> SimpleNodeData::leafDataWithRemoteFileDict(const QVariantMap& entry) {
-    return std::make_shared<SimpleNodeData>(entry, true);
 }
 
 std::shared_ptr<SimpleNodeData> SimpleNodeData::groupDataWithRemoteFileDict(const RemoteEntry& entry) {

@@ -4,7 +4,6 @@
 #include "TreeNodeData.h"
 
 #include <QString>
-#include <QVariantMap>
 
 #include <memory>
 
@@ -19,15 +18,11 @@ public:
     static constexpr int kMixed = -1;
 
     SimpleNodeData(const QString& name, bool isLeaf);
-    // A remote listing entry: "filePath" (the name), "fileSize", "fileModificationDate" and,
-    // for Orka accounts only, "Version".
-    SimpleNodeData(const QVariantMap& remoteFileDict, bool isLeaf);
+    // A remote listing entry: its name, size, date and, for Orka accounts only, version.
     SimpleNodeData(const RemoteEntry& entry, bool isLeaf);
 
     static std::shared_ptr<SimpleNodeData> groupDataWithName(const QString& name);
     static std::shared_ptr<SimpleNodeData> leafDataWithName(const QString& name);
-    static std::shared_ptr<SimpleNodeData> groupDataWithRemoteFileDict(const QVariantMap& entry);
-    static std::shared_ptr<SimpleNodeData> leafDataWithRemoteFileDict(const QVariantMap& entry);
     static std::shared_ptr<SimpleNodeData> groupDataWithRemoteFileDict(const RemoteEntry& entry);
     static std::shared_ptr<SimpleNodeData> leafDataWithRemoteFileDict(const RemoteEntry& entry);
 

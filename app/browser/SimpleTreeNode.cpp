@@ -75,8 +75,11 @@ std::shared_ptr<SimpleTreeNode> SimpleTreeNode::treeFromRemotePath(const QString
 std::shared_ptr<SimpleTreeNode> SimpleTreeNode::remoteRoot(const QString& remotePath,
                                                            const QList<TreeNode::Ptr>& rows) {
     // The root row is never shown; its texts only fill the data a row must have.
-    auto root = std::make_shared<SimpleTreeNode>(SimpleNodeData::groupDataWithRemoteFileDict(
-        {{"filePath", remotePath}, {"fileSize", "123456"}, {"fileModificationDate", "789654"}}));
+    RemoteEntry entry;
+    entry.name = remotePath;
+    entry.size = QStringLiteral("123456");
+    entry.date = QStringLiteral("789654");
+    auto root = std::make_shared<SimpleTreeNode>(SimpleNodeData::groupDataWithRemoteFileDict(entry));
     root->setChildren(rows);
     return root;
 }

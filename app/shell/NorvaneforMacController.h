@@ -646,7 +646,7 @@ private:
     QPointer<AccountChangeJob> mAccountChange;
     QPointer<SyncListingJob> mSyncListing;
     QList<SyncPlanner::Folder> mSyncFolders;
-    // The records of the account's top folder as last listed.
+    // The names of the account's top folder as last listed.
     QStringList mRemoteFoldersList;
     ExclusionLists mExclusions;
     QStringList mOrkaBandwidthArguments;

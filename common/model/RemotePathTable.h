@@ -6,7 +6,6 @@
 #include <QList>
 #include <QMutex>
 #include <QString>
-#include <QStringList>
 
 #include <array>
 
