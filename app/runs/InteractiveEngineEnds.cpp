@@ -143,6 +143,7 @@ RunController::RunView InteractiveEngineEnds::runView() const {
     // A restore runs the same engines: its ends take the same decisions as a backup's.
     view.running = view.backupRunning =
         mRun && (mController.mFlags.backupRunning || mController.mFlags.restoreRunning);
+    view.restore = mRun && mRun->isRestore();
     view.cancelled = run.mIsBackupCancel || run.mAccountUnderMaintananceErrFlag;
     view.quotaStopped = run.mOrkaQuotaExceeded;
     view.listsWritten = mState.mBackupsetFileCount;
@@ -153,8 +154,10 @@ RunController::RunView InteractiveEngineEnds::runView() const {
     return view;
 }
 
+// A restore brings files back and takes no space of the account: a full quota never stops one
+// before its last list.
 bool InteractiveEngineEnds::isQuotaExceeded() {
-    return mController.isQuotaExceeded();
+    return !(mRun && mRun->isRestore()) && mController.isQuotaExceeded();
 }
 
 // The user's cancel has told the application's tools to stop already.

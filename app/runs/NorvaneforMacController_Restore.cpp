@@ -241,7 +241,22 @@ void NorvaneforMacController::endRestoreRun(const TwoEngineRun::Result& result) 
         logRunLine(mRun.mFailureCount > 0 ? kRestoreNotCompleted : kRestoreCompleted);
         if (mRunHost->engineEnds().decisions().retriesAllowReport())
             sendNotificationReports(restoreReport(FindOperationStatus(mRun.mFailureCount, result.filesSent)));
+        if (mRun.mFailureCount == 0 && !mRestoreRequest.mIsRestoreFromSearchPanel)
+            showRunEndSheet(restoredSheet());
     }
-    mFlags.restoreRunning = false;
     finishRunEnd();
+    // The search panel the files were picked in comes back once no job is in progress.
+    if (mRestoreRequest.mIsRestoreFromSearchPanel)
+        orderFrontSearchPanelForWindow(QString(), false, false);
+}
+
+// Its default button shows the folder the files went to in the desktop's file manager.
+SheetRequest NorvaneforMacController::restoredSheet() const {
+    SheetRequest request =
+        SheetRequest::notice(QStringLiteral("Restore"), applicationName(),
+                             TSLocalizedString(QStringLiteral(
+                                 "Your file(s)/folder(s) has been successfully restored to your computer.")));
+    request.defaultButton = TSLocalizedString(QStringLiteral("Reveal in Finder"));
+    request.alternateButton = TSLocalizedString(QStringLiteral("OK"));
+    return request;
 }

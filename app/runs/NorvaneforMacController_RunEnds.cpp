@@ -12,8 +12,13 @@ namespace {
 const QString kCompleted = QStringLiteral("Successfully completed backup");
 const QString kQuotaReached = QStringLiteral(
     "You have exceeded the allocated quota limit. For further backups you have to upgrade your account.");
-const QString kConnectionFailed = QStringLiteral("Unable to continue  backup operation. Reason: Connection "
-                                                 "Failed. Unable to connect to the server. Try later");
+
+// The report of a run whose engines used up their retries; the session line ends with a full stop.
+QString connectionFailed(bool restore) {
+    return QString("Unable to continue  %1 operation. Reason: Connection Failed. Unable to connect to the "
+                   "server. Try later")
+        .arg(restore ? QStringLiteral("restore") : QStringLiteral("backup"));
+}
 
 // FindOperationStatus's grade of a run with more than five per cent of its files failed.
 constexpr int kFailedStatus = 2;
@@ -65,33 +70,38 @@ void NorvaneforMacController::accountForFilesNotBackedUp(const TwoEngineRun::Res
 }
 
 // The session log says why the run could not go on, and so does its report; what it sent is
-// filed for the daemon's merge.
+// filed for the daemon's merge. A restore's end is a restore's: the reason names a restore and
+// its files are filed as restored.
 void NorvaneforMacController::endFailedRun(const QString& reason) {
+    const bool restore = mFlags.restoreRunning;
     if (!takeRunEnd(QStringLiteral("Closing window.4")))
         return;
     logRunLine(reason);
     trace(reason);
-    fileRunForDaemon();
+    fileRunForDaemon(restore);
     sendNotificationReports(reason);
     finishRunEnd();
 }
 
 // Both engines used up their retries: the run ends as a connection failure, whatever it sent.
 void NorvaneforMacController::endRunForConnectionFailure() {
+    const bool restore = mFlags.restoreRunning;
     if (!takeRunEnd(QStringLiteral("Closing window.4")))
         return;
-    logRunLine(kConnectionFailed + '.');
-    trace(kConnectionFailed + '.');
-    fileRunForDaemon();
-    sendNotificationReports(kConnectionFailed);
+    const QString reason = connectionFailed(restore);
+    logRunLine(reason + '.');
+    trace(reason + '.');
+    fileRunForDaemon(restore);
+    sendNotificationReports(reason);
     finishRunEnd();
 }
 
-// The quota ran out while the engines were sending: the quota's own notice says so.
+// The quota ran out while the engines were sending: the quota's own line and sheet say so.
 void NorvaneforMacController::stopRunForQuota() {
     if (!takeRunEnd(QStringLiteral("Closing Window 022")))
         return;
     trace(QStringLiteral("Stopped Backup from Normal condition qouta exceed part."));
+    writeQuotaExcededDetailsToLogSendnotification();
     fileRunForDaemon();
     sendNotificationReports(QStringLiteral("Quota Exceeded"));
     finishRunEnd();
@@ -99,7 +109,8 @@ void NorvaneforMacController::stopRunForQuota() {
 }
 
 // Every end of a run is taken once, whichever comes first: the engines' last end, a connection
-// failure, the quota or the run's own end after them.
+// failure, the quota or the run's own end after them. Whichever it is, no job of the run is in
+// progress after it, so that the next backup, restore or search can start.
 bool NorvaneforMacController::takeRunEnd(const QString& traceLine) {
     if (mRun.ended)
         return false;
@@ -107,6 +118,7 @@ bool NorvaneforMacController::takeRunEnd(const QString& traceLine) {
     trace(traceLine);
     closeRunWindow();
     mFlags.backupRunning = false;
+    mFlags.restoreRunning = false;
     return true;
 }
 
@@ -126,9 +138,9 @@ void NorvaneforMacController::showStoredTreeAfterBackup() {
 }
 
 // The run's journals are complete before the daemon is asked to merge them.
-void NorvaneforMacController::fileRunForDaemon() {
+void NorvaneforMacController::fileRunForDaemon(bool restore) {
     insertRecordForEngine(std::nullopt, 1, true);
-    notifyDaemonWithOpCode(QStringLiteral("bckp"));
+    notifyDaemonWithOpCode(restore ? QStringLiteral("rstr") : QStringLiteral("bckp"));
 }
 
 // The window's frame is kept for the next run, and the application's own tools read their stop.
@@ -196,6 +208,10 @@ void NorvaneforMacController::endCompletedRun(const TwoEngineRun::Result& result
                 QStringLiteral("Files in backup set have been successfully transferred to your account"))));
     if (isQuotaExceeded() || mRun.mOrkaQuotaExceeded) {
         trace(kQuotaReached);
+        if (mRun.mOrkaQuotaExceeded)
+            writeHardLimitDetailsToLogSendnotification();
+        else
+            writeQuotaExcededDetailsToLogSendnotification();
     } else {
         if (mRun.mFailureCount == 0) {
             logRunLine(kCompleted);

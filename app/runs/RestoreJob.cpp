@@ -10,6 +10,12 @@
 
 namespace {
 
+// The two previews an Orka account keeps beside each image it stored; they are the account's own,
+// never the user's, so a restore leaves them out as its listings do.
+bool isAccountThumbnail(const QString& path) {
+    return path.endsWith(QLatin1String("_THINT")) || path.endsWith(QLatin1String("_THSML"));
+}
+
 RestoreLists::Write listWriter(const RestoreLists::Write& given) {
     if (given)
         return given;
@@ -94,8 +100,10 @@ void RestoreJob::folderEnumerated(const RemoteEnumerationJob::Result& result) {
         const QString folderLine = folderLineOfFolder(result.folder);
         QList<RestoreListWriter::Entry> entries;
         entries.reserve(result.entries.files.size());
+        const bool thumbnailsBeside = mSetup.enumeration.account.isOrka;
         for (auto file = result.entries.files.cbegin(); file != result.entries.files.cend(); ++file)
-            entries.append({file.key(), folderLine});
+            if (!thumbnailsBeside || !isAccountThumbnail(file.key()))
+                entries.append({file.key(), folderLine});
         mLists.add(entries);
     }
     nextFolder();

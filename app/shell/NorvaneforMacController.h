@@ -28,7 +28,6 @@
 #include "SyncPlanner.h"
 #include "TwoEngineRun.h"
 
-#include <QDBusConnection>
 #include <QObject>
 #include <QPointer>
 #include <QProcessEnvironment>
@@ -94,8 +93,6 @@ public:
     // Makes the controller on the first call (owned by the parent) and returns the first one on
     // every later call.
     static NorvaneforMacController* init(DistributedNotificationCenter& center, QObject* parent = nullptr);
-    // The session bus the controller reaches other programs on (the file manager).
-    void setBus(const QDBusConnection& bus) { mBus = bus; }
 
     ~NorvaneforMacController() override;
 
@@ -554,10 +551,13 @@ private:
     // The ends of a run: false when the run's end was taken already.
     bool takeRunEnd(const QString& traceLine);
     void finishRunEnd();
-    void fileRunForDaemon();
+    // Files the run for the daemon's merge, as a restore ("rstr") or a backup ("bckp").
+    void fileRunForDaemon(bool restore = false);
     void showStoredTreeAfterBackup();
     void closeRunWindow();
     void showRunEndSheet(const SheetRequest& request);
+    // The sheet of a restore that brought every file back.
+    SheetRequest restoredSheet() const;
     void endCancelledRun();
     void endCompletedRun(const TwoEngineRun::Result& result);
     void sendNotificationReports(const QString& message);
@@ -660,7 +660,6 @@ private:
     int mInfoGeneration = 0;
     QString mSelectedLocalPath;
     QString mSessionFilePath;
-    QDBusConnection mBus = QDBusConnection::sessionBus();
     QPointer<QThread> mInstallationCount;
     std::weak_ptr<SynchronousWrapper> mInstallationRequest;
     QPointer<QThread> mSubaccountRequestThread;

@@ -8,9 +8,6 @@
 #include "tessaryExtension.h"
 
 #include <QCoreApplication>
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -92,19 +89,8 @@ void NorvaneforMacController::watchMounts() {
     mTables->watchMounts(QStringLiteral("/proc/self/mountinfo"));
 }
 
-// The file manager shows the restored file selected; without one on the bus, its folder opens.
+// The desktop's file manager opens the folder the files were restored into.
 void NorvaneforMacController::revealRestoredFile() {
-    if (mRestoreFilePath.isEmpty())
-        return;
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-    call << QStringList{QUrl::fromLocalFile(mRestoreFilePath).toString()} << QString();
-    auto* watcher = new QDBusPendingCallWatcher(mBus.asyncCall(call), this);
-    const QString folder = QFileInfo(mRestoreFilePath).path();
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, folder](QDBusPendingCallWatcher* done) {
-        done->deleteLater();
-        if (done->isError() && mWindows)
-            mWindows->openUrl(QUrl::fromLocalFile(folder));
-    });
+    if (!mRestoreFilePath.isEmpty() && mWindows)
+        mWindows->openUrl(QUrl::fromLocalFile(mRestoreFilePath));
 }

@@ -94,6 +94,8 @@ ProgressWindow* AppWindows::progressWindow() {
     if (!mProgress) {
         mProgress = std::make_unique<ProgressWindow>();
         connect(mProgress.get(), &ProgressWindow::closedAt, this, &AppWindows::progressWindowClosedAt);
+        connect(mProgress.get(), &ProgressWindow::cancelRequested, this,
+                [this] { emit actionTriggered(QStringLiteral("CancelBackupProcess:")); });
     }
     return mProgress.get();
 }

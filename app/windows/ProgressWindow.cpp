@@ -7,6 +7,8 @@
 #include "WindowShots.h"
 
 #include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -16,7 +18,8 @@ constexpr int kWindowWidth = 480;
 } // namespace
 
 ProgressWindow::ProgressWindow(QWidget* parent)
-    : QWidget(parent, Qt::Window), mBox(new RunProgressBox), mShot(new ProgressWindowShot(this)) {
+    : QWidget(parent, Qt::Window), mBox(new RunProgressBox), mCancelButton(new QPushButton(tr("Cancel"))),
+      mShot(new ProgressWindowShot(this)) {
     setObjectName(QStringLiteral("ProgressWindow"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -24,6 +27,13 @@ ProgressWindow::ProgressWindow(QWidget* parent)
     outer->addWidget(ground);
     auto* layout = new QVBoxLayout(ground);
     layout->addWidget(mBox);
+    // Named by its action, as a test of the whole program finds it in the window's shot.
+    mCancelButton->setObjectName(QStringLiteral("CancelBackupProcess:"));
+    connect(mCancelButton, &QPushButton::clicked, this, &ProgressWindow::cancelRequested);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(mCancelButton);
+    layout->addLayout(buttons);
     setFixedWidth(kWindowWidth);
     render(ProgressWindowState());
     // Its size is known before it shows, so the shell can place it.

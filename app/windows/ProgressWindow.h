@@ -4,13 +4,14 @@
 #include <QWidget>
 
 class ProgressWindowShot;
+class QPushButton;
 class RunProgressBox;
 struct ProgressWindowState;
 
 // The window of a running interactive backup or restore. It renders the run's
 // ProgressWindowState in the box both programs share, under the process-wide box title; the
-// shell places it and titles it. Closed by the user, it says where it was, so that the next one
-// opens there.
+// shell places it and titles it. Its Cancel button only asks the shell to cancel the run. Closed
+// by the user, it says where it was, so that the next one opens there.
 class ProgressWindow : public QWidget {
     Q_OBJECT
 public:
@@ -19,9 +20,11 @@ public:
     // The run's state as the core set it.
     void render(const ProgressWindowState& state);
     RunProgressBox* box() const { return mBox; }
+    QPushButton* cancelButton() const { return mCancelButton; }
 
 signals:
     void closedAt(const QRect& frame);
+    void cancelRequested();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -29,5 +32,6 @@ protected:
 
 private:
     RunProgressBox* const mBox;
+    QPushButton* const mCancelButton;
     ProgressWindowShot* const mShot;
 };

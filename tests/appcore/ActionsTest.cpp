@@ -6,9 +6,7 @@
 #include "UserDefaults.h"
 #include "tessaryExtension.h"
 
-#include <QDBusConnection>
 #include <QSignalSpy>
-#include <QTest>
 
 namespace {
 
@@ -71,40 +69,18 @@ TEST_F(ShellActions, APrivateKeyAccountSharesNothing) {
     }
 }
 
-// Stands in for the desktop's file manager on the test's bus.
-class FakeFileManager : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
-public:
-    QStringList shown;
-public slots:
-    Q_SCRIPTABLE void ShowItems(const QStringList& uris, const QString&) { shown << uris; }
-};
-
-TEST_F(ShellActions, ARestoredFileIsShownByTheFileManagerElseItsFolderOpens) {
+// The sheet's default button opens the folder the files went to; its other button opens nothing.
+TEST_F(ShellActions, TheRestoredSheetsButtonOpensTheRestoredFolder) {
     RecordingWindows windows;
     controller().setWindows(&windows);
-    controller().setBus(QDBusConnection::connectToBus(bus->address(), "application"));
-    controller().setRestoreFilePath("/home/alice/Restored/report.pdf");
+    controller().setRestoreFilePath("/home/alice/Restored here");
     controller().sheets().sheetBegan("Restore");
-    controller().sheetDidEnd(1, "Restore");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !windows.calls.filter("openUrl").isEmpty(); }, 10000));
-    EXPECT_EQ(windows.calls.filter("openUrl"), (QStringList{"openUrl file:///home/alice/Restored"}));
-
-    FakeFileManager manager;
-    QDBusConnection desktop = QDBusConnection::connectToBus(bus->address(), "desktop");
-    ASSERT_TRUE(desktop.registerObject("/org/freedesktop/FileManager1", &manager,
-                                       QDBusConnection::ExportScriptableSlots));
-    ASSERT_TRUE(desktop.registerService("org.freedesktop.FileManager1"));
-    windows.calls.clear();
-    controller().sheets().sheetBegan("Restore");
-    controller().sheetDidEnd(1, "Restore");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !manager.shown.isEmpty(); }, 10000));
-    EXPECT_EQ(manager.shown, (QStringList{"file:///home/alice/Restored/report.pdf"}));
-    QTest::qWait(100);
+    controller().sheetDidEnd(0, "Restore");
     EXPECT_TRUE(windows.calls.filter("openUrl").isEmpty());
+    controller().sheets().sheetBegan("Restore");
+    controller().sheetDidEnd(1, "Restore");
+    EXPECT_EQ(windows.calls.filter("openUrl"), (QStringList{"openUrl file:///home/alice/Restored here"}));
     controller().setWindows(nullptr);
-    QDBusConnection::disconnectFromBus("desktop");
 }
 
 // The Help menu's error report opens the scheduler's form for the logged-in account, without the
@@ -121,5 +97,3 @@ TEST_F(ShellActions, TheErrorReportOpensForTheLoggedInAccount) {
 }
 
 } // namespace
-
-#include "ActionsTest.moc"

@@ -4,6 +4,7 @@
 #include "InteractiveRunHost.h"
 #include "NorvaneProcessLib.h"
 #include "ParsedRunOutput.h"
+#include "RunController.h"
 #include "RunShell.h"
 #include "SharedFileChecks.h"
 #include "TSLocalizedString.h"
@@ -221,12 +222,34 @@ TEST_F(RunShell, EachRunEndHappensOnce) {
          "Unable to continue  backup operation. Reason: Connection Failed. Unable to connect to the server. "
          "Try "
          "later"},
+        // A restore's end is a restore's, and leaves no job in progress: the next case could not
+        // start its backup.
+        {"a restore whose engines are out of retries",
+         [](NorvaneforMacController& controller) { controller.flags().restoreRunning = true; },
+         [](NorvaneforMacController& controller) { controller.endRunForConnectionFailure(); },
+         Outcome::Completed,
+         {},
+         "Unable to continue  restore operation. Reason: Connection Failed. Unable to connect to the server. "
+         "Try later.",
+         "Unable to continue  restore operation. Reason: Connection Failed. Unable to connect to the server. "
+         "Try later"},
+        {"a restore whose tool could not start",
+         [](NorvaneforMacController& controller) { controller.flags().restoreRunning = true; },
+         [](NorvaneforMacController& controller) {
+             controller.endFailedRun(RunController::failedStartReason("/bin/missing", true));
+         },
+         Outcome::Failed,
+         {},
+         "Unable to continue restore operation. Reason: the transfer tool could not be started "
+         "(/bin/missing).",
+         "Unable to continue restore operation. Reason: the transfer tool could not be started "
+         "(/bin/missing)."},
         {"out of quota",
          noArrangement,
          [](NorvaneforMacController& controller) { controller.stopRunForQuota(); },
          Outcome::Completed,
-         {},
-         QString(),
+         {"beginSheet Quota Exceeded"},
+         "Unable to continue the backup as your Backup set exceeded the allocated quota limit.",
          "Quota Exceeded"},
     };
     for (const EndCase& each : cases) {
@@ -246,6 +269,7 @@ TEST_F(RunShell, EachRunEndHappensOnce) {
         windows.calls.clear();
         windows.progressFrame = QRect(10, 20, 480, 200);
         each.arrange(controller());
+        const bool restore = controller().flags().restoreRunning;
 
         each.firstEnd(controller());
         controller().endInteractiveRun({each.outcome, 3, 3, 30});
@@ -264,7 +288,11 @@ TEST_F(RunShell, EachRunEndHappensOnce) {
         EXPECT_EQ(traceLog().count("sendNotificationReports: " + each.report) - reportsBefore, 1);
         EXPECT_EQ(traceLog().count("sendNotificationReports: ") - allReportsBefore, 1);
         EXPECT_EQ(sessionLog().count("alice has logged out") - logoutsBefore, 1);
-        EXPECT_EQ(interactiveUser(), QString());
+        // The status entry is a backup's: a restore's end tells the monitor with its own notice.
+        if (!restore) {
+            EXPECT_EQ(interactiveUser(), QString());
+        }
+        EXPECT_FALSE(controller().flags().backupRunning || controller().flags().restoreRunning);
         EXPECT_EQ(bytesOf(TSLocalizedString("RSyncCancelFilePath")), QByteArray("3"));
         QFile::remove(TSLocalizedString("InteractiveTraceFilePath"));
         QFile::remove(controller().interactiveRun().mSessionFilePath);

@@ -3,8 +3,10 @@
 // window shows the run's figures under "Backup is in progress..." and is gone once the files are
 // stored, and the account's tree lists them; then the account's folder dragged from the remote
 // outline onto the home folder's row restores it there under "Restore is in progress...", and
-// the folder ticked and restored by the toolbar's button goes where the chooser says. The shots
-// stay under the build folder for a person to look at.
+// the folder ticked and restored by the toolbar's button goes where the chooser says. The progress
+// window's Cancel stops a backup and a restore with no tool left; a restore whose tool cannot start
+// ends as a restore, and the next backup runs. The shots stay under the build folder for a person
+// to look at.
 
 #include "ApplicationOnXFixture.h"
 #include "BackupSetFile.h"
@@ -21,6 +23,7 @@
 #include "tessaryExtension.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -223,6 +226,102 @@ protected:
         EXPECT_TRUE(screenNow.save(shots + "/" + name + ".png"));
     }
 
+    // The main window once it is shown.
+    QString mainWindow() const {
+        QString window;
+        waitFor([&] { return !(window = visibleWindow("alice : Norvane for Mac")).isEmpty(); }, 60);
+        return window;
+    }
+
+    void clickToolbar(const QString& window, const QString& action) {
+        std::optional<QPoint> button;
+        ASSERT_TRUE(
+            waitFor([&] { return (button = placeOf(shots + "/main-window.txt", action)).has_value(); }, 60))
+            << "the main window lists its toolbar's " << action.toStdString();
+        clickAt(window, *button);
+    }
+
+    // The row's box ticked in the remote outline.
+    void tick(const QString& window, const QString& row) {
+        const QString outline = shots + "/remote-outline.txt";
+        std::optional<OutlineRow> entry;
+        ASSERT_TRUE(waitFor([&] { return (entry = outlineEntryOf(outline, row)).has_value(); }, 60))
+            << "the remote outline lists " << row.toStdString();
+        clickAt(window, entry->box);
+        ASSERT_TRUE(waitFor(
+            [&] {
+                const std::optional<OutlineRow> now = outlineEntryOf(outline, row);
+                return now && now->checkState == Qt::Checked;
+            },
+            30))
+            << row.toStdString() << "'s box is ticked";
+    }
+
+    // The toolbar's Restore of what the tree ticks, into the folder typed into the chooser.
+    void restoreTickedInto(const QString& window, const QString& target) {
+        clickToolbar(window, "onRestore:");
+        QString chooser;
+        ASSERT_TRUE(waitFor([&] { return !(chooser = visibleWindow("Where to Restore?")).isEmpty(); }, 30))
+            << "the restore asks where to";
+        xdotool({"windowfocus", "--sync", chooser});
+        xdotool({"type", "--delay", "20", target});
+        // A first Return may only close the completion list that the typing opened.
+        for (int attempt = 0; attempt < 3 && !visibleWindow("Where to Restore?").isEmpty(); ++attempt) {
+            xdotool({"key", "Return"});
+            waitFor([] { return visibleWindow("Where to Restore?").isEmpty(); }, 2);
+        }
+        ASSERT_TRUE(visibleWindow("Where to Restore?").isEmpty()) << "the chooser took the folder";
+    }
+
+    // The Cancel button of the run's progress window, clicked where the window shows it.
+    void cancelFromProgressWindow(const QString& title) {
+        QString progress;
+        ASSERT_TRUE(waitFor([&] { return !(progress = visibleWindow(title)).isEmpty(); }, 60));
+        std::optional<QPoint> cancel;
+        ASSERT_TRUE(waitFor(
+            [&] {
+                return (cancel = placeOf(shots + "/progress-window.txt", "CancelBackupProcess:")).has_value();
+            },
+            30))
+            << "the progress window lists its Cancel button";
+        clickAt(progress, *cancel);
+    }
+
+    // The sheet with the title, answered with Return once it shows.
+    bool sheetShownAndAnswered(const QString& title) {
+        QString sheet;
+        if (!waitFor([&] { return !(sheet = visibleWindow(title)).isEmpty(); }, 60))
+            return false;
+        xdotool({"windowfocus", "--sync", sheet});
+        xdotool({"key", "Return"});
+        return waitFor([&] { return visibleWindow(title).isEmpty(); }, 30);
+    }
+
+    // Files of 1 MB enough to keep a run going for a while at the stand-in's rate, so that it can be
+    // cancelled in the middle.
+    static void addLargeFiles(const std::function<QString(int)>& pathOf) {
+        for (int index = 0; index < 24; ++index)
+            writeText(pathOf(index), randomBytes(1 << 20));
+    }
+
+    static QString interactiveSessionLog() {
+        return tessaryExtension::loadStringFromFile(TSLocalizedString("InteractiveSessionLog"));
+    }
+
+    static QString traceLog() {
+        return tessaryExtension::loadStringFromFile(TSLocalizedString("InteractiveTraceFilePath"));
+    }
+
+    // What the account's log folder holds of the records uploaded so far.
+    QByteArray uploadedRecords() const {
+        QByteArray text;
+        QDirIterator it(world.stored("alice_c", "backup_restore_logs_do_not_delete"), {"*.xml"}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            text += fileContents(it.next());
+        return text;
+    }
+
     const QString latest = shots + "/progress-window-latest";
     const QString home = HostPaths::homeFolder();
     QMap<QString, QByteArray> backupSet;
@@ -402,6 +501,122 @@ TEST_F(ApplicationRunsOnX, AKilledApplicationsToolsEndWithItAndTheNextBackupComp
         << "the new run ends";
     ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
     EXPECT_TRUE(application.waitForEnd().has_value()) << "the new run stops on SIGTERM";
+}
+
+// The progress window's Cancel during a backup: the application's tools end at once, the user is
+// told "Backup canceled!", and the session log says the user cancelled.
+TEST_F(ApplicationRunsOnX, TheProgressWindowsCancelStopsABackup) {
+    addLargeFiles([&](int index) { return home + QString("/Documents/large %1.bin").arg(index); });
+    TestChild application(NORVANE_APP_PROGRAM, {});
+    ASSERT_TRUE(application.started());
+    const QString window = mainWindow();
+    ASSERT_FALSE(window.isEmpty());
+    clickToolbar(window, "onBackup:");
+    ASSERT_TRUE(waitFor([&] { return !transferToolsUnder(application.pid()).isEmpty(); }, 60))
+        << "the backup's tools run\n"
+        << traceLog().right(3000).toStdString();
+    cancelFromProgressWindow(kBackupProgressTitle);
+    ASSERT_FALSE(HasFatalFailure());
+
+    EXPECT_TRUE(waitFor([&] { return transferToolsUnder(application.pid()).isEmpty(); }, 10))
+        << "no transfer tool is left";
+    EXPECT_TRUE(waitFor([&] { return visibleWindow(kBackupProgressTitle).isEmpty(); }, 30));
+    EXPECT_TRUE(sheetShownAndAnswered("Backup canceled!")) << traceLog().right(3000).toStdString();
+    EXPECT_TRUE(
+        waitFor([] { return interactiveSessionLog().contains("Backup operation canceled by user"); }, 30))
+        << interactiveSessionLog().right(3000).toStdString();
+    EXPECT_FALSE(interactiveSessionLog().contains("Successfully completed backup"));
+
+    ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
+    EXPECT_TRUE(application.waitForEnd().has_value());
+}
+
+// The same Cancel during a restore from the toolbar: its tools end, "Restore canceled!" shows, and
+// the session log says the user cancelled the restore.
+TEST_F(ApplicationRunsOnX, TheProgressWindowsCancelStopsARestore) {
+    addLargeFiles(
+        [&](int index) { return world.stored("alice_c", QString("Archive/large %1.bin").arg(index)); });
+    const QString target = home + "/Restored here";
+    ASSERT_TRUE(QDir().mkpath(target));
+    TestChild application(NORVANE_APP_PROGRAM, {});
+    ASSERT_TRUE(application.started());
+    const QString window = mainWindow();
+    ASSERT_FALSE(window.isEmpty());
+    tick(window, "Archive");
+    ASSERT_FALSE(HasFatalFailure());
+    restoreTickedInto(window, target);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(waitFor([&] { return !transferToolsUnder(application.pid()).isEmpty(); }, 60))
+        << "the restore's tools run\n"
+        << traceLog().right(3000).toStdString();
+    cancelFromProgressWindow(kRestoreProgressTitle);
+    ASSERT_FALSE(HasFatalFailure());
+
+    EXPECT_TRUE(waitFor([&] { return transferToolsUnder(application.pid()).isEmpty(); }, 10))
+        << "no transfer tool is left";
+    EXPECT_TRUE(waitFor([&] { return visibleWindow(kRestoreProgressTitle).isEmpty(); }, 30));
+    EXPECT_TRUE(sheetShownAndAnswered("Restore canceled!")) << traceLog().right(3000).toStdString();
+    EXPECT_TRUE(
+        waitFor([] { return interactiveSessionLog().contains("Restore operation canceled by user"); }, 30))
+        << interactiveSessionLog().right(3000).toStdString();
+    EXPECT_FALSE(interactiveSessionLog().contains("Restore completed"));
+
+    ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
+    EXPECT_TRUE(application.waitForEnd().has_value());
+}
+
+// A file of the account restored while the transfer tool is missing: the restore ends as a restore
+// that could not go on (its own text, its record an "Interactive Restore"), no job is left in
+// progress, and once the tool is back the Backup button's run stores the whole set.
+TEST_F(ApplicationRunsOnX, ARestoreWhoseToolIsMissingEndsAsARestoreAndTheNextBackupRuns) {
+    const QString target = home + "/Restored here";
+    ASSERT_TRUE(QDir().mkpath(target));
+    TestChild application(NORVANE_APP_PROGRAM, {});
+    ASSERT_TRUE(application.started());
+    const QString window = mainWindow();
+    ASSERT_FALSE(window.isEmpty());
+    const QString outline = shots + "/remote-outline.txt";
+    std::optional<OutlineRow> folder;
+    ASSERT_TRUE(waitFor([&] { return (folder = outlineEntryOf(outline, "Archive")).has_value(); }, 60));
+    clickAt(window, folder->name);
+    xdotool({"key", "--window", window, "Right"});
+    tick(window, "older 3.bin");
+    ASSERT_FALSE(HasFatalFailure());
+
+    const QString tool = world.tool("ExecuterPath");
+    ASSERT_TRUE(QFile::rename(tool, tool + ".away"));
+    restoreTickedInto(window, target);
+    ASSERT_FALSE(HasFatalFailure());
+    const QString reason =
+        "Unable to continue restore operation. Reason: the transfer tool could not be started";
+    EXPECT_TRUE(waitFor([&] { return interactiveSessionLog().contains(reason); }, 60))
+        << interactiveSessionLog().right(3000).toStdString();
+    EXPECT_TRUE(waitFor([&] { return visibleWindow(kRestoreProgressTitle).isEmpty(); }, 30));
+    EXPECT_TRUE(waitFor([&] { return traceLog().contains("sendNotificationReports: " + reason); }, 30))
+        << "the run's record says why the restore could not go on";
+    const QString session = interactiveSessionLog();
+    for (const char* claim : {"backup operation", "Restore completed"})
+        EXPECT_FALSE(session.contains(claim)) << claim << "\n" << session.right(3000).toStdString();
+    EXPECT_FALSE(QFileInfo::exists(target + "/older 3.bin"));
+
+    ASSERT_TRUE(QFile::rename(tool + ".away", tool));
+    clickToolbar(window, "onBackup:");
+    EXPECT_TRUE(waitFor([&] { return !visibleWindow(kBackupProgressTitle).isEmpty(); }, 60))
+        << "the Backup button starts a run after the failed restore\n"
+        << traceLog().right(3000).toStdString();
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return sameFiles(backupSet,
+                             [&](const QString& path) { return world.stored("alice_c", path.mid(1)); });
+        },
+        180))
+        << "the backup stores every file of the set";
+    EXPECT_TRUE(waitFor([&] { return uploadedRecords().contains("Interactive Restore"); }, 60))
+        << "the failed restore's record goes up with the backup's\n"
+        << uploadedRecords().toStdString();
+
+    ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
+    EXPECT_TRUE(application.waitForEnd().has_value());
 }
 
 } // namespace

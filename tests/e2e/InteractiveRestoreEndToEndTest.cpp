@@ -144,6 +144,46 @@ TEST_P(EachRestore, AnUnwritableFolderStartsNothing) {
     }
 }
 
+// An Orka account keeps two previews beside each image it stored. A restore of the folder brings
+// back the images as they were and none of the account's previews, and says it is done in its
+// sheet, whose default button shows the folder.
+TEST_F(EachRestore, AnOrkaFolderOfImagesComesBackWithoutTheAccountsThumbnails) {
+    logIn({"orka", true, false, false});
+    const QString fixture = world.path("home/alice/Pictures");
+    QMap<QString, QByteArray> images;
+    for (const char* name : {"beach.jpg", "sub/cat photo.png"}) {
+        images.insert(name, randomBytes(16 << 10));
+        world.makeFile(QString("home/alice/Pictures/") + name, images.value(name));
+    }
+    ASSERT_TRUE(backUpFixture(fixture)) << traceText().toStdString();
+    const QString accountFolder = accountPathOf(fixture);
+    for (const QString& name : images.keys())
+        for (const char* suffix : {"_THINT", "_THSML"})
+            writeText(world.stored("alice", (accountFolder + "/" + name + suffix).mid(1)), "preview");
+    const QString target = world.path("restore/target");
+    ASSERT_TRUE(QDir().mkpath(target));
+    windows.sheets.clear();
+
+    TwoEngineRun* run = restore(accountFolder, target);
+    ASSERT_NE(run, nullptr);
+    QSignalSpy finished(run, &TwoEngineRun::finished);
+    ASSERT_TRUE(waitFor([&] { return finished.count() > 0; }, 60)) << traceText().toStdString();
+
+    QMap<QString, QByteArray> expected;
+    for (auto image = images.cbegin(); image != images.cend(); ++image)
+        expected.insert(accountFolder.mid(1) + "/" + image.key(), image.value());
+    QMap<QString, QByteArray> restoredFiles = treeOf(target);
+    restoredFiles.removeIf([](const auto& entry) { return entry.key().endsWith('/'); });
+    EXPECT_EQ(restoredFiles, expected);
+    EXPECT_TRUE(sessionText().contains("Restore completed")) << sessionText().toStdString();
+    ASSERT_EQ(windows.sheets.size(), 1);
+    EXPECT_EQ(windows.sheets.first().context, "Restore");
+    EXPECT_EQ(windows.sheets.first().text,
+              "Your file(s)/folder(s) has been successfully restored to your computer.");
+    EXPECT_EQ(windows.sheets.first().defaultButton, "Show in File Manager");
+    EXPECT_FALSE(shell->isJobsInProgress());
+}
+
 // Nothing picked: a sheet asks for a pick, and no folder is asked for.
 TEST_F(EachRestore, AnEmptyRestoreSetAsksForAPick) {
     logIn({"classic", false, false, false});

@@ -287,6 +287,10 @@ TEST_F(SearchPanelActions, TickedRowsOfAServerSearchRestoreByteForByte) {
         ASSERT_TRUE(run && run->isRestore());
         QSignalSpy finished(run, &TwoEngineRun::finished);
         ASSERT_TRUE(waitFor([&] { return finished.count() > 0; }, 120)) << traceText().toStdString();
+        // The panel the rows were picked in comes back in place of the restored sheet.
+        EXPECT_TRUE(panel().state().visible);
+        EXPECT_TRUE(std::none_of(windows.sheets.cbegin(), windows.sheets.cend(),
+                                 [](const SheetRequest& sheet) { return sheet.context == "Restore"; }));
         // A file restores by its name into the chosen folder on a classic account, below its
         // account path on an Orka one.
         QStringList expected;

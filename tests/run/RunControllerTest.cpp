@@ -530,13 +530,17 @@ TEST_P(RunControllerTest, ARetryStartsTheEngineAgainOnlyInARunThatGoesOn) {
 TEST_P(RunControllerTest, AToolThatCannotStartEndsTheRunAsAFailureOnceWithoutARetry) {
     runTestApp();
     const QString missing = root.path("bin/" + uniqueName("missing-tool"));
+    // A restore's end names a restore: its record and session log must not call it a backup.
     const struct {
         const char* name;
         bool otherRunning;
+        bool restore;
         std::vector<std::string> firstEnd;
+        const char* reason;
     } cases[] = {
-        {"the other engine idle", false, {"failed start end"}},
-        {"the other engine stopped first", true, {}},
+        {"the other engine idle", false, false, {"failed start end"}, "backup"},
+        {"the other engine stopped first", true, false, {}, "backup"},
+        {"a restore", false, true, {"failed start end"}, "restore"},
     };
     for (const auto& check : cases) {
         SCOPED_TRACE(check.name);
@@ -544,6 +548,7 @@ TEST_P(RunControllerTest, AToolThatCannotStartEndsTheRunAsAFailureOnceWithoutARe
         actions.calls.clear();
         actions.failedStartReasons.clear();
         actions.view = midRun();
+        actions.view.restore = check.restore;
         if (check.otherRunning)
             runEngineTwo();
         one->setArguments({missing});
@@ -565,7 +570,8 @@ TEST_P(RunControllerTest, AToolThatCannotStartEndsTheRunAsAFailureOnceWithoutARe
         EXPECT_EQ(clock.waitingSteps(), 0) << "no retry waits";
         ASSERT_EQ(actions.failedStartReasons.size(), 1);
         EXPECT_TRUE(actions.failedStartReasons.first().startsWith(
-            "Unable to continue backup operation. Reason: the transfer tool could not be started ("))
+            QString("Unable to continue %1 operation. Reason: the transfer tool could not be started (")
+                .arg(check.reason)))
             << actions.failedStartReasons.first().toStdString();
         EXPECT_TRUE(actions.failedStartReasons.first().contains(missing));
     }

@@ -124,10 +124,9 @@ bool RunController::retriesAllowReport() const {
     return mState.mRetryCountEngine1 <= kReportRetryLimit && mState.mRetryCountEngine2 <= kReportRetryLimit;
 }
 
-QString RunController::failedStartReason(const QString& launchError) {
-    return QString(
-               "Unable to continue backup operation. Reason: the transfer tool could not be started (%1).")
-        .arg(launchError);
+QString RunController::failedStartReason(const QString& launchError, bool restore) {
+    return QString("Unable to continue %1 operation. Reason: the transfer tool could not be started (%2).")
+        .arg(restore ? QStringLiteral("restore") : QStringLiteral("backup"), launchError);
 }
 
 // A tool that could not be started will not start on a retry or on the next list either: the
@@ -145,7 +144,7 @@ bool RunController::endForFailedStart(NorvaneProcessLib* engine) {
     if (mCleanup.stopRunningEngines() || mState.failedStartEndTaken)
         return true;
     mState.failedStartEndTaken = true;
-    mActions.endRunForFailedStart(failedStartReason(mFailedStart));
+    mActions.endRunForFailedStart(failedStartReason(mFailedStart, mActions.runView().restore));
     return true;
 }
 

@@ -37,6 +37,8 @@ public:
         bool writerDone = false;
         // The progress window shows the retry of engine one and of engine two.
         bool retryShown[2] = {false, false};
+        // The run restores into the computer; its texts name a restore.
+        bool restore = false;
 
         bool stopRequested() const { return cancelled || cutOff || quotaStopped; }
         bool isRetryShown() const { return retryShown[0] || retryShown[1]; }
@@ -127,8 +129,8 @@ public:
     // While the writer works, the end is taken again after a short wait; false once it is done.
     bool recheckWhileWriting(bool writing, std::function<void()> again);
 
-    // The session and notice text of a run whose tool could not be started.
-    static QString failedStartReason(const QString& launchError);
+    // The session and notice text of a run (a backup, or a restore) whose tool could not be started.
+    static QString failedStartReason(const QString& launchError, bool restore = false);
 
     // An engine ended, its error file read: a run whose tool could not be started ends as a
     // failure; a run asked to stop stops its engines and, once they are idle, deletes its lists;
