@@ -250,13 +250,14 @@ void NorvaneforMacController::endRestoreRun(const TwoEngineRun::Result& result) 
         orderFrontSearchPanelForWindow(QString(), false, false);
 }
 
-// Its default button shows the folder the files went to in the desktop's file manager.
+// Its default button shows the folder the files went to in the desktop's file manager, and says so
+// in the desktop's words.
 SheetRequest NorvaneforMacController::restoredSheet() const {
     SheetRequest request =
         SheetRequest::notice(QStringLiteral("Restore"), applicationName(),
                              TSLocalizedString(QStringLiteral(
                                  "Your file(s)/folder(s) has been successfully restored to your computer.")));
-    request.defaultButton = TSLocalizedString(QStringLiteral("Reveal in Finder"));
+    request.defaultButton = TSLocalizedString(QStringLiteral("Show in File Manager"));
     request.alternateButton = TSLocalizedString(QStringLiteral("OK"));
     return request;
 }

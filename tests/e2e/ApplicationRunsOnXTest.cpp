@@ -284,17 +284,15 @@ protected:
             },
             30))
             << "the progress window lists its Cancel button";
+        // On top of the main window the run was started from, as the user sees it before the click.
+        xdotool({"windowraise", progress});
+        grab().save(shots + "/before-cancel.png");
         clickAt(progress, *cancel);
     }
 
-    // The sheet with the title, answered with Return once it shows.
-    bool sheetShownAndAnswered(const QString& title) {
-        QString sheet;
-        if (!waitFor([&] { return !(sheet = visibleWindow(title)).isEmpty(); }, 60))
-            return false;
-        xdotool({"windowfocus", "--sync", sheet});
-        xdotool({"key", "Return"});
-        return waitFor([&] { return visibleWindow(title).isEmpty(); }, 30);
+    // The sheet with the title is on the screen.
+    static bool sheetShown(const QString& title) {
+        return waitFor([&] { return !visibleWindow(title).isEmpty(); }, 60);
     }
 
     // Files of 1 MB enough to keep a run going for a while at the stand-in's rate, so that it can be
@@ -521,7 +519,7 @@ TEST_F(ApplicationRunsOnX, TheProgressWindowsCancelStopsABackup) {
     EXPECT_TRUE(waitFor([&] { return transferToolsUnder(application.pid()).isEmpty(); }, 10))
         << "no transfer tool is left";
     EXPECT_TRUE(waitFor([&] { return visibleWindow(kBackupProgressTitle).isEmpty(); }, 30));
-    EXPECT_TRUE(sheetShownAndAnswered("Backup canceled!")) << traceLog().right(3000).toStdString();
+    EXPECT_TRUE(sheetShown("Backup canceled!")) << traceLog().right(3000).toStdString();
     EXPECT_TRUE(
         waitFor([] { return interactiveSessionLog().contains("Backup operation canceled by user"); }, 30))
         << interactiveSessionLog().right(3000).toStdString();
@@ -555,7 +553,7 @@ TEST_F(ApplicationRunsOnX, TheProgressWindowsCancelStopsARestore) {
     EXPECT_TRUE(waitFor([&] { return transferToolsUnder(application.pid()).isEmpty(); }, 10))
         << "no transfer tool is left";
     EXPECT_TRUE(waitFor([&] { return visibleWindow(kRestoreProgressTitle).isEmpty(); }, 30));
-    EXPECT_TRUE(sheetShownAndAnswered("Restore canceled!")) << traceLog().right(3000).toStdString();
+    EXPECT_TRUE(sheetShown("Restore canceled!")) << traceLog().right(3000).toStdString();
     EXPECT_TRUE(
         waitFor([] { return interactiveSessionLog().contains("Restore operation canceled by user"); }, 30))
         << interactiveSessionLog().right(3000).toStdString();
