@@ -1,6 +1,7 @@
 // A large fixture backed up and restored through the application's core against the stand-in
 // world, for each kind of account: what comes back, and the engines' command lines, row by row.
 #include "DaemonWorld.h"
+#include "DisconnectServices.h"
 #include "InteractiveRestoreFixture.h"
 #include "ProxyController.h"
 #include "TSUtility.h"
@@ -163,6 +164,8 @@ TEST_P(FullRestore, TheFixtureComesBackByteForByteFromTheTreeAndTheSearchPanel) 
                           ? QStringList{"/"}
                           : QStringList{QFileInfo(files.at(0)).path(), QFileInfo(files.at(1)).path()},
                       picked);
+    // The search panel the files were picked in is back; once it closes, no job is left.
+    static_cast<DisconnectServices*>(shell)->closeSearchPanel();
     EXPECT_FALSE(shell->isJobsInProgress());
 }
 
