@@ -20,6 +20,7 @@
 int main(int argc, char* argv[]) {
     FontConfigurationReader fonts;
     QApplication application(argc, argv);
+    QApplication::setApplicationVersion(QStringLiteral(NORVANE_VERSION));
     // Before anything is started, so that a stop asked for during the start-up is an orderly one.
     TerminationSignals termination;
     QObject::connect(&termination, &TerminationSignals::received, &application,

@@ -125,6 +125,9 @@ private:
     void traverseThroughChildren(TreeNode* node);
     void traverseThroughAncestor(TreeNode* node, bool forDelete);
     void setParentState(TreeNode* parent, bool forDelete);
+    // Whether the folder on disk holds nothing but the rows listed under it: a hidden entry, or one
+    // the tree never shows, is not ticked by ticking every row shown.
+    static bool holdsOnlyListedChildren(const TreeNode* parent);
     void traverseWholeTree(TreeNode* node);
     void traverseWholeTreeForDelete(TreeNode* node);
     void deleteRow(const QString& path, const QStringList& places);

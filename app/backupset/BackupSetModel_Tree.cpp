@@ -5,6 +5,12 @@
 #include "SimpleTreeNode.h"
 #include "TSUtility.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+
+#include <algorithm>
+
 namespace {
 
 const QString kRoot = QStringLiteral("/");
@@ -188,7 +194,7 @@ void BackupSetModel::setParentState(TreeNode* parent, bool forDelete) {
     }
     if (!anyMixed && anyUnchecked && !anyChecked)
         setState(parent, kUnchecked);
-    else if (!anyMixed && anyChecked && !anyUnchecked)
+    else if (!anyMixed && anyChecked && !anyUnchecked && holdsOnlyListedChildren(parent))
         setState(parent, kChecked);
     if (!forDelete || (anyChecked && anyUnchecked))
         return;
@@ -225,6 +231,17 @@ void BackupSetModel::traverseWholeTree(TreeNode* node) {
         if (child->numberOfChildren() > 0)
             traverseWholeTree(child.get());
     }
+}
+
+bool BackupSetModel::holdsOnlyListedChildren(const TreeNode* parent) {
+    QSet<QString> listed;
+    for (const TreeNode::Ptr& child : parent->children())
+        listed.insert(QFileInfo(child->nodePath()).fileName());
+    const QStringList entries =
+        QDir(parent->nodePath())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    return std::all_of(entries.cbegin(), entries.cend(),
+                       [&listed](const QString& entry) { return listed.contains(entry); });
 }
 
 TreeNode* BackupSetModel::nodeWithPath(TreeNode* from, const QString& path) const {

@@ -24,10 +24,6 @@ TreeNode::Ptr localChild(const QString& name, const QString& fullPath, bool fold
             return nullptr;
         data = SimpleNodeData::leafDataWithName(name);
     } else {
-        // A hidden folder stays out even with hidden files shown: it holds the system's and the
-        // applications' own state, never a place to choose from.
-        if (name.startsWith('.'))
-            return nullptr;
         data = SimpleNodeData::groupDataWithName(name);
     }
     auto node = std::make_shared<SimpleTreeNode>(data);

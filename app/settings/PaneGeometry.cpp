@@ -41,9 +41,13 @@ QSize PaneGeometry::maximumSize(Pane pane, bool norvaneBrand) {
     return {};
 }
 
+// A width wider than the pane may grow is one the window could never have had: a damaged value,
+// which would also overflow when rounded to pixels.
 double PaneGeometry::excludeWidth(const QVariant& stored) {
     const double width = stored.toDouble();
-    return width > 0 ? width : 500.0;
+    if (!(width > 0) || width > maximumSize(Pane::Exclude, true).width())
+        return 500.0;
+    return width;
 }
 
 QRect PaneGeometry::frameForView(const QRect& window, int chromeHeight, const QSize& view, Pane pane,

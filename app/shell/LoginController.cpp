@@ -44,8 +44,8 @@ void LoginController::displayLoginWindow() {
     LOCALSERVER = ServerOverride::isLocalServer();
     PORTNUMBER = ServerOverride::portOption(LOCALSERVER);
     mState.brandA = mMain.isNorvaneApplication();
-    mState.title = QString(mState.brandA ? "Norvane for Mac v%1" : "Tessary for Mac v%1")
-                       .arg(QCoreApplication::applicationVersion());
+    mState.title =
+        QString(mState.brandA ? "Norvane v%1" : "Tessary v%1").arg(QCoreApplication::applicationVersion());
     render();
 }
 

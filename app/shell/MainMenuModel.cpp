@@ -55,6 +55,11 @@ QList<MenuSection> build(const MenuState& state, bool brandA, bool orkaAccount,
                                                {"sendErrorReport:", "Send Error Report"},
                                                {"showWebsite:", "Website"}})},
     };
+    // Which version runs can be seen at any time, logged in or not.
+    MenuModel& help = menus.last().items;
+    help.append({kMenuSeparator, QString(), int(help.size()), false, false});
+    help.append({"orderFrontStandardAboutPanel:", QStringLiteral("About %1").arg(menus.first().title),
+                 int(help.size()), false, true});
     if (brandA && orkaAccount)
         menus.insert(2, {QStringLiteral("Bandwidth Test"), rateTestItems(state)});
     return menus;

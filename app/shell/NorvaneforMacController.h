@@ -123,6 +123,8 @@ public:
     void closeAutomaticMessage(bool scheduleEdit);
     // Opens the preferences of the logged-in account.
     void showPreferencesWindow();
+    // The Help menu's About window: the brand's name and the version the build set.
+    void showAboutWindow();
     // After a login: the stored exclusions reach the main window as a change of them would.
     void setExcludePref();
     const ExclusionLists& exclusionLists() const { return mExclusions; }

@@ -43,6 +43,7 @@ void NorvaneforMacController::performAction(const QString& action) {
         {"showBackupSetFolderSize:", [this] { showFolderSize(FolderSizeAlert::From::BackupSetRow); }},
         {"showFolderSize:", [this] { showFolderSize(FolderSizeAlert::From::TreeNode); }},
         {"showPreferencesWindow:", [this] { showPreferencesWindow(); }},
+        {"orderFrontStandardAboutPanel:", [this] { showAboutWindow(); }},
         {"configureMultipleMac:", [this] { configureMultipleMac(); }},
         {"terminate:", [this] { terminate(); }},
         {"pauseResume:", [this] { pauseResume(); }},

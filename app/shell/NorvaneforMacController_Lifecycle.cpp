@@ -15,6 +15,8 @@
 #include "ToolbarModel.h"
 #include "UserDefaults.h"
 
+#include <QCoreApplication>
+
 void NorvaneforMacController::awakeFromNib() {
     callInstallationCountScript();
     trace(QStringLiteral("Start of awakeFromNib"));
@@ -73,6 +75,15 @@ void NorvaneforMacController::renderMainWindow() {
         mWindows->renderMainWindow(mWindow);
         renderMenus();
     }
+}
+
+void NorvaneforMacController::showAboutWindow() {
+    if (!mWindows)
+        return;
+    const QString brand = isNorvaneApplication() ? QStringLiteral("Norvane") : QStringLiteral("Tessary");
+    mWindows->showAboutWindow(
+        QStringLiteral("About %1").arg(brand),
+        QStringLiteral("%1\nVersion %2").arg(brand, QCoreApplication::applicationVersion()));
 }
 
 void NorvaneforMacController::onDisconnect() {

@@ -56,6 +56,8 @@ public:
     // from a user's command, never from a timer.
     virtual bool askYesNo(const QString& title, const QString& text) = 0;
     virtual void openUrl(const QUrl& url) = 0;
+    // A window of its own with the title and the text, over the window in front.
+    virtual void showAboutWindow(const QString&, const QString&) {}
     // The main window's frame; none while it was never shown.
     virtual std::optional<QRect> mainWindowFrame() const = 0;
     virtual void setMainWindowFrame(const QRect& frame) = 0;

@@ -18,6 +18,7 @@
 #include "NVTimeMachineController.h"
 #include "NorvaneScheduleItem.h"
 #include "NorvaneSchedulerController.h"
+#include "OwnedWindow.h"
 #include "PreferenceController.h"
 #include "PreferencesWindow.h"
 #include "ProgressWindow.h"
@@ -25,6 +26,7 @@
 #include "RestoreFolderChooser.h"
 #include "RoundedBox.h"
 #include "ScheduleEditSheet.h"
+#include "ScreenPlacement.h"
 #include "SearchController.h"
 #include "TSLogger.h"
 #include "VersionHistoryWindow.h"
@@ -84,8 +86,7 @@ MainWindow* AppWindows::mainWindow() {
         mMain->renderMenus(mMenus);
         if (mDrops)
             mMain->attachDrops(*mDrops);
-        if (mStoredMainFrame)
-            mMain->setGeometry(*mStoredMainFrame);
+        ScreenPlacement::place(mMain.get(), mStoredMainFrame);
     }
     return mMain.get();
 }
@@ -189,10 +190,15 @@ void AppWindows::fadeInLoginWindow(double seconds) {
     WindowFade::fadeIn(loginWindow(), seconds);
 }
 
+// The window comes to the front when it opens; a later rendering (the quota timer's, a listing's)
+// never changes the stacking or the focus, which are the user's.
 void AppWindows::renderMainWindow(const MainWindowState& state) {
+    const bool wasShown = isMainWindowVisible();
     mainWindow()->render(state);
-    if (state.visible)
+    if (state.visible && !wasShown) {
         mMain->raise();
+        mMain->activateWindow();
+    }
 }
 
 void AppWindows::closeMainWindow() {
@@ -234,7 +240,10 @@ void AppWindows::showPreferencesWindow(PreferenceController& controller) {
         mPreferences->activateWindow();
         return;
     }
-    mPreferences->showWindow();
+    QWidget* owner = isMainWindowVisible() ? mMain.get() : nullptr;
+    if (owner)
+        OwnedWindow::keepAbove(mPreferences.get(), owner);
+    mPreferences->showWindow(owner);
 }
 
 // A balloon pointing at the main window's information button; it goes with the main window.
@@ -295,6 +304,7 @@ void AppWindows::showScheduleSheet(NorvaneSchedulerController& controller) {
     }
     mScheduleSheet->render();
     mScheduleSheet->open();
+    WindowShots::saveShowing(mScheduleSheet, QStringLiteral("schedule-edit-sheet"));
 }
 
 // One window serves each sheet object of the controller for the life of the main window.
@@ -378,6 +388,16 @@ void AppWindows::showRenameSheet(const QString& name) {
     WindowShots::saveAtFirstShow(sheet, QStringLiteral("rename-sheet"));
 }
 
+// Beside the window in front, which stays usable; the user closes it.
+void AppWindows::showAboutWindow(const QString& title, const QString& text) {
+    auto* box = new QMessageBox(QMessageBox::Information, title, text, QMessageBox::Ok, frontWindow());
+    box->setObjectName(QStringLiteral("AboutWindow"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
+    WindowShots::saveAtFirstShow(box, QStringLiteral("about-window"));
+}
+
 // The help pages and the web site open in the user's browser.
 void AppWindows::openUrl(const QUrl& url) {
     if (!QDesktopServices::openUrl(url))
@@ -394,13 +414,14 @@ std::optional<QRect> AppWindows::mainWindowFrame() const {
 // and takes the frame then.
 void AppWindows::setMainWindowFrame(const QRect& frame) {
     if (mMain)
-        mMain->setGeometry(frame);
+        ScreenPlacement::place(mMain.get(), frame);
     else
         mStoredMainFrame = frame;
 }
 
 void AppWindows::showProgressWindow(const QString& title, const std::optional<QRect>& storedFrame) {
-    progressWindow()->setWindowTitle(title);
+    OwnedWindow::keepAbove(progressWindow(), mainWindow());
+    mProgress->setWindowTitle(title);
     mProgress->move(
         WindowPlacement::progressWindowOrigin(storedFrame, mainWindow()->geometry(), mProgress->size()));
     mProgress->show();

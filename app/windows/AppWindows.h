@@ -61,6 +61,7 @@ public:
     bool askYesNo(const QString& title, const QString& text) override;
     bool askNoOrYes(const QString& title, const QString& text) override;
     void openUrl(const QUrl& url) override;
+    void showAboutWindow(const QString& title, const QString& text) override;
     void showProgressWindow(const QString& title, const std::optional<QRect>& storedFrame) override;
     void renderProgressWindow(const ProgressWindowState& state) override;
     void setGlobalTitle(const QString& title) override;

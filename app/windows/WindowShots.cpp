@@ -45,10 +45,16 @@ QByteArray placesOf(const QWidget* window) {
     for (const QAbstractItemView* view : window->findChildren<QAbstractItemView*>())
         if (!view->objectName().isEmpty() && view->isVisible())
             lines += rowPlaces(*view, window);
-    for (const QLabel* label : window->findChildren<QLabel*>())
-        if (label->isVisible() && !label->text().isEmpty())
+    for (const QLabel* label : window->findChildren<QLabel*>()) {
+        if (!label->isVisible())
+            continue;
+        if (!label->text().isEmpty())
             lines +=
                 placeLine("text:" + label->text().simplified(), label->mapTo(window, label->rect().center()));
+        // A picture the user clicks, as the schedule strip, goes by its name.
+        else if (!label->objectName().isEmpty() && label->cursor().shape() == Qt::PointingHandCursor)
+            lines += placeLine(label->objectName(), label->mapTo(window, label->rect().center()));
+    }
     for (const QLineEdit* field : window->findChildren<QLineEdit*>())
         if (field->isVisible())
             lines += placeLine("field:" + field->text().simplified(),

@@ -4,14 +4,17 @@
 
 #include <QGraphicsDropShadowEffect>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kShadowOffset = 3;
+constexpr int kSmallestItemWidth = 60;
+constexpr int kHeight = 40;
 
 } // namespace
 
 DayControl::DayControl(QWidget* parent) : QWidget(parent) {
-    setMinimumSize(7 * 60, 40);
     for (int day = 0; day < DaySet::kDays; ++day) {
         auto* item = new DayControlItem(day, this);
         // Every toggle but the first casts a shadow down and to the right.
@@ -24,6 +27,11 @@ DayControl::DayControl(QWidget* parent) : QWidget(parent) {
         connect(item, &DayControlItem::toggled, this, &DayControl::dayToggled);
         mSectionsArray.append(item);
     }
+    // Every item is as wide as the longest name ("Wednesday") needs, in the system's font.
+    int itemWidth = kSmallestItemWidth;
+    for (const DayControlItem* item : mSectionsArray)
+        itemWidth = std::max(itemWidth, item->labelWidth());
+    setMinimumSize(DaySet::kDays * itemWidth, kHeight);
 }
 
 DayControlItem* DayControl::item(int day) const {

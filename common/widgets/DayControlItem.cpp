@@ -2,6 +2,7 @@
 
 #include "KitImages.h"
 
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPropertyAnimation>
@@ -14,6 +15,8 @@ constexpr int kGrowMs = 100;
 constexpr int kShrinkMs = 50;
 constexpr int kLabelPointSize = 10;
 constexpr int kLabelTopOffset = 5;
+// Room on either side of the name, so that it does not touch the plate's rounded edge.
+constexpr int kLabelSideMargin = 4;
 
 QPropertyAnimation* step(QWidget* target, int milliseconds) {
     auto* animation = new QPropertyAnimation(target, "geometry");
@@ -33,6 +36,16 @@ QString DayControlItem::dayName(int day) {
     static const char* const names[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                         "Thursday", "Friday", "Saturday"};
     return day >= 0 && day < 7 ? QString::fromLatin1(names[day]) : QString();
+}
+
+QFont DayControlItem::labelFont() const {
+    QFont label = font();
+    label.setPointSize(kLabelPointSize);
+    return label;
+}
+
+int DayControlItem::labelWidth() const {
+    return QFontMetrics(labelFont()).horizontalAdvance(dayName(mDay)) + 2 * kLabelSideMargin;
 }
 
 void DayControlItem::setState(bool on) {
@@ -67,9 +80,7 @@ void DayControlItem::startAnimations() {
 void DayControlItem::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.drawImage(rect(), KitImages::imageNamed(mState ? "DaySelected" : "DayDeselected"));
-    QFont font = painter.font();
-    font.setPointSize(kLabelPointSize);
-    painter.setFont(font);
+    painter.setFont(labelFont());
     painter.setPen(QColor(64, 64, 64));
     painter.drawText(rect().adjusted(0, kLabelTopOffset, 0, 0), Qt::AlignHCenter | Qt::AlignTop,
                      dayName(mDay));

@@ -17,6 +17,9 @@ public:
     bool state() const { return mState; }
     void setState(bool on);
     static QString dayName(int day);
+    // The font of the day's name, and the width the item needs to show the name whole.
+    QFont labelFont() const;
+    int labelWidth() const;
 
     // The pulse: the frame grows by 3 pixels on each side over 0.1 s, then shrinks back over
     // 0.05 s. It runs on its own while the event loop goes on.

@@ -104,6 +104,7 @@ void ScheduleEditSheet::build() {
     auto* buttons = new QHBoxLayout();
     mCancelButton = new QPushButton("Cancel", this);
     mUpdateButton = new QPushButton("Update", this);
+    mUpdateButton->setObjectName("Update");
     mUpdateButton->setDefault(true);
     buttons->addStretch();
     buttons->addWidget(mCancelButton);

@@ -5,6 +5,7 @@
 #include "LogViewerWindow.h"
 #include "ScheduleEditSheet.h"
 #include "SchedulerTableModel.h"
+#include "ScreenPlacement.h"
 #include "TSGradientSelectionTableView.h"
 
 #include <QAction>
@@ -17,6 +18,8 @@
 #include <QSortFilterProxyModel>
 #include <QToolBar>
 #include <QVBoxLayout>
+
+#include <cstdlib>
 
 namespace {
 
@@ -40,6 +43,10 @@ QString frameText(const QRect& frame) {
     return QString("%1 %2 %3 %4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height());
 }
 
+// X places windows in 16-bit coordinates: a larger number was never a frame of a screen, and
+// could not even be added to another without overflowing.
+constexpr int kLargestCoordinate = 32767;
+
 std::optional<QRect> frameFromText(const QString& text) {
     const QStringList parts = text.split(' ', Qt::SkipEmptyParts);
     if (parts.size() != 4)
@@ -48,7 +55,7 @@ std::optional<QRect> frameFromText(const QString& text) {
     for (const QString& part : parts) {
         bool ok = false;
         values.append(part.toInt(&ok));
-        if (!ok)
+        if (!ok || std::abs(values.last()) > kLargestCoordinate)
             return std::nullopt;
     }
     if (values[2] <= 0 || values[3] <= 0)
@@ -259,8 +266,7 @@ void SchedulerWindow::saveFrame() const {
 }
 
 void SchedulerWindow::restoreFrame() {
-    const std::optional<QRect> frame = frameFromText(
-        DictionaryFile(preferenceFile()).read().value(frameKey(mController.variant())).toString());
-    if (frame)
-        setGeometry(*frame);
+    ScreenPlacement::place(
+        this, frameFromText(
+                  DictionaryFile(preferenceFile()).read().value(frameKey(mController.variant())).toString()));
 }

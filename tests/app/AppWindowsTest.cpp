@@ -3,6 +3,7 @@
 #include "AttachedWindow.h"
 #include "BackupSetInfo.h"
 #include "FolderNameWindow.h"
+#include "LoggedInShell.h"
 #include "MainWindow.h"
 #include "MainWindowState.h"
 #include "MultipleMacWindow.h"
@@ -10,10 +11,13 @@
 #include "ScheduleEditSheet.h"
 #include "TempRoot.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -37,19 +41,52 @@ bool anyMainWindowMade() {
 } // namespace
 
 // The frame the last session left is handed over at start, before the login window shows: the
-// main window, which only a session shows, must not be made for it, yet take it when it comes.
+// main window, which only a session shows, must not be made for it, yet take it when it comes (its
+// place and height; the test's small screen is narrower than the window can be).
 TEST(AppWindows, AStoredFrameWaitsForTheMainWindowOfASession) {
     appTestApp();
     AppWindows windows(QStringLiteral("Norvane for Mac"));
-    const QRect stored(120, 90, 900, 640);
+    const QRect stored(20, 40, 700, 500);
     windows.setMainWindowFrame(stored);
     EXPECT_FALSE(anyMainWindowMade());
 
     MainWindowState state;
     state.visible = true;
     windows.renderMainWindow(state);
-    EXPECT_EQ(windows.mainWindow()->geometry(), stored);
-    EXPECT_EQ(windows.mainWindowFrame(), stored);
+    const QRect shown = windows.mainWindow()->geometry();
+    EXPECT_EQ(shown.topLeft(), stored.topLeft());
+    EXPECT_EQ(shown.height(), stored.height());
+    EXPECT_EQ(windows.mainWindowFrame(), shown);
+}
+
+// The Help menu's About item of the real main window opens a window with the version, over the
+// main window and leaving it usable.
+TEST(AppWindows, TheHelpMenusAboutItemShowsTheVersion) {
+    LoggedInShell shell("norvane", false, false);
+    QObject::connect(shell.windows.get(), &AppWindows::actionTriggered, shell.controller,
+                     &NorvaneforMacController::performAction);
+    const QString before = QCoreApplication::applicationVersion();
+    QCoreApplication::setApplicationVersion("7.3.1");
+    QMenu* help = nullptr;
+    for (QMenu* menu : shell.main().menuBar()->findChildren<QMenu*>())
+        if (menu->title() == "Help")
+            help = menu;
+    ASSERT_NE(help, nullptr);
+    QAction* about = help->findChild<QAction*>("orderFrontStandardAboutPanel:");
+    ASSERT_NE(about, nullptr);
+    EXPECT_EQ(about->text(), "About Norvane");
+    ASSERT_TRUE(about->isEnabled());
+    about->trigger();
+    QCoreApplication::setApplicationVersion(before);
+    QMessageBox* box = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        box = shell.main().findChild<QMessageBox*>("AboutWindow");
+        return box && box->isVisible();
+    }));
+    EXPECT_EQ(box->windowTitle(), "About Norvane");
+    EXPECT_TRUE(box->text().contains("Version 7.3.1")) << box->text().toStdString();
+    EXPECT_FALSE(box->isModal());
+    box->close();
 }
 
 // A refused folder name keeps the window open under the refusal; a taken one closes it.

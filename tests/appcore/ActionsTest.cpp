@@ -2,10 +2,12 @@
 #include "ShellWorld.h"
 
 #include "HostPaths.h"
+#include "LoginController.h"
 #include "TSLocalizedString.h"
 #include "UserDefaults.h"
 #include "tessaryExtension.h"
 
+#include <QCoreApplication>
 #include <QSignalSpy>
 
 namespace {
@@ -26,6 +28,23 @@ TEST_F(ShellActions, TheWebSiteAndTheHelpOpenInTheBrowser) {
                            "openUrl " + QUrl::fromLocalFile(HostPaths::resourcesFolder() +
                                                             "/NorvaneHelp/html/sync.htm")
                                             .toString()}));
+    controller().setWindows(nullptr);
+}
+
+// The About window and the login window's title show the version the program set at start, under
+// the brand's name.
+TEST_F(ShellActions, TheAboutWindowAndTheLoginTitleShowTheVersion) {
+    RecordingWindows windows;
+    controller().setWindows(&windows);
+    const QString before = QCoreApplication::applicationVersion();
+    QCoreApplication::setApplicationVersion("7.3.1");
+    controller().performAction("orderFrontStandardAboutPanel:");
+    controller().loginControllerObject().displayLoginWindow();
+    const QString title = controller().loginControllerObject().state().title;
+    QCoreApplication::setApplicationVersion(before);
+    EXPECT_EQ(windows.calls.filter("showAboutWindow"),
+              QStringList{"showAboutWindow About Norvane: Norvane\nVersion 7.3.1"});
+    EXPECT_EQ(title, "Norvane v7.3.1");
     controller().setWindows(nullptr);
 }
 

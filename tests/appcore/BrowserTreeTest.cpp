@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -315,9 +316,10 @@ TEST(LocalTree, OneLevelOfAFolder) {
         bool hiddenShown;
         QStringList names;
     };
+    // With hidden files shown a hidden folder is listed too, so that it can be chosen or left out.
     const std::vector<Case> cases{
         {false, {"Documents", "zeta", "A.txt", "b.txt"}},
-        {true, {"Documents", "zeta", ".hidden", "A.txt", "b.txt"}},
+        {true, {".config", "Documents", "zeta", ".hidden", "A.txt", "b.txt"}},
     };
     for (const Case& c : cases) {
         const auto tree = SimpleTreeNode::treeFromPath(folder, LocalTreeRules(c.hiddenShown, mountInfo, {}));
@@ -328,7 +330,7 @@ TEST(LocalTree, OneLevelOfAFolder) {
             names << child->simpleNodeData()->name();
             EXPECT_EQ(child->nodePath(), folder + "/" + child->simpleNodeData()->name());
             EXPECT_EQ(child->nodeParent(), tree.get());
-            EXPECT_EQ(child->simpleNodeData()->isLeaf(), child->simpleNodeData()->name().contains('.'));
+            EXPECT_EQ(child->simpleNodeData()->isLeaf(), QFileInfo(child->nodePath()).isFile());
         }
         EXPECT_EQ(names, c.names);
     }

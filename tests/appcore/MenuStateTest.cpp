@@ -241,7 +241,8 @@ TEST(MainMenuModel, OnlyTheNamedItemsFollowTheSession) {
         for (const MenuItemModel& item : menu.items)
             if (item.enabled)
                 enabled << item.tag;
-    EXPECT_EQ(enabled, (QStringList{"terminate:", "onConnect:", "onSchedulerButtonClick:", "launchHelp:"}));
+    EXPECT_EQ(enabled, (QStringList{"terminate:", "onConnect:", "onSchedulerButtonClick:", "launchHelp:",
+                                    "orderFrontStandardAboutPanel:"}));
 }
 
 } // namespace

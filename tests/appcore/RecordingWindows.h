@@ -79,6 +79,9 @@ public:
         progressStates << state;
     }
     void openUrl(const QUrl& url) override { calls << "openUrl " + url.toString(); }
+    void showAboutWindow(const QString& title, const QString& text) override {
+        calls << "showAboutWindow " + title + ": " + text;
+    }
     void showProgressWindow(const QString& title, const std::optional<QRect>& stored) override {
         calls << QString("showProgressWindow %1 at %2")
                      .arg(title,

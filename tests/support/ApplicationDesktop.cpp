@@ -13,9 +13,12 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-ApplicationDesktop::ApplicationDesktop(const StandinWorld& world, const QString& shotsFolder)
-    : mSession(std::make_unique<XDesktopSession>(world.root())),
+ApplicationDesktop::ApplicationDesktop(const StandinWorld& world, const QString& shotsFolder,
+                                       const QSize& screen)
+    : mSession(std::make_unique<XDesktopSession>(world.root(), screen)),
       mShots(shotsFolder.isEmpty() ? world.path("shots") : shotsFolder) {
+    if (mSession->started())
+        mWindowManager = std::make_unique<WindowManager>(mSession->display());
     // The tests wait for shots to appear: one of an earlier run must not be taken for them.
     QDir(mShots).removeRecursively();
     qputenv("NORVANE_SHOT_FOLDER", mShots.toUtf8());
@@ -27,6 +30,7 @@ ApplicationDesktop::~ApplicationDesktop() {
 
 void ApplicationDesktop::leave() {
     qunsetenv("NORVANE_SHOT_FOLDER");
+    mWindowManager.reset();
     mSession.reset();
 }
 
@@ -73,7 +77,7 @@ bool ApplicationDesktop::remember(StandinWorld& world, const RememberedAccount& 
 }
 
 QString ApplicationDesktop::missingTool() {
-    for (const char* tool : {"dbus-daemon", "Xvfb", "xdotool"})
+    for (const char* tool : {"dbus-daemon", "Xvfb", "xdotool", "openbox"})
         if (QStandardPaths::findExecutable(tool).isEmpty())
             return QString::fromLatin1(tool);
     return {};

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "WindowManager.h"
 #include "XDesktopSession.h"
 
+#include <QSize>
 #include <QString>
 #include <QVariantMap>
 
@@ -29,17 +31,21 @@ struct RememberedAccount {
 };
 
 // Where an end-to-end test runs the built application: a desktop session of the test's own (see
-// XDesktopSession) and a folder the application saves its window shots into, named in the
-// environment the application inherits.
+// XDesktopSession) with a window manager (see WindowManager), and a folder the application saves
+// its window shots into, named in the environment the application inherits.
 class ApplicationDesktop {
 public:
-    // The shots go into the folder given, emptied first; without one into the world's.
-    explicit ApplicationDesktop(const StandinWorld& world, const QString& shotsFolder = {});
+    // The shots go into the folder given, emptied first; without one into the world's. The screen
+    // is 1440 x 900 unless another size is given.
+    explicit ApplicationDesktop(const StandinWorld& world, const QString& shotsFolder = {},
+                                const QSize& screen = QSize(1440, 900));
     ~ApplicationDesktop();
     ApplicationDesktop(const ApplicationDesktop&) = delete;
     ApplicationDesktop& operator=(const ApplicationDesktop&) = delete;
 
-    bool started() const { return mSession && mSession->started(); }
+    bool started() const {
+        return mSession && mSession->started() && mWindowManager && mWindowManager->started();
+    }
     QString display() const { return mSession ? mSession->display() : QString(); }
     QString shotsFolder() const { return mShots; }
     // Ends the session and puts the environment back, so that the programs the test starts
@@ -54,10 +60,11 @@ public:
     // The file of the last login's details of the running user.
     static QString lastLoginFile();
     // The first of the programs a test of the built application's windows drives it with
-    // (dbus-daemon, Xvfb, xdotool) that is not installed; empty when all are.
+    // (dbus-daemon, Xvfb, xdotool, openbox) that is not installed; empty when all are.
     static QString missingTool();
 
 private:
     std::unique_ptr<XDesktopSession> mSession;
+    std::unique_ptr<WindowManager> mWindowManager;
     QString mShots;
 };

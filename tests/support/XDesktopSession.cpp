@@ -2,7 +2,7 @@
 
 #include <QStandardPaths>
 
-XDesktopSession::XDesktopSession(const TempRoot& root) {
+XDesktopSession::XDesktopSession(const TempRoot& root, const QSize& screen) : mDisplay(screen) {
     if (!mDisplay.started())
         return;
     mBus = std::make_unique<PrivateBus>(root, PrivateBus::Kind::Session);

@@ -4,6 +4,7 @@
 #include "XvfbDisplay.h"
 
 #include <QByteArray>
+#include <QSize>
 
 #include <memory>
 #include <optional>
@@ -18,7 +19,7 @@ class TempRoot;
 // session ends, so the next test draws where it expects.
 class XDesktopSession {
 public:
-    explicit XDesktopSession(const TempRoot& root);
+    explicit XDesktopSession(const TempRoot& root, const QSize& screen = QSize(1440, 900));
     ~XDesktopSession();
     XDesktopSession(const XDesktopSession&) = delete;
     XDesktopSession& operator=(const XDesktopSession&) = delete;

@@ -43,7 +43,7 @@ QByteArray readDisplayNumber(int descriptor) {
 
 } // namespace
 
-XvfbDisplay::XvfbDisplay() {
+XvfbDisplay::XvfbDisplay(const QSize& screen) {
     const QByteArray program = QFile::encodeName(QStandardPaths::findExecutable("Xvfb"));
     if (program.isEmpty())
         return;
@@ -51,6 +51,8 @@ XvfbDisplay::XvfbDisplay() {
     if (::pipe2(report, O_CLOEXEC) != 0)
         return;
     const QByteArray descriptor = QByteArray::number(report[1]);
+    const QByteArray screenFormat =
+        QByteArray::number(screen.width()) + 'x' + QByteArray::number(screen.height()) + "x24";
     mPid = ::fork();
     if (mPid == 0) {
         ::close(report[0]);
@@ -61,7 +63,7 @@ XvfbDisplay::XvfbDisplay() {
                                     descriptor.constData(),
                                     "-screen",
                                     "0",
-                                    "1440x900x24",
+                                    screenFormat.constData(),
                                     "-nolisten",
                                     "tcp",
                                     "-noreset",

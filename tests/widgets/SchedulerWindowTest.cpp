@@ -9,6 +9,7 @@
 #include "ScheduleEditSheet.h"
 #include "SchedulerTableModel.h"
 #include "SchedulesArchive.h"
+#include "ScreenPlacement.h"
 #include "TSGradientSelectionTableView.h"
 
 #include "QtPrinters.h"
@@ -21,11 +22,13 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
 #include <QTest>
@@ -34,6 +37,16 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+// The frame as the failure message shows it.
+std::string frameShown(const QRect& frame) {
+    return QString("%1,%2 %3x%4")
+        .arg(frame.x())
+        .arg(frame.y())
+        .arg(frame.width())
+        .arg(frame.height())
+        .toStdString();
+}
 
 const QDateTime kRun(QDate(2025, 3, 3), QTime(21, 30), Qt::UTC);
 
@@ -214,6 +227,21 @@ TEST(DayControl, SevenLabelledTogglesThatPulseWithoutBlocking) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return !sunday->isPulsing(); }));
 }
 
+// The longest name is not cut at the control's smallest width.
+TEST(DayControl, EveryDaysNameFitsItsToggle) {
+    widgetTestApp();
+    DayControl control;
+    control.resize(control.minimumSize());
+    control.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&control));
+    for (int day = 0; day < 7; ++day) {
+        const DayControlItem* item = control.item(day);
+        EXPECT_LE(QFontMetrics(item->labelFont()).horizontalAdvance(DayControlItem::dayName(day)),
+                  item->width())
+            << DayControlItem::dayName(day).toStdString();
+    }
+}
+
 TEST(DragImage, TheBadgeGrowsWithTheCount) {
     widgetTestApp();
     const struct {
@@ -237,6 +265,25 @@ TEST_F(SchedulerWindowTest, TheWindowsFrameIsKeptInTheApplicationPreferences) {
               "120 80 640 300");
     SchedulerWindow again(*mController);
     EXPECT_EQ(again.geometry(), QRect(120, 80, 640, 300));
+}
+
+// A frame of another screen, or one a damaged file left in the preferences, still opens the window
+// wholly on this screen.
+TEST_F(SchedulerWindowTest, AnUnusableRememberedFrameStillOpensTheWindowOnTheScreen) {
+    showWith({job("alice", 2)});
+    mWindow->close();
+    const QString preferences = NorvaneSchedulerController::pathForApplicationFile(
+        NorvaneSchedulerController::kApplicationPreferenceFile);
+    const QRect screen = mWindow->screen()->availableGeometry();
+    for (const char* frame : {"-900 -700 640 300", "5000 4000 640 300", "10 10 90000 90000",
+                              "99999999999 0 640 300", "left top wide high", "120 80", ""}) {
+        ASSERT_TRUE(
+            PropertyList::write(preferences, QVariantMap{{SchedulerWindow::frameKey(), QString(frame)}}));
+        SchedulerWindow again(*mController);
+        EXPECT_TRUE(screen.contains(again.geometry())) << frame << " " << frameShown(again.geometry());
+        EXPECT_GE(again.geometry().top() - screen.top(), ScreenPlacement::kTitleBarAllowance)
+            << frame << ": the title bar is on the screen";
+    }
 }
 
 TEST_F(SchedulerWindowTest, TheSheetAsksBeforeACutOffAndStaysOpenOnBadAddresses) {

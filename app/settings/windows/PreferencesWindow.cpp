@@ -12,6 +12,7 @@
 #include "MultipleMacWindow.h"
 #include "PartialPatternModel.h"
 #include "PreferenceController.h"
+#include "ScreenPlacement.h"
 #include "UserDefaults.h"
 
 #include <QActionGroup>
@@ -54,7 +55,7 @@ PreferencesWindow::PreferencesWindow(PreferenceController& controller, bool norv
 
 PreferencesWindow::~PreferencesWindow() = default;
 
-void PreferencesWindow::showWindow() {
+void PreferencesWindow::showWindow(const QWidget* owner) {
     mLoaded = mController.loadPreferences();
     mWindowState = std::make_unique<PreferenceWindowState>(
         PaneGeometry::excludeWidth(mLoaded.global.value(AP::kPrefWindowWidth)));
@@ -64,6 +65,7 @@ void PreferencesWindow::showWindow() {
     buildPanes();
     buildToolBar();
     selectPane(mController.account().isOrka ? Pane::OrkaGeneral : Pane::General, false);
+    ScreenPlacement::place(this, std::nullopt, owner);
     mShown = true;
     show();
     raise();

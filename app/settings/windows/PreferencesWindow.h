@@ -33,8 +33,9 @@ public:
     PreferencesWindow(PreferenceController& controller, bool norvaneBrand, QWidget* parent = nullptr);
     ~PreferencesWindow() override;
 
-    // Loads the files, builds the panes of the account's kind and shows the first one.
-    void showWindow();
+    // Loads the files, builds the panes of the account's kind and shows the first one, the window
+    // centred over the owner (or the screen) and wholly on the screen.
+    void showWindow(const QWidget* owner = nullptr);
     void selectPane(PaneGeometry::Pane pane, bool animate = true);
     void selectExcludeTab() { selectPane(PaneGeometry::Pane::Exclude); }
 

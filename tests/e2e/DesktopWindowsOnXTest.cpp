@@ -1,0 +1,279 @@
+// The built application on a desktop of the test's own with a window manager, judged as the
+// desktop shows it: an idle main window never takes the front or the focus from another program;
+// the windows that belong to the main window (a run's progress window, the Edit Schedule sheet,
+// the preferences) are transient for it and stay above it; a click on the sheet's Update saves the
+// schedule; the preferences and the Scheduled Jobs window open wholly on a small screen whatever
+// frame was remembered; the login window's title names the version the build set; and a folder
+// five levels down the account's tree is ticked by a click on its box. The shots stay under the
+// build folder for a person to look at.
+
+#include "ApplicationOnXFixture.h"
+#include "BackupSetFile.h"
+#include "ConfiguredPath.h"
+#include "DaemonWorld.h"
+#include "DesktopWindows.h"
+#include "HostPaths.h"
+#include "NorvaneScheduleItem.h"
+#include "NorvaneSchedulerController.h"
+#include "PrivateFolder.h"
+#include "PropertyList.h"
+#include "SchedulesArchive.h"
+#include "ShotPlaces.h"
+#include "StandinWorld.h"
+#include "TestChild.h"
+#include "TunnelPort.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <memory>
+
+namespace {
+
+const QString kMainTitle = QStringLiteral("alice : Norvane for Mac");
+const QString kBackupProgressTitle = QStringLiteral("Backup: Norvane for Mac progress");
+
+QString shotsFolder() {
+    return QStringLiteral(NORVANE_SCREENSHOT_DIR) + "/desktop-windows-on-x/" +
+           QString::fromUtf8(testing::UnitTest::GetInstance()->current_test_info()->name());
+}
+
+// Logged in to the stand-in's classic account at start, with a backup set of the home folder's
+// Documents, on a screen of the size given.
+class DesktopWindowsOnX : public ApplicationOnXFixture {
+protected:
+    explicit DesktopWindowsOnX(const QSize& screen = QSize(1440, 900), bool connectAtOnce = true)
+        : ApplicationOnXFixture({.user = "alice",
+                                 .extra = {{"linkRateKBps", 64}},
+                                 .connectAtOnce = connectAtOnce,
+                                 .computerFolderOff = true},
+                                shotsFolder(), {{"SSLPort", freeTunnelPort()}}, screen) {}
+
+    void SetUp() override {
+        ApplicationOnXFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        for (int index = 0; index < 8; ++index)
+            writeText(home + QString("/Documents/part %1.bin").arg(index), randomBytes(256 * 1024));
+        ConfiguredPath::Fillers fillers;
+        fillers.desktopUser = HostPaths::userName();
+        fillers.home = home;
+        fillers.account = "alice";
+        const QString setFile = QDir::cleanPath(ConfiguredPath::resolve("BackupsetPath", fillers));
+        ASSERT_TRUE(PrivateFolder::ensure(QFileInfo(setFile).path()));
+        ASSERT_TRUE(BackupSetFile(setFile).write({home + "/Documents"}));
+        windows = std::make_unique<DesktopWindows>(desktop->display());
+        ASSERT_TRUE(windows->connected());
+    }
+
+    // Starts the application and waits for its main window, drawn and listed.
+    void startLoggedIn() {
+        application = std::make_unique<TestChild>(NORVANE_APP_PROGRAM, QStringList());
+        ASSERT_TRUE(application->started());
+        ASSERT_TRUE(waitFor([&] { return (main = windows->windowTitled(kMainTitle)) != 0; }, 60));
+        ASSERT_TRUE(
+            waitFor([&] { return placeOf(shots + "/main-window.txt", "onBackup:").has_value(); }, 60));
+    }
+
+    // The main window's named place clicked with the mouse.
+    void clickInMain(const QString& place) {
+        const std::optional<QPoint> point = placeOf(shots + "/main-window.txt", place);
+        ASSERT_TRUE(point.has_value()) << place.toStdString();
+        clickAt(DesktopWindows::name(main), *point);
+    }
+
+    // The window with the title, once the window manager manages it.
+    xcb_window_t awaitWindow(const QString& title, int seconds = 60) {
+        xcb_window_t window = 0;
+        waitFor([&] { return (window = windows->windowTitled(title)) != 0; }, seconds);
+        return window;
+    }
+
+    void expectBelongsToMain(xcb_window_t window, const char* what) {
+        EXPECT_EQ(windows->transientFor(window), main) << what << " is transient for the main window";
+        EXPECT_TRUE(waitFor([&] { return windows->isAbove(window, main); }, 10)) << what << " is above it";
+    }
+
+    void expectWhollyOnScreen(xcb_window_t window, const char* what) {
+        const QRect screen(QPoint(0, 0), windows->screenSize());
+        QRect frame;
+        EXPECT_TRUE(waitFor([&] { return screen.contains(frame = windows->frame(window)); }, 10))
+            << what << " at " << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+            << frame.height();
+    }
+
+    void TearDown() override {
+        if (application && application->isRunning()) {
+            ::kill(application->pid(), SIGTERM);
+            application->waitForEnd();
+        }
+    }
+
+    const QString home = HostPaths::homeFolder();
+    std::unique_ptr<DesktopWindows> windows;
+    std::unique_ptr<TestChild> application;
+    xcb_window_t main = 0;
+};
+
+// The quota timer renders the main window every 20 seconds; none of its renderings may bring it
+// over the program the user works in, nor take the focus.
+TEST_F(DesktopWindowsOnX, AnIdleMainWindowLeavesTheStackingAndTheFocusAlone) {
+    startLoggedIn();
+    TestChild other(QStandardPaths::findExecutable("xlogo"), {"xlogo", "-geometry", "300x300+40+40"});
+    ASSERT_TRUE(other.started());
+    const xcb_window_t logo = awaitWindow("xlogo");
+    ASSERT_NE(logo, 0u) << "the other program's window is managed";
+    xdotool({"windowactivate", "--sync", DesktopWindows::name(logo)});
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return windows->activeWindow() == logo &&
+                   windows->stacking().value(windows->stacking().size() - 1) == logo;
+        },
+        30));
+    const QList<xcb_window_t> stacking = windows->stacking();
+
+    EXPECT_FALSE(QTest::qWaitFor(
+        [&] { return windows->activeWindow() != logo || windows->stacking() != stacking; }, 60000))
+        << "the active window is " << windows->title(windows->activeWindow()).toStdString();
+    EXPECT_TRUE(application->isRunning());
+}
+
+// The sheet opens from the schedule strip over the main window, stays above it, and a click of
+// the mouse on its Update saves the account's schedule.
+TEST_F(DesktopWindowsOnX, TheEditScheduleSheetStaysAboveTheMainWindowAndItsUpdateSavesTheSchedule) {
+    startLoggedIn();
+    const QString archive = SchedulesArchive::path();
+    const QDateTime before = QFileInfo(archive).lastModified();
+    clickInMain("TSScrollingMessageView");
+    const xcb_window_t sheet = awaitWindow("Edit Schedule");
+    ASSERT_NE(sheet, 0u) << "the strip's click opens the Edit Schedule sheet";
+    expectBelongsToMain(sheet, "the sheet");
+    std::optional<QPoint> update;
+    ASSERT_TRUE(waitFor(
+        [&] { return (update = placeOf(shots + "/schedule-edit-sheet.txt", "Update")).has_value(); }, 30));
+    clickAt(DesktopWindows::name(sheet), *update);
+    EXPECT_TRUE(waitFor([&] { return windows->windowTitled("Edit Schedule") == 0; }, 30))
+        << "the sheet closes";
+    EXPECT_TRUE(waitFor(
+        [&] {
+            if (QFileInfo(archive).lastModified() == before)
+                return false;
+            for (const NorvaneScheduleItem& item : SchedulesArchive::read())
+                if (item.norvaneUserName() == "alice")
+                    return true;
+            return false;
+        },
+        30))
+        << "the schedule is saved";
+}
+
+// A backup's progress window is the main window's for the whole run: above it until it goes.
+TEST_F(DesktopWindowsOnX, TheBackupsProgressWindowStaysAboveTheMainWindowForItsWholeLife) {
+    startLoggedIn();
+    clickInMain("onBackup:");
+    const xcb_window_t progress = awaitWindow(kBackupProgressTitle);
+    ASSERT_NE(progress, 0u);
+    expectBelongsToMain(progress, "the progress window");
+    // The main window activated, as a user looking at the tree would, leaves the window above it.
+    xdotool({"windowactivate", "--sync", DesktopWindows::name(main)});
+    bool alwaysAbove = true;
+    waitFor(
+        [&] {
+            const QList<xcb_window_t> order = windows->stacking();
+            if (!order.contains(progress))
+                return true;
+            alwaysAbove = alwaysAbove && order.indexOf(progress) > order.indexOf(main);
+            return false;
+        },
+        120);
+    EXPECT_TRUE(alwaysAbove) << "the progress window went behind the main window";
+    EXPECT_FALSE(windows->stacking().contains(progress)) << "the window goes at the run's end";
+}
+
+// A small screen, and frames remembered from another screen or damaged.
+class DesktopWindowsOnSmallScreen : public DesktopWindowsOnX {
+protected:
+    DesktopWindowsOnSmallScreen() : DesktopWindowsOnX(QSize(1024, 768)) {}
+};
+
+TEST_F(DesktopWindowsOnSmallScreen, PreferencesAndScheduledJobsOpenWhollyOnTheScreen) {
+    const QString preferences = NorvaneSchedulerController::pathForApplicationFile(
+        NorvaneSchedulerController::kApplicationPreferenceFile);
+    ASSERT_TRUE(PrivateFolder::ensure(QFileInfo(preferences).path()));
+    ASSERT_TRUE(PropertyList::write(
+        preferences, QVariantMap{{"MgSchWindowPosition", "-900 2400 700 500"}, {"PrefWindowWidth", 1e300}}));
+    startLoggedIn();
+    expectWhollyOnScreen(main, "the main window");
+
+    clickInMain("showPreferencesWindow:");
+    const xcb_window_t general = awaitWindow("General");
+    ASSERT_NE(general, 0u) << "the toolbar's button opens the preferences";
+    expectWhollyOnScreen(general, "the preferences");
+    expectBelongsToMain(general, "the preferences");
+    const QRect mainFrame = windows->frame(main);
+    const QRect preferencesFrame = windows->frame(general);
+    EXPECT_LE(std::abs(preferencesFrame.center().x() - mainFrame.center().x()), 20)
+        << "centred over the main window";
+    xdotool({"key", "--window", DesktopWindows::name(general), "Escape"});
+    ASSERT_TRUE(waitFor([&] { return windows->windowTitled("General") == 0; }, 30));
+
+    clickInMain("onSchedulerButtonClick:");
+    const xcb_window_t jobs = awaitWindow("Scheduled Jobs");
+    ASSERT_NE(jobs, 0u) << "the toolbar's button opens the Scheduled Jobs window";
+    expectWhollyOnScreen(jobs, "the Scheduled Jobs window");
+}
+
+// Not logged in at start: the login window.
+class DesktopLoginOnX : public DesktopWindowsOnX {
+protected:
+    DesktopLoginOnX() : DesktopWindowsOnX(QSize(1440, 900), false) {}
+};
+
+TEST_F(DesktopLoginOnX, TheLoginWindowsTitleNamesTheBuildsVersion) {
+    application = std::make_unique<TestChild>(NORVANE_APP_PROGRAM, QStringList());
+    ASSERT_TRUE(application->started());
+    const xcb_window_t login = awaitWindow(QStringLiteral("Norvane v" NORVANE_VERSION));
+    EXPECT_NE(login, 0u) << "the login window is titled with the version";
+}
+
+// A folder five levels down: the tree's first column shows its box where the tree says it is.
+TEST_F(DesktopWindowsOnX, AFolderFiveLevelsDownIsTickedByAClickOnItsBox) {
+    const QStringList levels{"Level1", "Level2", "Level3", "Level4", "Level5", "Level6"};
+    writeText(world.stored("alice_c", levels.join('/') + "/deep.txt"), "deep");
+    startLoggedIn();
+    const QString outline = shots + "/remote-outline.txt";
+    // Each folder is chosen and opened as a user does; while the window waits for a listing its
+    // busy sheet takes the clicks, so a user (and the test) clicks again once it is gone.
+    ASSERT_TRUE(waitFor([&] { return outlineEntryOf(outline, levels.first()).has_value(); }, 60));
+    for (qsizetype level = 0; level + 1 < levels.size(); ++level) {
+        const auto opened = [&] { return outlineEntryOf(outline, levels.at(level + 1)).has_value(); };
+        for (int attempt = 0; attempt < 5 && !opened(); ++attempt) {
+            const std::optional<OutlineRow> row = outlineEntryOf(outline, levels.at(level));
+            ASSERT_TRUE(row.has_value());
+            clickAt(DesktopWindows::name(main), row->name);
+            xdotool({"key", "--window", DesktopWindows::name(main), "Right"});
+            waitFor(opened, 10);
+        }
+        ASSERT_TRUE(opened()) << levels.at(level).toStdString() << " opens";
+    }
+    std::optional<OutlineRow> deepest;
+    ASSERT_TRUE(waitFor([&] { return (deepest = outlineEntryOf(outline, "Level6")).has_value(); }, 60));
+    clickAt(DesktopWindows::name(main), deepest->box);
+    EXPECT_TRUE(waitFor(
+        [&] {
+            const std::optional<OutlineRow> row = outlineEntryOf(outline, "Level6");
+            return row && row->checkState == Qt::Checked;
+        },
+        30))
+        << "the click on the box ticks the folder";
+    EXPECT_NE(outlineEntryOf(outline, "Level1")->checkState, Qt::Unchecked)
+        << "its top folder is no longer unticked";
+}
+
+} // namespace
