@@ -2,13 +2,17 @@
 // account's details, the login-detail files, the new-user status, the schedules, the hand-over to
 // the main controller), next to the same details and user-status requests sent alone in the same
 // run. The quota recalculation the login starts is a job that runs on after the main window has
-// opened; each round lets it end before the next timing.
+// opened; each round lets it end before the next timing. A watchdog on the main thread gives the
+// longest time the thread was kept from its events between the press and the main window,
+// against the 100 ms a window may stay unanswered (NV_STANDIN_REPLY_DELAY slows the stand-in's
+// every answer, as a slow network would).
 //
 //   bench_login_time [rounds]      (default 10)
 
 #include "BestTime.h"
 #include "DistributedNotificationCenter.h"
 #include "LoginController.h"
+#include "MainThreadWatchdog.h"
 #include "NorvaneforMacController.h"
 #include "RatioLine.h"
 #include "ServiceAccountRequests.h"
@@ -19,6 +23,7 @@
 #include <QDBusConnection>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -49,13 +54,18 @@ int main(int argc, char* argv[]) {
     BestTime ours;
     BestTime theirs;
     int recalculations = 0;
+    double longestGap = 0;
     for (int round = 0; round < rounds; ++round) {
         controller->mainWindowState().visible = false;
         login.displayLoginWindow();
         const Stopwatch watch;
+        const MainThreadWatchdog watchdog;
         login.performLogin(typed);
+        // The account service is asked off the main thread; the main window opens once it answered.
+        QTest::qWaitFor([&] { return !login.isAskingAccountService(); }, 600000);
         if (controller->mainWindowState().visible)
             ours.add(watch.seconds());
+        longestGap = std::max(longestGap, watchdog.longestGapSeconds());
         // The quota recalculation the login started runs to its end before anything else is timed,
         // as it would in the running application, and so that no round waits behind the last.
         QCoreApplication::processEvents();
@@ -79,5 +89,8 @@ int main(int argc, char* argv[]) {
                 "recalculations after the login: %d\n",
                 rounds, ours.seconds() * 1000, theirs.seconds() * 1000, recalculations);
     RatioLine("the requests alone").ratio(ours.seconds(), theirs.seconds(), "elapsed").goal(1.5).print();
+    std::printf("longest main-thread gap from the login press to the main window: %.1f ms\n",
+                longestGap * 1000);
+    RatioLine("the 100 ms budget").ratio(longestGap, 0.100, "longest gap").goal(1.0).print();
     return 0;
 }

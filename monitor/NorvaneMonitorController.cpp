@@ -83,6 +83,11 @@ NorvaneMonitorController::NorvaneMonitorController(DistributedNotificationCenter
       mNetwork(new QNetworkAccessManager(this)) {
     mTick.setInterval(kTickInterval);
     connect(&mTick, &QTimer::timeout, this, &NorvaneMonitorController::tick);
+    connect(&mWebManagementWrite, &SharedFileChange::finished, this,
+            [this](bool written, const QString& error) {
+                if (const auto told = std::exchange(mWebManagementWritten, nullptr))
+                    told(written, error);
+            });
 }
 
 NorvaneMonitorController::~NorvaneMonitorController() = default;
@@ -121,12 +126,14 @@ void NorvaneMonitorController::tick() {
     updateLaunchItem();
 }
 
+// While a change of the web-management state waits for the file's lock, the file does not yet
+// say what was asked: the next tick looks again.
 void NorvaneMonitorController::followLastLogin() {
     const QString user = setWebManagementState();
     const bool changed = !user.isEmpty() && user != mPreviouslyLoggedInUser;
     if (changed)
         mPreviouslyLoggedInUser = user;
-    if (user.isEmpty() || changed)
+    if ((user.isEmpty() || changed) && !mWebManagementWrite.isWaiting())
         webManagementQuit(true, false);
 }
 

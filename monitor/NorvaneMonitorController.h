@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MonitorMenuModel.h"
+#include "SharedFileChange.h"
 
 #include <QDBusConnection>
 #include <QObject>
@@ -9,6 +10,7 @@
 #include <QUrl>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -82,6 +84,10 @@ public:
     QString toolTip() const { return mToolTip; }
     QString previouslyLoggedInUser() const { return mPreviouslyLoggedInUser; }
     bool isRestoreProgress() const { return mIsRestoreProgress; }
+    // A switch of the menu waits for the lock of its file, which another program holds.
+    bool isWaitingForSharedFile() const {
+        return mWebManagementWrite.isWaiting() || mProtectionWrite.isWaiting();
+    }
 
     // The command of a menu item, by the item's action name.
     void trigger(const QString& action);
@@ -163,7 +169,10 @@ private:
 
     // Web management and the protection check mark.
     QString setWebManagementState();
-    bool writeWebManagementState(bool enable, const QString& user);
+    // Changes the user's entry once the state file's lock is had, without waiting for it here;
+    // written runs with the outcome. A change asked while another waits takes its place.
+    void writeWebManagementState(bool enable, const QString& user,
+                                 std::function<void(bool written)> written = {});
     bool webManagementQuit(bool quit, bool launch);
     void checkWebmanagementState();
     bool isProtectionEnabledFor(const QString& user) const;
@@ -186,4 +195,9 @@ private:
     std::optional<QString> mSavedThrottleValue;
     bool mIsRestoreProgress = false;
     bool mProtectionSwitchOn = false;
+    // The changes of shared files the menu and the tick ask for while another program holds the
+    // file's lock: the window thread never waits for it.
+    SharedFileChange mWebManagementWrite;
+    std::function<void(bool written, const QString& error)> mWebManagementWritten;
+    SharedFileChange mProtectionWrite;
 };

@@ -75,7 +75,8 @@ void NorvaneMonitorController::updateQuotaDisplay() {
 }
 
 // The daemon sets the flag under the file's lock when a scheduled run failed too often; it is
-// cleared the same way, on what the file holds at that moment.
+// cleared the same way, on what the file holds at that moment. The tick never waits for the lock:
+// while the daemon holds it, the next tick looks again.
 void NorvaneMonitorController::displayScheduleDetails() {
     const QString user = loginUsers().web;
     if (user.isEmpty())
@@ -84,12 +85,18 @@ void NorvaneMonitorController::displayScheduleDetails() {
     if (path.isEmpty() || !QFileInfo::exists(path))
         return;
     bool show = false;
-    const bool changed = DictionaryFile(path).change([&show](QVariantMap& values) {
+    const LockAttempt attempt = DictionaryFile(path).tryChange([&show](QVariantMap& values) {
         show = values.value(kViewScheduleDetails).toBool();
         if (show)
             values.insert(kViewScheduleDetails, false);
         return show;
     });
+    if (attempt == LockAttempt::Busy) {
+        trace(QString("The backup failure file of %1 is locked by another program; the next tick looks again")
+                  .arg(user));
+        return;
+    }
+    const bool changed = attempt == LockAttempt::Done;
     if (show && changed)
         manageSchedules();
     else if (show)

@@ -12,6 +12,10 @@
 namespace {
 
 const QString kOn = QStringLiteral("1");
+const QString kWebManagementNotChanged =
+    QStringLiteral("Web Management could not be changed. Try again later.");
+const QString kProtectionNotChanged =
+    QStringLiteral("Continuous Data Protection could not be changed. Try again later.");
 const QString kUserState = QStringLiteral("User_State");
 
 void trace(const QString& message) {
@@ -40,15 +44,22 @@ QString NorvaneMonitorController::setWebManagementState() {
 
 // Under the lock, on the file as it is then: the application and the agent change other users'
 // entries in the same file.
-bool NorvaneMonitorController::writeWebManagementState(bool enable, const QString& user) {
-    if (user.isEmpty())
-        return false;
-    QString error;
-    const bool written =
-        WebManagementState(stateFilePath(), errorFilePath()).setEnabled(user, enable, &error);
-    if (!written && !error.isEmpty())
-        trace(QString("The web management state of %1 is not changed: %2").arg(user, error));
-    return written;
+void NorvaneMonitorController::writeWebManagementState(bool enable, const QString& user,
+                                                       std::function<void(bool written)> written) {
+    if (user.isEmpty()) {
+        if (written)
+            written(false);
+        return;
+    }
+    mWebManagementWritten = [user, written](bool done, const QString& error) {
+        if (!done && !error.isEmpty())
+            trace(QString("The web management state of %1 is not changed: %2").arg(user, error));
+        if (written)
+            written(done);
+    };
+    const WebManagementState state(stateFilePath(), errorFilePath());
+    mWebManagementWrite.start(
+        [state, user, enable](QString* error) { return state.trySetEnabled(user, enable, error); });
 }
 
 // The agent reports in its error file why the account cannot be used any more.
@@ -70,11 +81,13 @@ bool NorvaneMonitorController::webManagementQuit(bool, bool launch) {
 }
 
 void NorvaneMonitorController::checkWebmanagementState() {
+    // While a change waits for the file's lock, the entry does not yet say what was asked.
+    const bool waiting = mWebManagementWrite.isWaiting();
     const QString entry = storedState(mPreviouslyLoggedInUser);
-    if (entry.isEmpty()) {
+    if (!waiting && entry.isEmpty()) {
         webManagementQuit(true, false);
         mMenu.setChecked(MonitorMenuModel::kWebManagementTag, false);
-    } else if (entry == kOn) {
+    } else if (!waiting && entry == kOn) {
         mMenu.setChecked(MonitorMenuModel::kWebManagementTag, webManagementQuit(false, true));
     }
     mMenu.setChecked(MonitorMenuModel::kContinuousProtectionTag,
@@ -97,17 +110,26 @@ void NorvaneMonitorController::webManagement() {
         return;
     }
     const bool checked = mMenu.item(mMenu.indexOfTag(MonitorMenuModel::kWebManagementTag)).checked;
+    const QString user = mPreviouslyLoggedInUser;
     if (!checked) {
         if (!webManagementQuit(false, true))
             return;
-        if (writeWebManagementState(true, mPreviouslyLoggedInUser) ||
-            storedState(mPreviouslyLoggedInUser) == kOn)
-            mMenu.setChecked(MonitorMenuModel::kWebManagementTag, true);
+        writeWebManagementState(true, user, [this, user](bool written) {
+            if (written || storedState(user) == kOn)
+                mMenu.setChecked(MonitorMenuModel::kWebManagementTag, true);
+            else
+                alert(kWebManagementNotChanged);
+        });
         return;
     }
     webManagementQuit(true, false);
     mMenu.setChecked(MonitorMenuModel::kWebManagementTag, false);
-    writeWebManagementState(false, mPreviouslyLoggedInUser);
+    writeWebManagementState(false, user, [this, user](bool written) {
+        if (written || storedState(user).isEmpty())
+            return;
+        mMenu.setChecked(MonitorMenuModel::kWebManagementTag, true);
+        alert(kWebManagementNotChanged);
+    });
 }
 
 void NorvaneMonitorController::continuousDataProtectionSelected() {
@@ -131,25 +153,36 @@ void NorvaneMonitorController::continuousDataProtectionSelected() {
 }
 
 // The check mark shows what the file says: when the file cannot be changed, it stays, and the
-// daemon and the application are told nothing.
+// daemon and the application are told nothing. While another program holds the file's lock the
+// switch waits for it from the event loop, so the menu stays live.
 void NorvaneMonitorController::onCDPYesButton() {
     const QString user = mPreviouslyLoggedInUser;
     const QString path = userFile(kCDPFilePath, user);
     const bool on = mProtectionSwitchOn;
-    QString error;
-    const bool written =
-        !path.isEmpty() && DictionaryFile(path).change(
-                               [&](QVariantMap& values) {
-                                   values.insert(CDPSettings::kEnabled, on ? kOn : QStringLiteral("0"));
-                                   values.insert("Username", user);
-                                   return true;
-                               },
-                               DictionaryFile::Damaged::Refuse, &error);
-    if (!written) {
-        trace(QString("Continuous protection of %1 is not switched: %2").arg(user, error));
-        alert(QStringLiteral("Continuous Data Protection could not be changed. Try again later."));
+    if (path.isEmpty()) {
+        trace(QString("Continuous protection of %1 is not switched: no settings file").arg(user));
+        alert(kProtectionNotChanged);
         return;
     }
-    mMenu.setChecked(MonitorMenuModel::kContinuousProtectionTag, on);
-    mCenter.postNotificationName(QStringLiteral("CDPStateModified"));
+    disconnect(&mProtectionWrite, &SharedFileChange::finished, this, nullptr);
+    connect(&mProtectionWrite, &SharedFileChange::finished, this,
+            [this, user, on](bool written, const QString& error) {
+                if (!written) {
+                    trace(QString("Continuous protection of %1 is not switched: %2").arg(user, error));
+                    alert(kProtectionNotChanged);
+                    return;
+                }
+                mMenu.setChecked(MonitorMenuModel::kContinuousProtectionTag, on);
+                mCenter.postNotificationName(QStringLiteral("CDPStateModified"));
+            });
+    const DictionaryFile settings(path);
+    mProtectionWrite.start([settings, user, on](QString* error) {
+        return settings.tryChange(
+            [&](QVariantMap& values) {
+                values.insert(CDPSettings::kEnabled, on ? kOn : QStringLiteral("0"));
+                values.insert("Username", user);
+                return true;
+            },
+            DictionaryFile::Damaged::Refuse, error);
+    });
 }

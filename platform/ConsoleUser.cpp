@@ -19,10 +19,14 @@ const QString propertiesInterface = QStringLiteral("org.freedesktop.DBus.Propert
 // logind answers at once; a bus that does not must not hold up a caller that polls.
 constexpr int replyTimeoutMs = 1000;
 
-QDBusMessage callLogind(const QString& path, const QString& method, const QVariantList& arguments) {
+QDBusMessage logindRequest(const QString& path, const QString& method, const QVariantList& arguments) {
     QDBusMessage call = QDBusMessage::createMethodCall(logindService, path, propertiesInterface, method);
     call.setArguments(arguments);
-    return QDBusConnection::systemBus().call(call, QDBus::Block, replyTimeoutMs);
+    return call;
+}
+
+QDBusMessage callLogind(const QDBusMessage& request) {
+    return QDBusConnection::systemBus().call(request, QDBus::Block, replyTimeoutMs);
 }
 
 bool answered(const QDBusMessage& reply) {
@@ -37,10 +41,20 @@ void traceUnavailable(const QString& reason) {
         TraceSink::trace("ConsoleUser: logind cannot be asked (" + reason + "); nobody is at the console");
 }
 
-// The object path of the session active on seat0; empty when none is.
-QString activeSessionPath() {
-    const QDBusMessage reply = callLogind(
-        seatPath, "Get", {QStringLiteral("org.freedesktop.login1.Seat"), QStringLiteral("ActiveSession")});
+// A login name from outside is used in paths and comparisons: refuse anything that is not a
+// plain name.
+bool isPlainUserName(const QString& name) {
+    return !name.isEmpty() && name != "." && name != ".." && !name.contains('/') && !name.contains(QChar(0));
+}
+
+} // namespace
+
+QDBusMessage ConsoleUser::activeSessionRequest() {
+    return logindRequest(seatPath, "Get",
+                         {QStringLiteral("org.freedesktop.login1.Seat"), QStringLiteral("ActiveSession")});
+}
+
+QString ConsoleUser::activeSessionPathIn(const QDBusMessage& reply) {
     if (!answered(reply)) {
         traceUnavailable(reply.errorMessage().isEmpty() ? reply.errorName() : reply.errorMessage());
         return {};
@@ -60,24 +74,22 @@ QString activeSessionPath() {
     return path.path() == "/" ? QString() : path.path();
 }
 
-// A login name from outside is used in paths and comparisons: refuse anything that is not a
-// plain name.
-bool isPlainUserName(const QString& name) {
-    return !name.isEmpty() && name != "." && name != ".." && !name.contains('/') && !name.contains(QChar(0));
+QDBusMessage ConsoleUser::sessionPropertiesRequest(const QString& sessionPath) {
+    return logindRequest(sessionPath, "GetAll", {QStringLiteral("org.freedesktop.login1.Session")});
 }
-
-} // namespace
 
 QVariantMap ConsoleUser::sessionProperties() {
     if (!QDBusConnection::systemBus().isConnected()) {
         traceUnavailable(QStringLiteral("no system bus"));
         return {};
     }
-    const QString sessionPath = activeSessionPath();
+    const QString sessionPath = activeSessionPathIn(callLogind(activeSessionRequest()));
     if (sessionPath.isEmpty())
         return {};
-    const QDBusMessage reply =
-        callLogind(sessionPath, "GetAll", {QStringLiteral("org.freedesktop.login1.Session")});
+    return sessionPropertiesIn(callLogind(sessionPropertiesRequest(sessionPath)));
+}
+
+QVariantMap ConsoleUser::sessionPropertiesIn(const QDBusMessage& reply) {
     if (!answered(reply))
         return {};
     const QVariant value = reply.arguments().constFirst();

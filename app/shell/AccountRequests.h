@@ -20,4 +20,6 @@ public:
     virtual Reply emailAccounts(const QString& address) = 0;
     // The user's creation record, asked of the account's main server.
     virtual Reply userStatus(const QString& mainServer, const QString& user) = 0;
+    // Ends the request that runs, from any thread, so that a login job can be stopped.
+    virtual void stop() {}
 };

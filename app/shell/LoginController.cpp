@@ -28,6 +28,7 @@ LoginController::LoginController(NorvaneforMacController& main, AccountRequests&
     : QObject(parent), mMain(main), mRequests(requests),
       mFlow(requests, main.session(), main.isNorvaneApplication(), main.applicationName()) {
     connect(&mQuotaJob, &OrkaQuotaJob::finished, this, &LoginController::orkaQuotaChecked);
+    connect(&mDetailsJob, &AccountDetailsJob::finished, this, &LoginController::accountServiceAnswered);
 }
 
 void LoginController::render() {
@@ -125,15 +126,32 @@ void LoginController::performLogin(const LoginWindowState& typed) {
 }
 
 void LoginController::validateUser() {
-    const LoginDetails last(
-        mMain.pathForApplicationFile(NorvaneforMacController::kLastUserLoginDetailsFilePath));
-    handle(mFlow.validateUser(mState.user, mState.password, last.read()));
+    const LoginDetails::Details last =
+        LoginDetails(mMain.pathForApplicationFile(NorvaneforMacController::kLastUserLoginDetailsFilePath))
+            .read();
+    const QString user = mState.user;
+    const QString password = mState.password;
+    askAccountService(
+        [user, password, last](LoginFlow& flow) { return flow.validateUser(user, password, last); });
 }
 
 void LoginController::closeUsernameListWindow(const QString& account) {
     mState.user = account;
     setChecking(true);
-    handle(mFlow.continueWithAccount(account, mState.password));
+    const QString password = mState.password;
+    askAccountService(
+        [account, password](LoginFlow& flow) { return flow.continueWithAccount(account, password); });
+}
+
+// The service may take minutes to answer: the window stays live meanwhile, showing that it checks.
+void LoginController::askAccountService(AccountDetailsJob::Steps steps) {
+    mDetailsJob.start(mFlow, mMain.session(), std::move(steps));
+}
+
+void LoginController::accountServiceAnswered(const AccountDetailsJob::Result& result) {
+    mMain.session() = result.session;
+    mFlow.adoptStateOf(result.flow);
+    handle(result.outcome);
 }
 
 void LoginController::handle(const LoginOutcome& outcome) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AccountDetailsJob.h"
 #include "KeyWindowState.h"
 #include "LoginFlow.h"
 #include "LoginOutcome.h"
@@ -52,6 +53,8 @@ public:
     void stopStunnel();
     bool isStunnelRunning() const;
     bool isLoginWindowVisible() const { return mState.visible; }
+    // The account service is being asked for the account of the login in progress.
+    bool isAskingAccountService() const { return mDetailsJob.isRunning(); }
     void makeLoginWindowVisible();
 
     // The key windows of an Orka login, rendered from keyWindowState().
@@ -77,6 +80,8 @@ signals:
 
 private:
     void validateUser();
+    void askAccountService(AccountDetailsJob::Steps steps);
+    void accountServiceAnswered(const AccountDetailsJob::Result& result);
     void handle(const LoginOutcome& outcome);
     void displayLoginFailureAlert(const LoginOutcome& outcome);
     void finishClassicLogin(const LoginOutcome& outcome);
@@ -112,6 +117,8 @@ private:
     NorvaneforMacController& mMain;
     AccountRequests& mRequests;
     LoginFlow mFlow;
+    // The account's details asked off the window's thread; stopped first when the login ends.
+    AccountDetailsJob mDetailsJob{mRequests};
     LoginWindowState mState;
     std::unique_ptr<SslTunnel> sslTask;
     bool isDisconnectSelected = false;

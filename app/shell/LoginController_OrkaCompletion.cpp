@@ -7,10 +7,10 @@
 #include "ProxyController.h"
 #include "QuotaFile.h"
 #include "SchedulePasswords.h"
+#include "ServerOverride.h"
 #include "TSLocalizedString.h"
 #include "TSLogger.h"
 #include "TSXMLParserController.h"
-#include "tessaryExtension.h"
 
 #include <QFileInfo>
 
@@ -52,7 +52,7 @@ KeyChoice::ServerEntries LoginController::orkaServerEntries() {
     if (values.contains(QStringLiteral("webServerName")))
         mWebServerName = values.value(QStringLiteral("webServerName")).toString();
     if (LOCALSERVER) {
-        const QString local = tessaryExtension::loadStringFromFile(QStringLiteral("/ipAddress.txt"));
+        const QString local = ServerOverride::text().value_or(QString());
         return {local, local};
     }
     KeyChoice::ServerEntries entries;

@@ -62,6 +62,21 @@ LoginFlow::LoginFlow(AccountRequests& requests, AccountSession& session, bool br
                      const QString& applicationName)
     : mRequests(requests), mSession(session), mBrandA(brandA), mApplicationName(applicationName) {}
 
+LoginFlow::LoginFlow(const LoginFlow& other, AccountRequests& requests, AccountSession& session)
+    : mRequests(requests), mSession(session), mBrandA(other.mBrandA),
+      mApplicationName(other.mApplicationName) {
+    adoptStateOf(other);
+}
+
+void LoginFlow::adoptStateOf(const LoginFlow& other) {
+    mLoginRetryCount = other.mLoginRetryCount;
+    emailBasedLoginFlag = other.emailBasedLoginFlag;
+    rsyncUserFlag = other.rsyncUserFlag;
+    gMainServerName = other.gMainServerName;
+    gQuotaServerName = other.gQuotaServerName;
+    gServerName = other.gServerName;
+}
+
 void LoginFlow::prepareWindow() {
     mLoginRetryCount = 0;
     rsyncUserFlag = false;

@@ -17,6 +17,10 @@ class LoginFlow {
 public:
     LoginFlow(AccountRequests& requests, AccountSession& session, bool brandA,
               const QString& applicationName);
+    // The flow as it stands, over other requests and another session: a login job's copy.
+    LoginFlow(const LoginFlow& other, AccountRequests& requests, AccountSession& session);
+    // Takes over where a copy's steps left the login (its attempts, flags and servers).
+    void adoptStateOf(const LoginFlow& other);
 
     // The window was prepared: the first login after it gets three attempts again.
     void prepareWindow();

@@ -6,6 +6,7 @@
 #include "ApplicationSchedules.h"
 #include "BackupSetServices.h"
 #include "ClearKeyFile.h"
+#include "DaemonRequestQueue.h"
 #include "DisconnectSequence.h"
 #include "DropOperation.h"
 #include "DropServices.h"
@@ -622,6 +623,7 @@ private:
     SheetEndDispatcher mSheets;
     QTimer mNextScheduleTimer;
     QTimer mQuotaTimer;
+    DaemonRequestQueue mDaemonRequests;
     // A tick in the local outline: the set takes the tree's lists and is saved.
     void localTreeEdited();
     std::unique_ptr<BackupSet> mBackupSet;

@@ -3,7 +3,6 @@
 #include "BackupSet.h"
 #include "CDPSettings.h"
 #include "DaemonPreferences.h"
-#include "DaemonRequestFile.h"
 #include "DictionaryFile.h"
 #include "DistributedNotificationCenter.h"
 #include "OperationStatusFile.h"
@@ -101,7 +100,7 @@ void NorvaneforMacController::storeTotalQuota(const QString& megabytes) {
 void NorvaneforMacController::notifyDaemonWithOpCode(const QString& code) {
     const QString path = writablePathForApplicationFile(kBGFilePath);
     if (!path.isEmpty())
-        DaemonRequestFile(path).fileRequest(currentTessaryUserName(), code, mBackupSet->selectedFilePaths());
+        mDaemonRequests.file(path, currentTessaryUserName(), code, mBackupSet->selectedFilePaths());
 }
 
 void NorvaneforMacController::postNotification(const QString& name) {

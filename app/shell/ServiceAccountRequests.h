@@ -15,8 +15,7 @@ public:
     Reply emailAccounts(const QString& address) override;
     Reply userStatus(const QString& mainServer, const QString& user) override;
 
-    // Ends a request that runs (any thread may call).
-    void stop() { mWrapper.stop(); }
+    void stop() override { mWrapper.stop(); }
 
 private:
     Reply send(const QString& url);

@@ -14,9 +14,6 @@
 
 namespace {
 
-// The application holds the lock only for one read and one write of a small file.
-constexpr std::chrono::seconds kLockWait{10};
-
 const QString kUsers = QStringLiteral("Users");
 const QString kOpCode = QStringLiteral("OpCode");
 const QString kBackupSet = QStringLiteral("backupset");
@@ -72,7 +69,8 @@ bool setAsideForAFreshStart(const QString& path) {
 
 } // namespace
 
-DaemonRequestFile::DaemonRequestFile(const QString& path) : mPath(path) {}
+DaemonRequestFile::DaemonRequestFile(const QString& path, std::chrono::milliseconds lockWait)
+    : mPath(path), mLockWait(lockWait) {}
 
 QString DaemonRequestFile::path() {
     return TSLocalizedString(QStringLiteral("BGFilePath"));
@@ -95,10 +93,14 @@ DaemonRequestFile::Filing DaemonRequestFile::fileRequest(const QString& user, co
     }
     FileLock lock(mPath);
     QString error;
-    if (lock.lock(kLockWait, nullptr, &error) != FileLock::Result::Acquired) {
+    const FileLock::Result locked = lock.lock(mLockWait, nullptr, &error);
+    // A try that does not wait is tried again by its caller, who says how it ended.
+    if (locked == FileLock::Result::TimedOut && mLockWait == std::chrono::milliseconds::zero())
+        return Filing::Busy;
+    if (locked != FileLock::Result::Acquired) {
         trace(QString("The file-list request (%1) could not be filed: the request file stays locked %2")
                   .arg(code, error));
-        return Filing::Failed;
+        return locked == FileLock::Result::TimedOut ? Filing::Busy : Filing::Failed;
     }
     const Requests stored = readRequests(mPath);
     if (!stored.readable && !setAsideForAFreshStart(mPath)) {
@@ -126,7 +128,7 @@ DaemonRequestFile::Filing DaemonRequestFile::fileRequest(const QString& user, co
 bool DaemonRequestFile::removeUser(const QString& user) {
     FileLock lock(mPath);
     QString error;
-    if (lock.lock(kLockWait, nullptr, &error) != FileLock::Result::Acquired) {
+    if (lock.lock(mLockWait, nullptr, &error) != FileLock::Result::Acquired) {
         trace(QString("The user %1 could not be taken out of the request file %2").arg(user, error));
         return false;
     }
@@ -156,7 +158,7 @@ QStringList DaemonRequestFile::pendingUsers() {
     }
     FileLock lock(mPath);
     QString error;
-    if (lock.lock(kLockWait, nullptr, &error) != FileLock::Result::Acquired) {
+    if (lock.lock(mLockWait, nullptr, &error) != FileLock::Result::Acquired) {
         trace(QString("The request file stays locked %1").arg(error));
         return {};
     }

@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <chrono>
+
 // The request file through which the programs that change an account (the daemon's backup
 // runs, the application's backups, restores, deletes, quota recalculation, disconnect and
 // listing) ask the daemon to bring the account's file-list database up to date:
@@ -18,13 +20,18 @@
 // a folder never enter the queue, and the daemon's poll takes them out of it.
 class DaemonRequestFile {
 public:
-    enum class Filing { Filed, AlreadyListed, Refused, Failed };
+    // Busy: another program held the file's lock for the whole wait.
+    enum class Filing { Filed, AlreadyListed, Refused, Busy, Failed };
     struct Request {
         QString opCode;
         QStringList backupSet;
     };
 
-    explicit DaemonRequestFile(const QString& path);
+    // The daemon holds the lock only for one read and one write of a small file.
+    static constexpr std::chrono::milliseconds kDefaultLockWait{10000};
+
+    // A lock wait of zero tries the lock once: a window thread must not wait for it.
+    explicit DaemonRequestFile(const QString& path, std::chrono::milliseconds lockWait = kDefaultLockWait);
     // The configured path (BGFilePath).
     static QString path();
 
@@ -48,4 +55,5 @@ public:
 
 private:
     QString mPath;
+    std::chrono::milliseconds mLockWait;
 };

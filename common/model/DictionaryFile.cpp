@@ -9,11 +9,11 @@
 
 namespace {
 
-bool fail(QString* error, const QString& reason) {
+LockAttempt fail(QString* error, const QString& reason, LockAttempt attempt = LockAttempt::Failed) {
     TraceSink::trace(reason);
     if (error)
         *error = reason;
-    return false;
+    return attempt;
 }
 
 bool isPrivate(const QString& path) {
@@ -55,12 +55,29 @@ QVariantMap DictionaryFile::read() const {
 }
 
 bool DictionaryFile::change(const Change& change, Damaged damaged, QString* error) const {
+    return changeWithin(mLockTimeout, change, damaged, error) == LockAttempt::Done;
+}
+
+LockAttempt DictionaryFile::tryChange(const Change& change, Damaged damaged, QString* error) const {
+    return changeWithin(std::chrono::milliseconds::zero(), change, damaged, error);
+}
+
+LockAttempt DictionaryFile::changeWithin(std::chrono::milliseconds lockTimeout, const Change& change,
+                                         Damaged damaged, QString* error) const {
     if (mPath.isEmpty())
         return fail(error, "A shared file without a path is not changed");
     FileLock lock(mPath);
     QString lockError;
-    if (lock.lock(mLockTimeout, nullptr, &lockError) != FileLock::Result::Acquired)
-        return fail(error, "Not changed: " + lockError);
+    const FileLock::Result locked = lock.lock(lockTimeout, nullptr, &lockError);
+    if (locked == FileLock::Result::TimedOut && lockTimeout == std::chrono::milliseconds::zero()) {
+        // A try that does not wait is tried again and again: its caller says how it ended.
+        if (error)
+            *error = "Not changed: " + lockError;
+        return LockAttempt::Busy;
+    }
+    if (locked != FileLock::Result::Acquired)
+        return fail(error, "Not changed: " + lockError,
+                    locked == FileLock::Result::TimedOut ? LockAttempt::Busy : LockAttempt::Failed);
     Contents stored = load();
     if (stored.status == Status::Unreadable) {
         if (damaged == Damaged::Refuse)
@@ -73,17 +90,17 @@ bool DictionaryFile::change(const Change& change, Damaged damaged, QString* erro
     }
     const QVariantMap before = stored.values;
     if (!change(stored.values))
-        return true;
+        return LockAttempt::Done;
     // The programs set many of these values again at each login or run; a private file that
     // already holds them, as a property list tells them, is left as it is, which spares its write
     // and the waits on the disk.
     if (stored.status == Status::Read && isPrivate(mPath)) {
         const QByteArray wanted = PropertyList::toData(stored.values);
         if (!wanted.isEmpty() && wanted == PropertyList::toData(before))
-            return true;
+            return LockAttempt::Done;
     }
     QString writeError;
     if (!PropertyList::write(mPath, stored.values, PropertyList::Format::Xml, &writeError))
         return fail(error, "Not written: " + writeError);
-    return true;
+    return LockAttempt::Done;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LockAttempt.h"
+
 #include <QString>
 #include <QVariantMap>
 
@@ -44,8 +46,14 @@ public:
     // returns true. False, with the reason traced, when the lock is not had in time, the file
     // cannot be read (and, for StartAfresh, cannot be set aside) or cannot be written.
     bool change(const Change& change, Damaged damaged = Damaged::Refuse, QString* error = nullptr) const;
+    // change() without waiting for the lock: Busy while another holder keeps it.
+    LockAttempt tryChange(const Change& change, Damaged damaged = Damaged::Refuse,
+                          QString* error = nullptr) const;
 
 private:
+    LockAttempt changeWithin(std::chrono::milliseconds lockTimeout, const Change& change, Damaged damaged,
+                             QString* error) const;
+
     QString mPath;
     std::chrono::milliseconds mLockTimeout;
 };

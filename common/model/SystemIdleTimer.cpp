@@ -60,16 +60,25 @@ SystemIdleTimer::SystemIdleTimer(double timeInterval, std::unique_ptr<IdleSource
 
 SystemIdleTimer::~SystemIdleTimer() = default;
 
-int SystemIdleTimer::systemIdleTime() const {
-    const qint64 seconds = mIdleSource->secondsSinceLastInput();
-    return static_cast<int>(std::clamp<qint64>(seconds, 0, INT_MAX));
+// The idle time is asked without waiting for it: logind may be slow, and the timer runs on a
+// window's thread. An answer that comes after invalidate() is dropped.
+void SystemIdleTimer::askIdleTime(void (SystemIdleTimer::*then)(int idleSeconds)) {
+    const int asked = mGeneration;
+    mIdleSource->askSecondsSinceLastInput(this, [this, asked, then](qint64 seconds) {
+        if (asked == mGeneration)
+            (this->*then)(static_cast<int>(std::clamp<qint64>(seconds, 0, INT_MAX)));
+    });
+}
+
+void SystemIdleTimer::checkIdleStatus() {
+    mIdleTimer->stop();
+    askIdleTime(&SystemIdleTimer::idleStatusKnown);
 }
 
 // The timers are set before the delegate hears of the change, so that a delegate that
 // invalidates the timer from its message stops everything.
-void SystemIdleTimer::checkIdleStatus() {
-    mIdleTimer->stop();
-    const double remaining = mTimeInterval - systemIdleTime();
+void SystemIdleTimer::idleStatusKnown(int idleSeconds) {
+    const double remaining = mTimeInterval - idleSeconds;
     if (remaining > 0) {
         mIdleTimer->start(delayOf(remaining));
         return;
@@ -83,7 +92,11 @@ void SystemIdleTimer::checkIdleStatus() {
 
 void SystemIdleTimer::checkIfStillIdle() {
     mStillIdleTimer->stop();
-    if (systemIdleTime() > 1) {
+    askIdleTime(&SystemIdleTimer::stillIdleKnown);
+}
+
+void SystemIdleTimer::stillIdleKnown(int idleSeconds) {
+    if (idleSeconds > 1) {
         mStillIdleTimer->start(stillIdleCheckDelay);
         return;
     }
@@ -94,6 +107,7 @@ void SystemIdleTimer::checkIfStillIdle() {
 }
 
 void SystemIdleTimer::invalidate() {
+    ++mGeneration;
     mIdleTimer->stop();
     mStillIdleTimer->stop();
     mContinuingIdleTimer->stop();

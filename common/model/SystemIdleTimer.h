@@ -15,8 +15,9 @@ class SystemIdleTimerDelegate;
 // finished as soon as input comes again. The daemon keeps one of 60 seconds for its whole life.
 //
 // While waiting for idleness one check is pending, timed for the moment the interval would be
-// reached if no input came; while idle a check runs every second. All timers run on the thread
-// that created the object.
+// reached if no input came; while idle a check runs every second. A check asks its source
+// without waiting for the answer, and the next check is timed once the answer has come. All
+// timers run on the thread that created the object.
 class SystemIdleTimer : public QObject {
     Q_OBJECT
 
@@ -27,9 +28,6 @@ public:
     explicit SystemIdleTimer(double timeInterval, std::unique_ptr<IdleSource> idleSource = nullptr,
                              QObject* parent = nullptr);
     ~SystemIdleTimer() override;
-
-    // Whole seconds since the last user input; 0 when it cannot be read.
-    int systemIdleTime() const;
 
     // The timers' callbacks: the check while waiting for idleness, and the one-second check
     // while idle.
@@ -52,7 +50,13 @@ public:
     std::optional<std::chrono::milliseconds> continuingIdleInterval() const;
 
 private:
+    void askIdleTime(void (SystemIdleTimer::*then)(int idleSeconds));
+    void idleStatusKnown(int idleSeconds);
+    void stillIdleKnown(int idleSeconds);
+
     std::unique_ptr<IdleSource> mIdleSource;
+    // Counts the invalidations, so that an answer asked for before one is dropped.
+    int mGeneration = 0;
     SystemIdleTimerDelegate* mDelegate = nullptr;
     double mTimeInterval;
     QTimer* mIdleTimer;

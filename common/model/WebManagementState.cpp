@@ -19,19 +19,31 @@ QString WebManagementState::state(const QString& user) const {
     return mState.read().value(user).toString();
 }
 
+namespace {
+
+DictionaryFile::Change switchTo(const QString& user, bool on) {
+    return [user, on](QVariantMap& values) {
+        if (!on)
+            return values.remove(user) > 0;
+        if (values.value(user) == WebManagementState::kOn)
+            return false;
+        values.insert(user, WebManagementState::kOn);
+        return true;
+    };
+}
+
+} // namespace
+
 bool WebManagementState::setEnabled(const QString& user, bool on, QString* error) const {
     if (user.isEmpty())
         return false;
-    return mState.change(
-        [&](QVariantMap& values) {
-            if (!on)
-                return values.remove(user) > 0;
-            if (values.value(user) == kOn)
-                return false;
-            values.insert(user, kOn);
-            return true;
-        },
-        DictionaryFile::Damaged::Refuse, error);
+    return mState.change(switchTo(user, on), DictionaryFile::Damaged::Refuse, error);
+}
+
+LockAttempt WebManagementState::trySetEnabled(const QString& user, bool on, QString* error) const {
+    if (user.isEmpty())
+        return LockAttempt::Failed;
+    return mState.tryChange(switchTo(user, on), DictionaryFile::Damaged::Refuse, error);
 }
 
 bool WebManagementState::handOverAtLogin(const QString& user) const {

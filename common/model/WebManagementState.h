@@ -27,6 +27,8 @@ public:
     QString state(const QString& user) const;
     // "1" for the user, or his entry removed; false when the file could not be changed.
     bool setEnabled(const QString& user, bool on, QString* error = nullptr) const;
+    // setEnabled() without waiting for the state file's lock.
+    LockAttempt trySetEnabled(const QString& user, bool on, QString* error = nullptr) const;
     // The login's hand-over: a "2" becomes "3"; any other state leaves the state file as it is
     // and takes the user out of the error file. True when a file was written.
     bool handOverAtLogin(const QString& user) const;

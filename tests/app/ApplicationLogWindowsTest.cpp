@@ -3,9 +3,11 @@
 #include "ApplicationLogWindows.h"
 #include "AppTestApp.h"
 #include "LogViewerWindow.h"
+
 #include "SessionLogList.h"
 #include "SessionLogWindow.h"
 #include "TempRoot.h"
+#include <QTest>
 
 #include <QDir>
 #include <QFile>
@@ -50,6 +52,7 @@ TEST_F(ApplicationLogWindowsTest, ARunningLogOpensOnTheDesktopOrElseInTheViewer)
     desktopTakesIt = false;
     windows.openLogFile(log);
     ASSERT_NE(windows.logViewer(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !windows.logViewer()->isLoading(); }));
     EXPECT_TRUE(windows.logViewer()->isVisible());
     EXPECT_EQ(windows.logViewer()->textView()->toPlainText(), "Backup started\n");
     EXPECT_EQ(windows.logViewer()->windowTitle(), "InteractiveSessionLog.log");

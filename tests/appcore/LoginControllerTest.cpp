@@ -7,10 +7,14 @@
 #include "PropertyList.h"
 #include "TSLocalizedString.h"
 #include "UserDefaults.h"
+#include "WindowThreadWatchdog.h"
 #include "tessaryExtension.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QSemaphore>
+#include <QSignalSpy>
+#include <QTest>
 
 namespace {
 
@@ -57,6 +61,11 @@ protected:
     QString sessionLog() const {
         return tessaryExtension::loadStringFromFile(TSLocalizedString("InteractiveSessionLog"));
     }
+    // The account service is asked off the window's thread: its answer comes back through the
+    // event loop.
+    void answered() {
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !login().isAskingAccountService(); }, 60000));
+    }
 
     DetailsService service;
     std::unique_ptr<LoginController> mLogin;
@@ -66,6 +75,7 @@ TEST_F(LoginControllerWorld, ARememberedConnectOnLoginLogsInAtOnceButNeverAfterA
     rememberLogin(1, 1);
     login().displayLoginWindow();
     login().onApplicationLaunch();
+    answered();
     EXPECT_EQ(service.asked.first(), "details alice secret");
     EXPECT_FALSE(login().state().visible);
     EXPECT_TRUE(controller().mainWindowState().visible);
@@ -101,6 +111,7 @@ TEST_F(LoginControllerWorld, TheRememberedLoginGoesAheadOnlyWhenAskedAndFilled) 
         rememberLogin(c.remember, c.connectOnLogin, c.password);
         login().displayLoginWindow();
         login().onApplicationLaunch();
+        answered();
         EXPECT_EQ(!service.asked.isEmpty(), c.atOnce) << c.remember << c.connectOnLogin << c.password;
     }
 }
@@ -115,6 +126,7 @@ TEST_F(LoginControllerWorld, ARefusedLoginShowsItsAlertAndKeepsTheWindow) {
     typed.user = "alice";
     typed.password = "wrong";
     login().performLogin(typed);
+    answered();
     ASSERT_EQ(alerts.size(), 1);
     EXPECT_EQ(alerts.first().alert, "Password does not match.");
     EXPECT_TRUE(login().state().visible);
@@ -154,6 +166,9 @@ TEST_F(LoginControllerWorld, TheRecalculationStartsOnceTheMainWindowHasOpened) {
     };
     login().displayLoginWindow();
     login().onApplicationLaunch();
+    // Returns at the login's first render after the answer, before anything else has run.
+    QSignalSpy rendered(&login(), &LoginController::stateChanged);
+    ASSERT_TRUE(rendered.wait(60000));
     ASSERT_TRUE(controller().mainWindowState().visible);
     // The daemon has taken the listing the login asked for.
     ASSERT_TRUE(DaemonRequestFile(controller().pathForApplicationFile(NorvaneforMacController::kBGFilePath))
@@ -162,6 +177,71 @@ TEST_F(LoginControllerWorld, TheRecalculationStartsOnceTheMainWindowHasOpened) {
     EXPECT_FALSE(controller().isQuotaScriptRunning());
     QCoreApplication::processEvents();
     EXPECT_TRUE(recalculationAsked());
+}
+
+// The account service answers only when the test lets it, on the job's worker.
+class HeldService : public DetailsService {
+public:
+    Reply accountDetails(const QString& user, const QString& password) override {
+        reached.release();
+        answer.acquire();
+        return DetailsService::accountDetails(user, password);
+    }
+    void stop() override { answer.release(); }
+    QSemaphore reached;
+    QSemaphore answer;
+};
+
+class SlowServiceLogin : public LoginControllerWorld {
+protected:
+    LoginController& slowLogin() {
+        if (!mSlowLogin)
+            mSlowLogin = std::make_unique<LoginController>(controller(), held);
+        return *mSlowLogin;
+    }
+    void pressLogin() {
+        slowLogin().displayLoginWindow();
+        slowLogin().makeLoginWindowVisible();
+        LoginWindowState typed;
+        typed.user = "alice";
+        typed.password = "secret";
+        slowLogin().performLogin(typed);
+    }
+    QString detailsPath(unsigned index) { return controller().pathForApplicationFile(index); }
+
+    HeldService held;
+    std::unique_ptr<LoginController> mSlowLogin;
+};
+
+// While the service has not answered, the window's thread runs on and the window shows that it
+// checks; the answer then opens the main window.
+TEST_F(SlowServiceLogin, TheWindowStaysLiveAndChecksUntilTheServiceAnswers) {
+    const WindowThreadWatchdog watchdog;
+    pressLogin();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return held.reached.available() > 0; }));
+    EXPECT_TRUE(slowLogin().isAskingAccountService());
+    EXPECT_TRUE(slowLogin().state().checking);
+    EXPECT_TRUE(slowLogin().state().visible);
+    EXPECT_FALSE(controller().mainWindowState().visible);
+    held.answer.release();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return controller().mainWindowState().visible; }, 60000));
+    EXPECT_FALSE(slowLogin().state().visible);
+    EXPECT_EQ(controller().currentTessaryUserName(), "alice_c");
+    EXPECT_LT(watchdog.longestGapMs(), 500);
+}
+
+// The login window's Cancel ends the application, and the login with it: the request is
+// stopped, and nothing of the login is kept or written.
+TEST_F(SlowServiceLogin, ALoginEndedWhileTheServiceIsAskedLeavesNothingBehind) {
+    pressLogin();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return held.reached.available() > 0; }));
+    mSlowLogin.reset();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(controller().mainWindowState().visible);
+    EXPECT_TRUE(controller().currentTessaryUserName().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(detailsPath(NorvaneforMacController::kLoginDetailsFilePath)));
+    EXPECT_FALSE(QFileInfo::exists(detailsPath(NorvaneforMacController::kLastUserLoginDetailsFilePath)));
+    EXPECT_FALSE(sessionLog().contains("Successfully logged on"));
 }
 
 } // namespace

@@ -191,3 +191,39 @@ TEST_F(SystemIdleTimerTest, RunsOnTheEventLoopFromIdleToInputAgain) {
     EXPECT_EQ(timer->pendingIdleCheck(), milliseconds(1s));
     EXPECT_FALSE(timer->continuingIdleInterval());
 }
+
+namespace {
+
+// A source that answers later, as logind over the bus does: the answer waits for the test.
+class LateIdleSource : public IdleSource {
+public:
+    qint64 secondsSinceLastInput() override { return 0; }
+    void askSecondsSinceLastInput(QObject*, Answer answer) override { pending.append(std::move(answer)); }
+
+    QList<Answer> pending;
+};
+
+} // namespace
+
+// Nothing is decided and no check is timed until the answer comes; an answer that comes after
+// the timer was invalidated is dropped.
+TEST_F(SystemIdleTimerTest, ACheckWaitsForTheAnswerWithoutHoldingTheThread) {
+    auto source = std::make_unique<LateIdleSource>();
+    LateIdleSource& late = *source;
+    SystemIdleTimer timer(60, std::move(source));
+    timer.setDelegate(&delegate);
+    timer.checkIdleStatus();
+    ASSERT_EQ(late.pending.size(), 1);
+    EXPECT_FALSE(timer.pendingIdleCheck());
+    EXPECT_TRUE(delegate.events.isEmpty());
+    late.pending.takeFirst()(61);
+    EXPECT_EQ(delegate.events, QStringList{"begins"});
+    EXPECT_EQ(timer.pendingStillIdleCheck(), milliseconds(1s));
+
+    timer.checkIfStillIdle();
+    ASSERT_EQ(late.pending.size(), 1);
+    timer.invalidate();
+    late.pending.takeFirst()(0);
+    EXPECT_EQ(delegate.events, QStringList{"begins"});
+    EXPECT_FALSE(timer.pendingIdleCheck());
+}

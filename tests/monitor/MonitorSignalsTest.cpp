@@ -4,6 +4,7 @@
 #include "DictionaryFile.h"
 #include "EventWait.h"
 #include "NorvaneSchedulerController.h"
+#include "OtherProgramLock.h"
 #include "PropertyList.h"
 #include "StateTextFile.h"
 #include "TSLocalizedString.h"
@@ -14,8 +15,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
-
-#include <sys/file.h>
 
 namespace {
 
@@ -130,14 +129,36 @@ TEST_F(WebManagementTest, SwitchingOnAndOffWritesAndRemovesTheEntry) {
     EXPECT_FALSE(states().contains("alice"));
 }
 
-TEST_F(WebManagementTest, ALockHeldElsewhereChangesNothingAndSaysSo) {
+// The switch waits for the lock from the event loop: the monitor's thread goes on (the tick
+// runs meanwhile and does not undo the switch), and the change is made once the lock is free.
+TEST_F(WebManagementTest, ASwitchWhileAnotherProgramHoldsTheLockIsMadeOnceItIsFree) {
     writeDictionary(statePath(), {{"bob", "1"}});
-    QFile lockFile(statePath() + ".lock");
-    ASSERT_TRUE(lockFile.open(QIODevice::ReadWrite));
-    ASSERT_EQ(flock(lockFile.handle(), LOCK_EX), 0);
+    monitor();
+    OtherProgramLock other(statePath());
+    ASSERT_TRUE(other.held());
     monitor().webManagement();
+    EXPECT_TRUE(monitor().isWaitingForSharedFile());
     EXPECT_FALSE(isChecked(Menu::kWebManagementTag));
+    monitor().tick();
     EXPECT_EQ(states(), (QVariantMap{{"bob", "1"}}));
+    other.release();
+    ASSERT_TRUE(EventWait::until([&] { return isChecked(Menu::kWebManagementTag); }));
+    EXPECT_EQ(states(), (QVariantMap{{"alice", "1"}, {"bob", "1"}}));
+    monitor().tick();
+    EXPECT_TRUE(isChecked(Menu::kWebManagementTag));
+    EXPECT_TRUE(alerts.isEmpty());
+}
+
+TEST_F(WebManagementTest, AStateFileThatCannotBeChangedLeavesTheSwitchAndSaysSo) {
+    QDir().mkpath(QFileInfo(statePath()).path());
+    QFile damaged(statePath());
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    damaged.write("\x01\x02 not a list");
+    damaged.close();
+    monitor().webManagement();
+    settle();
+    EXPECT_FALSE(isChecked(Menu::kWebManagementTag));
+    EXPECT_EQ(alerts, QStringList{"Web Management could not be changed. Try again later."});
     EXPECT_TRUE(monitorTrace().contains("is not changed"));
 }
 
@@ -161,11 +182,17 @@ TEST_F(WebManagementTest, ChangesOfTwoProgramsInTheSameFilesAreAllKept) {
     other.start(QFileInfo("/proc/self/exe").canonicalFilePath(),
                 {"--gtest_filter=MonitorOtherProgram.ChangesAnotherUsersEntries"});
     ASSERT_TRUE(other.waitForStarted(10000));
+    // Each switch is made, or waits for the other program's lock, before the next one.
+    const auto switched = [&] {
+        return EventWait::until([&] { return !monitor().isWaitingForSharedFile(); });
+    };
     int switches = 0;
     while (other.state() != QProcess::NotRunning || switches < 2) {
         monitor().webManagement();
+        ASSERT_TRUE(switched());
         monitor().continuousDataProtectionSelected();
         monitor().onCDPYesButton();
+        ASSERT_TRUE(switched());
         ++switches;
         other.waitForFinished(0);
     }
@@ -221,6 +248,29 @@ TEST_F(MonitorWorld, AnUnreadableProtectionFileKeepsTheMarkAndTellsNobody) {
     EXPECT_EQ(stored.readAll(), QByteArray("\x01\x02 not a list"));
 }
 
+TEST_F(MonitorWorld, TheProtectionSwitchWaitsForALockHeldElsewhereAndTellsTheOthersOnceMade) {
+    const QString protection = path(NorvaneMonitorController::kCDPFilePath, "alice");
+    writeDictionary(protection, {{"Username", "alice"}, {"Enabled", "0"}});
+    monitor();
+    post("AddCDPItem");
+    settle();
+    OtherProgramLock other(protection);
+    ASSERT_TRUE(other.held());
+    monitor().continuousDataProtectionSelected();
+    monitor().onCDPYesButton();
+    settle();
+    EXPECT_TRUE(monitor().isWaitingForSharedFile());
+    EXPECT_FALSE(isChecked(Menu::kContinuousProtectionTag));
+    EXPECT_FALSE(posted.contains("CDPStateModified"));
+    other.release();
+    ASSERT_TRUE(EventWait::until([&] { return isChecked(Menu::kContinuousProtectionTag); }));
+    settle();
+    EXPECT_TRUE(posted.contains("CDPStateModified"));
+    EXPECT_EQ(PropertyList::readDictionary(protection),
+              (QVariantMap{{"Username", "alice"}, {"Enabled", "1"}}));
+    EXPECT_TRUE(alerts.isEmpty());
+}
+
 TEST_F(MonitorWorld, SwitchingProtectionOffWritesTheFileAndTellsTheOthers) {
     const QString protection = path(NorvaneMonitorController::kCDPFilePath, "alice");
     writeDictionary(protection, {{"Username", "alice"}, {"Enabled", "1"}, {"Frequency", 5}});
@@ -249,6 +299,25 @@ TEST_F(MonitorWorld, OnlyTheOwnBackupFailureFlagOpensTheScheduler) {
     monitor().tick();
     EXPECT_EQ(opened.count(), 1);
     EXPECT_EQ(PropertyList::readDictionary(own), (QVariantMap{{"ViewScheduleDetails", false}, {"Count", 3}}));
+}
+
+// The daemon holds the failure file's lock: the tick does not wait for it, and a later tick
+// clears the flag and opens the scheduler once.
+TEST_F(MonitorWorld, ALockedBackupFailureFlagIsLeftForALaterTick) {
+    const QString own = path(NorvaneMonitorController::kBackupFailCountFilePath, "alice");
+    writeDictionary(own, {{"ViewScheduleDetails", true}});
+    const QSignalSpy opened(&monitor().scheduler(), &NorvaneSchedulerController::windowRequested);
+    {
+        OtherProgramLock daemon(own);
+        ASSERT_TRUE(daemon.held());
+        monitor().tick();
+        EXPECT_EQ(opened.count(), 0);
+        EXPECT_TRUE(PropertyList::readDictionary(own).value("ViewScheduleDetails").toBool());
+    }
+    monitor().tick();
+    monitor().tick();
+    EXPECT_EQ(opened.count(), 1);
+    EXPECT_FALSE(PropertyList::readDictionary(own).value("ViewScheduleDetails").toBool());
 }
 
 TEST_F(MonitorWorld, ShowProgressWithNothingRunningSaysSoAndWritesNothing) {

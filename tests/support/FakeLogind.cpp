@@ -1,8 +1,12 @@
 #include "FakeLogind.h"
 
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QDBusUnixFileDescriptor>
+#include <QDBusVariant>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -12,6 +16,8 @@ namespace {
 
 const QString loginRoot = QStringLiteral("/org/freedesktop/login1");
 const QString managerInterface = QStringLiteral("org.freedesktop.login1.Manager");
+const QString propertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
+const QString seat0 = QStringLiteral("/org/freedesktop/login1/seat/seat0");
 const QString connectionName = QStringLiteral("fake-logind");
 
 QString describe(const QVariantList& arguments) {
@@ -59,7 +65,38 @@ QStringList FakeLogind::calls() const {
     return mCalls;
 }
 
+void FakeLogind::setActiveSession(const QString& path, const QVariantMap& properties) {
+    QMutexLocker locker(&mLock);
+    mSessionPath = path;
+    mSession = properties;
+}
+
+void FakeLogind::setAnswerDelay(std::chrono::milliseconds delay) {
+    QMutexLocker locker(&mLock);
+    mAnswerDelay = delay;
+}
+
+bool FakeLogind::answerProperties(const QDBusMessage& message, const QDBusConnection& connection) {
+    QMutexLocker locker(&mLock);
+    QDBusMessage reply;
+    if (message.path() == seat0 && message.member() == "Get") {
+        QDBusArgument session;
+        session.beginStructure();
+        session << QStringLiteral("2") << QDBusObjectPath(mSessionPath.isEmpty() ? "/" : mSessionPath);
+        session.endStructure();
+        reply = message.createReply(QVariant::fromValue(QDBusVariant(QVariant::fromValue(session))));
+    } else if (!mSessionPath.isEmpty() && message.path() == mSessionPath && message.member() == "GetAll") {
+        reply = message.createReply(QVariant::fromValue(mSession));
+    } else {
+        reply = message.createErrorReply("org.freedesktop.DBus.Error.UnknownObject", "no object");
+    }
+    QTimer::singleShot(mAnswerDelay, this, [connection, reply] { QDBusConnection(connection).send(reply); });
+    return true;
+}
+
 bool FakeLogind::handleMessage(const QDBusMessage& message, const QDBusConnection& connection) {
+    if (message.interface() == propertiesInterface)
+        return answerProperties(message, connection);
     if (message.interface() != managerInterface || message.path() != loginRoot)
         return false;
     QMutexLocker locker(&mLock);
@@ -87,7 +124,7 @@ FakeLogindService::FakeLogindService(const QString& busAddress) {
     mLogind->moveToThread(&mThread);
     onThread([this, busAddress] {
         QDBusConnection bus = QDBusConnection::connectToBus(busAddress, connectionName);
-        mRegistered = bus.registerVirtualObject(loginRoot, mLogind.get()) &&
+        mRegistered = bus.registerVirtualObject(loginRoot, mLogind.get(), QDBusConnection::SubPath) &&
                       bus.registerService("org.freedesktop.login1");
     });
 }

@@ -5,11 +5,14 @@
 #include <QStringList>
 #include <QThread>
 #include <QVariantList>
+#include <QVariantMap>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
-// logind's Manager object as far as power events go, on a test's private system bus (see
+// logind's Manager object as far as power events go, and the properties of seat0 and its active
+// session as far as the console user and the idle check go, on a test's private system bus (see
 // PrivateBus): nothing a test asks of it can reach the real machine.
 
 // One inhibitor handed out by the fake: it keeps the read end of a pipe whose write end went
@@ -34,13 +37,22 @@ public:
     QList<Inhibitor> inhibitors() const;
     QList<Inhibitor> inhibitors(const QString& mode) const;
     QStringList calls() const;
+    // The session active on seat0 and the properties its object answers with.
+    void setActiveSession(const QString& path, const QVariantMap& properties);
+    // Every property request is answered this late, as by a logind that is slow.
+    void setAnswerDelay(std::chrono::milliseconds delay);
 
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
     QString introspect(const QString&) const override { return {}; }
 
 private:
+    bool answerProperties(const QDBusMessage& message, const QDBusConnection& connection);
+
     mutable QMutex mLock;
     bool mRefusing = false;
+    QString mSessionPath;
+    QVariantMap mSession;
+    std::chrono::milliseconds mAnswerDelay{0};
     QList<Inhibitor> mInhibitors;
     QStringList mCalls;
 };

@@ -332,12 +332,14 @@ TEST_F(SchedulerWindowTest, TheLogViewerShowsAFileAndKeepsItsTextForOneItCannotR
     mWindow->openLogViewerForFile(log);
     LogViewerWindow* viewer = mWindow->logViewerWindow();
     ASSERT_NE(viewer, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !viewer->isLoading(); }));
     EXPECT_TRUE(QTest::qWaitForWindowActive(viewer)) << "brought to the front";
     EXPECT_EQ(viewer->windowTitle(), "Backup 12-01-2026.log");
     EXPECT_EQ(viewer->textView()->toPlainText(), QString::fromUtf8("backed up r\u00e9sum\u00e9.txt\n"));
 
     for (const QString& unreadable : {mRoot.path("Logs/gone.log"), mRoot.path("Logs")}) {
         mWindow->openLogViewerForFile(unreadable);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !viewer->isLoading(); }));
         EXPECT_EQ(mWindow->logViewerWindow(), viewer);
         EXPECT_EQ(viewer->windowTitle(), QFileInfo(unreadable).fileName());
         EXPECT_EQ(viewer->textView()->toPlainText(), QString::fromUtf8("backed up r\u00e9sum\u00e9.txt\n"))

@@ -74,6 +74,7 @@ TEST_F(SessionLogWindowTest, ALogTheDesktopCannotOpenShowsInTheViewerTitledWithI
 
     LogViewerWindow* viewer = window.logViewer();
     ASSERT_NE(viewer, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !viewer->isLoading(); }));
     EXPECT_TRUE(viewer->isVisible());
     EXPECT_EQ(viewer->windowTitle(), "Backup 12-01-2026-10-00-00");
     EXPECT_EQ(viewer->textView()->toPlainText(), "backed up 3 files\n");
@@ -96,6 +97,7 @@ TEST_F(SessionLogWindowTest, TheViewerShowsWhatDecodesOfALogThatIsNoText) {
     select(window, 1);
     window.openSelectedSessionLogs();
     ASSERT_NE(window.logViewer(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.logViewer()->isLoading(); }));
     EXPECT_EQ(window.logViewer()->textView()->toPlainText(),
               QString("ok ") + QChar::ReplacementCharacter + QChar::ReplacementCharacter + " end");
 
@@ -103,6 +105,7 @@ TEST_F(SessionLogWindowTest, TheViewerShowsWhatDecodesOfALogThatIsNoText) {
     // showed.
     select(window, 0);
     window.openSelectedSessionLogs();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.logViewer()->isLoading(); }));
     EXPECT_EQ(window.logViewer()->windowTitle(), "Backup 12-04-2026-10-00-00");
     EXPECT_EQ(window.logViewer()->textView()->toPlainText(),
               QString("ok ") + QChar::ReplacementCharacter + QChar::ReplacementCharacter + " end");

@@ -1,0 +1,112 @@
+#include "FakeLogind.h"
+#include "IdleTime.h"
+#include "PrivateBus.h"
+#include "SystemIdleTimer.h"
+#include "SystemIdleTimerDelegate.h"
+#include "TempRoot.h"
+#include "WindowThreadWatchdog.h"
+
+#include <QCoreApplication>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+// The system bus connection is made once per process: each case runs in a process of its own
+// (as CTest runs them) and points DBUS_SYSTEM_BUS_ADDRESS at a bus of its own first.
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const QString slowSession = QStringLiteral("/org/freedesktop/login1/session/_32");
+
+quint64 monotonicMicrosecondsAgo(qint64 seconds) {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return quint64(now.tv_sec - seconds) * 1000000 + quint64(now.tv_nsec / 1000);
+}
+
+class IdleSwitchRecorder : public SystemIdleTimerDelegate {
+public:
+    void timerBeginsIdling(SystemIdleTimer*) override { events << "begins"; }
+    void timerFinishedIdling(SystemIdleTimer*) override { events << "finished"; }
+    QStringList events;
+};
+
+class SlowLogind : public testing::Test {
+protected:
+    void SetUp() override {
+        if (QStandardPaths::findExecutable("dbus-daemon").isEmpty())
+            GTEST_SKIP() << "dbus-daemon is not installed";
+        bus = std::make_unique<PrivateBus>(root);
+        ASSERT_FALSE(bus->address().isEmpty());
+        qputenv("DBUS_SYSTEM_BUS_ADDRESS", bus->address().toUtf8());
+        logind = std::make_unique<FakeLogindService>(bus->address());
+        ASSERT_TRUE(logind->registered());
+        logind->logind().setAnswerDelay(2s);
+    }
+    void TearDown() override { qunsetenv("DBUS_SYSTEM_BUS_ADDRESS"); }
+
+    void setIdleFor(qint64 seconds) {
+        logind->logind().setActiveSession(slowSession, {{"Name", "bert"},
+                                                     {"Class", "user"},
+                                                     {"IdleHint", seconds > 0},
+                                                     {"IdleSinceHintMonotonic", monotonicMicrosecondsAgo(seconds)}});
+    }
+
+    int argc = 1;
+    char name[15] = "slow-logind";
+    char* argv[1] = {name};
+    QCoreApplication application{argc, argv};
+    TempRoot root;
+    std::unique_ptr<PrivateBus> bus;
+    std::unique_ptr<FakeLogindService> logind;
+};
+
+// Each of logind's two answers takes 2 s: the thread goes on meanwhile (a generous bound against
+// a loaded machine), and the answer is the session's idle time.
+TEST_F(SlowLogind, TheIdleTimeIsAskedWithoutHoldingTheThread) {
+    setIdleFor(90);
+    QObject context;
+    std::optional<qint64> answered;
+    const WindowThreadWatchdog watchdog;
+    IdleTime().askSecondsSinceLastInput(&context, [&](qint64 seconds) { answered = seconds; });
+    EXPECT_FALSE(answered);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered.has_value(); }, 30000));
+    EXPECT_NEAR(double(*answered), 94, 6);
+    EXPECT_LT(watchdog.longestGapMs(), 500);
+}
+
+// The idle switch of the application and the daemon: idling begins and ends as logind says, and
+// the thread never waits for it.
+TEST_F(SlowLogind, TheIdleSwitchFollowsASlowLogindWithoutHoldingTheThread) {
+    setIdleFor(120);
+    IdleSwitchRecorder recorder;
+    const WindowThreadWatchdog watchdog;
+    SystemIdleTimer timer(1);
+    timer.setDelegate(&recorder);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.events.contains("begins"); }, 30000));
+    setIdleFor(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.events.contains("finished"); }, 30000));
+    EXPECT_EQ(recorder.events, (QStringList{"begins", "finished"}));
+    EXPECT_LT(watchdog.longestGapMs(), 500);
+}
+
+// A context that goes away before the answer takes the answer with it.
+TEST_F(SlowLogind, NoAnswerReachesAContextThatWentAway) {
+    setIdleFor(90);
+    bool answered = false;
+    auto context = std::make_unique<QObject>();
+    IdleTime().askSecondsSinceLastInput(context.get(), [&](qint64) { answered = true; });
+    context.reset();
+    QObject waiter;
+    bool later = false;
+    IdleTime().askSecondsSinceLastInput(&waiter, [&](qint64) { later = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return later; }, 30000));
+    EXPECT_FALSE(answered);
+}
+
+} // namespace

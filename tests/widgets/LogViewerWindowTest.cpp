@@ -1,0 +1,69 @@
+#include "LogViewerWindow.h"
+
+#include "TempRoot.h"
+#include "WidgetTestApp.h"
+#include "WindowThreadWatchdog.h"
+
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class LogViewerWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override { widgetTestApp(); }
+
+    QString writeLog(const QString& name, qint64 bytes) {
+        const QString path = root.path(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        QByteArray block;
+        for (int line = 0; block.size() < 1024 * 1024; ++line)
+            block += QByteArray("Backed up /home/alice/Documents/r\xC3\xA9sum\xC3\xA9 ") +
+                     QByteArray::number(line) + ".txt\n";
+        for (qint64 written = 0; written < bytes; written += block.size())
+            file.write(block);
+        return path;
+    }
+
+    TempRoot root;
+};
+
+// A session log of tens of megabytes: the window's thread answers all along (a generous bound
+// against a loaded machine; bench_log_viewer_watchdog holds the 100 ms goal) and ends with the
+// whole text.
+TEST_F(LogViewerWindowTest, ALargeLogOpensWhileTheWindowKeepsAnswering) {
+    const QString path = writeLog("Backup 12-01-2026-10-00-00", 24 * 1024 * 1024);
+    LogViewerWindow viewer;
+    const WindowThreadWatchdog watchdog;
+    viewer.openLogViewerForFile(path);
+    EXPECT_TRUE(viewer.isLoading());
+    EXPECT_EQ(viewer.windowTitle(), "Backup 12-01-2026-10-00-00");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !viewer.isLoading(); }, 300000));
+    EXPECT_LT(watchdog.longestGapMs(), 500);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(viewer.textView()->toPlainText() == QString::fromUtf8(file.readAll()));
+}
+
+// The log asked for last is the one shown, and nothing of the one before is added to it.
+TEST_F(LogViewerWindowTest, ALogOpenedWhileAnotherLoadsTakesItsPlace) {
+    const QString large = writeLog("Backup 12-01-2026-10-00-00", 8 * 1024 * 1024);
+    const QString small = root.path("Restore 12-02-2026-09-30");
+    QFile file(small);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("restored 1 file\n");
+    file.close();
+    LogViewerWindow viewer;
+    viewer.openLogViewerForFile(large);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !viewer.textView()->toPlainText().isEmpty(); }));
+    viewer.openLogViewerForFile(small);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !viewer.isLoading(); }));
+    EXPECT_EQ(viewer.windowTitle(), "Restore 12-02-2026-09-30");
+    EXPECT_EQ(viewer.textView()->toPlainText(), "restored 1 file\n");
+}
+
+} // namespace
