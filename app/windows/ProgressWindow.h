@@ -20,7 +20,6 @@ public:
     // The run's state as the core set it.
     void render(const ProgressWindowState& state);
     RunProgressBox* box() const { return mBox; }
-    QPushButton* cancelButton() const { return mCancelButton; }
 
 signals:
     void closedAt(const QRect& frame);
