@@ -1,5 +1,7 @@
 #include "DesktopWindows.h"
 
+#include "XScreen.h"
+
 #include <QByteArray>
 
 #include <cstdlib>
@@ -126,4 +128,9 @@ bool DesktopWindows::isAbove(xcb_window_t upper, xcb_window_t lower) const {
     const qsizetype upperAt = order.indexOf(upper);
     const qsizetype lowerAt = order.indexOf(lower);
     return upperAt >= 0 && lowerAt >= 0 && upperAt > lowerAt;
+}
+
+QImage DesktopWindows::grab() const {
+    return connected() ? grabScreen(mConnection.get(), mScreen->root, QRect(QPoint(0, 0), screenSize()))
+                       : QImage();
 }

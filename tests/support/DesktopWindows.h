@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QList>
 #include <QRect>
 #include <QSize>
@@ -38,6 +39,8 @@ public:
     QRect frame(xcb_window_t window) const;
     // Whether the first window is above the second in the stacking order.
     bool isAbove(xcb_window_t upper, xcb_window_t lower) const;
+    // What the whole screen shows, the manager's frames included.
+    QImage grab() const;
 
     static QString name(xcb_window_t window) { return QString::number(window); }
     static xcb_window_t fromName(const QString& name) { return xcb_window_t(name.toULong()); }
