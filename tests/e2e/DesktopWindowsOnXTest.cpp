@@ -26,6 +26,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -158,7 +159,17 @@ TEST_F(DesktopWindowsOnX, TheEditScheduleSheetStaysAboveTheMainWindowAndItsUpdat
     std::optional<QPoint> update;
     ASSERT_TRUE(waitFor(
         [&] { return (update = placeOf(shots + "/schedule-edit-sheet.txt", "Update")).has_value(); }, 30));
-    windows->grab().save(shots + "/desktop-edit-sheet.png");
+    // The screen shows the sheet as it drew itself, over the main window.
+    const QImage drawn = QImage(shots + "/schedule-edit-sheet.png").convertToFormat(QImage::Format_RGB32);
+    QImage screen;
+    EXPECT_TRUE(waitFor(
+        [&] {
+            screen = windows->grab();
+            return screen.copy(windows->area(sheet)).convertToFormat(QImage::Format_RGB32) == drawn;
+        },
+        30))
+        << "the sheet is drawn on the screen";
+    screen.save(shots + "/desktop-edit-sheet.png");
     clickAt(DesktopWindows::name(sheet), *update);
     EXPECT_TRUE(waitFor([&] { return windows->windowTitled("Edit Schedule") == 0; }, 30))
         << "the sheet closes";

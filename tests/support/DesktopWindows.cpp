@@ -105,7 +105,7 @@ xcb_window_t DesktopWindows::transientFor(xcb_window_t window) const {
     return cardinals(window, "WM_TRANSIENT_FOR", XCB_ATOM_WINDOW).value(0, 0);
 }
 
-QRect DesktopWindows::frame(xcb_window_t window) const {
+QRect DesktopWindows::area(xcb_window_t window) const {
     if (!connected())
         return {};
     const Freed<xcb_get_geometry_reply_t> geometry{
@@ -115,12 +115,17 @@ QRect DesktopWindows::frame(xcb_window_t window) const {
         nullptr)};
     if (!geometry || !origin)
         return {};
+    return QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+}
+
+QRect DesktopWindows::frame(xcb_window_t window) const {
+    const QRect own = area(window);
+    if (own.isNull())
+        return {};
     // Left, right, top and bottom borders the manager drew around the window.
     const QList<quint32> extents = cardinals(window, "_NET_FRAME_EXTENTS", XCB_ATOM_CARDINAL);
-    const int left = int(extents.value(0)), right = int(extents.value(1));
-    const int top = int(extents.value(2)), bottom = int(extents.value(3));
-    return QRect(origin->dst_x - left, origin->dst_y - top, geometry->width + left + right,
-                 geometry->height + top + bottom);
+    return own.adjusted(-int(extents.value(0)), -int(extents.value(2)), int(extents.value(1)),
+                        int(extents.value(3)));
 }
 
 bool DesktopWindows::isAbove(xcb_window_t upper, xcb_window_t lower) const {
