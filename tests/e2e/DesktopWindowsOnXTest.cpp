@@ -26,6 +26,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -135,7 +136,8 @@ TEST_F(DesktopWindowsOnX, AnIdleMainWindowLeavesTheStackingAndTheFocusAlone) {
             return windows->activeWindow() == logo &&
                    windows->stacking().value(windows->stacking().size() - 1) == logo;
         },
-        30));
+        30))
+        << "the other program's window is active and on top";
     const QList<xcb_window_t> stacking = windows->stacking();
 
     EXPECT_FALSE(QTest::qWaitFor(
@@ -157,6 +159,17 @@ TEST_F(DesktopWindowsOnX, TheEditScheduleSheetStaysAboveTheMainWindowAndItsUpdat
     std::optional<QPoint> update;
     ASSERT_TRUE(waitFor(
         [&] { return (update = placeOf(shots + "/schedule-edit-sheet.txt", "Update")).has_value(); }, 30));
+    // The screen shows the sheet as it drew itself, over the main window.
+    const QImage drawn = QImage(shots + "/schedule-edit-sheet.png").convertToFormat(QImage::Format_RGB32);
+    QImage screen;
+    EXPECT_TRUE(waitFor(
+        [&] {
+            screen = windows->grab();
+            return screen.copy(windows->area(sheet)).convertToFormat(QImage::Format_RGB32) == drawn;
+        },
+        30))
+        << "the sheet is drawn on the screen";
+    screen.save(shots + "/desktop-edit-sheet.png");
     clickAt(DesktopWindows::name(sheet), *update);
     EXPECT_TRUE(waitFor([&] { return windows->windowTitled("Edit Schedule") == 0; }, 30))
         << "the sheet closes";
@@ -180,6 +193,7 @@ TEST_F(DesktopWindowsOnX, TheBackupsProgressWindowStaysAboveTheMainWindowForItsW
     const xcb_window_t progress = awaitWindow(kBackupProgressTitle);
     ASSERT_NE(progress, 0u);
     expectBelongsToMain(progress, "the progress window");
+    windows->grab().save(shots + "/desktop-progress.png");
     // The main window activated, as a user looking at the tree would, leaves the window above it.
     xdotool({"windowactivate", "--sync", DesktopWindows::name(main)});
     bool alwaysAbove = true;
@@ -216,6 +230,7 @@ TEST_F(DesktopWindowsOnSmallScreen, PreferencesAndScheduledJobsOpenWhollyOnTheSc
     ASSERT_NE(general, 0u) << "the toolbar's button opens the preferences";
     expectWhollyOnScreen(general, "the preferences");
     expectBelongsToMain(general, "the preferences");
+    windows->grab().save(shots + "/desktop-preferences.png");
     const QRect mainFrame = windows->frame(main);
     const QRect preferencesFrame = windows->frame(general);
     EXPECT_LE(std::abs(preferencesFrame.center().x() - mainFrame.center().x()), 20)
@@ -227,6 +242,7 @@ TEST_F(DesktopWindowsOnSmallScreen, PreferencesAndScheduledJobsOpenWhollyOnTheSc
     const xcb_window_t jobs = awaitWindow("Scheduled Jobs");
     ASSERT_NE(jobs, 0u) << "the toolbar's button opens the Scheduled Jobs window";
     expectWhollyOnScreen(jobs, "the Scheduled Jobs window");
+    windows->grab().save(shots + "/desktop-scheduled-jobs.png");
 }
 
 // Not logged in at start: the login window.

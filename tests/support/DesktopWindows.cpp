@@ -1,5 +1,7 @@
 #include "DesktopWindows.h"
 
+#include "XScreen.h"
+
 #include <QByteArray>
 
 #include <cstdlib>
@@ -103,7 +105,7 @@ xcb_window_t DesktopWindows::transientFor(xcb_window_t window) const {
     return cardinals(window, "WM_TRANSIENT_FOR", XCB_ATOM_WINDOW).value(0, 0);
 }
 
-QRect DesktopWindows::frame(xcb_window_t window) const {
+QRect DesktopWindows::area(xcb_window_t window) const {
     if (!connected())
         return {};
     const Freed<xcb_get_geometry_reply_t> geometry{
@@ -113,12 +115,17 @@ QRect DesktopWindows::frame(xcb_window_t window) const {
         nullptr)};
     if (!geometry || !origin)
         return {};
+    return QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+}
+
+QRect DesktopWindows::frame(xcb_window_t window) const {
+    const QRect own = area(window);
+    if (own.isNull())
+        return {};
     // Left, right, top and bottom borders the manager drew around the window.
     const QList<quint32> extents = cardinals(window, "_NET_FRAME_EXTENTS", XCB_ATOM_CARDINAL);
-    const int left = int(extents.value(0)), right = int(extents.value(1));
-    const int top = int(extents.value(2)), bottom = int(extents.value(3));
-    return QRect(origin->dst_x - left, origin->dst_y - top, geometry->width + left + right,
-                 geometry->height + top + bottom);
+    return own.adjusted(-int(extents.value(0)), -int(extents.value(2)), int(extents.value(1)),
+                        int(extents.value(3)));
 }
 
 bool DesktopWindows::isAbove(xcb_window_t upper, xcb_window_t lower) const {
@@ -126,4 +133,9 @@ bool DesktopWindows::isAbove(xcb_window_t upper, xcb_window_t lower) const {
     const qsizetype upperAt = order.indexOf(upper);
     const qsizetype lowerAt = order.indexOf(lower);
     return upperAt >= 0 && lowerAt >= 0 && upperAt > lowerAt;
+}
+
+QImage DesktopWindows::grab() const {
+    return connected() ? grabScreen(mConnection.get(), mScreen->root, QRect(QPoint(0, 0), screenSize()))
+                       : QImage();
 }

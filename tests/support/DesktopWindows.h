@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QList>
 #include <QRect>
 #include <QSize>
@@ -34,10 +35,14 @@ public:
     QString title(xcb_window_t window) const;
     // The window it is transient for (WM_TRANSIENT_FOR); 0 when none.
     xcb_window_t transientFor(xcb_window_t window) const;
-    // Where the window is on the screen, the manager's title bar and borders included.
+    // Where the window's own area is on the screen, and its frame: the area with the manager's
+    // title bar and borders.
+    QRect area(xcb_window_t window) const;
     QRect frame(xcb_window_t window) const;
     // Whether the first window is above the second in the stacking order.
     bool isAbove(xcb_window_t upper, xcb_window_t lower) const;
+    // What the whole screen shows, the manager's frames included.
+    QImage grab() const;
 
     static QString name(xcb_window_t window) { return QString::number(window); }
     static xcb_window_t fromName(const QString& name) { return xcb_window_t(name.toULong()); }
