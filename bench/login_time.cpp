@@ -62,7 +62,10 @@ int main(int argc, char* argv[]) {
         const MainThreadWatchdog watchdog;
         login.performLogin(typed);
         // The account service is asked off the main thread; the main window opens once it answered.
-        QTest::qWaitFor([&] { return !login.isAskingAccountService(); }, 600000);
+        if (!QTest::qWaitFor([&] { return !login.isAskingAccountService(); }, 600000)) {
+            std::fprintf(stderr, "bench_login_time: the account service did not answer\n");
+            return 1;
+        }
         if (controller->mainWindowState().visible)
             ours.add(watch.seconds());
         longestGap = std::max(longestGap, watchdog.longestGapSeconds());

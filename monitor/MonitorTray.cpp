@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QScreen>
 
 namespace {
@@ -106,10 +107,18 @@ void MonitorTray::render(QMenu& menu, const MonitorMenuModel& model, NorvaneMoni
         action->setChecked(item.checked);
         action->setEnabled(item.enabled);
         const QString command = item.action;
+        const int tag = item.tag;
         // Queued: a command may change the model, and so this menu, while the menu still
-        // delivers the choice.
+        // delivers the choice. A click turns a check mark by itself; the item then shows the
+        // model's mark again, since a switch that waits for its file is not made yet.
         QObject::connect(
-            action, &QAction::triggered, &controller, [&controller, command] { controller.trigger(command); },
+            action, &QAction::triggered, &controller,
+            [&controller, command, tag, shown = QPointer<QAction>(action)] {
+                controller.trigger(command);
+                const int index = controller.menu().indexOfTag(tag);
+                if (shown && shown->isCheckable() && index >= 0)
+                    shown->setChecked(controller.menu().item(index).checked);
+            },
             Qt::QueuedConnection);
     }
 }
