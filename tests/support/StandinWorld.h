@@ -96,6 +96,9 @@ qint64 bytesUnder(const QString& folder);
 // Every file under the folder by its path inside it, sorted: hidden ones and special files too,
 // so that nothing stray goes unseen.
 QStringList filesUnder(const QString& folder);
+// Every folder under the folder by its path inside it, sorted, hidden ones too; links to folders
+// are not folders.
+QStringList foldersUnder(const QString& folder);
 void writeText(const QString& path, const QByteArray& text);
 // The account service's switch in a storage folder's accounts table: it closes the next count
 // connections at once.
