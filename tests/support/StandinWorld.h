@@ -100,6 +100,10 @@ QStringList filesUnder(const QString& folder);
 // are not folders.
 QStringList foldersUnder(const QString& folder);
 void writeText(const QString& path, const QByteArray& text);
+// A file in the folder whose name is the given bytes, also bytes that are not UTF-8; its path as
+// the programs read it (such bytes decoded as the replacement character). Empty when it could not
+// be made.
+QString makeFileNamedByBytes(const QString& folder, const QByteArray& name, const QByteArray& contents);
 // The account service's switch in a storage folder's accounts table: it closes the next count
 // connections at once.
 void setConnectionsToDrop(const QString& storage, int count);
