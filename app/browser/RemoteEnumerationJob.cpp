@@ -10,6 +10,7 @@
 #include "TSSYNCParser.h"
 #include "TSUtility.h"
 
+#include <QSet>
 #include <QThread>
 #include <QTimer>
 
@@ -44,6 +45,24 @@ void admit(RemoteEnumerationJob::Entries* entries, const QString& name, const QS
         entries->files.insert(accountPath, size);
     else
         entries->refused.append({name, refusal});
+}
+
+// The folders of the listing that are no path's parent.
+QStringList foldersHoldingNothing(const QStringList& folders, const QStringList& paths) {
+    QSet<QString> parents;
+    for (const QString& path : paths)
+        parents.insert(path.left(path.lastIndexOf('/')));
+    QStringList empty;
+    for (const QString& folder : folders)
+        if (!parents.contains(folder))
+            empty << folder;
+    return empty;
+}
+
+// Every path the listing named, files and folders, for the folders that hold something.
+QStringList namedPaths(const RemoteEnumerationJob::Entries& entries, const QStringList& folders,
+                       const QStringList& refusedPaths) {
+    return entries.files.keys() + folders + refusedPaths;
 }
 
 void defaultWaiter(std::chrono::milliseconds wait, QObject* context, std::function<void()> then) {
@@ -97,6 +116,8 @@ RemoteEnumerationJob::Entries RemoteEnumerationJob::classicEntries(const QString
                                                                    const QString& folder,
                                                                    const QString& chosenFolder) {
     Entries entries;
+    QStringList folders;
+    QStringList refusedPaths;
     for (const QString& line : nonEmptyLines(output)) {
         if (!line.startsWith('['))
             continue;
@@ -108,26 +129,47 @@ RemoteEnumerationJob::Entries RemoteEnumerationJob::classicEntries(const QString
         TSUtility::
             parsedEntriesForOutputInfoSearchFileSizeFilePathFileModifiedDateVersion1FilePermissionVersion2ForOrkaUser(
                 line, &size, &name, &date, &version, &permissions, nullptr, false);
-        if (permissions.startsWith('d'))
+        const QString refusal = RestoreName::refusal(name, RestoreName::Form::Relative);
+        const QString accountPath = accountPathIn(folder, name);
+        if (permissions.startsWith('d')) {
+            if (refusal.isEmpty() && RestoreName::refusal(accountPath, chosenFolder).isEmpty())
+                folders << accountPath;
             continue;
-        admit(&entries, name, RestoreName::refusal(name, RestoreName::Form::Relative),
-              accountPathIn(folder, name), chosenFolder, size);
+        }
+        if (!refusal.isEmpty())
+            refusedPaths << accountPath;
+        admit(&entries, name, refusal, accountPath, chosenFolder, size);
     }
+    entries.emptyFolders = foldersHoldingNothing(folders, namedPaths(entries, folders, refusedPaths));
     return entries;
 }
 
 RemoteEnumerationJob::Entries RemoteEnumerationJob::orkaEntries(const QString& output, const QString& folder,
                                                                 const QString& chosenFolder) {
     Entries entries;
+    QStringList folders;
+    QStringList refusedPaths;
     for (const QString& line : nonEmptyLines(output)) {
         SearchData hit;
-        if (TSSYNCParser::ParseLineStr(line, hit, kSearchOption) < 0 || hit.FilePath().endsWith('/'))
+        if (TSSYNCParser::ParseLineStr(line, hit, kSearchOption) < 0)
             continue;
-        const QString reason = BackupExclusions::isSameOrInside(hit.FilePath(), accountPathIn(folder, {}))
-                                   ? QString()
-                                   : QStringLiteral("the name lies outside the enumerated folder");
+        QString path = hit.FilePath();
+        const bool isFolder = path.endsWith('/');
+        while (path.endsWith('/'))
+            path.chop(1);
+        const bool inside = BackupExclusions::isSameOrInside(path, accountPathIn(folder, {}));
+        if (isFolder) {
+            if (inside && RestoreName::refusal(path, chosenFolder).isEmpty())
+                folders << path;
+            continue;
+        }
+        const QString reason =
+            inside ? QString() : QStringLiteral("the name lies outside the enumerated folder");
+        if (!reason.isEmpty())
+            refusedPaths << path;
         admit(&entries, hit.FilePath(), reason, hit.FilePath(), chosenFolder, hit.FileSize());
     }
+    entries.emptyFolders = foldersHoldingNothing(folders, namedPaths(entries, folders, refusedPaths));
     return entries;
 }
 

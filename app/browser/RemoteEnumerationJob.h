@@ -22,7 +22,8 @@ struct RemoteWorkerState;
 // Every name the server gives is checked before it becomes a file of the result: a name that is
 // empty, has a "." or ".." component, a NUL or a line end, is absolute where a relative one
 // belongs, or gives a local path outside the chosen folder is refused, written to the run's session
-// file and counted as a failed file. An Orka run that says "try later" is run again after a wait,
+// file and counted as a failed file; a folder's name is checked the same way, and a folder
+// refused is not made. An Orka run that says "try later" is run again after a wait,
 // at most three runs; the wait goes through a waiter the tests can replace. The private-key file
 // of an Orka run lives as long as the job's runs and is removed on every way out.
 class RemoteEnumerationJob : public QObject {
@@ -56,6 +57,8 @@ public:
         // Account path of each file (folders left out) to its size as the tool gave it.
         QMap<QString, QString> files;
         QList<Refused> refused;
+        // Account paths of the folders that hold nothing: no file brought back makes them.
+        QStringList emptyFolders;
     };
 
     struct Result {

@@ -2,6 +2,7 @@
 
 #include "BackupSet.h"
 #include "BandwidthThrottle.h"
+#include "CompletedFileRecorder.h"
 #include "EngineErrorText.h"
 #include "EngineOutputChunk.h"
 #include "MultipleMacState.h"
@@ -303,9 +304,27 @@ void InteractiveRunHost::engineStarted(NorvaneProcessLib* engine) {
 }
 
 void InteractiveRunHost::engineOutput(const EngineOutputChunk& chunk, NorvaneProcessLib* engine) {
-    mController.feedRunProgress(chunk, mRun->engineNumber(engine));
+    const int number = mRun->engineNumber(engine);
+    recordCompletedFiles(chunk, number);
+    mController.feedRunProgress(chunk, number);
     if (!mRun->isRestore())
         mThumbnails.collect(chunk);
+}
+
+// Each file the run took as complete is named in the run's logs, and a backed-up one recorded in
+// the engine's journal for the daemon's merge; the previews take theirs from the chunk. After the
+// run's end its journal is closed: a late line records nothing.
+void InteractiveRunHost::recordCompletedFiles(const EngineOutputChunk& chunk, int engine) {
+    if (mController.mRun.ended || (engine != 1 && engine != 2))
+        return;
+    CompletedFileRecorder::Sinks sinks;
+    sinks.sessionLine = [this](const QString& line) { mController.logRunLine(line); };
+    sinks.journal = [this, engine](const QVariantMap& record) {
+        mController.insertRecordForEngine(record, engine, false);
+    };
+    const CompletedFileRecorder recorder(std::move(sinks));
+    for (const EngineOutputChunk::Line& line : chunk.lines)
+        recorder.take(line, mRun->isRestore());
 }
 
 // Classified by the application's column of the account's error table: it may ask the engine's

@@ -97,6 +97,7 @@ private:
     bool usesPrivateKey() const;
     void resetRunState();
     void recordEngines();
+    void recordCompletedFiles(const EngineOutputChunk& chunk, int engine);
     void runFinished(const TwoEngineRun::Result& result);
 
     NorvaneforMacController& mController;

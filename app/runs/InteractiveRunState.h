@@ -33,6 +33,9 @@ struct InteractiveRunState {
     QStringList mSkippedFiles;
     QStringList mPermissionDeniedFoldersArr;
     QStringList mSkippedLinks;
+    // The files left out of the lists, which were not backed up either: names no list can carry,
+    // and links.
+    int unlistedFileCount() const { return int(mSkippedFiles.size() + mSkippedLinks.size()); }
     // The paths handed to the run: the dragged ones or the selection.
     QStringList paths;
     // The engines' output, as the run counted it, turned into the progress window's state.

@@ -1,6 +1,7 @@
 #include "NorvaneforMacController.h"
 
 #include "ComputerName.h"
+#include "DaemonPreferences.h"
 #include "InteractiveRunHost.h"
 #include "InteractiveRunReport.h"
 #include "LoginController.h"
@@ -8,6 +9,7 @@
 #include "RunLogSections.h"
 #include "RunSummary.h"
 #include "TSLocalizedString.h"
+#include "TSLogger.h"
 
 namespace {
 
@@ -34,17 +36,40 @@ InteractiveRunReport::Account reportAccount(NorvaneforMacController& controller)
 
 } // namespace
 
-// The engines' figures as the run summary settles them, so that the record counts what the
-// session log's count lines say.
+// The run summary of the engines' figures and of what the walk left out goes into both of the
+// run's logs, and the record counts what the count lines say.
 void NorvaneforMacController::recordRunCounts(const TwoEngineRun::Result& result) {
+    const RunSummary summary = RunSummary::logFileTransferCounts(runSummaryCounters(result));
+    for (const RunSummary::Line& line : summary.lines()) {
+        TSLogger::logTessarySession(line.sessionText);
+        if (!mRun.mSessionFilePath.isEmpty())
+            TSLogger::writeSessionLog(line.sessionFile, mRun.mSessionFilePath);
+    }
+    mRun.mTotalFileCount = summary.counters().totalFileCount;
+    mRun.mSuccessCount = summary.counters().successCount;
+}
+
+RunSummary::Counters NorvaneforMacController::runSummaryCounters(const TwoEngineRun::Result& result) const {
     RunSummary::Counters counters;
+    const bool restore = mFlags.restoreRunning;
+    counters.operation = restore ? RunSummary::Operation::Restore : RunSummary::Operation::Backup;
     counters.totalFileCount = result.filesListed;
     counters.successCount = result.filesSent;
     counters.failureCount = mRun.mFailureCount;
     counters.verificationFailedCount = mRun.verificationFailedCount;
-    const RunSummary::Counters settled = RunSummary::logFileTransferCounts(counters).counters();
-    mRun.mTotalFileCount = settled.totalFileCount;
-    mRun.mSuccessCount = settled.successCount;
+    const TwoEngineRun* run = mRunHost->run();
+    counters.fileInSyncCount = run ? int(run->outputState().mTotalSyncFileList.size()) : 0;
+    counters.filesEnumerationComplete = run && run->isWalkComplete();
+    counters.accountUnderMaintenance = mRun.mAccountUnderMaintananceErrFlag;
+    counters.skippedLinks = mRun.mSkippedLinks;
+    counters.skippedFiles = mRun.mSkippedFiles;
+    counters.filesExcluded = mRun.mISFileExcluded;
+    const DaemonPreferences::Settings preferences =
+        DaemonPreferences(pathForApplicationFile(kDeamonPreferencePath)).readOrDefaults();
+    if (!restore && preferences.isBandwidthThrottleEnabled())
+        counters.bandwidthThrottle = {QString::number(preferences.bandwidthThrottleWhileInUse()),
+                                      QString::number(preferences.bandwidthThrottleOtherwise())};
+    return counters;
 }
 
 // One record per run: the first final message of a run is the one the account lists.
@@ -63,7 +88,8 @@ void NorvaneforMacController::sendNotificationReports(const QString& message) {
     run.startTime = RunReport::timeStamp(mRun.scheduleStartTime.isValid() ? mRun.scheduleStartTime : run.now);
     run.totalFileCount = mRun.mTotalFileCount;
     run.successCount = mRun.mSuccessCount;
-    run.failureCount = mRun.mFailureCount;
+    // What the walk left out was not backed up: the record is no full success either.
+    run.failureCount = mRun.mFailureCount + mRun.unlistedFileCount();
     run.operationSessionFile = mRun.mSessionFilePath;
     run.optype = InteractiveRunReport::optype(run.kind);
     if (isQuotaExceeded()) {

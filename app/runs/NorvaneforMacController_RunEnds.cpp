@@ -126,6 +126,9 @@ bool NorvaneforMacController::takeRunEnd(const QString& traceLine) {
 // merge at once file the request. Each run's session log closes with its own logout line.
 void NorvaneforMacController::finishRunEnd() {
     insertRecordForEngine(std::nullopt, 1, true);
+    // A run a disconnect stopped has its files taken into the daemon's file list all the same.
+    if (mFlags.isDisconnecting)
+        notifyDaemonWithOpCode(QStringLiteral("dscn"));
     cleanExecutables();
     deleteProcessFileList();
     logRunLine(QString("%1 has logged out").arg(mSession.gNorvaneUserName));
@@ -213,14 +216,16 @@ void NorvaneforMacController::endCompletedRun(const TwoEngineRun::Result& result
         else
             writeQuotaExcededDetailsToLogSendnotification();
     } else {
-        if (mRun.mFailureCount == 0) {
+        // What the walk left out was not backed up: such a run is no full success.
+        const int notBackedUp = mRun.mFailureCount + mRun.unlistedFileCount();
+        if (notBackedUp == 0) {
             logRunLine(kCompleted);
             trace(kCompleted);
         }
         // A run whose engines retried more than ten times is not reported: its retries told the
         // user already.
         if (mRunHost->engineEnds().decisions().retriesAllowReport())
-            sendNotificationReports(outcomeReport(FindOperationStatus(mRun.mFailureCount, result.filesSent)));
+            sendNotificationReports(outcomeReport(FindOperationStatus(notBackedUp, result.filesSent)));
     }
     fileRunForDaemon();
 }

@@ -94,16 +94,21 @@ void RestoreJob::folderEnumerated(const RemoteEnumerationJob::Result& result) {
             result.error.contains(QLatin1String("IOERROR"))
                 ? QString("No items found in '%1'").arg(result.folder)
                 : QString("No items found in '%1' Reason: Unable to connect to server").arg(result.folder));
-    } else if (result.entries.files.isEmpty() && result.entries.refused.isEmpty()) {
+    } else if (result.entries.files.isEmpty() && result.entries.refused.isEmpty() &&
+               result.entries.emptyFolders.isEmpty()) {
         mSetup.log(QString("No items found in '%1'").arg(result.folder));
     } else {
         const QString folderLine = folderLineOfFolder(result.folder);
         QList<RestoreListWriter::Entry> entries;
-        entries.reserve(result.entries.files.size());
+        entries.reserve(result.entries.files.size() + result.entries.emptyFolders.size());
         const bool thumbnailsBeside = mSetup.enumeration.account.isOrka;
         for (auto file = result.entries.files.cbegin(); file != result.entries.files.cend(); ++file)
             if (!thumbnailsBeside || !isAccountThumbnail(file.key()))
                 entries.append({file.key(), folderLine});
+        // The tools make a listed folder without walking it, as the backup sent it.
+        for (const QString& folder : result.entries.emptyFolders)
+            if (FileListWalk::isListablePath(folder))
+                entries.append({folder, folderLine, true});
         mLists.add(entries);
     }
     nextFolder();

@@ -28,7 +28,7 @@ void RestoreListWriter::add(const QList<Entry>& entries) {
         &mWorker,
         [this, entries] {
             for (const Entry& entry : entries)
-                mLists.add(entry.name, entry.folderLine);
+                mLists.add(entry.name, entry.folderLine, entry.isFolder);
         },
         Qt::QueuedConnection);
 }

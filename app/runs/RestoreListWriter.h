@@ -20,6 +20,8 @@ public:
     struct Entry {
         QString name;
         QString folderLine;
+        // A folder that holds nothing, to be made.
+        bool isFolder = false;
     };
     struct Totals {
         int names = 0;

@@ -21,8 +21,9 @@ public:
 
     RestoreLists(std::function<QString(int)> listPath, Write write, HandOver handOver);
 
-    // The name goes into the next list in turn; a list whose folder differs is written first.
-    void add(const QString& name, const QString& folderLine);
+    // The name goes into the next list in turn; a list whose folder differs is written first. A
+    // folder to be made (one that holds nothing) goes with the names without counting as one.
+    void add(const QString& name, const QString& folderLine, bool isFolder = false);
     // Writes the lists that hold names.
     void flush();
 
@@ -35,6 +36,7 @@ private:
     struct List {
         QString folderLine;
         QStringList names;
+        int folders = 0;
     };
 
     void write(List& list, int engine);

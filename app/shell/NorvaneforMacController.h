@@ -23,6 +23,7 @@
 #include "RestoreJob.h"
 #include "RestoreRequest.h"
 #include "RunFileHost.h"
+#include "RunSummary.h"
 #include "SheetEndDispatcher.h"
 #include "ShellFlags.h"
 #include "ShellWindows.h"
@@ -566,6 +567,7 @@ private:
     void sendNotificationReports(const QString& message);
     void sessionLogsUploadWithOperationsDetails(const QVariantMap& details);
     void recordRunCounts(const TwoEngineRun::Result& result);
+    RunSummary::Counters runSummaryCounters(const TwoEngineRun::Result& result) const;
     void accountForFilesNotBackedUp(const TwoEngineRun::Result& result);
     void writeQuotaLineOnce(const QString& line);
     void bindBackupSetToAccount();

@@ -98,6 +98,9 @@ void RunSummary::logLeftOutFiles() {
                 .arg(run.skippedLinks.size()) +
             displayedPaths(run.skippedLinks));
     if (!run.skippedFiles.isEmpty())
+        add(QString("Number of files not backed up for their names: %1  file(s)")
+                .arg(run.skippedFiles.size()));
+    if (!run.skippedFiles.isEmpty())
         add("Some files inside the bundle/file package have not been considered for backup. It could be "
             "because the files are Mac OS X files or are hidden or the file names contain special "
             "characters. We recommend that you compress (zip) the entire bundle/file package and try "

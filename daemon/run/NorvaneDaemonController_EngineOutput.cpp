@@ -2,12 +2,12 @@
 
 #include "ApplicationPreferences.h"
 #include "Clock.h"
+#include "CompletedFileRecorder.h"
 #include "DaemonTrace.h"
 #include "EngineKind.h"
 #include "EngineOutputChunk.h"
 #include "EngineProgressRecord.h"
 #include "NorvaneProcessLib.h"
-#include "OnlineLogController.h"
 #include "ProgressFigures.h"
 #include "RunReport.h"
 #include "TSBackupProgressLogger.h"
@@ -38,25 +38,22 @@ bool engineRuns(const NorvaneProcessLib* engine) {
     return engine && engine->isRunning();
 }
 
-void logBackedUpFile(Controller& controller, const ProgressRecord& record) {
-    const QString size = sizeText(record.size);
-    OnlineLogController::SharedOnlineLogController().AppendOperationMessage(
-        QString("Success: %1 Backed up file: %2 Size: %3").arg(record.label, record.path, size));
+// The files the run took as backed up: named in the daemon's logs, recorded for the local
+// file-list database as the engine's.
+CompletedFileRecorder completedFiles(Controller& controller, NorvaneProcessLib* engine) {
+    CompletedFileRecorder::Sinks sinks;
+    sinks.sessionLine = [&controller](const QString& text) {
+        TSBackupProgressLogger::progressLogger().logDaemonSession(text, false);
+        TSBackupProgressLogger::progressLogger().writeSessionLog(text, controller.mSessionFilePath, false);
+    };
     if (controller.runEngineKind().makesThumbnails() && controller.mThumbnailController)
-        controller.mThumbnailController->checkAndConstructSourceFiles(record.path);
-    const QString line = QString("%1 Backed up file: %2 File Size: %3").arg(record.label, record.path, size);
-    TSBackupProgressLogger::progressLogger().logDaemonSession(line, false);
-    TSBackupProgressLogger::progressLogger().writeSessionLog(line, controller.mSessionFilePath, false);
-}
-
-// A file the run took as backed up: named in the logs, recorded for the local file-list database.
-void recordCompletedFile(Controller& controller, const OutputLine& line, NorvaneProcessLib* engine) {
-    if (line.backedUp)
-        logBackedUpFile(controller, *line.record);
-    if (line.recorded)
-        controller.insertRecordForEngine(
-            QVariantMap{{"LDBFilePath", line.record->path}, {"LDBFileSize", line.record->size}}, engine,
-            false);
+        sinks.preview = [&controller](const QString& path) {
+            controller.mThumbnailController->checkAndConstructSourceFiles(path);
+        };
+    sinks.journal = [&controller, engine](const QVariantMap& record) {
+        controller.insertRecordForEngine(record, engine, false);
+    };
+    return CompletedFileRecorder(std::move(sinks));
 }
 
 void putOnCurrentFileLine(ProgressWindowState& shown, const ProgressRecord& record, const QString& mode) {
@@ -166,9 +163,10 @@ void NorvaneDaemonController::showOutputLines(const EngineOutputChunk& chunk, No
     showProgressPage(*this);
     if (!chunk.lines.isEmpty())
         specialErrorOnAccountMove = false;
+    const CompletedFileRecorder recorder = completedFiles(*this, engine);
     for (const EngineOutputChunk::Line& line : chunk.lines) {
         if (line.record) {
-            recordCompletedFile(*this, line, engine);
+            recorder.take(line, false);
             showCurrentFile(*this, line, engine);
             showProgressFigures(*this, line);
         }

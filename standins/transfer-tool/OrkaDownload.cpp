@@ -75,13 +75,19 @@ bool OrkaDownload::restore(const QString& listed) {
     }
     const QString stored = mStorage.dataFolder(mAccount.user()) + path;
     const QFileInfo storedInfo(stored);
+    const QString target = mCommandLine.operands().at(1);
+    const QString destination =
+        target + (mCommandLine.has("--relative") ? path : "/" + QFileInfo(path).fileName());
+    // A listed folder is made, not walked, and reported by no record, as the upload does.
+    if (storedInfo.isDir() && !storedInfo.isSymLink()) {
+        if (!QDir().mkpath(destination))
+            fileError(path, "Permission denied (13)");
+        return true;
+    }
     if (!storedInfo.isFile()) {
         fileError(path, "No such file or directory (2)");
         return true;
     }
-    const QString target = mCommandLine.operands().at(1);
-    const QString destination =
-        target + (mCommandLine.has("--relative") ? path : "/" + QFileInfo(path).fileName());
     const QFileInfo destinationInfo(destination);
     if (!QDir().mkpath(destinationInfo.path())) {
         fileError(path, "Permission denied (13)");

@@ -79,6 +79,26 @@ TEST_F(LDBClient, TheFilesARunSentBecomeJournalsAndOneRequestWithTheBackupSet) {
     EXPECT_EQ(request.backupSet, QStringList{this->file});
 }
 
+// A run a disconnect stopped still has the files it sent merged: its journal is complete, and the
+// daemon is asked with the disconnect's code and the backup set.
+TEST_F(LDBClient, ARunADisconnectStoppedFilesItsJournalWithTheDisconnectsCode) {
+    ASSERT_TRUE(DaemonRequestFile(requests()).removeUser(controller().currentTessaryUserName()));
+    const QString path = root.path("home/alice/Documents/sent before the disconnect.txt");
+    writeBytes(path, "a file\n");
+    record(path, 2);
+    controller().flags().isDisconnecting = true;
+    controller().CancelBackupProcess();
+    controller().endInteractiveRun({Outcome::Cancelled, 2, 1, 7});
+    controller().flags().isDisconnecting = false;
+
+    ASSERT_EQ(journals().size(), 1);
+    EXPECT_EQ(rowsOf(journals().first(), "FILE_TABLE_TEMP"), QStringList{controller().ldbBackupPath(path)});
+    const DaemonRequestFile::Request request =
+        DaemonRequestFile(requests()).entryForUser(controller().currentTessaryUserName());
+    EXPECT_EQ(request.opCode, "dscn");
+    EXPECT_EQ(request.backupSet, QStringList{this->file});
+}
+
 // The user's first request stays in force until the daemon has handled it: a second one leaves
 // the file as it was, byte for byte.
 TEST_F(LDBClient, ASecondRequestWhileTheUserIsListedLeavesTheFileAsItWas) {

@@ -141,6 +141,29 @@ TEST_F(RemoteEnumerationJobTest, ClassicRootGivesSlashNameKeys) {
     EXPECT_TRUE(entries.refused.isEmpty());
 }
 
+// A folder that holds nothing arrives with no file to make it: the restore must make it. Only the
+// folders that are no listed path's parent are named, and never one outside the folder.
+TEST_F(RemoteEnumerationJobTest, TheFoldersThatHoldNothingAreNamedForBothAccountKinds) {
+    const QString line = "[%1][0][2026/01/05 10:00:00][%2]\n";
+    QString classic;
+    for (const char* folder : {"sub", "sub/empty", "deep", "deep/er", "deep/er/est", "..", "../up", "."})
+        classic += line.arg("drwxr-xr-x", folder);
+    classic += line.arg("-rw-r--r--", "sub/x.txt");
+    QString orka;
+    for (const char* folder : {"/Users/a/sub/", "/Users/a/sub/empty/", "/Users/a/deep/", "/Users/a/deep/er/",
+                               "/Users/a/deep/er/est/", "/Users/b/outside/"})
+        orka += orkaHit(folder, "0") + "\n";
+    orka += orkaHit("/Users/a/sub/x.txt", "3") + "\n";
+    const Job::Entries entries[] = {Job::classicEntries(classic, "/Users/a", "/home/u/Restore"),
+                                    Job::orkaEntries(orka, "/Users/a", "/home/u/Restore")};
+    for (const Job::Entries& found : entries) {
+        EXPECT_EQ(found.files.keys(), QStringList{"/Users/a/sub/x.txt"});
+        QStringList empty = found.emptyFolders;
+        empty.sort();
+        EXPECT_EQ(empty, (QStringList{"/Users/a/deep/er/est", "/Users/a/sub/empty"}));
+    }
+}
+
 // A folder inside a snapshot, in its rebuilt form, is read from the snapshot's module; its files
 // are keyed by their paths inside the snapshot, which the snapshot's module restores.
 TEST_F(RemoteEnumerationJobTest, ClassicSnapshotFolderIsReadFromItsModule) {

@@ -92,3 +92,33 @@ TEST(RestoreLists, ListsHoldAtMost950NamesOfOneFolderDealtToBothEngines) {
         EXPECT_EQ(lists.names(), c.entries.size());
     }
 }
+
+// A folder to be made rides in the lists with the names but is no file: it is not dealt a turn
+// and is not counted, so a restore's file counts stay those of its files.
+TEST(RestoreLists, AFolderToBeMadeIsListedButNotCountedAsAName) {
+    QList<Written> written;
+    QHash<QString, QString> texts;
+    RestoreLists lists([](int number) { return QString("list%1").arg(number); },
+                       [&](const QString& path, const QString& text) {
+                           texts.insert(path, text);
+                           return true;
+                       },
+                       [&](const QString& path, int engine, int names) {
+                           written.append({path, engine, names, texts.value(path)});
+                       });
+    lists.add("/x/a", "/");
+    lists.add("/x/empty", "/", true);
+    lists.add("/x/b", "/");
+    lists.add("/x/deep/er/empty", "/", true);
+    lists.add("/x/c", "/");
+    lists.flush();
+
+    ASSERT_EQ(written.size(), 2);
+    EXPECT_EQ(written[0].engine, 1);
+    EXPECT_EQ(written[0].names, 2);
+    EXPECT_EQ(written[0].text, "/\n/x/a\n/x/deep/er/empty\n/x/c");
+    EXPECT_EQ(written[1].engine, 2);
+    EXPECT_EQ(written[1].names, 1);
+    EXPECT_EQ(written[1].text, "/\n/x/empty\n/x/b");
+    EXPECT_EQ(lists.names(), 3);
+}

@@ -162,20 +162,35 @@ TEST_F(FileListWriterWalk, ASingleFileGivesOneListForEngineOneOnly) {
     EXPECT_EQ(listLines(delegate.written[0].path), QStringList{file});
 }
 
-TEST_F(FileListWriterWalk, AnEmptyFolderIsListedByItselfUnlessSomethingWasExcludedBefore) {
-    const QString empty = root.path("empty");
-    QDir().mkpath(empty);
+// The engines make a folder only on the way to something they send: every folder from which
+// nothing is sent is listed by itself, at any depth, also after an exclusion earlier in the run,
+// and a folder holding something listed is not.
+TEST_F(FileListWriterWalk, EveryFolderThatSendsNothingIsListedByItselfAtAnyDepth) {
     const QString other = root.path("other.txt");
     makeFile(other);
-    ASSERT_EQ(walk({empty}), FileListWalk::Outcome::Completed);
-    ASSERT_EQ(delegate.written.size(), 1);
-    EXPECT_EQ(listLines(delegate.written[0].path), QStringList{empty});
+    const QString empty = root.path("empty");
+    QDir().mkpath(empty);
+    const QString set = root.path("set");
+    makeFile(set + "/kept.txt");
+    makeFile(set + "/only excluded/excluded.txt");
+    const QStringList emptyFolders = {set + "/one", set + "/a/two", set + "/a/b/c/three",
+                                      set + "/only excluded", set + "/only a link"};
+    for (const QString& folder : emptyFolders)
+        QDir().mkpath(folder);
+    ASSERT_TRUE(QFile::link(set + "/kept.txt", set + "/only a link/link"));
+    makeFile(set + "/a/b/file.txt");
+    makeFileNamedByBytes(set + "/line\nfeed folder", "inside.txt");
+    delegate.excludedPaths = {other, set + "/only excluded/excluded.txt"};
+    ASSERT_EQ(walk({other, empty, set}), FileListWalk::Outcome::Completed);
 
-    delegate = RecordingDelegate();
-    delegate.excludedPaths = {other};
-    ASSERT_EQ(walk({other, empty}), FileListWalk::Outcome::Completed);
-    EXPECT_TRUE(delegate.written.isEmpty());
-    EXPECT_EQ(delegate.excludedSeen, QStringList{other});
+    QStringList listed;
+    for (const RecordingDelegate::Written& list : delegate.written)
+        listed << listLines(list.path);
+    listed.sort();
+    QStringList expected = QStringList{empty, set + "/kept.txt", set + "/a/b/file.txt"} + emptyFolders;
+    expected.sort();
+    EXPECT_EQ(listed, expected) << "no folder on the way to a listed path, none a list cannot carry";
+    EXPECT_EQ(fileCount, 2) << "folders are not files";
 }
 
 TEST_F(FileListWriterWalk, NamesAListCannotCarryAreNamedAndNeverListed) {

@@ -387,6 +387,59 @@ TEST_F(ApplicationRunsOnX, ABackupFromTheButtonAndARestoreDraggedFromTheTreeShow
     EXPECT_TRUE(application.waitForEnd().has_value());
 }
 
+// The toolbar's backup button on a set that holds empty folders at three depths, names no list can
+// carry (a carriage return, a line feed, bytes that are not UTF-8) and a link: every folder is
+// stored, each file sent has its line in the session log, each path left out is named there with
+// the count of its kind, and the run is not reported as a full success.
+TEST_F(ApplicationRunsOnX, TheBackupButtonSendsEveryFolderAndNamesWhatItLeftOut) {
+    const QString documents = home + "/Documents";
+    for (const char* empty : {"empty one", "deep/empty two", "deep/er/empty three"})
+        ASSERT_TRUE(QDir().mkpath(documents + "/" + empty));
+    QStringList leftOut;
+    for (const QByteArray& name : {QByteArray("carriage\rreturn.txt"), QByteArray("line\nfeed.txt"),
+                                   QByteArray("latin1-\xe9t\xe9.txt")}) {
+        const QString path = makeFileNamedByBytes(documents, name, "left out");
+        ASSERT_FALSE(path.isEmpty());
+        leftOut << QString(path).replace('\n', "\\n").replace('\r', "\\r");
+    }
+    const QString link = documents + "/a link";
+    ASSERT_TRUE(QFile::link(backupSet.firstKey(), link));
+    const QString log = TSLocalizedString("InteractiveSessionLog");
+    QFile::remove(log);
+
+    TestChild application(NORVANE_APP_PROGRAM, {});
+    ASSERT_TRUE(application.started());
+    QString window;
+    ASSERT_TRUE(waitFor([&] { return !(window = visibleWindow("alice : Norvane for Mac")).isEmpty(); }, 60));
+    std::optional<QPoint> backup;
+    ASSERT_TRUE(
+        waitFor([&] { return (backup = placeOf(shots + "/main-window.txt", "onBackup:")).has_value(); }, 60));
+    xdotool({"windowfocus", "--sync", window});
+    clickAt(window, *backup);
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const QString text = tessaryExtension::loadStringFromFile(log);
+            return text.indexOf("alice has logged out",
+                                text.indexOf("Number of files considered for backup")) >= 0;
+        },
+        180))
+        << tessaryExtension::loadStringFromFile(log).toStdString();
+
+    const QString text = tessaryExtension::loadStringFromFile(log);
+    EXPECT_EQ(foldersUnder(world.stored("alice_c", documents.mid(1))), foldersUnder(documents))
+        << "every folder is stored, the empty ones at every depth too";
+    EXPECT_EQ(text.count(" Backed up file: "), backupSet.size());
+    for (const QString& line :
+         QStringList{"Number of files considered for backup: 8 file(s)", "Number of files backed up: 8",
+                     "Number of symbolic links not backed up: 1  link(s)",
+                     "Number of files not backed up for their names: 3  file(s)", link} +
+             leftOut)
+        EXPECT_TRUE(text.contains(line)) << line.toStdString() << "\n" << text.toStdString();
+    EXPECT_FALSE(text.contains("Successfully completed backup")) << "the run left files out";
+    ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
+    EXPECT_TRUE(application.waitForEnd().has_value());
+}
+
 // The account's folder ticked in the tree, the toolbar's Restore button, and the folder typed into
 // the chooser as a user would: the folder is restored there under "Restore is in progress...".
 TEST_F(ApplicationRunsOnX, ARestoreFromTheButtonGoesIntoTheFolderChosen) {

@@ -101,9 +101,9 @@ protected:
 };
 
 // A folder of 2,000 entries, files in two further folders, names with blanks and non-ASCII, an
-// empty file and a 50 MB file are backed up, then restored into empty folders: from the tree as a
-// whole, byte for byte, and as files picked in the search panel; each engine run is its row of
-// the tables, on the first list and on a handed-over one, and the key file goes with the run.
+// empty file, empty folders at three depths and a 50 MB file are backed up, then restored into empty folders:
+// from the tree as a whole, byte for byte, and as files picked in the search panel; each engine run is its
+// row of the tables, on the first list and on a handed-over one, and the key file goes with the run.
 TEST_P(FullRestore, TheFixtureComesBackByteForByteFromTheTreeAndTheSearchPanel) {
     const Variant variant = GetParam();
     if (variant.tunnel && QStandardPaths::findExecutable("stunnel4").isEmpty())
@@ -115,6 +115,8 @@ TEST_P(FullRestore, TheFixtureComesBackByteForByteFromTheTreeAndTheSearchPanel) 
     const QString first = world.makeFile("home/alice/Fix/first folder/with blanks ü.txt", "first folder");
     const QString second = world.makeFile("home/alice/Fix/zweite Mappe/日本 é.txt", "second folder");
     world.makeFile("home/alice/Fix/zweite Mappe/empty.bin", "");
+    for (const char* empty : {"empty top", "first folder/empty middle", "zweite Mappe/a/b/empty deep"})
+        ASSERT_TRUE(QDir().mkpath(fixture + "/" + empty));
     const QByteArray pattern = randomBytes(1 << 20);
     QByteArray large;
     for (int megabyte = 0; megabyte < 50; ++megabyte)
@@ -134,7 +136,15 @@ TEST_P(FullRestore, TheFixtureComesBackByteForByteFromTheTreeAndTheSearchPanel) 
     ASSERT_NE(run, nullptr);
     ASSERT_TRUE(runToTheEnd(run, 300)) << traceText().toStdString();
     EXPECT_EQ(checksumsOf(target + accountPath), checksumsOf(fixture));
+    EXPECT_EQ(foldersUnder(target + accountPath), foldersUnder(fixture)) << "empty folders come back too";
     EXPECT_TRUE(sessionText().contains("Restore completed")) << sessionText().toStdString();
+    EXPECT_TRUE(sessionText().contains("Number of files considered for restore: 2004  file(s)"))
+        << sessionText().toStdString();
+    // The classic tool names no file it brought back; the Orka tool names each.
+    if (variant.orka) {
+        EXPECT_EQ(sessionText().count("[Full Restore] Restored file: "), 2004);
+        EXPECT_TRUE(sessionText().contains("Number of files restored: 2004  file(s)"));
+    }
     ASSERT_GE(engineRuns(runsBefore).size(), 4) << "both engines take a handed-over list too";
     expectRestoreRows(runsBefore, false, {variant.orka ? "/" : ""}, target);
     EXPECT_FALSE(QFileInfo::exists(shell->runFilePath("InteractiveBackupFolderPath") + "/tskey.txt"));

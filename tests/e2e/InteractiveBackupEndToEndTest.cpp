@@ -7,6 +7,8 @@
 #include "DaemonPreferences.h"
 #include "DaemonWorld.h"
 #include "DistributedNotificationCenter.h"
+#include "FMDatabase.h"
+#include "FMResultSet.h"
 #include "FolderNameRule.h"
 #include "InteractiveBackupFixture.h"
 #include "InteractiveRunHost.h"
@@ -84,12 +86,39 @@ Tunnels tunnelsOf(const StandinWorld& world) {
     return found;
 }
 
-class EachAccount : public InteractiveBackup, public testing::WithParamInterface<Variant> {};
+class EachAccount : public InteractiveBackup, public testing::WithParamInterface<Variant> {
+protected:
+    // The paths the run's journals beside the account's file-list database record, sorted.
+    QStringList journaledPaths() const {
+        const QDir folder(
+            QDir::cleanPath(shell->pathForApplicationFile(NorvaneforMacController::kLDBFolder)));
+        QStringList paths;
+        for (const QString& name : folder.entryList({"*.ibt"}, QDir::Files)) {
+            FMDatabase journal(folder.filePath(name));
+            if (!journal.open())
+                continue;
+            std::unique_ptr<FMResultSet> rows = journal.executeQuery("SELECT FILEPATH FROM FILE_TABLE_TEMP");
+            while (rows && rows->next())
+                paths << rows->stringForColumnIndex(0);
+        }
+        paths.sort();
+        return paths;
+    }
+    QStringList ldbPathsOf(const QStringList& files) const {
+        QStringList paths;
+        for (const QString& file : files)
+            paths << shell->ldbBackupPath(file);
+        paths.sort();
+        return paths;
+    }
+};
 
-// 1,900 files of every kind of name, nested, with an empty folder and an empty file, and two
-// names no list can carry: all but those two arrive byte for byte, those two are named as
-// skipped, each engine sends one list of 950, and the password shows nowhere another program of
-// the user could read it.
+// 1,900 files of every kind of name, nested, with empty folders at three depths and an empty
+// file, three names no list can carry and a link: all but those arrive byte for byte and every
+// folder arrives; those are named in the session log with their counts, and the run is no full
+// success; each file sent has its line in the session log and its record in the file-list
+// database's journals; each engine sends one list of 950, and the password shows nowhere another
+// program of the user could read it.
 TEST_P(EachAccount, TheBackupButtonSendsTheSetThroughBothEngines) {
     const Variant variant = GetParam();
     if (variant.tunnel && QStandardPaths::findExecutable("stunnel4").isEmpty())
@@ -105,9 +134,13 @@ TEST_P(EachAccount, TheBackupButtonSendsTheSetThroughBothEngines) {
         files << world.makeFile(
             QString("home/alice/Set/deep/a%1/b%2/file %3.bin").arg(index % 7).arg(index % 13).arg(index),
             randomBytes(32 + index % 700));
-    QDir().mkpath(set + "/empty folder");
+    for (const char* empty : {"empty folder", "deep/a1/empty folder", "deep/a2/b3/empty/folder"})
+        ASSERT_TRUE(QDir().mkpath(set + "/" + empty));
     const QStringList unlistable = {world.makeFile("home/alice/Set/odd/carriage\rreturn.txt", "r"),
-                                    world.makeFile("home/alice/Set/odd/line\nfeed.txt", "n")};
+                                    world.makeFile("home/alice/Set/odd/line\nfeed.txt", "n"),
+                                    makeFileNamedByBytes(set + "/odd", "latin1-\xe9t\xe9.txt", "l")};
+    const QString link = set + "/odd/a link";
+    ASSERT_TRUE(QFile::link(files.first(), link));
 
     TwoEngineRun* run = backUp({set});
     ASSERT_NE(run, nullptr);
@@ -153,11 +186,25 @@ TEST_P(EachAccount, TheBackupButtonSendsTheSetThroughBothEngines) {
         expected << file.mid(set.size() + 1);
     expected.sort();
     EXPECT_EQ(filesUnder(QFileInfo(stored(set + "/odd")).path()), expected) << "nothing else arrived";
+    EXPECT_EQ(foldersUnder(QFileInfo(stored(set + "/odd")).path()), foldersUnder(set))
+        << "every folder arrived, the empty ones at every depth too";
     QStringList skipped = shell->interactiveRun().mSkippedFiles;
     skipped.sort();
     QStringList expectedSkipped = unlistable;
     expectedSkipped.sort();
     EXPECT_EQ(skipped, expectedSkipped);
+
+    const QString log = sessionText();
+    EXPECT_EQ(log.count(" Backed up file: "), 1900);
+    for (const QString& line : {QString("Number of files considered for backup: 1900  file(s)"),
+                                QString("Number of files backed up: 1900  file(s)"),
+                                QString("Number of symbolic links not backed up: 1  link(s)"),
+                                QString("Number of files not backed up for their names: 3  file(s)"), link})
+        EXPECT_TRUE(log.contains(line)) << line.toStdString();
+    for (QString path : unlistable)
+        EXPECT_TRUE(log.contains(path.replace('\n', "\\n").replace('\r', "\\r"))) << path.toStdString();
+    EXPECT_FALSE(log.contains("Successfully completed backup"));
+    EXPECT_EQ(journaledPaths(), ldbPathsOf(files)) << "one journal record per file sent";
 
     EXPECT_FALSE(passwordInCommandLine);
     EXPECT_FALSE(procFile(QCoreApplication::applicationPid(), "environ").contains(kPassword.toUtf8()));

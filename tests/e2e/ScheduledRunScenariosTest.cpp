@@ -20,6 +20,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -260,42 +261,97 @@ INSTANTIATE_TEST_SUITE_P(BothAccountKinds, AwkwardTreeRun,
 class LinksAndEmptyFoldersRun : public ScheduledRunScenarios,
                                 public ::testing::WithParamInterface<TreeCase> {};
 
-// The engines send no links: each one is named in the session log as not backed up, with their
-// count, and the run is not reported as a full success. An empty folder of the backup set is
-// sent as itself and arrives.
-TEST_P(LinksAndEmptyFoldersRun, LinksAreNamedAsNotBackedUpAndAnEmptyFolderArrives) {
+// A part of this machine's documentation tree as it is, links and all: each package's folder that
+// is a link or holds one, and a few others. The links of the copy.
+QStringList copyOfDocumentation(const QString& copy) {
+    const QDir documentation(QStringLiteral("/usr/share/doc"));
+    QStringList sources;
+    int others = 0;
+    for (const QFileInfo& entry :
+         documentation.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name)) {
+        bool holdsLink = entry.isSymLink();
+        for (QDirIterator it(entry.filePath(), QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot,
+                             QDirIterator::Subdirectories);
+             !holdsLink && it.hasNext();)
+            holdsLink = QFileInfo(it.next()).isSymLink();
+        if (holdsLink || others++ < 50)
+            sources << entry.filePath();
+    }
+    QDir().mkpath(copy);
+    if (sources.isEmpty() ||
+        QProcess::execute("cp", QStringList{"-a", "--"} + sources + QStringList{copy}) != 0)
+        return {};
+    QStringList links;
+    QDirIterator it(copy, QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        if (QFileInfo(it.next()).isSymLink())
+            links << it.filePath();
+    return links;
+}
+
+// The session log's lines from the given one on, each trimmed (the log ends each entry with a
+// blank).
+QStringList linesFrom(const QString& log, const QString& first) {
+    QStringList lines;
+    for (const QString& line : log.mid(log.indexOf(first)).split(QRegularExpression("[\r\n]")))
+        lines << line.trimmed();
+    return lines;
+}
+
+// The engines send no links and no name a list cannot carry: each one is named in the session
+// log as not backed up, with their count, and the run is not reported as a full success. Every
+// folder arrives, the empty ones at every depth too: a copy of a documentation tree with its
+// links, and empty folders at three depths.
+TEST_P(LinksAndEmptyFoldersRun, LinksAreNamedAsNotBackedUpAndEveryFolderArrives) {
     useAccount(GetParam().kind);
     const QString docs = world.path("home/alice/Docs");
     const QString file = world.makeFile("home/alice/Docs/guide/index.html", "<html>guide</html>\n");
     const QString empty = world.path("home/alice/Empty");
-    ASSERT_TRUE(QDir().mkpath(empty));
+    for (const QString& folder : {empty, docs + "/guide/empty", docs + "/a/b/empty"})
+        ASSERT_TRUE(QDir().mkpath(folder));
     const QStringList links = {docs + "/guide/to a file", docs + "/to a folder", docs + "/dangling",
-                               world.path("home/alice/top link")};
+                               world.path("home/alice/top link"), docs + "/only links/link"};
     ASSERT_TRUE(QFile::link(file, links[0]));
     ASSERT_TRUE(QFile::link(docs + "/guide", links[1]));
     ASSERT_TRUE(QFile::link(docs + "/nowhere", links[2]));
     ASSERT_TRUE(QFile::link(file, links[3]));
+    ASSERT_TRUE(QDir().mkpath(docs + "/only links"));
+    ASSERT_TRUE(QFile::link(file, links[4]));
+    const QStringList unlistable = {makeFileNamedByBytes(docs + "/names", "carriage\rreturn.txt", "r"),
+                                    makeFileNamedByBytes(docs + "/names", "line\nfeed.txt", "n"),
+                                    makeFileNamedByBytes(docs + "/names", "latin1-\xe9t\xe9.txt", "l")};
+    world.makeFile("home/alice/Docs/names/plain.txt", "plain");
+    const QStringList copiedLinks = copyOfDocumentation(docs + "/doc");
     scheduleDueJob({empty, docs, links[3]});
     DaemonRun daemon(world);
 
-    const QString count = "Number of symbolic links not backed up: 4  link(s)";
-    ASSERT_TRUE(waitFor([&] { return runEnded() && scheduleSessionText().contains(count); }, 120))
+    const QString count =
+        QString("Number of symbolic links not backed up: %1  link(s)").arg(links.size() + copiedLinks.size());
+    ASSERT_TRUE(waitFor([&] { return runEnded() && scheduleSessionText().contains(count); }, 300))
         << unfinishedRun().toStdString() << "\n"
         << scheduleSessionText().toStdString();
     const QString log = scheduleSessionText();
-    // The session log ends each entry with a blank.
-    QStringList named;
-    for (const QString& line : log.mid(log.indexOf(count)).split(QRegularExpression("[\r\n]")))
-        named << line.trimmed();
-    for (const QString& link : links)
+    const QStringList named = linesFrom(log, count);
+    for (const QString& link : links + copiedLinks)
         EXPECT_TRUE(named.contains(link)) << link.toStdString();
+    const QStringList namedFiles =
+        linesFrom(log, "Number of files not backed up for their names: 3  file(s)");
+    EXPECT_TRUE(namedFiles.size() > 1) << log.toStdString();
+    for (QString path : unlistable)
+        EXPECT_TRUE(namedFiles.contains(path.replace('\n', "\\n").replace('\r', "\\r")))
+            << path.toStdString();
     EXPECT_FALSE(log.contains("Successfully completed backup")) << log.toStdString();
     EXPECT_EQ(fileContents(world.stored(kUser, file)), "<html>guide</html>\n");
+    EXPECT_EQ(fileContents(world.stored(kUser, docs + "/names/plain.txt")), "plain");
+    EXPECT_EQ(foldersUnder(world.stored(kUser, docs)), foldersUnder(docs)) << "every folder arrived";
     EXPECT_TRUE(QFileInfo(world.stored(kUser, empty)).isDir());
-    for (const QString& link : links)
+    for (const QString& link : links + copiedLinks)
         EXPECT_FALSE(QFileInfo::exists(world.stored(kUser, link)) ||
                      QFileInfo(world.stored(kUser, link)).isSymLink())
             << link.toStdString();
+    EXPECT_TRUE(filesUnder(world.stored(kUser, docs + "/names")) == QStringList{"plain.txt"})
+        << filesUnder(world.stored(kUser, docs + "/names")).join(" | ").toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(BothAccountKinds, LinksAndEmptyFoldersRun,

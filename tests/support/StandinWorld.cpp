@@ -10,6 +10,9 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 StandinWorld::StandinWorld(const QVariantMap& configuration) {
     mStorage = mRoot.path("storage");
     qputenv("NORVANE_STANDIN_STORAGE", mStorage.toUtf8());
@@ -257,6 +260,27 @@ QStringList filesUnder(const QString& folder) {
         files << QDir(folder).relativeFilePath(it.next());
     files.sort();
     return files;
+}
+
+QString makeFileNamedByBytes(const QString& folder, const QByteArray& name, const QByteArray& contents) {
+    QDir().mkpath(folder);
+    const QByteArray path = QFile::encodeName(folder) + "/" + name;
+    const int file = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (file < 0)
+        return {};
+    const bool written = ::write(file, contents.constData(), size_t(contents.size())) == contents.size();
+    ::close(file);
+    return written ? folder + "/" + QString::fromUtf8(name) : QString();
+}
+
+QStringList foldersUnder(const QString& folder) {
+    QStringList folders;
+    QDirIterator it(folder, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        folders << QDir(folder).relativeFilePath(it.next());
+    folders.sort();
+    return folders;
 }
 
 void writeText(const QString& path, const QByteArray& text) {

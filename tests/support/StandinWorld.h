@@ -96,7 +96,14 @@ qint64 bytesUnder(const QString& folder);
 // Every file under the folder by its path inside it, sorted: hidden ones and special files too,
 // so that nothing stray goes unseen.
 QStringList filesUnder(const QString& folder);
+// Every folder under the folder by its path inside it, sorted, hidden ones too; links to folders
+// are not folders.
+QStringList foldersUnder(const QString& folder);
 void writeText(const QString& path, const QByteArray& text);
+// A file in the folder whose name is the given bytes, also bytes that are not UTF-8; its path as
+// the programs read it (such bytes decoded as the replacement character). Empty when it could not
+// be made.
+QString makeFileNamedByBytes(const QString& folder, const QByteArray& name, const QByteArray& contents);
 // The account service's switch in a storage folder's accounts table: it closes the next count
 // connections at once.
 void setConnectionsToDrop(const QString& storage, int count);

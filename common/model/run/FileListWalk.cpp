@@ -144,13 +144,7 @@ FileListWalk::Step FileListWalk::walkTopLevelEntry(const QString& entry, bool qu
         return Step::GoOn;
     }
     mQuotaExceeded = quotaExceeded;
-    mFilesInEntry = 0;
-    if (walkFolder(native, entry, true, true) == Step::Stop)
-        return Step::Stop;
-    // An empty folder is kept on the account by listing the folder itself.
-    if (!mAnyExcluded && mFilesInEntry == 0)
-        appendToList(1, entry);
-    return Step::GoOn;
+    return walkFolder(native, entry, true, true);
 }
 
 void FileListWalk::listTopLevelFile(const QString& path) {
@@ -164,11 +158,9 @@ void FileListWalk::listTopLevelFile(const QString& path) {
 FileListWalk::Step FileListWalk::walkFolder(const QByteArray& nativeFolder, const QString& folder,
                                             bool isTopLevel, bool listableFolder) {
     std::vector<Entry> entries;
-    if (!readFolder(nativeFolder, &entries)) {
-        if (!isTopLevel)
-            mDelegate.unreadableFolder(folder);
-        return Step::GoOn;
-    }
+    if (!readFolder(nativeFolder, &entries) && !isTopLevel)
+        mDelegate.unreadableFolder(folder);
+    const int listedBefore = mPathsListed;
     for (const Entry& entry : entries) {
         bool textName = true;
         const QString path = pathOf(folder, entry.name, entry.plainName, &textName);
@@ -177,6 +169,11 @@ FileListWalk::Step FileListWalk::walkFolder(const QByteArray& nativeFolder, cons
         if (visitEntry(entry, nativeFolder, path, listable) == Step::Stop)
             return Step::Stop;
     }
+    // The engines make the folders on the way to what they send; a folder that nothing is sent
+    // from (an empty one, or one of links and excluded files only) is kept on the account, at any
+    // depth, by listing the folder itself. Whatever was excluded before does not change that.
+    if (listableFolder && mPathsListed == listedBefore)
+        appendToList(1, folder);
     return Step::GoOn;
 }
 
@@ -220,7 +217,6 @@ FileListWalk::Step FileListWalk::visitEntry(const Entry& entry, const QByteArray
     }
     if (entry.isFolder)
         return walkFolder(joined(nativeFolder, entry.name), path, false, listable);
-    ++mFilesInEntry;
     addFile(path, true);
     return Step::GoOn;
 }
@@ -283,18 +279,20 @@ void FileListWalk::refreshRunState() {
 }
 
 void FileListWalk::markExcluded(const QString& path) {
-    mAnyExcluded = true;
     mDelegate.excluded(path);
 }
 
 void FileListWalk::addFile(const QString& path, bool insideFolder) {
     ++mFileCount;
-    appendToList(mFileCount % 2 == 1 ? 1 : 2, path);
+    const int engine = mFileCount % 2 == 1 ? 1 : 2;
+    appendToList(engine, path);
+    ++mLists[engine - 1].files;
     checkList(1, insideFolder, false);
     checkList(2, insideFolder, false);
 }
 
-// The list's text grows in one buffer per engine that is kept from list to list.
+// The list's text grows in one buffer per engine that is kept from list to list. A folder rides
+// in a list without counting towards its size, which is a number of files.
 void FileListWalk::appendToList(int engine, const QString& path) {
     PendingList& list = mLists[engine - 1];
     if (list.paths > 0)
@@ -304,19 +302,21 @@ void FileListWalk::appendToList(int engine, const QString& path) {
     char* end = mEncoder.appendToBuffer(list.text.data() + at, path);
     list.text.truncate(end - list.text.constData());
     ++list.paths;
+    ++mPathsListed;
 }
 
 void FileListWalk::checkList(int engine, bool insideFolder, bool whateverItsSize) {
     PendingList& list = mLists[engine - 1];
-    if (list.paths == 0 || (!whateverItsSize && list.paths < kListSize))
+    if (list.paths == 0 || (!whateverItsSize && list.files < kListSize))
         return;
-    const int paths = list.paths;
+    const int files = list.files;
     const QString path = QString(mListPathTemplate).replace("%d", QString::number(mListsWritten));
     const bool written = writeListFile(path, list.text);
     list.text.truncate(0);
     list.paths = 0;
+    list.files = 0;
     if (!written) {
-        mDelegate.listNotWritten(paths);
+        mDelegate.listNotWritten(files);
         return;
     }
     ++mListsWritten;

@@ -16,8 +16,9 @@
 // entered: SystemFolders), leaves out what the delegate
 // excludes, what no list file could carry and what is not a regular file (the symbolic links
 // among them are handed to the delegate by name), and deals the files
-// found alternately into list A (engine one: the 1st, 3rd, ... file) and list B (engine two). A
-// list is written as soon as it holds kListSize paths, as list number 0, 1, 2, ... across both
+// found alternately into list A (engine one: the 1st, 3rd, ... file) and list B (engine two); a
+// folder from which no path is listed goes into list A by itself, so that it arrives too. A
+// list is written as soon as it holds kListSize files, as list number 0, 1, 2, ... across both
 // engines, and handed to the delegate, which starts an engine on the first list of each. At the
 // end the remaining paths of A, then of B, are written.
 //
@@ -129,18 +130,19 @@ private:
     struct PendingList {
         QByteArray text;
         int paths = 0;
+        int files = 0;
     };
     PendingList mLists[2];
     QStringEncoder mEncoder{QStringEncoder::Utf8};
     bool mEngineStarted[2] = {false, false};
     int mFileCount = 0;
     int mListsWritten = 0;
-    bool mAnyExcluded = false;
+    // Files and folders put into a list so far.
+    int mPathsListed = 0;
     // The state seen last inside folders, and the quota of the current top-level entry.
     RunState mRunState;
     bool mQuotaExceeded = false;
     int mPacingCounter = 0;
     QElapsedTimer mSinceRunState;
-    int mFilesInEntry = 0;
     Outcome mOutcome = Outcome::Completed;
 };

@@ -25,13 +25,14 @@ RunOutput::RunOutput(TwoEngineRun& run, RunHost& host, const RunProfile& profile
 void RunOutput::parseOutput(const QString& text, NorvaneProcessLib* engine) {
     EngineOutputChunk chunk;
     chunk.hasText = !text.isEmpty();
-    // The run's engines back up: the transfers are named as a backup's.
+    // The transfers are named by the run's direction: a restore's files are restored.
+    const auto direction =
+        mRun.isRestore() ? EngineProgressRecord::Direction::Restore : EngineProgressRecord::Direction::Backup;
     if (chunk.hasText)
-        EngineProgressRecord::forEachLine(text, EngineProgressRecord::Direction::Backup,
-                                          [&](const std::optional<EngineProgressRecord>& record) {
-                                              chunk.lines.append(record ? takeRecord(*record, engine)
-                                                                        : EngineOutputChunk::Line{});
-                                          });
+        EngineProgressRecord::forEachLine(
+            text, direction, [&](const std::optional<EngineProgressRecord>& record) {
+                chunk.lines.append(record ? takeRecord(*record, engine) : EngineOutputChunk::Line{});
+            });
     mHost.engineOutput(chunk, engine);
 }
 
