@@ -11,6 +11,7 @@
 #include "DropServices.h"
 #include "ExclusionLists.h"
 #include "FolderSizeAlert.h"
+#include "HelpPages.h"
 #include "InteractiveRunState.h"
 #include "LocalFileList.h"
 #include "MainWindowState.h"
@@ -158,7 +159,7 @@ public:
     void CancelBackupProcess();
     void sheetDidEnd(int returnCode, const QString& context);
     QUrl websiteUrl() const;
-    QUrl helpUrl(bool forApplication) const;
+    void openHelpPage(HelpPages::Page page);
     void renderMenus();
     // The operation word is "Backup" or "Restore".
     void setProgressWindowPosition(const QString& operation);

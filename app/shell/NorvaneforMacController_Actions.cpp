@@ -2,7 +2,6 @@
 
 #include "BackupSet.h"
 #include "DataTransferRateController.h"
-#include "HostPaths.h"
 #include "MainMenuModel.h"
 #include "PreferenceController.h"
 #include "TSLocalizedString.h"
@@ -47,7 +46,9 @@ void NorvaneforMacController::performAction(const QString& action) {
         {"terminate:", [this] { terminate(); }},
         {"pauseResume:", [this] { pauseResume(); }},
         {"showWebsite:", [this] { mWindows ? mWindows->openUrl(websiteUrl()) : void(); }},
-        {"launchHelp:", [this] { mWindows ? mWindows->openUrl(helpUrl(false)) : void(); }},
+        {"launchHelp:", [this] { openHelpPage(HelpPages::Page::Sync); }},
+        {"launchBandwidthHelp:", [this] { openHelpPage(HelpPages::Page::Bandwidth); }},
+        {"launchVersionHistoryHelp:", [this] { openHelpPage(HelpPages::Page::VersionHistory); }},
         {"getDownloadTransferRate:", [this] { startRateTest(true); }},
         {"getUploadTransferRate:", [this] { startRateTest(false); }},
     };
@@ -94,13 +95,9 @@ QUrl NorvaneforMacController::websiteUrl() const {
     return QUrl(TSLocalizedString(QStringLiteral("WebSiteAddress")));
 }
 
-QUrl NorvaneforMacController::helpUrl(bool forApplication) const {
-    const QString book =
-        isNorvaneApplication() ? QStringLiteral("NorvaneHelp") : QStringLiteral("TessaryHelp");
-    const QString page = forApplication           ? QStringLiteral("index.html")
-                         : isNorvaneApplication() ? QStringLiteral("html/sync.htm")
-                                                  : QStringLiteral("pages/sync.htm");
-    return QUrl::fromLocalFile(QString("%1/%2/%3").arg(HostPaths::resourcesFolder(), book, page));
+void NorvaneforMacController::openHelpPage(HelpPages::Page page) {
+    if (mWindows)
+        mWindows->openUrl(HelpPages::url(page, isNorvaneApplication()));
 }
 
 void NorvaneforMacController::renderMenus() {
