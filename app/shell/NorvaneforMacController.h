@@ -38,10 +38,12 @@
 #include <QUrl>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 class AccountChangeJob;
+class EmptyTrashSearchJob;
 class SyncListingJob;
 class ClassicDeleteJob;
 struct AccountChangeResult;
@@ -575,7 +577,11 @@ private:
     void startRateTest(bool download);
     void startRemoteDeletion();
     QString openChangeSession(int operation);
-    void startAccountChange(AccountChangeJob* job, const QString& busyTitle);
+    void startAccountChange(AccountChangeJob* job, const QString& busyTitle, bool cancellable);
+    void disableSnapshotThen(const std::function<void()>& next);
+    void endAccountChangeQuietly(AccountChangeJob* job);
+    void stopEmptyTrashListing();
+    void recordDeletions(const AccountChangeResult& result);
     void recoverInterruptedDelete();
     ClassicDeleteJob* classicDeleteJob(const QStringList& paths);
     void accountChangeFinished(const AccountChangeResult& result);
@@ -645,6 +651,7 @@ private:
     SearchPanel* mSearchPanel = nullptr;
     QStringList mRecentSearches;
     QPointer<AccountChangeJob> mAccountChange;
+    QPointer<EmptyTrashSearchJob> mEmptyTrashListing;
     QPointer<SyncListingJob> mSyncListing;
     QList<SyncPlanner::Folder> mSyncFolders;
     // The names of the account's top folder as last listed.

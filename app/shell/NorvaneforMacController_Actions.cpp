@@ -165,10 +165,13 @@ void NorvaneforMacController::sheetDidEnd(int returnCode, const QString& context
 }
 
 void NorvaneforMacController::terminate() {
-    if (!shoulQuit() || !canCloseAllWindows())
+    if (mFlags.quitting || !shoulQuit() || !canCloseAllWindows())
         return;
-    NorvaneWillQuit();
-    emit quitRequested(0);
+    mFlags.quitting = true;
+    disableSnapshotThen([this] {
+        NorvaneWillQuit();
+        emit quitRequested(0);
+    });
 }
 
 // An open schedule sheet holds the user's unsaved changes: they go only when the user says so.
