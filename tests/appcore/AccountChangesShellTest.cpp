@@ -129,6 +129,21 @@ TEST_F(AccountChangesShell, CancelOnTheBusySheetGivesTheWindowBackAndSaysWhatWas
     EXPECT_TRUE(QFileInfo::exists(world.stored("ann", "Documents/keep.txt")));
 }
 
+// The listing sheet's Cancel stops the listing and gives the window back at once; the folder is
+// left as not listed, with no alert.
+TEST_F(AccountChangesShell, CancelOnTheListingSheetStopsTheListing) {
+    static_cast<LifecycleServices*>(controller)->fetchFilesFromServer("/");
+    const MainWindowState& window = controller->mainWindowState();
+    EXPECT_EQ(window.remoteBusySheet, "Loading files...");
+    ASSERT_EQ(window.remoteBusyCancelAction, "CancelFectchFromServer:");
+    const qsizetype sheetsBefore = windows.sheets.size();
+    controller->performAction(window.remoteBusyCancelAction);
+    EXPECT_EQ(busySheet(), "");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->isRemoteBrowserBusy(); }, kWaitMs));
+    EXPECT_EQ(windows.sheets.size(), sheetsBefore);
+    EXPECT_EQ(busySheet(), "");
+}
+
 // A disconnect during a delete stops it without a word: what the account deleted is still recorded,
 // and no sheet and no listing follow for the session that ended.
 TEST_F(AccountChangesShell, ADisconnectDuringADeleteRecordsItAndShowsNothing) {
