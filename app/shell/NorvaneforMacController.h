@@ -12,6 +12,7 @@
 #include "DropServices.h"
 #include "ExclusionLists.h"
 #include "FolderSizeAlert.h"
+#include "HelpPages.h"
 #include "InteractiveRunState.h"
 #include "LocalFileList.h"
 #include "MainWindowState.h"
@@ -38,10 +39,12 @@
 #include <QUrl>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 class AccountChangeJob;
+class EmptyTrashSearchJob;
 class SyncListingJob;
 class ClassicDeleteJob;
 struct AccountChangeResult;
@@ -159,7 +162,7 @@ public:
     void CancelBackupProcess();
     void sheetDidEnd(int returnCode, const QString& context);
     QUrl websiteUrl() const;
-    QUrl helpUrl(bool forApplication) const;
+    void openHelpPage(HelpPages::Page page);
     void renderMenus();
     // The operation word is "Backup" or "Restore".
     void setProgressWindowPosition(const QString& operation);
@@ -579,7 +582,11 @@ private:
     void startRateTest(bool download);
     void startRemoteDeletion();
     QString openChangeSession(int operation);
-    void startAccountChange(AccountChangeJob* job, const QString& busyTitle);
+    void startAccountChange(AccountChangeJob* job, const QString& busyTitle, bool cancellable);
+    void disableSnapshotThen(const std::function<void()>& next);
+    void endAccountChangeQuietly(AccountChangeJob* job);
+    void stopEmptyTrashListing();
+    void recordDeletions(const AccountChangeResult& result);
     void recoverInterruptedDelete();
     ClassicDeleteJob* classicDeleteJob(const QStringList& paths);
     void accountChangeFinished(const AccountChangeResult& result);
@@ -650,6 +657,7 @@ private:
     SearchPanel* mSearchPanel = nullptr;
     QStringList mRecentSearches;
     QPointer<AccountChangeJob> mAccountChange;
+    QPointer<EmptyTrashSearchJob> mEmptyTrashListing;
     QPointer<SyncListingJob> mSyncListing;
     QList<SyncPlanner::Folder> mSyncFolders;
     // The names of the account's top folder as last listed.

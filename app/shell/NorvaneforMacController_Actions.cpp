@@ -2,7 +2,6 @@
 
 #include "BackupSet.h"
 #include "DataTransferRateController.h"
-#include "HostPaths.h"
 #include "MainMenuModel.h"
 #include "PreferenceController.h"
 #include "TSLocalizedString.h"
@@ -48,7 +47,9 @@ void NorvaneforMacController::performAction(const QString& action) {
         {"terminate:", [this] { terminate(); }},
         {"pauseResume:", [this] { pauseResume(); }},
         {"showWebsite:", [this] { mWindows ? mWindows->openUrl(websiteUrl()) : void(); }},
-        {"launchHelp:", [this] { mWindows ? mWindows->openUrl(helpUrl(false)) : void(); }},
+        {"launchHelp:", [this] { openHelpPage(HelpPages::Page::Sync); }},
+        {"launchBandwidthHelp:", [this] { openHelpPage(HelpPages::Page::Bandwidth); }},
+        {"launchVersionHistoryHelp:", [this] { openHelpPage(HelpPages::Page::VersionHistory); }},
         {"getDownloadTransferRate:", [this] { startRateTest(true); }},
         {"getUploadTransferRate:", [this] { startRateTest(false); }},
     };
@@ -95,13 +96,9 @@ QUrl NorvaneforMacController::websiteUrl() const {
     return QUrl(TSLocalizedString(QStringLiteral("WebSiteAddress")));
 }
 
-QUrl NorvaneforMacController::helpUrl(bool forApplication) const {
-    const QString book =
-        isNorvaneApplication() ? QStringLiteral("NorvaneHelp") : QStringLiteral("TessaryHelp");
-    const QString page = forApplication           ? QStringLiteral("index.html")
-                         : isNorvaneApplication() ? QStringLiteral("html/sync.htm")
-                                                  : QStringLiteral("pages/sync.htm");
-    return QUrl::fromLocalFile(QString("%1/%2/%3").arg(HostPaths::resourcesFolder(), book, page));
+void NorvaneforMacController::openHelpPage(HelpPages::Page page) {
+    if (mWindows)
+        mWindows->openUrl(HelpPages::url(page, isNorvaneApplication()));
 }
 
 void NorvaneforMacController::renderMenus() {
@@ -169,10 +166,13 @@ void NorvaneforMacController::sheetDidEnd(int returnCode, const QString& context
 }
 
 void NorvaneforMacController::terminate() {
-    if (!shoulQuit() || !canCloseAllWindows())
+    if (mFlags.quitting || !shoulQuit() || !canCloseAllWindows())
         return;
-    NorvaneWillQuit();
-    emit quitRequested(0);
+    mFlags.quitting = true;
+    disableSnapshotThen([this] {
+        NorvaneWillQuit();
+        emit quitRequested(0);
+    });
 }
 
 // An open schedule sheet holds the user's unsaved changes: they go only when the user says so.

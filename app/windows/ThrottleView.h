@@ -24,6 +24,7 @@ signals:
     void throttleToggled(bool on);
     void throttleValueChosen(int value);
     void pauseClicked();
+    void helpClicked();
 
 private:
     QCheckBox* mEnable;
@@ -32,4 +33,5 @@ private:
     QLabel* mAutopause;
     QPushButton* mPause;
     QLabel* mPaused;
+    QPushButton* mHelp;
 };

@@ -211,7 +211,7 @@ protected:
     bool daemonAsked() {
         return DaemonRequestFile(controller().pathForApplicationFile(NorvaneforMacController::kBGFilePath))
             .pendingUsers()
-            .contains(controller().currentTessaryUserName());
+            .contains(controller().currentNorvaneUserName());
     }
     QString ldbDetails() {
         return controller().pathForApplicationFile(NorvaneforMacController::kLDBDetailsFilePath);
