@@ -47,20 +47,53 @@ void NorvaneforMacController::performAction(const QString& action) {
         {"terminate:", [this] { terminate(); }},
         {"pauseResume:", [this] { pauseResume(); }},
         {"showWebsite:", [this] { mWindows ? mWindows->openUrl(websiteUrl()) : void(); }},
-        {"launchHelp:", [this] { mWindows ? mWindows->openUrl(helpUrl(false)) : void(); }},
+        {"launchHelp:", [this] { mWindows ? mWindows->openUrl(helpUrl()) : void(); }},
+        {"recalculateQuota:", [this] { recalculateQuota(true); }},
+        {"BrowseAndSelectFiles:", [this] { mWindows ? mWindows->chooseFolderToAdd() : void(); }},
+        {"upgradeAccount:", [this] { upgradeAccount(mSession.gNorvaneUserName); }},
+        {"toggleMultipleMacDetails:",
+         [this] {
+             mWindow.multipleComputerDetailsHidden = !mWindow.multipleComputerDetailsHidden;
+             renderMainWindow();
+         }},
+        {"onConnect:",
+         [this] {
+             if (mSession.gNorvaneUserName.isEmpty())
+                 mLogin->performLogin(mLogin->state());
+         }},
         {"getDownloadTransferRate:", [this] { startRateTest(true); }},
         {"getUploadTransferRate:", [this] { startRateTest(false); }},
     };
     const auto known = actions.constFind(action);
     if (known != actions.constEnd())
         known.value()();
-    else if (!performRemoteBrowserAction(action) && !performSearchMenuAction(action))
+    else if (!performRemoteBrowserAction(action) && !performSearchMenuAction(action) &&
+             !performViewMenuAction(action)) {
         TSLogger::logInteractiveTrace(QString("%1 is asked for").arg(action));
+        emit actionNotHandled(action);
+    }
+}
+
+// The page is the one the service's format gives; a missing name gets the alert over the window in
+// front, which is the login window when no session is open.
+void NorvaneforMacController::upgradeAccount(const QString& user) {
+    if (!mWindows)
+        return;
+    if (!user.isEmpty()) {
+        mWindows->openUrl(mLogin->linkUrl(QStringLiteral("upgradeAccount"), user));
+        return;
+    }
+    const QString brand = isNorvaneApplication() ? QStringLiteral("Norvane") : QStringLiteral("Tessary");
+    showAlertSheet(QStringLiteral("Upgrade Account"),
+                   QString("Enter your %1 user name or e-mail address to upgrade your account. To "
+                           "subscribe, visit %2.")
+                       .arg(brand, websiteUrl().toString()));
 }
 
 // The files are read again at each opening; the window's controller lives with the session's account.
+// A running job reads the preferences it started with, so they are not opened while one runs.
 void NorvaneforMacController::showPreferencesWindow() {
-    if (!mWindows || mSession.gNorvaneUserName.isEmpty())
+    if (!mWindows || mSession.gNorvaneUserName.isEmpty() || isJobsInProgress())
         return;
     PreferenceAccount account =
         PreferenceAccount::configured(mSession.gNorvaneUserName, mSession.mIsOrkaUser, mSession.mIsNewUser);
@@ -94,13 +127,11 @@ QUrl NorvaneforMacController::websiteUrl() const {
     return QUrl(TSLocalizedString(QStringLiteral("WebSiteAddress")));
 }
 
-QUrl NorvaneforMacController::helpUrl(bool forApplication) const {
+// The install carries one page of each brand's book; the book's other pages are not installed.
+QUrl NorvaneforMacController::helpUrl() const {
     const QString book =
         isNorvaneApplication() ? QStringLiteral("NorvaneHelp") : QStringLiteral("TessaryHelp");
-    const QString page = forApplication           ? QStringLiteral("index.html")
-                         : isNorvaneApplication() ? QStringLiteral("html/sync.htm")
-                                                  : QStringLiteral("pages/sync.htm");
-    return QUrl::fromLocalFile(QString("%1/%2/%3").arg(HostPaths::resourcesFolder(), book, page));
+    return QUrl::fromLocalFile(QString("%1/%2/index.html").arg(HostPaths::resourcesFolder(), book));
 }
 
 void NorvaneforMacController::renderMenus() {
