@@ -17,3 +17,11 @@ void NorvaneforMacController::followLocalFilesSelection() {
     connect(mTables.get(), &BackupSetTables::localFilesSelectionChanged, this,
             [this] { trace(QStringLiteral("tableViewSelectionChange")); });
 }
+
+void NorvaneforMacController::openPanelDidEnd(const QString& folder) {
+    if (folder.isEmpty())
+        return;
+    const QString refusal = mTables->openPanelDidEnd(folder);
+    if (!refusal.isEmpty())
+        showAlertSheet(QStringLiteral("Add Folder"), refusal);
+}

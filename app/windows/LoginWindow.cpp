@@ -60,6 +60,7 @@ LoginWindow::LoginWindow(const QString& applicationName, QWidget* parent)
         links->addWidget(link);
     layout->addLayout(links);
     auto* buttons = new QHBoxLayout;
+    mProxySettings->setObjectName(QStringLiteral("mProxySettingsButton"));
     mProxySettings->hide();
     buttons->addWidget(mProxySettings);
     buttons->addStretch();

@@ -23,11 +23,12 @@ TEST_F(ShellActions, TheWebSiteAndTheHelpOpenInTheBrowser) {
     controller().setWindows(&windows);
     controller().performAction("showWebsite:");
     controller().performAction("launchHelp:");
-    EXPECT_EQ(windows.calls.filter("openUrl"),
-              (QStringList{"openUrl https://www.norvane.example",
-                           "openUrl " + QUrl::fromLocalFile(HostPaths::resourcesFolder() +
-                                                            "/NorvaneHelp/html/sync.htm")
-                                            .toString()}));
+    EXPECT_EQ(
+        windows.calls.filter("openUrl"),
+        (QStringList{
+            "openUrl https://www.norvane.example",
+            "openUrl " +
+                QUrl::fromLocalFile(HostPaths::resourcesFolder() + "/NorvaneHelp/index.html").toString()}));
     controller().setWindows(nullptr);
 }
 

@@ -40,8 +40,12 @@ CollapsibleArea::CollapsibleArea(const QString& title, QWidget* content, QWidget
 }
 
 void CollapsibleArea::toggle() {
-    mCollapsed = !mCollapsed;
+    setCollapsed(!mCollapsed);
+    emit toggled(mCollapsed);
+}
+
+void CollapsibleArea::setCollapsed(bool collapsed) {
+    mCollapsed = collapsed;
     mButton->setIcon(disclosureImage(mCollapsed));
     mContent->setVisible(!mCollapsed);
-    emit toggled(mCollapsed);
 }
