@@ -575,8 +575,14 @@ public:
     void calculateBackupDataSizeForEngine(NorvaneProcessLib* engine, const std::function<void()>& then);
     void upgradeAccount();
     void writeHardLimitDetailsToLogSendnotification();
-    // The client tunnel of an SSL run: written configuration, a fresh stunnel4 owned by pid.
+    // The client tunnel of an SSL run: written configuration, a fresh stunnel4 owned by pid,
+    // started without waiting.
     void launchStunnel();
+    // The step once the run's tunnel has started, or could not (at once without a tunnel).
+    void afterTunnelStart(const std::function<void()>& step);
+    void waitForTunnelStart();
+    // The port of the loopback that our own tunnel holds; empty while none of ours listens.
+    QString tunnelPort() const;
     void stopStunnel();
     bool isStunnelRunning() const;
     void parseURL(const QString& path);

@@ -4,6 +4,7 @@
 #include "BandwidthThrottle.h"
 #include "EngineErrorText.h"
 #include "EngineOutputChunk.h"
+#include "LoginController.h"
 #include "MultipleMacState.h"
 #include "NorvaneProcessLib.h"
 #include "NorvaneforMacController.h"
@@ -269,6 +270,8 @@ EngineStart InteractiveRunHost::prepareEngineStart(int engine, EngineStart::Way)
     start.user = mController.currentTessaryUserName();
     start.server = session.gServerName;
     start.tunnel = run.mIsSSL;
+    if (run.mIsSSL)
+        start.tunnelPort = mController.loginControllerObject().stunnelPort();
     start.cancelFile = mController.pathForApplicationFile(Controller::kRSyncCancelFilePath);
     start.tempFolder = mController.pathForApplicationFile(Controller::kUserFolder);
     const QStringList bandwidth = mController.orkaBandwidthArguments();
