@@ -136,6 +136,8 @@ public:
     ClearKeyFile pvtKeySessionFileForUser(const QString& user) const;
     bool isProxyEnabledPassword(QString* user, QString* password) const;
     QByteArray executeAsynchronousScript(const QString& url, QString* error);
+    // The account service's requests end after this long at the latest.
+    static int serviceRequestTimeoutSeconds();
     static QString replcaeSpecialCharacters(const QString& text);
     void writeSchedulerState(const QString& code);
     QString readSchedulerState() const;
