@@ -136,6 +136,8 @@ public:
     ClearKeyFile pvtKeySessionFileForUser(const QString& user) const;
     bool isProxyEnabledPassword(QString* user, QString* password) const;
     QByteArray executeAsynchronousScript(const QString& url, QString* error);
+    // The account service's requests end after this long at the latest.
+    static int serviceRequestTimeoutSeconds();
     static QString replcaeSpecialCharacters(const QString& text);
     void writeSchedulerState(const QString& code);
     QString readSchedulerState() const;
@@ -575,8 +577,14 @@ public:
     void calculateBackupDataSizeForEngine(NorvaneProcessLib* engine, const std::function<void()>& then);
     void upgradeAccount();
     void writeHardLimitDetailsToLogSendnotification();
-    // The client tunnel of an SSL run: written configuration, a fresh stunnel4 owned by pid.
+    // The client tunnel of an SSL run: written configuration, a fresh stunnel4 owned by pid,
+    // started without waiting.
     void launchStunnel();
+    // The step once the run's tunnel has started, or could not (at once without a tunnel).
+    void afterTunnelStart(const std::function<void()>& step);
+    void waitForTunnelStart();
+    // The port of the loopback that our own tunnel holds; empty while none of ours listens.
+    QString tunnelPort() const;
     void stopStunnel();
     bool isStunnelRunning() const;
     void parseURL(const QString& path);

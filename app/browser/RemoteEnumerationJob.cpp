@@ -193,7 +193,9 @@ void RemoteEnumerationJob::runTool() {
     // The job outlives its worker: finishing and the destructor wait for it.
     mThread = QThread::create([this, state, orka, arguments, setup = mSetup] {
         Run run;
-        if (!state->cancelled) {
+        if (!orka && setup.classicPort.isEmpty()) {
+            run.error = QStringLiteral("no port to list the account through");
+        } else if (!state->cancelled) {
             if (orka) {
                 run.output =
                     OrkaQuotaCheck::runTool(state->command, setup.account.tool, arguments, &run.error);

@@ -87,7 +87,6 @@ void NorvaneforMacController::startSyncListing() {
     setup.account = remoteAccount();
     setup.classicToolPath = mSession.mTessaryExecutorPath;
     setup.storageServer = mSession.gServerName;
-    setup.sslPort = TSLocalizedString(QStringLiteral("SSLPort"));
     setup.nonSslPort = TSLocalizedString(QStringLiteral("NonSSLPort"));
     setup.useSSL = mSession.mIsSSL && !mSession.mIsOrkaUser;
     const QString folder = writablePathForApplicationFile(kUserFolder);
@@ -96,32 +95,40 @@ void NorvaneforMacController::startSyncListing() {
     setup.daemonPreferences = writablePathForApplicationFile(kDeamonPreferencePath);
     if (folder.isEmpty())
         return;
-    if (setup.useSSL)
-        mLogin->launchStunnel();
-    auto* job = new SyncListingJob(setup, mSyncFolders, this);
-    mSyncListing = job;
-    connect(job, &SyncListingJob::finished, this, [this, job](const SyncListingJob::Result& result) {
-        job->deleteLater();
-        mSyncListing = nullptr;
-        if (result.sslTurnedOff) {
-            setSSLFlag(false);
-            mLogin->stopStunnel();
-        }
-        // Its sheet went with the cancel, and a cancelled listing offers nothing.
-        if (result.cancelled)
-            return;
-        setRemoteBusySheet({});
-        if (result.alert == SyncListingJob::kRetrieveAlert)
-            showAlertSheet(QStringLiteral("Remote Error"), result.alert);
-        else if (!result.alert.isEmpty())
-            showAlertSheet(kSyncNoticeContext, result.alert);
-        else if (result.paths.isEmpty())
-            showAlertSheet(kSyncNoticeContext, kMatch);
-        else
-            showSyncList(result.paths);
+    // Through the tunnel the listing starts once the tunnel has started, on its port.
+    const auto run = [this](const SyncListingJob::Setup& listing) {
+        auto* job = new SyncListingJob(listing, mSyncFolders, this);
+        mSyncListing = job;
+        connect(job, &SyncListingJob::finished, this, [this, job](const SyncListingJob::Result& result) {
+            job->deleteLater();
+            mSyncListing = nullptr;
+            if (result.sslTurnedOff) {
+                setSSLFlag(false);
+                mLogin->stopStunnel();
+            }
+            // Its sheet went with the cancel, and a cancelled listing offers nothing.
+            if (result.cancelled)
+                return;
+            setRemoteBusySheet({});
+            if (result.alert == SyncListingJob::kRetrieveAlert)
+                showAlertSheet(QStringLiteral("Remote Error"), result.alert);
+            else if (!result.alert.isEmpty())
+                showAlertSheet(kSyncNoticeContext, result.alert);
+            else if (result.paths.isEmpty())
+                showAlertSheet(kSyncNoticeContext, kMatch);
+            else
+                showSyncList(result.paths);
+        });
+        setRemoteBusySheet(kSyncInProgress, kCancelSyncAction);
+        job->start();
+    };
+    if (!setup.useSSL)
+        return run(setup);
+    mLogin->launchStunnel();
+    mLogin->whenStunnelStarted(this, [this, setup, run]() mutable {
+        setup.sslPort = mLogin->stunnelPort();
+        run(setup);
     });
-    setRemoteBusySheet(kSyncInProgress, kCancelSyncAction);
-    job->start();
 }
 
 // The busy sheet's Cancel, or the session's end: the sheet goes at once, while the job stops its

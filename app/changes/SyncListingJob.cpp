@@ -112,7 +112,9 @@ void SyncListingRun::listClassic(const SyncPlanner::Folder& folder) {
         PrivateFolder::ensure(QFileInfo(mSetup.outputFile).path());
         PrivateFolder::ensure(QFileInfo(mSetup.errorFile).path());
         removeFiles();
-        const bool ran = runClassicTool(SyncListingJob::classicArguments(mSetup, folder, mSSL));
+        // Through the tunnel only to the port our own tunnel holds.
+        const bool ran = !(mSSL && mSetup.sslPort.isEmpty()) &&
+                         runClassicTool(SyncListingJob::classicArguments(mSetup, folder, mSSL));
         if (mState.cancelled)
             break;
         if (ran && !SyncPlanner::isRetryableError(contentsOf(mSetup.errorFile))) {

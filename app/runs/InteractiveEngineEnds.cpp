@@ -5,6 +5,7 @@
 #include "EngineKind.h"
 #include "InteractiveErrorHost.h"
 #include "InteractiveRunHost.h"
+#include "LoginController.h"
 #include "NorvaneProcessLib.h"
 #include "NorvaneforMacController.h"
 #include "RunErrorReport.h"
@@ -251,13 +252,27 @@ void InteractiveEngineEnds::endRunForFailedStart(const QString& reason) {
     finish(Outcome::Failed, [this, reason] { mController.endFailedRun(reason); });
 }
 
+// Through the tunnel, an engine's first start waits until the tunnel has started; a run that
+// was left meanwhile starts nothing.
 void InteractiveEngineEnds::startClassicEngine(int engine, const QString& list) {
-    if (mRun)
-        mRun->startEngineOnList(engine, list, EngineStart::Way::FirstStart);
+    TwoEngineRun* run = mRun.get();
+    if (!run)
+        return;
+    if (!mController.mRun.mIsSSL)
+        return startOnList(engine, list);
+    mController.loginControllerObject().whenStunnelStarted(&mController, [this, run, engine, list] {
+        if (mRun.get() == run)
+            startOnList(engine, list);
+    });
 }
 
 void InteractiveEngineEnds::startOrkaEngine(int engine, const QString& list) {
-    startClassicEngine(engine, list);
+    startOnList(engine, list);
+}
+
+void InteractiveEngineEnds::startOnList(int engine, const QString& list) {
+    if (mRun)
+        mRun->startEngineOnList(engine, list, EngineStart::Way::FirstStart);
 }
 
 void InteractiveEngineEnds::shareClassicLoad(NorvaneProcessLib* engine) {

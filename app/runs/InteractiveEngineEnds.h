@@ -71,6 +71,7 @@ private:
     // make the command line.
     void startClassicEngine(int engine, const QString& list) override;
     void startOrkaEngine(int engine, const QString& list) override;
+    void startOnList(int engine, const QString& list);
     void shareClassicLoad(NorvaneProcessLib* engine) override;
     void shareOrkaLoad(NorvaneProcessLib* engine) override;
     void shareLoad(NorvaneProcessLib* engine);

@@ -5,6 +5,7 @@
 #include "CompletedFileRecorder.h"
 #include "EngineErrorText.h"
 #include "EngineOutputChunk.h"
+#include "LoginController.h"
 #include "MultipleMacState.h"
 #include "NorvaneProcessLib.h"
 #include "NorvaneforMacController.h"
@@ -270,6 +271,8 @@ EngineStart InteractiveRunHost::prepareEngineStart(int engine, EngineStart::Way)
     start.user = mController.currentTessaryUserName();
     start.server = session.gServerName;
     start.tunnel = run.mIsSSL;
+    if (run.mIsSSL)
+        start.tunnelPort = mController.loginControllerObject().stunnelPort();
     start.cancelFile = mController.pathForApplicationFile(Controller::kRSyncCancelFilePath);
     start.tempFolder = mController.pathForApplicationFile(Controller::kUserFolder);
     const QStringList bandwidth = mController.orkaBandwidthArguments();

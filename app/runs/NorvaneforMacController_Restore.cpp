@@ -125,13 +125,15 @@ void NorvaneforMacController::startRestoreRun(const QStringList& remotePaths, co
         return;
     deleteProcessFileList();
     beginRestoreRun(destination, QStringLiteral("Start of ExecuteRestore  "));
-    SnapshotRestoreList snapshots(currentNorvaneUserName(), currentTessaryUserName());
-    const QStringList restoreSet = snapshots.reConstructFilesForSnapshot(remotePaths);
-    RestoreJob::Setup setup = restoreSetup(destination);
-    setup.enumeration.snapshotFolders = snapshots.snapshotNumbers();
-    mRunHost->startRestore(setup, restoreSet, snapshots.chosenPaths(restoreSet),
-                           {destination, mRestoreRequest.mIsRestoreFromSearchPanel});
-    trace(QStringLiteral("Exit of ExecuteRestore  "));
+    afterRestoreTunnelStart([this, remotePaths, destination] {
+        SnapshotRestoreList snapshots(currentNorvaneUserName(), currentTessaryUserName());
+        const QStringList restoreSet = snapshots.reConstructFilesForSnapshot(remotePaths);
+        RestoreJob::Setup setup = restoreSetup(destination);
+        setup.enumeration.snapshotFolders = snapshots.snapshotNumbers();
+        mRunHost->startRestore(setup, restoreSet, snapshots.chosenPaths(restoreSet),
+                               {destination, mRestoreRequest.mIsRestoreFromSearchPanel});
+        trace(QStringLiteral("Exit of ExecuteRestore  "));
+    });
 }
 
 // One stored version into the chosen folder: a restore run of its own on engine one, whose one
@@ -142,8 +144,22 @@ void NorvaneforMacController::executeVersionRestore(const QString& listPath, con
         return;
     beginRestoreRun(destination, QStringLiteral("Start of version Restore "));
     logRunLine(QString("File selected for Restore: %1").arg(versionName));
-    mRunHost->startVersionRestore(listPath, versionName,
-                                  {destination, mRestoreRequest.mIsRestoreFromSearchPanel});
+    afterRestoreTunnelStart([this, listPath, versionName, destination] {
+        mRunHost->startVersionRestore(listPath, versionName,
+                                      {destination, mRestoreRequest.mIsRestoreFromSearchPanel});
+    });
+}
+
+// Through the tunnel a restore's tools start once the tunnel has started: the window's thread
+// never waits for it. A restore the user left meanwhile goes no further.
+void NorvaneforMacController::afterRestoreTunnelStart(const std::function<void()>& step) {
+    if (!mRun.mIsSSL)
+        return step();
+    const QDateTime started = mRun.scheduleStartTime;
+    mLogin->whenStunnelStarted(this, [this, started, step] {
+        if (mRun.scheduleStartTime == started)
+            step();
+    });
 }
 
 // What every restore run does before its engines: a new session file, the progress window and,
@@ -174,7 +190,9 @@ RestoreJob::Setup NorvaneforMacController::restoreSetup(const QString& destinati
         QString("%1@%2::tessary")
             .arg(currentTessaryUserName(), mRun.mIsSSL ? "localhost" : mSession.gServerName);
     enumeration.classicPassword = currentTessaryUserPassword();
-    enumeration.classicPort = "--port=" + TSLocalizedString(mRun.mIsSSL ? "SSLPort" : "NonSSLPort");
+    // Through the tunnel only to the port our own tunnel holds: none, and the listing runs no tool.
+    const QString port = mRun.mIsSSL ? mLogin->stunnelPort() : TSLocalizedString("NonSSLPort");
+    enumeration.classicPort = port.isEmpty() ? QString() : "--port=" + port;
     enumeration.chosenFolder = destination;
     enumeration.sessionFile = mRun.mSessionFilePath;
     setup.isFolder = &TSUtility::isRemoteDirectory;

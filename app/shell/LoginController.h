@@ -47,9 +47,13 @@ public:
     void closeUsernameListWindow(const QString& account);
     // The address a link button opens, for the user name typed; empty for none.
     QUrl linkUrl(const QString& action, const QString& user) const;
-    // The application's SSL tunnel for a classic account, started before its transfers; the
-    // daemon's tunnel is never touched.
+    // The application's SSL tunnel for a classic account, started before its transfers without
+    // waiting; the daemon's tunnel is never touched.
     void launchStunnel();
+    // The step once the tunnel has started, or could not (at once when none is starting).
+    void whenStunnelStarted(QObject* context, const std::function<void()>& step);
+    // The loopback port our own tunnel holds; empty while none of ours listens.
+    QString stunnelPort() const;
     void stopStunnel();
     bool isStunnelRunning() const;
     bool isLoginWindowVisible() const { return mState.visible; }

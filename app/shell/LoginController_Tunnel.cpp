@@ -28,12 +28,24 @@ void LoginController::launchStunnel() {
     sslTask = std::make_unique<SslTunnel>(SslTunnel::Files{
         TSLocalizedString(QStringLiteral("STunnelName")),
         mMain.pathForApplicationFile(NorvaneforMacController::kSTunnelConfName), settings.pidFile});
-    QString problem;
-    if (!sslTask->start(settings, &problem)) {
-        TSLogger::logInteractiveTrace("Unable to start the tunnel: " + problem);
-        sslTask.reset();
-    }
+    SslTunnel* task = sslTask.get();
+    connect(task, &SslTunnel::finished, this, [task](bool listening) {
+        TSLogger::logInteractiveTrace(listening ? "The tunnel listens on port " + task->port()
+                                                : "Unable to start the tunnel: " + task->problem());
+    });
+    task->start(settings);
     TSLogger::logInteractiveTrace(QStringLiteral("Exit of launchStunnel  "));
+}
+
+void LoginController::whenStunnelStarted(QObject* context, const std::function<void()>& step) {
+    if (sslTask)
+        sslTask->whenStarted(context, step);
+    else
+        step();
+}
+
+QString LoginController::stunnelPort() const {
+    return sslTask ? sslTask->port() : QString();
 }
 
 void LoginController::stopStunnel() {

@@ -561,6 +561,7 @@ private:
     void nameSessionFile(int operation);
     RestoreJob::Setup restoreSetup(const QString& destination);
     void beginRestoreRun(const QString& destination, const QString& traceLine);
+    void afterRestoreTunnelStart(const std::function<void()>& step);
     void executeVersionRestore(const QString& listPath, const QString& destination,
                                const QString& versionName);
     void showQuotaExceededSheet();

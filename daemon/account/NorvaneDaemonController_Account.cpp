@@ -62,15 +62,21 @@ namespace {
 
 // The tool's trial login, its output to the login-check file; the password only in its
 // environment.
+// Through the tunnel the tool goes only to a port our own tunnel holds: with none, the attempt
+// fails without a connection, and the account's password never reaches another program.
 void runLoginCheck(NorvaneDaemonController& controller, const QString& user) {
-    const QString port = TSLocalizedString(controller.mIsUseSSL ? "DSSLPort" : "NonSSLPort");
+    const QString output = controller.pathForApplicationFile(NorvaneDaemonController::kSchedulerLoginInfo);
+    PrivateFolder::ensure(QFileInfo(output).path());
+    QFile::remove(output);
+    const QString port = controller.mIsUseSSL ? controller.tunnelPort() : TSLocalizedString("NonSSLPort");
+    if (port.isEmpty()) {
+        trace("The login check is not made: no tunnel of this daemon listens");
+        return;
+    }
     const QString target = controller.mIsUseSSL ? QString("%1@localhost::tessary").arg(user)
                                                 : QString("%1@%2::tessary").arg(user, controller.gServerName);
     const QStringList arguments = {"-n", "-vvv", "-t", "-z", "--timeout=60", "--port=" + port, target};
-    const QString output = controller.pathForApplicationFile(NorvaneDaemonController::kSchedulerLoginInfo);
     trace(QString("\"%1\" %2 > \"%3\"").arg(controller.mTessaryExecutorPath, arguments.join(' '), output));
-    PrivateFolder::ensure(QFileInfo(output).path());
-    QFile::remove(output);
     QProcess check;
     ChildLifetime::endWithParent(check);
     check.setProcessEnvironment(controller.transferEnvironment());
@@ -106,8 +112,10 @@ bool NorvaneDaemonController::isValidUser(const QString& user) {
         startRSyncOperation();
         if (attempt >= kFirstDirectAttempt && mIsUseSSL)
             switchToDirectConnection();
-        if (mIsUseSSL)
+        if (mIsUseSSL) {
             launchStunnel();
+            waitForTunnelStart();
+        }
         runLoginCheck(*this, user);
         if (mIsUseSSL)
             stopStunnel();

@@ -244,6 +244,7 @@ void NorvaneDaemonController::calculateBackupDataSizeForEngine(NorvaneProcessLib
     request.user = currentTessaryUserName();
     request.server = gServerName;
     request.tunnel = mIsUseSSL;
+    request.tunnelPort = tunnelPort();
     request.computerFolder = mIsMultipleMacBackup ? multipleMacFolder() : QString();
     request.password = gPasswordString;
     auto* run = new BackupDataSizeRun(*mRunHost, mRunProfile, this);

@@ -6,6 +6,10 @@
 #include "SslTunnel.h"
 #include "TSLocalizedString.h"
 
+#include <QEventLoop>
+
+// The tunnel starts without waiting: what needs it goes on once it listens
+// (afterTunnelStart), on the port it could take (tunnelPort).
 void NorvaneDaemonController::launchStunnel() {
     if (!runEngineKind().usesTunnel())
         return;
@@ -16,19 +20,49 @@ void NorvaneDaemonController::launchStunnel() {
     StunnelConfiguration::Settings settings;
     settings.pidFile = pidFile;
     settings.brandA = isNorvaneApplication();
-    settings.acceptPort = TSLocalizedString("DSSLPort");
+    settings.acceptPort = TSLocalizedString(mRunProfile.tunnelPortKey);
     settings.server = gServerName;
     settings.serverPort = TSLocalizedString("SchedulerSTunnelServerPort");
     settings.proxy = PropertyList::readDictionary(pathForApplicationFile(kProxySetting));
     settings.caFile = TSLocalizedString("ServiceCAFile");
-    sslTask = std::make_shared<SslTunnel>(
+    const auto task = std::make_shared<SslTunnel>(
         SslTunnel::Files{TSLocalizedString("SchedulerSTunnelName"), configuration, pidFile});
-    QString problem;
-    if (!sslTask->start(settings, &problem)) {
-        trace(QString(" Unable to start the tunnel (%1)").arg(problem));
-        sslTask.reset();
-    }
+    sslTask = task;
+    SslTunnel* tunnel = task.get();
+    connect(tunnel, &SslTunnel::finished, this, [tunnel](bool listening) {
+        if (listening)
+            trace(QString("The tunnel listens on port %1").arg(tunnel->port()));
+        else
+            trace(QString(" Unable to start the tunnel (%1)").arg(tunnel->problem()));
+    });
+    task->start(settings);
     trace("Exit of launchStunnel  ");
+}
+
+// A run that ended while its tunnel started goes no further.
+void NorvaneDaemonController::afterTunnelStart(const std::function<void()>& step) {
+    const std::shared_ptr<SslTunnel> task = sslTask;
+    if (!task || !mIsUseSSL || !task->isStarting())
+        return step();
+    task->whenStarted(this, [this, step] {
+        if (mIsRunning)
+            step();
+    });
+}
+
+// The login check runs inside the dispatcher's own steps: it waits for the tunnel in an event
+// loop, so that D-Bus callers and timers are still served meanwhile.
+void NorvaneDaemonController::waitForTunnelStart() {
+    const std::shared_ptr<SslTunnel> task = sslTask;
+    if (!task || !task->isStarting())
+        return;
+    QEventLoop loop;
+    task->whenStarted(&loop, [&loop] { loop.quit(); });
+    loop.exec();
+}
+
+QString NorvaneDaemonController::tunnelPort() const {
+    return sslTask ? sslTask->port() : QString();
 }
 
 bool NorvaneDaemonController::isStunnelRunning() const {

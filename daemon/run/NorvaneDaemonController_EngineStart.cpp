@@ -172,12 +172,15 @@ void NorvaneDaemonController::fireBackupProcessForEnginge2WithFile(const QString
 }
 
 // Only engine one's start runs the elapsed time. The list of an account with a known quota is
-// measured, and trimmed to what fits, before the engine starts.
+// measured, and trimmed to what fits, before the engine starts; through the tunnel, both wait
+// until the tunnel has started.
 void NorvaneDaemonController::startClassicEngine(int engine, const QString& listPath) {
     if (!runForAccountKind().takeList(engine, listPath))
         return;
-    calculateBackupDataSizeForEngine(engine == 1 ? mEngineOne.get() : mEngineTwo.get(),
-                                     [this, engine] { launchClassicEngine(engine); });
+    afterTunnelStart([this, engine] {
+        calculateBackupDataSizeForEngine(engine == 1 ? mEngineOne.get() : mEngineTwo.get(),
+                                         [this, engine] { launchClassicEngine(engine); });
+    });
 }
 
 void NorvaneDaemonController::launchClassicEngine(int engine) {
@@ -255,6 +258,7 @@ EngineStart NorvaneDaemonController::engineStartFor(int engine, EngineStart::Way
     start.user = currentTessaryUserName();
     start.server = gServerName;
     start.tunnel = mIsUseSSL;
+    start.tunnelPort = tunnelPort();
     start.orkaPortOption = PORTNUMBER;
     const QVariantMap state = PropertyList::readDictionary(pathForApplicationFile(kMultiplePCStateFilePath))
                                   .value(currentNorvaneUserName())

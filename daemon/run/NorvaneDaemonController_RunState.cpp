@@ -11,6 +11,7 @@
 #include "PropertyList.h"
 #include "ProxyController.h"
 #include "SchedulerState.h"
+#include "ServiceRequestJob.h"
 #include "SslTunnel.h"
 #include "SynchronousWrapper.h"
 #include "TSLocalizedString.h"
@@ -19,6 +20,7 @@
 #include "tessaryExtension.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QTimer>
 
@@ -173,22 +175,48 @@ bool NorvaneDaemonController::isProxyEnabledPassword(QString* user, QString* pas
     return true;
 }
 
+// The request is a job on a worker thread. Its callers are the steps before and in a run, one
+// chain of calls: the wait runs the event loop, so that D-Bus callers are answered while the
+// service takes its time (up to the configured time-out); the timer slot the chain runs in is
+// guarded against starting again underneath itself (mInTick).
 QByteArray NorvaneDaemonController::executeAsynchronousScript(const QString& url, QString* error) {
     if (url.isEmpty())
         return {};
-    SynchronousWrapper wrapper;
+    ServiceRequestJob job;
     QString proxyUser;
     QString proxyPassword;
     if (isProxyEnabledPassword(&proxyUser, &proxyPassword))
-        wrapper.SetUserName(proxyUser, proxyPassword);
+        job.setProxyCredentials(proxyUser, proxyPassword);
     SynchronousWrapper::Request request;
     request.url = QUrl(url);
-    request.timeoutSeconds = 900;
+    request.timeoutSeconds = serviceRequestTimeoutSeconds();
+    std::optional<QByteArray> reply;
     SynchronousWrapper::Error failure;
-    const QByteArray reply = wrapper.sendSynchronousRequest(request, &failure);
+    QEventLoop loop;
+    connect(&job, &ServiceRequestJob::answered, &loop,
+            [&](const QByteArray& body, const SynchronousWrapper::Error& answerError) {
+                reply = body;
+                failure = answerError;
+                loop.quit();
+            });
+    job.start(request);
+    loop.exec();
+    // The program's end leaves every event loop: the request is stopped as the job goes.
+    if (!reply) {
+        if (error)
+            *error = QStringLiteral("the request was stopped");
+        return {};
+    }
     if (error)
         *error = failure.isNull() ? QString() : failure.localizedDescription;
-    return reply;
+    return *reply;
+}
+
+int NorvaneDaemonController::serviceRequestTimeoutSeconds() {
+    constexpr int kDefaultSeconds = 900;
+    bool valid = false;
+    const int seconds = TSLocalizedString("AccountServiceTimeout").toInt(&valid);
+    return valid && seconds > 0 ? seconds : kDefaultSeconds;
 }
 
 QString NorvaneDaemonController::replcaeSpecialCharacters(const QString& text) {

@@ -5,6 +5,7 @@
 
 #include "TSLocalizedString.h"
 #include "TunnelPort.h"
+#include "TunnelStart.h"
 #include "tessaryExtension.h"
 
 #include <QDBusConnection>
@@ -12,8 +13,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTcpServer>
 #include <QTcpSocket>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -63,9 +67,12 @@ TEST_F(SslTunnelWorld, BothTunnelsReachTheServerAndStoppingOneLeavesTheOther) {
     const QString daemonPort = freeTunnelPort();
     const QString applicationPort = freeTunnelPort();
     QString problem;
-    ASSERT_TRUE(daemon.start(settings("daemon", daemonPort), &problem)) << problem.toStdString();
-    ASSERT_TRUE(application.start(settings("application", applicationPort), &problem))
+    ASSERT_TRUE(startTunnelAndWait(daemon, settings("daemon", daemonPort), &problem))
         << problem.toStdString();
+    ASSERT_TRUE(startTunnelAndWait(application, settings("application", applicationPort), &problem))
+        << problem.toStdString();
+    EXPECT_EQ(daemon.port(), daemonPort);
+    EXPECT_EQ(application.port(), applicationPort);
     EXPECT_FALSE(QFileInfo::exists(world.path("application/stunnel.conf")))
         << "the configuration goes once the tunnel has read it";
     EXPECT_EQ(
@@ -82,6 +89,68 @@ TEST_F(SslTunnelWorld, BothTunnelsReachTheServerAndStoppingOneLeavesTheOther) {
     EXPECT_TRUE(StandinWorld::processRuns(daemonPid));
     EXPECT_TRUE(greetingThrough(daemonPort).startsWith("@RSYNCD:"))
         << "the daemon's tunnel still carries its run";
+}
+
+// The start is a job: it returns at once, and its end comes from the event loop.
+TEST_F(SslTunnelWorld, TheStartReturnsAtOnceAndItsEndComesAsASignal) {
+    SslTunnel tunnel(files("daemon"));
+    QSignalSpy finished(&tunnel, &SslTunnel::finished);
+    tunnel.start(settings("daemon", freeTunnelPort()));
+    EXPECT_TRUE(tunnel.isStarting());
+    EXPECT_EQ(finished.count(), 0);
+    EXPECT_TRUE(tunnel.port().isEmpty()) << "no port is offered before the tunnel is seen listening";
+    ASSERT_TRUE(finished.wait(30000));
+    EXPECT_TRUE(finished.at(0).at(0).toBool()) << tunnel.problem().toStdString();
+    EXPECT_FALSE(tunnel.port().isEmpty());
+    tunnel.stop();
+    EXPECT_TRUE(tunnel.port().isEmpty()) << "a stopped tunnel offers no port";
+}
+
+// Another program listening on the configured port (a relay that would carry the account's data
+// in clear, or another user's tunnel) makes the tunnel listen on a port of its own; the other
+// program never hears from a tool pointed at the tunnel.
+TEST_F(SslTunnelWorld, ATakenPortMakesTheTunnelListenOnAnotherOneOfItsOwn) {
+    QTcpServer other;
+    ASSERT_TRUE(other.listen(QHostAddress::LocalHost, freeTunnelPort().toUShort()));
+    const QString configured = QString::number(other.serverPort());
+    SslTunnel tunnel(files("daemon"));
+    QString problem;
+    ASSERT_TRUE(startTunnelAndWait(tunnel, settings("daemon", configured), &problem))
+        << problem.toStdString();
+    EXPECT_NE(tunnel.port(), configured);
+    EXPECT_TRUE(greetingThrough(tunnel.port()).startsWith("@RSYNCD:"));
+    EXPECT_FALSE(other.waitForNewConnection(0)) << "the other program heard nothing";
+    EXPECT_FALSE(QFileInfo::exists(world.path("daemon/stunnel.conf")));
+}
+
+// Two users' (or two data roots') tunnels configured with one port: each listens on its own, and
+// each carries its own connections.
+TEST_F(SslTunnelWorld, TwoTunnelsConfiguredWithOnePortEachListenOnTheirOwn) {
+    const QString configured = freeTunnelPort();
+    SslTunnel first(files("daemon"));
+    SslTunnel second(files("application"));
+    QString problem;
+    ASSERT_TRUE(startTunnelAndWait(first, settings("daemon", configured), &problem)) << problem.toStdString();
+    ASSERT_TRUE(startTunnelAndWait(second, settings("application", configured), &problem))
+        << problem.toStdString();
+    EXPECT_EQ(first.port(), configured);
+    EXPECT_NE(second.port(), configured);
+    EXPECT_TRUE(greetingThrough(first.port()).startsWith("@RSYNCD:"));
+    EXPECT_TRUE(greetingThrough(second.port()).startsWith("@RSYNCD:"));
+    first.stop();
+    EXPECT_TRUE(greetingThrough(second.port()).startsWith("@RSYNCD:")) << "stopping one leaves the other";
+}
+
+// Without the tunnel program nothing listens: the start ends, as a failure, with no port to use.
+TEST_F(SslTunnelWorld, ATunnelThatCannotStartOffersNoPort) {
+    SslTunnel tunnel(
+        {"no-such-tunnel-program", world.path("daemon/stunnel.conf"), world.path("daemon/stunnel.pid")});
+    QString problem;
+    EXPECT_FALSE(startTunnelAndWait(tunnel, settings("daemon", freeTunnelPort()), &problem));
+    EXPECT_FALSE(problem.isEmpty());
+    EXPECT_TRUE(tunnel.port().isEmpty());
+    EXPECT_FALSE(tunnel.isRunning());
+    EXPECT_FALSE(QFileInfo::exists(world.path("daemon/stunnel.conf"))) << "the configuration never stays";
 }
 
 TEST_F(SslTunnelWorld, ARecordedPidOfAnotherProgramIsNotStopped) {
@@ -125,10 +194,11 @@ TEST(ApplicationTunnel, TheLoginCheckReachesTheStorageServerThroughBothTunnels) 
     const qsizetype acceptedBefore = fileContents(serverLog).count("accepted connection");
     LoginController& login = application.loginControllerObject();
     login.launchStunnel();
+    ASSERT_TRUE(QTest::qWaitFor([&login] { return !login.stunnelPort().isEmpty(); }, 30000));
     ASSERT_TRUE(login.isStunnelRunning());
     const StandinWorld::Result check =
         world.run("ExecuterPath",
-                  {"-n", "-vvv", "-t", "-z", "--timeout=60", "--port=" + TSLocalizedString("SSLPort"),
+                  {"-n", "-vvv", "-t", "-z", "--timeout=60", "--port=" + login.stunnelPort(),
                    application.currentTessaryUserAtServer()},
                   {{"RSYNC_PASSWORD", "alice-secret"}});
     EXPECT_TRUE(check.output.contains("_exit_cleanup(code=0, ")) << check.output.toStdString();

@@ -99,7 +99,9 @@ TEST_F(EngineEnd, FromTheSecondRetryTheTunnelIsGivenUpForGoodAndTheUserIsTold) {
 TEST_F(EngineEnd, TheOtherEngineIsStartedAgainWithoutTheTunnelWhenItIsGivenUp) {
     prepareRun(2, true);
     toolKeepsRunning();
-    controller->mIsUseSSL = true;
+    const QString tunnelPort = startDaemonTunnel();
+    if (tunnelPort.isEmpty())
+        GTEST_SKIP() << "stunnel4 is not installed";
     controller->processLoadSharingForEngine(controller->engineTwo());
     ASSERT_TRUE(runEventsUntil([this] { return toolStarts().size() == 1; }));
     controller->mRun.mRetryCountEngine1 = 1;
@@ -109,7 +111,7 @@ TEST_F(EngineEnd, TheOtherEngineIsStartedAgainWithoutTheTunnelWhenItIsGivenUp) {
     // Engine one's retry and engine two's restart, both straight to the storage server.
     ASSERT_TRUE(runEventsUntil([this] { return toolStarts().size() >= 3; }));
     const QList<ToolStart> starts = toolStarts();
-    EXPECT_TRUE(starts[0].arguments.contains("--port=" + TSLocalizedString("DSSLPort")));
+    EXPECT_TRUE(starts[0].arguments.contains("--port=" + tunnelPort));
     for (const ToolStart& start : starts.mid(1)) {
         EXPECT_TRUE(start.arguments.contains("--port=" + TSLocalizedString("NonSSLPort")));
         EXPECT_EQ(start.arguments.last(), "alice@storage.example::tessary/");
@@ -120,7 +122,6 @@ struct ClassicCase {
     const char* name;
     bool tunnel;
     bool multipleMac;
-    const char* port;
     const char* destination;
 };
 
@@ -134,6 +135,12 @@ class EngineEndClassicLine : public RunEndFixture, public ::testing::WithParamIn
 TEST_P(EngineEndClassicLine, ALaterListIsSentWithTheFirstStartsPortAndItsDestination) {
     const ClassicCase& check = GetParam();
     prepareRun(1, true);
+    QString port = TSLocalizedString("NonSSLPort");
+    if (check.tunnel) {
+        port = startDaemonTunnel();
+        if (port.isEmpty())
+            GTEST_SKIP() << "stunnel4 is not installed";
+    }
     controller->mIsUseSSL = check.tunnel;
     if (check.multipleMac) {
         PropertyList::write(
@@ -154,7 +161,7 @@ TEST_P(EngineEndClassicLine, ALaterListIsSentWithTheFirstStartsPortAndItsDestina
                                   "--inplace",
                                   "--bwlimit=32765",
                                   "--timeout=900",
-                                  "--port=" + TSLocalizedString(check.port),
+                                  "--port=" + port,
                                   "--errlog-from=" + controller->pathForApplicationFile(12),
                                   "--progress",
                                   "--block-size=30720",
@@ -168,10 +175,9 @@ TEST_P(EngineEndClassicLine, ALaterListIsSentWithTheFirstStartsPortAndItsDestina
 
 INSTANTIATE_TEST_SUITE_P(
     Destinations, EngineEndClassicLine,
-    ::testing::Values(ClassicCase{"Direct", false, false, "NonSSLPort", "alice@storage.example::tessary/"},
-                      ClassicCase{"Tunnel", true, false, "DSSLPort", "alice@localhost::tessary/"},
-                      ClassicCase{"MultipleMac", false, true, "NonSSLPort",
-                                  "alice@storage.example::tessary/MYMAC_MAC/"}),
+    ::testing::Values(ClassicCase{"Direct", false, false, "alice@storage.example::tessary/"},
+                      ClassicCase{"Tunnel", true, false, "alice@localhost::tessary/"},
+                      ClassicCase{"MultipleMac", false, true, "alice@storage.example::tessary/MYMAC_MAC/"}),
     [](const ::testing::TestParamInfo<ClassicCase>& info) { return std::string(info.param.name); });
 
 TEST_F(EngineEnd, AnOrkaListIsSentWithTheThrottleProxyKeyAndCancelFiles) {

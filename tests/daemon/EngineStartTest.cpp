@@ -48,18 +48,21 @@ protected:
     }
 };
 
+// Through the tunnel, the port is the one the daemon's own tunnel holds.
 TEST_F(EngineStartRun, ClassicCommandLinesNameThePortTheTunnelAndTheMultipleComputerFolder) {
+    const QString tunnelPort = startDaemonTunnel();
+    if (tunnelPort.isEmpty())
+        GTEST_SKIP() << "stunnel4 is not installed";
     const struct {
         const char* name;
         bool ssl;
         const char* multipleMac;
-        const char* port;
         const char* destination;
     } cases[] = {
-        {"direct", false, "0", "NonSSLPort", "alice@storage.example::tessary"},
-        {"through the tunnel", true, "0", "DSSLPort", "alice@localhost::tessary"},
-        {"direct, own folder", false, "1", "NonSSLPort", "alice@storage.example::tessary/MYMAC_MAC"},
-        {"tunnel, own folder", true, "1", "DSSLPort", "alice@localhost::tessary/MYMAC_MAC"},
+        {"direct", false, "0", "alice@storage.example::tessary"},
+        {"through the tunnel", true, "0", "alice@localhost::tessary"},
+        {"direct, own folder", false, "1", "alice@storage.example::tessary/MYMAC_MAC"},
+        {"tunnel, own folder", true, "1", "alice@localhost::tessary/MYMAC_MAC"},
     };
     for (const auto& check : cases) {
         controller->engineOne()->stopProcess();
@@ -71,7 +74,8 @@ TEST_F(EngineStartRun, ClassicCommandLinesNameThePortTheTunnelAndTheMultipleComp
         const ToolStart start = startEngine(1);
         EXPECT_EQ(start.arguments,
                   (QStringList{"--relative", "-z", "--compress", "-v", "-t", "--inplace", "--bwlimit=32765",
-                               "--timeout=900", "--port=" + TSLocalizedString(check.port),
+                               "--timeout=900",
+                               "--port=" + (check.ssl ? tunnelPort : TSLocalizedString("NonSSLPort")),
                                "--errlog-from=" + path(12), "--progress", "--block-size=30720",
                                "--files-from=" + path(10), "/", check.destination}))
             << check.name;

@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 #include <algorithm>
 
 namespace {
@@ -187,4 +188,13 @@ bool RunEndFixture::engineRuns(int engine) const {
 
 int occurrences(const QString& text, const QString& part) {
     return static_cast<int>(text.count(part));
+}
+
+QString RunEndFixture::startDaemonTunnel() {
+    if (QStandardPaths::findExecutable("stunnel4").isEmpty())
+        return QString();
+    controller->mIsUseSSL = true;
+    controller->launchStunnel();
+    controller->waitForTunnelStart();
+    return controller->tunnelPort();
 }

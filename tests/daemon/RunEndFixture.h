@@ -51,6 +51,10 @@ protected:
     static bool runEventsUntil(const std::function<bool()>& done, int timeoutMs = 15000);
     static void runEventsFor(int milliseconds);
 
+    // The daemon's own tunnel, started as a run starts it, once it listens: the port it holds;
+    // empty when it could not listen (or stunnel4 is missing).
+    QString startDaemonTunnel();
+
     QString sessionFile() const;
     static QString daemonSessionLog();
     static QString daemonTrace();

@@ -8,6 +8,7 @@
 #include "StandinWorld.h"
 #include "TSLocalizedString.h"
 #include "TunnelPort.h"
+#include "TunnelStart.h"
 #include "tessaryExtension.h"
 
 #include <QCoreApplication>
@@ -73,7 +74,7 @@ TEST(BackupDataSizeRun, EitherProgramsSizeRunLeavesTheSizeTheTrimReads) {
     settings.serverPort = QString::number(world.sslPort());
     settings.caFile = world.caFile();
     QString problem;
-    ASSERT_TRUE(tunnel.start(settings, &problem)) << problem.toStdString();
+    ASSERT_TRUE(startTunnelAndWait(tunnel, settings, &problem)) << problem.toStdString();
 
     const Case cases[] = {
         {"application, engine one, direct", RunProfile::application(), 1, false, "NonSSLPort"},
@@ -100,6 +101,8 @@ TEST(BackupDataSizeRun, EitherProgramsSizeRunLeavesTheSizeTheTrimReads) {
         request.user = "alice";
         request.server = "127.0.0.1";
         request.tunnel = c.tunnel;
+        if (c.tunnel)
+            request.tunnelPort = tunnel.port();
         request.password = kPassword;
         request.base.remove("RSYNC_PASSWORD");
         run.start(request);

@@ -202,6 +202,9 @@ inline EngineStart startForRow(const Row& row, const QString& folder) {
     start.user = "alice";
     start.server = "storage.example";
     start.tunnel = row.tunnel;
+    // Each program's tunnel, listening on the port it was configured with.
+    if (row.tunnel)
+        start.tunnelPort = row.profile == Profile::Daemon ? "43721" : "43720";
     start.orkaPortOption = "--port=873";
     if (row.folder == Folder::Computer) {
         start.multipleComputerSwitch = "1";

@@ -104,6 +104,8 @@ TEST_F(EngineCommandLine, AStartWithoutAValueItsLayoutNeedsIsRefusedNamingIt) {
 
 // A port key the profile lacks, or one the configuration table has no value for, is named as the
 // missing key: the start is refused rather than an engine sent to a port named after the key.
+// Through the tunnel, no tunnel of ours listening refuses it too: whatever else listens on the
+// loopback never gets the account's data in clear.
 TEST_F(EngineCommandLine, AStartWhosePortTheProfileCannotFillIsRefusedNamingTheKey) {
     const struct {
         const char* name;
@@ -112,12 +114,11 @@ TEST_F(EngineCommandLine, AStartWhosePortTheProfileCannotFillIsRefusedNamingTheK
         void (*damage)(EngineStart&, RunProfile&);
         const char* missing;
     } cases[] = {
-        {"classic tunnel key without value", Kind::Classic, true,
-         [](EngineStart&, RunProfile& p) { p.tunnelPortKey = "NoSuchPortKey"; }, "NoSuchPortKey"},
+        {"classic tunnel while no tunnel of ours listens", Kind::Classic, true,
+         [](EngineStart& s, RunProfile&) { s.tunnelPort.clear(); },
+         "the port of a tunnel of this program (none listens)"},
         {"classic direct key without value", Kind::Classic, false,
          [](EngineStart&, RunProfile& p) { p.directPortKey = "NoSuchPortKey"; }, "NoSuchPortKey"},
-        {"classic tunnel key empty", Kind::Classic, true,
-         [](EngineStart&, RunProfile& p) { p.tunnelPortKey.clear(); }, "tunnelPortKey"},
         {"classic direct key empty", Kind::Classic, false,
          [](EngineStart&, RunProfile& p) { p.directPortKey.clear(); }, "directPortKey"},
         {"orka without a port", Kind::Orka, false,

@@ -1,6 +1,7 @@
 #include "SslTunnel.h"
 #include "StandinWorld.h"
 #include "TunnelPort.h"
+#include "TunnelStart.h"
 
 #include <QDir>
 #include <QFile>
@@ -46,8 +47,8 @@ protected:
         settings.serverPort = QString::number(world.sslPort());
         settings.caFile = world.caFile();
         QString problem;
-        EXPECT_TRUE(tunnel->start(settings, &problem)) << problem.toStdString();
-        return port;
+        EXPECT_TRUE(startTunnelAndWait(*tunnel, settings, &problem)) << problem.toStdString();
+        return tunnel->port();
     }
 
     StandinWorld world;

@@ -31,9 +31,8 @@ QString BackupDataSizeRun::sourceList(int engine) const {
 }
 
 QStringList BackupDataSizeRun::arguments(const Request& request) const {
-    const QString portKey = request.tunnel ? mProfile.tunnelPortKey : mProfile.directPortKey;
-    const QString port = TSLocalizedString(portKey);
-    if (port.isEmpty() || port == portKey)
+    const QString port = request.tunnel ? request.tunnelPort : TSLocalizedString(mProfile.directPortKey);
+    if (port.isEmpty() || port == mProfile.directPortKey)
         return {};
     const QString host = request.tunnel ? QStringLiteral("localhost") : request.server;
     return {"-v",

@@ -17,7 +17,7 @@ class RunFileHost;
 // the byte count the tool writes beside the list. start() never waits: it empties the engine's
 // files, starts the tool when the source list exists and returns; finished() follows when the
 // tool has ended (true for exit status 0), or at once from the event loop when there was nothing
-// to run. The port is the profile's: through the tunnel or direct.
+// to run. The port is the tunnel's, or the profile's direct one.
 class BackupDataSizeRun : public QObject {
     Q_OBJECT
 public:
@@ -27,8 +27,10 @@ public:
         // The storage account and its server.
         QString user;
         QString server;
-        // The run goes through the program's tunnel.
+        // The run goes through the program's tunnel, on the port our own tunnel holds (empty
+        // while none listens: the tool is not run then).
         bool tunnel = false;
+        QString tunnelPort;
         // The multiple-computer folder the run backs up into; empty for the account's top.
         QString computerFolder;
         QString password;

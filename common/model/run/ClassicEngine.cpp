@@ -30,22 +30,19 @@ const EngineLayouts& ClassicEngine::layouts(const RunProfile& profile) const {
     return profile.classic;
 }
 
-QString ClassicEngine::portKey(const RunProfile& profile, const EngineStart& start) {
-    return start.tunnel ? profile.tunnelPortKey : profile.directPortKey;
-}
-
-// A key the configuration table has no value for comes back as itself: never a port.
+// Through the tunnel, only the port our own tunnel holds; a key the configuration table has no
+// value for comes back as itself: never a port.
 QString ClassicEngine::portOption(const RunProfile& profile, const EngineStart& start) const {
-    const QString key = portKey(profile, start);
-    const QString port = TSLocalizedString(key);
-    return port.isEmpty() || port == key ? QString() : "--port=" + port;
+    if (start.tunnel)
+        return start.tunnelPort.isEmpty() ? QString() : "--port=" + start.tunnelPort;
+    const QString port = TSLocalizedString(profile.directPortKey);
+    return port.isEmpty() || port == profile.directPortKey ? QString() : "--port=" + port;
 }
 
 QString ClassicEngine::missingPort(const RunProfile& profile, const EngineStart& start) const {
-    const QString key = portKey(profile, start);
-    if (!key.isEmpty())
-        return key;
-    return start.tunnel ? QStringLiteral("tunnelPortKey") : QStringLiteral("directPortKey");
+    if (start.tunnel)
+        return QStringLiteral("the port of a tunnel of this program (none listens)");
+    return profile.directPortKey.isEmpty() ? QStringLiteral("directPortKey") : profile.directPortKey;
 }
 
 const RunProfile::ThrottleFile& ClassicEngine::throttleFile(const RunProfile& profile) const {

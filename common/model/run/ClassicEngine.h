@@ -3,7 +3,7 @@
 #include "EngineKind.h"
 
 // The engines of a classic account: the password in "RSYNC_PASSWORD", through the tunnel while
-// the run uses it, to the module's port of the tunnel or the direct one.
+// the run uses it, to the port our own tunnel holds or the module's direct one.
 class ClassicEngine : public EngineKind {
 public:
     ClassicEngine();
@@ -18,7 +18,4 @@ protected:
     const EngineLayouts& layouts(const RunProfile& profile) const override;
     QString portOption(const RunProfile& profile, const EngineStart& start) const override;
     QString missingPort(const RunProfile& profile, const EngineStart& start) const override;
-
-private:
-    static QString portKey(const RunProfile& profile, const EngineStart& start);
 };

@@ -26,6 +26,9 @@ struct EngineStart {
     QString user;
     QString server;
     bool tunnel = false;
+    // The loopback port our own tunnel holds; empty while none listens, and the engine then
+    // never starts through the tunnel.
+    QString tunnelPort;
     // The run's own port option for an Orka engine (another one in local-server mode).
     QString orkaPortOption;
     // The account's multiple-computer switch as stored (absent when the account has none) and the

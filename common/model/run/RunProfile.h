@@ -56,7 +56,8 @@ struct RunProfile {
     QString name;
     EngineLayouts classic;
     EngineLayouts orka;
-    // Keys of the configuration table for the classic engines' port, through the tunnel and direct.
+    // Keys of the configuration table: the port the program's tunnel asks for first (the engines
+    // go to the one it could take), and the classic engines' direct port.
     QString tunnelPortKey;
     QString directPortKey;
     // The Orka engines' port option; empty: the run's own, which follows the server set-up.

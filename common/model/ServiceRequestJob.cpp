@@ -22,9 +22,16 @@ ServiceRequestJob::~ServiceRequestJob() {
     stop();
 }
 
+void ServiceRequestJob::setProxyCredentials(const QString& userName, const QString& password) {
+    mProxyUserName = userName;
+    mProxyPassword = password;
+}
+
 void ServiceRequestJob::start(const SynchronousWrapper::Request& request) {
     stop();
     const auto run = std::make_shared<Run>();
+    if (!mProxyUserName.isEmpty())
+        run->wrapper.SetUserName(mProxyUserName, mProxyPassword);
     mRun = run;
     mThread = QThread::create([this, run, request] {
         SynchronousWrapper::Error error;
