@@ -1,0 +1,19 @@
+#include "MainThreadWatchdog.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kTickMs = 10;
+
+} // namespace
+
+MainThreadWatchdog::MainThreadWatchdog() {
+    mTimer.setInterval(kTickMs);
+    QObject::connect(&mTimer, &QTimer::timeout, [this] {
+        mLongest = std::max(mLongest, double(mSinceTick.nsecsElapsed()) / 1e9);
+        mSinceTick.restart();
+    });
+    mSinceTick.start();
+    mTimer.start();
+}
