@@ -9,6 +9,7 @@
 
 #include "BenchSetting.h"
 #include "DistributedNotificationCenter.h"
+#include "MainThreadWatchdog.h"
 #include "NorvaneforMacController.h"
 #include "RatioLine.h"
 #include "StandinWorld.h"
@@ -16,10 +17,8 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTest>
-#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -28,28 +27,7 @@
 namespace {
 
 const QString kPassword = QStringLiteral("store-pw");
-constexpr int kTickMs = 10;
 constexpr double kBudgetSeconds = 0.100;
-
-// The longest time between two of its ticks while it runs.
-class Watchdog {
-public:
-    Watchdog() {
-        mTimer.setInterval(kTickMs);
-        QObject::connect(&mTimer, &QTimer::timeout, [this] {
-            mLongest = std::max(mLongest, double(mSinceTick.nsecsElapsed()) / 1e9);
-            mSinceTick.restart();
-        });
-        mSinceTick.start();
-        mTimer.start();
-    }
-    double longestGapSeconds() const { return mLongest; }
-
-private:
-    QTimer mTimer;
-    QElapsedTimer mSinceTick;
-    double mLongest = 0;
-};
 
 QStringList storeFiles(const StandinWorld& world, int count) {
     QStringList paths;
@@ -86,7 +64,7 @@ int main(int argc, char* argv[]) {
     double slowest = 0;
     for (int round = 0; round < rounds; ++round) {
         const QStringList paths = storeFiles(world, count);
-        const Watchdog watchdog;
+        const MainThreadWatchdog watchdog;
         const Stopwatch watch;
         controller->deleteRemotePaths(paths, false);
         const bool ended = QTest::qWaitFor(

@@ -242,6 +242,18 @@ void InteractiveRunHost::startFirstList(int engine, const QString& listPath) {
         traceRunLine(QString("Engine %1 is not started: the quota is used up").arg(engine));
         return;
     }
+    if (!mController.mRun.mIsSSL)
+        return launchFirstList(engine, listPath);
+    // Through the tunnel, the engine starts once the tunnel has started; a run left meanwhile
+    // starts nothing.
+    TwoEngineRun* run = mRun.get();
+    mController.loginControllerObject().whenStunnelStarted(&mController, [this, run, engine, listPath] {
+        if (mRun.get() == run)
+            launchFirstList(engine, listPath);
+    });
+}
+
+void InteractiveRunHost::launchFirstList(int engine, const QString& listPath) {
     traceRunLine(QString("Start of fireBackupProcessForEnginge%1WithFile").arg(engine));
     mRun->startEngineOnList(engine, listPath, EngineStart::Way::FirstStart);
     traceRunLine(QString("Exit of fireBackupProcessForEnginge%1WithFile").arg(engine));

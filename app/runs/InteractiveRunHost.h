@@ -73,6 +73,7 @@ public:
     void leftOut(const QString& path, LeftOut why) override;
     void listHandedOver(int engine, int fileCount) override;
     void startFirstList(int engine, const QString& listPath) override;
+    void launchFirstList(int engine, const QString& listPath);
     void enumerationDone() override;
     void listNotWritten(int files) override;
     void walkEnded(FileListWalk::Outcome outcome, int fileCount, int listsWritten) override;

@@ -1,6 +1,7 @@
 #include "Clock.h"
 #include "DaemonWorld.h"
 #include "HostPaths.h"
+#include "PlainRelay.h"
 #include "PropertyList.h"
 #include "SchedulesArchive.h"
 #include "StandinWorld.h"
@@ -135,6 +136,31 @@ TEST_F(AccountEndToEnd, AClassicBackupWithSslTravelsThroughBothTunnels) {
     EXPECT_FALSE(QFileInfo::exists(configuration)) << "the configuration is gone once the tunnel runs";
     EXPECT_TRUE(
         PropertyList::readDictionary(TSLocalizedString("DeamonPreferencePath")).value("SKeyL").toBool());
+}
+
+// Another program listening on the tunnel's configured port before the run, a relay that would
+// carry the run to the storage server in clear: the run goes through the daemon's own tunnel on
+// a port of its own, and the relay hears nothing.
+TEST_F(AccountEndToEnd, ARelayOnTheTunnelsPortHearsNothingAndTheRunGoesThroughTheDaemonsOwnTunnel) {
+    singleComputer();
+    switchSslOn();
+    PlainRelay relay(quint16(world.port().toUShort()));
+    ASSERT_TRUE(relay.listen(quint16(TSLocalizedString("DSSLPort").toUShort())));
+    const QString file = world.makeFile("home/alice/Set/private.txt", "only through the tunnel");
+    const NorvaneScheduleItem job = dueJob({world.path("home/alice/Set")});
+    ASSERT_TRUE(SchedulesArchive::write({job}));
+    DaemonRun daemon(world);
+
+    ASSERT_TRUE(jobMovedOn(job, 120)) << scheduleSessionText().toStdString();
+    EXPECT_EQ(fileContents(world.stored("alice", file)), "only through the tunnel");
+    EXPECT_TRUE(tessaryExtension::loadStringFromFile(world.storage() + "/stunnel/stunnel.log")
+                    .contains("accepted connection"))
+        << "the server tunnel carried the transfer";
+    EXPECT_EQ(relay.connections(), 0);
+    EXPECT_EQ(relay.bytesHeard(), 0);
+    EXPECT_TRUE(
+        PropertyList::readDictionary(TSLocalizedString("DeamonPreferencePath")).value("SKeyL").toBool())
+        << "SSL stays on";
 }
 
 TEST_F(AccountEndToEnd, ATunnelLeftByAnEndedDaemonIsStoppedAtTheNextStart) {

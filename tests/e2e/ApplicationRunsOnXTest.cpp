@@ -14,6 +14,7 @@
 #include "DaemonWorld.h"
 #include "HostPaths.h"
 #include "InteractiveBackupFixture.h"
+#include "PlainRelay.h"
 #include "PrivateFolder.h"
 #include "ShotPlaces.h"
 #include "StandinWorld.h"
@@ -436,6 +437,43 @@ TEST_F(ApplicationRunsOnX, TheBackupButtonSendsEveryFolderAndNamesWhatItLeftOut)
              leftOut)
         EXPECT_TRUE(text.contains(line)) << line.toStdString() << "\n" << text.toStdString();
     EXPECT_FALSE(text.contains("Successfully completed backup")) << "the run left files out";
+    ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
+    EXPECT_TRUE(application.waitForEnd().has_value());
+}
+
+// Another program listening on the application's configured tunnel port before the Backup button
+// is pressed, a relay that would carry the backup to the storage server in clear: the backup goes
+// through the application's own tunnel on a port of its own, and the relay hears nothing.
+TEST_F(ApplicationRunsOnX, ABackupPassesARelayOnTheTunnelsPortByAndGoesThroughItsOwnTunnel) {
+    if (QStandardPaths::findExecutable("stunnel4").isEmpty())
+        GTEST_SKIP() << "stunnel4 is not installed";
+    PlainRelay relay(quint16(world.port().toUShort()));
+    ASSERT_TRUE(relay.listen(quint16(TSLocalizedString("SSLPort").toUShort())));
+    const QString serverLog = world.storage() + "/stunnel/stunnel.log";
+    const qsizetype acceptedBefore = fileContents(serverLog).count("accepted connection");
+    TestChild application(NORVANE_APP_PROGRAM, {});
+    ASSERT_TRUE(application.started());
+    QString window;
+    ASSERT_TRUE(waitFor([&] { return !(window = visibleWindow("alice : Norvane for Mac")).isEmpty(); }, 60));
+    std::optional<QPoint> backup;
+    ASSERT_TRUE(
+        waitFor([&] { return (backup = placeOf(shots + "/main-window.txt", "onBackup:")).has_value(); }, 60));
+    xdotool({"windowfocus", "--sync", window});
+    clickAt(window, *backup);
+
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return sameFiles(backupSet,
+                             [&](const QString& path) { return world.stored("alice_c", path.mid(1)); });
+        },
+        120))
+        << tessaryExtension::loadStringFromFile(TSLocalizedString("InteractiveTraceFilePath"))
+               .right(3000)
+               .toStdString();
+    EXPECT_GT(fileContents(serverLog).count("accepted connection"), acceptedBefore)
+        << "the server's tunnel carried the backup";
+    EXPECT_EQ(relay.connections(), 0);
+    EXPECT_EQ(relay.bytesHeard(), 0);
     ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
     EXPECT_TRUE(application.waitForEnd().has_value());
 }

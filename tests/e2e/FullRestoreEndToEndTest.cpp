@@ -158,6 +158,8 @@ TEST_P(FullRestore, TheFixtureComesBackByteForByteFromTheTreeAndTheSearchPanel) 
         TSUtility::setRemoteDirectoryState("not directory", file);
     ASSERT_TRUE(shell->OnRestoreButton(files, true));
     shell->openPanelForRestoreDidEnd(picked);
+    // Through the tunnel the restore starts once the tunnel has started: its first tool tells.
+    ASSERT_TRUE(waitFor([&] { return world.toolRuns().size() > runsBefore; }, 60));
     run = shell->interactiveRunHost().run();
     ASSERT_TRUE(run && run->isRestore());
     ASSERT_TRUE(runToTheEnd(run, 120)) << traceText().toStdString();

@@ -65,7 +65,14 @@ protected:
         if (!shell->OnRestoreButton({accountPath}, false))
             return nullptr;
         shell->openPanelForRestoreDidEnd(target);
-        TwoEngineRun* run = shell->interactiveRunHost().run();
+        // Through the tunnel the restore starts once the tunnel has started.
+        TwoEngineRun* run = nullptr;
+        waitFor(
+            [&] {
+                run = shell->interactiveRunHost().run();
+                return run && run->isRestore();
+            },
+            60);
         return run && run->isRestore() ? run : nullptr;
     }
 
