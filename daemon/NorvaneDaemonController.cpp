@@ -91,6 +91,7 @@ void NorvaneDaemonController::awakeFromNib() {
     mBackgroundSizeRequests->reStartSizeCalacualtion();
     mIsShuttingDown = mIsRunning = mISCDPBackupRunning = mDidMachineWakeUp = false;
     writeUserHomePath(getConsoleUserPath());
+    closeUnfinishedRun();
     writeSchedulerState("0");
     mTessaryExecutorPath = TSLocalizedString("SchedulerExecuterPath");
     startTimers();

@@ -22,6 +22,7 @@
 #include "RunSummary.h"
 #include "SystemIdleTimerDelegate.h"
 #include "TwoEngineRun.h"
+#include "UnfinishedRun.h"
 
 #include <QDateTime>
 #include <QMap>
@@ -381,6 +382,13 @@ public:
     void recordTransferProcesses();
     // The run-state file with the process ids of the running engines.
     QString transferProcessesPath() const;
+    // The file of the scheduled run under way (see UnfinishedRun); "0" in the scheduler state
+    // ends it.
+    QString unfinishedRunPath() const;
+    // A run left unfinished by a daemon that was killed is closed at the next start, as
+    // interrupted, with its verdict and its record.
+    void closeUnfinishedRun();
+    void storeInterruptedRecord(const UnfinishedRun::Details& details, const QString& verdict);
     static double retryDelaySeconds(int retryCount) { return RunController::retryDelaySeconds(retryCount); }
     // What the run's decisions ask the daemon to carry out (RunController::Actions).
     void retryEngineAfterWait(NorvaneProcessLib* engine) override;
@@ -423,6 +431,7 @@ private:
     int runOutcomeStatus();
     void reportConnectionFailureAtCleanUp();
     void reportCleanUpOutcome();
+    void reportFilesNotBackedUp();
     void takeCompletedOutcome(NorvaneProcessLib* engine) override;
     void sendCompletedReport();
     void closeRun();

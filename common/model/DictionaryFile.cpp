@@ -2,6 +2,7 @@
 
 #include "AtomicFile.h"
 #include "FileLock.h"
+#include "FileSizeLimit.h"
 #include "PropertyList.h"
 #include "TraceSink.h"
 
@@ -35,6 +36,8 @@ bool DictionaryFile::exists() const {
 DictionaryFile::Contents DictionaryFile::load() const {
     if (mPath.isEmpty())
         return {};
+    if (!FileSizeLimit::allows(mPath, FileSizeLimit::kSharedFile))
+        return {Status::Unreadable, {}};
     const PropertyList::Contents contents = PropertyList::load(mPath);
     switch (contents.status) {
     case PropertyList::Status::Missing:

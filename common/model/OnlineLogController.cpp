@@ -355,17 +355,14 @@ int OnlineLogController::AppendMessageSessionUpload(const std::optional<QString>
     const QString folder = QDir::cleanPath(recordsFolder);
 
     QMutexLocker locker(&mLock);
-    if (!PrivateFolder::ensure(folder))
+    const std::optional<QString> dayFile = storeRecordLocked(record, folder);
+    if (!dayFile)
         return -1;
-    QFile::setPermissions(folder, kPrivateFolder);
-    const QString dayFile = folder + "/" + SessionFile(folder);
-    if (record && !writeAtomically(dayFile, readAll(dayFile) + wellFormedRecord(*record).toUtf8()))
-        return -1;
-    if (!QFileInfo(dayFile).isFile())
+    if (!QFileInfo(*dayFile).isFile())
         return 0;
 
     Upload upload;
-    if (!stageUpload(folder, dayFile, serverPath, &upload))
+    if (!stageUpload(folder, *dayFile, serverPath, &upload))
         return -1;
     mBackupFileLocation = upload.listFile;
     mServerPath = upload.serverPath;
@@ -373,6 +370,24 @@ int OnlineLogController::AppendMessageSessionUpload(const std::optional<QString>
     mCounter = 0;
     mUploads.start([this, upload] { runUpload(upload); });
     return 0;
+}
+
+int OnlineLogController::StoreSessionRecord(const QString& record, const QString& recordsFolder) {
+    if (!QDir::isAbsolutePath(recordsFolder) || recordsFolder.contains(QChar(0)))
+        return -1;
+    QMutexLocker locker(&mLock);
+    return storeRecordLocked(record, QDir::cleanPath(recordsFolder)) ? 0 : -1;
+}
+
+std::optional<QString> OnlineLogController::storeRecordLocked(const std::optional<QString>& record,
+                                                              const QString& folder) {
+    if (!PrivateFolder::ensure(folder))
+        return std::nullopt;
+    QFile::setPermissions(folder, kPrivateFolder);
+    const QString dayFile = folder + "/" + SessionFile(folder);
+    if (record && !writeAtomically(dayFile, readAll(dayFile) + wellFormedRecord(*record).toUtf8()))
+        return std::nullopt;
+    return dayFile;
 }
 
 bool OnlineLogController::stageUpload(const QString& recordsFolder, const QString& dayFile,

@@ -102,6 +102,11 @@ public:
     int AppendMessageSessionUpload(const std::optional<QString>& record, const QString& recordsFolder,
                                    const QString& serverPath);
 
+    // Stores the record in the day file of the records folder and uploads nothing: the next
+    // upload to the folder carries it (for a run closed while no account is at hand). 0, or -1
+    // when the folder or the record cannot be used.
+    int StoreSessionRecord(const QString& record, const QString& recordsFolder);
+
     // The name of today's day file in the folder: the last name in name order holding today's
     // date ("%m-%d-%Y"), else a new "<mm-dd-YYYY>_<mmddYYYYHHMMSS>.xml". Other plain files are
     // deleted, except "BackupTime.txt" and day files of earlier days, which wait for upload.
@@ -149,6 +154,8 @@ private:
     };
 
     Account accountLocked() const;
+    // Adds the record (none: nothing) to the folder's day file; its path, or none on failure.
+    std::optional<QString> storeRecordLocked(const std::optional<QString>& record, const QString& folder);
     bool stageUpload(const QString& recordsFolder, const QString& dayFile, const QString& serverPath,
                      Upload* upload);
     bool moveOperationLogLocked(const QString& folderWordPath, Upload* upload, QStringList* list);

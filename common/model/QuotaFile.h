@@ -17,14 +17,24 @@
 // number written with six decimals ("512.500000"). Readers take what older writers left too: a
 // plain number, or the plain text of one. Used space below zero reads as none. A file that
 // cannot be read gives zeros; a change never writes over it.
+//
+// A figure no account can have (not a number, infinite, a total below zero, more than
+// kLargestFigure) is never stored: the change is refused and traced. One found stored (an older
+// version could store it from a lying transfer tool) reads as none and marks the figures damaged,
+// so that the next account check asks the service again rather than every run being refused.
 class QuotaFile {
 public:
     static inline const QString kTotalQuotaSize = QStringLiteral("TOTALQUOTASIZE");
     static inline const QString kUsedQuotaSize = QStringLiteral("USEDQUOTASIZE");
 
+    // Megabytes: 2^53 bytes, the most a double counts exactly, far beyond any account.
+    static constexpr double kLargestFigure = 8589934592.0;
+
     struct Figures {
         double total = 0;
         double used = 0;
+        // A stored figure could not be true and was read as none.
+        bool damaged = false;
         // {"TOTALQUOTASIZE": total, "USEDQUOTASIZE": used}, the quota details of the programs.
         QVariantMap details() const;
         bool operator==(const Figures&) const = default;
@@ -37,6 +47,8 @@ public:
     static double figure(const QVariant& value);
     // The stored form of a figure.
     static QString storedFigure(double megabytes);
+    // A figure an account can have: a number from 0 to kLargestFigure.
+    static bool isPossible(double megabytes);
 
     QString path() const { return mFile.path(); }
     bool exists() const { return mFile.exists(); }

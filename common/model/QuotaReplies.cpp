@@ -1,5 +1,25 @@
 #include "QuotaReplies.h"
 
+#include "QuotaFile.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr double kBytesPerKilobyte = 1024;
+constexpr double kBytesPerMegabyte = 1048576;
+
+// NaN and infinities are read as numbers by QString::toDouble; they are no figures.
+std::optional<double> number(const QString& text) {
+    bool numeric = false;
+    const double value = text.trimmed().toDouble(&numeric);
+    if (!numeric || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
 std::optional<QStringList> QuotaReplies::recalculationFields(const QString& reply) {
     if (reply.contains(QLatin1String("HTML")))
         return std::nullopt;
@@ -8,9 +28,9 @@ std::optional<QStringList> QuotaReplies::recalculationFields(const QString& repl
     if (fields.size() != 2)
         return std::nullopt;
     for (const QString& field : fields) {
-        bool numeric = false;
-        field.trimmed().toDouble(&numeric);
-        if (!numeric)
+        const std::optional<double> kilobytes = number(field);
+        if (!kilobytes ||
+            !QuotaFile::isPossible(std::abs(*kilobytes) * kBytesPerKilobyte / kBytesPerMegabyte))
             return std::nullopt;
     }
     return fields;
@@ -18,9 +38,14 @@ std::optional<QStringList> QuotaReplies::recalculationFields(const QString& repl
 
 std::optional<double> QuotaReplies::mappedTotalBytes(const QString& reply) {
     const QStringList fields = reply.trimmed().split(':');
-    bool numeric = false;
-    const double total = fields.value(3).toDouble(&numeric);
-    if (fields.value(0) != QLatin1String("tessary") || !numeric || !(total >= 0))
+    if (fields.value(0) != QLatin1String("tessary"))
+        return std::nullopt;
+    return totalBytes(fields.value(3));
+}
+
+std::optional<double> QuotaReplies::totalBytes(const QString& bytes) {
+    const std::optional<double> total = number(bytes);
+    if (!total || !QuotaFile::isPossible(*total / kBytesPerMegabyte))
         return std::nullopt;
     return total;
 }

@@ -2,6 +2,7 @@
 
 #include "AtomicFile.h"
 #include "FileLock.h"
+#include "FileSizeLimit.h"
 #include "KeyedArchive.h"
 #include "TSScheduleItem.h"
 #include "TraceSink.h"
@@ -105,7 +106,10 @@ Stored load(const QString& path, const QString& unreadableNote = QString()) {
     QStringList said;
     {
         TraceSink::Held held;
-        const std::optional<QVariantList> elements = KeyedArchive::readArray(path, archiveKey);
+        const std::optional<QVariantList> elements =
+            FileSizeLimit::allows(path, FileSizeLimit::kSchedulesArchive)
+                ? KeyedArchive::readArray(path, archiveKey)
+                : std::nullopt;
         if (elements)
             stored.items = decodeItems(*elements, path);
         else

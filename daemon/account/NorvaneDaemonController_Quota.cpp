@@ -82,11 +82,15 @@ void NorvaneDaemonController::storeUsedQuota() {
     updateQuotaDetails({{"USEDQUOTASIZE", QString::asprintf("%lf", mUsedQuota)}});
 }
 
+// Stored figures that cannot be true are corrected from the service, as a missing total is.
 void NorvaneDaemonController::updateQuota() {
     const QString user = isNorvaneApplication() ? gNorvaneUserName : guserName;
     const QString path = fillTemplate(pathForApplicationFile(kUserDetailsPath), {user});
-    if (PathTemplate::isPlainName(user) && QFileInfo::exists(path) && QuotaFile(path).read().total > 0)
-        return;
+    if (PathTemplate::isPlainName(user) && QFileInfo::exists(path)) {
+        const QuotaFile::Figures stored = QuotaFile(path).read();
+        if (stored.total > 0 && !stored.damaged)
+            return;
+    }
     recalculateQuota();
 }
 
@@ -166,8 +170,13 @@ void NorvaneDaemonController::checkForTotalQuota() {
         const QStringList mapping = getTessaryUsernamePasswordFromNorvaneUsername(gNorvaneUserName, password);
         if (mapping.size() < 3)
             return;
+        const std::optional<double> totalBytes = QuotaReplies::totalBytes(mapping.at(2));
+        if (!totalBytes) {
+            trace("The account's total quota was refused: no account can have it");
+            return;
+        }
         QVariantMap changed = getQuotaDetails();
-        changed[QuotaFile::kTotalQuotaSize] = mapping.at(2).toDouble() / kBytesPerMegabyte;
+        changed[QuotaFile::kTotalQuotaSize] = *totalBytes / kBytesPerMegabyte;
         updateQuotaDetails(changed);
         return;
     }

@@ -46,7 +46,8 @@ void NorvaneDaemonController::uploadSessionLog(const QString& closingMessage) {
     run.startTime = continuous ? online.operationStartTime() : RunReport::timeStamp(scheduleStartTime);
     run.totalFileCount = mRun.mTotalFileCount;
     run.successCount = mRun.mSuccessCount;
-    run.failureCount = mRun.mFailureCount;
+    // Files the walk left out of the lists (links, names a list cannot hold) were not sent either.
+    run.failureCount = mRun.mFailureCount + unlistedFileCount();
     if (isQuotaExceededforUser(gNorvaneUserName))
         run.quota = bNoBackup2GBLimit ? RunReport::Quota::ExceededWithText : RunReport::Quota::ExceededSilent;
     run.operationSessionFile = online.OperationSessionFile();

@@ -193,8 +193,7 @@ void NorvaneDaemonController::reportCleanUpOutcome() {
     }
     mIsShuttingDown = true;
     if (hasFilesNotBackedUp()) {
-        isFailureMessage = true;
-        sendNotificationReports("  ");
+        reportFilesNotBackedUp();
         trace("sendNotificationReports 115");
     } else if (bNoBackup2GBLimit) {
         writeQuotaExcededDetailsToLogSendnotification();
@@ -207,6 +206,17 @@ void NorvaneDaemonController::reportCleanUpOutcome() {
         sendNotificationReports("Completed Successfully");
     }
     trace("sendNotificationReports 116");
+}
+
+// A run that left files out ends with the verdict of its outcome class, in the session logs and in
+// its own record, which goes up now with the lines of this run: the report's "  " uploads none.
+void NorvaneDaemonController::reportFilesNotBackedUp() {
+    isFailureMessage = true;
+    const QString verdict = runOutcomeStatus() == 1 ? QStringLiteral("Backup completed successfully*.")
+                                                    : QStringLiteral("Backup failed.");
+    logRunLine(verdict);
+    uploadSessionLog(verdict);
+    sendNotificationReports("  ");
 }
 
 // The end of a run whose last list ran through: the report, the database records, the state
@@ -250,11 +260,11 @@ void NorvaneDaemonController::takeCompletedOutcome(NorvaneProcessLib* engine) {
 void NorvaneDaemonController::sendCompletedReport() {
     mIsShuttingDown = true;
     if (hasFilesNotBackedUp()) {
-        isFailureMessage = true;
         if (!isUpdatedquotaDetailsMsg) {
-            sendNotificationReports("  ");
+            reportFilesNotBackedUp();
             trace("sendNotificationReports 15");
         }
+        isFailureMessage = true;
         return;
     }
     sendNotificationReports("Completed Successfully");

@@ -230,6 +230,9 @@ void NorvaneDaemonController::writeSchedulerState(const QString& code) {
     QString error = QStringLiteral("no such code");
     if (!known || !SchedulerState(pathForApplicationFile(kSchedulerState)).write(*known, &error))
         trace(QString("Unable to write the scheduler state (%1)").arg(error));
+    // Every end of a run writes "0": the run is no longer unfinished.
+    if (known == SchedulerState::Code::Idle)
+        UnfinishedRun(unfinishedRunPath()).end();
 }
 
 // The code the file holds; empty when it is missing or holds none.

@@ -1,13 +1,24 @@
 #include "NorvaneDaemonController.h"
 
+#include "Clock.h"
+#include "ComputerName.h"
 #include "ContinuousProtection.h"
 #include "DaemonTrace.h"
 #include "FileListService.h"
+#include "FolderNameRule.h"
+#include "MultipleMacState.h"
 #include "NorvaneProcessLib.h"
+#include "OnlineLogController.h"
+#include "PathTemplate.h"
+#include "PrivateFolder.h"
+#include "RunReport.h"
+#include "TSBackupProgressLogger.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QEvent>
+#include <QFileInfo>
 
 namespace {
 
@@ -17,6 +28,10 @@ namespace {
 constexpr int kEngineStopGraceMs = 2000;
 // How often the stop looks at the list writer while it hands over its last call.
 constexpr int kWriterPollMs = 20;
+
+const QString kStoppedVerdict = QStringLiteral("The backup was interrupted: the backup service was stopped.");
+const QString kKilledVerdict =
+    QStringLiteral("The backup was interrupted: the backup service ended before the backup did.");
 
 } // namespace
 
@@ -34,7 +49,9 @@ void NorvaneDaemonController::stopForTermination(int signal) {
         mFileListService->uninitializeLDB();
     if (runWasGoing) {
         flushRunRecords(engineOne());
-        logRunLine("The backup was interrupted: the backup service was stopped.");
+        logRunLine(kStoppedVerdict);
+        if (const std::optional<UnfinishedRun::Details> run = UnfinishedRun(unfinishedRunPath()).read())
+            storeInterruptedRecord(*run, kStoppedVerdict);
     }
     clearSchedulerBackupStatus();
     markRunEnded();
@@ -72,4 +89,60 @@ void NorvaneDaemonController::endEnginesForTermination() {
         engine->stopProcess();
         engine->waitUntilExit();
     }
+}
+
+// --- A run the daemon did not see to its end ---
+
+QString NorvaneDaemonController::unfinishedRunPath() const {
+    return QFileInfo(pathForApplicationFile(kSchedulerState)).dir().filePath("UnfinishedRun.plist");
+}
+
+// The daemon was killed in the middle of the run: nothing of it ended the run, so the start does.
+// The run's own session log gets the verdict; a session file that is not one of the session
+// folder is not written.
+void NorvaneDaemonController::closeUnfinishedRun() {
+    const UnfinishedRun marker(unfinishedRunPath());
+    const std::optional<UnfinishedRun::Details> run = marker.read();
+    marker.end();
+    if (!run)
+        return;
+    trace(kKilledVerdict);
+    const QString sessions = QDir::cleanPath(pathForApplicationFile(kSessionLogsFolderPath));
+    if (QDir::cleanPath(QFileInfo(run->sessionFile).absolutePath()) == sessions &&
+        PathTemplate::isPlainName(QFileInfo(run->sessionFile).fileName()))
+        TSBackupProgressLogger::progressLogger().writeSessionLog(kKilledVerdict, run->sessionFile, true);
+    storeInterruptedRecord(*run, kKilledVerdict);
+}
+
+// The record goes into the day's records of the run's computer folder; no account is at hand to
+// send it now, so the next upload of the folder carries it with its own.
+void NorvaneDaemonController::storeInterruptedRecord(const UnfinishedRun::Details& details,
+                                                     const QString& verdict) {
+    if (!PathTemplate::isPlainName(details.norvaneUser))
+        return;
+    RunReport::Run run;
+    run.now = Clock::now();
+    run.computerName = ComputerName::name();
+    run.userName = details.norvaneUser;
+    run.message = verdict;
+    run.failureWords = {QStringLiteral("interrupted")};
+    run.optype = QStringLiteral("Schedule Backup");
+    run.startTime = RunReport::timeStamp(details.startTime.toLocalTime());
+    run.totalFileCount = mRun.mTotalFileCount;
+    run.successCount = mRun.mSuccessCount;
+    run.failureCount = mRun.mFailureCount;
+    const MultipleMacState::Entry computer =
+        MultipleMacState(pathForApplicationFile(kMultiplePCStateFilePath)).entryFor(details.norvaneUser);
+    const QString folder = RunReport::uploadFolderName(
+        computer.choice == MultipleMacState::Choice::On ? computer.folderName : QString(),
+        FolderNameRule::remoteFolderName(run.computerName));
+    if (folder.isEmpty()) {
+        trace("The interrupted run's record has no folder to go to: the computer has no usable name");
+        return;
+    }
+    const QString localFolder = RunReport::localFolder(pathForApplicationFile(kRootUserFolder), folder);
+    PrivateFolder::ensure(localFolder);
+    if (OnlineLogController::SharedOnlineLogController().StoreSessionRecord(RunReport::record(run),
+                                                                            localFolder) != 0)
+        trace("The interrupted run's record could not be stored in " + localFolder);
 }

@@ -127,6 +127,8 @@ void NorvaneDaemonController::startProcessForUser([[maybe_unused]] const QString
     if (!guserName.isEmpty())
         PrivateFolder::ensure(pathForApplicationFile(kScheduleBackupFolderPath));
     scheduleStartTime = Clock::now();
+    if (!UnfinishedRun(unfinishedRunPath()).begin({mSessionFilePath, gNorvaneUserName, scheduleStartTime}))
+        trace("The run under way could not be noted: a kill would leave it without a verdict");
     TSLogger::clearErrorLogForScheduledBackup();
     ExecuteBackup();
     trace("End of startProcessForUser:atServer:  ");

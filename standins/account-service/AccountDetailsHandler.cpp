@@ -119,8 +119,10 @@ ServiceReply AccountDetailsHandler::credentialMapping(const ServiceRequest& requ
     const StandinAccount& account = login.account;
     if (account.windowsUser())
         return ServiceReply::text("windows_user");
-    const QStringList fields{"tessary", account.user(), account.password(),
-                             QString::number(ServiceAccounts::totalBytes(account)), account.plan()};
+    const QString total = account.quotaText().isEmpty()
+                              ? QString::number(ServiceAccounts::totalBytes(account))
+                              : account.quotaText();
+    const QStringList fields{"tessary", account.user(), account.password(), total, account.plan()};
     return ServiceReply::text(fields.join(':').toUtf8());
 }
 
@@ -128,9 +130,11 @@ ServiceReply AccountDetailsHandler::recalculate(const ServiceRequest& request) c
     const ServiceAccounts::Login login = mAccounts.logIn(request.value("USER"), request.value("PASSWD"));
     if (login.outcome != Outcome::LoggedIn)
         return ServiceReply::html("<HTML><BODY>" + refusalText(login.outcome).trimmed() + "</BODY></HTML>\n");
-    const qint64 totalKB = ServiceAccounts::totalBytes(login.account) / 1024;
+    const QByteArray totalKB = login.account.quotaText().isEmpty()
+                                   ? QByteArray::number(ServiceAccounts::totalBytes(login.account) / 1024)
+                                   : login.account.quotaText().toUtf8();
     const qint64 usedKB = mAccounts.usedBytes(login.account) / 1024;
-    return ServiceReply::text(QByteArray::number(totalKB) + ':' + QByteArray::number(usedKB) + "\tok\n");
+    return ServiceReply::text(totalKB + ':' + QByteArray::number(usedKB) + "\tok\n");
 }
 
 ServiceReply AccountDetailsHandler::accountStatus(const ServiceRequest& request) const {

@@ -161,6 +161,10 @@ void StandinAccount::setQuotaUsedBytes(qint64 bytes) {
     mValues["quotaUsedBytes"] = bytes;
 }
 
+QString StandinAccount::quotaText() const {
+    return mValues.value("quotaText").toString();
+}
+
 QString StandinAccount::fault() const {
     return mValues.value("fault").toString();
 }

@@ -54,6 +54,9 @@
 //   "faultOutput"       where the text goes: "errorFile" (only into the "--errlog-from" file),
 //                       "none" (nowhere: only the exit status tells); absent: standard error
 //                       and the error file
+// Keys a test sets to make the service lie:
+//   "quotaText"         text; the credential mapping and the recalculation answer it in place of
+//                       the account's total (absent: the total)
 class StandinAccount {
 public:
     enum class Kind { Classic, Orka };
@@ -94,6 +97,7 @@ public:
     std::optional<qint64> faultCount() const;
     std::optional<int> faultExitCode() const;
     QString faultOutput() const;
+    QString quotaText() const;
 
     void setPassword(const QString& password);
     void setKind(Kind kind);

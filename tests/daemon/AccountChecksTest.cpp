@@ -6,6 +6,7 @@
 #include "NorvaneDaemonController.h"
 #include "PropertyList.h"
 #include "ProxyServer.h"
+#include "QuotaFile.h"
 #include "SchedulesArchive.h"
 #include "StandinWorld.h"
 #include "TSLocalizedString.h"
@@ -232,6 +233,38 @@ TEST_F(AccountChecks, TheDispatchRefreshStopsARunThatNoLongerFits) {
     EXPECT_DOUBLE_EQ(controller->mUsedQuota, 95);
     EXPECT_TRUE(controller->isQuotaExceededAfterRefresh(true));
     EXPECT_FALSE(controller->refreshQuotaBeforeRun()) << "once per account and half hour";
+}
+
+// A total no account can have, whichever of the service's answers brings it, is never stored:
+// the stored figures stay as they were, and the next truthful answer is stored.
+TEST_F(AccountChecks, AQuotaNoAccountCanHaveIsNeverStored) {
+    for (const char* lie : {"NaN", "-5120", "1e300"}) {
+        SCOPED_TRACE(lie);
+        putAlice({{"quotaBytes", 100 * 1048576}, {"quotaUsedBytes", 0}, {"quotaText", lie}});
+        controller->updateQuotaDetails({{"TOTALQUOTASIZE", 5.0}, {"USEDQUOTASIZE", 0.0}});
+        controller->checkForTotalQuota();
+        EXPECT_EQ(QuotaFile(quotaFile()).read(), (QuotaFile::Figures{5, 0}));
+        controller->recalculateQuota();
+        EXPECT_EQ(QuotaFile(quotaFile()).read(), (QuotaFile::Figures{5, 0}));
+    }
+    putAlice({{"quotaBytes", 100 * 1048576}, {"quotaUsedBytes", 0}});
+    controller->checkForTotalQuota();
+    EXPECT_EQ(QuotaFile(quotaFile()).read(), (QuotaFile::Figures{100, 0}));
+}
+
+// A used figure no account can have (one a lying transfer tool left) blocks no run: the next
+// account check asks the service again and stores what it says.
+TEST_F(AccountChecks, AStoredUsedFigureThatCannotBeTrueIsAskedAgainAtTheNextCheck) {
+    putAlice({{"quotaBytes", 100 * 1048576}, {"quotaUsedBytes", 30 * 1048576}});
+    ASSERT_TRUE(
+        PropertyList::write(quotaFile(), QVariantMap{{"TOTALQUOTASIZE", QuotaFile::storedFigure(100)},
+                                                     {"USEDQUOTASIZE", QuotaFile::storedFigure(9.5e16)}}));
+    controller->gCurrentSchedule = scheduledJob(kStart, 2, "/none", "alice");
+    controller->gCurrentSchedule->setQuotaServerName(quotaServer());
+    EXPECT_TRUE(controller->refreshQuotaBeforeRun());
+    EXPECT_DOUBLE_EQ(controller->mUsedQuota, 30);
+    EXPECT_FALSE(controller->isQuotaExceededAfterRefresh(true));
+    EXPECT_EQ(QuotaFile(quotaFile()).read(), (QuotaFile::Figures{100, 30}));
 }
 
 TEST_F(AccountChecks, QuotaFiguresReadBackAsTheyWereHandedIn) {

@@ -324,6 +324,20 @@ TEST_F(OnlineLogControllerTest, RecordGivenAsNothingOnlyReuploads) {
     EXPECT_EQ(contents(records() + "03-14-2026_03142026092653.xml"), kRecord);
 }
 
+// A record stored while no account is at hand starts no upload; the next upload to the folder
+// carries it beside its own, each a record of its own.
+TEST_F(OnlineLogControllerTest, AStoredRecordGoesUpWithTheNextUpload) {
+    EXPECT_EQ(controller.StoreSessionRecord("<record>interrupted</record>", records()), 0);
+    EXPECT_TRUE(controller.waitForUploads(30000));
+    EXPECT_TRUE(runs().isEmpty());
+    EXPECT_EQ(controller.StoreSessionRecord("<record>x</record>", "relative/folder"), -1);
+
+    EXPECT_EQ(upload(QString(kRecord)), 0);
+    ASSERT_EQ(runs().size(), 1);
+    EXPECT_EQ(contents(run() + "/tree/MYMAC/03-14-2026_03142026092653.xml"),
+              kHeader + "<record>interrupted</record>" + kRecord + "</records>");
+}
+
 // Two uploads started together each work in their own folder, with their own list and error
 // files, and neither removes the other's.
 TEST_F(OnlineLogControllerTest, UploadsStartedTogetherNeverShareTheirFolders) {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 
 #include <memory>
 
@@ -128,4 +129,35 @@ TEST(QuotaFile, TwoProgramsAddingAtOnceLoseNoMegabyte) {
     other->wait();
     EXPECT_GT(added.load(), 200);
     EXPECT_EQ(quota.read().used, added.load());
+}
+
+// A figure no account can have is refused and the file keeps what it held; one an older version
+// stored reads as none and marks the figures damaged, so that the account is asked again.
+TEST(QuotaFile, AFigureNoAccountCanHaveIsNeverStoredAndReadsAsNone) {
+    TempRoot root;
+    const QString path = root.path("UserDetails.plist");
+    const QuotaFile quota(path);
+    ASSERT_TRUE(quota.store(1000, 10));
+    const QByteArray before = bytesOf(path);
+    const double impossible[] = {std::nan(""), INFINITY, 9.5e16, QuotaFile::kLargestFigure * 2};
+    for (const double figure : impossible) {
+        SCOPED_TRACE(figure);
+        EXPECT_FALSE(quota.store(std::nullopt, figure));
+        EXPECT_FALSE(quota.store(figure, 10));
+        EXPECT_FALSE(quota.addUsed(figure));
+        EXPECT_FALSE(quota.storeTotalText(QString::number(figure)));
+    }
+    EXPECT_FALSE(quota.store(-5120, 10)) << "a total below zero";
+    EXPECT_EQ(bytesOf(path), before);
+    EXPECT_EQ(quota.read(), (QuotaFile::Figures{1000, 10}));
+    ASSERT_TRUE(quota.store(QuotaFile::kLargestFigure, QuotaFile::kLargestFigure))
+        << "the largest is possible";
+
+    ASSERT_TRUE(PropertyList::write(path, QVariantMap{{"TOTALQUOTASIZE", QuotaFile::storedFigure(1000)},
+                                                      {"USEDQUOTASIZE", QuotaFile::storedFigure(9.5e16)}}));
+    EXPECT_EQ(quota.read(), (QuotaFile::Figures{1000, 0, true}));
+    ASSERT_TRUE(quota.addUsed(30)) << "the used space starts afresh from what is added";
+    EXPECT_EQ(quota.read(), (QuotaFile::Figures{1000, 30}));
+    ASSERT_TRUE(PropertyList::write(path, QVariantMap{{"TOTALQUOTASIZE", "NaN"}, {"USEDQUOTASIZE", 5.0}}));
+    EXPECT_EQ(quota.read(), (QuotaFile::Figures{0, 5, true}));
 }

@@ -1,5 +1,6 @@
 #include "SchedulesArchive.h"
 #include "FileLock.h"
+#include "FileSizeLimit.h"
 #include "KeyedArchive.h"
 #include "PropertyList.h"
 #include "TSScheduleItem.h"
@@ -523,5 +524,48 @@ TEST(SchedulesArchive, AnArchiveThatCannotBeReadIsNeverWrittenOver) {
         EXPECT_EQ(readRaw(path + ".damaged"), damaged) << name;
         EXPECT_EQ(usernames(SchedulesArchive::read()), QStringList{"fresh"}) << name;
         EXPECT_TRUE(trace.contains("kept as " + path + ".damaged")) << name;
+    }
+}
+
+// The archive's size is checked before a byte of it is read: a file larger than any archive of
+// jobs (a damaged one of 50 MB, or a sound one padded past the bound) is refused unread and never
+// written over; one just under the bound is read as usual.
+TEST(SchedulesArchive, AnArchiveLargerThanAnyRealOneIsRefusedUnreadAndNeverWrittenOver) {
+    const QList<NorvaneScheduleItem> items = sampleSchedules();
+    const struct {
+        const char* name;
+        qint64 size;
+        bool blanks;
+        bool read;
+    } cases[] = {
+        {"sound, padded with blanks to just under the bound", FileSizeLimit::kSchedulesArchive, true, true},
+        {"sound, padded with blanks past the bound", FileSizeLimit::kSchedulesArchive + 1, true, false},
+        {"damaged, of 50 MB", qint64(50) << 20, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempRoot root;
+        const QString path = SchedulesArchive::path();
+        ASSERT_TRUE(SchedulesArchive::write(items));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite | QIODevice::Append));
+        if (c.blanks)
+            ASSERT_TRUE(file.write(QByteArray(c.size - file.size(), ' ')) > 0);
+        else
+            ASSERT_TRUE(file.resize(c.size));
+        file.close();
+        ASSERT_EQ(QFileInfo(path).size(), c.size);
+
+        TraceCapture trace;
+        EXPECT_EQ(SchedulesArchive::read(), c.read ? items : QList<NorvaneScheduleItem>());
+        if (c.read)
+            continue;
+        EXPECT_TRUE(trace.contains(QString("is of %1 bytes, larger than any such file").arg(c.size)))
+            << trace.lines().join('\n').toStdString();
+        EXPECT_FALSE(SchedulesArchive::update([](QList<NorvaneScheduleItem>& stored) {
+            stored.clear();
+            return true;
+        }));
+        EXPECT_EQ(QFileInfo(path).size(), c.size);
     }
 }
