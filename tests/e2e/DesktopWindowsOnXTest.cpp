@@ -11,8 +11,8 @@
 #include "BackupSetFile.h"
 #include "ConfiguredPath.h"
 #include "DaemonWorld.h"
-#include "DesktopWindows.h"
 #include "HostPaths.h"
+#include "ManagedWindows.h"
 #include "NorvaneScheduleItem.h"
 #include "NorvaneSchedulerController.h"
 #include "PrivateFolder.h"
@@ -69,7 +69,7 @@ protected:
         const QString setFile = QDir::cleanPath(ConfiguredPath::resolve("BackupsetPath", fillers));
         ASSERT_TRUE(PrivateFolder::ensure(QFileInfo(setFile).path()));
         ASSERT_TRUE(BackupSetFile(setFile).write({home + "/Documents"}));
-        windows = std::make_unique<DesktopWindows>(desktop->display());
+        windows = std::make_unique<ManagedWindows>(desktop->display());
         ASSERT_TRUE(windows->connected());
     }
 
@@ -86,7 +86,7 @@ protected:
     void clickInMain(const QString& place) {
         const std::optional<QPoint> point = placeOf(shots + "/main-window.txt", place);
         ASSERT_TRUE(point.has_value()) << place.toStdString();
-        clickAt(DesktopWindows::name(main), *point);
+        clickAt(ManagedWindows::name(main), *point);
     }
 
     // The window with the title, once the window manager manages it.
@@ -117,7 +117,7 @@ protected:
     }
 
     const QString home = HostPaths::homeFolder();
-    std::unique_ptr<DesktopWindows> windows;
+    std::unique_ptr<ManagedWindows> windows;
     std::unique_ptr<TestChild> application;
     xcb_window_t main = 0;
 };
@@ -130,7 +130,7 @@ TEST_F(DesktopWindowsOnX, AnIdleMainWindowLeavesTheStackingAndTheFocusAlone) {
     ASSERT_TRUE(other.started());
     const xcb_window_t logo = awaitWindow("xlogo");
     ASSERT_NE(logo, 0u) << "the other program's window is managed";
-    xdotool({"windowactivate", "--sync", DesktopWindows::name(logo)});
+    xdotool({"windowactivate", "--sync", ManagedWindows::name(logo)});
     ASSERT_TRUE(waitFor(
         [&] {
             return windows->activeWindow() == logo &&
@@ -170,7 +170,7 @@ TEST_F(DesktopWindowsOnX, TheEditScheduleSheetStaysAboveTheMainWindowAndItsUpdat
         30))
         << "the sheet is drawn on the screen";
     screen.save(shots + "/desktop-edit-sheet.png");
-    clickAt(DesktopWindows::name(sheet), *update);
+    clickAt(ManagedWindows::name(sheet), *update);
     EXPECT_TRUE(waitFor([&] { return windows->windowTitled("Edit Schedule") == 0; }, 30))
         << "the sheet closes";
     EXPECT_TRUE(waitFor(
@@ -195,7 +195,7 @@ TEST_F(DesktopWindowsOnX, TheBackupsProgressWindowStaysAboveTheMainWindowForItsW
     expectBelongsToMain(progress, "the progress window");
     windows->grab().save(shots + "/desktop-progress.png");
     // The main window activated, as a user looking at the tree would, leaves the window above it.
-    xdotool({"windowactivate", "--sync", DesktopWindows::name(main)});
+    xdotool({"windowactivate", "--sync", ManagedWindows::name(main)});
     bool alwaysAbove = true;
     waitFor(
         [&] {
@@ -235,7 +235,7 @@ TEST_F(DesktopWindowsOnSmallScreen, PreferencesAndScheduledJobsOpenWhollyOnTheSc
     const QRect preferencesFrame = windows->frame(general);
     EXPECT_LE(std::abs(preferencesFrame.center().x() - mainFrame.center().x()), 20)
         << "centred over the main window";
-    xdotool({"key", "--window", DesktopWindows::name(general), "Escape"});
+    xdotool({"key", "--window", ManagedWindows::name(general), "Escape"});
     ASSERT_TRUE(waitFor([&] { return windows->windowTitled("General") == 0; }, 30));
 
     clickInMain("onSchedulerButtonClick:");
@@ -272,15 +272,15 @@ TEST_F(DesktopWindowsOnX, AFolderFiveLevelsDownIsTickedByAClickOnItsBox) {
         for (int attempt = 0; attempt < 5 && !opened(); ++attempt) {
             const std::optional<OutlineRow> row = outlineEntryOf(outline, levels.at(level));
             ASSERT_TRUE(row.has_value());
-            clickAt(DesktopWindows::name(main), row->name);
-            xdotool({"key", "--window", DesktopWindows::name(main), "Right"});
+            clickAt(ManagedWindows::name(main), row->name);
+            xdotool({"key", "--window", ManagedWindows::name(main), "Right"});
             waitFor(opened, 10);
         }
         ASSERT_TRUE(opened()) << levels.at(level).toStdString() << " opens";
     }
     std::optional<OutlineRow> deepest;
     ASSERT_TRUE(waitFor([&] { return (deepest = outlineEntryOf(outline, "Level6")).has_value(); }, 60));
-    clickAt(DesktopWindows::name(main), deepest->box);
+    clickAt(ManagedWindows::name(main), deepest->box);
     EXPECT_TRUE(waitFor(
         [&] {
             const std::optional<OutlineRow> row = outlineEntryOf(outline, "Level6");

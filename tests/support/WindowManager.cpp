@@ -1,6 +1,6 @@
 #include "WindowManager.h"
 
-#include "DesktopWindows.h"
+#include "ManagedWindows.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -38,9 +38,9 @@ WindowManager::WindowManager(const QString& display) {
     }
     if (mPid < 0)
         return;
-    DesktopWindows desktop(display);
-    mStarted =
-        desktop.connected() && QTest::qWaitFor([&] { return desktop.windowManagerRuns(); }, managerStartTimeoutMs);
+    ManagedWindows desktop(display);
+    mStarted = desktop.connected() &&
+               QTest::qWaitFor([&] { return desktop.windowManagerRuns(); }, managerStartTimeoutMs);
     if (!mStarted)
         stop();
 }

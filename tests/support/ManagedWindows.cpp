@@ -1,4 +1,4 @@
-#include "DesktopWindows.h"
+#include "ManagedWindows.h"
 
 #include "XScreen.h"
 
@@ -19,7 +19,7 @@ template <typename Reply> struct Freed {
 
 } // namespace
 
-DesktopWindows::DesktopWindows(const QString& display) {
+ManagedWindows::ManagedWindows(const QString& display) {
     int screenNumber = 0;
     mConnection.reset(xcb_connect(display.toLatin1().constData(), &screenNumber));
     if (xcb_connection_has_error(mConnection.get()))
@@ -30,20 +30,20 @@ DesktopWindows::DesktopWindows(const QString& display) {
     mScreen = screens.data;
 }
 
-DesktopWindows::~DesktopWindows() = default;
+ManagedWindows::~ManagedWindows() = default;
 
-bool DesktopWindows::connected() const {
+bool ManagedWindows::connected() const {
     return mScreen != nullptr;
 }
 
-xcb_atom_t DesktopWindows::atom(const char* name) const {
+xcb_atom_t ManagedWindows::atom(const char* name) const {
     const Freed<xcb_intern_atom_reply_t> reply{xcb_intern_atom_reply(
         mConnection.get(), xcb_intern_atom(mConnection.get(), 0, uint16_t(std::strlen(name)), name),
         nullptr)};
     return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
-QList<quint32> DesktopWindows::cardinals(xcb_window_t window, const char* property, xcb_atom_t type) const {
+QList<quint32> ManagedWindows::cardinals(xcb_window_t window, const char* property, xcb_atom_t type) const {
     QList<quint32> values;
     if (!connected())
         return values;
@@ -59,15 +59,15 @@ QList<quint32> DesktopWindows::cardinals(xcb_window_t window, const char* proper
     return values;
 }
 
-bool DesktopWindows::windowManagerRuns() const {
+bool ManagedWindows::windowManagerRuns() const {
     return connected() && !cardinals(mScreen->root, "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW).isEmpty();
 }
 
-QSize DesktopWindows::screenSize() const {
+QSize ManagedWindows::screenSize() const {
     return connected() ? QSize(mScreen->width_in_pixels, mScreen->height_in_pixels) : QSize();
 }
 
-QList<xcb_window_t> DesktopWindows::stacking() const {
+QList<xcb_window_t> ManagedWindows::stacking() const {
     QList<xcb_window_t> windows;
     if (connected())
         for (const quint32 window : cardinals(mScreen->root, "_NET_CLIENT_LIST_STACKING", XCB_ATOM_WINDOW))
@@ -75,13 +75,13 @@ QList<xcb_window_t> DesktopWindows::stacking() const {
     return windows;
 }
 
-xcb_window_t DesktopWindows::activeWindow() const {
+xcb_window_t ManagedWindows::activeWindow() const {
     if (!connected())
         return 0;
     return cardinals(mScreen->root, "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW).value(0, 0);
 }
 
-QString DesktopWindows::title(xcb_window_t window) const {
+QString ManagedWindows::title(xcb_window_t window) const {
     for (const auto& [property, type] : {std::pair{"_NET_WM_NAME", atom("UTF8_STRING")},
                                          std::pair{"WM_NAME", xcb_atom_t(XCB_ATOM_STRING)}}) {
         const Freed<xcb_get_property_reply_t> reply{xcb_get_property_reply(
@@ -94,18 +94,18 @@ QString DesktopWindows::title(xcb_window_t window) const {
     return {};
 }
 
-xcb_window_t DesktopWindows::windowTitled(const QString& wanted) const {
+xcb_window_t ManagedWindows::windowTitled(const QString& wanted) const {
     for (const xcb_window_t window : stacking())
         if (title(window) == wanted)
             return window;
     return 0;
 }
 
-xcb_window_t DesktopWindows::transientFor(xcb_window_t window) const {
+xcb_window_t ManagedWindows::transientFor(xcb_window_t window) const {
     return cardinals(window, "WM_TRANSIENT_FOR", XCB_ATOM_WINDOW).value(0, 0);
 }
 
-QRect DesktopWindows::area(xcb_window_t window) const {
+QRect ManagedWindows::area(xcb_window_t window) const {
     if (!connected())
         return {};
     const Freed<xcb_get_geometry_reply_t> geometry{
@@ -118,7 +118,7 @@ QRect DesktopWindows::area(xcb_window_t window) const {
     return QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
 }
 
-QRect DesktopWindows::frame(xcb_window_t window) const {
+QRect ManagedWindows::frame(xcb_window_t window) const {
     const QRect own = area(window);
     if (own.isNull())
         return {};
@@ -128,14 +128,14 @@ QRect DesktopWindows::frame(xcb_window_t window) const {
                         int(extents.value(3)));
 }
 
-bool DesktopWindows::isAbove(xcb_window_t upper, xcb_window_t lower) const {
+bool ManagedWindows::isAbove(xcb_window_t upper, xcb_window_t lower) const {
     const QList<xcb_window_t> order = stacking();
     const qsizetype upperAt = order.indexOf(upper);
     const qsizetype lowerAt = order.indexOf(lower);
     return upperAt >= 0 && lowerAt >= 0 && upperAt > lowerAt;
 }
 
-QImage DesktopWindows::grab() const {
+QImage ManagedWindows::grab() const {
     return connected() ? grabScreen(mConnection.get(), mScreen->root, QRect(QPoint(0, 0), screenSize()))
                        : QImage();
 }

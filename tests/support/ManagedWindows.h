@@ -14,12 +14,12 @@
 // order (_NET_CLIENT_LIST_STACKING), the active window (_NET_ACTIVE_WINDOW), their titles, the
 // window each one is transient for, and their frames on the screen with the manager's borders.
 // Windows are the programs' own (client) windows, as xdotool names them.
-class DesktopWindows {
+class ManagedWindows {
 public:
-    explicit DesktopWindows(const QString& display);
-    ~DesktopWindows();
-    DesktopWindows(const DesktopWindows&) = delete;
-    DesktopWindows& operator=(const DesktopWindows&) = delete;
+    explicit ManagedWindows(const QString& display);
+    ~ManagedWindows();
+    ManagedWindows(const ManagedWindows&) = delete;
+    ManagedWindows& operator=(const ManagedWindows&) = delete;
 
     bool connected() const;
     // Whether a window manager has announced itself on the root window.
