@@ -15,8 +15,8 @@
 #include <QApplication>
 #include <QFile>
 #include <QPlainTextEdit>
-#include <QTextDocument>
 #include <QTemporaryDir>
+#include <QTextDocument>
 
 #include <algorithm>
 #include <cstdio>

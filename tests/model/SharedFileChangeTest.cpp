@@ -73,7 +73,8 @@ TEST_F(SharedFileChangeTest, ALockHeldLongerThanThePatienceEndsUnchangedWithTheR
     change.start(setting("alice"), 200ms);
     ASSERT_TRUE(ended.wait(10000));
     EXPECT_FALSE(ended.at(0).at(0).toBool());
-    EXPECT_TRUE(ended.at(0).at(1).toString().contains("Lock still held")) << ended.at(0).at(1).toString().toStdString();
+    EXPECT_TRUE(ended.at(0).at(1).toString().contains("Lock still held"))
+        << ended.at(0).at(1).toString().toStdString();
     EXPECT_EQ(stored(), (QVariantMap{{"bob", "1"}}));
     EXPECT_FALSE(change.isWaiting());
 }

@@ -51,10 +51,11 @@ protected:
     void TearDown() override { qunsetenv("DBUS_SYSTEM_BUS_ADDRESS"); }
 
     void setIdleFor(qint64 seconds) {
-        logind->logind().setActiveSession(slowSession, {{"Name", "bert"},
-                                                     {"Class", "user"},
-                                                     {"IdleHint", seconds > 0},
-                                                     {"IdleSinceHintMonotonic", monotonicMicrosecondsAgo(seconds)}});
+        logind->logind().setActiveSession(slowSession,
+                                          {{"Name", "bert"},
+                                           {"Class", "user"},
+                                           {"IdleHint", seconds > 0},
+                                           {"IdleSinceHintMonotonic", monotonicMicrosecondsAgo(seconds)}});
     }
 
     int argc = 1;
