@@ -1,8 +1,13 @@
 #include "TunnelStart.h"
 
+#include "TestApplication.h"
+
 #include <QTest>
 
 bool startTunnelAndWait(SslTunnel& tunnel, const StunnelConfiguration::Settings& settings, QString* problem) {
+    // The start ends on the event loop, which a test program without windows may not have made yet.
+    if (!QCoreApplication::instance())
+        testApplication();
     tunnel.start(settings);
     const bool ended = QTest::qWaitFor([&tunnel] { return !tunnel.isStarting(); }, 60000);
     if (problem)
