@@ -51,6 +51,8 @@ struct InteractiveRunState {
     QString stopReason;
     // The run's end was taken: a second end of the same run changes nothing.
     bool ended = false;
+    // The run that ended was a restore: its end clears the job flags before its counts are written.
+    bool endedRestore = false;
     // The engines' file counts as the run summary settled them, for the run's record.
     int mTotalFileCount = 0;
     int mSuccessCount = 0;

@@ -51,7 +51,7 @@ void NorvaneforMacController::recordRunCounts(const TwoEngineRun::Result& result
 
 RunSummary::Counters NorvaneforMacController::runSummaryCounters(const TwoEngineRun::Result& result) const {
     RunSummary::Counters counters;
-    const bool restore = mFlags.restoreRunning;
+    const bool restore = mFlags.restoreRunning || mRun.endedRestore;
     counters.operation = restore ? RunSummary::Operation::Restore : RunSummary::Operation::Backup;
     counters.totalFileCount = result.filesListed;
     counters.successCount = result.filesSent;

@@ -115,6 +115,7 @@ bool NorvaneforMacController::takeRunEnd(const QString& traceLine) {
     if (mRun.ended)
         return false;
     mRun.ended = true;
+    mRun.endedRestore = mFlags.restoreRunning;
     trace(traceLine);
     closeRunWindow();
     mFlags.backupRunning = false;
