@@ -1,7 +1,7 @@
 #include "NorvaneMonitorController.h"
 
 #include "DaemonInterface.h"
-#include "HelpPages.h"
+#include "HostPaths.h"
 #include "ProcessTable.h"
 #include "QuotaFile.h"
 #include "TSLocalizedString.h"
@@ -52,12 +52,13 @@ void NorvaneMonitorController::updateLaunchItem() {
 }
 
 void NorvaneMonitorController::launchHelpForApp() {
-    const QUrl page = HelpPages::url(HelpPages::Page::Index, mBrandA);
-    if (!QFileInfo::exists(page.toLocalFile())) {
+    const QString page =
+        HostPaths::resourcesFolder() + (mBrandA ? "/NorvaneHelp/index.html" : "/TessaryHelp/index.html");
+    if (!QFileInfo::exists(page)) {
         trace(QStringLiteral("Unable to register the help book"));
         return;
     }
-    emit openUrlRequested(page);
+    emit openUrlRequested(QUrl::fromLocalFile(page));
 }
 
 void NorvaneMonitorController::upgradeAccount() {

@@ -24,7 +24,6 @@ namespace {
 
 const QString kRemoteErrorContext = QStringLiteral("Remote Error");
 const QString kListingTitle = QStringLiteral("Loading files...");
-const QString kCancelListingAction = QStringLiteral("CancelFectchFromServer:");
 const QString kFolderSizeTitle = QStringLiteral("Calculating folder size...");
 
 // The context menu's actions this application carries out; the others stay greyed.
@@ -119,7 +118,7 @@ void NorvaneforMacController::startRemoteListing(const QString& path, bool refre
                 else
                     showAlertSheet(kRemoteErrorContext, RemoteBrowserAlerts::ofListing(result.outcome));
             });
-    setRemoteBusySheet(kListingTitle, kCancelListingAction);
+    setRemoteBusySheet(kListingTitle);
     job->start();
 }
 
@@ -187,26 +186,6 @@ void NorvaneforMacController::refreshSelectedRemoteFolder() {
         return;
     }
     startRemoteListing(mSelectedRemotePath, true);
-}
-
-// A classic account's snapshots are switched off at the server before the application ends, after
-// the user agreed to quit and before the windows' places are stored; the quit goes on once the
-// server has answered or has not in time.
-void NorvaneforMacController::disableSnapshotThen(const std::function<void()>& next) {
-    const bool shown = UserDefaults(UserDefaults::path()).objectForKey(UserDefaults::kShowSnapshots).toBool();
-    if (mSession.mIsOrkaUser || !shown || mSession.gQuotaServerName.isEmpty()) {
-        next();
-        return;
-    }
-    delete mSnapshotSwitch.data();
-    auto* job = new SnapshotSwitchJob(remoteAccount(), UserDefaults::path(), this);
-    mSnapshotSwitch = job;
-    connect(job, &SnapshotSwitchJob::finished, this, [this, job, next] {
-        job->deleteLater();
-        mSnapshotSwitch = nullptr;
-        next();
-    });
-    job->startSilentDisable();
 }
 
 void NorvaneforMacController::onSnapshotButtonClick(SnapshotSender sender) {
@@ -283,8 +262,6 @@ bool NorvaneforMacController::performRemoteBrowserAction(const QString& action) 
         onShare(mSelectedRemotePath.isEmpty() ? QStringList() : QStringList{mSelectedRemotePath});
     else if (action == QLatin1String("searchSelectedRemoteFolder:"))
         orderFrontSearchPanelForWindow(QStringLiteral("*"), false, true);
-    else if (action == kCancelListingAction)
-        cancelRemoteListing();
     else if (action == QLatin1String("onTrash:") && mSession.mIsOrkaUser)
         orderFrontSearchPanelForWindow(QStringLiteral("*"), true, false);
     else

@@ -16,7 +16,6 @@ namespace {
 // The server needs a moment before its listing shows the change.
 constexpr int kSettleMs = 1000;
 constexpr qsizetype kShortestRefusal = 6;
-constexpr int kSilentTimeoutSeconds = 10;
 
 } // namespace
 
@@ -59,9 +58,6 @@ void SnapshotSwitchJob::send(bool enable) {
     request.url =
         QUrl(ServiceQuery::url("https", mAccount.quotaServer, script,
                                {{"USER", mAccount.storageUser}, {"PASSWORD", mAccount.storagePassword}}));
-    // The application waits for the silent switch-off to end.
-    if (mSilent)
-        request.timeoutSeconds = kSilentTimeoutSeconds;
     mRequest.start(request);
 }
 

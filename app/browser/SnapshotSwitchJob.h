@@ -38,8 +38,7 @@ public:
 
     void start(Sender sender);
     // The switch-off when the application quits showing a snapshot folder: no window, the outcome
-    // only traced, and the setting off whatever the server answers; an answer that takes over ten
-    // seconds counts as none.
+    // only traced, and the setting off whatever the server answers.
     void startSilentDisable();
     // Drops a request that runs; the setting stays as start() left it and finished() does not
     // come.

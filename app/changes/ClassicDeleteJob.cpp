@@ -35,7 +35,6 @@ void ClassicDeleteJob::start() {
                                 kMaximumUrlLength, mAccount.olderScripts);
     mUrls = requests.urls;
     mDone = 0;
-    mCancelled = false;
     mReplies.clear();
     if (!mRequest) {
         mRequest = new ServiceRequestJob(this);
@@ -65,29 +64,29 @@ void ClassicDeleteJob::sendNext() {
 
 void ClassicDeleteJob::answered(const QByteArray& reply, bool failed) {
     if (failed || isPage(reply)) {
-        finish(true, mCancelled);
+        finish(true, false);
         return;
     }
     mReplies += reply;
     if (!mReplies.endsWith('\n'))
         mReplies += '\n';
     emit progress(++mDone, int(mUrls.size()));
-    if (mCancelled || mDone == mUrls.size())
-        finish(false, mCancelled);
-    else
+    if (!mChainRunning)
+        return;
+    if (mDone < mUrls.size())
         sendNext();
+    else
+        finish(false, false);
 }
 
-// The request out may have deleted on the server already: its answer is still read, so that what
-// it deleted leaves the database too, and no further request is sent.
 void ClassicDeleteJob::cancel() {
-    if (mChainRunning)
-        mCancelled = true;
+    if (!mChainRunning)
+        return;
+    mRequest->stop();
+    finish(false, true);
 }
 
 void ClassicDeleteJob::finish(bool failed, bool cancelled) {
-    if (!mChainRunning)
-        return;
     mChainRunning = false;
     AccountChangeResult result;
     const DeleteOutputParser parser(mPaths);

@@ -12,9 +12,8 @@ class ServiceRequestJob;
 // 25 (DeleteUrlBuilder), sent one after another, never two at once. The replies' "unlink" lines
 // name what the service deleted; only paths the user asked for (or lying under one) count. A
 // reply that is no delete reply (an HTML page) or a request that fails ends the chain as a
-// failure, keeping what earlier replies deleted. A cancel ends the chain with the answer to the
-// request that is out, and what was deleted until then is reported. No request URL, which carries
-// the password, is traced.
+// failure, keeping what earlier replies deleted. A cancel ends the chain at once, and what was
+// deleted until then is still reported. No request URL, which carries the password, is traced.
 class ClassicDeleteJob : public AccountChangeJob {
     Q_OBJECT
 public:
@@ -45,10 +44,8 @@ private:
     QHash<QString, qint64> mSizes;
     QStringList mUrls;
     int mDone = 0;
-    // From the first request until the chain ends.
+    // From the first request until the chain ends or is cancelled.
     bool mChainRunning = false;
-    // No request follows the one that is out.
-    bool mCancelled = false;
     QByteArray mReplies;
     ServiceRequestJob* mRequest = nullptr;
 };

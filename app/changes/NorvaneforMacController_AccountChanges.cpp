@@ -29,8 +29,6 @@ const QString kDeletingTitle = QStringLiteral("Deleting...");
 const QString kMovingTitle = QStringLiteral("Moving file(s) to original location");
 const QString kRenamingTitle = QStringLiteral("Renaming...");
 const QString kMaintenanceAlert = QStringLiteral("Your account is under maintenance. Try later.");
-const QString kCancelDeletionAction = QStringLiteral("onCancelDeletion:");
-const QString kMoveBackType = QStringLiteral("Move to Original");
 constexpr int kDeleteOperation = 4;
 constexpr int kSyncCleanupOperation = 6;
 constexpr int kPutBackOperation = 7;
@@ -61,20 +59,6 @@ void endChangeRecord(const AccountChangeResult& result) {
         online.setOperationStatus(QStringLiteral("Failure"));
 }
 
-// A cancelled change says how far it got: what the account had done by then stays done, and is
-// recorded as done.
-QString cancelNotice(const AccountChangeResult& result) {
-    QStringList lines;
-    for (const QString& line : result.sessionLines)
-        if (line.endsWith(QLatin1String("canceled.")))
-            lines = QStringList{line};
-    if (result.operationType == kMoveBackType)
-        lines << QString("Number of files moved to their original location: %1").arg(result.moved.size());
-    else
-        lines << QString("Number of files deleted: %1").arg(result.deleted.size());
-    return lines.join('\n');
-}
-
 } // namespace
 
 // A new session file for the operation, opened with the account it changes.
@@ -91,80 +75,26 @@ QString NorvaneforMacController::openChangeSession(int operation) {
     return mSessionFilePath;
 }
 
-// One change of the account at a time; its busy sheet stays until the job has said how it ended,
-// or until the user cancels a change that can take long (a delete, a move back).
-void NorvaneforMacController::startAccountChange(AccountChangeJob* job, const QString& busyTitle,
-                                                 bool cancellable) {
+// One change of the account at a time; its busy sheet stays until the job has said how it ended.
+void NorvaneforMacController::startAccountChange(AccountChangeJob* job, const QString& busyTitle) {
     job->setSessionFile(mSessionFilePath);
     mAccountChange = job;
     mFlags.deleteRequestRunning = true;
-    mFlags.syncCleanupDeleting = mFlags.syncCleanupSelected;
     connect(job, &AccountChangeJob::finished, this, [this, job](const AccountChangeResult& result) {
         job->deleteLater();
         mAccountChange = nullptr;
         mFlags.deleteRequestRunning = false;
         mFlags.storagePlatformDeletion = false;
-        mFlags.syncCleanupDeleting = false;
         setRemoteBusySheet({});
         accountChangeFinished(result);
     });
-    setRemoteBusySheet(busyTitle, cancellable ? kCancelDeletionAction : QString());
+    setRemoteBusySheet(busyTitle);
     job->start();
 }
 
-// The busy sheet's Cancel: the sheet goes at once; the job stops its own request or tool child and
-// then ends as cancelled, with what the account had done until then.
 void NorvaneforMacController::cancelAccountChange() {
-    if (!mAccountChange && !mEmptyTrashListing)
-        return;
-    TSLogger::logInteractiveTrace(QStringLiteral("onCancelDeletion"));
-    setRemoteBusySheet({});
-    stopEmptyTrashListing();
     if (mAccountChange)
         mAccountChange->cancel();
-}
-
-// A trash listing that is stopped hands nothing on to delete, whatever it found before.
-void NorvaneforMacController::stopEmptyTrashListing() {
-    if (EmptyTrashSearchJob* listing = mEmptyTrashListing.data()) {
-        mEmptyTrashListing = nullptr;
-        listing->cancel();
-    }
-}
-
-// The session ends under a change: it is stopped, and what the account had done by then is still
-// recorded, with nothing shown.
-void NorvaneforMacController::cancelDeleteRequest() {
-    trace(QStringLiteral("cancelDeleteRequest"));
-    stopEmptyTrashListing();
-    AccountChangeJob* job = mAccountChange;
-    if (!job)
-        return;
-    endAccountChangeQuietly(job);
-    mFlags.syncCleanupDeleting = false;
-    job->cancel();
-}
-
-void NorvaneforMacController::closeDeletionSheets() {
-    trace(QStringLiteral("closeDeletionSheets"));
-    if (mWindow.remoteBusyCancelAction == kCancelDeletionAction)
-        setRemoteBusySheet({});
-}
-
-// The job's end only records what left the account: nothing is shown and nothing is listed again.
-void NorvaneforMacController::endAccountChangeQuietly(AccountChangeJob* job) {
-    disconnect(job, &AccountChangeJob::finished, this, nullptr);
-    connect(job, &AccountChangeJob::finished, this, [this, job](const AccountChangeResult& result) {
-        job->deleteLater();
-        if (mAccountChange == job)
-            mAccountChange = nullptr;
-        recordDeletions(result);
-    });
-}
-
-void NorvaneforMacController::recordDeletions(const AccountChangeResult& result) {
-    if (!result.deleted.isEmpty() && recordDeletedPaths(result.deleted))
-        notifyDaemonWithOpCode(QStringLiteral("delt"));
 }
 
 // What the account says is gone leaves the database (through the daemon's merge) and the used
@@ -183,7 +113,8 @@ void NorvaneforMacController::accountChangeFinished(const AccountChangeResult& r
                                       mSessionFilePath);
         sessionLogsUploadWithOperationsDetails({{QStringLiteral("opType"), result.operationType}});
     }
-    recordDeletions(result);
+    if (!result.deleted.isEmpty() && recordDeletedPaths(result.deleted))
+        notifyDaemonWithOpCode(QStringLiteral("delt"));
     if (result.deletedBytes > 0) {
         const QString quotaPath = writablePathForApplicationFile(kUserDetailsPath);
         if (!quotaPath.isEmpty())
@@ -192,8 +123,7 @@ void NorvaneforMacController::accountChangeFinished(const AccountChangeResult& r
     const QStringList changed = result.deleted + result.refreshed + result.moved;
     if (!changed.isEmpty())
         startRemoteListing(parentOf(changed.first()), true);
-    showAlertSheet(kChangeErrorContext,
-                   result.cancelled && result.alert.isEmpty() ? cancelNotice(result) : result.alert);
+    showAlertSheet(kChangeErrorContext, result.alert);
 }
 
 // A delete cut short by the application's end is completed before the account is changed again:
@@ -209,7 +139,12 @@ void NorvaneforMacController::recoverInterruptedDelete() {
     if (!logs.isEmpty())
         job->setSessionFile(logs + "/" + TSLogger::constructSessionFileNameforOperarion(kDeleteOperation));
     mAccountChange = job;
-    endAccountChangeQuietly(job);
+    connect(job, &AccountChangeJob::finished, this, [this, job](const AccountChangeResult& result) {
+        job->deleteLater();
+        mAccountChange = nullptr;
+        if (!result.deleted.isEmpty() && recordDeletedPaths(result.deleted))
+            notifyDaemonWithOpCode(QStringLiteral("delt"));
+    });
     job->start();
 }
 
@@ -226,10 +161,6 @@ bool NorvaneforMacController::performAccountChangeAction(const QString& action) 
     }
     if (action == QLatin1String("cancelSyncOperation:")) {
         cancelSyncOperation();
-        return true;
-    }
-    if (action == kCancelDeletionAction) {
-        cancelAccountChange();
         return true;
     }
     if (action != QLatin1String("deleteRemoteFolder:"))
@@ -270,9 +201,9 @@ void NorvaneforMacController::deleteRemotePaths(const QStringList& paths, bool f
     if (mSession.mIsOrkaUser)
         startAccountChange(new OrkaDeleteJob(remoteAccount(), paths, OrkaDeleteJob::Mode::ToTrash,
                                              writablePathForApplicationFile(kUserFolder), this),
-                           kDeletingTitle, true);
+                           kDeletingTitle);
     else
-        startAccountChange(classicDeleteJob(paths), kDeletingTitle, true);
+        startAccountChange(classicDeleteJob(paths), kDeletingTitle);
 }
 
 // The used quota goes down by what the listing said the deleted files weigh; a folder's listed
@@ -299,7 +230,7 @@ void NorvaneforMacController::deleteFromTrash(const QStringList& paths, bool emp
         return;
     startAccountChange(
         new OrkaDeleteJob(remoteAccount(), paths, mode, writablePathForApplicationFile(kUserFolder), this),
-        kDeletingTitle, true);
+        kDeletingTitle);
 }
 
 // Everything in the trash is listed with a pattern of its own, never the panel's last one, and
@@ -308,22 +239,18 @@ void NorvaneforMacController::emptyTrashFromSearch() {
     if (mAccountChange || !mSession.mIsOrkaUser || mFlags.deleteRequestRunning)
         return;
     auto* listing = new EmptyTrashSearchJob(remoteAccount(), this);
-    mEmptyTrashListing = listing;
     mFlags.deleteRequestRunning = true;
     connect(listing, &EmptyTrashSearchJob::finished, this,
             [this, listing](const EmptyTrashSearchJob::Result& result) {
                 listing->deleteLater();
                 mFlags.deleteRequestRunning = false;
-                if (mEmptyTrashListing != listing)
-                    return;
-                mEmptyTrashListing = nullptr;
                 setRemoteBusySheet({});
                 if (result.outcome == EmptyTrashSearchJob::Outcome::Found)
                     deleteFromTrash(result.paths, true);
                 else if (result.outcome == EmptyTrashSearchJob::Outcome::Maintenance)
                     showAlertSheet(kChangeErrorContext, kMaintenanceAlert);
             });
-    setRemoteBusySheet(kDeletingTitle, kCancelDeletionAction);
+    setRemoteBusySheet(kDeletingTitle);
     listing->start();
 }
 
@@ -334,7 +261,7 @@ void NorvaneforMacController::moveBackFromTrash(const QStringList& paths) {
     beginChangeRecord(writablePathForApplicationFile(kRootUserFolder));
     startAccountChange(
         new MoveBackJob(remoteAccount(), paths, writablePathForApplicationFile(kUserFolder), this),
-        kMovingTitle, true);
+        kMovingTitle);
 }
 
 // The rename sheet's name: refused names never reach the tool.
@@ -349,5 +276,5 @@ void NorvaneforMacController::renameSelectedRemoteItem(const QString& typed) {
     if (openChangeSession(kRenameOperation).isEmpty())
         return;
     beginChangeRecord(writablePathForApplicationFile(kRootUserFolder));
-    startAccountChange(new RenameJob(remoteAccount(), request, this), kRenamingTitle, false);
+    startAccountChange(new RenameJob(remoteAccount(), request, this), kRenamingTitle);
 }

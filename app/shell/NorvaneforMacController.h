@@ -12,7 +12,6 @@
 #include "DropServices.h"
 #include "ExclusionLists.h"
 #include "FolderSizeAlert.h"
-#include "HelpPages.h"
 #include "InteractiveRunState.h"
 #include "LocalFileList.h"
 #include "MainWindowState.h"
@@ -39,12 +38,10 @@
 #include <QUrl>
 #include <QVariantMap>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
 class AccountChangeJob;
-class EmptyTrashSearchJob;
 class SyncListingJob;
 class ClassicDeleteJob;
 struct AccountChangeResult;
@@ -165,7 +162,7 @@ public:
     void CancelBackupProcess();
     void sheetDidEnd(int returnCode, const QString& context);
     QUrl websiteUrl() const;
-    void openHelpPage(HelpPages::Page page);
+    QUrl helpUrl() const;
     void renderMenus();
     // The operation word is "Backup" or "Restore".
     void setProgressWindowPosition(const QString& operation);
@@ -601,11 +598,7 @@ private:
     void startRateTest(bool download);
     void startRemoteDeletion();
     QString openChangeSession(int operation);
-    void startAccountChange(AccountChangeJob* job, const QString& busyTitle, bool cancellable);
-    void disableSnapshotThen(const std::function<void()>& next);
-    void endAccountChangeQuietly(AccountChangeJob* job);
-    void stopEmptyTrashListing();
-    void recordDeletions(const AccountChangeResult& result);
+    void startAccountChange(AccountChangeJob* job, const QString& busyTitle);
     void recoverInterruptedDelete();
     ClassicDeleteJob* classicDeleteJob(const QStringList& paths);
     void accountChangeFinished(const AccountChangeResult& result);
@@ -676,7 +669,6 @@ private:
     SearchPanel* mSearchPanel = nullptr;
     QStringList mRecentSearches;
     QPointer<AccountChangeJob> mAccountChange;
-    QPointer<EmptyTrashSearchJob> mEmptyTrashListing;
     QPointer<SyncListingJob> mSyncListing;
     QList<SyncPlanner::Folder> mSyncFolders;
     // The names of the account's top folder as last listed.

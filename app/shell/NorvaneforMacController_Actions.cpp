@@ -2,6 +2,7 @@
 
 #include "BackupSet.h"
 #include "DataTransferRateController.h"
+#include "HostPaths.h"
 #include "MainMenuModel.h"
 #include "PreferenceController.h"
 #include "TSLocalizedString.h"
@@ -47,9 +48,7 @@ void NorvaneforMacController::performAction(const QString& action) {
         {"terminate:", [this] { terminate(); }},
         {"pauseResume:", [this] { pauseResume(); }},
         {"showWebsite:", [this] { mWindows ? mWindows->openUrl(websiteUrl()) : void(); }},
-        {"launchHelp:", [this] { openHelpPage(HelpPages::Page::Sync); }},
-        {"launchBandwidthHelp:", [this] { openHelpPage(HelpPages::Page::Bandwidth); }},
-        {"launchVersionHistoryHelp:", [this] { openHelpPage(HelpPages::Page::VersionHistory); }},
+        {"launchHelp:", [this] { mWindows ? mWindows->openUrl(helpUrl()) : void(); }},
         {"recalculateQuota:", [this] { recalculateQuota(true); }},
         {"BrowseAndSelectFiles:", [this] { mWindows ? mWindows->chooseFolderToAdd() : void(); }},
         {"upgradeAccount:", [this] { upgradeAccount(mSession.gNorvaneUserName); }},
@@ -129,9 +128,11 @@ QUrl NorvaneforMacController::websiteUrl() const {
     return QUrl(TSLocalizedString(QStringLiteral("WebSiteAddress")));
 }
 
-void NorvaneforMacController::openHelpPage(HelpPages::Page page) {
-    if (mWindows)
-        mWindows->openUrl(HelpPages::url(page, isNorvaneApplication()));
+// The install carries one page of each brand's book; the book's other pages are not installed.
+QUrl NorvaneforMacController::helpUrl() const {
+    const QString book =
+        isNorvaneApplication() ? QStringLiteral("NorvaneHelp") : QStringLiteral("TessaryHelp");
+    return QUrl::fromLocalFile(QString("%1/%2/index.html").arg(HostPaths::resourcesFolder(), book));
 }
 
 void NorvaneforMacController::renderMenus() {
@@ -199,13 +200,10 @@ void NorvaneforMacController::sheetDidEnd(int returnCode, const QString& context
 }
 
 void NorvaneforMacController::terminate() {
-    if (mFlags.quitting || !shoulQuit() || !canCloseAllWindows())
+    if (!shoulQuit() || !canCloseAllWindows())
         return;
-    mFlags.quitting = true;
-    disableSnapshotThen([this] {
-        NorvaneWillQuit();
-        emit quitRequested(0);
-    });
+    NorvaneWillQuit();
+    emit quitRequested(0);
 }
 
 // An open schedule sheet holds the user's unsaved changes: they go only when the user says so.

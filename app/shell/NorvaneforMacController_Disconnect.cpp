@@ -38,6 +38,14 @@ void NorvaneforMacController::cancelWebRequests() {
     mQuota->stop();
 }
 
+void NorvaneforMacController::cancelDeleteRequest() {
+    trace(QStringLiteral("cancelDeleteRequest"));
+}
+
+void NorvaneforMacController::closeDeletionSheets() {
+    trace(QStringLiteral("closeDeletionSheets"));
+}
+
 void NorvaneforMacController::resetQuotaDisplay() {
     trace(QStringLiteral("resetQuotaDisplay"));
     mWindow.quotaSpinning = false;

@@ -54,11 +54,11 @@ QString NorvaneforMacController::currentTessaryUserAtServerForScheduler() const 
     return QString("%1@%2::tessary").arg(currentTessaryUserName(), mSession.gServerName);
 }
 
-// A restore waiting for its snapshot roots' listing counts: it starts once the listing comes. A
-// sync clean-up counts from its listing to the end of its deletion.
+// A restore waiting for its snapshot roots' listing counts: it starts once the listing comes. The
+// sync clean-up belongs to another part of the application and counts once it runs here.
 bool NorvaneforMacController::isJobsInProgress() const {
     return mFlags.backupRunning || mFlags.restoreRunning || mFlags.isDisconnecting || mFlags.searchRunning ||
-           !mSnapshotChildren.isNull() || !mSyncListing.isNull() || mFlags.syncCleanupDeleting;
+           !mSnapshotChildren.isNull();
 }
 
 int NorvaneforMacController::FindOperationStatus(int failures, int successes) {

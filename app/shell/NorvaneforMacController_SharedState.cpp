@@ -96,13 +96,11 @@ void NorvaneforMacController::storeTotalQuota(const QString& megabytes) {
 }
 
 // A backup's and a disconnect's request carry the backup set, which the daemon's update reads;
-// the request file keeps it for those codes only. The daemon finds the user's details file and
-// database by the name they are filed under, the account's own and never the storage's, so the
-// request goes by that name.
+// the request file keeps it for those codes only.
 void NorvaneforMacController::notifyDaemonWithOpCode(const QString& code) {
     const QString path = writablePathForApplicationFile(kBGFilePath);
     if (!path.isEmpty())
-        mDaemonRequests.file(path, ldbUserName(), code, mBackupSet->selectedFilePaths());
+        mDaemonRequests.file(path, currentTessaryUserName(), code, mBackupSet->selectedFilePaths());
 }
 
 void NorvaneforMacController::postNotification(const QString& name) {

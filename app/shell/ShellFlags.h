@@ -14,8 +14,6 @@ struct ShellFlags {
     bool customMachineName = false;
     bool trashSelected = false;
     bool syncCleanupSelected = false;
-    // The deletion a sync clean-up hands its list to is under way.
-    bool syncCleanupDeleting = false;
     bool snapshotSelectedForRestore = false;
     bool searchRunning = false;
     // A delete request of the remote browser is out, and whether the search panel started it.
@@ -31,8 +29,6 @@ struct ShellFlags {
     // Set by the interactive runs while they go on.
     bool backupRunning = false;
     bool restoreRunning = false;
-    // The user agreed to quit; the application ends once the server has heard of the snapshots.
-    bool quitting = false;
     // The session's logout line is in the session log; a new login clears it.
     bool logoutLineWritten = false;
 };

@@ -313,12 +313,8 @@ void AppWindows::showScheduleSheet(NorvaneSchedulerController& controller) {
 
 // One window serves each sheet object of the controller for the life of the main window.
 void AppWindows::showVersionSheet(VersionSheet& sheet) {
-    if (!mVersionWindow) {
-        auto* window = new VersionHistoryWindow(sheet, mainWindow());
-        connect(window, &VersionHistoryWindow::helpRequested, this,
-                [this] { emit actionTriggered(QStringLiteral("launchVersionHistoryHelp:")); });
-        mVersionWindow = window;
-    }
+    if (!mVersionWindow)
+        mVersionWindow = new VersionHistoryWindow(sheet, mainWindow());
     mVersionWindow->open();
     WindowShots::saveAtFirstShow(mVersionWindow, QStringLiteral("version-history"));
 }

@@ -122,8 +122,6 @@ QHBoxLayout* MainWindow::buildBottomStrip(QWidget* ground) {
     connect(mThrottle, &ThrottleView::throttleValueChosen, this, &MainWindow::throttleValueChosen);
     connect(mThrottle, &ThrottleView::pauseClicked, this,
             [this] { emit actionTriggered(QStringLiteral("pauseResume:")); });
-    connect(mThrottle, &ThrottleView::helpClicked, this,
-            [this] { emit actionTriggered(QStringLiteral("launchBandwidthHelp:")); });
     mUpgrade = button(QStringLiteral("Upgrade"), QStringLiteral("UpgradeButton"), ground);
     mShare = button(QStringLiteral("Share"), QStringLiteral("ShareButton"), ground);
     mTrash = button(QStringLiteral("Trash"), QStringLiteral("TrashButton"), ground);

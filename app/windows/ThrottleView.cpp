@@ -12,7 +12,7 @@ ThrottleView::ThrottleView(QWidget* parent)
     : QWidget(parent), mEnable(new QCheckBox(QStringLiteral("Slow down while in use"), this)),
       mSlider(new QSlider(Qt::Horizontal, this)), mValue(new QSpinBox(this)),
       mAutopause(new QLabel(QStringLiteral("Limited while in use"), this)), mPause(new QPushButton(this)),
-      mPaused(new QLabel(QStringLiteral("Paused"), this)), mHelp(new QPushButton(QStringLiteral("?"), this)) {
+      mPaused(new QLabel(QStringLiteral("Paused"), this)) {
     setObjectName(QStringLiteral("ThrottleView"));
     mEnable->setObjectName(QStringLiteral("enableBandwidthThrottingButton"));
     mSlider->setObjectName(QStringLiteral("bandwidthThrottingSlider"));
@@ -20,7 +20,6 @@ ThrottleView::ThrottleView(QWidget* parent)
     mAutopause->setObjectName(QStringLiteral("mAutopauseInfoLabel"));
     mPause->setObjectName(QStringLiteral("PauseButton"));
     mPaused->setObjectName(QStringLiteral("PausedLabel"));
-    mHelp->setObjectName(QStringLiteral("BandwidthHelpButton"));
     mSlider->setRange(0, 100);
     mValue->setRange(0, 100);
     mValue->setReadOnly(true);
@@ -28,13 +27,12 @@ ThrottleView::ThrottleView(QWidget* parent)
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     for (QWidget* each :
-         std::initializer_list<QWidget*>{mEnable, mSlider, mValue, mAutopause, mPause, mPaused, mHelp})
+         std::initializer_list<QWidget*>{mEnable, mSlider, mValue, mAutopause, mPause, mPaused})
         layout->addWidget(each);
     connect(mEnable, &QCheckBox::clicked, this, &ThrottleView::throttleToggled);
     connect(mSlider, &QSlider::valueChanged, mValue, &QSpinBox::setValue);
     connect(mSlider, &QSlider::sliderReleased, this, [this] { emit throttleValueChosen(mSlider->value()); });
     connect(mPause, &QPushButton::clicked, this, &ThrottleView::pauseClicked);
-    connect(mHelp, &QPushButton::clicked, this, &ThrottleView::helpClicked);
 }
 
 void ThrottleView::render(const MainWindowState& state) {

@@ -24,7 +24,6 @@ signals:
     void throttleToggled(bool on);
     void throttleValueChosen(int value);
     void pauseClicked();
-    void helpClicked();
 
 private:
     QCheckBox* mEnable;
@@ -33,5 +32,4 @@ private:
     QLabel* mAutopause;
     QPushButton* mPause;
     QLabel* mPaused;
-    QPushButton* mHelp;
 };

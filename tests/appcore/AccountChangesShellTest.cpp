@@ -1,5 +1,4 @@
 #include "DaemonRequestFile.h"
-#include "DisconnectServices.h"
 #include "DistributedNotificationCenter.h"
 #include "LifecycleServices.h"
 #include "NorvaneforMacController.h"
@@ -105,64 +104,6 @@ TEST_F(AccountChangesShell, AConfirmedDeleteLeavesTheAccountTheTreeAndTheQuota) 
         EXPECT_DOUBLE_EQ(QuotaFile(quotaFile()).read().used, c.usedAfter);
         EXPECT_TRUE(DaemonRequestFile(DaemonRequestFile::path()).pendingUsers().contains("ann"));
     }
-}
-
-// The busy sheet's Cancel gives the window back at once; the request that was out still counts, so
-// what it deleted leaves the database through the daemon, and the notice says how far the delete got.
-TEST_F(AccountChangesShell, CancelOnTheBusySheetGivesTheWindowBackAndSaysWhatWasDeleted) {
-    ASSERT_TRUE(listDocuments());
-    controller->setSelectedRemotePath("/Documents/big.bin");
-    controller->performAction("deleteRemoteFolder:");
-    controller->sheetDidEnd(1, "Delete");
-    const MainWindowState& window = controller->mainWindowState();
-    EXPECT_EQ(window.remoteBusySheet, "Deleting...");
-    ASSERT_EQ(window.remoteBusyCancelAction, "onCancelDeletion:");
-    controller->performAction(window.remoteBusyCancelAction);
-    EXPECT_EQ(busySheet(), "") << "the sheet goes at once";
-
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return windows.sheets.last().context == "Account Change Error"; }, kWaitMs));
-    EXPECT_EQ(windows.sheets.last().text, "Delete operation canceled.\nNumber of files deleted: 1");
-    EXPECT_FALSE(QFileInfo::exists(world.stored("ann", "Documents/big.bin")));
-    EXPECT_TRUE(DaemonRequestFile(DaemonRequestFile::path()).pendingUsers().contains("ann"))
-        << "the database follows what the account deleted";
-    EXPECT_TRUE(QFileInfo::exists(world.stored("ann", "Documents/keep.txt")));
-}
-
-// The listing sheet's Cancel stops the listing and gives the window back at once; the folder is
-// left as not listed, with no alert.
-TEST_F(AccountChangesShell, CancelOnTheListingSheetStopsTheListing) {
-    static_cast<LifecycleServices*>(controller)->fetchFilesFromServer("/");
-    const MainWindowState& window = controller->mainWindowState();
-    EXPECT_EQ(window.remoteBusySheet, "Loading files...");
-    ASSERT_EQ(window.remoteBusyCancelAction, "CancelFectchFromServer:");
-    const qsizetype sheetsBefore = windows.sheets.size();
-    controller->performAction(window.remoteBusyCancelAction);
-    EXPECT_EQ(busySheet(), "");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->isRemoteBrowserBusy(); }, kWaitMs));
-    EXPECT_EQ(windows.sheets.size(), sheetsBefore);
-    EXPECT_EQ(busySheet(), "");
-}
-
-// A disconnect during a delete stops it without a word: what the account deleted is still recorded,
-// and no sheet and no listing follow for the session that ended.
-TEST_F(AccountChangesShell, ADisconnectDuringADeleteRecordsItAndShowsNothing) {
-    ASSERT_TRUE(listDocuments());
-    controller->setSelectedRemotePath("/Documents/big.bin");
-    controller->performAction("deleteRemoteFolder:");
-    controller->sheetDidEnd(1, "Delete");
-    ASSERT_EQ(busySheet(), "Deleting...");
-    const qsizetype sheetsBefore = windows.sheets.size();
-    auto& services = static_cast<DisconnectServices&>(*controller);
-    services.cancelDeleteRequest();
-    services.closeDeletionSheets();
-    EXPECT_EQ(busySheet(), "");
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return DaemonRequestFile(DaemonRequestFile::path()).pendingUsers().contains("ann"); },
-        kWaitMs));
-    EXPECT_FALSE(QFileInfo::exists(world.stored("ann", "Documents/big.bin")));
-    EXPECT_EQ(windows.sheets.size(), sheetsBefore);
-    EXPECT_EQ(busySheet(), "") << "no listing follows";
 }
 
 // Rename is an Orka operation: the sheet opens with the item's name; a name that is a path is

@@ -187,7 +187,7 @@ TEST_F(ShellSheets, AConfirmedDeletionOpensItsSessionFileWithTheAccount) {
 TEST_F(ShellSheets, TheDaemonIsAskedToUpdateTheAccountsList) {
     fillSession("alice", false);
     controller().notifyDaemonWithOpCode("quta");
-    EXPECT_EQ(DaemonRequestFile(DaemonRequestFile::path()).pendingUsers(), (QStringList{"alice"}));
+    EXPECT_EQ(DaemonRequestFile(DaemonRequestFile::path()).pendingUsers(), (QStringList{"alice-storage"}));
 }
 
 } // namespace

@@ -48,7 +48,7 @@ protected:
 // recorded, and the run's end asks the daemon once, with the backup set, to merge them.
 TEST_F(LDBClient, TheFilesARunSentBecomeJournalsAndOneRequestWithTheBackupSet) {
     // The daemon has taken the listing the login asked for.
-    ASSERT_TRUE(DaemonRequestFile(requests()).removeUser(controller().currentNorvaneUserName()));
+    ASSERT_TRUE(DaemonRequestFile(requests()).removeUser(controller().currentTessaryUserName()));
     QStringList sent;
     for (int i = 0; i < 2500; ++i) {
         const QString path = root.path(QString("home/alice/Documents/f%1.txt").arg(i, 4, 10, QChar('0')));
@@ -73,8 +73,8 @@ TEST_F(LDBClient, TheFilesARunSentBecomeJournalsAndOneRequestWithTheBackupSet) {
     EXPECT_EQ(journaled, expected);
 
     DaemonRequestFile file(requests());
-    EXPECT_EQ(file.pendingUsers(), QStringList{controller().currentNorvaneUserName()});
-    const DaemonRequestFile::Request request = file.entryForUser(controller().currentNorvaneUserName());
+    EXPECT_EQ(file.pendingUsers(), QStringList{controller().currentTessaryUserName()});
+    const DaemonRequestFile::Request request = file.entryForUser(controller().currentTessaryUserName());
     EXPECT_EQ(request.opCode, "bckp");
     EXPECT_EQ(request.backupSet, QStringList{this->file});
 }

@@ -162,7 +162,7 @@ TEST_F(LoginControllerWorld, TheRecalculationStartsOnceTheMainWindowHasOpened) {
     const auto recalculationAsked = [this] {
         return DaemonRequestFile(controller().pathForApplicationFile(NorvaneforMacController::kBGFilePath))
             .pendingUsers()
-            .contains("alice");
+            .contains("alice_c");
     };
     login().displayLoginWindow();
     login().onApplicationLaunch();
@@ -172,7 +172,7 @@ TEST_F(LoginControllerWorld, TheRecalculationStartsOnceTheMainWindowHasOpened) {
     ASSERT_TRUE(controller().mainWindowState().visible);
     // The daemon has taken the listing the login asked for.
     ASSERT_TRUE(DaemonRequestFile(controller().pathForApplicationFile(NorvaneforMacController::kBGFilePath))
-                    .removeUser("alice"));
+                    .removeUser("alice_c"));
     EXPECT_FALSE(recalculationAsked());
     EXPECT_FALSE(controller().isQuotaScriptRunning());
     QCoreApplication::processEvents();

@@ -211,7 +211,7 @@ protected:
     bool daemonAsked() {
         return DaemonRequestFile(controller().pathForApplicationFile(NorvaneforMacController::kBGFilePath))
             .pendingUsers()
-            .contains(controller().currentNorvaneUserName());
+            .contains(controller().currentTessaryUserName());
     }
     QString ldbDetails() {
         return controller().pathForApplicationFile(NorvaneforMacController::kLDBDetailsFilePath);

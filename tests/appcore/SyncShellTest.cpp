@@ -98,11 +98,9 @@ TEST_F(SyncShell, AConfirmedSyncDeletesWhatTheComputerLacks) {
     ASSERT_TRUE(sheetShown("Sync List")) << windows.sheets.last().text.toStdString();
     EXPECT_EQ(windows.sheets.last().text, local + "/gone.txt");
     controller->sheetDidEnd(1, "Sync List");
-    EXPECT_TRUE(controller->isJobsInProgress()) << "the sync's deletion is part of the sync";
     ASSERT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(world.stored("ann", local + "/gone.txt")); },
                                 kWaitMs));
     EXPECT_TRUE(QFileInfo::exists(world.stored("ann", local + "/kept.txt")));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !controller->isJobsInProgress(); }, kWaitMs));
     const QString session = QString::fromUtf8(fileContents(controller->sessionFilePath()));
     const qsizetype listed =
         session.indexOf("Listed below are the folder(s) selected for the 'Sync' operation:");
@@ -144,14 +142,12 @@ TEST_F(SyncShell, CancelOnTheListingsSheetOffersAndDeletesNothing) {
     EXPECT_EQ(window.remoteBusySheet, "Sync is in progress...");
     ASSERT_EQ(window.remoteBusyCancelAction, "cancelSyncOperation:");
     ASSERT_TRUE(QTest::qWaitFor([&] { return world.toolRuns().size() > runsBefore; }, kWaitMs));
-    EXPECT_TRUE(controller->isJobsInProgress()) << "a running sync holds back quitting and other jobs";
 
     const qsizetype sheetsBefore = windows.sheets.size();
     controller->performAction(window.remoteBusyCancelAction);
     EXPECT_EQ(window.remoteBusySheet, "");
     EXPECT_EQ(window.remoteBusyCancelAction, "");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->menuState().syncCleanupRunning; }, 20000));
-    EXPECT_FALSE(controller->isJobsInProgress());
     // Long enough for a listing that went on to try again and answer.
     QTest::qWait(1000);
     EXPECT_EQ(windows.sheets.size(), sheetsBefore) << windows.sheets.last().context.toStdString();

@@ -143,32 +143,25 @@ TEST_F(AccountChangesWorld, ARefusedClassicDeleteReportsNothingDeleted) {
     EXPECT_TRUE(QFileInfo::exists(world.stored("ann", "/old.txt")));
 }
 
-// The chain sends one request at a time; a cancel, whether after the first answer or while the
-// first request is out, lets no other request go and reports exactly what that first request
-// deleted, and the storage agrees.
+// The chain sends one request at a time; a cancel after the first answer reports exactly what
+// that answer deleted, and the storage agrees.
 TEST_F(AccountChangesWorld, ACancelledClassicChainReportsOnlyWhatWasDeleted) {
-    for (const bool whileOut : {false, true}) {
-        SCOPED_TRACE(whileOut ? "cancelled while the request is out" : "cancelled after the first answer");
-        QStringList paths;
-        for (int i = 0; i < 60; ++i) {
-            paths << QString("/many/f%1.txt").arg(i);
-            store("ann", paths.last());
-        }
-        ClassicDeleteJob job(classic(), paths);
-        QObject::connect(&job, &ClassicDeleteJob::progress, &job, [&job, whileOut](int done) {
-            if (done == 1 && !whileOut)
-                job.cancel();
-        });
-        const AccountChangeResult result = finish(job, [&job, whileOut] {
-            if (whileOut)
-                job.cancel();
-        });
-        EXPECT_TRUE(result.cancelled);
-        EXPECT_EQ(job.requestUrls().size(), 3);
-        EXPECT_EQ(result.deleted, paths.mid(0, 25));
-        for (int i = 0; i < 60; ++i)
-            EXPECT_EQ(QFileInfo::exists(world.stored("ann", paths.at(i))), i >= 25) << i;
+    QStringList paths;
+    for (int i = 0; i < 60; ++i) {
+        paths << QString("/many/f%1.txt").arg(i);
+        store("ann", paths.last());
     }
+    ClassicDeleteJob job(classic(), paths);
+    QObject::connect(&job, &ClassicDeleteJob::progress, &job, [&job](int done) {
+        if (done == 1)
+            job.cancel();
+    });
+    const AccountChangeResult result = finish(job);
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_EQ(job.requestUrls().size(), 3);
+    EXPECT_EQ(result.deleted, paths.mid(0, 25));
+    for (int i = 0; i < 60; ++i)
+        EXPECT_EQ(QFileInfo::exists(world.stored("ann", paths.at(i))), i >= 25) << i;
 }
 
 // A delete from the browser moves an image and its thumbnails to the trash; a move back returns

@@ -5,7 +5,6 @@
 // build folder) in the unit and the entries, and leaves the host's units alone.
 
 #include "DesktopEntry.h"
-#include "HelpPages.h"
 #include "PackagingTools.h"
 #include "RecordingTool.h"
 
@@ -81,14 +80,6 @@ TEST_P(Install, PutsDownTheListedFilesWithInstalledModesAndCallsNoSystemctl) {
     EXPECT_EQ(listDifference(expected, filesBelow(tree)), "");
     EXPECT_EQ(wrongModes(tree, layout), QStringList());
     EXPECT_EQ(RecordingTool::calls(systemctlLog()), QStringList()) << "the install changed units";
-}
-
-// The pages the built brand's programs open are the install's, not only the source tree's.
-TEST_P(Install, PutsDownEveryHelpPageTheProgramsOpen) {
-    const QString resources = prefixFolder() + "/share/norvane/";
-    for (const QString& page :
-         HelpPages::all(QStringLiteral(NORVANE_PACKAGE_NAME) == QLatin1String("norvane")))
-        EXPECT_TRUE(QFileInfo(resources + page).isFile()) << page.toStdString();
 }
 
 TEST_P(Install, EntriesStartTheInstalledPrograms) {

@@ -51,12 +51,6 @@ QStringList expectedFiles(const TreeLayout& layout) {
         QString file = line.trimmed();
         if (file.isEmpty() || file.startsWith('#'))
             continue;
-        if (file.startsWith('[')) {
-            const QString package = file.section(']', 0, 0).mid(1);
-            if (package != QLatin1String(NORVANE_PACKAGE_NAME))
-                continue;
-            file = file.section(']', 1).trimmed();
-        }
         file.replace("<package>", QStringLiteral(NORVANE_PACKAGE_NAME));
         file.replace("<Brand>", QStringLiteral(NORVANE_BRAND_NAME));
         if (file.startsWith("<prefix>"))

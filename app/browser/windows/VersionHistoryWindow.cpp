@@ -1,9 +1,11 @@
 #include "VersionHistoryWindow.h"
 
+#include "HostPaths.h"
 #include "ProxyController.h"
 #include "RestoreFolderChooser.h"
 #include "VersionSheet.h"
 
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -11,6 +13,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
+#include <QUrl>
 #include <QVBoxLayout>
 
 VersionHistoryWindow::VersionHistoryWindow(VersionSheet& sheet, QWidget* parent)
@@ -41,8 +44,10 @@ VersionHistoryWindow::VersionHistoryWindow(VersionSheet& sheet, QWidget* parent)
         hide();
     });
     connect(mRestore, &QPushButton::clicked, this, &VersionHistoryWindow::restore);
-    help->setObjectName(QStringLiteral("VersionHistoryHelpButton"));
-    connect(help, &QPushButton::clicked, this, &VersionHistoryWindow::helpRequested);
+    connect(help, &QPushButton::clicked, this, [] {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(HostPaths::resourcesFolder() +
+                                                      QStringLiteral("/NorvaneHelp/html/versioning.htm")));
+    });
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(help);
     buttons->addStretch();
