@@ -28,8 +28,6 @@ struct MainWindowState {
     QString remoteRootTitle;
     QString multipleComputerNote;
     bool multipleComputerCancelVisible = true;
-    // The multiple-computer message area is collapsed under its heading.
-    bool multipleComputerDetailsHidden = false;
     // The sheet with a spinner over the window while the remote browser waits for the server (a
     // listing, a snapshot switch, a folder size), by its title; empty when none is up.
     QString remoteBusySheet;

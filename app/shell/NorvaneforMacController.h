@@ -145,11 +145,8 @@ public:
     QString validateFolderName(const QString& typed);
     void cancelFolderNameWindow();
     void activate();
-    // A command of a menu, the toolbar or a button, by its action name; one that nothing handles
-    // is traced and told through actionNotHandled.
+    // A command of a menu, the toolbar or a button, by its action name.
     void performAction(const QString& action);
-    // The upgrade page of the account named; without a name the user is told how to find one.
-    void upgradeAccount(const QString& user);
     // The close button of the main window: asks before the application quits.
     void windowShouldClose();
     // Shares the remote items selected; a private-key account shares nothing.
@@ -204,10 +201,6 @@ public:
     // empty when none is selected.
     void setSelectedBackupSetPath(const QString& path) { mSelectedBackupSetPath = path; }
     void setSelectedLocalPath(const QString& path) { mSelectedLocalPath = path; }
-    // The context menus of the local tree and of the backup-set table for the rows right-clicked,
-    // which become the rows their items act on.
-    MenuModel localContextMenu(const QStringList& paths);
-    MenuModel backupSetContextMenu(const QStringList& paths);
     // The "size of folder" message of the selected backup-set row or local node, as a sheet.
     void showFolderSize(FolderSizeAlert::From from);
     // Opens the preferences on their exclusion pane, unless a job runs.
@@ -410,9 +403,6 @@ public:
     void onRestore();
     bool saveRestoreSet();
     void openPanelForRestoreDidEnd(const QString& folder);
-    // The folder the local files table's open panel chose: listed in the table, or refused with
-    // an alert.
-    void openPanelDidEnd(const QString& folder);
     void executeRestorezForSearchedItems(const QStringList& paths);
     void loadRestoreDefaults();
     // The restore of a set whose snapshot roots gave way to their children.
@@ -452,8 +442,6 @@ signals:
     // The sub-account root was asked for: subaccountPath() holds it, empty when none came.
     void subaccountPathFetched();
     void enablePreferencesSnapshotItemChanged();
-    // A command reached the controller that nothing handles: a control of a window is dead.
-    void actionNotHandled(const QString& action);
 
 private:
     friend class InteractiveRunHost;
@@ -475,10 +463,6 @@ private:
     void watchPreferences();
     MultipleMacChoice multipleMacRule() const;
     void createFolderForMultiplePCBackup(const QString& name);
-    // The items of the local tree's and the backup-set table's menus (NorvaneforMacController_ViewMenus.cpp).
-    bool performViewMenuAction(const QString& action);
-    void excludeSelectedLocalPath();
-    void sortLocalOutline();
 
     // LifecycleServices
     void fetchSubaccountPath() override;
@@ -504,13 +488,11 @@ private:
     // of it, so that a run of the shell shows where they will act.
     void trace(const QString& line) override;
 
-    // The schedule strip's and the first-login notice's schedule edit, once the set is saved.
-    void scheduleBackup();
-
     // BackupSetServices
     void initializeListing() override;
     void showFirstLoginNotice() override;
     void createScheduleForDefaultBackupSet() override;
+    void scheduleBackup() override;
     void reloadBackupSetTable() override;
     void saveBackupSetForSizeCalculation() override;
     void pathsAddedToBackupSet(const QStringList& paths) override;
@@ -679,7 +661,6 @@ private:
     RestoreRequest mRestoreRequest;
     QString mSelectedRemotePath;
     QString mSelectedBackupSetPath;
-    QStringList mSelectedBackupSetRows;
     // While the information window is open; a measurement started for an earlier opening is
     // dropped.
     bool mInfoWindowOpen = false;

@@ -49,52 +49,19 @@ void NorvaneforMacController::performAction(const QString& action) {
         {"pauseResume:", [this] { pauseResume(); }},
         {"showWebsite:", [this] { mWindows ? mWindows->openUrl(websiteUrl()) : void(); }},
         {"launchHelp:", [this] { mWindows ? mWindows->openUrl(helpUrl()) : void(); }},
-        {"recalculateQuota:", [this] { recalculateQuota(true); }},
-        {"BrowseAndSelectFiles:", [this] { mWindows ? mWindows->chooseFolderToAdd() : void(); }},
-        {"upgradeAccount:", [this] { upgradeAccount(mSession.gNorvaneUserName); }},
-        {"toggleMultipleMacDetails:",
-         [this] {
-             mWindow.multipleComputerDetailsHidden = !mWindow.multipleComputerDetailsHidden;
-             renderMainWindow();
-         }},
-        {"onConnect:",
-         [this] {
-             if (mSession.gNorvaneUserName.isEmpty())
-                 mLogin->performLogin(mLogin->state());
-         }},
         {"getDownloadTransferRate:", [this] { startRateTest(true); }},
         {"getUploadTransferRate:", [this] { startRateTest(false); }},
     };
     const auto known = actions.constFind(action);
     if (known != actions.constEnd())
         known.value()();
-    else if (!performRemoteBrowserAction(action) && !performSearchMenuAction(action) &&
-             !performViewMenuAction(action)) {
+    else if (!performRemoteBrowserAction(action) && !performSearchMenuAction(action))
         TSLogger::logInteractiveTrace(QString("%1 is asked for").arg(action));
-        emit actionNotHandled(action);
-    }
-}
-
-// The page is the one the service's format gives; a missing name gets the alert over the window in
-// front, which is the login window when no session is open.
-void NorvaneforMacController::upgradeAccount(const QString& user) {
-    if (!mWindows)
-        return;
-    if (!user.isEmpty()) {
-        mWindows->openUrl(mLogin->linkUrl(QStringLiteral("upgradeAccount"), user));
-        return;
-    }
-    const QString brand = isNorvaneApplication() ? QStringLiteral("Norvane") : QStringLiteral("Tessary");
-    showAlertSheet(QStringLiteral("Upgrade Account"),
-                   QString("Enter your %1 user name or e-mail address to upgrade your account. To "
-                           "subscribe, visit %2.")
-                       .arg(brand, websiteUrl().toString()));
 }
 
 // The files are read again at each opening; the window's controller lives with the session's account.
-// A running job reads the preferences it started with, so they are not opened while one runs.
 void NorvaneforMacController::showPreferencesWindow() {
-    if (!mWindows || mSession.gNorvaneUserName.isEmpty() || isJobsInProgress())
+    if (!mWindows || mSession.gNorvaneUserName.isEmpty())
         return;
     PreferenceAccount account =
         PreferenceAccount::configured(mSession.gNorvaneUserName, mSession.mIsOrkaUser, mSession.mIsNewUser);

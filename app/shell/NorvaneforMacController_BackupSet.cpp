@@ -56,17 +56,8 @@ void NorvaneforMacController::updateBackupSetFromWeb() {
     saveBackupSetForSizeCalculation();
 }
 
-// The notice does not hold the load up: its buttons are answered once the set is shown.
 void NorvaneforMacController::showFirstLoginNotice() {
     trace(QStringLiteral("showFirstLoginNotice"));
-    if (!mWindows)
-        return;
-    const QString brand = isNorvaneApplication() ? QStringLiteral("Norvane") : QStringLiteral("Tessary");
-    mWindows->showFirstLoginNotice(
-        QString("Welcome to %1. Your Default Backup set is ready: the usual folders of your home are "
-                "selected, and a schedule backs them up automatically. You can edit the schedule or the "
-                "backup set now, or later at any time.")
-            .arg(brand));
 }
 
 ApplicationSchedules::Account NorvaneforMacController::scheduleAccount() const {

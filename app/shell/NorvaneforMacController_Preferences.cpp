@@ -33,10 +33,8 @@ void NorvaneforMacController::preferenceChangedNotification() {
     if (mFlags.userLoggedIn) {
         mBackupSet->loadExclusions();
         mTables->reloadBackupSetTable();
-        // The set's sizes follow the new rules.
-        trace(QStringLiteral("calculateSizeForAllFolders"));
-        saveBackupSetForSizeCalculation();
     }
+    trace(QStringLiteral("calculateSizeForAllFolders"));
 }
 
 // A change of the snapshots switch relists the remote browser through the snapshot switch instead.

@@ -51,11 +51,9 @@ void NorvaneforMacController::onSchedulerButtonClick() {
 }
 
 // The buttons of the first login's notice: the main window comes to the front, and only the
-// schedule button has the new set's schedule opened for editing. The notice never holds the set's
-// load up, so the set is loaded by the time a button answers it.
+// schedule button has the new set's schedule opened for editing once the set is loaded.
 void NorvaneforMacController::closeAutomaticMessage(bool scheduleEdit) {
+    mBackupSet->setScheduleEdit(scheduleEdit);
     if (mWindows)
         mWindows->raiseFrontWindow();
-    if (scheduleEdit)
-        scheduleBackup();
 }

@@ -17,11 +17,3 @@ void NorvaneforMacController::followLocalFilesSelection() {
     connect(mTables.get(), &BackupSetTables::localFilesSelectionChanged, this,
             [this] { trace(QStringLiteral("tableViewSelectionChange")); });
 }
-
-void NorvaneforMacController::openPanelDidEnd(const QString& folder) {
-    if (folder.isEmpty())
-        return;
-    const QString refusal = mTables->openPanelDidEnd(folder);
-    if (!refusal.isEmpty())
-        showAlertSheet(QStringLiteral("Add Folder"), refusal);
-}

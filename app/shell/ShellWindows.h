@@ -75,12 +75,6 @@ public:
     virtual void showFolderNameWindow() {}
     // The Time Machine notice over the main window, with the brand's icon.
     virtual void showTimeMachineNotice(const QString&, bool) {}
-    // The notice of a first login over the main window, with its text: the default backup set was
-    // made. Its buttons send "automaticScheduleEdit:", "automaticBackupEdit:" and "automaticMessageClose:".
-    virtual void showFirstLoginNotice(const QString&) {}
-    // The open panel of the local files table, asked without waiting: one folder; the answer comes
-    // back to the controller's openPanelDidEnd, never for Cancel.
-    virtual void chooseFolderToAdd() {}
     // The main window's local files and backup-set tables show these models.
     virtual void showBackupSetTables(BackupSetTables&) {}
     // The main window's remote outline shows this model.

@@ -29,11 +29,7 @@ public:
     void watchMounts(const QString& mountTable);
     MountWatcher* mountWatcher() const { return mMounts; }
 
-    // The home folder's items and the volumes, then the folders the user added by the open panel.
     void listHomeDirectory();
-    // A folder the user chose to add: listed after the others, once; a symbolic link is listed as
-    // the folder it leads to. The refusal's text, or empty when the folder is listed.
-    QString openPanelDidEnd(const QString& folder);
     void reloadBackupSetTable() { mBackupSet.reloadData(); }
     void changeTableViewAfterMountUnmount();
 
@@ -45,6 +41,5 @@ private:
     BackupSetTableModel mBackupSet;
     LocalFilesTableModel mLocalFiles;
     PlacesSource mPlaces = &LocalFilesList::ofThisMachine;
-    QStringList mAddedFolders;
     MountWatcher* mMounts = nullptr;
 };

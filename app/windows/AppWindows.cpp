@@ -7,7 +7,6 @@
 #include "BackupSetInfoView.h"
 #include "BackupSetTables.h"
 #include "BandwidthTestWindow.h"
-#include "FirstLoginNotice.h"
 #include "FolderNameWindow.h"
 #include "KeyWindows.h"
 #include "LocalOutlineModel.h"
@@ -37,7 +36,6 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
-#include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -71,7 +69,6 @@ MainWindow* AppWindows::mainWindow() {
         if (mRemoteTree)
             mMain->showRemoteTree(*mRemoteTree);
         mMain->setRemoteMenuSource(mRemoteMenuSource);
-        mMain->setViewMenuSources(mLocalMenuSource, mBackupSetMenuSource);
         connect(mMain.get(), &MainWindow::remoteSelectionChanged, this, &AppWindows::remoteSelectionChanged);
         if (mLocalTree)
             mMain->showLocalTree(*mLocalTree);
@@ -215,7 +212,6 @@ void AppWindows::closeSessionWindows() {
     if (mPreferences)
         mPreferences->close();
     mLogWindows->closeAll();
-    emit sessionWindowsClosed();
 }
 
 // Only a main window that exists shows the strip; the next rendering of it carries the line.
@@ -339,18 +335,6 @@ void AppWindows::chooseRestoreFolder() {
     connect(chooser, &QFileDialog::fileSelected, this, &AppWindows::restoreFolderChosen);
     connect(chooser, &QFileDialog::rejected, this, [this] { emit restoreFolderChosen({}); });
     chooser->open();
-}
-
-// A sheet of the main window, folders only, one at a time, with folder creation allowed.
-void AppWindows::chooseFolderToAdd() {
-    auto* panel = new QFileDialog(mainWindow(), QStringLiteral("Add Folder"));
-    panel->setObjectName(QStringLiteral("AddFolderPanel"));
-    panel->setAttribute(Qt::WA_DeleteOnClose);
-    panel->setFileMode(QFileDialog::Directory);
-    panel->setOption(QFileDialog::ShowDirsOnly);
-    panel->setLabelText(QFileDialog::Accept, QStringLiteral("Add"));
-    connect(panel, &QFileDialog::fileSelected, this, &AppWindows::folderToAddChosen);
-    panel->open();
 }
 
 void AppWindows::folderNameAnswered(const QString& refusal) {
@@ -496,14 +480,6 @@ void AppWindows::followOutOfTheDock() {
     mProgress->activateWindow();
 }
 
-// Over the main window, window-modal, so that nothing waits for it; it goes when answered.
-void AppWindows::showFirstLoginNotice(const QString& text) {
-    auto* notice = new FirstLoginNotice(mApplicationName, text, mainWindow());
-    notice->setAttribute(Qt::WA_DeleteOnClose);
-    connect(notice, &FirstLoginNotice::actionTriggered, this, &AppWindows::actionTriggered);
-    notice->open();
-}
-
 // A new notice replaces the one shown before.
 void AppWindows::showTimeMachineNotice(const QString& icon, bool isNorvaneApplication) {
     NVTimeMachineController::sharedTimeMachineController(icon, isNorvaneApplication).loadNib(mainWindow());
@@ -519,13 +495,6 @@ void AppWindows::setRemoteMenuSource(RemoteOutlineMenu::Source source) {
     mRemoteMenuSource = std::move(source);
     if (mMain)
         mMain->setRemoteMenuSource(mRemoteMenuSource);
-}
-
-void AppWindows::setViewMenuSources(PathContextMenu::Source local, PathContextMenu::Source backupSet) {
-    mLocalMenuSource = std::move(local);
-    mBackupSetMenuSource = std::move(backupSet);
-    if (mMain)
-        mMain->setViewMenuSources(mLocalMenuSource, mBackupSetMenuSource);
 }
 
 void AppWindows::showLocalTree(LocalOutlineModel& model) {

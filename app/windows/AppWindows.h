@@ -1,6 +1,5 @@
 #pragma once
 
-#include "PathContextMenu.h"
 #include "RemoteOutlineMenu.h"
 #include "ShellWindows.h"
 
@@ -75,20 +74,16 @@ public:
     void showMultipleMacWindow(const QString& computerFolder, const QStringList& machines) override;
     void showFolderNameWindow() override;
     void showTimeMachineNotice(const QString& icon, bool isNorvaneApplication) override;
-    void showFirstLoginNotice(const QString& text) override;
     void showBackupSetTables(BackupSetTables& tables) override;
     void showRemoteTree(RemoteTreeModel& model) override;
     // Where the remote outline's context menu comes from.
     void setRemoteMenuSource(RemoteOutlineMenu::Source source);
-    // Where the context menus of the local outline and of the backup-set table come from.
-    void setViewMenuSources(PathContextMenu::Source local, PathContextMenu::Source backupSet);
     void showLocalTree(LocalOutlineModel& model) override;
     void showScheduleSheet(NorvaneSchedulerController& controller) override;
     void showVersionSheet(VersionSheet& sheet) override;
     void showShareSheet(ShareSheet& sheet) override;
     void showSearchPanel(SearchPanel& panel) override;
     void chooseRestoreFolder() override;
-    void chooseFolderToAdd() override;
     void showInfoWindow(const BackupSetInfo& info) override;
     void closeInfoWindow() override;
     // The answer to a name the folder-name window handed on: empty closes it, a refusal is shown.
@@ -111,8 +106,6 @@ signals:
     void renameAsked(const QString& typed);
     // The folder chosen for a restore; empty for Cancel.
     void restoreFolderChosen(const QString& folder);
-    // The folder the open panel chose to add to the local files table.
-    void folderToAddChosen(const QString& folder);
     void loginRequested(const LoginWindowState& typed);
     void loginCancelled();
     void loginLinkRequested(const QString& action, const QString& user);
@@ -127,8 +120,6 @@ signals:
     // A place of the side bar was selected: the local outline shows it.
     void localPlaceSelected(const QString& place);
     void backupSetRowsRemoved(const QStringList& paths);
-    // The session's windows were closed: those the windows do not own go too.
-    void sessionWindowsClosed();
 
 private:
     void followIntoTheDock();
@@ -149,8 +140,6 @@ private:
     QPointer<BackupSetTables> mTables;
     QPointer<RemoteTreeModel> mRemoteTree;
     RemoteOutlineMenu::Source mRemoteMenuSource;
-    PathContextMenu::Source mLocalMenuSource;
-    PathContextMenu::Source mBackupSetMenuSource;
     QPointer<LocalOutlineModel> mLocalTree;
     std::unique_ptr<ApplicationLogWindows> mLogWindows;
     QPointer<ScheduleEditSheet> mScheduleSheet;

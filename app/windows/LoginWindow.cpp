@@ -60,7 +60,6 @@ LoginWindow::LoginWindow(const QString& applicationName, QWidget* parent)
         links->addWidget(link);
     layout->addLayout(links);
     auto* buttons = new QHBoxLayout;
-    mProxySettings->setObjectName(QStringLiteral("mProxySettingsButton"));
     mProxySettings->hide();
     buttons->addWidget(mProxySettings);
     buttons->addStretch();

@@ -112,8 +112,6 @@ QHBoxLayout* MainWindow::buildBottomStrip(QWidget* ground) {
     mNote = new QLabel(ground);
     mNote->setWordWrap(true);
     mQuota = new QuotaView(ground);
-    connect(mQuota, &QuotaView::recalculateRequested, this,
-            [this] { emit actionTriggered(QStringLiteral("recalculateQuota:")); });
     mBackupSetSize = new BackupSetSizeView(ground);
     connect(mBackupSetSize, &BackupSetSizeView::infoRequested, this,
             [this] { emit actionTriggered(QStringLiteral("showBackupSetInfo:")); });
@@ -140,11 +138,7 @@ QHBoxLayout* MainWindow::buildBottomStrip(QWidget* ground) {
             [this] { emit actionTriggered(QStringLiteral("onTrash:")); });
     auto* strip = new QHBoxLayout;
     strip->addWidget(mContinuousProtection);
-    mMultipleComputers = new CollapsibleArea(QStringLiteral("Multiple Computers"), mNote, ground);
-    // The area's heading asks the controller, which keeps whether the area is collapsed.
-    connect(mMultipleComputers, &CollapsibleArea::toggled, this,
-            [this] { emit actionTriggered(QStringLiteral("toggleMultipleMacDetails:")); });
-    strip->addWidget(mMultipleComputers, 1);
+    strip->addWidget(new CollapsibleArea(QStringLiteral("Multiple Computers"), mNote, ground), 1);
     strip->addWidget(new CollapsibleArea(QStringLiteral("Backup Set"), mBackupSetSize, ground));
     strip->addWidget(mQuota);
     for (QPushButton* each : {mUpgrade, mShare, mTrash})
@@ -178,8 +172,6 @@ QWidget* MainWindow::buildPanes() {
     mSubSplit = new TSSplitView(Qt::Vertical, holder);
     mSubSplit->addWidget(buildLocalRemoteView());
     mBackupSetTable = BackupSetTableViews::makeBackupSetTable(mSubSplit);
-    mBackupSetMenu = new PathContextMenu(mBackupSetTable, BackupSetTableModel::kPathColumn, Qt::DisplayRole);
-    connect(mBackupSetMenu, &PathContextMenu::actionTriggered, this, &MainWindow::actionTriggered);
     mSubSplit->addWidget(mBackupSetTable);
     connect(mBackupSetTable, &TSTableView::deleteBackupSet, this, [this] {
         QStringList paths;
@@ -190,24 +182,10 @@ QWidget* MainWindow::buildPanes() {
             emit backupSetRowsRemoved(paths);
     });
     holder->addWidget(mSubSplit);
-    mMainSplit->addWidget(buildLocalFilesPane());
+    mMainSplit->addWidget(mLocalFiles);
     mMainSplit->addWidget(holder);
     mMainSplit->setSizes({218, 880});
     return mMainSplit;
-}
-
-// The places, with the button under them that adds a folder of the user's choice.
-QWidget* MainWindow::buildLocalFilesPane() {
-    auto* pane = new QWidget(mMainSplit);
-    auto* column = new QVBoxLayout(pane);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(2);
-    column->addWidget(mLocalFiles, 1);
-    auto* add = button(QStringLiteral("Add Folder…"), QStringLiteral("BrowseAndSelectFiles"), pane);
-    connect(add, &QPushButton::clicked, this,
-            [this] { emit actionTriggered(QStringLiteral("BrowseAndSelectFiles:")); });
-    column->addWidget(add);
-    return pane;
 }
 
 QWidget* MainWindow::buildLocalRemoteView() {
@@ -218,9 +196,6 @@ QWidget* MainWindow::buildLocalRemoteView() {
     mRemoteOutline = new TSOutlineView(split);
     mRemoteOutline->setObjectName(QStringLiteral("RemoteOutline"));
     mRemoteMenu = new RemoteOutlineMenu(mRemoteOutline);
-    mLocalMenu =
-        new PathContextMenu(mLocalOutline, LocalOutlineModel::kNameColumn, LocalOutlineModel::kPathRole);
-    connect(mLocalMenu, &PathContextMenu::actionTriggered, this, &MainWindow::actionTriggered);
     mRemoteShot = new OutlineShot(this, mRemoteOutline, QStringLiteral("remote-outline"),
                                   RemoteTreeModel::CheckColumn, RemoteTreeModel::NameColumn);
     mLocalShot = new OutlineShot(this, mLocalOutline, QStringLiteral("local-side"),
@@ -277,11 +252,6 @@ void MainWindow::showRemoteTree(RemoteTreeModel& model) {
 
 void MainWindow::setRemoteMenuSource(RemoteOutlineMenu::Source source) {
     mRemoteMenu->setSource(std::move(source));
-}
-
-void MainWindow::setViewMenuSources(PathContextMenu::Source local, PathContextMenu::Source backupSet) {
-    mLocalMenu->setSource(std::move(local));
-    mBackupSetMenu->setSource(std::move(backupSet));
 }
 
 // Window-modal, so that nothing of the window is asked while the server answers. Most waits end
@@ -381,7 +351,6 @@ void MainWindow::render(const MainWindowState& state) {
     mTrash->setVisible(state.trashButtonVisible);
     mContinuousProtection->setChecked(state.continuousProtectionChecked);
     mNote->setText(state.multipleComputerNote);
-    mMultipleComputers->setCollapsed(state.multipleComputerDetailsHidden);
     mQuota->render(state);
     mBackupSetSize->render(state);
     mThrottle->render(state);

@@ -2,7 +2,6 @@
 
 #include "MainMenuModel.h"
 #include "MainWindowState.h"
-#include "PathContextMenu.h"
 #include "RemoteOutlineMenu.h"
 
 #include <QMainWindow>
@@ -12,7 +11,6 @@ class DropOperation;
 class NorvaneLogoView;
 class BackupSetSizeView;
 class BackupSetTableModel;
-class CollapsibleArea;
 class LocalFilesTableModel;
 class LocalOutlineModel;
 class TSTableView;
@@ -51,8 +49,6 @@ public:
     void showRemoteTree(RemoteTreeModel& model);
     // Where the remote outline's context menu comes from.
     void setRemoteMenuSource(RemoteOutlineMenu::Source source);
-    // Where the context menus of the local outline and of the backup-set table come from.
-    void setViewMenuSources(PathContextMenu::Source local, PathContextMenu::Source backupSet);
     // The local outline shows the controller's model, with the desktop's icons.
     void showLocalTree(LocalOutlineModel& model);
     TSTableView* backupSetTable() const { return mBackupSetTable; }
@@ -62,12 +58,9 @@ public:
     ToolBarSet* toolBarSet() const { return mToolBarSet; }
     NorvaneLogoView* logoView() const { return mLogo; }
     TSOutlineView* remoteOutline() const { return mRemoteOutline; }
-    TSOutlineView* localOutline() const { return mLocalOutline; }
     QPushButton* shareButton() const { return mShare; }
     QPushButton* upgradeButton() const { return mUpgrade; }
     QPushButton* trashButton() const { return mTrash; }
-    QuotaView* quotaView() const { return mQuota; }
-    CollapsibleArea* multipleComputersArea() const { return mMultipleComputers; }
     TSScrollingMessageView* scheduleMessageView() const { return mScheduleMessage; }
     // The button the backup set's information window points at.
     QWidget* backupSetInfoButton() const;
@@ -103,7 +96,6 @@ private:
     QHBoxLayout* buildBottomStrip(QWidget* ground);
     QWidget* buildPanes();
     QWidget* buildLocalRemoteView();
-    QWidget* buildLocalFilesPane();
     QString selectedLocalFilesPath() const;
     void placeSelectionChanged();
     void setRemoteColumns(const QStringList& identifiers, const QString& rootTitle);
@@ -120,8 +112,6 @@ private:
     TSOutlineView* mRemoteOutline = nullptr;
     QPointer<RemoteTreeModel> mRemoteTree;
     RemoteOutlineMenu* mRemoteMenu = nullptr;
-    PathContextMenu* mLocalMenu = nullptr;
-    PathContextMenu* mBackupSetMenu = nullptr;
     OutlineShot* mRemoteShot = nullptr;
     OutlineShot* mLocalShot = nullptr;
     QProgressDialog* mRemoteBusySheet = nullptr;
@@ -135,7 +125,6 @@ private:
     QPushButton* mTrash = nullptr;
     QCheckBox* mContinuousProtection = nullptr;
     QLabel* mNote = nullptr;
-    CollapsibleArea* mMultipleComputers = nullptr;
     QuotaView* mQuota = nullptr;
     BackupSetSizeView* mBackupSetSize = nullptr;
     quint64 mLastClosingPress = 0;

@@ -5,7 +5,6 @@
 #include "tessaryExtension.h"
 
 #include <QMutex>
-#include <QRegularExpression>
 
 #include <memory>
 
@@ -215,15 +214,9 @@ ProxyController::ProxyForm ProxyController::loadProxySettings() const {
 bool ProxyController::SaveSetting(const ProxyForm& form, QString* alert) {
     QString gap;
     if (form.proxyEnable) {
-        // A host with a blank, or a port that is no number from 1 to 65535, would end up in the
-        // tool's argument and in every request; it is refused as if it were missing.
-        static const QRegularExpression digits(
-            QRegularExpression::anchoredPattern(QStringLiteral("[0-9]{1,5}")));
-        const bool number = digits.match(form.port).hasMatch();
-        const int port = form.port.toInt();
-        if (form.address.isEmpty() || form.address.contains(QRegularExpression(QStringLiteral("\\s"))))
+        if (form.address.isEmpty())
             gap = QStringLiteral("Enter the proxy address.");
-        else if (!number || port < 1 || port > 65535)
+        else if (form.port.isEmpty())
             gap = QStringLiteral("Enter the proxy port.");
         else if (form.proxyAuthEnable && form.userName.isEmpty())
             gap = QStringLiteral("Enter the user name for proxy authentication.");

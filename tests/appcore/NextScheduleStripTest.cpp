@@ -101,8 +101,7 @@ TEST_F(NextScheduleStrip, TheStripsClickOpensTheSchedulerOnlyForASavedSet) {
     controller().setWindows(nullptr);
 }
 
-// Only the schedule button has the schedule opened; the set is loaded by the time the notice is
-// answered, since the notice holds nothing up.
+// Only the schedule button has the schedule opened once the set is loaded.
 TEST_F(NextScheduleStrip, TheFirstLoginNoticesButtonsBringTheMainWindowBack) {
     RecordingWindows windows;
     controller().setWindows(&windows);
@@ -118,7 +117,8 @@ TEST_F(NextScheduleStrip, TheFirstLoginNoticesButtonsBringTheMainWindowBack) {
         windows.calls.clear();
         scheduler.clear();
         controller().performAction(c.button);
-        EXPECT_EQ(windows.calls.value(0), "raiseFrontWindow") << c.button;
+        EXPECT_EQ(windows.calls, QStringList{"raiseFrontWindow"}) << c.button;
+        controller().backupSet().loadUsersBackupSet();
         const bool asked = scheduler.count() > 0 ||
                            !windows.calls.filter("beginSheet Schedule Backup").isEmpty() ||
                            !windows.calls.filter("showScheduleSheet").isEmpty();

@@ -187,16 +187,6 @@ TEST_F(ProxyControllerTest, SaveSettingChecksTheFieldsInOrder) {
         {"no user", [](auto& f) { f.userName.clear(), f.password.clear(); },
          "Enter the user name for proxy authentication."},
         {"no password", [](auto& f) { f.password.clear(); }, "Enter the proxy authentication password."},
-        {"a blank in the host", [](auto& f) { f.address = "proxy .example.net"; },
-         "Enter the proxy address."},
-        {"a tab in the host", [](auto& f) { f.address = "proxy\t"; }, "Enter the proxy address."},
-        {"a port of words", [](auto& f) { f.port = "http"; }, "Enter the proxy port."},
-        {"a port with a blank", [](auto& f) { f.port = "31 28"; }, "Enter the proxy port."},
-        {"port 0", [](auto& f) { f.port = "0"; }, "Enter the proxy port."},
-        {"port 65536", [](auto& f) { f.port = "65536"; }, "Enter the proxy port."},
-        {"a negative port", [](auto& f) { f.port = "-8080"; }, "Enter the proxy port."},
-        {"a port after a blank", [](auto& f) { f.port = " 3128"; }, "Enter the proxy port."},
-        {"a port before a line feed", [](auto& f) { f.port = "3128\n"; }, "Enter the proxy port."},
     };
     ProxyController controller = ProxyController::initWithProxySettingFilePath(settingsPath());
     for (const auto& c : cases) {
@@ -212,8 +202,6 @@ TEST_F(ProxyControllerTest, SaveSettingChecksTheFieldsInOrder) {
     EXPECT_TRUE(controller.SaveSetting({false, "", "", true, "", ""}, &alert));
     EXPECT_TRUE(controller.SaveSetting({true, "proxy.example.net", "3128", false, "", ""}, &alert));
     EXPECT_TRUE(alert.isEmpty());
-    EXPECT_TRUE(controller.SaveSetting({true, "127.0.0.1", "65535", false, "", ""}, &alert));
-    EXPECT_TRUE(controller.SaveSetting({true, "127.0.0.1", "1", false, "", ""}, &alert));
 }
 
 TEST_F(ProxyControllerTest, SavedSettingsReadBackScrambledAndPrivate) {

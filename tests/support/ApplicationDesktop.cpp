@@ -1,6 +1,5 @@
 #include "ApplicationDesktop.h"
 
-#include "ConfiguredPath.h"
 #include "HostPaths.h"
 #include "MultipleMacState.h"
 #include "PathTemplate.h"
@@ -73,15 +72,6 @@ bool ApplicationDesktop::remember(StandinWorld& world, const RememberedAccount& 
         if (!PrivateFolder::ensure(QFileInfo(MultipleMacState::path()).path()))
             return false;
         MultipleMacState(MultipleMacState::path()).setDisabled(account.user);
-    }
-    if (!account.firstLogin) {
-        ConfiguredPath::Fillers fillers;
-        fillers.desktopUser = HostPaths::userName();
-        fillers.home = HostPaths::homeFolder();
-        fillers.account = account.user;
-        const QString marker = QDir::cleanPath(ConfiguredPath::resolve("LoginCheckilePath", fillers));
-        if (!PrivateFolder::ensure(QFileInfo(marker).path()) || !tessaryExtension::saveToFile("0", marker))
-            return false;
     }
     return rememberLogin(details);
 }

@@ -28,9 +28,6 @@ struct RememberedAccount {
     bool connectAtOnce = true;
     // Whether the account's backups go into no folder of this computer's own, as chosen earlier.
     bool computerFolderOff = false;
-    // Whether this is the account's first login on the computer, which builds the default backup
-    // set and tells so in a notice; a remembered login is otherwise one of an earlier run.
-    bool firstLogin = false;
 };
 
 // Where an end-to-end test runs the built application: a desktop session of the test's own (see

@@ -40,12 +40,8 @@ CollapsibleArea::CollapsibleArea(const QString& title, QWidget* content, QWidget
 }
 
 void CollapsibleArea::toggle() {
-    setCollapsed(!mCollapsed);
-    emit toggled(mCollapsed);
-}
-
-void CollapsibleArea::setCollapsed(bool collapsed) {
-    mCollapsed = collapsed;
+    mCollapsed = !mCollapsed;
     mButton->setIcon(disclosureImage(mCollapsed));
     mContent->setVisible(!mCollapsed);
+    emit toggled(mCollapsed);
 }

@@ -16,8 +16,6 @@ public:
     QWidget* heading() const { return mHeading; }
     QToolButton* disclosureButton() const { return mButton; }
     void toggle();
-    // Shows the state a controller keeps, without telling it back.
-    void setCollapsed(bool collapsed);
 
 signals:
     void toggled(bool collapsed);
