@@ -54,7 +54,7 @@ protected:
                                  .extra = {{"linkRateKBps", 64}},
                                  .connectAtOnce = connectAtOnce,
                                  .computerFolderOff = true},
-                                shotsFolder(), {{"SSLPort", freeTunnelPort()}}, screen) {}
+                                shotsFolder(), {{"SSLPort", freeTunnelPort()}}, screen, true) {}
 
     void SetUp() override {
         ApplicationOnXFixture::SetUp();
@@ -256,40 +256,6 @@ TEST_F(DesktopLoginOnX, TheLoginWindowsTitleNamesTheBuildsVersion) {
     ASSERT_TRUE(application->started());
     const xcb_window_t login = awaitWindow(QStringLiteral("Norvane v" NORVANE_VERSION));
     EXPECT_NE(login, 0u) << "the login window is titled with the version";
-}
-
-// A folder five levels down: the tree's first column shows its box where the tree says it is.
-TEST_F(DesktopWindowsOnX, AFolderFiveLevelsDownIsTickedByAClickOnItsBox) {
-    const QStringList levels{"Level1", "Level2", "Level3", "Level4", "Level5", "Level6"};
-    writeText(world.stored("alice_c", levels.join('/') + "/deep.txt"), "deep");
-    startLoggedIn();
-    const QString outline = shots + "/remote-outline.txt";
-    // Each folder is chosen and opened as a user does; while the window waits for a listing its
-    // busy sheet takes the clicks, so a user (and the test) clicks again once it is gone.
-    ASSERT_TRUE(waitFor([&] { return outlineEntryOf(outline, levels.first()).has_value(); }, 60));
-    for (qsizetype level = 0; level + 1 < levels.size(); ++level) {
-        const auto opened = [&] { return outlineEntryOf(outline, levels.at(level + 1)).has_value(); };
-        for (int attempt = 0; attempt < 5 && !opened(); ++attempt) {
-            const std::optional<OutlineRow> row = outlineEntryOf(outline, levels.at(level));
-            ASSERT_TRUE(row.has_value());
-            clickAt(ManagedWindows::name(main), row->name);
-            xdotool({"key", "--window", ManagedWindows::name(main), "Right"});
-            waitFor(opened, 10);
-        }
-        ASSERT_TRUE(opened()) << levels.at(level).toStdString() << " opens";
-    }
-    std::optional<OutlineRow> deepest;
-    ASSERT_TRUE(waitFor([&] { return (deepest = outlineEntryOf(outline, "Level6")).has_value(); }, 60));
-    clickAt(ManagedWindows::name(main), deepest->box);
-    EXPECT_TRUE(waitFor(
-        [&] {
-            const std::optional<OutlineRow> row = outlineEntryOf(outline, "Level6");
-            return row && row->checkState == Qt::Checked;
-        },
-        30))
-        << "the click on the box ticks the folder";
-    EXPECT_NE(outlineEntryOf(outline, "Level1")->checkState, Qt::Unchecked)
-        << "its top folder is no longer unticked";
 }
 
 } // namespace

@@ -14,10 +14,10 @@
 #include <QStandardPaths>
 
 ApplicationDesktop::ApplicationDesktop(const StandinWorld& world, const QString& shotsFolder,
-                                       const QSize& screen)
-    : mSession(std::make_unique<XDesktopSession>(world.root(), screen)),
+                                       const QSize& screen, bool windowManager)
+    : mSession(std::make_unique<XDesktopSession>(world.root(), screen)), mWantsWindowManager(windowManager),
       mShots(shotsFolder.isEmpty() ? world.path("shots") : shotsFolder) {
-    if (mSession->started())
+    if (mSession->started() && mWantsWindowManager)
         mWindowManager = std::make_unique<WindowManager>(mSession->display());
     // The tests wait for shots to appear: one of an earlier run must not be taken for them.
     QDir(mShots).removeRecursively();

@@ -31,20 +31,23 @@ struct RememberedAccount {
 };
 
 // Where an end-to-end test runs the built application: a desktop session of the test's own (see
-// XDesktopSession) with a window manager (see WindowManager), and a folder the application saves
-// its window shots into, named in the environment the application inherits.
+// XDesktopSession), with a window manager where the test asks for one (see WindowManager), and a
+// folder the application saves its window shots into, named in the environment the application
+// inherits.
 class ApplicationDesktop {
 public:
     // The shots go into the folder given, emptied first; without one into the world's. The screen
-    // is 1440 x 900 unless another size is given.
+    // is 1440 x 900 unless another size is given. A test that judges stacking, focus and placement
+    // asks for a window manager; the others drive the windows directly, as a bare display shows them.
     explicit ApplicationDesktop(const StandinWorld& world, const QString& shotsFolder = {},
-                                const QSize& screen = QSize(1440, 900));
+                                const QSize& screen = QSize(1440, 900), bool windowManager = false);
     ~ApplicationDesktop();
     ApplicationDesktop(const ApplicationDesktop&) = delete;
     ApplicationDesktop& operator=(const ApplicationDesktop&) = delete;
 
     bool started() const {
-        return mSession && mSession->started() && mWindowManager && mWindowManager->started();
+        return mSession && mSession->started() &&
+               (!mWantsWindowManager || (mWindowManager && mWindowManager->started()));
     }
     QString display() const { return mSession ? mSession->display() : QString(); }
     QString shotsFolder() const { return mShots; }
@@ -65,6 +68,7 @@ public:
 
 private:
     std::unique_ptr<XDesktopSession> mSession;
+    bool mWantsWindowManager = false;
     std::unique_ptr<WindowManager> mWindowManager;
     QString mShots;
 };

@@ -13,7 +13,7 @@
 
 // A test of the built application on an X display of its own, against the stand-in world, with an
 // account remembered as the last login so that the program goes to its main window at start.
-// The display has a window manager, so windows are stacked, focused and placed as on a desktop.
+// With a window manager, asked for, windows are stacked, focused and placed as on a desktop.
 // Skipped when a program the test drives it with is missing. A fixture that sets up more calls
 // SetUp() first and stops when it skipped or failed.
 class ApplicationOnXFixture : public testing::Test {
@@ -22,7 +22,7 @@ protected:
     // world's configuration takes the settings given.
     explicit ApplicationOnXFixture(const RememberedAccount& account, const QString& shotsFolder = {},
                                    const QVariantMap& worldSettings = {},
-                                   const QSize& screen = QSize(1440, 900));
+                                   const QSize& screen = QSize(1440, 900), bool windowManager = false);
     void SetUp() override;
 
     StandinWorld world;
@@ -33,4 +33,5 @@ protected:
 private:
     const RememberedAccount mAccount;
     const QSize mScreen;
+    const bool mWindowManager;
 };
