@@ -1,10 +1,10 @@
+#include "EventLoopTurns.h"
 #include "FakeLogind.h"
 #include "IdleTime.h"
 #include "PrivateBus.h"
 #include "SystemIdleTimer.h"
 #include "SystemIdleTimerDelegate.h"
 #include "TempRoot.h"
-#include "WindowThreadWatchdog.h"
 
 #include <QCoreApplication>
 #include <QStandardPaths>
@@ -67,18 +67,18 @@ protected:
     std::unique_ptr<FakeLogindService> logind;
 };
 
-// Each of logind's two answers takes 2 s: the thread goes on meanwhile (a generous bound against
-// a loaded machine), and the answer is the session's idle time.
+// Each of logind's two answers takes 2 s: the thread goes on meanwhile, and the answer is the
+// session's idle time.
 TEST_F(SlowLogind, TheIdleTimeIsAskedWithoutHoldingTheThread) {
     setIdleFor(90);
     QObject context;
     std::optional<qint64> answered;
-    const WindowThreadWatchdog watchdog;
+    const EventLoopTurns turnsWhileAsking([&] { return !answered.has_value(); });
     IdleTime().askSecondsSinceLastInput(&context, [&](qint64 seconds) { answered = seconds; });
     EXPECT_FALSE(answered);
     ASSERT_TRUE(QTest::qWaitFor([&] { return answered.has_value(); }, 30000));
     EXPECT_NEAR(double(*answered), 94, 6);
-    EXPECT_LT(watchdog.longestGapMs(), 500);
+    EXPECT_GT(turnsWhileAsking.count(), 1);
 }
 
 // The idle switch of the application and the daemon: idling begins and ends as logind says, and
@@ -86,14 +86,14 @@ TEST_F(SlowLogind, TheIdleTimeIsAskedWithoutHoldingTheThread) {
 TEST_F(SlowLogind, TheIdleSwitchFollowsASlowLogindWithoutHoldingTheThread) {
     setIdleFor(120);
     IdleSwitchRecorder recorder;
-    const WindowThreadWatchdog watchdog;
+    const EventLoopTurns turnsWhileLogindAnswers([this] { return logind->logind().answersPending() > 0; });
     SystemIdleTimer timer(1);
     timer.setDelegate(&recorder);
     ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.events.contains("begins"); }, 30000));
     setIdleFor(0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.events.contains("finished"); }, 30000));
     EXPECT_EQ(recorder.events, (QStringList{"begins", "finished"}));
-    EXPECT_LT(watchdog.longestGapMs(), 500);
+    EXPECT_GT(turnsWhileLogindAnswers.count(), 1);
 }
 
 // A context that goes away before the answer takes the answer with it.

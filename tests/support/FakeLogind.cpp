@@ -90,7 +90,12 @@ bool FakeLogind::answerProperties(const QDBusMessage& message, const QDBusConnec
     } else {
         reply = message.createErrorReply("org.freedesktop.DBus.Error.UnknownObject", "no object");
     }
-    QTimer::singleShot(mAnswerDelay, this, [connection, reply] { QDBusConnection(connection).send(reply); });
+    mAnswersPending.ref();
+    // Counted down before the reply leaves, so a caller that has the answer never sees it pending.
+    QTimer::singleShot(mAnswerDelay, this, [this, connection, reply] {
+        mAnswersPending.deref();
+        QDBusConnection(connection).send(reply);
+    });
     return true;
 }
 

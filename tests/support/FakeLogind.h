@@ -41,6 +41,8 @@ public:
     void setActiveSession(const QString& path, const QVariantMap& properties);
     // Every property request is answered this late, as by a logind that is slow.
     void setAnswerDelay(std::chrono::milliseconds delay);
+    // Property requests received and not yet answered.
+    int answersPending() const { return mAnswersPending.loadAcquire(); }
 
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
     QString introspect(const QString&) const override { return {}; }
@@ -53,6 +55,7 @@ private:
     QString mSessionPath;
     QVariantMap mSession;
     std::chrono::milliseconds mAnswerDelay{0};
+    QAtomicInt mAnswersPending;
     QList<Inhibitor> mInhibitors;
     QStringList mCalls;
 };
