@@ -8,6 +8,7 @@
 #include "ProgressLines.h"
 #include "StandinWorld.h"
 #include "TSSYNCParser.h"
+#include "TestTime.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -86,7 +87,7 @@ struct ChildEnd {
 
 // Runs the event loop until the condition holds or the time is up; true when it holds.
 bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-    return QTest::qWaitFor(done, int(timeout.count()));
+    return QTest::qWaitFor(done, TestTime::scaled(int(timeout.count())));
 }
 
 void runFor(std::chrono::milliseconds time) {

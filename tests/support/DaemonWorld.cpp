@@ -3,6 +3,7 @@
 #include "HostPaths.h"
 #include "PropertyList.h"
 #include "TSLocalizedString.h"
+#include "TestTime.h"
 #include "tessaryExtension.h"
 
 #include <QDir>
@@ -72,7 +73,7 @@ QDateTime wholeSeconds(const QDateTime& time) {
 }
 
 bool waitFor(const std::function<bool()>& condition, int seconds) {
-    return QTest::qWaitFor(condition, seconds * 1000);
+    return QTest::qWaitFor(condition, TestTime::scaled(seconds * 1000));
 }
 
 QString schedulerStateFile() {

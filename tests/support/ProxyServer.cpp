@@ -1,5 +1,7 @@
 #include "ProxyServer.h"
 
+#include "TestTime.h"
+
 #include <QFile>
 #include <QHostAddress>
 #include <QStandardPaths>
@@ -74,7 +76,7 @@ bool ProxyServer::start(QString* error) {
             ended = mProcess.state() != QProcess::Running;
             return ended || acceptsConnections(mPort);
         },
-        10000);
+        TestTime::scaled(10000));
     if (ended)
         return fail("tinyproxy ended: " + QString::fromUtf8(mProcess.readAll()));
     return ready || fail("tinyproxy does not accept connections");

@@ -1,6 +1,7 @@
 #include "TunnelStart.h"
 
 #include "TestApplication.h"
+#include "TestTime.h"
 
 #include <QTest>
 
@@ -9,7 +10,7 @@ bool startTunnelAndWait(SslTunnel& tunnel, const StunnelConfiguration::Settings&
     if (!QCoreApplication::instance())
         testApplication();
     tunnel.start(settings);
-    const bool ended = QTest::qWaitFor([&tunnel] { return !tunnel.isStarting(); }, 60000);
+    const bool ended = QTest::qWaitFor([&tunnel] { return !tunnel.isStarting(); }, TestTime::scaled(60000));
     if (problem)
         *problem = ended ? tunnel.problem() : QStringLiteral("the start did not end");
     return ended && !tunnel.port().isEmpty();

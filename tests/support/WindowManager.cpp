@@ -1,6 +1,7 @@
 #include "WindowManager.h"
 
 #include "ManagedWindows.h"
+#include "TestTime.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -39,8 +40,8 @@ WindowManager::WindowManager(const QString& display) {
     if (mPid < 0)
         return;
     ManagedWindows desktop(display);
-    mStarted = desktop.connected() &&
-               QTest::qWaitFor([&] { return desktop.windowManagerRuns(); }, managerStartTimeoutMs);
+    mStarted = desktop.connected() && QTest::qWaitFor([&] { return desktop.windowManagerRuns(); },
+                                                      TestTime::scaled(managerStartTimeoutMs));
     if (!mStarted)
         stop();
 }

@@ -6,6 +6,7 @@
 #include "MultipleMacState.h"
 #include "NorvaneforMacController.h"
 #include "SharedFileChecks.h"
+#include "TestTime.h"
 #include "tessaryExtension.h"
 
 #include <QTest>
@@ -52,5 +53,5 @@ NorvaneforMacController* CoreLogin::logIn(DistributedNotificationCenter& center,
 }
 
 bool CoreLogin::jobsEnded(const NorvaneforMacController& shell, int milliseconds) {
-    return QTest::qWaitFor([&shell] { return !shell.isJobsInProgress(); }, milliseconds);
+    return QTest::qWaitFor([&shell] { return !shell.isJobsInProgress(); }, TestTime::scaled(milliseconds));
 }
