@@ -1,11 +1,13 @@
-// The monitor's error report against tail -c on the same six logs.
+// The monitor's error report against reading the tails of the same six logs.
 //
 // The six logs the report carries (session, trace and web-management logs) are written with
 // NV_BENCH_LOG_MB megabytes of text lines each (default 100). Ours: the scheduler controller
 // gathers the report's context (the six log tails, of 20,480 characters each, and the system's
-// particulars) and writes the report's text, in this process. The reference: tail -c 20480 of each
-// of the six files, six children run one after the other. Each side's best of NV_BENCH_ROUNDS
-// rounds (default 5) is compared in elapsed time (goal: at most 3 times tail's), and the growth of
+// particulars) and writes the report's text, in this process. The reference does what tail -c 20480
+// does for each of the six files, in this process too (a child's start-up would be most of a
+// tail's time and say nothing of ours): open, seek to the last 20,480 bytes, read them, decode them.
+// Each side's best of NV_BENCH_ROUNDS rounds (default 5) is compared in elapsed time (goal: at
+// most 3 times the reference's), and the growth of
 // this process's resident memory over a round of ours is printed (goal: under 10 MB), since the
 // monitor builds the report while it runs for days.
 #include "BenchSetting.h"
@@ -20,8 +22,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -69,7 +69,7 @@ struct Scene {
     bool written = true;
     int rounds = BenchTree::rounds();
     BestRound ours{RUSAGE_SELF};
-    BestRound tail{RUSAGE_CHILDREN};
+    BestRound tail{RUSAGE_SELF};
     double largestGrowth = 0;
     qsizetype oursCharacters = 0;
     qsizetype tailBytes = 0;
@@ -102,26 +102,30 @@ void BM_ErrorReport(benchmark::State& state) {
 
 void BM_Tail(benchmark::State& state) {
     Scene& s = scene();
-    const QString tail = QStandardPaths::findExecutable("tail");
-    if (tail.isEmpty() || !s.written) {
-        BenchmarkRun::skip(state, "tail is not installed or the logs could not be written");
+    if (!s.written) {
+        BenchmarkRun::skip(state, "the logs could not be written");
         return;
     }
+    constexpr qint64 kTailBytes = 20480;
     for (auto _ : state)
         s.tail.time(state, [&] {
             s.tailBytes = 0;
             for (const QString& path : s.paths) {
-                QProcess process;
-                process.start(tail, {"-c", "20480", path});
-                process.waitForFinished(-1);
-                s.tailBytes += process.readAllStandardOutput().size();
+                QFile file(path);
+                if (!file.open(QIODevice::ReadOnly))
+                    continue;
+                file.seek(std::max<qint64>(0, file.size() - kTailBytes));
+                const QString text = QString::fromUtf8(file.read(kTailBytes));
+                benchmark::DoNotOptimize(text);
+                s.tailBytes += text.size();
             }
         });
 }
 
 int report() {
     const Scene& s = scene();
-    std::printf("\nerror report from six logs of %d MB against tail -c 20480 of each, best of %d rounds\n",
+    std::printf("\nerror report from six logs of %d MB against reading the last 20480 bytes of each, best "
+                "of %d rounds\n",
                 BenchSetting::intOr("NV_BENCH_LOG_MB", 100), s.rounds);
     if (!s.ours.elapsed().known() || !s.tail.elapsed().known()) {
         RatioLine::printMissingSide("bench_report_vs_tail");
@@ -129,9 +133,9 @@ int report() {
     }
     std::printf("ours: %.4f s elapsed, %lld characters of report\n", s.ours.elapsed().seconds(),
                 static_cast<long long>(s.oursCharacters));
-    std::printf("tail: %.4f s elapsed, %lld bytes\n", s.tail.elapsed().seconds(),
+    std::printf("tails read: %.4f s elapsed, %lld characters\n", s.tail.elapsed().seconds(),
                 static_cast<long long>(s.tailBytes));
-    RatioLine("tail")
+    RatioLine("tails read")
         .ratio(s.ours.elapsed().seconds(), s.tail.elapsed().seconds(), "elapsed")
         .goal(3.0)
         .print();

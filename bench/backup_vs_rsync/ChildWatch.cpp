@@ -61,6 +61,9 @@ void ChildWatch::poll(qint64 now) {
 ChildLife ChildWatch::started(const QStringList& arguments, qint64 first) {
     ChildLife life;
     life.first = life.last = first;
+    // The quota's size runs ("-j", "-J") read a list too, but send nothing: they are no engine.
+    if (arguments.contains("-j") || arguments.contains("-J"))
+        return life;
     for (const QString& argument : arguments)
         if (argument.startsWith("--files-from="))
             life.list = argument.mid(13);
