@@ -1,5 +1,7 @@
 #include "LoopbackPort.h"
 
+#include "LoopbackAddress.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -76,20 +78,7 @@ bool canListen(int family, quint16 port, quint16* given = nullptr) {
     const int on = 1;
     ::setsockopt(descriptor, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     sockaddr_storage address{};
-    socklen_t length = 0;
-    if (family == AF_INET) {
-        auto* ipv4 = reinterpret_cast<sockaddr_in*>(&address);
-        ipv4->sin_family = AF_INET;
-        ipv4->sin_port = htons(port);
-        ipv4->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        length = sizeof(sockaddr_in);
-    } else {
-        auto* ipv6 = reinterpret_cast<sockaddr_in6*>(&address);
-        ipv6->sin6_family = AF_INET6;
-        ipv6->sin6_port = htons(port);
-        ipv6->sin6_addr = in6addr_loopback;
-        length = sizeof(sockaddr_in6);
-    }
+    const socklen_t length = loopbackAddress(family, port, &address);
     bool listens = ::bind(descriptor, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
                    ::listen(descriptor, 1) == 0;
     // A machine without an IPv6 loopback has nothing there to take the tool's connection.

@@ -1,4 +1,5 @@
 #include "LoopbackPort.h"
+#include "LoopbackAddress.h"
 
 #include <gtest/gtest.h>
 
@@ -17,20 +18,7 @@ int listenOn(int family, quint16 port) {
     if (descriptor < 0)
         return -1;
     sockaddr_storage address{};
-    socklen_t length = 0;
-    if (family == AF_INET) {
-        auto* ipv4 = reinterpret_cast<sockaddr_in*>(&address);
-        ipv4->sin_family = AF_INET;
-        ipv4->sin_port = htons(port);
-        ipv4->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        length = sizeof(sockaddr_in);
-    } else {
-        auto* ipv6 = reinterpret_cast<sockaddr_in6*>(&address);
-        ipv6->sin6_family = AF_INET6;
-        ipv6->sin6_port = htons(port);
-        ipv6->sin6_addr = in6addr_loopback;
-        length = sizeof(sockaddr_in6);
-    }
+    const socklen_t length = loopbackAddress(family, port, &address);
     if (::bind(descriptor, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
         ::listen(descriptor, 1) != 0) {
         ::close(descriptor);
