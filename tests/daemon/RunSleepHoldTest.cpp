@@ -1,35 +1,28 @@
 // A scheduled run keeps the machine awake: logind's block inhibitor is taken when the run starts
 // and let go at each of its ends, and when the daemon stops under it.
-#include "FakeLogind.h"
+#include "FakeSystemLogind.h"
 #include "NorvaneDaemonController.h"
-#include "PrivateBus.h"
 #include "RunEndFixture.h"
 #include "tessaryExtension.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
 
-// The system bus connection is made once per process, so each case runs in a process of its own
-// (as CTest runs them) with DBUS_SYSTEM_BUS_ADDRESS pointing at a private bus first.
 namespace {
 
 class RunSleepHold : public RunEndFixture {
 protected:
     void SetUp() override {
-        if (QStandardPaths::findExecutable("dbus-daemon").isEmpty())
+        if (!FakeSystemLogind::canRun())
             GTEST_SKIP() << "dbus-daemon is not installed";
-        bus = std::make_unique<PrivateBus>(root);
-        ASSERT_FALSE(bus->address().isEmpty());
-        qputenv("DBUS_SYSTEM_BUS_ADDRESS", bus->address().toUtf8());
-        service = std::make_unique<FakeLogindService>(bus->address());
-        ASSERT_TRUE(service->registered());
+        system = std::make_unique<FakeSystemLogind>(root);
+        ASSERT_TRUE(system->registered());
         controller->startPowerEvents();
         backedUpFile = root.path("home/alice/a.txt");
         QDir().mkpath(QFileInfo(backedUpFile).path());
@@ -37,9 +30,7 @@ protected:
     }
     void TearDown() override {
         controller.reset();
-        service.reset();
-        bus.reset();
-        qunsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+        system.reset();
     }
 
     // The run as the dispatch hands it over: the run is marked as started, no engine runs yet.
@@ -53,10 +44,9 @@ protected:
     bool runHasEnded() const {
         return !controller->isRunning() && !controller->isBackupRunning() && !engineRuns(1) && !engineRuns(2);
     }
-    QList<Inhibitor> blocks() const { return service->logind().inhibitors("block"); }
+    QList<Inhibitor> blocks() const { return system->logind().inhibitors("block"); }
 
-    std::unique_ptr<PrivateBus> bus;
-    std::unique_ptr<FakeLogindService> service;
+    std::unique_ptr<FakeSystemLogind> system;
     QString backedUpFile;
 };
 

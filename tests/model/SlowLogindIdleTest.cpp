@@ -1,21 +1,16 @@
 #include "EventLoopTurns.h"
-#include "FakeLogind.h"
+#include "FakeSystemLogind.h"
 #include "IdleTime.h"
-#include "PrivateBus.h"
 #include "SystemIdleTimer.h"
 #include "SystemIdleTimerDelegate.h"
 #include "TempRoot.h"
 
 #include <QCoreApplication>
-#include <QStandardPaths>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <ctime>
-
-// The system bus connection is made once per process: each case runs in a process of its own
-// (as CTest runs them) and points DBUS_SYSTEM_BUS_ADDRESS at a bus of its own first.
 
 namespace {
 
@@ -39,19 +34,16 @@ public:
 class SlowLogind : public testing::Test {
 protected:
     void SetUp() override {
-        if (QStandardPaths::findExecutable("dbus-daemon").isEmpty())
+        if (!FakeSystemLogind::canRun())
             GTEST_SKIP() << "dbus-daemon is not installed";
-        bus = std::make_unique<PrivateBus>(root);
-        ASSERT_FALSE(bus->address().isEmpty());
-        qputenv("DBUS_SYSTEM_BUS_ADDRESS", bus->address().toUtf8());
-        logind = std::make_unique<FakeLogindService>(bus->address());
-        ASSERT_TRUE(logind->registered());
-        logind->logind().setAnswerDelay(2s);
+        system = std::make_unique<FakeSystemLogind>(root);
+        ASSERT_TRUE(system->registered());
+        system->logind().setAnswerDelay(2s);
     }
-    void TearDown() override { qunsetenv("DBUS_SYSTEM_BUS_ADDRESS"); }
+    void TearDown() override { system.reset(); }
 
     void setIdleFor(qint64 seconds) {
-        logind->logind().setActiveSession(slowSession,
+        system->logind().setActiveSession(slowSession,
                                           {{"Name", "bert"},
                                            {"Class", "user"},
                                            {"IdleHint", seconds > 0},
@@ -63,8 +55,7 @@ protected:
     char* argv[1] = {name};
     QCoreApplication application{argc, argv};
     TempRoot root;
-    std::unique_ptr<PrivateBus> bus;
-    std::unique_ptr<FakeLogindService> logind;
+    std::unique_ptr<FakeSystemLogind> system;
 };
 
 // Each of logind's two answers takes 2 s: the thread goes on meanwhile, and the answer is the
@@ -86,7 +77,7 @@ TEST_F(SlowLogind, TheIdleTimeIsAskedWithoutHoldingTheThread) {
 TEST_F(SlowLogind, TheIdleSwitchFollowsASlowLogindWithoutHoldingTheThread) {
     setIdleFor(120);
     IdleSwitchRecorder recorder;
-    const EventLoopTurns turnsWhileLogindAnswers([this] { return logind->logind().answersPending() > 0; });
+    const EventLoopTurns turnsWhileLogindAnswers([this] { return system->logind().answersPending() > 0; });
     SystemIdleTimer timer(1);
     timer.setDelegate(&recorder);
     ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.events.contains("begins"); }, 30000));

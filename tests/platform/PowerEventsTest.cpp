@@ -1,11 +1,9 @@
 #include "PowerEvents.h"
-#include "FakeLogind.h"
-#include "PrivateBus.h"
+#include "FakeSystemLogind.h"
 #include "TempRoot.h"
 #include "TraceCapture.h"
 
 #include <QCoreApplication>
-#include <QStandardPaths>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -25,26 +23,25 @@ namespace {
 
 class PowerEventsTest : public testing::Test {
 protected:
-    void TearDown() override { qunsetenv("DBUS_SYSTEM_BUS_ADDRESS"); }
+    void TearDown() override {
+        system.reset();
+        qunsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+    }
 
     void useFakeLogind() {
-        if (QStandardPaths::findExecutable("dbus-daemon").isEmpty())
+        if (!FakeSystemLogind::canRun())
             GTEST_SKIP() << "dbus-daemon is not installed";
-        bus = std::make_unique<PrivateBus>(root);
-        ASSERT_FALSE(bus->address().isEmpty());
-        qputenv("DBUS_SYSTEM_BUS_ADDRESS", bus->address().toUtf8());
-        service = std::make_unique<FakeLogindService>(bus->address());
-        ASSERT_TRUE(service->registered());
+        system = std::make_unique<FakeSystemLogind>(root);
+        ASSERT_TRUE(system->registered());
     }
-    FakeLogind& logind() { return service->logind(); }
+    FakeLogind& logind() { return system->logind(); }
 
     int argc = 1;
     char name[18] = "power-events-test";
     char* argv[1] = {name};
     QCoreApplication application{argc, argv};
     TempRoot root;
-    std::unique_ptr<PrivateBus> bus;
-    std::unique_ptr<FakeLogindService> service;
+    std::unique_ptr<FakeSystemLogind> system;
 };
 
 // Takes CAP_WAKE_ALARM out of this process's effective set, as for a daemon run without it.
@@ -124,13 +121,13 @@ TEST_F(PowerEventsTest, SleepWaitsForTheWillSleepHandlersAndWakingTakesTheDelayA
     });
     QObject::connect(&events, &PowerEvents::didWake, [&] { ++didWakeCount; });
 
-    service->sendPrepareForSleep(true);
+    system->service().sendPrepareForSleep(true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return willSleepCount == 1; }));
     EXPECT_TRUE(heldDuringHandler) << "the machine must not sleep before the wake time is set";
     EXPECT_TRUE(first.releasedWithin(2000)) << "the delay is given back once the handlers ran";
     EXPECT_EQ(didWakeCount, 0);
 
-    service->sendPrepareForSleep(false);
+    system->service().sendPrepareForSleep(false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return didWakeCount == 1; }));
     EXPECT_EQ(willSleepCount, 1);
     const QList<Inhibitor> delays = logind().inhibitors("delay");
