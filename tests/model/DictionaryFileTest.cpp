@@ -3,6 +3,7 @@
 #include "FileSizeLimit.h"
 #include "PropertyList.h"
 #include "SharedFileChecks.h"
+#include "SizeBoundCase.h"
 #include "TempRoot.h"
 #include "TraceCapture.h"
 
@@ -173,28 +174,12 @@ TEST(DictionaryFile, ALockHeldElsewhereEndsTheChangeUnwritten) {
 // The size is checked before a byte is read: a shared file larger than any of them (a damaged
 // one of 50 MB, or a sound one padded past the bound) is refused unread and never written over.
 TEST(DictionaryFile, AFileLargerThanAnySharedFileIsRefusedUnreadAndNeverWrittenOver) {
-    const struct {
-        const char* name;
-        qint64 size;
-        bool blanks;
-        bool read;
-    } cases[] = {
-        {"sound, padded with blanks to just under the bound", FileSizeLimit::kSharedFile, true, true},
-        {"sound, padded with blanks past the bound", FileSizeLimit::kSharedFile + 1, true, false},
-        {"damaged, of 50 MB", qint64(50) << 20, false, false},
-    };
-    for (const auto& c : cases) {
+    for (const SizeBoundCase& c : SizeBoundCase::around(FileSizeLimit::kSharedFile)) {
         SCOPED_TRACE(c.name);
         TempRoot root;
         const DictionaryFile shared(root.path("Shared.plist"));
         ASSERT_TRUE(PropertyList::write(shared.path(), QVariantMap{{"kept", 1}}));
-        QFile file(shared.path());
-        ASSERT_TRUE(file.open(QIODevice::ReadWrite | QIODevice::Append));
-        if (c.blanks)
-            ASSERT_TRUE(file.write(QByteArray(c.size - file.size(), ' ')) > 0);
-        else
-            ASSERT_TRUE(file.resize(c.size));
-        file.close();
+        ASSERT_TRUE(c.grow(shared.path()));
 
         TraceCapture trace;
         EXPECT_EQ(shared.read(), (c.read ? QVariantMap{{"kept", 1}} : QVariantMap()));

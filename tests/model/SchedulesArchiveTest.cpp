@@ -3,6 +3,7 @@
 #include "FileSizeLimit.h"
 #include "KeyedArchive.h"
 #include "PropertyList.h"
+#include "SizeBoundCase.h"
 #include "TSScheduleItem.h"
 #include "TempRoot.h"
 #include "TraceCapture.h"
@@ -532,29 +533,12 @@ TEST(SchedulesArchive, AnArchiveThatCannotBeReadIsNeverWrittenOver) {
 // written over; one just under the bound is read as usual.
 TEST(SchedulesArchive, AnArchiveLargerThanAnyRealOneIsRefusedUnreadAndNeverWrittenOver) {
     const QList<NorvaneScheduleItem> items = sampleSchedules();
-    const struct {
-        const char* name;
-        qint64 size;
-        bool blanks;
-        bool read;
-    } cases[] = {
-        {"sound, padded with blanks to just under the bound", FileSizeLimit::kSchedulesArchive, true, true},
-        {"sound, padded with blanks past the bound", FileSizeLimit::kSchedulesArchive + 1, true, false},
-        {"damaged, of 50 MB", qint64(50) << 20, false, false},
-    };
-    for (const auto& c : cases) {
+    for (const SizeBoundCase& c : SizeBoundCase::around(FileSizeLimit::kSchedulesArchive)) {
         SCOPED_TRACE(c.name);
         TempRoot root;
         const QString path = SchedulesArchive::path();
         ASSERT_TRUE(SchedulesArchive::write(items));
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::ReadWrite | QIODevice::Append));
-        if (c.blanks)
-            ASSERT_TRUE(file.write(QByteArray(c.size - file.size(), ' ')) > 0);
-        else
-            ASSERT_TRUE(file.resize(c.size));
-        file.close();
-        ASSERT_EQ(QFileInfo(path).size(), c.size);
+        ASSERT_TRUE(c.grow(path));
 
         TraceCapture trace;
         EXPECT_EQ(SchedulesArchive::read(), c.read ? items : QList<NorvaneScheduleItem>());
