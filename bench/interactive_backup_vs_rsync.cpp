@@ -18,6 +18,7 @@
 #include "BenchmarkRun.h"
 #include "CoreLogin.h"
 #include "DistributedNotificationCenter.h"
+#include "EventLoopWait.h"
 #include "InteractiveRunHost.h"
 #include "KeptTrace.h"
 #include "NorvaneforMacController.h"
@@ -30,7 +31,6 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
-#include <QTest>
 
 #include <unistd.h>
 
@@ -66,6 +66,8 @@ bool ApplicationSide::logIn() {
 
 void backUpAndWatch(ApplicationSide& side, const QString& setRoot) {
     side.shell->backupSet().setSelectedFilePaths({setRoot});
+    // The stand-in world's servers are children of the bench too: only the run's count.
+    const QSet<qint64> childrenBefore = EventLoopWait::children();
     const Stopwatch clock;
     if (side.shell->executeBackupFrom(NorvaneforMacController::BackupOrigin::Button) !=
         NorvaneforMacController::BackupStart::Started) {
@@ -78,9 +80,11 @@ void backUpAndWatch(ApplicationSide& side, const QString& setRoot) {
         side.runSeconds = clock.seconds();
         outcome = result.outcome;
     });
-    const bool ended = QTest::qWaitFor(
+    // The run's record is uploaded by a child that starts after the run's end.
+    const bool ended = EventLoopWait::until(
         [&] {
-            if (outcome && !side.jobsSeconds && !side.shell->isJobsInProgress())
+            if (outcome && !side.jobsSeconds && !side.shell->isJobsInProgress() &&
+                (EventLoopWait::children() - childrenBefore).isEmpty())
                 side.jobsSeconds = clock.seconds();
             return side.jobsSeconds.has_value();
         },

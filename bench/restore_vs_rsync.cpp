@@ -26,6 +26,7 @@
 #include "BenchmarkRun.h"
 #include "CoreLogin.h"
 #include "DistributedNotificationCenter.h"
+#include "EventLoopWait.h"
 #include "FileSet.h"
 #include "InteractiveRunHost.h"
 #include "KeptTrace.h"
@@ -44,7 +45,6 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTcpServer>
-#include <QTest>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -169,6 +169,8 @@ void restoreAndWatch(Scene& s) {
     }
     const qsizetype toolRunsBefore = s.world.toolRuns().size();
     RestoreWatch& watch = s.watch;
+    // The stand-in world's servers are children of the bench too: only the run's count.
+    const QSet<qint64> childrenBefore = EventLoopWait::children();
     const double processor = ProcessorClock::seconds(RUSAGE_SELF);
     const Stopwatch clock;
     s.shell->openPanelForRestoreDidEnd(s.restoreTarget());
@@ -191,11 +193,13 @@ void restoreAndWatch(Scene& s) {
         const RestoreJob* job = s.shell->interactiveRunHost().restoreJob();
         if (!watch.listingEnded && job && !job->isListing())
             watch.listingEnded = at;
-        if (watch.runEnded && !s.shell->isJobsInProgress())
+        // The run's record is uploaded by a child that starts after the run's end.
+        if (watch.runEnded && !s.shell->isJobsInProgress() &&
+            (EventLoopWait::children() - childrenBefore).isEmpty())
             watch.jobsEnded = at;
         return watch.jobsEnded.has_value();
     };
-    const bool ended = QTest::qWaitFor(poll, kRunTimeoutSeconds * 1000);
+    const bool ended = EventLoopWait::until(poll, kRunTimeoutSeconds * 1000);
     watch.engineRuns = engineRunsSince(s.world, toolRunsBefore);
     watch.toolRuns = int(s.world.toolRuns().size() - toolRunsBefore);
     s.restore.processorSeconds = ProcessorClock::seconds(RUSAGE_SELF) - processor;
