@@ -56,8 +56,6 @@ private:
 
     std::optional<QString> programName(const char* key);
 
-    static bool isUsablePath(const QString& path);
-
     std::optional<QString> absolutePath(const char* key);
 
     static bool isInside(const QString& path, const QString& folder);
