@@ -20,11 +20,6 @@
 
 namespace {
 
-QString textOf(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
 // The value of a key of a desktop entry or unit, the first of that name.
 QString keyOf(const QString& text, const QString& key) {
     const QRegularExpression line("^" + QRegularExpression::escape(key) + "=(.*)$",
