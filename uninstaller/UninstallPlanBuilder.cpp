@@ -72,7 +72,7 @@ void UninstallPlanBuilder::installedFiles(const char* folderKey, const char* rec
         return;
     }
     for (const QString& file : manifest.files()) {
-        if (file == *receipt || mPrivileged.contains(file) || !file.startsWith(*folder + "/"))
+        if (file == *receipt || mPrivileged.contains(file) || !manifest.isOfInstall(file, *folder))
             continue;
         add(Kind::PrivilegedRemove, file);
         mPrivileged.insert(file);

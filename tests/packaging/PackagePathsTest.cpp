@@ -5,9 +5,13 @@
 // its manifest says.
 
 #include "FakePkexec.h"
+#include "HostPaths.h"
 #include "PackagingTools.h"
 #include "PropertyList.h"
+#include "RecordingTool.h"
 #include "TempRoot.h"
+#include "UninstallExecutor.h"
+#include "UninstallPlan.h"
 
 #include <QDir>
 #include <QFile>
@@ -182,6 +186,55 @@ TEST_F(PackagePaths, TheTreesHelperRemovesExactlyThePackagesFilesBelowItsRoot) {
         expected.append(path.mid(1));
     expected.sort();
     EXPECT_EQ(left, expected);
+}
+
+// Hears a run: the refusal, when there is one, and each step's outcome.
+class RunReport : public UninstallReport {
+public:
+    void stepDone(const UninstallStep& step, const QString& outcome) override {
+        outcomes << step.describe() + " => " + outcome;
+    }
+    void progress() override {}
+    void refused(const QString& reason) override { refusal = reason; }
+    QStringList outcomes;
+    QString refusal;
+};
+
+// The uninstaller's run as the tree's programs make it (their table, their helper beside them,
+// the action's path below the scratch root): the package's files go, the autostart entry in the
+// tree's /etc with them, and so do the running user's own files; another user's stay.
+TEST_F(PackagePaths, TheUninstallerRemovesThePackageAndTheRunningUsersFilesOnly) {
+    qputenv("NORVANE_BIN", QFile::encodeName(inTree("/usr/bin")));
+    qputenv("NORVANE_PREFIX", QFile::encodeName(inTree("/usr")));
+    qputenv("NORVANE_RESOURCES", QFile::encodeName(inTree("/usr/share/norvane")));
+    const QStringList own = {HostPaths::applicationSupportFolder() + "/Logs/Traces/daemon-trace.log",
+                             HostPaths::configHome() + "/norvane/ApplicationPreferences.plist"};
+    const QStringList others = {root.path("home/bob/.local/share/norvane/Scheduler/Schedules.plist"),
+                                root.path("home/bob/.config/norvane/ApplicationPreferences.plist")};
+    for (const QString& path : own + others) {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const QString tools = root.path("tools");
+    QDir().mkpath(tools);
+    ASSERT_TRUE(FakePkexec::write(tools + "/pkexec",
+                                  inTree("/usr/share/polkit-1/actions/org.norvane.uninstall.policy"), tree));
+    ASSERT_TRUE(RecordingTool::write(tools + "/systemctl", tools + "/systemctl.log"));
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(tools));
+
+    RunReport report;
+    UninstallExecutor().run(UninstallPlan::build(HostPaths::programsFolder() + "/norvane-uninstall-helper"),
+                            report);
+    qputenv("PATH", path);
+
+    EXPECT_TRUE(report.refusal.isEmpty()) << qPrintable(report.refusal);
+    EXPECT_EQ(filesBelow(tree), QStringList()) << qPrintable(report.outcomes.join('\n'));
+    for (const QString& file : own)
+        EXPECT_FALSE(QFileInfo::exists(file)) << qPrintable(file);
+    for (const QString& file : others)
+        EXPECT_TRUE(QFileInfo::exists(file)) << qPrintable(file);
 }
 
 } // namespace

@@ -57,3 +57,8 @@ bool InstallManifest::read(const QString& path, QString* error) {
         mFiles.append(mRoot + entry);
     return true;
 }
+
+bool InstallManifest::isOfInstall(const QString& file, const QString& prefix) const {
+    const QString configuration = prefix == mRoot + "/usr" ? mRoot + "/etc" : prefix + "/etc";
+    return file.startsWith(prefix + "/") || file.startsWith(configuration + "/");
+}

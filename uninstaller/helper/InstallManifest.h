@@ -22,6 +22,10 @@ public:
     // The listed files where they lie (below the root), in the manifest's order.
     const QStringList& files() const { return mFiles; }
 
+    // Whether a listed file is one of the install of that prefix (below the root): below the prefix
+    // or in the configuration folder that goes with it (the root's /etc for /usr, else <prefix>/etc).
+    bool isOfInstall(const QString& file, const QString& prefix) const;
+
     // Absolute, clean, not "/", of a length a path may have, and free of control characters.
     static bool isPlainAbsolute(const QString& path);
 

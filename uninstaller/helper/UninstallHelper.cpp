@@ -15,10 +15,6 @@
 
 namespace {
 
-bool isInside(const QString& path, const QString& folder) {
-    return path.startsWith(folder + "/");
-}
-
 // Only root or the helper's own user may change a folder on the way to the manifest; a folder that
 // others may write is safe only with the sticky bit, where no one renames what is not theirs.
 QString unsafeFolderOnTheWay(const QString& manifestPath, const QString& root) {
@@ -78,11 +74,9 @@ bool UninstallHelper::load(QString* error) {
         *error = "the manifest is in a folder that others may change: " + unsafe;
         return false;
     }
-    // The install's files are below its prefix or in the configuration folder that goes with it
-    // (/etc for /usr); a line naming anything else is no file of the install.
-    const QString configuration = mPrefix == mRoot + "/usr" ? mRoot + "/etc" : mPrefix + "/etc";
+    // A line naming a file outside the install is no file of it.
     for (const QString& file : manifest.files()) {
-        if (isInside(file, mPrefix) || isInside(file, configuration))
+        if (manifest.isOfInstall(file, mPrefix))
             mListed.insert(file);
     }
     // dpkg's records are of the system's own root, not of a tree below another folder.
