@@ -35,15 +35,6 @@ QString xdgFolder(const char* variable, const QString& defaultInHome) {
     }
     return joined(HostPaths::homeFolder(), defaultInHome);
 }
-
-// The folder of the running program. An installed tree finds its own files beside it, wherever
-// the tree was installed or unpacked; the link is read once, as the program never moves, and a
-// program replaced while it runs still names its old folder.
-QString runningProgramFolder() {
-    static const QString folder = QFileInfo(QFile::symLinkTarget("/proc/self/exe")).path();
-    return folder;
-}
-
 } // namespace
 
 QString HostPaths::root() {
@@ -86,7 +77,7 @@ QString HostPaths::resourcesFolder() {
     const QString value = environment("NORVANE_RESOURCES");
     if (!value.isEmpty())
         return QDir::cleanPath(value);
-    return QDir::cleanPath(runningProgramFolder() + "/" + QStringLiteral(NORVANE_RESOURCES_FROM_PROGRAMS));
+    return installedResourcesFolder(runningProgramFolder());
 }
 
 QString HostPaths::programsFolder() {
@@ -98,7 +89,23 @@ QString HostPaths::installPrefix() {
     const QString value = environment("NORVANE_PREFIX");
     if (!value.isEmpty())
         return QDir::cleanPath(value);
-    return QDir::cleanPath(runningProgramFolder() + "/" + QStringLiteral(NORVANE_PREFIX_FROM_PROGRAMS));
+    return installedPrefix(runningProgramFolder());
+}
+
+// An installed tree finds its own files beside it, wherever the tree was installed or unpacked;
+// the link is read once, as the program never moves, and a program replaced while it runs still
+// names its old folder.
+QString HostPaths::runningProgramFolder() {
+    static const QString folder = QFileInfo(QFile::symLinkTarget("/proc/self/exe")).path();
+    return folder;
+}
+
+QString HostPaths::installedResourcesFolder(const QString& programFolder) {
+    return QDir::cleanPath(programFolder + "/" + QStringLiteral(NORVANE_RESOURCES_FROM_PROGRAMS));
+}
+
+QString HostPaths::installedPrefix(const QString& programFolder) {
+    return QDir::cleanPath(programFolder + "/" + QStringLiteral(NORVANE_PREFIX_FROM_PROGRAMS));
 }
 
 QString HostPaths::underRoot(const QString& absolutePath) {

@@ -28,6 +28,12 @@ public:
     // NORVANE_PREFIX, or the folder the system was installed under (its programs, units and
     // tables are below it).
     static QString installPrefix();
+    // The running program's folder as the kernel knows it, whatever the environment says.
+    static QString runningProgramFolder();
+    // The share folder and the prefix of the install a program folder belongs to, by the install's
+    // layout alone (no environment): for a program that runs with more rights than its caller.
+    static QString installedResourcesFolder(const QString& programFolder);
+    static QString installedPrefix(const QString& programFolder);
     static QString userName();
 
     // An absolute path of the machine placed under the root.

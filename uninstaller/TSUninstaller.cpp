@@ -53,7 +53,7 @@ int TSUninstaller::currentPage() const {
 }
 
 void TSUninstaller::buildWindow() {
-    setWindowTitle(applicationName());
+    setWindowTitle(productName());
     setFixedSize(620, 420);
     QPalette background = palette();
     background.setBrush(QPalette::Window, QBrush(QPixmap(":/uninstaller/defaultuninstallerBackground.png")));
@@ -172,7 +172,7 @@ void TSUninstaller::updateUI() {
         uninstallProgressText->clear();
         uninstallPaneBox1->show();
         uninstallPaneBox2->hide();
-        tabTitle->setText(TSLocalizedString("Easy Uninstaller on Mac "));
+        tabTitle->setText(TSLocalizedString("Easy Uninstaller on this computer "));
         mPaneBox1TextField->setText(
             TSLocalizedString("Click Uninstall to remove " + productName() + " from your machine"));
     } else {
@@ -188,11 +188,11 @@ void TSUninstaller::nextScreen() {
         mConfirmation = new QMessageBox(this);
         mConfirmation->setObjectName("confirmation");
         mConfirmation->setAttribute(Qt::WA_DeleteOnClose);
-        mConfirmation->setWindowTitle(applicationName());
+        mConfirmation->setWindowTitle(productName());
         mConfirmation->setText(TSLocalizedString(
             "Stop any backup operation that may be in progress and then proceed to uninstall the "
-            "application.\n Are you sure that you want to completely remove Norvane for Mac and all it's "
-            "components?"));
+            "application.\n Are you sure that you want to completely remove " +
+            productName() + " and all it's components?"));
         QPushButton* no = mConfirmation->addButton(TSLocalizedString("No"), QMessageBox::RejectRole);
         mYesButton = mConfirmation->addButton(TSLocalizedString("Yes"), QMessageBox::AcceptRole);
         mConfirmation->setDefaultButton(no);
@@ -264,5 +264,5 @@ QString TSUninstaller::applicationName() const {
 }
 
 QString TSUninstaller::productName() const {
-    return isNorvaneApplication() ? QStringLiteral("Norvane for Mac") : QStringLiteral("Tessary for Mac");
+    return isNorvaneApplication() ? QStringLiteral("Norvane for Linux") : QStringLiteral("Tessary for Linux");
 }

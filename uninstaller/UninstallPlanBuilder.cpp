@@ -2,13 +2,13 @@
 
 #include "ConfiguredPath.h"
 #include "HostPaths.h"
+#include "InstallManifest.h"
 #include "PathTemplate.h"
 #include "ServiceJobs.h"
 #include "TSLocalizedString.h"
 #include "TraceSink.h"
 
 #include <QDir>
-#include <QFile>
 
 UninstallPlanBuilder::UninstallPlanBuilder(UninstallPlan& plan) : mPlan(plan) {
     const QString user = HostPaths::userName();
@@ -65,19 +65,17 @@ void UninstallPlanBuilder::installedFiles(const char* folderKey, const char* rec
     const std::optional<QString> receipt = absolutePath(receiptKey);
     if (!folder || !receipt)
         return;
-    QFile file(*receipt);
-    if (!file.open(QIODevice::ReadOnly)) {
-        leaveOut(folderKey, "the receipt cannot be read: " + *receipt);
+    InstallManifest manifest;
+    QString error;
+    if (!manifest.read(*receipt, &error)) {
+        leaveOut(folderKey, error);
         return;
     }
-    while (!file.atEnd()) {
-        const QString line = QString::fromUtf8(file.readLine()).trimmed();
-        if (!isUsablePath(line) || line == *receipt || mPrivileged.contains(line))
+    for (const QString& file : manifest.files()) {
+        if (file == *receipt || mPrivileged.contains(file) || !manifest.isOfInstall(file, *folder))
             continue;
-        if (line.startsWith(*folder + "/")) {
-            add(Kind::PrivilegedRemove, line);
-            mPrivileged.insert(line);
-        }
+        add(Kind::PrivilegedRemove, file);
+        mPrivileged.insert(file);
     }
 }
 
@@ -139,11 +137,6 @@ std::optional<QString> UninstallPlanBuilder::programName(const char* key) {
     return name;
 }
 
-bool UninstallPlanBuilder::isUsablePath(const QString& path) {
-    return QDir::isAbsolutePath(path) && QDir::cleanPath(path) == path && path != "/" &&
-           !path.contains('\n') && !path.contains('\r') && !path.contains(QChar(0));
-}
-
 std::optional<QString> UninstallPlanBuilder::absolutePath(const char* key) {
     const std::optional<QString> format = value(key);
     if (!format)
@@ -155,7 +148,7 @@ std::optional<QString> UninstallPlanBuilder::absolutePath(const char* key) {
     }
     const QString filled = ConfiguredPath::resolve(QString::fromLatin1(key), mFill);
     const QString path = QDir::cleanPath(filled);
-    if (!isUsablePath(path) || filled.contains(PathTemplate::kPlaceholder)) {
+    if (!InstallManifest::isPlainAbsolute(path) || filled.contains(PathTemplate::kPlaceholder)) {
         leaveOut(key, "not an absolute path: " + filled);
         return std::nullopt;
     }

@@ -34,8 +34,9 @@ public:
 
     void privileged(const char* key);
 
-    // The receipt's files below the applications folder, but for the receipt itself, which goes
-    // last so that an interrupted removal can be run again, and the files other steps name.
+    // The receipt's files of the install in the applications folder (InstallManifest::isOfInstall),
+    // but for the receipt itself, which goes last so that an interrupted removal can be run again,
+    // and the files other steps name.
     void installedFiles(const char* folderKey, const char* receiptKey);
 
     void loginItems();
@@ -55,8 +56,6 @@ private:
     std::optional<QString> value(const char* key);
 
     std::optional<QString> programName(const char* key);
-
-    static bool isUsablePath(const QString& path);
 
     std::optional<QString> absolutePath(const char* key);
 

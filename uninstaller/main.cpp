@@ -1,3 +1,4 @@
+#include "HostPaths.h"
 #include "TSUninstaller.h"
 #include "TerminationSignals.h"
 #include "UninstallExecutor.h"
@@ -9,7 +10,9 @@ int main(int argc, char* argv[]) {
     TerminationSignals termination;
     QObject::connect(&termination, &TerminationSignals::received, &application, &QApplication::quit);
     UninstallExecutor executor;
-    TSUninstaller window(executor, QStringLiteral(NORVANE_UNINSTALL_HELPER));
+    // The helper of this install lies beside the uninstaller; pkexec runs it only at the path the
+    // polkit action names.
+    TSUninstaller window(executor, HostPaths::programsFolder() + "/norvane-uninstall-helper");
     QObject::connect(&window, &TSUninstaller::terminateRequested, &application, &QApplication::quit);
     window.show();
     window.raise();

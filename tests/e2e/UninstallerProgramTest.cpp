@@ -132,7 +132,7 @@ TEST(UninstallerProgram, KeyPressesWalkThePagesAndTheRunRemovesWhatWasPlanned) {
     world.startProcesses();
     const QSet<QString> before = world.snapshot();
     const QSet<QString> planned =
-        world.expectedRemovals(UninstallPlan::build("/usr/bin/norvane-uninstall-helper").removals(), before);
+        world.expectedRemovals(UninstallPlan::build(world.helperPath()).removals(), before);
 
     QProcess uninstaller;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -146,7 +146,7 @@ TEST(UninstallerProgram, KeyPressesWalkThePagesAndTheRunRemovesWhatWasPlanned) {
     QString window;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            return !(window = tools.xdotool({"search", "--onlyvisible", "--name", "^Norvane for Mac$"}))
+            return !(window = tools.xdotool({"search", "--onlyvisible", "--name", "^Norvane for Linux$"}))
                         .isEmpty();
         },
         60000));
@@ -181,7 +181,7 @@ TEST(UninstallerProgram, KeyPressesWalkThePagesAndTheRunRemovesWhatWasPlanned) {
         EXPECT_TRUE(QTest::qWaitFor(
             [&] {
                 const QStringList found =
-                    tools.xdotool({"search", "--onlyvisible", "--name", "^Norvane for Mac$"}).split('\n');
+                    tools.xdotool({"search", "--onlyvisible", "--name", "^Norvane for Linux$"}).split('\n');
                 box = found.size() == 2 ? (found[0] == window ? found[1] : found[0]) : QString();
                 return !box.isEmpty();
             },
@@ -189,7 +189,7 @@ TEST(UninstallerProgram, KeyPressesWalkThePagesAndTheRunRemovesWhatWasPlanned) {
         press(box, keys);
         EXPECT_TRUE(QTest::qWaitFor(
             [&] {
-                return tools.xdotool({"search", "--onlyvisible", "--name", "^Norvane for Mac$"}) == window;
+                return tools.xdotool({"search", "--onlyvisible", "--name", "^Norvane for Linux$"}) == window;
             },
             60000));
     };

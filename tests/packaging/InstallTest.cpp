@@ -91,6 +91,8 @@ TEST_P(Install, EntriesStartTheInstalledPrograms) {
         {sysconfFolder() + "/xdg/autostart/norvane-monitor.desktop", "norvane-monitor",
          NORVANE_BRAND_NAME " Monitor"},
         {prefixFolder() + "/share/applications/norvane.desktop", "norvane", NORVANE_BRAND_NAME},
+        {prefixFolder() + "/share/applications/norvane-uninstaller.desktop", "norvane-uninstaller",
+         NORVANE_BRAND_NAME " Uninstaller"},
     };
     for (const auto& e : entries) {
         SCOPED_TRACE(e.entry.toStdString());

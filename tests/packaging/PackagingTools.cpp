@@ -121,3 +121,8 @@ QString packageFile() {
         QDir(QStringLiteral(NORVANE_PACKAGE_FOLDER)).entryList({"*.deb"}, QDir::Files, QDir::Time);
     return packages.isEmpty() ? QString() : QStringLiteral(NORVANE_PACKAGE_FOLDER) + "/" + packages.first();
 }
+
+QString textOf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}

@@ -41,5 +41,8 @@ QString listDifference(const QStringList& expected, const QStringList& actual);
 // right. Each as "path mode".
 QStringList wrongModes(const QString& folder, const TreeLayout& layout);
 
+// The text of a file; empty when it cannot be read.
+QString textOf(const QString& path);
+
 // The package that the fixture step Packaging.BuildPackage made.
 QString packageFile();

@@ -27,11 +27,6 @@
 
 namespace {
 
-QString textOf(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
 class UnpackedPrograms : public testing::Test {
 protected:
     void SetUp() override {

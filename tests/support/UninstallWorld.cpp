@@ -1,5 +1,6 @@
 #include "UninstallWorld.h"
 
+#include "FakePkexec.h"
 #include "RecordingTool.h"
 
 #include "HostPaths.h"
@@ -94,6 +95,7 @@ void UninstallWorld::install() {
         if (!installed.contains(path))
             installed << path;
     }
+    // The helper is a placeholder until a test installs one (fakePkexecRunning).
     for (const QString& program : QStringList{"norvane-uninstaller", "norvane-uninstall-helper"}) {
         writeFile(prefix() + "/bin/" + program);
         installed << prefix() + "/bin/" + program;
@@ -105,8 +107,10 @@ void UninstallWorld::install() {
     writeFile(prefix() + "/share/norvane/images/DotBlue.png");
     installed << prefix() + "/share/norvane/images/DotBlue.png"
               << prefix() + "/share/norvane/Localizable.plist";
-    writeFile(prefix() + "/share/polkit-1/actions/org.norvane.uninstall.policy");
-    installed << prefix() + "/share/polkit-1/actions/org.norvane.uninstall.policy";
+    writeFile(policyPath(), "<policyconfig><action id=\"org.norvane.uninstall-helper\"><annotate "
+                            "key=\"org.freedesktop.policykit.exec.path\">" +
+                                helperPath().toUtf8() + "</annotate></action></policyconfig>\n");
+    installed << policyPath();
     installed << manifestPath();
     writeFile(manifestPath(), (installed.join('\n') + '\n').toUtf8());
     ::chmod(QFile::encodeName(manifestPath()).constData(), 0644);
@@ -152,8 +156,19 @@ void UninstallWorld::fakeSystemctlWithoutUserUnits() {
                          "exit 1\n");
 }
 
+QString UninstallWorld::helperPath() const {
+    return prefix() + "/bin/norvane-uninstall-helper";
+}
+
+QString UninstallWorld::policyPath() const {
+    return prefix() + "/share/polkit-1/actions/org.norvane.uninstall.policy";
+}
+
 void UninstallWorld::fakePkexecRunning(const QString& helperProgram) {
-    writeFake("pkexec", "exec '" + helperProgram + "' '" + manifestPath() + "'\n");
+    QFile::remove(helperPath());
+    ASSERT_TRUE(QFile::copy(helperProgram, helperPath()));
+    ::chmod(QFile::encodeName(helperPath()).constData(), 0755);
+    ASSERT_TRUE(FakePkexec::write(mRoot.path("fakebin/pkexec"), policyPath()));
 }
 
 const std::vector<RefusedRights> kRefusedRights = {

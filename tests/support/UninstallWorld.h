@@ -45,7 +45,11 @@ public:
     // The arguments of each systemctl call, one call a line.
     QStringList systemctlCalls() const;
 
-    // pkexec runs the program with the manifest as its argument.
+    // Where the world installs the uninstall helper, and the polkit action that names it.
+    QString helperPath() const;
+    QString policyPath() const;
+    // The helper program is installed at helperPath(), and pkexec runs what the action allows
+    // (FakePkexec).
     void fakePkexecRunning(const QString& helperProgram);
     // systemctl records its arguments and, for the user's units, says that they are not installed
     // and fails.

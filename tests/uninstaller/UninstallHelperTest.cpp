@@ -105,7 +105,7 @@ TEST(UninstallHelper, RefusesEveryRequestThatIsNotAListedPathAndRemovesNothing) 
             ASSERT_TRUE(QFile::link(fresh.path("outside"), fresh.path("usr/share/norvane/sub")));
         }
         FakeRunner runner;
-        UninstallHelper helper(fresh.manifestPath(), runner);
+        UninstallHelper helper(fresh.manifestPath(), fresh.path("usr"), runner);
         QString error;
         ASSERT_TRUE(helper.load(&error)) << qPrintable(error);
         const QSet<QString> before = fresh.snapshot();
@@ -122,7 +122,7 @@ TEST(UninstallHelper, RemovesListedFilesWithoutFollowingLinksAndThenTheInstallsE
     ASSERT_TRUE(QFile::remove(install.path("usr/bin/norvane")));
     ASSERT_TRUE(QFile::link(install.path("outside/file"), install.path("usr/bin/norvane")));
     FakeRunner runner;
-    UninstallHelper helper(install.manifestPath(), runner);
+    UninstallHelper helper(install.manifestPath(), install.path("usr"), runner);
     QString error;
     ASSERT_TRUE(helper.load(&error)) << qPrintable(error);
 
@@ -149,12 +149,12 @@ TEST(UninstallHelper, AManifestOthersMayChangeIsNotTrusted) {
     Install install;
     ::chmod(QFile::encodeName(install.manifestPath()).constData(), 0666);
     FakeRunner runner;
-    UninstallHelper helper(install.manifestPath(), runner);
+    UninstallHelper helper(install.manifestPath(), install.path("usr"), runner);
     QString error;
     EXPECT_FALSE(helper.load(&error));
     EXPECT_TRUE(error.contains("alone")) << qPrintable(error);
 
-    UninstallHelper missing(install.path("nowhere/install-manifest.txt"), runner);
+    UninstallHelper missing(install.path("nowhere/install-manifest.txt"), install.path("usr"), runner);
     EXPECT_FALSE(missing.load(&error));
 }
 
@@ -177,7 +177,7 @@ TEST(UninstallHelper, APackagesManifestIsRemovedByDpkgOnly) {
         runner.owner = "norvane";
         runner.dpkgExit = c.dpkgExit;
         runner.dpkgOutput = c.dpkgExit ? "dpkg: error: dpkg frontend lock was locked by another process" : "";
-        UninstallHelper helper(install.manifestPath(), runner);
+        UninstallHelper helper(install.manifestPath(), install.path("usr"), runner);
         QString error;
         ASSERT_TRUE(helper.load(&error)) << qPrintable(error);
         EXPECT_EQ(helper.package(), "norvane");
@@ -188,4 +188,73 @@ TEST(UninstallHelper, APackagesManifestIsRemovedByDpkgOnly) {
                   (QStringList{"dpkg-query -S " + install.manifestPath(), "dpkg --remove norvane"}));
         EXPECT_EQ(install.snapshot(), before);
     }
+}
+
+// Lines the install never writes name nothing the helper removes: a file outside the install's
+// prefix, a way out with "..", a line longer than any path. A listed link is removed itself, and
+// what it leads to stays.
+TEST(UninstallHelper, AManifestsLinesOutsideTheInstallNameNothingToRemove) {
+    Install install;
+    ASSERT_TRUE(QFile::link(install.path("outside/file"), install.path("usr/share/norvane/link")));
+    const QString longLine = install.path("usr/share/norvane/") + QString(10000, 'a');
+    const QStringList bad = {install.path("outside/file"), install.path("usr/../outside/file"), longLine,
+                             install.path("usr/share/norvane/link/../../../outside/file")};
+    QFile manifest(install.manifestPath());
+    ASSERT_TRUE(manifest.open(QIODevice::Append));
+    manifest.write((bad.join('\n') + '\n' + install.path("usr/share/norvane/link") + '\n').toUtf8());
+    manifest.close();
+    FakeRunner runner;
+    UninstallHelper helper(install.manifestPath(), install.path("usr"), runner);
+    QString error;
+    ASSERT_TRUE(helper.load(&error)) << qPrintable(error);
+
+    for (const QString& request : bad)
+        EXPECT_TRUE(helper.handle(request).startsWith("refused ")) << qPrintable(request.left(200));
+    EXPECT_EQ(helper.handle(install.path("usr/share/norvane/link")),
+              "removed " + install.path("usr/share/norvane/link"));
+    EXPECT_TRUE(QFileInfo::exists(install.path("outside/file")));
+}
+
+// A tree unpacked below a scratch folder keeps the installed system's paths in its manifest: the
+// helper acts on that tree alone, disables its unit there, and asks no dpkg, whose records are of
+// the machine's own root.
+TEST(UninstallHelper, ATreeBelowAnotherFolderIsActedOnThere) {
+    TempRoot root;
+    const QString tree = root.path("tree");
+    const QStringList installed = {"/usr/bin/norvane", "/usr/lib/systemd/user/norvane-daemon.service",
+                                   "/etc/xdg/autostart/norvane-monitor.desktop",
+                                   "/usr/share/norvane/install-manifest.txt"};
+    for (const QString& path : installed)
+        writeFile(tree + path);
+    const QString manifestPath = tree + installed.last();
+    QFile manifest(manifestPath);
+    ASSERT_TRUE(manifest.open(QIODevice::WriteOnly));
+    manifest.write((installed.join('\n') + '\n').toUtf8());
+    manifest.close();
+    ::chmod(QFile::encodeName(manifestPath).constData(), 0644);
+    FakeRunner runner;
+    runner.owner = "norvane";
+    UninstallHelper helper(manifestPath, tree + "/usr", runner);
+    QString error;
+    ASSERT_TRUE(helper.load(&error)) << qPrintable(error);
+    EXPECT_EQ(helper.package(), "");
+
+    EXPECT_TRUE(helper.handle("/usr/bin/norvane").startsWith("refused ")) << "the machine's own path";
+    for (const QString& path : installed)
+        EXPECT_EQ(helper.handle(tree + path), "removed " + tree + path);
+    EXPECT_EQ(runner.calls,
+              QStringList{"systemctl --root=" + tree + " --global disable norvane-daemon.service"});
+}
+
+TEST(UninstallHelper, AManifestInAFolderOthersMayChangeIsNotTrusted) {
+    Install install;
+    ASSERT_TRUE(QFile::setPermissions(install.path("usr/share"), QFile::ReadOwner | QFile::WriteOwner |
+                                                                     QFile::ExeOwner | QFile::ReadOther |
+                                                                     QFile::WriteOther | QFile::ExeOther));
+    FakeRunner runner;
+    UninstallHelper helper(install.manifestPath(), install.path("usr"), runner);
+    QString error;
+    EXPECT_FALSE(helper.load(&error));
+    EXPECT_TRUE(error.contains("others may change: " + install.path("usr/share"))) << qPrintable(error);
+    EXPECT_TRUE(runner.calls.isEmpty());
 }

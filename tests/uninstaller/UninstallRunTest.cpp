@@ -1,4 +1,5 @@
 #include "HostPaths.h"
+#include "ProcessTable.h"
 #include "TSLocalizedString.h"
 #include "TraceCapture.h"
 #include "UninstallExecutor.h"
@@ -11,18 +12,24 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <functional>
+
 namespace {
 
 class RecordingReport : public UninstallReport {
 public:
     void stepDone(const UninstallStep& step, const QString& outcome) override {
         outcomes << step.describe() + " => " + outcome;
+        if (afterStep)
+            afterStep(step);
     }
     void progress() override { ++progresses; }
     void refused(const QString& reason) override { refusal = reason; }
     QStringList outcomes;
     int progresses = 0;
     QString refusal;
+    std::function<void(const UninstallStep&)> afterStep;
 };
 
 } // namespace
@@ -36,7 +43,7 @@ TEST(UninstallRun, RemovesExactlyThePlannedPathsAndStopsOnlyTheUsersOwnPrograms)
     for (TestChild* child : world.bystanders())
         ASSERT_TRUE(child->started()) << child->startError();
     const QSet<QString> before = world.snapshot();
-    const UninstallPlan plan = UninstallPlan::build("/usr/bin/norvane-uninstall-helper");
+    const UninstallPlan plan = UninstallPlan::build(world.helperPath());
     ASSERT_TRUE(plan.problems().isEmpty()) << qPrintable(plan.problems().join("; "));
     const QSet<QString> planned = world.expectedRemovals(plan.removals(), before);
 
@@ -56,7 +63,7 @@ TEST(UninstallRun, RefusedRightsRemoveAndStopNothing) {
         world.startProcesses();
         const QSet<QString> before = world.snapshot();
         RecordingReport report;
-        UninstallExecutor().run(UninstallPlan::build("/usr/bin/norvane-uninstall-helper"), report);
+        UninstallExecutor().run(UninstallPlan::build(world.helperPath()), report);
 
         EXPECT_TRUE(report.refusal.contains(c.reason)) << qPrintable(report.refusal);
         EXPECT_TRUE(report.outcomes.isEmpty()) << qPrintable(report.outcomes.join("\n"));
@@ -87,7 +94,7 @@ TEST(UninstallRun, BadInputIsTracedAndTheRestOfThePlanRuns) {
     damaged.write("<?xml version=\"1.0\"?><plist><dict><key>Schedules</key>");
     damaged.close();
     const QSet<QString> before = world.snapshot();
-    const UninstallPlan plan = UninstallPlan::build("/usr/bin/norvane-uninstall-helper");
+    const UninstallPlan plan = UninstallPlan::build(world.helperPath());
     const QSet<QString> planned = world.expectedRemovals(plan.removals(), before);
     TraceCapture trace;
 
@@ -113,11 +120,56 @@ TEST(UninstallRun, AHelperThatCannotTrustItsManifestIsARefusal) {
                                                                 QFile::ReadOther));
     const QSet<QString> before = world.snapshot();
     RecordingReport report;
-    UninstallExecutor().run(UninstallPlan::build("/usr/bin/norvane-uninstall-helper"), report);
+    UninstallExecutor().run(UninstallPlan::build(world.helperPath()), report);
 
     EXPECT_TRUE(report.refusal.contains("did not start")) << qPrintable(report.refusal);
     EXPECT_TRUE(report.refusal.contains("the helper's user alone")) << qPrintable(report.refusal);
     EXPECT_TRUE(report.outcomes.isEmpty());
     EXPECT_EQ(world.snapshot(), before);
     EXPECT_TRUE(world.systemctlCalls().isEmpty());
+}
+
+// pkexec runs only the helper its polkit action names: a plan that names another program (the
+// machine's own path, where this install is not) is refused as not authorized, and nothing is done.
+TEST(UninstallRun, AHelperPathThePolicyDoesNotNameIsRefused) {
+    UninstallWorld world;
+    world.fakePkexecRunning(QStringLiteral(NORVANE_TEST_UNINSTALL_HELPER));
+    const QSet<QString> before = world.snapshot();
+    RecordingReport report;
+    UninstallExecutor().run(UninstallPlan::build("/usr/bin/norvane-uninstall-helper"), report);
+
+    EXPECT_TRUE(report.refusal.contains("no authentication agent")) << qPrintable(report.refusal);
+    EXPECT_TRUE(report.outcomes.isEmpty()) << qPrintable(report.outcomes.join("\n"));
+    EXPECT_EQ(world.snapshot(), before);
+}
+
+// The helper killed after its second removal: the run goes on without it and removes nothing more
+// of the install, and a second run removes the rest, ending as one whole run would.
+TEST(UninstallRun, ASecondRunFinishesWhatAHelperKilledHalfWayLeft) {
+    UninstallWorld world;
+    world.fakePkexecRunning(QStringLiteral(NORVANE_TEST_UNINSTALL_HELPER));
+    const QSet<QString> before = world.snapshot();
+    const UninstallPlan plan = UninstallPlan::build(world.helperPath());
+    const QSet<QString> planned = world.expectedRemovals(plan.removals(), before);
+
+    RecordingReport first;
+    int removals = 0;
+    first.afterStep = [&](const UninstallStep& step) {
+        if (step.kind == UninstallStep::Kind::PrivilegedRemove && ++removals == 2) {
+            for (const pid_t pid : ProcessTable::pidsForExecutable(world.helperPath()))
+                ProcessTable::kill(pid, SIGKILL);
+        }
+    };
+    UninstallExecutor().run(plan, first);
+    EXPECT_TRUE(first.refusal.isEmpty()) << qPrintable(first.refusal);
+    EXPECT_TRUE(first.outcomes.join("\n").contains("no answer from the helper"));
+    EXPECT_TRUE(QFileInfo::exists(world.manifestPath()));
+    EXPECT_TRUE(QFileInfo::exists(world.helperPath()));
+
+    RecordingReport second;
+    UninstallExecutor().run(UninstallPlan::build(world.helperPath()), second);
+    EXPECT_TRUE(second.refusal.isEmpty()) << qPrintable(second.refusal);
+    const QSet<QString> after = world.snapshot();
+    EXPECT_EQ(after - before, QSet<QString>());
+    EXPECT_EQ(before - after, planned);
 }

@@ -52,6 +52,10 @@ void continueAnswering(TSUninstaller& window, const QString& answer) {
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return (confirmation = window.findChild<QMessageBox*>("confirmation")); }));
     EXPECT_EQ(confirmation->windowTitle(), window.windowTitle());
+    // What a person reads names the brand's product for this system, in the title and the question.
+    EXPECT_TRUE(confirmation->text().contains("completely remove " + window.windowTitle() + " and all"))
+        << qPrintable(confirmation->text());
+    EXPECT_FALSE(confirmation->text().contains("Mac")) << qPrintable(confirmation->text());
     const QList<QAbstractButton*> buttons = confirmation->buttons();
     QStringList texts;
     for (QAbstractButton* candidate : buttons)
@@ -81,7 +85,7 @@ class TSUninstallerWindow : public ::testing::Test, protected WithApplication {}
 
 TEST_P(TSUninstallerBrands, WalksTheThreePagesOverTheDryRun) {
     const QString brand = GetParam();
-    const QString product = brand == "norvane" ? "Norvane for Mac" : "Tessary for Mac";
+    const QString product = brand == "norvane" ? "Norvane for Linux" : "Tessary for Linux";
     UninstallWorld world(brand);
     DryRunRunner runner;
     TSUninstaller window(runner, "/usr/bin/norvane-uninstall-helper");
@@ -89,6 +93,7 @@ TEST_P(TSUninstallerBrands, WalksTheThreePagesOverTheDryRun) {
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 
+    EXPECT_EQ(window.windowTitle(), product);
     EXPECT_EQ(text(window, "tabTitle"), "Welcome to  " + product + " Uninstaller");
     EXPECT_EQ(text(window, "mApplicationNameField"), product);
     EXPECT_EQ(button(window, "nextButton")->text(), "Continue");
@@ -98,7 +103,7 @@ TEST_P(TSUninstallerBrands, WalksTheThreePagesOverTheDryRun) {
     continueAnswering(window, "No");
     EXPECT_EQ(window.currentPage(), 1);
     continueAnswering(window, "Yes");
-    EXPECT_EQ(text(window, "tabTitle"), "Easy Uninstaller on Mac ");
+    EXPECT_EQ(text(window, "tabTitle"), "Easy Uninstaller on this computer ");
     EXPECT_EQ(text(window, "mPaneBox1TextField"),
               "Click Uninstall to remove " + product + " from your machine");
     EXPECT_EQ(button(window, "nextButton")->text(), "Uninstall");

@@ -1,5 +1,7 @@
 #include "UninstallHelper.h"
 
+#include "HostPaths.h"
+#include "InstallManifest.h"
 #include "NoFollowPath.h"
 #include "ServiceJobs.h"
 
@@ -13,9 +15,20 @@
 
 namespace {
 
-bool isPlainAbsolute(const QString& path) {
-    return QDir::isAbsolutePath(path) && path != "/" && QDir::cleanPath(path) == path &&
-           !path.contains(QChar(0)) && !path.contains('\n');
+// Only root or the helper's own user may change a folder on the way to the manifest; a folder that
+// others may write is safe only with the sticky bit, where no one renames what is not theirs.
+QString unsafeFolderOnTheWay(const QString& manifestPath, const QString& root) {
+    const QString top = root.isEmpty() ? QStringLiteral("/") : root;
+    for (QString folder = QFileInfo(manifestPath).path();; folder = QFileInfo(folder).path()) {
+        struct stat status;
+        if (::lstat(QFile::encodeName(folder).constData(), &status) != 0 || !S_ISDIR(status.st_mode))
+            return folder;
+        const bool ownersOnly = status.st_uid == 0 || status.st_uid == ::geteuid();
+        if (!ownersOnly || ((status.st_mode & 022) != 0 && (status.st_mode & S_ISVTX) == 0))
+            return folder;
+        if (folder == top || folder == "/")
+            return QString();
+    }
 }
 
 QString answer(const QString& word, const QString& path, const QString& why = QString()) {
@@ -29,13 +42,21 @@ bool isUserUnitFile(const QString& path) {
 
 } // namespace
 
-UninstallHelper::UninstallHelper(const QString& manifestPath, HelperCommandRunner& runner)
-    : mManifestPath(manifestPath), mOwnFolder(QFileInfo(manifestPath).path()), mRunner(runner) {}
+UninstallHelper::UninstallHelper(const QString& manifestPath, const QString& prefix,
+                                 HelperCommandRunner& runner)
+    : mManifestPath(manifestPath), mPrefix(prefix), mOwnFolder(QFileInfo(manifestPath).path()),
+      mRunner(runner) {}
+
+UninstallHelper UninstallHelper::forRunningProgram(HelperCommandRunner& runner) {
+    const QString folder = HostPaths::runningProgramFolder();
+    return UninstallHelper(HostPaths::installedResourcesFolder(folder) + "/install-manifest.txt",
+                           HostPaths::installedPrefix(folder), runner);
+}
 
 bool UninstallHelper::load(QString* error) {
     const QByteArray name = QFile::encodeName(mManifestPath);
     struct stat status;
-    if (!isPlainAbsolute(mManifestPath) || ::lstat(name.constData(), &status) != 0) {
+    if (!InstallManifest::isPlainAbsolute(mManifestPath) || ::lstat(name.constData(), &status) != 0) {
         *error = "no manifest at " + mManifestPath;
         return false;
     }
@@ -44,17 +65,23 @@ bool UninstallHelper::load(QString* error) {
         *error = "the manifest is not a file of the helper's user alone: " + mManifestPath;
         return false;
     }
-    QFile file(mManifestPath);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = "the manifest cannot be read: " + file.errorString();
+    InstallManifest manifest;
+    if (!manifest.read(mManifestPath, error))
+        return false;
+    mRoot = manifest.root();
+    const QString unsafe = unsafeFolderOnTheWay(mManifestPath, mRoot);
+    if (!unsafe.isEmpty()) {
+        *error = "the manifest is in a folder that others may change: " + unsafe;
         return false;
     }
-    while (!file.atEnd()) {
-        const QString line = QString::fromUtf8(file.readLine()).trimmed();
-        if (isPlainAbsolute(line))
-            mListed.insert(line);
+    // A line naming a file outside the install is no file of it.
+    for (const QString& file : manifest.files()) {
+        if (manifest.isOfInstall(file, mPrefix))
+            mListed.insert(file);
     }
-    mPackage = findPackage();
+    // dpkg's records are of the system's own root, not of a tree below another folder.
+    if (mRoot.isEmpty())
+        mPackage = findPackage();
     return true;
 }
 
@@ -65,7 +92,7 @@ QString UninstallHelper::handle(const QString& request) {
         return answer("refused", request, "not an absolute path");
     if (request == "/")
         return answer("refused", request, "the root folder");
-    if (!isPlainAbsolute(request))
+    if (!InstallManifest::isPlainAbsolute(request))
         return answer("refused", request, "not a plain path");
     if (!mListed.contains(request))
         return answer("refused", request, "not in the manifest");
@@ -116,7 +143,8 @@ void UninstallHelper::disableUnitOf(const QString& path) {
     const QString unit = QFileInfo(path).fileName();
     if (ServiceJobs::isUnitName(unit)) {
         QString output;
-        mRunner.run("systemctl", ServiceJobs::globalDisableArguments(unit), &output);
+        const QStringList tree = mRoot.isEmpty() ? QStringList() : QStringList{"--root=" + mRoot};
+        mRunner.run("systemctl", tree + ServiceJobs::globalDisableArguments(unit), &output);
     }
 }
 
