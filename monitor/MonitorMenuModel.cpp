@@ -1,7 +1,8 @@
 #include "MonitorMenuModel.h"
 
 QList<MonitorMenuModel::Item> MonitorMenuModel::initialItems(bool brandA) {
-    const QString product = brandA ? QStringLiteral("Norvane for Mac") : QStringLiteral("Tessary for Mac");
+    const QString product =
+        brandA ? QStringLiteral("Norvane for Linux") : QStringLiteral("Tessary for Linux");
     return {
         {kNoTag, "Launch " + product, "launchApplication", false, true},
         {kNoTag, "Manage Schedules...", "manageSchedules", false, true},

@@ -149,7 +149,9 @@ void MonitorTray::showWhenTrayAvailable() {
     mTray.show();
 }
 
+// What the user was told is kept in the trace log too: the box leaves no other record.
 void MonitorTray::showMessage(const QString& title, const QString& text) {
+    TSLogger::logMonitorTrace("Shown to the user: " + text);
     auto* box = new QMessageBox(QMessageBox::Information, title, text, QMessageBox::Ok);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();

@@ -81,6 +81,7 @@ NorvaneMonitorController::NorvaneMonitorController(DistributedNotificationCenter
       mScheduler(std::make_unique<NorvaneSchedulerController>()),
       mDaemon(std::make_unique<OrgNorvaneDaemonInterface>(kDaemonService, kDaemonPath, bus)),
       mNetwork(new QNetworkAccessManager(this)) {
+    mScheduler->setShouldExecuteBackup([this] { return shouldExecuteBackup(); });
     mTick.setInterval(kTickInterval);
     connect(&mTick, &QTimer::timeout, this, &NorvaneMonitorController::tick);
     connect(&mWebManagementWrite, &SharedFileChange::finished, this,
@@ -230,8 +231,10 @@ NorvaneMonitorController::LoginUsers NorvaneMonitorController::loginUsers() cons
             details.norvaneUsername()};
 }
 
+// What a person reads names the product as this system has it; the configured application name
+// stays the brand's key.
 QString NorvaneMonitorController::brandTitle() const {
-    return mBrandA ? QStringLiteral("Norvane for Mac") : QStringLiteral("Tessary for Mac");
+    return mBrandA ? QStringLiteral("Norvane for Linux") : QStringLiteral("Tessary for Linux");
 }
 
 QString NorvaneMonitorController::brandToolTip() const {

@@ -56,6 +56,8 @@ public:
     static inline const QString kUpgradeIcon = QStringLiteral("NorvaneUpgradeMenuIcon");
     static inline const QString kPauseIcon = QStringLiteral("NorvanePauseMenuIcon");
     static inline const QString kNoBackupInProgress = QStringLiteral("No backup operation is in progress");
+    static inline const QString kInteractiveBackupRuns = QStringLiteral(
+        "Backup is in progress. Wait till it is complete to begin the backup on this machine.");
 
     // The configured path of a table entry; empty for an index the table does not hold. The
     // entries of the home folder are filled with it.
@@ -119,6 +121,9 @@ public:
     // Removes the "Show Progress..." item (unless a restore runs), or inserts it.
     void setHide(bool hide);
     bool isBackupInProgress() const;
+    // Whether the menu's immediate backup may be queued: not while the same user's interactive
+    // backup runs, which the user is told.
+    bool shouldExecuteBackup();
     bool isApplicationLaunched() const;
     // A second start of the program asked this one to come forward.
     void activate();

@@ -1,5 +1,6 @@
 #include "NorvaneMonitorController.h"
 
+#include "AccountUpgradePage.h"
 #include "DaemonInterface.h"
 #include "HostPaths.h"
 #include "ProcessTable.h"
@@ -64,22 +65,16 @@ void NorvaneMonitorController::launchHelpForApp() {
 void NorvaneMonitorController::upgradeAccount() {
     const QString user = loginUsers().account;
     if (user.isEmpty()) {
-        emit alertRequested(TSLocalizedString("ApplicationName"),
-                            TSLocalizedString("UpgradeAccountLoginMessage"));
+        alert(TSLocalizedString("UpgradeAccountLoginMessage"));
         return;
     }
     if (!mBrandA) {
-        emit openUrlRequested(QUrl("https://" + configured("WebSiteAddress") + "/charginghelp_new.htm"));
+        emit openUrlRequested(AccountUpgradePage::chargingHelpPage());
         return;
     }
     const QString quotaPath = userFile(kUserDetailsPath, user);
-    const double used = quotaPath.isEmpty() ? 0 : QuotaFile(quotaPath).read().used * 1048576.0;
-    QUrl url("https://" + configured("WebSiteAddress") + "/norvanee/jsp/NVEUpgradeApp.jsp");
-    QUrlQuery query;
-    query.addQueryItem("username", QString(QUrl::toPercentEncoding(user)));
-    query.addQueryItem("quota", QString::asprintf("%lf", used));
-    url.setQuery(query);
-    emit openUrlRequested(url);
+    const double used = quotaPath.isEmpty() ? 0 : QuotaFile(quotaPath).read().used;
+    emit openUrlRequested(AccountUpgradePage::upgradePage(user, used));
 }
 
 // Asynchronous, so the tick and the menu go on while the service answers; one check at a time.
@@ -123,7 +118,7 @@ void NorvaneMonitorController::versionReplyFinished(QNetworkReply* reply) {
         return;
     }
     if (text.startsWith('N')) {
-        alert(QStringLiteral("The latest version of Norvane for Mac is already installed on your computer."));
+        alert(QString("The latest version of %1 is already installed on your computer.").arg(brandTitle()));
         return;
     }
     trace(QString("The version check answered no version (%1 bytes): nothing shown").arg(body.size()));

@@ -164,6 +164,18 @@ bool NorvaneMonitorController::isBackupInProgress() const {
     return false;
 }
 
+// A second backup of the same set beside the running one would fight it over the same files.
+bool NorvaneMonitorController::shouldExecuteBackup() {
+    const OperationStatusFile status(pathForApplicationFile(kApplicationStatusPath));
+    if (!status.exists(OperationStatusFile::Entry::Interactive) && !status.create())
+        trace(QStringLiteral("The operation status file could not be made"));
+    const QString interactive = status.runningUser(OperationStatusFile::Entry::Interactive);
+    if (interactive.isEmpty() || interactive != loginUsers().account)
+        return true;
+    alert(kInteractiveBackupRuns);
+    return false;
+}
+
 // Both the application's window and the daemon's are asked: whichever runs the backup answers.
 void NorvaneMonitorController::showProgress() {
     if (!isBackupInProgress() && !mIsRestoreProgress) {

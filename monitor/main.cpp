@@ -2,12 +2,17 @@
 #include "MonitorInstance.h"
 #include "MonitorTray.h"
 #include "NorvaneMonitorController.h"
+#include "TSLogger.h"
 #include "TerminationSignals.h"
+#include "TraceSink.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
+    // The model and platform layers report damaged files and refusals through the trace sink; the
+    // monitor keeps them in its own trace log rather than on a standard error nobody reads.
+    TraceSink::setWriter([](const QString& message) { TSLogger::logMonitorTrace(message); });
     QApplication::setQuitOnLastWindowClosed(false);
     // The session's end stops the monitor as its Quit item does, with status 0, from the first
     // moment on.

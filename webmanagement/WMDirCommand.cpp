@@ -4,7 +4,6 @@
 #include "DirEnumarator.h"
 #include "ExcludeFiles.h"
 #include "HostPaths.h"
-#include "TSLocalizedString.h"
 #include "TraceSink.h"
 
 #include <QDir>
@@ -38,14 +37,13 @@ QString placeInHome(QStandardPaths::StandardLocation location) {
     return HostPaths::homeFolder() + "/" + relative;
 }
 
-// The user's places in the order the site shows them.
+// The user's places in the order the site shows them. The system's programs lie under the
+// package's prefix, an excluded root whose listing is always empty; the programs the user
+// installed himself are in his own applications folder, where the desktop's menu finds them.
 QStringList shortcutPlaces() {
-    return {placeInHome(QStandardPaths::DesktopLocation),
-            HostPaths::homeFolder(),
-            TSLocalizedString(QStringLiteral("ApplicationsFolder")),
-            placeInHome(QStandardPaths::DocumentsLocation),
-            placeInHome(QStandardPaths::MoviesLocation),
-            placeInHome(QStandardPaths::MusicLocation),
+    return {placeInHome(QStandardPaths::DesktopLocation), HostPaths::homeFolder(),
+            HostPaths::dataHome() + "/applications",      placeInHome(QStandardPaths::DocumentsLocation),
+            placeInHome(QStandardPaths::MoviesLocation),  placeInHome(QStandardPaths::MusicLocation),
             placeInHome(QStandardPaths::PicturesLocation)};
 }
 
@@ -109,12 +107,17 @@ QString WMDirCommand::machineEntries(const Range& range) const {
 }
 
 QString WMDirCommand::shortcutEntries(const Range& range) const {
+    const ExcludeFiles& excluded = ExcludeFiles::SharedExcludeFiles();
     QStringList paths;
     for (const QString& place : shortcutPlaces()) {
-        if (const std::optional<QString> path = mVolumes.WebServerPath(place))
-            paths.append(*path);
-        else
+        const std::optional<QString> path = mVolumes.WebServerPath(place);
+        if (!path)
             TraceSink::trace("dir: the place " + place + " lies on no volume the site can reach");
+        // A shortcut into an excluded root would lead to a folder that always lists nothing.
+        else if (excluded.ShouldExcludeRootPath(ExcludeFiles::pathWitoutVolumeName(*path)))
+            TraceSink::trace("dir: the place " + place + " lies in a system folder and is left out");
+        else
+            paths.append(*path);
     }
     const Indexes indexes = indexesOf(range.first, range.last, paths.size());
     QString entries;

@@ -4,6 +4,7 @@
 #include "CWUtility.h"
 #include "DateFormat.h"
 #include "SchedulesArchive.h"
+#include "TraceSink.h"
 #include "UserDefaults.h"
 
 namespace {
@@ -19,8 +20,15 @@ QString nextRunText(const NorvaneScheduleItem& job) {
 WMScheduleJob::WMScheduleJob(const WMUser& user, const WMGetCGIData& data) : mUserDetail(user), mData(data) {}
 
 QString WMScheduleJob::PostXMLData() {
-    if (mData.mCommand == QLatin1String("GET_SCHEDULEJOB"))
-        return envelope(mData, "<SCHEDULE>" + scheduleFields() + "</SCHEDULE>");
+    if (mData.mCommand == QLatin1String("GET_SCHEDULEJOB")) {
+        const std::optional<QList<NorvaneScheduleItem>> items = SchedulesArchive::readIntact();
+        // "No job" would tell the site the user has no schedule, and let it offer to make one.
+        if (!items) {
+            TraceSink::trace("GET_SCHEDULEJOB: the Schedules archive could not be read; the site is told so");
+            return envelope(mData, "<FAILED>" + kUnreadableText + "</FAILED>");
+        }
+        return envelope(mData, "<SCHEDULE>" + scheduleFields(*items) + "</SCHEDULE>");
+    }
     return envelope(mData, "<SET_SCHEDULEJOB>" + UpdateScheduleJobSet() + "</SET_SCHEDULEJOB>");
 }
 
@@ -32,8 +40,7 @@ qsizetype WMScheduleJob::indexOfJob(const QList<NorvaneScheduleItem>& items) con
     return -1;
 }
 
-QString WMScheduleJob::scheduleFields() const {
-    const QList<NorvaneScheduleItem> items = SchedulesArchive::read();
+QString WMScheduleJob::scheduleFields(const QList<NorvaneScheduleItem>& items) const {
     const qsizetype index = indexOfJob(items);
     if (index < 0)
         return QStringLiteral(

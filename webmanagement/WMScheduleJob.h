@@ -12,18 +12,19 @@
 // first of the Schedules archive whose account or user name is the account's. The archive and the
 // preference file are shared with the other programs: each is changed under its lock on what it
 // holds at that moment, so that another program's change in between is kept. A job that is
-// running is not changed.
+// running is not changed. An archive that cannot be read is answered FAILED, never as no job.
 class WMScheduleJob : public WMCommand {
 public:
     static inline const QString kInProgressText =
         QStringLiteral("Scheduled job could not be updated from the web as a job is already in progress");
+    static inline const QString kUnreadableText = QStringLiteral("Scheduled job could not be read");
 
     WMScheduleJob(const WMUser& user, const WMGetCGIData& data);
 
     QString PostXMLData() override;
 
 private:
-    QString scheduleFields() const;
+    QString scheduleFields(const QList<NorvaneScheduleItem>& items) const;
     QString UpdateScheduleJobSet() const;
     bool storeJob(const WebScheduleRequest& request, bool* inProgress) const;
     bool storePreferences(const WebScheduleRequest& request) const;

@@ -128,6 +128,13 @@ QList<NorvaneScheduleItem> readFrom(const QString& path) {
     return load(path, "Schedules archive damaged or unreadable, taken as empty: " + path).items;
 }
 
+std::optional<QList<NorvaneScheduleItem>> readIntactFrom(const QString& path) {
+    Stored stored = load(path, "Schedules archive damaged or unreadable: " + path);
+    if (!stored.readable)
+        return std::nullopt;
+    return std::move(stored.items);
+}
+
 bool writeTo(const QString& path, const QList<NorvaneScheduleItem>& items, QString* error) {
     QVariantList elements;
     elements.reserve(items.size());
@@ -207,6 +214,10 @@ QString SchedulesArchive::path() {
 
 QList<NorvaneScheduleItem> SchedulesArchive::read() {
     return readFrom(path());
+}
+
+std::optional<QList<NorvaneScheduleItem>> SchedulesArchive::readIntact() {
+    return readIntactFrom(path());
 }
 
 bool SchedulesArchive::write(const QList<NorvaneScheduleItem>& items, QString* error,

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <optional>
 
 // The Schedules archive: every scheduled job of the user, a keyed archive whose object under
 // the key "Schedules" is an array of NorvaneScheduleItem objects, at the path configured under
@@ -41,6 +42,9 @@ public:
     static QString path();
 
     static QList<NorvaneScheduleItem> read();
+    // The stored list, or none when an archive is there that cannot be read: for an answer that
+    // must not say "no jobs" when the jobs could not be read.
+    static std::optional<QList<NorvaneScheduleItem>> readIntact();
     // Replaces the stored list. False (with the reason) when the lock is not had within the
     // timeout, the stop flag was raised, the file could not be written, or an archive that
     // could not be read could not be set aside.

@@ -1,5 +1,6 @@
 #include "NorvaneDaemonController.h"
 
+#include "AccountUpgradePage.h"
 #include "BackupDataSizeRun.h"
 #include "Clock.h"
 #include "DaemonTrace.h"
@@ -275,9 +276,7 @@ void NorvaneDaemonController::upgradeAccount() {
     const double used = getQuotaDetails().value(QuotaFile::kUsedQuotaSize).toDouble();
     if (gNorvaneUserName.isEmpty())
         return;
-    QDesktopServices::openUrl(QUrl(ServiceQuery::url(
-        "https", ServiceQuery::webHost(), "/norvanee/jsp/NVEUpgradeApp.jsp",
-        {{"username", gNorvaneUserName}, {"quota", QString::asprintf("%lf", used * kBytesPerMegabyte)}})));
+    QDesktopServices::openUrl(AccountUpgradePage::upgradePage(gNorvaneUserName, used));
 }
 
 namespace {

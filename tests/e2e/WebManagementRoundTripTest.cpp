@@ -197,6 +197,10 @@ TEST_F(WebManagementRoundTrip, EachCommandIsAnsweredAsTheMachineHoldsIt) {
     EXPECT_EQ(jobs.first().selectedDaysForSchedule(), (QList<int>{0, 2, 4}));
     EXPECT_EQ(jobs.first().norvaneUserName(), "alice");
     EXPECT_EQ(agent->state(), QProcess::Running);
+    // The handlers' own lines are in the agent's trace log, not on its standard error.
+    for (const QString& line : {"SET_BACKUPSET: " + accountFile("BackupsetPath"), docs(),
+                                QStringLiteral("Backup set updation Success")})
+        EXPECT_TRUE(trace().contains(line)) << line.toStdString() << "\n" << trace().toStdString();
 }
 
 // A job of the account that runs at the moment is not changed from the site.
@@ -216,6 +220,22 @@ TEST_F(WebManagementRoundTrip, AScheduleChangeIsRefusedWhileTheAccountsJobRuns) 
               "running", "<SET_SCHEDULEJOB>FAILED:Scheduled job could not be updated from the web as a job "
                          "is already in progress</SET_SCHEDULEJOB>"))}});
     EXPECT_EQ(SchedulesArchive::read(), QList<NorvaneScheduleItem>{running});
+    EXPECT_EQ(agent->state(), QProcess::Running);
+    EXPECT_TRUE(
+        trace().contains("Scheduled job could not be updated from the web as a job is already in progress"))
+        << trace().toStdString();
+}
+
+// An archive that cannot be read is no answer that the user has no job: the site would offer to
+// make one, and the user's jobs are still in the file.
+TEST_F(WebManagementRoundTrip, ADamagedArchiveIsAnsweredWithAnError) {
+    PropertyList::write(statePath(), QVariantMap{{"alice", "1"}});
+    writeDated(SchedulesArchive::path(), "<plist><array><dict><key>user");
+    start();
+    runAll({{"damaged", requestOf("damaged", "GET_SCHEDULEJOB"),
+             QRegularExpression::escape(
+                 envelope("damaged", "<FAILED>Scheduled job could not be read</FAILED>"))}});
+    EXPECT_TRUE(trace().contains("Schedules archive damaged or unreadable")) << trace().toStdString();
     EXPECT_EQ(agent->state(), QProcess::Running);
 }
 

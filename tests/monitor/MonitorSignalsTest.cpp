@@ -109,8 +109,9 @@ TEST_F(WebManagementTest, ARefusedPasswordRemovesTheEntryAndSaysSoOnce) {
     monitor().tick();
     EXPECT_FALSE(states().contains("alice"));
     EXPECT_FALSE(isChecked(Menu::kWebManagementTag));
-    EXPECT_EQ(alerts,
-              QStringList{"Authentication failed. Login to Norvane for Mac with your updated credentials."});
+    EXPECT_EQ(
+        alerts,
+        QStringList{"Authentication failed. Login to Norvane for Linux with your updated credentials."});
 }
 
 TEST_F(WebManagementTest, SwitchingOnWithTheAccountRefusedStaysOff) {

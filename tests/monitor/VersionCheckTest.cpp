@@ -26,6 +26,8 @@ protected:
                          [this](const QString&, const QString& text) { offers << text; });
         QObject::connect(&monitor, &NorvaneMonitorController::alertRequested,
                          [this](const QString&, const QString& text) { alerts << text; });
+        QObject::connect(&monitor, &NorvaneMonitorController::openUrlRequested,
+                         [this](const QUrl& page) { opened << page.toString(); });
     }
     void serviceKnowsLatest(const char* version) {
         ASSERT_TRUE(PropertyList::write(world.storage() + "/versions.plist",
@@ -45,6 +47,7 @@ protected:
     NorvaneMonitorController monitor{center, QDBusConnection(QString())};
     QStringList offers;
     QStringList alerts;
+    QStringList opened;
 };
 
 struct VersionCase {
@@ -63,6 +66,11 @@ TEST_P(VersionCheckTest, TheServicesAnswerIsShownWithoutWaitingForIt) {
     ASSERT_TRUE(EventWait::until([&] { return shown(); }, 60000));
     EXPECT_EQ(offers.size(), GetParam().offered ? 1 : 0);
     EXPECT_EQ(alerts, GetParam().alert ? QStringList{GetParam().alert} : QStringList{});
+    // Yes to the offer opens the package's download page of the brand in the browser.
+    if (GetParam().offered) {
+        monitor.onSUYesButton();
+        EXPECT_EQ(opened, QStringList{"https://www.norvane.example/downloads/linux/"});
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -70,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(VersionCase{"Newer", "99.0", true, nullptr},
                     VersionCase{
                         "Same", "0.1", false,
-                        "The latest version of Norvane for Mac is already installed on your computer."}),
+                        "The latest version of Norvane for Linux is already installed on your computer."}),
     [](const testing::TestParamInfo<VersionCase>& info) { return std::string(info.param.name); });
 
 // A server whose certificate another authority signed is not the service: whatever it would

@@ -113,13 +113,14 @@ TEST_P(MonitorOnXDisplay, TheTrayMenuListsTheBrandsItemsAndViewLogOpensTheListCe
 INSTANTIATE_TEST_SUITE_P(
     Brands, MonitorOnXDisplay,
     testing::Values(BrandMenu{"norvane",
-                              {"Launch Norvane for Mac", "Manage Schedules...", "Backup Now", "Pause Backup",
-                               "Cancel Backup", "Web Management", "View Log", "Error Report...",
-                               "Upgrade Account", "Check for Updates...", "Help", "Quit"}},
+                              {"Launch Norvane for Linux", "Manage Schedules...", "Backup Now",
+                               "Pause Backup", "Cancel Backup", "Web Management", "View Log",
+                               "Error Report...", "Upgrade Account", "Check for Updates...", "Help", "Quit"}},
                     BrandMenu{"tessary",
-                              {"Launch Tessary for Mac", "Manage Schedules...", "Backup Now", "Pause Backup",
-                               "Cancel Backup", "Web Management", "View Log", "Error Report...",
-                               "Upgrade Account", "Check for Updates...", "Help", "Quit"}}),
+                              {"Launch Tessary for Linux", "Manage Schedules...", "Backup Now",
+                               "Pause Backup", "Cancel Backup", "Web Management", "View Log",
+                               "Error Report...", "Upgrade Account", "Check for Updates...", "Help",
+                               "Quit"}}),
     [](const testing::TestParamInfo<BrandMenu>& info) { return std::string(info.param.brand); });
 
 } // namespace

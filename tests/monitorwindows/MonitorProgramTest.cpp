@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -105,6 +106,28 @@ TEST_P(MonitorProgram, RunsOnceAndKeepsTickingWithoutATray) {
     EXPECT_TRUE(EventWait::until(
         [] { return SchedulerState(SchedulerState::path()).read() == SchedulerState::Code::CutoffReached; },
         120000));
+}
+
+// The shared files' readers say what they refuse through the programs' trace sink: the monitor's
+// lines belong in its own trace log, where its user's support looks, not on a standard error.
+TEST_P(MonitorProgram, WritesWhatItRefusesToItsOwnTraceLog) {
+    const QString archive = SchedulesArchive::path();
+    QDir().mkpath(QFileInfo(archive).path());
+    QFile damaged(archive);
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write("<plist><array><dict><key>user");
+    damaged.close();
+    writeDictionary(inHome("LastUserLoginDetailsFilePath"), {{"NorvaneUsername", "alice"}});
+
+    TestChild monitor(NORVANE_MONITOR_PROGRAM, {});
+    ASSERT_TRUE(monitor.started());
+    EXPECT_TRUE(EventWait::until(
+        [&] {
+            return trace().contains("Schedules archive damaged or unreadable, taken as empty: " + archive);
+        },
+        60000))
+        << trace().toStdString();
+    EXPECT_TRUE(monitor.isRunning());
 }
 
 INSTANTIATE_TEST_SUITE_P(Displays, MonitorProgram, testing::Bool(),

@@ -34,8 +34,8 @@ TEST(DirCommand, TheMachineListsItsVolumesThenTheUsersPlacesEachByTheRange) {
     const QString home = "HD" + HostPaths::homeFolder().mid(world.root().path().size());
     const QString body = world.body("dir", {"/", "1", "3"});
     EXPECT_EQ(HandlerWorld::names(body),
-              (QStringList{"HD", "HD2", home + "/Desktop", home, "HD/opt/norvane"}));
-    EXPECT_EQ(shortcutNames(body), (QStringList{"Desktop", HostPaths::userName(), "norvane"}));
+              (QStringList{"HD", "HD2", home + "/Desktop", home, home + "/.local/share/applications"}));
+    EXPECT_EQ(shortcutNames(body), (QStringList{"Desktop", HostPaths::userName(), "applications"}));
     EXPECT_EQ(HandlerWorld::names(world.body("dir", {"/", "4", "7"})),
               (QStringList{home + "/Documents", home + "/Videos", home + "/Music", home + "/Pictures"}));
     EXPECT_TRUE(body.startsWith("<FILELIST><FILE><NAME>HD</NAME><SIZE>")) << body.toStdString();
@@ -94,6 +94,24 @@ TEST(DirCommand, SystemRootsAreLeftOutAndTheHomesAreNot) {
         EXPECT_TRUE(names.contains(shown)) << shown;
     for (const char* hidden : {"HD/usr", "HD/variants", "HD/proc", "HD/media", "HD/bin"})
         EXPECT_FALSE(names.contains(hidden)) << hidden;
+    EXPECT_EQ(world.body("dir", {"HD/usr", "1", "100"}), "<FILELIST></FILELIST>");
+}
+
+// The package's programs lie under /usr, a system root whose listing is empty: the site's
+// "Applications" leads to the programs the user installed, which it can list and back up.
+TEST(DirCommand, TheApplicationsShortcutListsTheUsersProgramsBesideThePackagesPrefix) {
+    HandlerWorld world;
+    HandlerWorld::writeFile(world.root().path("usr/bin/norvane"));
+    HandlerWorld::writeFile(world.root().path("usr/share/applications/norvane.desktop"));
+    HandlerWorld::writeFile(world.home(".local/share/applications/editor.desktop"));
+    EXPECT_EQ(HostPaths::installPrefix(), world.root().path("usr"));
+    const QStringList applications = HandlerWorld::names(world.body("dir", {"/", "3", "3"}));
+    ASSERT_EQ(applications.size(), 1);
+    const QString shortcut = applications.constLast();
+    EXPECT_EQ(HandlerWorld::names(world.body("dir", {shortcut, "1", "10"})),
+              QStringList{shortcut + "/editor.desktop"});
+    for (const QString& place : HandlerWorld::names(world.body("dir", {"/", "1", "100"})))
+        EXPECT_FALSE(place.startsWith("HD/usr")) << place.toStdString();
     EXPECT_EQ(world.body("dir", {"HD/usr", "1", "100"}), "<FILELIST></FILELIST>");
 }
 

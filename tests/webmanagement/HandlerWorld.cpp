@@ -37,7 +37,8 @@ HandlerWorld::HandlerWorld() : mUser(aliceFields()) {
     QDir().mkpath(home());
     // No user-dirs file: the desktop's places are the usual folders of the home.
     qputenv("XDG_CONFIG_HOME", mRoot.path("xdg-config").toUtf8());
-    qputenv("NORVANE_PREFIX", mRoot.path("opt/norvane").toUtf8());
+    // The prefix the package installs to.
+    qputenv("NORVANE_PREFIX", mRoot.path("usr").toUtf8());
     // The handlers' notifications go nowhere unless a test gives them a bus of its own: never to
     // the desktop the tests run on.
     qputenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + mRoot.path("no-session-bus")).toUtf8());

@@ -12,7 +12,8 @@
 
 // A machine for the command handlers: a temporary root whose start-up volume the site calls "HD",
 // a second volume "HD2" mounted in the root's /media, the account "alice" of the desktop user, and
-// the desktop's places and the programs' folder inside the root's home and /opt, and no session bus.
+// the desktop's places inside the root's home, the programs installed under the root's /usr as the
+// package installs them, and no session bus.
 class HandlerWorld {
 public:
     HandlerWorld();

@@ -133,8 +133,8 @@ TEST(ScheduleJobCommand, StatusZeroRemovesTheJobAndImmediateRunsNow) {
 }
 
 // A damaged archive still holds every account's jobs: the site's change is refused and the
-// archive left as it is.
-TEST(ScheduleJobCommand, ADamagedArchiveIsLeftAsItIs) {
+// archive left as it is, and the site is not told that the user has no job.
+TEST(ScheduleJobCommand, ADamagedArchiveIsLeftAsItIsAndNotReadAsNoJob) {
     HandlerWorld world;
     knowAlice();
     const QByteArray damaged = "<plist><array><dict><key>user";
@@ -143,6 +143,7 @@ TEST(ScheduleJobCommand, ADamagedArchiveIsLeftAsItIs) {
               "<SET_SCHEDULEJOB>FAILED</SET_SCHEDULEJOB>");
     EXPECT_EQ(world.body("SET_SCHEDULEJOB", {}, {{"STATUS", "0"}}),
               "<SET_SCHEDULEJOB>FAILED</SET_SCHEDULEJOB>");
+    EXPECT_EQ(world.body("GET_SCHEDULEJOB"), "<FAILED>" + WMScheduleJob::kUnreadableText + "</FAILED>");
     QFile archive(SchedulesArchive::path());
     ASSERT_TRUE(archive.open(QIODevice::ReadOnly));
     EXPECT_EQ(archive.readAll(), damaged);
