@@ -97,7 +97,7 @@ int main(int argc, char* argv[]) {
     QObject::connect(&windows, &AppWindows::loginCancelled, &application, [] { QApplication::exit(0); });
     QObject::connect(&windows, &AppWindows::loginLinkRequested, &login,
                      [&windows, &login](const QString& action, const QString& user) {
-                         const QUrl url = login.linkUrl(action, user);
+                         const QUrl url = login.openLink(action, user);
                          if (url.isValid() && !url.isEmpty())
                              windows.openUrl(url);
                      });

@@ -49,10 +49,6 @@ void BackupSet::loadUsersBackupSet() {
     if (!mOkButtonEnabled)
         clearSelection();
     mServices.reloadBackupSetTable();
-    if (mIsScheduleEdit) {
-        mServices.scheduleBackup();
-        mIsScheduleEdit = false;
-    }
     // The list is rebuilt over the old one, so the folder sizes the daemon measured stay.
     PrivateFolder::ensureParentOf(mPaths.sizeFile);
     mServices.saveBackupSetForSizeCalculation();

@@ -84,7 +84,6 @@ public:
     // A backup of dragged files runs with these paths; none when it ended.
     void setDraggedFilePaths(const QStringList& paths);
     // The first-login notice's choice to edit the schedule at once.
-    void setScheduleEdit(bool edit) { mIsScheduleEdit = edit; }
 
     QStringList selectedFilePaths() const { return mModel.selectedFilePaths(); }
     QVariantMap localNodeCheckList() const { return mModel.checkList(); }
@@ -117,6 +116,5 @@ private:
     ExclusionRules mExclusions;
     QStringList mDraggedFilePaths;
     bool mBackupSetModified = false;
-    bool mIsScheduleEdit = false;
     bool mOkButtonEnabled = false;
 };

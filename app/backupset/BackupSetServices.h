@@ -11,12 +11,11 @@ public:
     virtual ~BackupSetServices() = default;
     virtual void trace(const QString& line) = 0;
     virtual void initializeListing() = 0;
-    // Shows the first-login notice; the user's choice comes back later through
-    // BackupSet::setScheduleEdit(), so nothing here waits for it.
+    // Shows the first-login notice; the user's choice comes back later as an action of the
+    // controller, so nothing here waits for it.
     virtual void showFirstLoginNotice() = 0;
     virtual void createScheduleForDefaultBackupSet() = 0;
     virtual void writeWebManagementState(bool on, const QString& user) = 0;
-    virtual void scheduleBackup() = 0;
     virtual void reloadBackupSetTable() = 0;
     virtual void saveBackupSetForSizeCalculation() = 0;
     // An edit took paths into the set that were not in it; the paths it already held are not

@@ -157,6 +157,10 @@ bool GeneralPaneState::multipleMacToggled(bool on) {
     return on;
 }
 
+bool GeneralPaneState::multipleMacOptionsSelected() {
+    return multipleMacToggled(mIsNewUser || !mValues.multipleMacBackup);
+}
+
 void GeneralPaneState::multipleMacDialogClosed() {
     mValues.multipleMacOptionChanged = false;
     if (!mIsNewUser)

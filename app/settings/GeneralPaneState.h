@@ -51,6 +51,9 @@ public:
     bool isMultipleMacBoxEnabled() const { return !mIsNewUser; }
     // True when the multiple-computer dialog is to open.
     bool multipleMacToggled(bool on);
+    // The options button: a new account (whose box stays on) opens the dialog; another account's
+    // box is flipped and the dialog opens when it came on. True when the dialog is to open.
+    bool multipleMacOptionsSelected();
     // The dialog closed without proceeding: the box goes off again, unless the account is new.
     void multipleMacDialogClosed();
     // The multiple-computer window proceeded with this folder (and the name typed, if any).

@@ -239,6 +239,17 @@ void LoginController::writeLoginRecord(const LoginRecord& record) {
         TSLogger::logInteractiveTrace(QStringLiteral("The login details could not be written"));
 }
 
+QUrl LoginController::openLink(const QString& action, const QString& user) {
+    if (action != QLatin1String("upgradeAccount") || !user.trimmed().isEmpty())
+        return linkUrl(action, user);
+    LoginOutcome alert;
+    alert.alertTitle = mMain.applicationName();
+    alert.alert = TSLocalizedString(QStringLiteral("UpgradeAccountNeedsUserName"));
+    alert.buttons = {QStringLiteral("OK")};
+    emit alertRequested(alert);
+    return QUrl();
+}
+
 // The configured addresses; a user name fills its place encoded, so that it stays one value.
 QUrl LoginController::linkUrl(const QString& action, const QString& user) const {
     const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(user));

@@ -47,6 +47,9 @@ public:
     void closeUsernameListWindow(const QString& account);
     // The address a link button opens, for the user name typed; empty for none.
     QUrl linkUrl(const QString& action, const QString& user) const;
+    // A link button of the login window: the address to open, or, for an upgrade without a user
+    // name, none and the alert that asks for the name.
+    QUrl openLink(const QString& action, const QString& user);
     // The application's SSL tunnel for a classic account, started before its transfers without
     // waiting; the daemon's tunnel is never touched.
     void launchStunnel();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MenuItemModel.h"
+#include "MultipleMacChoice.h"
 
 #include <QString>
 #include <QStringList>
@@ -28,6 +29,10 @@ struct MainWindowState {
     QString remoteRootTitle;
     QString multipleComputerNote;
     bool multipleComputerCancelVisible = true;
+    // The multiple-computer message area: the folder the computer backs up into, or the way to
+    // configure one, and whether the area is collapsed.
+    MultipleMacChoice::Message multipleMacMessage = MultipleMacChoice::message(false, QString());
+    bool multipleMacDetailsHidden = false;
     // The sheet with a spinner over the window while the remote browser waits for the server (a
     // listing, a snapshot switch, a folder size), by its title; empty when none is up.
     QString remoteBusySheet;

@@ -178,8 +178,8 @@ MenuState NorvaneforMacController::menuState() const {
 void NorvaneforMacController::addSheetHandlers() {
     mSheets.setHandler(QStringLiteral("Quota Exceeded"), [this](int code) {
         mFlags.rowDragged = false;
-        if (code == 1 && mWindows)
-            mWindows->openUrl(mLogin->linkUrl(QStringLiteral("upgradeAccount"), mSession.gNorvaneUserName));
+        if (code == 1)
+            upgradeAccount();
     });
     mSheets.setHandler(QStringLiteral("Quit"), [this](int code) {
         if (code == 0)

@@ -119,6 +119,7 @@ public:
     void manageSchedules();
     // The scheduler toolbar button: the set is saved first, so that a schedule names it as shown.
     void onSchedulerButtonClick();
+    void scheduleBackup();
     // The schedule strip's line, from the logged-in account's next schedule as the archive holds it.
     void displayNextSchedule();
     // A button of the first login's notice; only its schedule button asks for the schedule's edit.
@@ -136,6 +137,10 @@ public:
     // The message area's button: a switched-on account without a folder names one; otherwise the
     // feature is switched as onMultiplePCSelection() does.
     void configureMultipleMac();
+    void toggleMultipleMacDetails();
+    void showProgressSelectedFromMonitor();
+    void followMultipleMacState();
+    void upgradeAccount();
     // Switches multiple-computer backup from the main window: off after the user's "Yes", or
     // through the multiple-computer window when it is not on.
     void onMultiplePCSelection();
@@ -462,6 +467,7 @@ private:
     void shownHiddenFilesChanged(bool snapshotsChanged);
     void watchPreferences();
     MultipleMacChoice multipleMacRule() const;
+    void setMultipleMacMsgView();
     void createFolderForMultiplePCBackup(const QString& name);
 
     // LifecycleServices
@@ -492,7 +498,6 @@ private:
     void initializeListing() override;
     void showFirstLoginNotice() override;
     void createScheduleForDefaultBackupSet() override;
-    void scheduleBackup() override;
     void reloadBackupSetTable() override;
     void saveBackupSetForSizeCalculation() override;
     void pathsAddedToBackupSet(const QStringList& paths) override;

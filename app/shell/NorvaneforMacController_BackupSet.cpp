@@ -58,6 +58,8 @@ void NorvaneforMacController::updateBackupSetFromWeb() {
 
 void NorvaneforMacController::showFirstLoginNotice() {
     trace(QStringLiteral("showFirstLoginNotice"));
+    if (mWindows)
+        mWindows->showFirstLoginNotice();
 }
 
 ApplicationSchedules::Account NorvaneforMacController::scheduleAccount() const {

@@ -35,9 +35,15 @@ void NorvaneforMacController::observeMonitor() {
     mCenter.addObserver(this, QStringLiteral("CDPStateModified"),
                         [this](const QString&) { cdpStateModifiedFromMonitor(); });
     mCenter.addObserver(this, QStringLiteral("ShowInteractiveBackupProgress"),
-                        [this](const QString&) { trace(QStringLiteral("showProgressSelectedFromMonitor")); });
+                        [this](const QString&) { showProgressSelectedFromMonitor(); });
     mCenter.addObserver(this, TSLocalizedString(QStringLiteral("WMNotificationName")),
                         [this](const QString&) { updateBackupSetFromWeb(); });
+}
+
+// The monitor's "Show Progress" while the application runs a transfer of its own.
+void NorvaneforMacController::showProgressSelectedFromMonitor() {
+    if ((mFlags.backupRunning || mFlags.restoreRunning) && mWindows)
+        mWindows->orderFrontProgressWindow();
 }
 
 // An account name reaches many paths; one that could leave its folder ends the login here.
@@ -109,6 +115,7 @@ bool NorvaneforMacController::isMultipleMacEnabled() {
 }
 
 void NorvaneforMacController::setupToolbar() {
+    setMultipleMacMsgView();
     renderMainWindow();
 }
 

@@ -100,3 +100,27 @@ void NorvaneforMacController::setMultilpleMacBackupFlag(const QStringList& rootN
         trace("The account holds this computer's folder: backups go into " + folder);
     }
 }
+
+// The message area's collapsed state lives with the window's other state, so that the toolbar
+// item and the area's heading flip the same thing.
+void NorvaneforMacController::toggleMultipleMacDetails() {
+    mWindow.multipleMacDetailsHidden = !mWindow.multipleMacDetailsHidden;
+    renderMainWindow();
+}
+
+// The area says which folder the computer backs up into, read from the state the choice was
+// written to, so that it follows every way the choice is made.
+void NorvaneforMacController::setMultipleMacMsgView() {
+    const MultipleMacState::Entry entry =
+        MultipleMacState(MultipleMacState::path()).entryFor(mSession.gNorvaneUserName);
+    mWindow.multipleMacMessage =
+        MultipleMacChoice::message(entry.choice == MultipleMacState::Choice::On, entry.folderName);
+}
+
+// The preferences wrote the choice: backups and the main window go by what they wrote.
+void NorvaneforMacController::followMultipleMacState() {
+    mFlags.multipleMacEnabled =
+        MultipleMacState(MultipleMacState::path()).entryFor(mSession.gNorvaneUserName).choice ==
+        MultipleMacState::Choice::On;
+    setupToolbar();
+}

@@ -14,6 +14,8 @@ void NorvaneforMacController::watchPreferences() {
             &NorvaneforMacController::preferenceDidChange);
     connect(preferences, &PreferenceController::hiddenFilesChanged, this,
             &NorvaneforMacController::shownHiddenFilesChanged);
+    connect(preferences, &PreferenceController::multipleMacSwitchedOn, this,
+            &NorvaneforMacController::followMultipleMacState);
     connect(preferences, &PreferenceController::snapshotsChanged, this,
             [this] { onSnapshotButtonClick(SnapshotSender::Preferences); });
     preferences->setSnapshotSwitchEnabled(enablePreferencesSnapshotItem());

@@ -236,3 +236,9 @@ void NorvaneforMacController::displayQuotaExceedOnLogin() {
                             "your account."),
              QStringLiteral("Upgrade"), QStringLiteral("Cancel"), false});
 }
+
+// The account's upgrade page, told who is asking (and, for brand A, how much is used).
+void NorvaneforMacController::upgradeAccount() {
+    if (mWindows)
+        mWindows->openUrl(mLogin->linkUrl(QStringLiteral("upgradeAccount"), mSession.gNorvaneUserName));
+}

@@ -52,8 +52,11 @@ void NorvaneforMacController::onSchedulerButtonClick() {
 
 // The buttons of the first login's notice: the main window comes to the front, and only the
 // schedule button has the new set's schedule opened for editing once the set is loaded.
+// The notice holds nothing back: by the time the user answers it the default set and its
+// schedule are made, so the schedule is opened for editing at once.
 void NorvaneforMacController::closeAutomaticMessage(bool scheduleEdit) {
-    mBackupSet->setScheduleEdit(scheduleEdit);
     if (mWindows)
         mWindows->raiseFrontWindow();
+    if (scheduleEdit)
+        scheduleBackup();
 }

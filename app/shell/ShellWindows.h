@@ -71,6 +71,10 @@ public:
     // The multiple-computer window of the main window, with this computer's folder and the other
     // computers' folders of the account; its proceed comes back as multiplePCProceed().
     virtual void showMultipleMacWindow(const QString&, const QStringList&) {}
+    // The progress window of the running transfer to the front, also over other programs' windows.
+    virtual void orderFrontProgressWindow() {}
+    // The notice of a first login, over the front window; its buttons come back as actions.
+    virtual void showFirstLoginNotice() {}
     // The folder-name window; its OK comes back as validateFolderName().
     virtual void showFolderNameWindow() {}
     // The Time Machine notice over the main window, with the brand's icon.

@@ -7,6 +7,7 @@
 #include "BackupSetInfoView.h"
 #include "BackupSetTables.h"
 #include "BandwidthTestWindow.h"
+#include "FirstLoginNotice.h"
 #include "FolderNameWindow.h"
 #include "KeyWindows.h"
 #include "LocalOutlineModel.h"
@@ -294,6 +295,18 @@ void AppWindows::showFolderNameWindow() {
     connect(mFolderName, &FolderNameWindow::nameEntered, this, &AppWindows::folderNameEntered);
     connect(mFolderName, &QDialog::rejected, this, &AppWindows::folderNameCancelled);
     mFolderName->open();
+    WindowShots::saveAtFirstShow(mFolderName, QStringLiteral("folder-name-window"));
+}
+
+// It waits for no answer: the set and its schedule are made meanwhile, and the choice comes back
+// as an action.
+void AppWindows::showFirstLoginNotice() {
+    auto* notice = new FirstLoginNotice(mApplicationName, frontWindow());
+    notice->setAttribute(Qt::WA_DeleteOnClose);
+    notice->setWindowModality(Qt::ApplicationModal);
+    connect(notice, &FirstLoginNotice::actionTriggered, this, &AppWindows::actionTriggered);
+    notice->open();
+    WindowShots::saveAtFirstShow(notice, QStringLiteral("first-login-notice"));
 }
 
 // One sheet serves every "Schedule backup" of the main window; the controller closes it.
@@ -426,6 +439,15 @@ void AppWindows::showProgressWindow(const QString& title, const std::optional<QR
         WindowPlacement::progressWindowOrigin(storedFrame, mainWindow()->geometry(), mProgress->size()));
     mProgress->show();
     mProgress->raise();
+}
+
+// A progress window the user closed during the run comes back where it was.
+void AppWindows::orderFrontProgressWindow() {
+    if (!mProgress)
+        return;
+    mProgress->show();
+    mProgress->raise();
+    mProgress->activateWindow();
 }
 
 bool AppWindows::askNoOrYes(const QString& title, const QString& text) {

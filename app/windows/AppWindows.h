@@ -73,6 +73,8 @@ public:
     PreferencesWindow* preferencesWindow() const { return mPreferences.get(); }
     void showMultipleMacWindow(const QString& computerFolder, const QStringList& machines) override;
     void showFolderNameWindow() override;
+    void showFirstLoginNotice() override;
+    void orderFrontProgressWindow() override;
     void showTimeMachineNotice(const QString& icon, bool isNorvaneApplication) override;
     void showBackupSetTables(BackupSetTables& tables) override;
     void showRemoteTree(RemoteTreeModel& model) override;

@@ -9,6 +9,7 @@
 #include "ItemViewDropTarget.h"
 #include "LocalFilesTableModel.h"
 #include "LocalOutlineModel.h"
+#include "MultipleMacMessageView.h"
 #include "NorvaneLogoView.h"
 #include "OutlineShot.h"
 #include "QuotaView.h"
@@ -112,6 +113,13 @@ QHBoxLayout* MainWindow::buildBottomStrip(QWidget* ground) {
     mNote = new QLabel(ground);
     mNote->setWordWrap(true);
     mQuota = new QuotaView(ground);
+    connect(mQuota, &QuotaView::recalculateRequested, this,
+            [this] { emit actionTriggered(QStringLiteral("recalculateQuota:")); });
+    mMultipleMac = new MultipleMacMessageView(ground);
+    connect(mMultipleMac, &MultipleMacMessageView::configureRequested, this,
+            [this] { emit actionTriggered(QStringLiteral("configureMultipleMac:")); });
+    connect(mMultipleMac->headingButton(), &QToolButton::clicked, this,
+            [this] { emit actionTriggered(QStringLiteral("toggleMultipleMacDetails:")); });
     mBackupSetSize = new BackupSetSizeView(ground);
     connect(mBackupSetSize, &BackupSetSizeView::infoRequested, this,
             [this] { emit actionTriggered(QStringLiteral("showBackupSetInfo:")); });
@@ -138,7 +146,10 @@ QHBoxLayout* MainWindow::buildBottomStrip(QWidget* ground) {
             [this] { emit actionTriggered(QStringLiteral("onTrash:")); });
     auto* strip = new QHBoxLayout;
     strip->addWidget(mContinuousProtection);
-    strip->addWidget(new CollapsibleArea(QStringLiteral("Multiple Computers"), mNote, ground), 1);
+    auto* multipleComputers = new QVBoxLayout;
+    multipleComputers->addWidget(mMultipleMac);
+    multipleComputers->addWidget(mNote);
+    strip->addLayout(multipleComputers, 1);
     strip->addWidget(new CollapsibleArea(QStringLiteral("Backup Set"), mBackupSetSize, ground));
     strip->addWidget(mQuota);
     for (QPushButton* each : {mUpgrade, mShare, mTrash})
@@ -351,6 +362,13 @@ void MainWindow::render(const MainWindowState& state) {
     mTrash->setVisible(state.trashButtonVisible);
     mContinuousProtection->setChecked(state.continuousProtectionChecked);
     mNote->setText(state.multipleComputerNote);
+    // A change of the computer's folder is kept as a shot, for the choice to be looked at after.
+    const bool folderChanged = mMultipleMacFolder != state.multipleMacMessage.folder;
+    mMultipleMacFolder = state.multipleMacMessage.folder;
+    mMultipleMac->render(state.multipleMacMessage);
+    if (folderChanged && isVisible())
+        WindowShots::saveShowing(this, QStringLiteral("main-window multiple-computers"));
+    mMultipleMac->setCollapsed(state.multipleMacDetailsHidden);
     mQuota->render(state);
     mBackupSetSize->render(state);
     mThrottle->render(state);

@@ -13,6 +13,7 @@ class BackupSetSizeView;
 class BackupSetTableModel;
 class LocalFilesTableModel;
 class LocalOutlineModel;
+class MultipleMacMessageView;
 class TSTableView;
 class QuotaView;
 class ThrottleView;
@@ -126,6 +127,8 @@ private:
     QCheckBox* mContinuousProtection = nullptr;
     QLabel* mNote = nullptr;
     QuotaView* mQuota = nullptr;
+    MultipleMacMessageView* mMultipleMac = nullptr;
+    QString mMultipleMacFolder;
     BackupSetSizeView* mBackupSetSize = nullptr;
     quint64 mLastClosingPress = 0;
     ThrottleView* mThrottle = nullptr;

@@ -1,22 +1,38 @@
 #include "QuotaView.h"
 
+#include "WindowShots.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
+
+namespace {
+
+QProgressBar* spinner(const QString& name, QWidget* parent) {
+    auto* made = new QProgressBar(parent);
+    made->setObjectName(name);
+    made->setRange(0, 0);
+    made->setTextVisible(false);
+    made->setFixedSize(16, 16);
+    made->hide();
+    return made;
+}
+
+} // namespace
 
 QuotaView::QuotaView(QWidget* parent)
     : QWidget(parent), mLevel(new QProgressBar(this)), mLabel(new QLabel(mLevel)), mTotal(new QLabel(this)),
-      mUsed(new QLabel(this)), mSpinner(new QProgressBar(this)) {
+      mUsed(new QLabel(this)), mSpinner(spinner(QStringLiteral("QuotaSpinner"), this)),
+      mRecalculate(new QPushButton(QStringLiteral("Recalculate"), this)),
+      mRecalculateSpinner(spinner(QStringLiteral("RecalculateSpinner"), this)) {
     setObjectName(QStringLiteral("QuotaView"));
     mLevel->setObjectName(QStringLiteral("QuotaLevel"));
     mLabel->setObjectName(QStringLiteral("QuotaLabel"));
     mTotal->setObjectName(QStringLiteral("QuotaTotal"));
     mUsed->setObjectName(QStringLiteral("QuotaUsed"));
-    mSpinner->setObjectName(QStringLiteral("QuotaSpinner"));
-    mSpinner->setRange(0, 0);
-    mSpinner->setTextVisible(false);
-    mSpinner->setFixedSize(16, 16);
-    mSpinner->hide();
+    mRecalculate->setObjectName(QStringLiteral("RecalculateButton"));
+    connect(mRecalculate, &QPushButton::clicked, this, &QuotaView::recalculateRequested);
     mLevel->setRange(0, 100);
     mLevel->setTextVisible(false);
     mLevel->setMinimumWidth(140);
@@ -30,6 +46,8 @@ QuotaView::QuotaView(QWidget* parent)
     layout->addWidget(new QLabel(QStringLiteral("of"), this));
     layout->addWidget(mTotal);
     layout->addWidget(mSpinner);
+    layout->addWidget(mRecalculate);
+    layout->addWidget(mRecalculateSpinner);
 }
 
 void QuotaView::render(const MainWindowState& state) {
@@ -41,4 +59,11 @@ void QuotaView::render(const MainWindowState& state) {
     mTotal->setText(state.quotaTotal);
     mUsed->setText(state.quotaUsed);
     mSpinner->setVisible(state.quotaSpinning);
+    mRecalculate->setEnabled(state.recalculateEnabled);
+    // Each turn of the recalculation is kept as shot, so that what the user saw can be looked at.
+    const bool wasSpinning = mRecalculateSpinner->isVisibleTo(this);
+    mRecalculateSpinner->setVisible(state.recalculateSpinning);
+    if (wasSpinning != state.recalculateSpinning && window()->isVisible())
+        WindowShots::saveShowing(window(), state.recalculateSpinning ? QStringLiteral("quota-recalculating")
+                                                                     : QStringLiteral("quota-recalculated"));
 }

@@ -27,7 +27,6 @@ public:
     void writeWebManagementState(bool on, const QString& user) override {
         calls << QString("writeWebManagementState %1 %2").arg(on).arg(user);
     }
-    void scheduleBackup() override { calls << "scheduleBackup"; }
     void reloadBackupSetTable() override {}
     void saveBackupSetForSizeCalculation() override {}
     void pathsAddedToBackupSet(const QStringList& paths) override {

@@ -101,7 +101,8 @@ TEST_F(NextScheduleStrip, TheStripsClickOpensTheSchedulerOnlyForASavedSet) {
     controller().setWindows(nullptr);
 }
 
-// Only the schedule button has the schedule opened once the set is loaded.
+// The notice is answered after the set was loaded: only the schedule button opens the schedule,
+// at once.
 TEST_F(NextScheduleStrip, TheFirstLoginNoticesButtonsBringTheMainWindowBack) {
     RecordingWindows windows;
     controller().setWindows(&windows);
@@ -117,8 +118,7 @@ TEST_F(NextScheduleStrip, TheFirstLoginNoticesButtonsBringTheMainWindowBack) {
         windows.calls.clear();
         scheduler.clear();
         controller().performAction(c.button);
-        EXPECT_EQ(windows.calls, QStringList{"raiseFrontWindow"}) << c.button;
-        controller().backupSet().loadUsersBackupSet();
+        EXPECT_EQ(windows.calls.value(0), "raiseFrontWindow") << c.button;
         const bool asked = scheduler.count() > 0 ||
                            !windows.calls.filter("beginSheet Schedule Backup").isEmpty() ||
                            !windows.calls.filter("showScheduleSheet").isEmpty();

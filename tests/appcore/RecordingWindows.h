@@ -28,6 +28,7 @@ public:
     void fadeInLoginWindow(double seconds) override { calls << QString("fadeInLoginWindow %1").arg(seconds); }
     void renderMainWindow(const MainWindowState&) override { calls << "renderMainWindow"; }
     void closeMainWindow() override { calls << "closeMainWindow"; }
+    void orderFrontProgressWindow() override { calls << "orderFrontProgressWindow"; }
     void closeSessionWindows() override { calls << "closeSessionWindows"; }
     void raiseFrontWindow() override { calls << "raiseFrontWindow"; }
     // The main menu rendered last.

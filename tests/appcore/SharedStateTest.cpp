@@ -5,6 +5,7 @@
 #include "MultipleMacState.h"
 #include "OperationStatusFile.h"
 #include "PropertyList.h"
+#include "RecordingWindows.h"
 #include "SharedFileChecks.h"
 #include "TSLocalizedString.h"
 #include "WebManagementState.h"
@@ -109,6 +110,39 @@ TEST_F(SharedState, TheMonitorsSwitchTurnsTheBoxOnAndOff) {
             [&] { return controller().mainWindowState().continuousProtectionChecked == on; }, 10000))
             << on;
     }
+}
+
+// The monitor's "Show Progress" brings the window of a transfer the application runs, and only
+// then. The monitor's notices arrive in order: the box's switch posted after the idle request
+// shows when that request was handled.
+TEST_F(SharedState, TheMonitorsShowProgressBringsTheProgressWindowOfARun) {
+    RecordingWindows windows;
+    controller().setWindows(&windows);
+    controller().session().gNorvaneUserName = "alice";
+    controller().awakeFromNib();
+    const QString cdp = controller().pathForApplicationFile(NorvaneforMacController::kCDPFilePath);
+    QDir().mkpath(QFileInfo(cdp).path());
+    bool protection = false;
+    for (const auto& [backup, restore] : {std::pair{true, false}, std::pair{false, true}}) {
+        windows.calls.clear();
+        ASSERT_TRUE(monitorCenter->postNotificationName("ShowInteractiveBackupProgress"));
+        protection = !protection;
+        ASSERT_TRUE(PropertyList::write(
+            cdp, QVariantMap{{"Username", "alice"}, {"Enabled", protection ? "1" : "0"}}));
+        ASSERT_TRUE(monitorCenter->postNotificationName("CDPStateModified"));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return controller().mainWindowState().continuousProtectionChecked == protection; }, 10000));
+        EXPECT_TRUE(windows.calls.filter("orderFrontProgressWindow").isEmpty()) << "nothing runs";
+        controller().flags().backupRunning = backup;
+        controller().flags().restoreRunning = restore;
+        ASSERT_TRUE(monitorCenter->postNotificationName("ShowInteractiveBackupProgress"));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return !windows.calls.filter("orderFrontProgressWindow").isEmpty(); }, 10000))
+            << backup;
+        controller().flags().backupRunning = false;
+        controller().flags().restoreRunning = false;
+    }
+    controller().setWindows(nullptr);
 }
 
 // The daemon marks its scheduled run in the same file while the application marks its own.

@@ -9,7 +9,6 @@ struct QuietBackupSetServices : BackupSetServices {
     void showFirstLoginNotice() override {}
     void createScheduleForDefaultBackupSet() override {}
     void writeWebManagementState(bool, const QString&) override {}
-    void scheduleBackup() override {}
     void reloadBackupSetTable() override {}
     void saveBackupSetForSizeCalculation() override {}
     void pathsAddedToBackupSet(const QStringList&) override {}

@@ -133,9 +133,21 @@ void GeneralPaneView::buildAccountPart() {
     }
     mMultipleMac = new QCheckBox(QStringLiteral("Back up this computer into a folder of its own"), this);
     mMultipleMac->setObjectName(QStringLiteral("MultipleMacBackup"));
-    layout()->addWidget(mMultipleMac);
+    auto* options = new QPushButton(QStringLiteral("Options…"), this);
+    options->setObjectName(QStringLiteral("MultipleMacOptions"));
+    auto* multipleMac = new QHBoxLayout;
+    multipleMac->addWidget(mMultipleMac);
+    multipleMac->addWidget(options);
+    multipleMac->addStretch();
+    static_cast<QVBoxLayout*>(layout())->addLayout(multipleMac);
     connect(mMultipleMac, &QCheckBox::clicked, this, [this](bool on) {
         if (mState.multipleMacToggled(on))
+            emit multipleMacDialogRequested();
+    });
+    connect(options, &QPushButton::clicked, this, [this] {
+        const bool open = mState.multipleMacOptionsSelected();
+        render();
+        if (open)
             emit multipleMacDialogRequested();
     });
 }

@@ -42,7 +42,13 @@ void MultipleMacMessageView::render(const MultipleMacChoice::Message& message) {
 }
 
 void MultipleMacMessageView::toggleMultipleMacDetails() {
-    mCollapsed = !mCollapsed;
+    setCollapsed(!mCollapsed);
+}
+
+void MultipleMacMessageView::setCollapsed(bool collapsed) {
+    if (collapsed == mCollapsed)
+        return;
+    mCollapsed = collapsed;
     mHeadingButton->setProperty("imageName",
                                 mCollapsed ? QStringLiteral("nvm_expand") : QStringLiteral("nvm_collapse"));
     mHeadingButton->setArrowType(mCollapsed ? Qt::RightArrow : Qt::DownArrow);

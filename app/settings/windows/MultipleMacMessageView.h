@@ -19,6 +19,7 @@ public:
     void render(const MultipleMacChoice::Message& message);
     bool isCollapsed() const { return mCollapsed; }
     void toggleMultipleMacDetails();
+    void setCollapsed(bool collapsed);
     QToolButton* headingButton() const { return mHeadingButton; }
 
 signals:

@@ -1,0 +1,40 @@
+#include "FirstLoginNotice.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+FirstLoginNotice::FirstLoginNotice(const QString& applicationName, QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("FirstLoginNotice"));
+    setWindowTitle(applicationName);
+    auto* text = new QLabel(
+        QStringLiteral("Your Desktop, Documents, Downloads, Music, Pictures and Movies folders are selected "
+                       "for backup, and a backup of them is scheduled every day. You can change the backup "
+                       "set and the schedule at any time."),
+        this);
+    text->setWordWrap(true);
+    text->setMinimumWidth(420);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    const QList<QPair<QString, QString>> choices = {
+        {QStringLiteral("Edit Schedule"), QStringLiteral("automaticScheduleEdit:")},
+        {QStringLiteral("Edit Backup Set"), QStringLiteral("automaticBackupEdit:")},
+        {QStringLiteral("Close"), QStringLiteral("automaticMessageClose:")}};
+    for (const auto& [title, action] : choices) {
+        auto* button = new QPushButton(title, this);
+        button->setObjectName(action);
+        button->setAutoDefault(false);
+        buttons->addWidget(button);
+        connect(button, &QPushButton::clicked, this, [this, action] {
+            hide();
+            emit actionTriggered(action);
+        });
+    }
+    // Closing it by the keyboard or the title bar is the close button's choice.
+    connect(this, &QDialog::rejected, this,
+            [this] { emit actionTriggered(QStringLiteral("automaticMessageClose:")); });
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(text);
+    layout->addLayout(buttons);
+}
