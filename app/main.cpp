@@ -75,6 +75,17 @@ int main(int argc, char* argv[]) {
         [controller](const RemoteSelection& selection) { return controller->remoteContextMenu(selection); });
     QObject::connect(&windows, &AppWindows::localPlaceSelected, controller,
                      &NorvaneforMacController::selectLocalPlace);
+    windows.setLocalMenuSources(
+        [controller](const QString& path) { return controller->localContextMenu(path); },
+        [controller](const QStringList& paths) { return controller->backupSetContextMenu(paths); });
+    QObject::connect(&windows, &AppWindows::localSelectionChanged, controller,
+                     &NorvaneforMacController::setSelectedLocalPath);
+    QObject::connect(&windows, &AppWindows::backupSetSelectionChanged, controller,
+                     &NorvaneforMacController::setSelectedBackupSetPath);
+    QObject::connect(&windows, &AppWindows::foldersChosenToAdd, controller,
+                     &NorvaneforMacController::openPanelDidEnd);
+    QObject::connect(&windows, &AppWindows::proxySettingsRequested, controller,
+                     &NorvaneforMacController::showProxySettings);
     QObject::connect(&windows, &AppWindows::backupSetRowsRemoved, controller,
                      &NorvaneforMacController::deleteBackupSet);
     QObject::connect(&windows, &AppWindows::continuousProtectionToggled, controller,

@@ -178,8 +178,11 @@ void LoginController::displayLoginFailureAlert(const LoginOutcome& outcome) {
     mState.checking = false;
     if (!outcome.sessionLine.isEmpty())
         TSLogger::logTessarySession(outcome.sessionLine);
+    // Any failed login offers the proxy settings, not only one of an account known to be classic:
+    // behind a proxy the service is never reached, so the account's kind is never learnt, and the
+    // button would never show to the one user who needs it.
     if (outcome.alertTitle == QLatin1String("Login failed!"))
-        mState.proxySettingsVisible = mState.proxySettingsVisible || mFlow.rsyncUser();
+        mState.proxySettingsVisible = true;
     emit alertRequested(outcome);
     makeLoginWindowVisible();
 }

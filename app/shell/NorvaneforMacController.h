@@ -208,6 +208,18 @@ public:
     void setSelectedLocalPath(const QString& path) { mSelectedLocalPath = path; }
     // The "size of folder" message of the selected backup-set row or local node, as a sheet.
     void showFolderSize(FolderSizeAlert::From from);
+    // The context menus of the local outline, for the row's path (empty for none), and of the
+    // backup-set table, for its selected rows' paths.
+    MenuModel localContextMenu(const QString& path) const;
+    MenuModel backupSetContextMenu(const QStringList& paths) const;
+    // The local tree menu's exclude toggle on the selected node.
+    void excludeSelected();
+    // The set's sizes measured again, after a change of the exclusions.
+    void calculateSizeForAllFolders();
+    // The folders the user chose to add to the local files table.
+    void openPanelDidEnd(const QStringList& folders);
+    // The proxy settings window of the login window, for the proxy settings file.
+    void showProxySettings();
     // Opens the preferences on their exclusion pane, unless a job runs.
     void viewExcludedFiles();
     // The backup set's information window: the exclusions' sizes once measured on a worker.
@@ -620,6 +632,12 @@ private:
     void startSyncListing();
     void showSyncList(const QStringList& paths);
     bool performSearchMenuAction(const QString& action);
+    // The local tree's and the backup-set table's commands, and the File menu's Connect.
+    bool performLocalSideAction(const QString& action);
+    void sortData();
+    void revealBackupSetItem();
+    void BrowseAndSelectFiles();
+    void onConnect();
 
     static QPointer<NorvaneforMacController> sShared;
 

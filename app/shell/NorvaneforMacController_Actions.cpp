@@ -58,7 +58,8 @@ void NorvaneforMacController::performAction(const QString& action) {
     const auto known = actions.constFind(action);
     if (known != actions.constEnd())
         known.value()();
-    else if (!performRemoteBrowserAction(action) && !performSearchMenuAction(action))
+    else if (!performRemoteBrowserAction(action) && !performSearchMenuAction(action) &&
+             !performLocalSideAction(action))
         TSLogger::logInteractiveTrace(QString("%1 is asked for").arg(action));
 }
 

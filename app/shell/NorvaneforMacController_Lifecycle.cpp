@@ -8,6 +8,7 @@
 #include "MultipleMacState.h"
 #include "PathTemplate.h"
 #include "PreferenceController.h"
+#include "ProxyController.h"
 #include "QuotaFile.h"
 #include "RemoteTreeModel.h"
 #include "TSLocalizedString.h"
@@ -119,8 +120,17 @@ void NorvaneforMacController::setupToolbar() {
     renderMainWindow();
 }
 
+// Every request and tool run reads the settings file afresh, so the session takes what the proxy
+// window saved before it; a window still open with unsaved values is closed, as its Cancel would.
 void NorvaneforMacController::renewProxySettings() {
-    trace(QStringLiteral("renewProxySettings"));
+    if (mWindows)
+        mWindows->closeProxyWindow();
+}
+
+void NorvaneforMacController::showProxySettings() {
+    if (mWindows)
+        mWindows->showProxyWindow(
+            ProxyController::sharedProxyControllerForPath(writablePathForApplicationFile(kProxySetting)));
 }
 
 void NorvaneforMacController::resetAllScheduleJobs() {

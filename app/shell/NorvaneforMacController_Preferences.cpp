@@ -36,7 +36,7 @@ void NorvaneforMacController::preferenceChangedNotification() {
         mBackupSet->loadExclusions();
         mTables->reloadBackupSetTable();
     }
-    trace(QStringLiteral("calculateSizeForAllFolders"));
+    calculateSizeForAllFolders();
 }
 
 // A change of the snapshots switch relists the remote browser through the snapshot switch instead.

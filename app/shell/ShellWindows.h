@@ -23,6 +23,7 @@ class RemoteTreeModel;
 class SearchPanel;
 class NorvaneSchedulerController;
 class PreferenceController;
+class ProxyController;
 class ShareSheet;
 class VersionSheet;
 
@@ -103,4 +104,11 @@ public:
     virtual void showShareSheet(ShareSheet&) {}
     // The search panel over the main window, rendering the panel; it hides when the panel closes.
     virtual void showSearchPanel(SearchPanel&) {}
+    // The proxy settings window, showing and saving through the controller; closing it drops
+    // what was typed and not saved.
+    virtual void showProxyWindow(ProxyController&) {}
+    virtual void closeProxyWindow() {}
+    // The chooser of a folder to add to the local files table, over the main window; the folders
+    // chosen are told when it ends with them.
+    virtual void chooseFolderToAdd() {}
 };

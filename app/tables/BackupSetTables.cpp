@@ -4,6 +4,8 @@
 #include "TSLogger.h"
 #include "TSUtility.h"
 
+#include <QFileInfo>
+
 BackupSetTables::BackupSetTables(const BackupSet& set, QObject* parent)
     : QObject(parent), mBackupSet(set), mLocalFiles() {}
 
@@ -22,7 +24,19 @@ void BackupSetTables::watchMounts(const QString& mountTable) {
 
 void BackupSetTables::listHomeDirectory() {
     const LocalFilesList::Places places = mPlaces();
-    mLocalFiles.setFiles(LocalFilesList::listHomeDirectory(places, TSUtility::showHiddenFiles()), places);
+    QStringList rows = LocalFilesList::listHomeDirectory(places, TSUtility::showHiddenFiles());
+    for (const QString& folder : std::as_const(mAddedFolders)) {
+        if (!rows.contains(folder) && QFileInfo(folder).isDir())
+            rows.append(folder);
+    }
+    mLocalFiles.setFiles(rows, places);
+}
+
+void BackupSetTables::addFolder(const QString& path) {
+    if (mLocalFiles.files().contains(path) || mAddedFolders.contains(path))
+        return;
+    mAddedFolders.append(path);
+    listHomeDirectory();
 }
 
 void BackupSetTables::changeTableViewAfterMountUnmount() {

@@ -29,7 +29,11 @@ public:
     void watchMounts(const QString& mountTable);
     MountWatcher* mountWatcher() const { return mMounts; }
 
+    // The home folder's places, then the folders the user added that still exist.
     void listHomeDirectory();
+    // A folder the user added joins the local files table, after the places; one listed already
+    // is not listed twice.
+    void addFolder(const QString& path);
     void reloadBackupSetTable() { mBackupSet.reloadData(); }
     void changeTableViewAfterMountUnmount();
 
@@ -42,4 +46,5 @@ private:
     LocalFilesTableModel mLocalFiles;
     PlacesSource mPlaces = &LocalFilesList::ofThisMachine;
     MountWatcher* mMounts = nullptr;
+    QStringList mAddedFolders;
 };

@@ -1,6 +1,7 @@
 #include "AppWindows.h"
 
 #include "AccountListWindow.h"
+#include "AddFolderChooser.h"
 #include "ApplicationLogWindows.h"
 #include "AttachedWindow.h"
 #include "BackupSetInfo.h"
@@ -23,6 +24,7 @@
 #include "PreferenceController.h"
 #include "PreferencesWindow.h"
 #include "ProgressWindow.h"
+#include "ProxyWindow.h"
 #include "RemoteTreeModel.h"
 #include "RestoreFolderChooser.h"
 #include "RoundedBox.h"
@@ -70,6 +72,10 @@ MainWindow* AppWindows::mainWindow() {
         if (mRemoteTree)
             mMain->showRemoteTree(*mRemoteTree);
         mMain->setRemoteMenuSource(mRemoteMenuSource);
+        mMain->setLocalMenuSources(mLocalMenuSource, mBackupSetMenuSource);
+        connect(mMain.get(), &MainWindow::localSelectionChanged, this, &AppWindows::localSelectionChanged);
+        connect(mMain.get(), &MainWindow::backupSetSelectionChanged, this,
+                &AppWindows::backupSetSelectionChanged);
         connect(mMain.get(), &MainWindow::remoteSelectionChanged, this, &AppWindows::remoteSelectionChanged);
         if (mLocalTree)
             mMain->showLocalTree(*mLocalTree);
@@ -523,6 +529,37 @@ void AppWindows::showLocalTree(LocalOutlineModel& model) {
     mLocalTree = &model;
     if (mMain)
         mMain->showLocalTree(model);
+}
+
+void AppWindows::setLocalMenuSources(MainWindow::LocalMenuSource local,
+                                     MainWindow::BackupSetMenuSource backupSet) {
+    mLocalMenuSource = std::move(local);
+    mBackupSetMenuSource = std::move(backupSet);
+    if (mMain)
+        mMain->setLocalMenuSources(mLocalMenuSource, mBackupSetMenuSource);
+}
+
+// Over the window in front (the login window, as a rule); one window at a time.
+void AppWindows::showProxyWindow(ProxyController& controller) {
+    if (!mProxy) {
+        mProxy = new ProxyWindow(controller, mApplicationName, frontWindow());
+        mProxy->setAttribute(Qt::WA_DeleteOnClose);
+        connect(mProxy, &ProxyWindow::helpRequested, this,
+                [this] { emit actionTriggered(QStringLiteral("launchHelp:")); });
+    }
+    mProxy->showSettings();
+}
+
+void AppWindows::closeProxyWindow() {
+    if (mProxy)
+        mProxy->close();
+}
+
+// A sheet of the main window, so no event loop waits for it.
+void AppWindows::chooseFolderToAdd() {
+    auto* chooser = new AddFolderChooser(mainWindow());
+    connect(chooser, &QFileDialog::filesSelected, this, &AppWindows::foldersChosenToAdd);
+    chooser->open();
 }
 
 void AppWindows::showBackupSetTables(BackupSetTables& tables) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MainWindow.h"
 #include "RemoteOutlineMenu.h"
 #include "ShellWindows.h"
 
@@ -23,6 +24,7 @@ class LoginWindow;
 class PreferencesWindow;
 class MainWindow;
 class ProgressWindow;
+class ProxyWindow;
 class ScheduleEditSheet;
 class QWidget;
 
@@ -81,6 +83,11 @@ public:
     // Where the remote outline's context menu comes from.
     void setRemoteMenuSource(RemoteOutlineMenu::Source source);
     void showLocalTree(LocalOutlineModel& model) override;
+    // Where the context menus of the local outline and of the backup-set table come from.
+    void setLocalMenuSources(MainWindow::LocalMenuSource local, MainWindow::BackupSetMenuSource backupSet);
+    void showProxyWindow(ProxyController& controller) override;
+    void closeProxyWindow() override;
+    void chooseFolderToAdd() override;
     void showScheduleSheet(NorvaneSchedulerController& controller) override;
     void showVersionSheet(VersionSheet& sheet) override;
     void showShareSheet(ShareSheet& sheet) override;
@@ -122,6 +129,10 @@ signals:
     // A place of the side bar was selected: the local outline shows it.
     void localPlaceSelected(const QString& place);
     void backupSetRowsRemoved(const QStringList& paths);
+    void localSelectionChanged(const QString& path);
+    void backupSetSelectionChanged(const QString& path);
+    // The folders chosen in the chooser of a folder to add.
+    void foldersChosenToAdd(const QStringList& folders);
 
 private:
     void followIntoTheDock();
@@ -142,6 +153,9 @@ private:
     QPointer<BackupSetTables> mTables;
     QPointer<RemoteTreeModel> mRemoteTree;
     RemoteOutlineMenu::Source mRemoteMenuSource;
+    MainWindow::LocalMenuSource mLocalMenuSource;
+    MainWindow::BackupSetMenuSource mBackupSetMenuSource;
+    QPointer<ProxyWindow> mProxy;
     QPointer<LocalOutlineModel> mLocalTree;
     std::unique_ptr<ApplicationLogWindows> mLogWindows;
     QPointer<ScheduleEditSheet> mScheduleSheet;

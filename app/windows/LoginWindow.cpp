@@ -60,6 +60,7 @@ LoginWindow::LoginWindow(const QString& applicationName, QWidget* parent)
         links->addWidget(link);
     layout->addLayout(links);
     auto* buttons = new QHBoxLayout;
+    mProxySettings->setObjectName(QStringLiteral("mProxySettingsButton"));
     mProxySettings->hide();
     buttons->addWidget(mProxySettings);
     buttons->addStretch();
@@ -97,7 +98,10 @@ void LoginWindow::render(const LoginWindowState& state) {
     mConnectOnLogin->setChecked(state.connectOnLogin);
     mProgress->setVisible(state.checking);
     mLogin->setEnabled(!state.checking);
+    const bool proxyButtonAppears = state.proxySettingsVisible && !mProxySettings->isVisibleTo(this);
     mProxySettings->setVisible(state.proxySettingsVisible);
+    if (proxyButtonAppears && isVisible())
+        WindowShots::saveShowing(this, QStringLiteral("login-window"));
 }
 
 QRect LoginWindow::loginButtonFrame() const {

@@ -5,6 +5,7 @@
 #include "BackupSetTableViews.h"
 #include "BrowserIcons.h"
 #include "CollapsibleArea.h"
+#include "ItemViewContextMenu.h"
 #include "ItemViewDragSource.h"
 #include "ItemViewDropTarget.h"
 #include "LocalFilesTableModel.h"
@@ -74,6 +75,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     auto* layout = new QVBoxLayout(ground);
     layout->setContentsMargins(8, 8, 8, 8);
     layout->addWidget(buildPanes(), 1);
+    buildContextMenus();
     mScheduleMessage = new TSScrollingMessageView(ground);
     connect(mScheduleMessage, &TSScrollingMessageView::scheduleBackup, this,
             [this] { emit actionTriggered(QStringLiteral("scheduleBackup:")); });
@@ -178,22 +180,28 @@ void MainWindow::buildToolBar() {
 // The side list of default folders, then the trees above the backup-set table.
 QWidget* MainWindow::buildPanes() {
     mMainSplit = new TSThinSplitView(this);
-    mLocalFiles = BackupSetTableViews::makeLocalFilesTable(mMainSplit);
+    auto* places = new QWidget(mMainSplit);
+    auto* placesLayout = new QVBoxLayout(places);
+    placesLayout->setContentsMargins(0, 0, 0, 0);
+    mLocalFiles = BackupSetTableViews::makeLocalFilesTable(places);
+    placesLayout->addWidget(mLocalFiles, 1);
+    QPushButton* addFolder =
+        button(QStringLiteral("Add Folder"), QStringLiteral("BrowseAndSelectFiles"), places);
+    connect(addFolder, &QPushButton::clicked, this,
+            [this] { emit actionTriggered(QStringLiteral("BrowseAndSelectFiles:")); });
+    placesLayout->addWidget(addFolder);
     auto* holder = new TSSplitViewStatic(Qt::Vertical, mMainSplit);
     mSubSplit = new TSSplitView(Qt::Vertical, holder);
     mSubSplit->addWidget(buildLocalRemoteView());
     mBackupSetTable = BackupSetTableViews::makeBackupSetTable(mSubSplit);
     mSubSplit->addWidget(mBackupSetTable);
     connect(mBackupSetTable, &TSTableView::deleteBackupSet, this, [this] {
-        QStringList paths;
-        for (const QModelIndex& row :
-             mBackupSetTable->selectionModel()->selectedRows(BackupSetTableModel::kPathColumn))
-            paths << row.data().toString();
+        const QStringList paths = selectedBackupSetPaths();
         if (!paths.isEmpty())
             emit backupSetRowsRemoved(paths);
     });
     holder->addWidget(mSubSplit);
-    mMainSplit->addWidget(mLocalFiles);
+    mMainSplit->addWidget(places);
     mMainSplit->addWidget(holder);
     mMainSplit->setSizes({218, 880});
     return mMainSplit;
@@ -217,6 +225,46 @@ QWidget* MainWindow::buildLocalRemoteView() {
     split->addWidget(mRemoteOutline);
     setRemoteColumns(MainWindowState().remoteColumns, QStringLiteral("My Norvane"));
     return split;
+}
+
+// The menus' rows are those the controller is told of as selected before any item is chosen; the
+// table's Remove goes the way of its delete key.
+void MainWindow::buildContextMenus() {
+    auto* local = new ItemViewContextMenu(mLocalOutline);
+    local->setSource([this](const QModelIndex& row) {
+        const QString path =
+            row.siblingAtColumn(LocalOutlineModel::kNameColumn).data(LocalOutlineModel::kPathRole).toString();
+        emit localSelectionChanged(path);
+        return mLocalMenuSource ? mLocalMenuSource(path) : MenuModel();
+    });
+    connect(local, &ItemViewContextMenu::actionTriggered, this, &MainWindow::actionTriggered);
+    auto* backupSet = new ItemViewContextMenu(mBackupSetTable);
+    backupSet->setSource([this](const QModelIndex&) {
+        backupSetRowsSelected();
+        return mBackupSetMenuSource ? mBackupSetMenuSource(selectedBackupSetPaths()) : MenuModel();
+    });
+    connect(backupSet, &ItemViewContextMenu::actionTriggered, this, [this](const QString& action) {
+        if (action != QLatin1String("deleteBackupSet:")) {
+            emit actionTriggered(action);
+            return;
+        }
+        const QStringList paths = selectedBackupSetPaths();
+        if (!paths.isEmpty())
+            emit backupSetRowsRemoved(paths);
+    });
+}
+
+void MainWindow::setLocalMenuSources(LocalMenuSource local, BackupSetMenuSource backupSet) {
+    mLocalMenuSource = std::move(local);
+    mBackupSetMenuSource = std::move(backupSet);
+}
+
+QStringList MainWindow::selectedBackupSetPaths() const {
+    QStringList paths;
+    if (const QItemSelectionModel* selection = mBackupSetTable->selectionModel())
+        for (const QModelIndex& row : selection->selectedRows(BackupSetTableModel::kPathColumn))
+            paths << row.data().toString();
+    return paths;
 }
 
 void MainWindow::setRemoteColumns(const QStringList& identifiers, const QString& rootTitle) {
@@ -327,9 +375,21 @@ QString MainWindow::selectedLocalFilesPath() const {
 void MainWindow::showTables(BackupSetTableModel& backupSet, LocalFilesTableModel& localFiles) {
     BackupSetTableViews::showBackupSet(*mBackupSetTable, backupSet);
     BackupSetTableViews::showLocalFiles(*mLocalFiles, localFiles);
+    // A place added while the window shows is where the user clicks next.
+    connect(&localFiles, &QAbstractItemModel::rowsInserted, this, [this] {
+        if (isVisible())
+            WindowShots::saveShowing(this, QStringLiteral("main-window"));
+    });
     mLocalShot->followTable(mBackupSetTable);
     connect(mLocalFiles->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &MainWindow::placeSelectionChanged, Qt::UniqueConnection);
+    connect(mBackupSetTable->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &MainWindow::backupSetRowsSelected, Qt::UniqueConnection);
+}
+
+void MainWindow::backupSetRowsSelected() {
+    const QStringList paths = selectedBackupSetPaths();
+    emit backupSetSelectionChanged(paths.size() == 1 ? paths.first() : QString());
 }
 
 void MainWindow::placeSelectionChanged() {
@@ -343,6 +403,12 @@ void MainWindow::showLocalTree(LocalOutlineModel& model) {
     model.setIconSource([icons](const QString& path) { return icons->icon(QFileInfo(path)); });
     mLocalOutline->setModel(&model);
     mLocalShot->followModel(&model);
+    connect(mLocalOutline->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) {
+                emit localSelectionChanged(current.siblingAtColumn(LocalOutlineModel::kNameColumn)
+                                               .data(LocalOutlineModel::kPathRole)
+                                               .toString());
+            });
     // The outline remembers the open rows, so that a rebuilt tree opens them again.
     connect(mLocalOutline, &QTreeView::expanded, &model,
             [&model](const QModelIndex& row) { model.setExpanded(row, true); });

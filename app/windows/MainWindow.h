@@ -7,6 +7,8 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <functional>
+
 class DropOperation;
 class NorvaneLogoView;
 class BackupSetSizeView;
@@ -50,6 +52,11 @@ public:
     void showRemoteTree(RemoteTreeModel& model);
     // Where the remote outline's context menu comes from.
     void setRemoteMenuSource(RemoteOutlineMenu::Source source);
+    // Where the context menus of the local outline (for the row's path, empty for none) and of the
+    // backup-set table (for its selected rows' paths) come from.
+    using LocalMenuSource = std::function<MenuModel(const QString& path)>;
+    using BackupSetMenuSource = std::function<MenuModel(const QStringList& paths)>;
+    void setLocalMenuSources(LocalMenuSource local, BackupSetMenuSource backupSet);
     // The local outline shows the controller's model, with the desktop's icons.
     void showLocalTree(LocalOutlineModel& model);
     TSTableView* backupSetTable() const { return mBackupSetTable; }
@@ -81,8 +88,12 @@ signals:
     void throttleValueChosen(int value);
     // A place of the side bar was selected.
     void localPlaceSelected(const QString& place);
-    // The delete key in the backup-set table: its selected rows' paths.
+    // The delete key in the backup-set table, or its menu's Remove: its selected rows' paths.
     void backupSetRowsRemoved(const QStringList& paths);
+    // The local outline's current row, by its path; empty for none.
+    void localSelectionChanged(const QString& path);
+    // The backup-set table's one selected row, by its path; empty for none or several.
+    void backupSetSelectionChanged(const QString& path);
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -98,6 +109,9 @@ private:
     QWidget* buildPanes();
     QWidget* buildLocalRemoteView();
     QString selectedLocalFilesPath() const;
+    QStringList selectedBackupSetPaths() const;
+    void backupSetRowsSelected();
+    void buildContextMenus();
     void placeSelectionChanged();
     void setRemoteColumns(const QStringList& identifiers, const QString& rootTitle);
     void applyRemoteColumns();
@@ -113,6 +127,8 @@ private:
     TSOutlineView* mRemoteOutline = nullptr;
     QPointer<RemoteTreeModel> mRemoteTree;
     RemoteOutlineMenu* mRemoteMenu = nullptr;
+    LocalMenuSource mLocalMenuSource;
+    BackupSetMenuSource mBackupSetMenuSource;
     OutlineShot* mRemoteShot = nullptr;
     OutlineShot* mLocalShot = nullptr;
     QProgressDialog* mRemoteBusySheet = nullptr;

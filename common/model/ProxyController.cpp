@@ -1,10 +1,12 @@
 #include "ProxyController.h"
 
+#include "PrivateFolder.h"
 #include "PropertyList.h"
 #include "TSLocalizedString.h"
 #include "tessaryExtension.h"
 
 #include <QMutex>
+#include <QRegularExpression>
 
 #include <memory>
 
@@ -90,6 +92,22 @@ bool isExcludedByNoProxy(const QUrl& url) {
             return true;
     }
     return false;
+}
+
+// A host name or address: blanks, and the characters that end a host in the tool's proxy argument
+// or in a URL, would reach the programs that read the file as another host or none.
+bool isProxyAddress(const QString& address) {
+    static const QRegularExpression forbidden(QStringLiteral("[\\s/@?#]"));
+    return !address.isEmpty() && !address.contains(forbidden);
+}
+
+// Digits only: the number parsers would take a sign or blanks around it.
+bool isProxyPort(const QString& port) {
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,5}$"));
+    if (!digits.match(port).hasMatch())
+        return false;
+    const int value = port.toInt();
+    return value >= 1 && value <= 65535;
 }
 
 } // namespace
@@ -214,9 +232,9 @@ ProxyController::ProxyForm ProxyController::loadProxySettings() const {
 bool ProxyController::SaveSetting(const ProxyForm& form, QString* alert) {
     QString gap;
     if (form.proxyEnable) {
-        if (form.address.isEmpty())
+        if (!isProxyAddress(form.address))
             gap = QStringLiteral("Enter the proxy address.");
-        else if (form.port.isEmpty())
+        else if (!isProxyPort(form.port))
             gap = QStringLiteral("Enter the proxy port.");
         else if (form.proxyAuthEnable && form.userName.isEmpty())
             gap = QStringLiteral("Enter the user name for proxy authentication.");
@@ -234,7 +252,8 @@ bool ProxyController::SaveSetting(const ProxyForm& form, QString* alert) {
     settings.insert(kProxyAuthEnable, qint64(form.proxyAuthEnable ? 1 : 0));
     settings.insert(kProxyUserName, form.userName);
     settings.insert(kProxyPassword, tessaryExtension::encryptedString(form.password));
-    return PropertyList::write(mSettingFilePath, settings);
+    // The proxy may be set before any login made the data folder.
+    return PrivateFolder::ensureParentOf(mSettingFilePath) && PropertyList::write(mSettingFilePath, settings);
 }
 
 std::optional<ProxyController::SystemProxy> ProxyController::GetProxySetting() {

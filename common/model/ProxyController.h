@@ -83,6 +83,8 @@ public:
     ProxyForm loadProxySettings() const;
     // Checks the fields while the proxy is on (address, port, and with authentication user name
     // and password, in this order); the first gap gives its alert text and nothing is written.
+    // An address with a blank asks for the address again, and a port that is no number from 1 to
+    // 65535 for the port, with the same texts as an empty one.
     // Otherwise writes all six keys, the password scrambled, atomically to the settings path.
     bool SaveSetting(const ProxyForm& form, QString* alert);
     // The system's proxy for the fetch button: the HTTPS proxy, else the HTTP proxy; nothing

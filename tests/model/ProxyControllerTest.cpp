@@ -183,7 +183,17 @@ TEST_F(ProxyControllerTest, SaveSettingChecksTheFieldsInOrder) {
         QString alert;
     } cases[] = {
         {"no address", [](auto& f) { f.address.clear(), f.port.clear(); }, "Enter the proxy address."},
+        {"address with a blank", [](auto& f) { f.address = "proxy example.net"; },
+         "Enter the proxy address."},
+        {"address with a tab", [](auto& f) { f.address = "proxy\t"; }, "Enter the proxy address."},
+        {"address with a user part", [](auto& f) { f.address = "ann@proxy"; }, "Enter the proxy address."},
         {"no port", [](auto& f) { f.port.clear(), f.userName.clear(); }, "Enter the proxy port."},
+        {"port not a number", [](auto& f) { f.port = "31x8"; }, "Enter the proxy port."},
+        {"port with a blank", [](auto& f) { f.port = " 3128"; }, "Enter the proxy port."},
+        {"port 0", [](auto& f) { f.port = "0"; }, "Enter the proxy port."},
+        {"port beyond 65535", [](auto& f) { f.port = "65536"; }, "Enter the proxy port."},
+        {"negative port", [](auto& f) { f.port = "-1"; }, "Enter the proxy port."},
+        {"signed port", [](auto& f) { f.port = "+80"; }, "Enter the proxy port."},
         {"no user", [](auto& f) { f.userName.clear(), f.password.clear(); },
          "Enter the user name for proxy authentication."},
         {"no password", [](auto& f) { f.password.clear(); }, "Enter the proxy authentication password."},
@@ -202,6 +212,8 @@ TEST_F(ProxyControllerTest, SaveSettingChecksTheFieldsInOrder) {
     EXPECT_TRUE(controller.SaveSetting({false, "", "", true, "", ""}, &alert));
     EXPECT_TRUE(controller.SaveSetting({true, "proxy.example.net", "3128", false, "", ""}, &alert));
     EXPECT_TRUE(alert.isEmpty());
+    for (const char* port : {"1", "65535"})
+        EXPECT_TRUE(controller.SaveSetting({true, "10.0.0.1", port, false, "", ""}, &alert)) << port;
 }
 
 TEST_F(ProxyControllerTest, SavedSettingsReadBackScrambledAndPrivate) {

@@ -1,10 +1,10 @@
 #include "RemoteOutlineMenu.h"
 
+#include "ItemViewContextMenu.h"
 #include "RemoteMenuModel.h"
 #include "RemoteTreeModel.h"
 
 #include <QItemSelectionModel>
-#include <QMenu>
 #include <QTreeView>
 
 RemoteOutlineMenu::RemoteOutlineMenu(QTreeView* outline) : QObject(outline), mOutline(outline) {
@@ -37,17 +37,6 @@ void RemoteOutlineMenu::popUp(const QPoint& position) {
         return;
     const RemoteSelection selection = selectionAt(mOutline->indexAt(position));
     emit currentPathChanged(selection.path);
-    auto* menu = new QMenu(mOutline);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    for (const MenuItemModel& item : mSource(selection)) {
-        if (item.tag == RemoteMenuModel::kSeparator) {
-            menu->addSeparator();
-            continue;
-        }
-        QAction* action = menu->addAction(item.title);
-        action->setObjectName(item.tag);
-        action->setEnabled(item.enabled);
-        connect(action, &QAction::triggered, this, [this, tag = item.tag] { emit actionTriggered(tag); });
-    }
-    menu->popup(mOutline->viewport()->mapToGlobal(position));
+    ItemViewContextMenu::popUp(mOutline, position, mSource(selection), this,
+                               [this](const QString& tag) { emit actionTriggered(tag); });
 }
