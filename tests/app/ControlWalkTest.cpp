@@ -245,6 +245,7 @@ QStringList walk(WalkedProgram& program, const QString& name, const std::functio
         return last.indexOf(a.name) < last.indexOf(b.name);
     });
     QStringList failures;
+    bool anyTaken = false;
     for (const Control& control : controls) {
         QWidget* now = window();
         if (!now || !now->isVisible())
@@ -254,14 +255,19 @@ QStringList walk(WalkedProgram& program, const QString& name, const std::functio
             control.kind.startsWith("context menu") ? takeFromContextMenu(now, control) : take(now, control);
         if (!taken)
             continue;
+        anyTaken = true;
         QApplication::processEvents();
         for (const QString& action : program.unhandled)
             failures << QString("%1 reaches no handler: %2").arg(control.describe(), action);
     }
+    // A walk that found nothing to take proves nothing of the window.
+    if (!anyTaken)
+        failures << QString("%1 showed no control to take").arg(name);
     return failures;
 }
 
 void walkEveryWindow(const char* brand, bool orka, const QString& shot) {
+    appTestApp();
     DialogCloser closer;
     UrlCatcher pages;
     WalkedProgram program(brand, orka);
