@@ -267,10 +267,10 @@ QStringList walk(WalkedProgram& program, const QString& name, const std::functio
 }
 
 void walkEveryWindow(const char* brand, bool orka, const QString& shot) {
-    appTestApp();
+    // The brand's machine before the application object, which reads its configuration table.
+    WalkedProgram program(brand, orka);
     DialogCloser closer;
     UrlCatcher pages;
-    WalkedProgram program(brand, orka);
     QStringList failures;
     for (const QString& signal : program.windows->signalsWithoutReceiver())
         failures << QString("the windows' signal %1 has no receiver").arg(signal);
