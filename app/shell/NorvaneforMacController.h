@@ -459,6 +459,8 @@ signals:
     // The sub-account root was asked for: subaccountPath() holds it, empty when none came.
     void subaccountPathFetched();
     void enablePreferencesSnapshotItemChanged();
+    // A control sent an action that nothing here handles (a control with no behaviour yet).
+    void actionNotHandled(const QString& action);
 
 private:
     friend class InteractiveRunHost;

@@ -1,6 +1,5 @@
 #include "NorvaneforMacController.h"
 
-#include "BackupSet.h"
 #include "DataTransferRateController.h"
 #include "HostPaths.h"
 #include "MainMenuModel.h"
@@ -11,7 +10,6 @@
 #include "WindowPlacement.h"
 
 #include <QHash>
-#include <QThread>
 
 #include <functional>
 
@@ -59,14 +57,23 @@ void NorvaneforMacController::performAction(const QString& action) {
     if (known != actions.constEnd())
         known.value()();
     else if (!performRemoteBrowserAction(action) && !performSearchMenuAction(action) &&
-             !performLocalSideAction(action))
+             !performLocalSideAction(action)) {
         TSLogger::logInteractiveTrace(QString("%1 is asked for").arg(action));
+        emit actionNotHandled(action);
+    }
 }
 
 // The files are read again at each opening; the window's controller lives with the session's account.
+// While a job runs the preferences stay closed: what they change (exclusions, the set's files, the
+// schedules) is what the job reads.
 void NorvaneforMacController::showPreferencesWindow() {
     if (!mWindows || mSession.gNorvaneUserName.isEmpty())
         return;
+    if (isJobsInProgress()) {
+        TSLogger::logInteractiveTrace(
+            QStringLiteral("The preferences stay closed while a job is in progress"));
+        return;
+    }
     PreferenceAccount account =
         PreferenceAccount::configured(mSession.gNorvaneUserName, mSession.mIsOrkaUser, mSession.mIsNewUser);
     account.lastLoginFile = writablePathForApplicationFile(kLastUserLoginDetailsFilePath);
@@ -171,7 +178,7 @@ void NorvaneforMacController::sheetDidEnd(int returnCode, const QString& context
 }
 
 void NorvaneforMacController::terminate() {
-    if (!shoulQuit() || !canCloseAllWindows())
+    if (!shoulQuit())
         return;
     NorvaneWillQuit();
     emit quitRequested(0);
@@ -191,8 +198,6 @@ bool NorvaneforMacController::canCloseAllWindows() {
 }
 
 void NorvaneforMacController::NorvaneWillQuit() {
-    BackupSet::resetSizeCalcuationSettings(writablePathForApplicationFile(kBackupsetSizeFlagPath),
-                                           [] { QThread::sleep(1); });
     if (!mWindows)
         return;
     if (const std::optional<QRect> frame = mWindows->mainWindowFrame())

@@ -1,16 +1,21 @@
 #include "NorvaneforMacController.h"
 
+#include "BackupSet.h"
 #include "DataTransferRateController.h"
 #include "LoginController.h"
 #include "QuotaDisplay.h"
 #include "QuotaRecalculation.h"
 #include "TSLogger.h"
 
+#include <QThread>
+
 void NorvaneforMacController::closeBandwidthTestWindow() {
     mRateTest->closeWindow();
 }
 
-// A running job ends only when the user agrees; the scheduler window must agree too.
+// A running job ends only when the user agrees; with none running, an open schedule sheet must
+// be given up first. The set as the user left it is saved before the session's state goes, and
+// the size calculation's flag is emptied, so that no measurement of this session is taken as done.
 bool NorvaneforMacController::shoulQuit() {
     if (isJobsInProgress()) {
         const bool stop =
@@ -27,9 +32,14 @@ bool NorvaneforMacController::shoulQuit() {
         if (mFlags.backupRunning || mFlags.restoreRunning)
             CancelBackupProcess();
         mFlags.applicationDisconnected = true;
+    } else if (!canCloseAllWindows()) {
+        return false;
     }
     mFlags.rowDragged = false;
     TSLogger::logInteractiveTrace(QStringLiteral("BS7"));
+    mBackupSet->saveBackupSet();
+    BackupSet::resetSizeCalcuationSettings(writablePathForApplicationFile(kBackupsetSizeFlagPath),
+                                           [] { QThread::msleep(50); });
     return true;
 }
 
@@ -62,14 +72,22 @@ void NorvaneforMacController::closeProgressWindow() {
 
 void NorvaneforMacController::closeSessionWindows() {
     mWindow.visible = false;
+    mScheduler.closeAllWindows();
     if (!mWindows)
         return;
     mWindows->closeMainWindow();
     mWindows->closeSessionWindows();
 }
 
+// Nobody is logged in from here on: what arrives for the account that left (a notice of the
+// web-management agent, a run's late end) finds no session to change.
 void NorvaneforMacController::loginWindowDefaults() {
-    trace(QStringLiteral("loginWindowDefaults"));
+    mFlags.userLoggedIn = false;
+    mRun.mIsBackupCancel = false;
+    mRun.mAccountUnderMaintananceErrFlag = false;
+    mRun.mOrkaQuotaExceeded = false;
+    TSLogger::logInteractiveTrace(
+        QStringLiteral("Set to retry counts zero called from login window defaults function"));
 }
 
 // No sound system is part of the programs; the sound is named in the trace.
@@ -77,9 +95,13 @@ void NorvaneforMacController::playSound(const QString& name) {
     trace(QString("Sound: %1").arg(name));
 }
 
+// The next run's window starts from nothing of this session's runs; the restore chosen here is
+// not the next account's.
 void NorvaneforMacController::resetProgressWindow() {
-    trace(QStringLiteral("loadBackupDefaults"));
-    trace(QStringLiteral("loadRestoreDefaults"));
+    mRunWindow = {};
+    mThrottleInfoTimer.stop();
+    mRunElapsedTimer.stop();
+    mRestoreRequest = {};
 }
 
 void NorvaneforMacController::showLoginWindow() {

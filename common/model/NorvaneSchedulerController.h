@@ -123,6 +123,10 @@ public:
     // Whether the windows may close, asked before the program ends. An open sheet is cancelled,
     // with a message, and the answer is always yes.
     bool canCloseAllWindows();
+    // The end of a session: an open sheet's changes go without a question (the user already chose
+    // to end the session) and every window of the scheduler closes, so that nothing of the account
+    // stays on the screen and the next session starts with no sheet open.
+    void closeAllWindows();
 
     // The error report of the menu: opening checks for login details and fills the form; sending
     // checks the form and posts it on a thread of its own, so the program's timers go on.
@@ -157,6 +161,8 @@ signals:
     void launchApplicationRequested(const QString& program);
     void sheetRequested();
     void sheetClosed();
+    // Every window of the scheduler is to close (closeAllWindows()).
+    void allWindowsClosed();
     // The application's main window: a message sheet with "OK", and the edit sheet over it.
     void mainWindowAlertRequested(const QString& title, const QString& text);
     void mainWindowSheetRequested();

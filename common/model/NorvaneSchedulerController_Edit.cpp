@@ -111,6 +111,13 @@ bool NorvaneSchedulerController::canCloseAllWindows() {
     return true;
 }
 
+void NorvaneSchedulerController::closeAllWindows() {
+    if (mIsEditingSchedule)
+        cancelSchedulerEditWindow();
+    setWindowVisible(false);
+    emit allWindowsClosed();
+}
+
 void NorvaneSchedulerController::setSavedDestination(NorvaneScheduleItem& item) const {
     if (mDestinationRule) {
         item.setDestination(mDestinationRule(item.norvaneUserName()));

@@ -6,6 +6,10 @@
 SchedulerErrorReport::SchedulerErrorReport(NorvaneSchedulerController& scheduler, QObject* parent)
     : QObject(parent), mScheduler(scheduler) {
     connect(&scheduler, &NorvaneSchedulerController::errorReportRequested, this, &SchedulerErrorReport::show);
+    connect(&scheduler, &NorvaneSchedulerController::allWindowsClosed, this, [this] {
+        if (mWindow)
+            mWindow->close();
+    });
 }
 
 SchedulerErrorReport::~SchedulerErrorReport() = default;

@@ -7,6 +7,7 @@
 #include "SchedulerTableModel.h"
 #include "ScreenPlacement.h"
 #include "TSGradientSelectionTableView.h"
+#include "TSLocalizedString.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -176,6 +177,11 @@ void SchedulerWindow::connectController() {
     connect(&mController, &C::questionAsked, this, &SchedulerWindow::ask);
     connect(&mController, &C::sheetRequested, this, &SchedulerWindow::openSheet);
     connect(&mController, &C::sheetClosed, mSheet, &QDialog::hide);
+    connect(&mController, &C::allWindowsClosed, this, [this] {
+        if (mLogViewer)
+            mLogViewer->hide();
+        close();
+    });
 }
 
 std::optional<NorvaneScheduleItem> SchedulerWindow::selectedItem() const {
@@ -220,7 +226,8 @@ void SchedulerWindow::showNotice(const QString& title, const QString& text) {
 
 void SchedulerWindow::ask(NorvaneSchedulerController::Question question, const QString& text,
                           const QString& proceed, const QString& cancel, bool proceedIsDefault) {
-    auto* box = new QMessageBox(QMessageBox::Question, windowTitle(), text, QMessageBox::NoButton, this);
+    auto* box = new QMessageBox(QMessageBox::Question, TSLocalizedString("ApplicationName"), text,
+                                QMessageBox::NoButton, this);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setObjectName("schedulerQuestion");
     QPushButton* yes = box->addButton(proceed, QMessageBox::AcceptRole);

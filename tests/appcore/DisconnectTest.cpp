@@ -1,11 +1,16 @@
+#include "BackupSet.h"
+#include "BackupSetFile.h"
 #include "DaemonRequestFile.h"
 #include "DisconnectSequence.h"
+#include "RecordingWindows.h"
 #include "ShellWorld.h"
+#include "StateTextFile.h"
 
 #include "TSLocalizedString.h"
 #include "tessaryExtension.h"
 
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -126,6 +131,76 @@ TEST_F(ShellDisconnect, TheQuotaTimerRunsOnAndTheNextScheduleTimerStops) {
     EXPECT_FALSE(controller().isNextScheduleTimerActive());
     EXPECT_FALSE(controller().mainWindowState().visible);
     EXPECT_TRUE(seen("HideRestoreProgress"));
+}
+
+// What comes for the account after it left (the web-management agent's notice of a changed set)
+// finds nobody logged in: the set the next login loads is its own.
+TEST_F(ShellDisconnect, ANoticeAfterTheDisconnectLeavesTheSetEmpty) {
+    fillSession("alice", false);
+    ASSERT_TRUE(controller().onLoginSuccess());
+    ASSERT_TRUE(controller().flags().userLoggedIn);
+    const BackupSetPaths paths = controller().backupSetPaths();
+    controller().onDisconnect();
+    EXPECT_FALSE(controller().flags().userLoggedIn);
+    ASSERT_TRUE(BackupSetFile(paths.referenceFile).write({"/home/alice/Music"}));
+    controller().updateBackupSetFromWeb();
+    EXPECT_TRUE(controller().backupSet().selectedFilePaths().isEmpty());
+}
+
+// The scheduler's windows close with the session, and a sheet left open by a session whose job the
+// user let go does not hold the next session's schedule edits back.
+TEST_F(ShellDisconnect, TheSchedulerWindowsCloseAndAnOpenSheetIsGivenUp) {
+    RecordingWindows windows;
+    controller().setWindows(&windows);
+    fillSession("alice", false);
+    ASSERT_TRUE(controller().onLoginSuccess());
+    QSignalSpy closed(&controller().scheduler(), &NorvaneSchedulerController::allWindowsClosed);
+    controller().scheduler().newSchedule();
+    ASSERT_TRUE(controller().scheduler().isEditingSchedule());
+    // A search runs: the user is asked about the job only, and agrees.
+    controller().flags().searchRunning = true;
+    windows.answers = {true};
+    controller().onDisconnect();
+    EXPECT_EQ(windows.questions.size(), 1);
+    EXPECT_EQ(closed.count(), 1);
+    EXPECT_FALSE(controller().scheduler().isEditingSchedule());
+    EXPECT_FALSE(controller().scheduler().isRefreshing());
+    controller().setWindows(nullptr);
+}
+
+// With no job running, the open sheet is asked about; "No" keeps the session as it was.
+TEST_F(ShellDisconnect, AnOpenSheetKeptByTheUserKeepsTheSession) {
+    RecordingWindows windows;
+    controller().setWindows(&windows);
+    fillSession("alice", false);
+    ASSERT_TRUE(controller().onLoginSuccess());
+    controller().scheduler().newSchedule();
+    windows.answers = {false};
+    controller().onDisconnect();
+    EXPECT_TRUE(controller().flags().userLoggedIn);
+    EXPECT_TRUE(controller().scheduler().isEditingSchedule());
+    EXPECT_TRUE(controller().isNextScheduleTimerActive());
+    ASSERT_EQ(windows.questions.size(), 1);
+    EXPECT_EQ(windows.questions.first(),
+              "You are editing a schedule job . Do you wish to discard the changes and proceed ?");
+    controller().setWindows(nullptr);
+}
+
+// The set as the user left it reaches its file, and the size calculation's flag is emptied, before
+// the session's state goes.
+TEST_F(ShellDisconnect, TheEditedSetIsSavedAndTheSizeFlagEmptied) {
+    fillSession("alice", false);
+    ASSERT_TRUE(controller().onLoginSuccess());
+    const BackupSetPaths paths = controller().backupSetPaths();
+    const QString sizeFlag =
+        controller().writablePathForApplicationFile(ApplicationFileIndex::kBackupsetSizeFlagPath);
+    ASSERT_FALSE(sizeFlag.isEmpty());
+    ASSERT_TRUE(StateTextFile::write(sizeFlag, QStringLiteral("1")));
+    const QStringList edited{root.path("home/Music")};
+    controller().backupSet().setSelectedFilePaths(edited);
+    controller().onDisconnect();
+    EXPECT_EQ(BackupSetFile(paths.referenceFile).read(), edited);
+    EXPECT_EQ(StateTextFile::load(sizeFlag).text, QString());
 }
 
 TEST_F(ShellDisconnect, OnlyAKnownContextOfABegunSheetActs) {

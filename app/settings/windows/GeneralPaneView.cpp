@@ -3,6 +3,7 @@
 #include "ApplicationPreferences.h"
 #include "Clock.h"
 #include "GeneralPaneState.h"
+#include "TSLocalizedString.h"
 #include "UserDefaults.h"
 
 #include <QCheckBox>
@@ -179,7 +180,7 @@ void GeneralPaneView::render() {
 }
 
 void GeneralPaneView::askCutoff(const QString& question) {
-    auto* box = new QMessageBox(QMessageBox::Warning, window()->windowTitle(), question,
+    auto* box = new QMessageBox(QMessageBox::Warning, TSLocalizedString("ApplicationName"), question,
                                 QMessageBox::No | QMessageBox::Yes, this);
     box->setObjectName(QStringLiteral("CutoffQuestion"));
     box->setDefaultButton(QMessageBox::No);
@@ -192,8 +193,8 @@ void GeneralPaneView::askCutoff(const QString& question) {
 }
 
 void GeneralPaneView::askAutomaticSync(const QString& text) {
-    auto* box =
-        new QMessageBox(QMessageBox::Information, window()->windowTitle(), text, QMessageBox::NoButton, this);
+    auto* box = new QMessageBox(QMessageBox::Information, TSLocalizedString("ApplicationName"), text,
+                                QMessageBox::NoButton, this);
     box->setObjectName(QStringLiteral("AutomaticSyncSheet"));
     QPushButton* enable = box->addButton(QStringLiteral("Enable"), QMessageBox::AcceptRole);
     box->addButton(QStringLiteral("Disable"), QMessageBox::RejectRole);
