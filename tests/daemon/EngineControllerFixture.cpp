@@ -23,6 +23,11 @@ void EngineControllerFixture::TearDown() {
     qunsetenv("NORVANE_CONSOLE_USER");
 }
 
+void EngineControllerFixture::listFor(NorvaneProcessLib* engine, const QStringList& paths) const {
+    TwoEngineRun& run = controller->runForAccountKind();
+    run.output().engineTookList(run.engineNumber(engine), paths.join('\n'));
+}
+
 QString EngineControllerFixture::sessionText() const {
     TSBackupProgressLogger::progressLogger().writeSessionLog(std::nullopt, controller->mSessionFilePath,
                                                              true);

@@ -4,6 +4,8 @@
 #include "RecordingWindows.h"
 #include "TempRoot.h"
 
+#include <QStringList>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -18,6 +20,8 @@ protected:
 
     NorvaneProcessLib* one() const { return controller->engineOne(); }
     NorvaneProcessLib* two() const { return controller->engineTwo(); }
+    // The engine was started on a list of the paths: the run believes its records of them.
+    void listFor(NorvaneProcessLib* engine, const QStringList& paths) const;
     // The run's session file as the log writes it out.
     QString sessionText() const;
 

@@ -134,10 +134,12 @@ TEST_F(EngineOutput, LinesThatAreNoProgressRecordChangeNothingButTheRetryTexts) 
 // A completed file is logged, recorded and counted once in the run, whichever engine reports
 // it again; an in-sync file only joins the in-sync list; a file under way counts nothing.
 TEST_F(EngineOutput, CompletedFilesAreLoggedRecordedAndCountedOncePerRun) {
-    const QString full = makeFile("home/ann/full.txt");
-    const QString changed = makeFile("home/ann/changed.txt");
-    const QString same = makeFile("home/ann/same.txt");
+    const QString full = makeFile("home/ann/full.txt", QByteArray(3 * 1048576, 'f'));
+    const QString changed = makeFile("home/ann/changed.txt", QByteArray(4096, 'c'));
+    const QString same = makeFile("home/ann/same.txt", QByteArray(512, 's'));
     const QString underWay = makeFile("home/ann/big.bin");
+    listFor(one(), {full, changed, same, underWay});
+    listFor(two(), {full});
     controller->mUsedQuota = -3;
     controller->updateProgress(chunk({{full.mid(1), "FULL", 100, 3 * 1048576, 2 * 1048576},
                                       {changed.mid(1), "INCREMENTAL", 100, 4096, 1024},
@@ -170,8 +172,58 @@ TEST_F(EngineOutput, CompletedFilesAreLoggedRecordedAndCountedOncePerRun) {
     EXPECT_EQ(rows.at(1).at(0), "\\" + QString(full).replace('/', '\\'));
 }
 
+// The transfer tool's word is checked before a finished file counts: a file not of its
+// engine's list counts nothing, sizes count only up to what the file holds, and a used quota no
+// account can have leaves the run's figure as it was.
+TEST_F(EngineOutput, ATransferToolsFinishedFileCountsOnlyForItsListAndWithinTheFilesSize) {
+    const QString listed = makeFile("home/ann/listed.txt", QByteArray(1000, 'l'));
+    const QString other = makeFile("home/ann/other.txt", QByteArray(1000, 'o'));
+    const QString ofEngineTwo = makeFile("home/ann/two.txt", QByteArray(1000, 't'));
+    const QString gone = root.path("home/ann/gone.bin");
+    listFor(one(), {listed, gone});
+    listFor(two(), {ofEngineTwo});
+    struct Case {
+        const char* name;
+        Line line;
+        int counted;
+        double usedQuota;
+        QString sessionLine;
+    };
+    const qint64 huge = qint64(1) << 62;
+    const Case cases[] = {
+        {"a name never listed", {other.mid(1), "FULL", 100, 1000, 1000, 5000}, 0, 0, ""},
+        {"a name of the other engine's list", {ofEngineTwo.mid(1), "FULL", 100, 1000, 1000, 5000}, 0, 0, ""},
+        {"an in-sync name never listed", {other.mid(1), "FILE IN SYNC", 100, 1000, 0, 5000}, 0, 0, ""},
+        {"an offset far past the file's size",
+         {listed.mid(1), "FULL", 100, huge, huge},
+         1,
+         1000 / kMiB,
+         "[Full Backup] Backed up file: " + listed + " File Size: 1000 bytes"},
+        {"a file gone since, of a size no account holds", {gone.mid(1), "FULL", 100, huge, huge}, 1, 0, ""},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        controller->mRun.mSuccessCount = 0;
+        controller->mUsedQuota = 0;
+        Extention::setTotalSizeValue(0);
+        controller->updateProgress(chunk({test.line}), one());
+        EXPECT_EQ(controller->mRun.mSuccessCount, test.counted);
+        EXPECT_DOUBLE_EQ(controller->mUsedQuota, test.usedQuota);
+        EXPECT_EQ(Extention::totalSizeValue(), 0) << "nothing joined the in-sync total";
+        EXPECT_EQ(one()->cumulativeSizeForSession(), 0) << "the engine's counters did not follow";
+        const QString session = sessionText();
+        if (test.counted == 0) {
+            EXPECT_FALSE(session.contains(test.line.fname)) << session.toStdString();
+        }
+        EXPECT_TRUE(session.contains(test.sessionLine)) << session.toStdString();
+    }
+    EXPECT_EQ(controller->mEngineOneBackupFileList.keys(), (QStringList{gone, listed}));
+    EXPECT_TRUE(controller->mEngineTwoBackupFileList.isEmpty());
+}
+
 TEST_F(EngineOutput, EngineCountersFollowTheRecordsOfFilesTheEngineHasNotFinished) {
     const QString done = makeFile("home/ann/done.txt");
+    listFor(two(), {done});
     Line first{done.mid(1), "FULL", 100, 100, 100, 5000, 700};
     controller->updateProgress(chunk({first}), two());
     EXPECT_EQ(two()->cumulativeSizeForSession(), 5000);
@@ -301,6 +353,11 @@ TEST_F(EngineOutput, WithoutAWindowAnEngineWhoseRetryIsShownStillGivesItsTurnAwa
 }
 
 TEST_F(EngineOutput, RecordsOfAnEngineEndItsRetryAndInSyncRecordsShowOnlyNowAndThen) {
+    listFor(two(), {"/home/ann/x"});
+    QStringList listOfOne{"/home/ann/y"};
+    for (int i = 3; i <= 200; ++i)
+        listOfOne << QString("/home/ann/s%1").arg(i);
+    listFor(one(), listOfOne);
     controller->mRun.mEngineOneRetryFlag = controller->mRun.mEngineTwoRetryFlag = true;
     state().engineOneRetry = "waiting";
     controller->updateProgress(chunk({{"home/ann/x", "FILE IN SYNC", 100, 10, 0}}), two());

@@ -1,14 +1,20 @@
 #include "Clock.h"
 #include "DaemonWorld.h"
+#include "HangingService.h"
 #include "HostPaths.h"
 #include "PlainRelay.h"
+#include "PrivateBus.h"
 #include "PropertyList.h"
 #include "SchedulesArchive.h"
 #include "StandinWorld.h"
 #include "TSLocalizedString.h"
+#include "TestApplication.h"
 #include "TunnelPort.h"
 #include "tessaryExtension.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -161,6 +167,46 @@ TEST_F(AccountEndToEnd, ARelayOnTheTunnelsPortHearsNothingAndTheRunGoesThroughTh
     EXPECT_TRUE(
         PropertyList::readDictionary(TSLocalizedString("DeamonPreferencePath")).value("SKeyL").toBool())
         << "SSL stays on";
+}
+
+// The storage refuses the login and the account service, asked about the account, takes the
+// daemon's requests and never answers: the daemon answers over D-Bus while a request hangs, and
+// once the requests have timed out the run fails with the login failure's text.
+TEST_F(AccountEndToEnd, AnAccountServiceThatNeverAnswersHoldsNeitherTheDaemonsBusNorItsRun) {
+    testApplication();
+    PrivateBus bus(world.root(), PrivateBus::Kind::Session);
+    if (bus.address().isEmpty())
+        GTEST_SKIP() << "dbus-daemon is not installed";
+    HangingService service;
+    ASSERT_GT(service.port(), 0);
+    const QString hanging = QString("127.0.0.1:%1").arg(service.port());
+    configure({{"AccountServiceHost", hanging}, {"AccountServiceTimeout", "5"}});
+    putAlice({{"password", "changed-elsewhere"}});
+    singleComputer();
+    world.makeFile("home/alice/Set/a.txt", "never sent");
+    NorvaneScheduleItem job = dueJob({world.path("home/alice/Set")});
+    job.setQuotaServerName(hanging);
+    ASSERT_TRUE(SchedulesArchive::write({job}));
+    DaemonRun daemon(world, std::nullopt, bus.address());
+    QDBusConnection connection = QDBusConnection::connectToBus(bus.address(), "hanging-service");
+
+    ASSERT_TRUE(waitFor([&] { return service.waitingCallers() > 0; }, 120))
+        << scheduleSessionText().toStdString();
+    QDBusPendingCallWatcher call(connection.asyncCall(QDBusMessage::createMethodCall(
+        "org.norvane.Daemon", "/Daemon", "org.norvane.Daemon", "ShowProgress")));
+    ASSERT_TRUE(waitFor([&] { return call.isFinished(); }, 60));
+    EXPECT_FALSE(call.isError()) << call.error().message().toStdString();
+    EXPECT_GT(service.waitingCallers(), 0) << "the answer came while the request hung";
+
+    const QString failure =
+        "Failed to login to 'alice' account. Possible reason: Ensure that you do not have "
+        "an intermittent internet connection.";
+    EXPECT_TRUE(waitFor([&] { return scheduleSessionText().contains(failure); }, 400))
+        << scheduleSessionText().toStdString();
+    EXPECT_FALSE(scheduleSessionText().contains("Successfully completed backup"));
+    EXPECT_FALSE(QFileInfo::exists(world.stored("alice", world.path("home/alice/Set/a.txt"))));
+    EXPECT_EQ(service.waitingCallers(), 0) << "every request was given up";
+    QDBusConnection::disconnectFromBus("hanging-service");
 }
 
 TEST_F(AccountEndToEnd, ATunnelLeftByAnEndedDaemonIsStoppedAtTheNextStart) {

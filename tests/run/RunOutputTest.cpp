@@ -93,6 +93,11 @@ struct Scene {
     }
     ~Scene() { Extention::setTotalSizeValue(0); }
 
+    // The engine was started on a list of the paths: the run believes its records of them.
+    void listFor(int engine, const QStringList& paths) {
+        run->output().engineTookList(engine, paths.join('\n'));
+    }
+
     // Whole, as one chunk; or through the engine's wrapper in pieces of the given bytes.
     void deliver(const QByteArray& bytes, int piece, int engine = 1) {
         if (piece == 0) {
@@ -124,6 +129,7 @@ TEST(RunOutput, RecordedOutputOfBothFormsIsCountedAlikeForBothProgramsHoweverItI
             for (const auto& d : kDeliveries) {
                 SCOPED_TRACE(std::string(p.name) + ", " + variant + ", " + d.name);
                 Scene s(p.profile, 10485760);
+                s.listFor(1, kSent);
                 s.deliver(recordedOutput(variant), d.piece);
 
                 EXPECT_EQ(s.state.mSuccessCount, 2);
@@ -154,6 +160,7 @@ TEST(RunOutput, WithTheTotalUnknownEachProgramTakesItsOwnRateSamples) {
         for (const char* variant : kVariants) {
             SCOPED_TRACE(std::string(p.name) + ", " + variant);
             Scene s(p.profile);
+            s.listFor(1, kSent);
             s.deliver(recordedOutput(variant), 0);
             EXPECT_DOUBLE_EQ(s.run->output().calulateAverageTransferSpeed(), p.averageUnknown);
             EXPECT_EQ(s.host.lines().last().figures->progressText(), "0.15%") << "of the assumed 2 GiB";
@@ -175,6 +182,8 @@ TEST(RunOutput, AFileIsTakenOnceInTheRunAndInSyncFilesOnlyJoinTheInSyncList) {
     for (const ProfileCase& p : kProfiles) {
         SCOPED_TRACE(p.name);
         Scene s(p.profile, 100000);
+        s.listFor(1, {"/home/alice/a"});
+        s.listFor(2, {"/home/alice/a", "/home/alice/same"});
         s.state.mEngineOneRetryFlag = s.state.mEngineTwoRetryFlag = true;
         s.deliver(classicLine("INCREMENTAL", "home/alice/a", 100, 4096), 0, 1);
         EXPECT_FALSE(s.state.mEngineOneRetryFlag);
@@ -201,8 +210,12 @@ TEST(RunOutput, AFileIsTakenOnceInTheRunAndInSyncFilesOnlyJoinTheInSyncList) {
 TEST(RunOutput, OneInSyncRecordInTwoHundredIsDueOnTheWindow) {
     Scene s(RunProfile::daemon());
     QByteArray text;
-    for (int i = 1; i <= 400; ++i)
+    QStringList listed;
+    for (int i = 1; i <= 400; ++i) {
         text += classicLine("FILE IN SYNC", QString("home/alice/s%1").arg(i), 100, 10);
+        listed << QString("/home/alice/s%1").arg(i);
+    }
+    s.listFor(1, listed);
     s.deliver(text, 0);
     QStringList shown;
     for (const EngineOutputChunk::Line& line : s.host.lines())
@@ -236,6 +249,7 @@ TEST(RunOutput, OutputOfAnySizeOrEncodingIsTakenWithoutACrash) {
             for (int piece : {0, 4096}) {
                 SCOPED_TRACE(std::string(c.name) + ", " + p.name + ", pieces of " + std::to_string(piece));
                 Scene s(p.profile);
+                s.listFor(1, {"/home/" + QString::fromLatin1(longName)});
                 s.deliver(c.bytes, piece);
                 EXPECT_EQ(s.records(), c.records);
                 EXPECT_EQ(s.state.mSuccessCount, c.records);

@@ -3,12 +3,15 @@
 #include "ClassicEngine.h"
 #include "Clock.h"
 #include "EngineOutputChunk.h"
+#include "EngineProgressRecord.h"
 #include "Extention.h"
 #include "QuietRunHost.h"
 #include "RunOutputState.h"
 #include "RunProfile.h"
 #include "RunState.h"
 #include "TwoEngineRun.h"
+
+#include <QStringList>
 
 #include <memory>
 
@@ -52,8 +55,15 @@ public:
     // Engine 1 or 2 ended its list and takes the next one, as the run starts it again.
     void nextList(int engine) { TwoEngineRun::rollOverSessionCounters(mRun->engine(engine)); }
 
-    // The chunk the run hands over for this text of engine 1 or 2.
+    // The chunk the run hands over for this text of engine 1 or 2. The files the text's records
+    // name join the engine's list first, as the output of a list names only its files.
     EngineOutputChunk chunkOf(const QString& text, int engine = 1) {
+        EngineProgressRecord::forEachLine(text, EngineProgressRecord::Direction::Backup,
+                                          [&](const std::optional<EngineProgressRecord>& record) {
+                                              if (record)
+                                                  mListed[engine - 1] << record->path;
+                                          });
+        mRun->output().engineTookList(engine, mListed[engine - 1].join('\n'));
         mRun->output().parseOutput(text, mRun->engine(engine));
         return mLast;
     }
@@ -67,6 +77,7 @@ private:
     RunOutputState mOutput;
     std::unique_ptr<TwoEngineRun> mRun;
     EngineOutputChunk mLast;
+    QStringList mListed[2];
     bool mClockFixed = false;
     int mEndsTold = 0;
 };

@@ -3,12 +3,16 @@
 #include "Clock.h"
 #include "Extention.h"
 #include "NorvaneProcessLib.h"
+#include "QuotaFile.h"
 #include "RunHost.h"
 #include "RunOutputState.h"
 #include "RunProfile.h"
 #include "RunState.h"
 #include "TSUtility.h"
+#include "TraceSink.h"
 #include "TwoEngineRun.h"
+
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -40,9 +44,13 @@ double RunOutput::calulateAverageTransferSpeed() const {
     return ProgressFigures::calulateAverageTransferSpeed(mOutput.mTransferSpeedValueArray);
 }
 
-EngineOutputChunk::Line RunOutput::takeRecord(const EngineProgressRecord& record, NorvaneProcessLib* engine) {
+// A finished file the run cannot believe is taken as a line of no record: it moves nothing.
+EngineOutputChunk::Line RunOutput::takeRecord(const EngineProgressRecord& given, NorvaneProcessLib* engine) {
     EngineOutputChunk::Line line;
-    line.record = record;
+    line.record = given;
+    EngineProgressRecord& record = *line.record;
+    if (record.complete && !isBelievable(record, mRun.engineNumber(engine)))
+        return {};
     followEngineCounters(record, engine);
     if (record.complete)
         takeCompletedFile(record, engine, line);
@@ -60,6 +68,24 @@ void RunOutput::followEngineCounters(const EngineProgressRecord& record, Norvane
         return;
     engine->setCumulativeSizeForSession(record.totalTransfer);
     engine->setCumalativeIncrimaentalSkipSize(record.cumulativeSize);
+}
+
+// A restore's records name files of the account, which the run cannot look at here.
+bool RunOutput::isBelievable(EngineProgressRecord& record, int engine) const {
+    if (mRun.isRestore() || record.path.isEmpty())
+        return true;
+    if (!mListPaths.holds(engine, record.path)) {
+        TraceSink::trace(QString("Engine %1 reported %2 finished, a file of none of its lists: not counted")
+                             .arg(engine)
+                             .arg(record.path));
+        return false;
+    }
+    const QFileInfo file(record.path);
+    if (file.isFile())
+        record.size = std::min(record.size, double(file.size()));
+    record.size = std::max(0.0, record.size);
+    record.offset = std::clamp(record.offset, 0.0, record.size);
+    return true;
 }
 
 bool RunOutput::finishedInRun(const QString& path) const {
@@ -88,9 +114,19 @@ void RunOutput::takeCompletedFile(const EngineProgressRecord& record, NorvanePro
     (number == 1 ? mOutput.mEngineOneBackupFileList : mOutput.mEngineTwoBackupFileList)
         .insert(record.path, record.size);
     if (record.label == EngineProgressRecord::kFullBackupLabel)
-        mOutput.mUsedQuota =
-            std::max(0.0, std::max(0.0, mOutput.mUsedQuota) + record.offset / kBytesPerMegabyte);
+        addToUsedQuota(record.offset);
     ++mState.mSuccessCount;
+}
+
+void RunOutput::addToUsedQuota(double bytes) {
+    const double used = std::max(0.0, std::max(0.0, mOutput.mUsedQuota) + bytes / kBytesPerMegabyte);
+    if (QuotaFile::isPossible(used)) {
+        mOutput.mUsedQuota = used;
+        return;
+    }
+    TraceSink::trace(QString("The used quota of %1 MB a transfer would make cannot be true: it stays %2 MB")
+                         .arg(used)
+                         .arg(mOutput.mUsedQuota));
 }
 
 void RunOutput::takeFigures(const EngineProgressRecord& record, EngineOutputChunk::Line& line) {

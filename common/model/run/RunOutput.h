@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EngineListPaths.h"
 #include "EngineOutputChunk.h"
 
 #include <QString>
@@ -16,6 +17,10 @@ struct RunState;
 // into progress records that move the engines' byte counters, the run's lists of sent and in-sync
 // files, its success count, used quota, retry flags and figures; the host then gets the chunk as
 // taken, for what its program does in its own way (logs, file database, window).
+//
+// The tool's word is checked before a backup counts it: a finished file counts only for a path
+// of the list its engine was given, its sizes only up to what the file holds, and a used quota
+// no account can have is traced and left as it was.
 class RunOutput {
 public:
     // In-sync records come by the thousand: one in this many is due on the window.
@@ -26,6 +31,8 @@ public:
 
     // One chunk of the engine's output; an empty one still reaches the host.
     void parseOutput(const QString& text, NorvaneProcessLib* engine);
+    // The engine (1 or 2) was started on the list of the text: from now on only its paths count.
+    void engineTookList(int engine, const QString& listText) { mListPaths.take(engine, listText); }
     // Bytes per second over the last rate samples the engines printed.
     double calulateAverageTransferSpeed() const;
 
@@ -42,12 +49,15 @@ private:
                            EngineOutputChunk::Line& line);
     void takeFigures(const EngineProgressRecord& record, EngineOutputChunk::Line& line);
     bool finishedInRun(const QString& path) const;
+    bool isBelievable(EngineProgressRecord& record, int engine) const;
+    void addToUsedQuota(double bytes);
 
     TwoEngineRun& mRun;
     RunHost& mHost;
     const RunProfile& mProfile;
     RunState& mState;
     RunOutputState& mOutput;
+    EngineListPaths mListPaths;
     int mFilesSent = 0;
     quint64 mBytesSent = 0;
 };

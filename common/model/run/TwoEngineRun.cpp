@@ -6,6 +6,7 @@
 #include "OnlineLogController.h"
 #include "RunHost.h"
 #include "ThrottleFiles.h"
+#include "tessaryExtension.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -323,6 +324,8 @@ bool TwoEngineRun::launchEngine(int number, EngineStart::Way way) {
     }
     if (way == EngineStart::Way::LoadSharing)
         rollOverSessionCounters(process);
+    // What the engine is given is what its source file holds now, after any trim of its list.
+    mOutput.engineTookList(number, tessaryExtension::loadStringFromFile(start.sourceList));
     process->setArguments(*arguments);
     process->setEnvironment(mKind.environment(QProcessEnvironment::systemEnvironment(),
                                               mHost.enginePassword(), mHost.engineProxyEnvironment(),
