@@ -247,7 +247,10 @@ QUrl LoginController::openLink(const QString& action, const QString& user) {
         return linkUrl(action, user);
     LoginOutcome alert;
     alert.alertTitle = mMain.applicationName();
-    alert.alert = TSLocalizedString(QStringLiteral("UpgradeAccountNeedsUserName"));
+    alert.alert = QStringLiteral("Enter your %1 Username or email address to upgrade your account. To "
+                                 "subscribe, visit %2")
+                      .arg(mState.brandA ? QStringLiteral("Norvane") : QStringLiteral("Tessary"),
+                           TSLocalizedString(QStringLiteral("WebSiteAddress")));
     alert.buttons = {QStringLiteral("OK")};
     emit alertRequested(alert);
     return QUrl();

@@ -27,7 +27,8 @@ FirstLoginNotice::FirstLoginNotice(const QString& applicationName, QWidget* pare
         button->setAutoDefault(false);
         buttons->addWidget(button);
         connect(button, &QPushButton::clicked, this, [this, action] {
-            hide();
+            // Closed as accepted, so that only the keyboard's or the title bar's close is a rejection.
+            done(QDialog::Accepted);
             emit actionTriggered(action);
         });
     }
