@@ -2,9 +2,9 @@
 
 #include "BackupSet.h"
 #include "DataTransferRateController.h"
-#include "HostPaths.h"
 #include "MainMenuModel.h"
 #include "PreferenceController.h"
+#include "SnapshotSwitchJob.h"
 #include "TSLocalizedString.h"
 #include "TSLogger.h"
 #include "UserDefaults.h"
@@ -12,8 +12,10 @@
 
 #include <QHash>
 #include <QThread>
+#include <QTimer>
 
 #include <functional>
+#include <utility>
 
 void NorvaneforMacController::performAction(const QString& action) {
     const QHash<QString, std::function<void()>> actions = {
@@ -48,7 +50,9 @@ void NorvaneforMacController::performAction(const QString& action) {
         {"terminate:", [this] { terminate(); }},
         {"pauseResume:", [this] { pauseResume(); }},
         {"showWebsite:", [this] { mWindows ? mWindows->openUrl(websiteUrl()) : void(); }},
-        {"launchHelp:", [this] { mWindows ? mWindows->openUrl(helpUrl()) : void(); }},
+        {"launchHelp:", [this] { openHelpPage(HelpPages::Page::Contents); }},
+        {"launchVersionHistoryHelp:", [this] { openHelpPage(HelpPages::Page::VersionHistory); }},
+        {"launchBandwidthHelp:", [this] { openHelpPage(HelpPages::Page::BandwidthTest); }},
         {"getDownloadTransferRate:", [this] { startRateTest(true); }},
         {"getUploadTransferRate:", [this] { startRateTest(false); }},
     };
@@ -95,11 +99,10 @@ QUrl NorvaneforMacController::websiteUrl() const {
     return QUrl(TSLocalizedString(QStringLiteral("WebSiteAddress")));
 }
 
-// The install carries one page of each brand's book; the book's other pages are not installed.
-QUrl NorvaneforMacController::helpUrl() const {
-    const QString book =
-        isNorvaneApplication() ? QStringLiteral("NorvaneHelp") : QStringLiteral("TessaryHelp");
-    return QUrl::fromLocalFile(QString("%1/%2/index.html").arg(HostPaths::resourcesFolder(), book));
+// Every topic is a section of the brand's installed book, which the browser shows.
+void NorvaneforMacController::openHelpPage(HelpPages::Page page) {
+    if (mWindows)
+        mWindows->openUrl(HelpPages::url(page, isNorvaneApplication()));
 }
 
 void NorvaneforMacController::renderMenus() {
@@ -166,11 +169,22 @@ void NorvaneforMacController::sheetDidEnd(int returnCode, const QString& context
     mSheets.sheetDidEnd(returnCode, context);
 }
 
+// The switch-off of the snapshots is let reach the server before the program ends; a server
+// that does not answer in a few seconds is not waited for any longer.
 void NorvaneforMacController::terminate() {
-    if (!shoulQuit() || !canCloseAllWindows())
+    if (!shoulQuit())
         return;
     NorvaneWillQuit();
-    emit quitRequested(0);
+    if (!mSnapshotDisable) {
+        emit quitRequested(0);
+        return;
+    }
+    const auto quit = [this] {
+        if (!std::exchange(mQuitRequested, true))
+            emit quitRequested(0);
+    };
+    connect(mSnapshotDisable, &QObject::destroyed, this, quit);
+    QTimer::singleShot(kSnapshotDisableWaitMs, this, quit);
 }
 
 // An open schedule sheet holds the user's unsaved changes: they go only when the user says so.

@@ -10,7 +10,8 @@ void NorvaneforMacController::closeBandwidthTestWindow() {
     mRateTest->closeWindow();
 }
 
-// A running job ends only when the user agrees; the scheduler window must agree too.
+// A running job ends only when the user agrees; with none, the scheduler window must agree. A
+// classic account's snapshots are then switched off at the server, as the session ends.
 bool NorvaneforMacController::shoulQuit() {
     if (isJobsInProgress()) {
         const bool stop =
@@ -27,9 +28,12 @@ bool NorvaneforMacController::shoulQuit() {
         if (mFlags.backupRunning || mFlags.restoreRunning)
             CancelBackupProcess();
         mFlags.applicationDisconnected = true;
+    } else if (!canCloseAllWindows()) {
+        return false;
     }
     mFlags.rowDragged = false;
     TSLogger::logInteractiveTrace(QStringLiteral("BS7"));
+    disableSnapshot();
     return true;
 }
 
