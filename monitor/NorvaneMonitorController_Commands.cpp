@@ -2,7 +2,7 @@
 
 #include "AccountUpgradePage.h"
 #include "DaemonInterface.h"
-#include "HostPaths.h"
+#include "HelpPages.h"
 #include "ProcessTable.h"
 #include "QuotaFile.h"
 #include "TSLocalizedString.h"
@@ -53,13 +53,12 @@ void NorvaneMonitorController::updateLaunchItem() {
 }
 
 void NorvaneMonitorController::launchHelpForApp() {
-    const QString page =
-        HostPaths::resourcesFolder() + (mBrandA ? "/NorvaneHelp/index.html" : "/TessaryHelp/index.html");
-    if (!QFileInfo::exists(page)) {
+    const QUrl page = HelpPages::url(HelpPages::Page::Contents, mBrandA);
+    if (!QFileInfo::exists(page.toLocalFile())) {
         trace(QStringLiteral("Unable to register the help book"));
         return;
     }
-    emit openUrlRequested(QUrl::fromLocalFile(page));
+    emit openUrlRequested(page);
 }
 
 void NorvaneMonitorController::upgradeAccount() {

@@ -11,6 +11,7 @@
 #include "RemoteFolderSizeJob.h"
 #include "RemoteListingJob.h"
 #include "RemoteMenuModel.h"
+#include "RemotePaths.h"
 #include "RemoteTreeModel.h"
 #include "SnapshotChildrenJob.h"
 #include "SnapshotSwitchJob.h"
@@ -19,6 +20,8 @@
 #include "UserDefaults.h"
 
 #include <QFile>
+
+#include <algorithm>
 
 namespace {
 
@@ -212,6 +215,29 @@ void NorvaneforMacController::onSnapshotButtonClick(SnapshotSender sender) {
         UserDefaults(UserDefaults::path()).objectForKey(UserDefaults::kShowSnapshots).toBool();
     setRemoteBusySheet(enabling ? QStringLiteral("Loading File Snapshots...")
                                 : QStringLiteral("Hiding File Snapshots..."));
+}
+
+// The setting says the server shows them, or the tree shows a snapshot folder at the top.
+bool NorvaneforMacController::isSnapshotEnabled() const {
+    if (UserDefaults(UserDefaults::path()).objectForKey(UserDefaults::kShowSnapshots).toBool())
+        return true;
+    if (!mRemoteTree)
+        return false;
+    const QList<TreeNode::Ptr> rows = mRemoteTree->root()->children();
+    return std::any_of(rows.cbegin(), rows.cend(), [](const TreeNode::Ptr& row) {
+        return row->nodePath().startsWith(RemotePaths::kSnapshotPrefix);
+    });
+}
+
+// No window: the outcome goes to the trace and the setting is off whatever the server says. The
+// job outlives the session, which it has its own copy of.
+void NorvaneforMacController::disableSnapshot() {
+    if (mSession.mIsOrkaUser || mSnapshotDisable || !isSnapshotEnabled())
+        return;
+    auto* job = new SnapshotSwitchJob(remoteAccount(), UserDefaults::path(), this);
+    mSnapshotDisable = job;
+    connect(job, &SnapshotSwitchJob::finished, job, &QObject::deleteLater);
+    job->startSilentDisable();
 }
 
 void NorvaneforMacController::showRemoteFolderSize() {

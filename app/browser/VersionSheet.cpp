@@ -49,11 +49,6 @@ VersionRestoreList::Written VersionSheet::writeRestoreFiles(const QString& inter
     return VersionRestoreList::write(interactiveFolder, mPath, *mRows.at(mSelected).versionID());
 }
 
-QString VersionSheet::helpPage(bool isNorvaneApplication) {
-    return isNorvaneApplication ? QStringLiteral("NorvaneHelp/html/versioning.htm")
-                                : QStringLiteral("TessaryHelp/pages/show_hide.htm");
-}
-
 void VersionSheet::restoreTo(const QString& destination) {
     if (!canRestore())
         return;

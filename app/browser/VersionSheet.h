@@ -39,8 +39,6 @@ public:
     // told, else the chosen version's files are written and restoreReady() comes.
     void restoreTo(const QString& destination);
     static const QString kNotWritable;
-    // The bundled help page of versions, relative to the resources folder, by brand.
-    static QString helpPage(bool isNorvaneApplication);
     // Ends the listing and empties the sheet.
     void close();
 

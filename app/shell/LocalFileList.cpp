@@ -63,6 +63,20 @@ bool LocalFileList::hasMaster() const {
     return !mUser.isEmpty() && QFileInfo::exists(QDir(mDatabaseFolder).filePath(masterName(mUser)));
 }
 
+bool LocalFileList::hasRecords() const {
+    if (!hasMaster())
+        return false;
+    NVDatabaseWrapper database;
+    if (!database.openDatabaseAtPath(mDatabaseFolder, masterName(mUser)))
+        return false;
+    QString path, date, size;
+    bool isFolder = false;
+    const bool found =
+        database.findFirst(QStringLiteral("*"), QString(), &path, &date, &size, &isFolder, false);
+    database.closeDatabase();
+    return found;
+}
+
 QList<QVariantMap> LocalFileList::search(const QString& text, const std::atomic<bool>& stop) const {
     QList<QVariantMap> found;
     const QString typed = text.trimmed();
@@ -95,12 +109,19 @@ double LocalFileList::folderSizeKilobytes(const QString& remoteFolder, qint64* c
            1024.0;
 }
 
-double LocalFileList::usedQuotaMegabytes() const {
+std::optional<double> LocalFileList::usedQuotaMegabytes() const {
     if (!hasMaster())
-        return 0;
+        return std::nullopt;
     const Reading reading(*this);
     NVDatabaseWrapper database;
-    return database.usedQuotaForUser(mUser, reading.folder(), mUser, QString(), false) / kBytesPerMegabyte;
+    QString error;
+    const double bytes = database.usedQuotaForUser(mUser, reading.folder(), mUser, QString(), false, &error);
+    if (!error.isEmpty()) {
+        TSLogger::logInteractiveTrace(
+            QString("The used quota was not read from the file list: %1").arg(error));
+        return std::nullopt;
+    }
+    return bytes / kBytesPerMegabyte;
 }
 
 // The stored form puts "\" before the path and for "/"; the path shown is the path on the

@@ -4,6 +4,7 @@
 #include <QVariantMap>
 
 #include <atomic>
+#include <optional>
 
 // The application's reading of the account's file-list database, which the daemon keeps: searches,
 // the size of a remote folder and the used quota. The master is merged with the journals only by
@@ -17,14 +18,17 @@ public:
     LocalFileList(const QString& databaseFolder, const QString& scratchFolder, const QString& user);
 
     bool hasMaster() const;
+    // Whether the master holds a record at all (the journals are not read: the daemon merges its
+    // first listing into the master).
+    bool hasRecords() const;
     // The records whose path matches: text without "*" or "?" matches anywhere in a path, with
     // them as a pattern of the whole path. "_" and "%" are plain characters. Each record is
     // {"filePath", "fileDate", "fileSize"}; the search ends early once stop is set.
     QList<QVariantMap> search(const QString& text, const std::atomic<bool>& stop) const;
     // Kilobytes of the folder and everything in it; the number of rows through count.
     double folderSizeKilobytes(const QString& remoteFolder, qint64* count) const;
-    // Megabytes of every file of the account.
-    double usedQuotaMegabytes() const;
+    // Megabytes of every file of the account; none when the database could not be read.
+    std::optional<double> usedQuotaMegabytes() const;
 
     // The path a search result names, from its database form.
     static QString remotePath(const QString& databasePath);

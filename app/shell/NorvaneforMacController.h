@@ -12,6 +12,7 @@
 #include "DropServices.h"
 #include "ExclusionLists.h"
 #include "FolderSizeAlert.h"
+#include "HelpPages.h"
 #include "InteractiveRunState.h"
 #include "LocalFileList.h"
 #include "MainWindowState.h"
@@ -43,6 +44,7 @@
 
 class AccountChangeJob;
 class SyncListingJob;
+class UsedQuotaJob;
 class ClassicDeleteJob;
 struct AccountChangeResult;
 class BackupSet;
@@ -164,7 +166,7 @@ public:
     void CancelBackupProcess();
     void sheetDidEnd(int returnCode, const QString& context);
     QUrl websiteUrl() const;
-    QUrl helpUrl() const;
+    void openHelpPage(HelpPages::Page page);
     void renderMenus();
     // The operation word is "Backup" or "Restore".
     void setProgressWindowPosition(const QString& operation);
@@ -242,6 +244,8 @@ public:
     bool shouldUseLDB() const;
     QVariant ldbDetailForKey(const QString& key) const;
     void setLDBDetail(const QVariant& value, const QString& key);
+    // A classic account's used quota summed from the database, stored and shown; asked again
+    // while one is summed, it sums once more afterwards.
     void updateQuotaDetailsFromLDB();
     // The account whose database the daemon keeps: its master "<name>.ib" in the database folder.
     QString ldbUserName() const;
@@ -434,6 +438,10 @@ public:
     void refreshSelectedRemoteFolder();
     // The snapshot switch of the toolbar, or of the preferences, which have set the switch.
     void onSnapshotButtonClick(SnapshotSender sender);
+    // A classic account's snapshots are on: the setting, or a snapshot folder at the top.
+    bool isSnapshotEnabled() const;
+    // Switches them off at the server without a window, as the session ends.
+    void disableSnapshot();
     // The selected remote folder's size, told in an alert.
     void showRemoteFolderSize();
     // The version sheet of the selected file, and the share sheet of remote paths.
@@ -668,6 +676,10 @@ private:
     // The remote browser's jobs that run; each deletes itself once it has finished.
     QPointer<RemoteListingJob> mListing;
     QPointer<SnapshotSwitchJob> mSnapshotSwitch;
+    // The switch-off of the snapshots as the session ends; the quit waits for it a while.
+    QPointer<SnapshotSwitchJob> mSnapshotDisable;
+    static constexpr int kSnapshotDisableWaitMs = 5000;
+    bool mQuitRequested = false;
     // Lists the snapshot roots of a restore set before the restore starts.
     QPointer<SnapshotChildrenJob> mSnapshotChildren;
     QPointer<RemoteFolderSizeJob> mFolderSize;
@@ -677,6 +689,8 @@ private:
     QStringList mRecentSearches;
     QPointer<AccountChangeJob> mAccountChange;
     QPointer<SyncListingJob> mSyncListing;
+    QPointer<UsedQuotaJob> mUsedQuota;
+    bool mUsedQuotaAgain = false;
     QList<SyncPlanner::Folder> mSyncFolders;
     // The names of the account's top folder as last listed.
     QStringList mRemoteFoldersList;

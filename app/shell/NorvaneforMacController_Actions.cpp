@@ -1,17 +1,19 @@
 #include "NorvaneforMacController.h"
 
 #include "DataTransferRateController.h"
-#include "HostPaths.h"
 #include "MainMenuModel.h"
 #include "PreferenceController.h"
+#include "SnapshotSwitchJob.h"
 #include "TSLocalizedString.h"
 #include "TSLogger.h"
 #include "UserDefaults.h"
 #include "WindowPlacement.h"
 
 #include <QHash>
+#include <QTimer>
 
 #include <functional>
+#include <utility>
 
 void NorvaneforMacController::performAction(const QString& action) {
     const QHash<QString, std::function<void()>> actions = {
@@ -49,7 +51,9 @@ void NorvaneforMacController::performAction(const QString& action) {
         {"terminate:", [this] { terminate(); }},
         {"pauseResume:", [this] { pauseResume(); }},
         {"showWebsite:", [this] { mWindows ? mWindows->openUrl(websiteUrl()) : void(); }},
-        {"launchHelp:", [this] { mWindows ? mWindows->openUrl(helpUrl()) : void(); }},
+        {"launchHelp:", [this] { openHelpPage(HelpPages::Page::Contents); }},
+        {"launchVersionHistoryHelp:", [this] { openHelpPage(HelpPages::Page::VersionHistory); }},
+        {"launchBandwidthHelp:", [this] { openHelpPage(HelpPages::Page::BandwidthTest); }},
         {"getDownloadTransferRate:", [this] { startRateTest(true); }},
         {"getUploadTransferRate:", [this] { startRateTest(false); }},
     };
@@ -106,11 +110,10 @@ QUrl NorvaneforMacController::websiteUrl() const {
     return QUrl(TSLocalizedString(QStringLiteral("WebSiteAddress")));
 }
 
-// The install carries one page of each brand's book; the book's other pages are not installed.
-QUrl NorvaneforMacController::helpUrl() const {
-    const QString book =
-        isNorvaneApplication() ? QStringLiteral("NorvaneHelp") : QStringLiteral("TessaryHelp");
-    return QUrl::fromLocalFile(QString("%1/%2/index.html").arg(HostPaths::resourcesFolder(), book));
+// Every topic is a section of the brand's installed book, which the browser shows.
+void NorvaneforMacController::openHelpPage(HelpPages::Page page) {
+    if (mWindows)
+        mWindows->openUrl(HelpPages::url(page, isNorvaneApplication()));
 }
 
 void NorvaneforMacController::renderMenus() {
@@ -177,11 +180,22 @@ void NorvaneforMacController::sheetDidEnd(int returnCode, const QString& context
     mSheets.sheetDidEnd(returnCode, context);
 }
 
+// The switch-off of the snapshots is let reach the server before the program ends; a server
+// that does not answer in a few seconds is not waited for any longer.
 void NorvaneforMacController::terminate() {
     if (!shoulQuit())
         return;
     NorvaneWillQuit();
-    emit quitRequested(0);
+    if (!mSnapshotDisable) {
+        emit quitRequested(0);
+        return;
+    }
+    const auto quit = [this] {
+        if (!std::exchange(mQuitRequested, true))
+            emit quitRequested(0);
+    };
+    connect(mSnapshotDisable, &QObject::destroyed, this, quit);
+    QTimer::singleShot(kSnapshotDisableWaitMs, this, quit);
 }
 
 // An open schedule sheet holds the user's unsaved changes: they go only when the user says so.

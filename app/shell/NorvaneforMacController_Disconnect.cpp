@@ -14,8 +14,9 @@ void NorvaneforMacController::closeBandwidthTestWindow() {
 }
 
 // A running job ends only when the user agrees; with none running, an open schedule sheet must
-// be given up first. The set as the user left it is saved before the session's state goes, and
-// the size calculation's flag is emptied, so that no measurement of this session is taken as done.
+// be given up first. The set as the user left it is saved before the session's state goes, the
+// size calculation's flag is emptied, so that no measurement of this session is taken as done,
+// and a classic account's snapshots are switched off at the server, as the session ends.
 bool NorvaneforMacController::shoulQuit() {
     if (isJobsInProgress()) {
         const bool stop =
@@ -40,6 +41,7 @@ bool NorvaneforMacController::shoulQuit() {
     mBackupSet->saveBackupSet();
     BackupSet::resetSizeCalcuationSettings(writablePathForApplicationFile(kBackupsetSizeFlagPath),
                                            [] { QThread::msleep(50); });
+    disableSnapshot();
     return true;
 }
 

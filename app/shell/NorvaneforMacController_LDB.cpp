@@ -1,18 +1,30 @@
 #include "NorvaneforMacController.h"
 
 #include "DictionaryFile.h"
+#include "QuotaFile.h"
+#include "RemoteTreeModel.h"
 #include "SubaccountRoot.h"
 #include "SynchronousWrapper.h"
 #include "TSLogger.h"
+#include "UsedQuotaJob.h"
 #include "tessaryExtension.h"
 
 #include <QThread>
 
+#include <utility>
+
 // The daemon keeps a classic account's file-list database once it has listed the account; the
 // details file is written at every login (initializeListing), so only the master tells that there
-// is a database to read. The application reads it and changes the details file, never the master.
+// is a database to read. A master without a record is the truth only for an account that shows
+// nothing either; otherwise its listing is not there yet, and the server is asked. The
+// application reads the master and changes the details file, never the master.
 bool NorvaneforMacController::shouldUseLDB() const {
-    return !mSession.mIsOrkaUser && localFileList().hasMaster();
+    if (mSession.mIsOrkaUser)
+        return false;
+    const LocalFileList list = localFileList();
+    if (!list.hasMaster())
+        return false;
+    return list.hasRecords() || !mRemoteTree || mRemoteTree->rowCount() == 0;
 }
 
 QVariant NorvaneforMacController::ldbDetailForKey(const QString& key) const {
@@ -61,10 +73,34 @@ void NorvaneforMacController::initializeListing() {
     notifyDaemonWithOpCode(QStringLiteral("list"));
 }
 
-// The daemon stores the used quota it sums from its database at the end of each update run (a
-// "quta" request starts one); the window shows what is stored.
+// The total stays as stored: a database knows only what is used. A database not in use (none, or
+// one without the account's listing yet) or one that could not be read leaves the stored figure.
 void NorvaneforMacController::updateQuotaDetailsFromLDB() {
+    if (mSession.mIsOrkaUser)
+        return;
+    // The stored figures are shown at once, and the sum once it comes.
     reloadQuotaDetails();
+    if (!shouldUseLDB())
+        return;
+    const LocalFileList list = localFileList();
+    if (mUsedQuota) {
+        mUsedQuotaAgain = true;
+        return;
+    }
+    // The figure belongs to the account it was summed for, whoever is logged in when it comes.
+    const QString path = writablePathForApplicationFile(kUserDetailsPath);
+    auto* job = new UsedQuotaJob(list, this);
+    mUsedQuota = job;
+    connect(job, &UsedQuotaJob::finished, this, [this, job, path](std::optional<double> megabytes) {
+        job->deleteLater();
+        mUsedQuota = nullptr;
+        if (megabytes && !path.isEmpty())
+            QuotaFile(path).store(std::nullopt, *megabytes);
+        reloadQuotaDetails();
+        if (std::exchange(mUsedQuotaAgain, false))
+            updateQuotaDetailsFromLDB();
+    });
+    job->start();
 }
 
 // The root is asked for off the windows' thread; until it comes, and when the service cannot

@@ -54,11 +54,12 @@ QString NorvaneforMacController::currentTessaryUserAtServerForScheduler() const 
     return QString("%1@%2::tessary").arg(currentTessaryUserName(), mSession.gServerName);
 }
 
-// A restore waiting for its snapshot roots' listing counts: it starts once the listing comes. The
-// sync clean-up belongs to another part of the application and counts once it runs here.
+// A restore waiting for its snapshot roots' listing counts: it starts once the listing comes. A
+// sync clean-up counts while it lists the account: a quit or a disconnect then asks first, and no
+// other listing or quota reload runs beside it.
 bool NorvaneforMacController::isJobsInProgress() const {
     return mFlags.backupRunning || mFlags.restoreRunning || mFlags.isDisconnecting || mFlags.searchRunning ||
-           !mSnapshotChildren.isNull();
+           !mSnapshotChildren.isNull() || !mSyncListing.isNull();
 }
 
 int NorvaneforMacController::FindOperationStatus(int failures, int successes) {

@@ -96,11 +96,12 @@ void NorvaneforMacController::storeTotalQuota(const QString& megabytes) {
 }
 
 // A backup's and a disconnect's request carry the backup set, which the daemon's update reads;
-// the request file keeps it for those codes only.
+// the request file keeps it for those codes only. The daemon finds the account's details and
+// database under the account user name, which is not always the storage user's.
 void NorvaneforMacController::notifyDaemonWithOpCode(const QString& code) {
     const QString path = writablePathForApplicationFile(kBGFilePath);
     if (!path.isEmpty())
-        mDaemonRequests.file(path, currentTessaryUserName(), code, mBackupSet->selectedFilePaths());
+        mDaemonRequests.file(path, ldbUserName(), code, mBackupSet->selectedFilePaths());
 }
 
 void NorvaneforMacController::postNotification(const QString& name) {

@@ -114,10 +114,17 @@ void QuotaRecalculation::store(int generation, const QString& detailsPath,
     mScriptRunning = false;
     const QuotaFile file(detailsPath);
     std::optional<double> used;
-    const std::optional<QStringList> fields =
+    std::optional<QStringList> fields =
         recalculation ? QuotaReplies::recalculationFields(QString::fromUtf8(*recalculation)) : std::nullopt;
+    // Used space below zero is a server's fault, not an empty account: the stored figure stays.
+    if (fields && fields->at(1).trimmed().toDouble() < 0)
+        fields.reset();
     if (fields)
-        used = std::max(0.0, fields->at(1).trimmed().toDouble() / kKilobytesPerMegabyte);
+        used = fields->at(1).trimmed().toDouble() / kKilobytesPerMegabyte;
+    else if (recalculation && !recalculation->isEmpty())
+        TSLogger::logTessarySession(
+            QString("The quota server's answer gave no used space that can be true: %1")
+                .arg(QString::fromUtf8(recalculation->left(80)).simplified()));
     std::optional<double> total;
     if (const std::optional<double> bytes = QuotaReplies::mappedTotalBytes(QString::fromUtf8(mapping)))
         total = *bytes / kBytesPerMegabyte;

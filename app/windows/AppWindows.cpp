@@ -177,6 +177,8 @@ BandwidthTestWindow* AppWindows::bandwidthTestWindow() {
         mBandwidthTest = std::make_unique<BandwidthTestWindow>();
         connect(mBandwidthTest.get(), &BandwidthTestWindow::closeRequested, this,
                 &AppWindows::bandwidthTestCloseRequested);
+        connect(mBandwidthTest.get(), &BandwidthTestWindow::helpRequested, this,
+                [this] { emit actionTriggered(QStringLiteral("launchBandwidthHelp:")); });
     }
     return mBandwidthTest.get();
 }
@@ -328,8 +330,12 @@ void AppWindows::showScheduleSheet(NorvaneSchedulerController& controller) {
 
 // One window serves each sheet object of the controller for the life of the main window.
 void AppWindows::showVersionSheet(VersionSheet& sheet) {
-    if (!mVersionWindow)
-        mVersionWindow = new VersionHistoryWindow(sheet, mainWindow());
+    if (!mVersionWindow) {
+        auto* window = new VersionHistoryWindow(sheet, mainWindow());
+        connect(window, &VersionHistoryWindow::helpRequested, this,
+                [this] { emit actionTriggered(QStringLiteral("launchVersionHistoryHelp:")); });
+        mVersionWindow = window;
+    }
     mVersionWindow->open();
     WindowShots::saveAtFirstShow(mVersionWindow, QStringLiteral("version-history"));
 }

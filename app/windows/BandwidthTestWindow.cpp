@@ -3,8 +3,10 @@
 #include "UserDefaults.h"
 
 #include <QCloseEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QStackedLayout>
 #include <QVBoxLayout>
@@ -60,8 +62,15 @@ BandwidthTestWindow::BandwidthTestWindow(QWidget* parent) : QWidget(parent, Qt::
     mDownload->setObjectName(QStringLiteral("otlDownTest"));
     mUpload = new QRadioButton(QStringLiteral("Upload"), this);
     mUpload->setObjectName(QStringLiteral("otlUpTest"));
-    layout->addWidget(mDownload);
-    layout->addWidget(mUpload);
+    auto* help = new QPushButton(QStringLiteral("?"), this);
+    help->setObjectName(QStringLiteral("bandwidthHelp"));
+    connect(help, &QPushButton::clicked, this, &BandwidthTestWindow::helpRequested);
+    auto* radios = new QHBoxLayout;
+    radios->addWidget(mDownload);
+    radios->addWidget(mUpload);
+    radios->addStretch();
+    radios->addWidget(help);
+    layout->addLayout(radios);
 }
 
 void BandwidthTestWindow::render(const RateTestState& state) {

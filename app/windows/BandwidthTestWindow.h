@@ -11,7 +11,8 @@ class QStackedLayout;
 
 // The bandwidth-test window: a processing view with its message and a busy indicator while the
 // tool measures, then the result view with the speed in large white figures on a dark band and
-// the time one gigabyte takes. It renders RateTestState and decides nothing.
+// the time one gigabyte takes; its help button asks for the test's help page. It renders
+// RateTestState and decides nothing.
 class BandwidthTestWindow : public QWidget {
     Q_OBJECT
 public:
@@ -21,6 +22,7 @@ public:
 
 signals:
     void closeRequested();
+    void helpRequested();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

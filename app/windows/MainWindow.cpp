@@ -473,6 +473,8 @@ namespace {
 QKeySequence shortcutOf(const QString& tag) {
     if (tag == QLatin1String("showPreferencesWindow:"))
         return QKeySequence(Qt::CTRL | Qt::Key_Comma);
+    if (tag == QLatin1String("terminate:"))
+        return QKeySequence(QKeySequence::Quit);
     return tag == QLatin1String("showSearchPanel:") ? QKeySequence(QKeySequence::Find) : QKeySequence();
 }
 

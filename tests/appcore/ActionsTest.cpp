@@ -23,12 +23,13 @@ TEST_F(ShellActions, TheWebSiteAndTheHelpOpenInTheBrowser) {
     controller().setWindows(&windows);
     controller().performAction("showWebsite:");
     controller().performAction("launchHelp:");
-    EXPECT_EQ(
-        windows.calls.filter("openUrl"),
-        (QStringList{
-            "openUrl https://www.norvane.example",
-            "openUrl " +
-                QUrl::fromLocalFile(HostPaths::resourcesFolder() + "/NorvaneHelp/index.html").toString()}));
+    controller().performAction("launchVersionHistoryHelp:");
+    controller().performAction("launchBandwidthHelp:");
+    const QString book =
+        QUrl::fromLocalFile(HostPaths::resourcesFolder() + "/NorvaneHelp/index.html").toString();
+    EXPECT_EQ(windows.calls.filter("openUrl"),
+              (QStringList{"openUrl https://www.norvane.example", "openUrl " + book,
+                           "openUrl " + book + "#versions", "openUrl " + book + "#bandwidth"}));
     controller().setWindows(nullptr);
 }
 

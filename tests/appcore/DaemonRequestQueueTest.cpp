@@ -54,8 +54,7 @@ TEST_F(DaemonRequests, TheApplicationsFilingDoesNotWaitForTheLock) {
     EXPECT_TRUE(DaemonRequestFile(configured).pendingUsers().isEmpty());
     daemon.release();
     ASSERT_TRUE(EventWait::until([&] { return !DaemonRequestFile(configured).pendingUsers().isEmpty(); }));
-    EXPECT_EQ(DaemonRequestFile(configured).pendingUsers(),
-              QStringList{controller().currentTessaryUserName()});
+    EXPECT_EQ(DaemonRequestFile(configured).pendingUsers(), QStringList{controller().ldbUserName()});
 }
 
 } // namespace

@@ -262,7 +262,8 @@ TEST_F(ShellSheets, AConfirmedDeletionOpensItsSessionFileWithTheAccount) {
 TEST_F(ShellSheets, TheDaemonIsAskedToUpdateTheAccountsList) {
     fillSession("alice", false);
     controller().notifyDaemonWithOpCode("quta");
-    EXPECT_EQ(DaemonRequestFile(DaemonRequestFile::path()).pendingUsers(), (QStringList{"alice-storage"}));
+    EXPECT_EQ(DaemonRequestFile(DaemonRequestFile::path()).pendingUsers(), (QStringList{"alice"}))
+        << "filed under the account user name, as the daemon finds the account's details";
 }
 
 } // namespace

@@ -116,7 +116,7 @@ TEST_F(InterruptedDeleteRecoveryShell, WhatTheToolSaidItDeletedOfTheListIsRecord
             expected.insert(EngineFileJournal::databasePath(path, QString()));
         EXPECT_EQ(journalDeletes(), expected);
         EXPECT_EQ(DaemonRequestFile(requestFile()).pendingUsers(),
-                  c.recorded.isEmpty() ? QStringList() : QStringList{"alice-storage"});
+                  c.recorded.isEmpty() ? QStringList() : QStringList{"alice"});
         const QString written = deleteSessionText().mid(sessionBefore);
         EXPECT_TRUE(written.contains(InterruptedDeleteRecovery::kCompletedLine.arg(c.recorded.size())))
             << written.toStdString();

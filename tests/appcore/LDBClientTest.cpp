@@ -48,7 +48,7 @@ protected:
 // recorded, and the run's end asks the daemon once, with the backup set, to merge them.
 TEST_F(LDBClient, TheFilesARunSentBecomeJournalsAndOneRequestWithTheBackupSet) {
     // The daemon has taken the listing the login asked for.
-    ASSERT_TRUE(DaemonRequestFile(requests()).removeUser(controller().currentTessaryUserName()));
+    ASSERT_TRUE(DaemonRequestFile(requests()).removeUser(controller().ldbUserName()));
     QStringList sent;
     for (int i = 0; i < 2500; ++i) {
         const QString path = root.path(QString("home/alice/Documents/f%1.txt").arg(i, 4, 10, QChar('0')));
@@ -73,8 +73,8 @@ TEST_F(LDBClient, TheFilesARunSentBecomeJournalsAndOneRequestWithTheBackupSet) {
     EXPECT_EQ(journaled, expected);
 
     DaemonRequestFile file(requests());
-    EXPECT_EQ(file.pendingUsers(), QStringList{controller().currentTessaryUserName()});
-    const DaemonRequestFile::Request request = file.entryForUser(controller().currentTessaryUserName());
+    EXPECT_EQ(file.pendingUsers(), QStringList{controller().ldbUserName()});
+    const DaemonRequestFile::Request request = file.entryForUser(controller().ldbUserName());
     EXPECT_EQ(request.opCode, "bckp");
     EXPECT_EQ(request.backupSet, QStringList{this->file});
 }
@@ -82,7 +82,7 @@ TEST_F(LDBClient, TheFilesARunSentBecomeJournalsAndOneRequestWithTheBackupSet) {
 // A run a disconnect stopped still has the files it sent merged: its journal is complete, and the
 // daemon is asked with the disconnect's code and the backup set.
 TEST_F(LDBClient, ARunADisconnectStoppedFilesItsJournalWithTheDisconnectsCode) {
-    ASSERT_TRUE(DaemonRequestFile(requests()).removeUser(controller().currentTessaryUserName()));
+    ASSERT_TRUE(DaemonRequestFile(requests()).removeUser(controller().ldbUserName()));
     const QString path = root.path("home/alice/Documents/sent before the disconnect.txt");
     writeBytes(path, "a file\n");
     record(path, 2);
@@ -94,7 +94,7 @@ TEST_F(LDBClient, ARunADisconnectStoppedFilesItsJournalWithTheDisconnectsCode) {
     ASSERT_EQ(journals().size(), 1);
     EXPECT_EQ(rowsOf(journals().first(), "FILE_TABLE_TEMP"), QStringList{controller().ldbBackupPath(path)});
     const DaemonRequestFile::Request request =
-        DaemonRequestFile(requests()).entryForUser(controller().currentTessaryUserName());
+        DaemonRequestFile(requests()).entryForUser(controller().ldbUserName());
     EXPECT_EQ(request.opCode, "dscn");
     EXPECT_EQ(request.backupSet, QStringList{this->file});
 }

@@ -70,8 +70,8 @@ TEST_F(ListingRequest, TheDetailsAreWrittenBeforeTheListIsRequested) {
                       ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
                   QFile::ReadOwner | QFile::WriteOwner);
         DaemonRequestFile requests(requestPath());
-        EXPECT_EQ(requests.pendingUsers(), QStringList{"alice-storage"});
-        EXPECT_EQ(requests.entryForUser("alice-storage").opCode, QString()) << "a listing carries no set";
+        EXPECT_EQ(requests.pendingUsers(), QStringList{"alice"}) << "the daemon's name for the account";
+        EXPECT_EQ(requests.entryForUser("alice").opCode, QString()) << "a listing carries no set";
     }
 }
 

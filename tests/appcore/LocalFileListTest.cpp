@@ -87,7 +87,7 @@ TEST_F(LocalFileListFixture, SizesCountTheUnmergedFilesAndLeaveTheMasterAsItWas)
     qint64 count = 0;
     EXPECT_DOUBLE_EQ(list().folderSizeKilobytes("/docs", &count), (100 + 200 + 300 + 1024) / 1024.0);
     EXPECT_EQ(count, 4);
-    EXPECT_DOUBLE_EQ(list().usedQuotaMegabytes(), (100 + 200 + 300 + 400 + 1024) / 1048576.0);
+    EXPECT_DOUBLE_EQ(list().usedQuotaMegabytes().value_or(-1), (100 + 200 + 300 + 400 + 1024) / 1048576.0);
 
     EXPECT_EQ(masterPaths(), before);
     EXPECT_EQ(QDir(folder()).entryList({"*.ibt"}, QDir::Files).size(), 1);
@@ -97,10 +97,20 @@ TEST_F(LocalFileListFixture, SizesCountTheUnmergedFilesAndLeaveTheMasterAsItWas)
 TEST_F(LocalFileListFixture, WithoutAMasterNothingIsRead) {
     const LocalFileList other(folder(), scratch(), "bob");
     qint64 count = 0;
+    EXPECT_TRUE(list().hasRecords());
     EXPECT_FALSE(other.hasMaster());
+    EXPECT_FALSE(other.hasRecords());
     EXPECT_TRUE(other.search("docs", std::atomic<bool>{false}).isEmpty());
     EXPECT_EQ(other.folderSizeKilobytes("/docs", &count), 0);
-    EXPECT_EQ(other.usedQuotaMegabytes(), 0);
+    EXPECT_EQ(other.usedQuotaMegabytes(), std::nullopt) << "no figure rather than none used";
+
+    // A master the daemon made but has not filled yet holds no record: the journal beside it is
+    // not the account's listing.
+    NVDatabaseWrapper empty;
+    ASSERT_TRUE(empty.initializeDatabaseAtPath(folder(), "bob", 1));
+    empty.closeDatabase();
+    EXPECT_TRUE(other.hasMaster());
+    EXPECT_FALSE(other.hasRecords());
 }
 
 // A folder's size comes from the database with its file count, the "%" of its name left out; a

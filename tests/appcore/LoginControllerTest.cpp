@@ -161,7 +161,7 @@ TEST_F(LoginControllerWorld, TheRecalculationStartsOnceTheMainWindowHasOpened) {
     const auto recalculationAsked = [this] {
         return DaemonRequestFile(controller().pathForApplicationFile(NorvaneforMacController::kBGFilePath))
             .pendingUsers()
-            .contains("alice_c");
+            .contains("alice");
     };
     login().displayLoginWindow();
     login().onApplicationLaunch();
@@ -171,7 +171,7 @@ TEST_F(LoginControllerWorld, TheRecalculationStartsOnceTheMainWindowHasOpened) {
     ASSERT_TRUE(controller().mainWindowState().visible);
     // The daemon has taken the listing the login asked for.
     ASSERT_TRUE(DaemonRequestFile(controller().pathForApplicationFile(NorvaneforMacController::kBGFilePath))
-                    .removeUser("alice_c"));
+                    .removeUser("alice"));
     EXPECT_FALSE(recalculationAsked());
     EXPECT_FALSE(controller().isQuotaScriptRunning());
     QCoreApplication::processEvents();

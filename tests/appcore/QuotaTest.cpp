@@ -5,9 +5,14 @@
 #include "StandinWorld.h"
 
 #include "DaemonRequestFile.h"
+#include "EngineFileJournal.h"
+#include "NVDatabaseWrapper.h"
 #include "PropertyList.h"
 #include "QuotaFile.h"
 #include "SharedFileChecks.h"
+#include "TSLocalizedString.h"
+#include "TSUtility.h"
+#include "tessaryExtension.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -136,6 +141,43 @@ TEST_F(QuotaRecalculationWorld, TheUsedQuotaIsTheSecondKilobyteFieldAndAnHtmlAns
     }
 }
 
+// A figure no account can have, used space below zero or a total of 20 digits, makes the
+// recalculation a failed one: the stored figures stay, and the session log says why.
+TEST_F(QuotaRecalculationWorld, AFigureNoAccountCanHaveStoresNothingAndFails) {
+    struct Case {
+        const char* name;
+        const char* key;
+        QVariant value;
+    };
+    const QList<Case> cases{{"used below zero", "quotaUsedBytes", qint64(-5120)},
+                            {"a total of 20 digits", "quotaText", "99999999999999999999"}};
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(details).path()));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QVariantMap entry = world.classicAccount("p&#+w");
+        entry.insert(c.key, c.value);
+        world.putAccount("alice", entry);
+        ASSERT_TRUE(QuotaFile(details).store(5, 7));
+        QuotaRecalculation::Account recalculationOnly = account();
+        recalculationOnly.accountUser.clear();
+        QuotaRecalculation recalculation;
+        QSignalSpy finished(&recalculation, &QuotaRecalculation::finished);
+        QSignalSpy failed(&recalculation, &QuotaRecalculation::recalculationFailed);
+        QSignalSpy updated(&recalculation, &QuotaRecalculation::quotaUpdated);
+        const qsizetype logged =
+            tessaryExtension::loadStringFromFile(TSLocalizedString("InteractiveSessionLog"))
+                .count("gave no used space that can be true");
+        recalculation.runScriptForQuotaRecalculation(recalculationOnly);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 1; }, 60000));
+        EXPECT_EQ(QuotaFile(details).read(), (QuotaFile::Figures{5, 7, false}));
+        EXPECT_EQ(failed.count(), 1);
+        EXPECT_EQ(updated.count(), 0);
+        EXPECT_EQ(tessaryExtension::loadStringFromFile(TSLocalizedString("InteractiveSessionLog"))
+                      .count("gave no used space that can be true"),
+                  logged + 1);
+    }
+}
+
 TEST_F(QuotaRecalculationWorld, AStoppedRecalculationStoresNothing) {
     QuotaRecalculation recalculation;
     QSignalSpy finished(&recalculation, &QuotaRecalculation::finished);
@@ -211,7 +253,7 @@ protected:
     bool daemonAsked() {
         return DaemonRequestFile(controller().pathForApplicationFile(NorvaneforMacController::kBGFilePath))
             .pendingUsers()
-            .contains(controller().currentTessaryUserName());
+            .contains(controller().ldbUserName());
     }
     QString ldbDetails() {
         return controller().pathForApplicationFile(NorvaneforMacController::kLDBDetailsFilePath);
@@ -265,6 +307,43 @@ TEST_F(QuotaRecalculationShell, WithTheDatabaseTheListingFlagsDecide) {
     controller().recalculateQuota(true);
     EXPECT_EQ(windows.calls.count("beginSheet Recalculation In Progress"), 1);
     EXPECT_EQ(windows.calls.count("beginSheet Recalculation Started"), 1);
+}
+
+// The used quota is the database's sum with the changes not merged yet: a folder of 10 MB deleted
+// from an account of 10 MB leaves nothing used, and the total stays. A database that cannot be
+// read leaves the stored figure, never a made-up nothing.
+TEST_F(QuotaRecalculationShell, TheUsedQuotaIsTheDatabasesSumWithItsChanges) {
+    const QString folder = controller().pathForApplicationFile(NorvaneforMacController::kLDBFolder);
+    const QString quota = controller().pathForApplicationFile(NorvaneforMacController::kUserDetailsPath);
+    NVDatabaseWrapper master;
+    ASSERT_TRUE(master.initializeDatabaseAtPath(folder, controller().ldbUserName(), 1));
+    ASSERT_TRUE(master.insertRecord(
+        {EngineFileJournal::databasePath("/Docs", QString()), "2012-01-05", 0, "NA", "NA", true, "NA", "NA"},
+        false, 1));
+    ASSERT_TRUE(master.insertRecord({EngineFileJournal::databasePath("/Docs/big.bin", QString()),
+                                     "2012-01-05", 10485760, "NA", "NA", false, "NA", "NA"},
+                                    false, 1));
+    master.closeDatabase();
+    const auto used = [&quota] { return QuotaFile(quota).read().used; };
+
+    controller().updateQuotaDetailsFromLDB();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return used() == 10; }, 20000)) << used();
+    ASSERT_TRUE(controller().recordDeletedPaths({"/Docs/"}));
+    controller().updateQuotaDetailsFromLDB();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return used() == 0; }, 20000)) << used();
+    EXPECT_EQ(QuotaFile(quota).read().total, 100);
+    EXPECT_EQ(controller().mainWindowState().quotaUsed, TSUtility::formatedFileSizeAsString(0.0));
+
+    ASSERT_TRUE(QuotaFile(quota).store(100, 20));
+    writeBytes(QDir(folder).filePath(controller().ldbUserName() + ".ib"), "not a database");
+    controller().updateQuotaDetailsFromLDB();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [] {
+            return tessaryExtension::loadStringFromFile(TSLocalizedString("InteractiveTraceFilePath"))
+                .contains("The used quota was not read from the file list");
+        },
+        20000));
+    EXPECT_EQ(used(), 20);
 }
 
 class QuotaRecalculationShellBrandB : public QuotaRecalculationShell {

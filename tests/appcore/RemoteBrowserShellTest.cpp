@@ -3,6 +3,7 @@
 #include "DistributedNotificationCenter.h"
 #include "LifecycleServices.h"
 #include "NorvaneforMacController.h"
+#include "PropertyList.h"
 #include "QuotaFile.h"
 #include "RecordingWindows.h"
 #include "RemoteBrowserAlerts.h"
@@ -139,6 +140,41 @@ TEST_F(RemoteBrowserShell, TheTreeIsListedExpandedRefreshedAndSwitchedToSnapshot
     EXPECT_EQ(busySheet(), "Hiding File Snapshots...");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !rowNames(tree()).contains("BackUp_nightly.3_ann"); }, kWaitMs));
     EXPECT_EQ(rowNames(tree()), (QStringList{"OFFICE_MAC", "Big", "Documents"}));
+}
+
+// A quit with snapshots on tells the server to switch them off and ends the program once it has
+// answered; with them off, or for an Orka account, nothing is sent and the program ends at once.
+TEST_F(RemoteBrowserShell, AQuitSwitchesSnapshotsOffAtTheServerOnlyWhenTheyAreOn) {
+    struct Case {
+        const char* name;
+        bool orka;
+        bool shown;
+        bool onAtTheServerAfter;
+    };
+    const QList<Case> cases{{"classic, snapshots shown", false, true, false},
+                            {"classic, snapshots hidden", false, false, true},
+                            {"Orka", true, true, true}};
+    const auto onAtTheServer = [this] {
+        return PropertyList::readDictionary(world.storage() + "/accounts.plist")
+            .value("ann")
+            .toMap()
+            .value("snapshotsEnabled")
+            .toBool();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QVariantMap account = world.classicAccount(kPassword);
+        account.insert("snapshotsEnabled", true);
+        world.putAccount("ann", account);
+        UserDefaults(UserDefaults::path()).setObject(c.shown, UserDefaults::kShowSnapshots);
+        controller->session().mIsOrkaUser = c.orka;
+        QSignalSpy quits(controller, &NorvaneforMacController::quitRequested);
+        controller->performAction("terminate:");
+        ASSERT_TRUE(quits.count() == 1 || quits.wait(kWaitMs));
+        EXPECT_EQ(onAtTheServer(), c.onAtTheServerAfter);
+        EXPECT_EQ(UserDefaults(UserDefaults::path()).objectForKey(UserDefaults::kShowSnapshots).toBool(),
+                  c.shown && c.orka);
+    }
 }
 
 // The context menu's Refresh of a folder lists it again and opens again, listing each in turn,

@@ -124,7 +124,8 @@ TEST_F(SyncShell, AFolderMissingHereIsNotSynced) {
 }
 
 // The listing's busy sheet has a Cancel: it closes the sheet at once, and the listing it stops
-// offers nothing and deletes nothing, however it ends afterwards.
+// offers nothing and deletes nothing, however it ends afterwards. While it lists, the sync is a job
+// that runs: a quit asks first, and answered No goes on with it.
 TEST_F(SyncShell, CancelOnTheListingsSheetOffersAndDeletesNothing) {
     writeText(world.stored("ann", local + "/gone.txt"), "gone");
     ASSERT_TRUE(listDownTo(local));
@@ -142,12 +143,18 @@ TEST_F(SyncShell, CancelOnTheListingsSheetOffersAndDeletesNothing) {
     EXPECT_EQ(window.remoteBusySheet, "Sync is in progress...");
     ASSERT_EQ(window.remoteBusyCancelAction, "cancelSyncOperation:");
     ASSERT_TRUE(QTest::qWaitFor([&] { return world.toolRuns().size() > runsBefore; }, kWaitMs));
+    EXPECT_TRUE(controller->isJobsInProgress());
+    controller->performAction("terminate:");
+    ASSERT_EQ(windows.questions.size(), 1);
+    EXPECT_TRUE(windows.questions.first().startsWith("Disconnect/Quit operation will stop the operation"));
+    EXPECT_TRUE(controller->menuState().syncCleanupRunning) << "No keeps the sync going";
 
     const qsizetype sheetsBefore = windows.sheets.size();
     controller->performAction(window.remoteBusyCancelAction);
     EXPECT_EQ(window.remoteBusySheet, "");
     EXPECT_EQ(window.remoteBusyCancelAction, "");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->menuState().syncCleanupRunning; }, 20000));
+    EXPECT_FALSE(controller->isJobsInProgress());
     // Long enough for a listing that went on to try again and answer.
     QTest::qWait(1000);
     EXPECT_EQ(windows.sheets.size(), sheetsBefore) << windows.sheets.last().context.toStdString();

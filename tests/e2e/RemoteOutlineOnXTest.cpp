@@ -7,6 +7,7 @@
 #include "ApplicationOnXFixture.h"
 #include "DaemonWorld.h"
 #include "PrivateFolder.h"
+#include "PropertyList.h"
 #include "StandinWorld.h"
 #include "TSLocalizedString.h"
 #include "TestChild.h"
@@ -23,6 +24,7 @@
 
 #include <csignal>
 #include <optional>
+#include <sys/wait.h>
 
 namespace {
 
@@ -153,6 +155,52 @@ TEST_F(RemoteOutlineOnX, TheAccountsTreeShowsSnapshotsComputersAndAMixedFolder) 
 
     ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
     EXPECT_TRUE(application.waitForEnd().has_value());
+}
+
+// Quitting from the keyboard with snapshots shown tells the server to switch them off before the
+// program ends, and the setting is off for the next start.
+TEST_F(RemoteOutlineOnX, QuittingWithSnapshotsShownSwitchesThemOffAtTheServer) {
+    writeText(world.stored("store7", "Documents/a.txt"), "a");
+    ASSERT_TRUE(world.takeSnapshot("store7", 3));
+    ASSERT_TRUE(PrivateFolder::ensure(QFileInfo(UserDefaults::path()).path()));
+    UserDefaults(UserDefaults::path()).setObject(true, UserDefaults::kShowSnapshots);
+    const auto snapshotsOn = [this] {
+        return PropertyList::readDictionary(world.storage() + "/accounts.plist")
+            .value("store7")
+            .toMap()
+            .value("snapshotsEnabled")
+            .toBool();
+    };
+    ASSERT_TRUE(snapshotsOn());
+
+    TestChild application(NORVANE_APP_PROGRAM, {});
+    ASSERT_TRUE(application.started());
+    QString window;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return !(window = xdotool({"search", "--onlyvisible", "--name", "ann : Norvane for Mac"}))
+                        .isEmpty();
+        },
+        60));
+    window = window.section('\n', 0, 0);
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return rowNamed(rowsOf(shots + "/remote-outline.txt"), "BackUp_nightly.3_store7").has_value();
+        },
+        60));
+    xdotool({"windowfocus", "--sync", window});
+    xdotool({"key", "--window", window, "ctrl+q"});
+    ASSERT_TRUE(waitFor([&] { return !application.isRunning(); }, 60))
+        << tessaryExtension::loadStringFromFile(TSLocalizedString("InteractiveTraceFilePath"))
+               .right(3000)
+               .toStdString();
+    const std::optional<int> status = application.waitForEnd();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+    EXPECT_FALSE(snapshotsOn()) << "the server was told";
+    EXPECT_FALSE(UserDefaults(UserDefaults::path()).objectForKey(UserDefaults::kShowSnapshots).toBool());
+    EXPECT_TRUE(tessaryExtension::loadStringFromFile(TSLocalizedString("InteractiveTraceFilePath"))
+                    .contains("disabled 'Snapshots'"));
 }
 
 } // namespace

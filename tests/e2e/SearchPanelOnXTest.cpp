@@ -2,10 +2,14 @@
 // session bus of the test's own, used as a user does: the search panel opens from the keyboard, a
 // search finds the file that keeps earlier versions, its row is ticked and its version history
 // opened from the row's menu; a search of all the account's 20,000 files keeps the window thread
-// answering; the share sheet opens from the browser. The shots stay under the build folder for a
-// person to look at.
+// answering; the share sheet opens from the browser. A classic account's searches are answered
+// from the daemon's database of the account. The shots stay under the build folder for a person to
+// look at.
 #include "ApplicationOnXFixture.h"
+#include "DaemonRequestFile.h"
+#include "DaemonWorld.h"
 #include "EventWait.h"
+#include "LocalFileList.h"
 #include "ShotPlaces.h"
 #include "StandinWorld.h"
 #include "TSLocalizedString.h"
@@ -215,6 +219,61 @@ TEST_F(SearchPanelOnX, SearchTickVersionsAndShareAsAUserDoes) {
     click(main, *share);
     EXPECT_TRUE(EventWait::until([&] { return QImage(shots + "/share-sheet.png").width() > 100; }, 60000))
         << applicationTrace().toStdString();
+
+    ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
+    EXPECT_TRUE(application.waitForEnd().has_value());
+}
+
+// A classic account whose storage goes by another name ("alice" stores as "alice_c"), with the
+// daemon beside the application: the login's listing request is filed under the account's name,
+// under which the daemon keeps the account's details and database, so the daemon lists the account
+// into its database; the panel's searches are then answered from it, with no run of the tool.
+class DatabaseSearchOnX : public ApplicationOnXFixture {
+protected:
+    DatabaseSearchOnX()
+        : ApplicationOnXFixture({.user = "alice"},
+                                QStringLiteral(NORVANE_SCREENSHOT_DIR) + "/database-search") {}
+};
+
+TEST_F(DatabaseSearchOnX, TheDaemonListsTheAccountUnderItsNameAndThePanelSearchesIt) {
+    writeText(world.stored("alice_c", "Documents/report.txt"), "report");
+    writeText(world.stored("alice_c", "Documents/notes.txt"), "notes");
+    DaemonRun daemon(world);
+    TestChild application(NORVANE_APP_PROGRAM, {});
+    ASSERT_TRUE(application.started());
+    const QString main = windowOnceShown("alice : Norvane for Mac");
+    ASSERT_FALSE(main.isEmpty()) << applicationTrace().toStdString();
+
+    const LocalFileList database(TSLocalizedString("LDBFolder").replace("%@", "alice"), world.path("scratch"),
+                                 "alice");
+    const std::atomic<bool> running{false};
+    ASSERT_TRUE(EventWait::until(
+        [&] {
+            return DaemonRequestFile(TSLocalizedString("BGFilePath")).pendingUsers().isEmpty() &&
+                   database.search("report", running).size() == 1;
+        },
+        180000))
+        << "the daemon took the login's request and listed the account\n"
+        << applicationTrace().toStdString();
+
+    const qsizetype runsBefore = world.toolRuns().size();
+    xdotool({"windowfocus", "--sync", main});
+    xdotool({"key", "--clearmodifiers", "ctrl+f"});
+    const QString panel = windowOnceShown("^Search$");
+    ASSERT_FALSE(panel.isEmpty()) << applicationTrace().toStdString();
+    xdotool({"windowfocus", "--sync", panel});
+    xdotool({"type", "--delay", "50", "report"});
+    xdotool({"key", "Return"});
+    PanelText text;
+    ASSERT_TRUE(EventWait::until(
+        [&] {
+            text = panelText(shots);
+            return !text.searching && text.row("/Documents/report.txt").has_value();
+        },
+        60000))
+        << applicationTrace().toStdString();
+    EXPECT_EQ(text.rows.size(), 1);
+    EXPECT_EQ(world.toolRuns().size(), runsBefore) << "the database answered, not the server";
 
     ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
     EXPECT_TRUE(application.waitForEnd().has_value());

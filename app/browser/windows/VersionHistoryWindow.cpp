@@ -1,11 +1,9 @@
 #include "VersionHistoryWindow.h"
 
-#include "HostPaths.h"
 #include "ProxyController.h"
 #include "RestoreFolderChooser.h"
 #include "VersionSheet.h"
 
-#include <QDesktopServices>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -13,7 +11,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
-#include <QUrl>
 #include <QVBoxLayout>
 
 VersionHistoryWindow::VersionHistoryWindow(VersionSheet& sheet, QWidget* parent)
@@ -44,10 +41,8 @@ VersionHistoryWindow::VersionHistoryWindow(VersionSheet& sheet, QWidget* parent)
         hide();
     });
     connect(mRestore, &QPushButton::clicked, this, &VersionHistoryWindow::restore);
-    connect(help, &QPushButton::clicked, this, [] {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(HostPaths::resourcesFolder() +
-                                                      QStringLiteral("/NorvaneHelp/html/versioning.htm")));
-    });
+    help->setObjectName(QStringLiteral("versionHistoryHelp"));
+    connect(help, &QPushButton::clicked, this, &VersionHistoryWindow::helpRequested);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(help);
     buttons->addStretch();
