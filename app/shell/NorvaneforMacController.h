@@ -42,6 +42,7 @@
 #include <optional>
 
 class AccountChangeJob;
+class EmptyTrashSearchJob;
 class SyncListingJob;
 class ClassicDeleteJob;
 struct AccountChangeResult;
@@ -614,6 +615,13 @@ private:
     QList<SyncPlanner::Folder> syncFolders(const QStringList& selection) const;
     void startSyncListing();
     void showSyncList(const QStringList& paths);
+    void confirmSyncDeletion(const QStringList& paths);
+    void explainSync(const QStringList& selection);
+    static QStringList withChildrenOf(const QStringList& selection, const TreeNode* folder);
+    void recordDeletions(const QStringList& deleted, bool sync);
+    void quotaAfterAccountChange(const AccountChangeResult& result);
+    static QString cancelNotice(const AccountChangeResult& result);
+    void showUpgradeSheet(const QString& text);
     bool performSearchMenuAction(const QString& action);
 
     static QPointer<NorvaneforMacController> sShared;
@@ -651,7 +659,11 @@ private:
     SearchPanel* mSearchPanel = nullptr;
     QStringList mRecentSearches;
     QPointer<AccountChangeJob> mAccountChange;
+    // The listing of the whole trash that comes before emptying it.
+    QPointer<EmptyTrashSearchJob> mEmptyTrashListing;
     QPointer<SyncListingJob> mSyncListing;
+    // The listing of this computer's own folder that a sync of it waits for.
+    QPointer<RemoteListingJob> mSyncComputerListing;
     QList<SyncPlanner::Folder> mSyncFolders;
     // The names of the account's top folder as last listed.
     QStringList mRemoteFoldersList;
