@@ -27,6 +27,7 @@ namespace {
 
 const QString kRemoteErrorContext = QStringLiteral("Remote Error");
 const QString kListingTitle = QStringLiteral("Loading files...");
+const QString kCancelListingAction = QStringLiteral("CancelFectchFromServer:");
 const QString kFolderSizeTitle = QStringLiteral("Calculating folder size...");
 
 // The context menu's actions this application carries out; the others stay greyed.
@@ -121,7 +122,7 @@ void NorvaneforMacController::startRemoteListing(const QString& path, bool refre
                 else
                     showAlertSheet(kRemoteErrorContext, RemoteBrowserAlerts::ofListing(result.outcome));
             });
-    setRemoteBusySheet(kListingTitle);
+    setRemoteBusySheet(kListingTitle, kCancelListingAction);
     job->start();
 }
 
@@ -158,6 +159,8 @@ void NorvaneforMacController::remoteListed(const QString& path, const QStringLis
     checkForMultiplePCFlag(names);
 }
 
+// The listing's own request or tool child stops; the folder stays unlisted, to be listed again
+// when it is next opened.
 void NorvaneforMacController::cancelRemoteListing() {
     if (RemoteListingJob* job = mListing.data()) {
         mListing = nullptr;
@@ -278,7 +281,9 @@ bool NorvaneforMacController::performRemoteBrowserAction(const QString& action) 
         // The refresh button's listing does not warn of the used-up quota again.
         mFlags.mainWindowLaunched = false;
         refreshRemoteServer();
-    } else if (action == QLatin1String("refreshSelectedRemoteFolder:"))
+    } else if (action == kCancelListingAction)
+        cancelRemoteListing();
+    else if (action == QLatin1String("refreshSelectedRemoteFolder:"))
         refreshSelectedRemoteFolder();
     else if (action == QLatin1String("showRemoteFolderSize:"))
         showRemoteFolderSize();

@@ -22,16 +22,9 @@ constexpr double kBytesPerKilobyte = 1024.0;
 
 RemoteFolderSizeJob::Result classicSize(const RemoteAccount& account, const QString& path,
                                         RemoteWorkerState& state) {
-    const QString script = account.olderScripts ? QStringLiteral("/cgi-bin/compute_size.cgi")
-                                                : QStringLiteral("/cgi-bin/compute_size_long.cgi");
-    SynchronousWrapper::Request request;
-    request.url = QUrl(ServiceQuery::url(
-        "https", account.webDavServer, script,
-        {{"user", account.storageUser},
-         {"pass", account.storagePassword},
-         {"path", RemotePaths::requestPath(path, account.accountUser, account.storageUser)}}));
     SynchronousWrapper::Error error;
-    const QByteArray reply = state.wrapper.sendSynchronousRequest(request, &error);
+    const QByteArray reply =
+        state.wrapper.sendSynchronousRequest(RemoteFolderSizeJob::classicSizeRequest(account, path), &error);
     RemoteFolderSizeJob::Result result;
     result.kilobytes = error.isNull() ? RemoteFolderSizeJob::kilobytesOfReply(QString::fromUtf8(reply)) : -1;
     return result;
@@ -80,6 +73,19 @@ RemoteFolderSizeJob::Result databaseSize(const LocalFileList& database, const QS
 }
 
 } // namespace
+
+SynchronousWrapper::Request RemoteFolderSizeJob::classicSizeRequest(const RemoteAccount& account,
+                                                                    const QString& path) {
+    const QString script = account.olderScripts ? QStringLiteral("/cgi-bin/compute_size.cgi")
+                                                : QStringLiteral("/cgi-bin/compute_size_long.cgi");
+    SynchronousWrapper::Request request;
+    request.url = QUrl(ServiceQuery::url(
+        "https", account.webDavServer, script,
+        {{"user", account.storageUser},
+         {"pass", account.storagePassword},
+         {"path", RemotePaths::requestPath(path, account.accountUser, account.storageUser)}}));
+    return request;
+}
 
 RemoteFolderSizeJob::RemoteFolderSizeJob(const RemoteAccount& account, const Folder& folder, QObject* parent)
     : QObject(parent), mAccount(account), mFolder(folder) {}

@@ -3,6 +3,7 @@
 #include "LocalFileList.h"
 #include "RemoteAccount.h"
 #include "RemoteWorker.h"
+#include "SynchronousWrapper.h"
 
 #include <QObject>
 #include <QString>
@@ -53,6 +54,8 @@ public:
     void cancel();
     bool isRunning() const { return mWorker.isRunning(); }
 
+    // The classic size script's request for the folder.
+    static SynchronousWrapper::Request classicSizeRequest(const RemoteAccount& account, const QString& path);
     // The classic script's reply: "<kilobytes> <path>"; -1 for anything else.
     static double kilobytesOfReply(const QString& reply);
     // The alert's name for the folder.

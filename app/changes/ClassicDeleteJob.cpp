@@ -2,9 +2,13 @@
 
 #include "DeleteOutputParser.h"
 #include "DeleteUrlBuilder.h"
+#include "QuotaFile.h"
+#include "RemoteFolderSizeJob.h"
 #include "ServiceRequestJob.h"
 
-#include <QSet>
+#include <QFileInfo>
+
+#include <algorithm>
 
 const QString ClassicDeleteJob::kFailureAlert =
     QStringLiteral("Unable to delete the selected file(s)/folder(s). ");
@@ -12,6 +16,7 @@ const QString ClassicDeleteJob::kFailureAlert =
 namespace {
 
 constexpr int kMaximumUrlLength = 8000;
+constexpr double kBytesPerKilobyte = 1024.0;
 
 // A delete reply is plain lines; a page (a login form, a proxy's or server's error page) means
 // the request never reached the script.
@@ -53,7 +58,31 @@ void ClassicDeleteJob::start() {
         return;
     }
     mChainRunning = true;
-    sendNext();
+    mCancelled = false;
+    mMeasured = 0;
+    if (mFoldersToMeasure.isEmpty())
+        sendNext();
+    else
+        measureNext();
+}
+
+void ClassicDeleteJob::measureNext() {
+    mRequest->start(RemoteFolderSizeJob::classicSizeRequest(mAccount, mFoldersToMeasure.at(mMeasured)));
+}
+
+// A size the script does not give counts nothing; the next quota refresh corrects the figure.
+void ClassicDeleteJob::folderMeasured(const QByteArray& reply, bool failed) {
+    const double kilobytes = failed ? -1 : RemoteFolderSizeJob::kilobytesOfReply(QString::fromUtf8(reply));
+    // A figure no account can hold (a twenty-digit one) is no size either.
+    if (kilobytes > 0 && QuotaFile::isPossible(kilobytes / kBytesPerKilobyte))
+        mSizes.insert(mFoldersToMeasure.at(mMeasured), qint64(kilobytes * kBytesPerKilobyte));
+    ++mMeasured;
+    if (mCancelled)
+        finish(false, true);
+    else if (mMeasured < mFoldersToMeasure.size())
+        measureNext();
+    else
+        sendNext();
 }
 
 void ClassicDeleteJob::sendNext() {
@@ -63,27 +92,55 @@ void ClassicDeleteJob::sendNext() {
 }
 
 void ClassicDeleteJob::answered(const QByteArray& reply, bool failed) {
+    if (mMeasured < mFoldersToMeasure.size()) {
+        folderMeasured(reply, failed);
+        return;
+    }
     if (failed || isPage(reply)) {
-        finish(true, false);
+        finish(!mCancelled, mCancelled);
         return;
     }
     mReplies += reply;
     if (!mReplies.endsWith('\n'))
         mReplies += '\n';
     emit progress(++mDone, int(mUrls.size()));
-    if (!mChainRunning)
-        return;
-    if (mDone < mUrls.size())
+    if (mCancelled)
+        finish(false, true);
+    else if (mDone < mUrls.size())
         sendNext();
     else
         finish(false, false);
 }
 
+// The request in flight may already have changed the account: its answer is still taken, so that
+// the database learns what it deleted, and no further request is sent.
 void ClassicDeleteJob::cancel() {
-    if (!mChainRunning)
-        return;
-    mRequest->stop();
-    finish(false, true);
+    if (mChainRunning)
+        mCancelled = true;
+}
+
+// The reply names the files it removed, a folder's one by one: a folder's size counts once when
+// anything under it went, and an item chosen inside a chosen folder is not counted again.
+qint64 ClassicDeleteJob::deletedBytes(QStringList deleted) const {
+    deleted.sort();
+    const auto holds = [&deleted](const QString& path) {
+        if (std::binary_search(deleted.cbegin(), deleted.cend(), path))
+            return true;
+        const QString below = path + '/';
+        const auto next = std::lower_bound(deleted.cbegin(), deleted.cend(), below);
+        return next != deleted.cend() && next->startsWith(below);
+    };
+    const auto insideAnother = [this](const QString& path) {
+        for (QString parent = QFileInfo(path).path(); parent.size() > 1; parent = QFileInfo(parent).path())
+            if (mSizes.contains(parent))
+                return true;
+        return false;
+    };
+    qint64 bytes = 0;
+    for (auto size = mSizes.cbegin(); size != mSizes.cend(); ++size)
+        if (!insideAnother(size.key()) && holds(size.key()))
+            bytes += size.value();
+    return bytes;
 }
 
 void ClassicDeleteJob::finish(bool failed, bool cancelled) {
@@ -94,18 +151,16 @@ void ClassicDeleteJob::finish(bool failed, bool cancelled) {
     result.refreshed = parser.classicRefreshedPaths(mReplies);
     for (const QString& path : result.deleted)
         result.sessionLines << "Deleted: " + path;
-    // A folder's size counts once, not again for each item the reply names under it.
-    const QSet<QString> deleted(result.deleted.cbegin(), result.deleted.cend());
-    for (auto size = mSizes.cbegin(); size != mSizes.cend(); ++size)
-        if (deleted.contains(size.key()))
-            result.deletedBytes += size.value();
+    result.deletedBytes = deletedBytes(result.deleted);
     result.cancelled = cancelled;
     result.failed = failed;
     if (failed) {
         result.alert = kFailureAlert;
         result.sessionLines << "Connection failed during deletion.";
     }
-    if (cancelled)
-        result.sessionLines << "Delete operation canceled.";
+    if (cancelled) {
+        result.alert = QStringLiteral("Delete operation canceled.");
+        result.sessionLines << result.alert;
+    }
     complete(result);
 }

@@ -12,8 +12,9 @@ class ServiceRequestJob;
 // 25 (DeleteUrlBuilder), sent one after another, never two at once. The replies' "unlink" lines
 // name what the service deleted; only paths the user asked for (or lying under one) count. A
 // reply that is no delete reply (an HTML page) or a request that fails ends the chain as a
-// failure, keeping what earlier replies deleted. A cancel ends the chain at once, and what was
-// deleted until then is still reported. No request URL, which carries the password, is traced.
+// failure, keeping what earlier replies deleted. A cancel sends no further request; the answer of
+// the one in flight is still read, and what was deleted until then is reported. No request URL, which carries
+// the password, is traced.
 class ClassicDeleteJob : public AccountChangeJob {
     Q_OBJECT
 public:
@@ -25,6 +26,9 @@ public:
     // The items' sizes as the browser knows them (bytes), so that the used quota can be lowered
     // by what was deleted.
     void setSizes(const QHash<QString, qint64>& sizes) { mSizes = sizes; }
+    // Folders whose size the account's size script is asked for before the delete, so that the
+    // used quota goes down by their content too.
+    void setFoldersToMeasure(const QStringList& folders) { mFoldersToMeasure = folders; }
     // The requests of the delete, in order.
     QStringList requestUrls() const { return mUrls; }
 
@@ -37,15 +41,21 @@ signals:
 
 private:
     void sendNext();
+    void measureNext();
+    void folderMeasured(const QByteArray& reply, bool failed);
     void answered(const QByteArray& reply, bool failed);
     void finish(bool failed, bool cancelled);
+    qint64 deletedBytes(QStringList deleted) const;
 
     QStringList mPaths;
     QHash<QString, qint64> mSizes;
+    QStringList mFoldersToMeasure;
+    qsizetype mMeasured = 0;
     QStringList mUrls;
     int mDone = 0;
     // From the first request until the chain ends or is cancelled.
     bool mChainRunning = false;
+    bool mCancelled = false;
     QByteArray mReplies;
     ServiceRequestJob* mRequest = nullptr;
 };

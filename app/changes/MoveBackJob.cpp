@@ -144,8 +144,9 @@ void MoveBackJob::start() {
         result.sessionLines = skipped + result.sessionLines;
         if (state.cancelled) {
             result.failed = false;
-            result.alert.clear();
-            result.sessionLines.append("'Move to original' operation canceled.");
+            result.quotaExceeded = false;
+            result.alert = QStringLiteral("'Move to original' operation canceled.");
+            result.sessionLines.append(result.alert);
         }
         return result;
     });

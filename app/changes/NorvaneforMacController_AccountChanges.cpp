@@ -11,6 +11,7 @@
 #include "QuotaFile.h"
 #include "RemoteTreeModel.h"
 #include "RenameJob.h"
+#include "RestoreSetModel.h"
 #include "RunReport.h"
 #include "SearchPanel.h"
 #include "SimpleNodeData.h"
@@ -29,6 +30,7 @@ const QString kDeletingTitle = QStringLiteral("Deleting...");
 const QString kMovingTitle = QStringLiteral("Moving file(s) to original location");
 const QString kRenamingTitle = QStringLiteral("Renaming...");
 const QString kMaintenanceAlert = QStringLiteral("Your account is under maintenance. Try later.");
+const QString kCancelDeletionAction = QStringLiteral("onCancelDeletion:");
 constexpr int kDeleteOperation = 4;
 constexpr int kSyncCleanupOperation = 6;
 constexpr int kPutBackOperation = 7;
@@ -88,24 +90,48 @@ void NorvaneforMacController::startAccountChange(AccountChangeJob* job, const QS
         setRemoteBusySheet({});
         accountChangeFinished(result);
     });
-    setRemoteBusySheet(busyTitle);
+    setRemoteBusySheet(busyTitle, kCancelDeletionAction);
     job->start();
 }
 
+// The busy sheet's Cancel: the sheet goes at once and the window answers again; the job stops its
+// own child or request and then ends as cancelled, naming what the account had done until then.
 void NorvaneforMacController::cancelAccountChange() {
-    if (mAccountChange)
-        mAccountChange->cancel();
+    if (!mAccountChange && !mEmptyTrashListing)
+        return;
+    if (EmptyTrashSearchJob* listing = mEmptyTrashListing.data())
+        listing->cancel();
+    if (AccountChangeJob* job = mAccountChange.data())
+        job->cancel();
+    setRemoteBusySheet({});
+}
+
+// What the account said is gone leaves the database through the daemon's merge, and the session
+// log counts it.
+void NorvaneforMacController::recordDeletions(const QStringList& deleted, bool sync) {
+    if (deleted.isEmpty())
+        return;
+    const QString count =
+        QString(sync ? "[Synced File(s): %1]" : "Number of files deleted: %1").arg(deleted.size());
+    TSLogger::logTessarySession(count);
+    if (!mSessionFilePath.isEmpty())
+        TSLogger::writeSessionLog(count, mSessionFilePath);
+    OnlineLogController::SharedOnlineLogController().AppendOperationMessage(count);
+    if (recordDeletedPaths(deleted))
+        notifyDaemonWithOpCode(QStringLiteral("delt"));
 }
 
 // What the account says is gone leaves the database (through the daemon's merge) and the used
 // quota, also after a failure or a cancel: a row the account no longer holds must not stay, and
 // one it still holds is never named here.
 void NorvaneforMacController::accountChangeFinished(const AccountChangeResult& result) {
+    const bool sync = std::exchange(mFlags.syncCleanupSelected, false);
     // The panel's rows of a change that was fully done leave it; after a partial one they stay, as
     // the account still holds some of them.
     if (std::exchange(mFlags.deletionFromSearchPanel, false) && mSearchPanel && !result.failed &&
         !result.cancelled)
         mSearchPanel->model().removeTickedRows();
+    recordDeletions(result.deleted, sync);
     if (!result.operationType.isEmpty()) {
         endChangeRecord(result);
         if (result.operationType == QLatin1String("Rename"))
@@ -113,17 +139,50 @@ void NorvaneforMacController::accountChangeFinished(const AccountChangeResult& r
                                       mSessionFilePath);
         sessionLogsUploadWithOperationsDetails({{QStringLiteral("opType"), result.operationType}});
     }
-    if (!result.deleted.isEmpty() && recordDeletedPaths(result.deleted))
-        notifyDaemonWithOpCode(QStringLiteral("delt"));
-    if (result.deletedBytes > 0) {
-        const QString quotaPath = writablePathForApplicationFile(kUserDetailsPath);
-        if (!quotaPath.isEmpty())
-            QuotaFile(quotaPath).addUsed(-double(result.deletedBytes) / kBytesPerMegabyte);
-    }
+    quotaAfterAccountChange(result);
     const QStringList changed = result.deleted + result.refreshed + result.moved;
     if (!changed.isEmpty())
         startRemoteListing(parentOf(changed.first()), true);
-    showAlertSheet(kChangeErrorContext, result.alert);
+    if (result.quotaExceeded)
+        showUpgradeSheet(result.alert);
+    else
+        showAlertSheet(kChangeErrorContext, result.cancelled ? cancelNotice(result) : result.alert);
+}
+
+// A classic account's used quota goes down by what the delete took; the storage platform's tool
+// counts its account again after a delete that ran to its end and after every move back.
+void NorvaneforMacController::quotaAfterAccountChange(const AccountChangeResult& result) {
+    if (result.deletedBytes > 0 && !mSession.mIsOrkaUser) {
+        const QString quotaPath = writablePathForApplicationFile(kUserDetailsPath);
+        if (!quotaPath.isEmpty()) {
+            QuotaFile(quotaPath).addUsed(-double(result.deletedBytes) / kBytesPerMegabyte);
+            reloadQuotaDetails();
+        }
+    }
+    const bool moveBack = result.operationType == QLatin1String("Move to Original");
+    const bool orkaDelete = !result.deleted.isEmpty() && !result.failed && !result.cancelled;
+    if (mSession.mIsOrkaUser && (moveBack || orkaDelete))
+        recalculateOrkaQuota();
+}
+
+// A cancelled change says what the account had done until the stop.
+QString NorvaneforMacController::cancelNotice(const AccountChangeResult& result) {
+    if (result.operationType == QLatin1String("Move to Original"))
+        return QString("%1\nNumber of files moved to original location: %2")
+            .arg(result.alert)
+            .arg(result.moved.size());
+    return QString("%1\nNumber of files deleted: %2").arg(result.alert).arg(result.deleted.size());
+}
+
+// The move back ran out of quota: the alert offers the upgrade page.
+void NorvaneforMacController::showUpgradeSheet(const QString& text) {
+    if (!mWindows)
+        return;
+    SheetRequest request = SheetRequest::notice(QStringLiteral("Quota Exceeded"), applicationName(), text);
+    request.defaultButton = QStringLiteral("Upgrade");
+    request.alternateButton = QStringLiteral("Cancel");
+    mSheets.sheetBegan(request.context);
+    mWindows->beginSheet(request);
 }
 
 // A delete cut short by the application's end is completed before the account is changed again:
@@ -156,11 +215,16 @@ bool NorvaneforMacController::performAccountChangeAction(const QString& action) 
         return true;
     }
     if (action == QLatin1String("onSyncButtonClick:")) {
-        onSync({mSelectedRemotePath});
+        onSync(mRemoteTree ? RestoreSetModel(mRemoteTree.get()).fetchItemsSelectedForRestore()
+                           : QStringList());
         return true;
     }
     if (action == QLatin1String("cancelSyncOperation:")) {
         cancelSyncOperation();
+        return true;
+    }
+    if (action == kCancelDeletionAction) {
+        cancelAccountChange();
         return true;
     }
     if (action != QLatin1String("deleteRemoteFolder:"))
@@ -198,26 +262,32 @@ void NorvaneforMacController::deleteRemotePaths(const QStringList& paths, bool f
         return;
     if (openChangeSession(mFlags.syncCleanupSelected ? kSyncCleanupOperation : kDeleteOperation).isEmpty())
         return;
-    if (mSession.mIsOrkaUser)
+    if (mSession.mIsOrkaUser) {
+        beginChangeRecord(writablePathForApplicationFile(kRootUserFolder));
         startAccountChange(new OrkaDeleteJob(remoteAccount(), paths, OrkaDeleteJob::Mode::ToTrash,
                                              writablePathForApplicationFile(kUserFolder), this),
                            kDeletingTitle);
-    else
+    } else {
         startAccountChange(classicDeleteJob(paths), kDeletingTitle);
+    }
 }
 
-// The used quota goes down by what the listing said the deleted files weigh; a folder's listed
-// size is not its content's, so it counts nothing here and the next quota refresh corrects it.
+// The used quota goes down by what the listing said the deleted files weigh and by what the
+// account's size script says of each deleted folder.
 ClassicDeleteJob* NorvaneforMacController::classicDeleteJob(const QStringList& paths) {
     auto* job = new ClassicDeleteJob(remoteAccount(), paths, this);
     QHash<QString, qint64> sizes;
+    QStringList folders;
     for (const QString& path : paths) {
         const TreeNode* node = mRemoteTree ? mRemoteTree->nodeAtPath(path) : nullptr;
         const auto data = node ? std::dynamic_pointer_cast<SimpleNodeData>(node->nodeData()) : nullptr;
         if (data && data->isLeaf())
             sizes.insert(path, data->size().toLongLong());
+        else if (data)
+            folders << path;
     }
     job->setSizes(sizes);
+    job->setFoldersToMeasure(folders);
     return job;
 }
 
@@ -228,6 +298,7 @@ void NorvaneforMacController::deleteFromTrash(const QStringList& paths, bool emp
         emptyTrash ? OrkaDeleteJob::Mode::EmptyTrash : OrkaDeleteJob::Mode::Forever;
     if (openChangeSession(OrkaDeleteJob::sessionOperation(mode)).isEmpty())
         return;
+    beginChangeRecord(writablePathForApplicationFile(kRootUserFolder));
     startAccountChange(
         new OrkaDeleteJob(remoteAccount(), paths, mode, writablePathForApplicationFile(kUserFolder), this),
         kDeletingTitle);
@@ -239,6 +310,7 @@ void NorvaneforMacController::emptyTrashFromSearch() {
     if (mAccountChange || !mSession.mIsOrkaUser || mFlags.deleteRequestRunning)
         return;
     auto* listing = new EmptyTrashSearchJob(remoteAccount(), this);
+    mEmptyTrashListing = listing;
     mFlags.deleteRequestRunning = true;
     connect(listing, &EmptyTrashSearchJob::finished, this,
             [this, listing](const EmptyTrashSearchJob::Result& result) {
@@ -250,7 +322,7 @@ void NorvaneforMacController::emptyTrashFromSearch() {
                 else if (result.outcome == EmptyTrashSearchJob::Outcome::Maintenance)
                     showAlertSheet(kChangeErrorContext, kMaintenanceAlert);
             });
-    setRemoteBusySheet(kDeletingTitle);
+    setRemoteBusySheet(kDeletingTitle, kCancelDeletionAction);
     listing->start();
 }
 

@@ -3,6 +3,7 @@
 #include "AccountChangeJob.h"
 #include "LoginController.h"
 #include "MultipleMacState.h"
+#include "RemoteListingJob.h"
 #include "RemotePaths.h"
 #include "RemoteTreeModel.h"
 #include "SimpleNodeData.h"
@@ -17,6 +18,10 @@ namespace {
 const QString kSyncContext = QStringLiteral("Sync");
 const QString kSyncListContext = QStringLiteral("Sync List");
 const QString kSyncNoticeContext = QStringLiteral("Sync Notice");
+const QString kSyncConfirmContext = QStringLiteral("Sync Confirm");
+const QString kSyncConfirmation =
+    QStringLiteral("The files that are listed will be deleted from your Norvane for Mac account "
+                   "permanently. Do you want to proceed?");
 const QString kSyncInProgress = QStringLiteral("Sync is in progress...");
 const QString kCancelSyncAction = QStringLiteral("cancelSyncOperation:");
 const QString kNothingBackedUp = QStringLiteral("No file/folder has been backed up to your Norvane for Mac "
@@ -56,10 +61,11 @@ QList<SyncPlanner::Folder> NorvaneforMacController::syncFolders(const QStringLis
     return folders;
 }
 
-// The toolbar's Sync: the selected folders are explained first; nothing is listed before the
-// user goes on.
+// The toolbar's Sync of the folders ticked in the remote outline: they are explained first; nothing
+// is listed before the user goes on. This computer's own folder stands for its children, which
+// are listed from the server first when the outline has none yet.
 void NorvaneforMacController::onSync(const QStringList& selection) {
-    if (isJobsInProgress() || mSyncListing || mAccountChange || !mWindows)
+    if (isJobsInProgress() || mSyncListing || mAccountChange || mSyncComputerListing || !mWindows)
         return;
     cleanupLogFiles();
     if (!mRemoteTree || mRemoteTree->rowCount() == 0) {
@@ -67,6 +73,51 @@ void NorvaneforMacController::onSync(const QStringList& selection) {
         return;
     }
     TSLogger::logInteractiveTrace(QStringLiteral("onSync"));
+    const QString machine =
+        MultipleMacState(MultipleMacState::path()).entryFor(mSession.gNorvaneUserName).folderName;
+    const QString computerFolder = machine.isEmpty() ? QString() : "/" + machine;
+    const TreeNode* computer = computerFolder.isEmpty() ? nullptr : mRemoteTree->nodeAtPath(computerFolder);
+    if (!computer || !selection.contains(computerFolder) || computer->numberOfChildren() > 0) {
+        explainSync(withChildrenOf(selection, computer));
+        return;
+    }
+    auto* listing =
+        new RemoteListingJob(remoteAccount(), computerFolder, this, RemoteListingJob::Purpose::Collect);
+    mSyncComputerListing = listing;
+    connect(listing, &RemoteListingJob::finished, this,
+            [this, listing, selection, computerFolder](const RemoteListingJob::Result& result) {
+                listing->deleteLater();
+                setRemoteBusySheet({});
+                if (result.outcome == RemoteListingJob::Outcome::Cancelled || !mRemoteTree)
+                    return;
+                if (result.outcome == RemoteListingJob::Outcome::Listed)
+                    mRemoteTree->setChildrenOfPath(computerFolder, result.entries, true);
+                explainSync(withChildrenOf(selection, mRemoteTree->nodeAtPath(computerFolder)));
+            });
+    setRemoteBusySheet(kSyncInProgress, kCancelSyncAction);
+    listing->start();
+}
+
+// The selection with the folder replaced by the paths of its children.
+QStringList NorvaneforMacController::withChildrenOf(const QStringList& selection, const TreeNode* folder) {
+    if (!folder || !selection.contains(folder->nodePath()))
+        return selection;
+    QStringList replaced;
+    for (const QString& path : selection) {
+        if (path != folder->nodePath()) {
+            replaced << path;
+            continue;
+        }
+        for (const TreeNode::Ptr& child : folder->children())
+            if (!replaced.contains(child->nodePath()))
+                replaced << child->nodePath();
+    }
+    return replaced;
+}
+
+void NorvaneforMacController::explainSync(const QStringList& selection) {
+    if (!mWindows)
+        return;
     mSyncFolders = syncFolders(selection);
     mSheets.setHandler(kSyncContext, [this](int code) {
         if (code == 1 && !mSyncFolders.isEmpty())
@@ -134,6 +185,10 @@ void NorvaneforMacController::startSyncListing() {
 // The busy sheet's Cancel, or the session's end: the sheet goes at once, while the job stops its
 // own child and then ends as cancelled.
 void NorvaneforMacController::cancelSyncOperation() {
+    if (RemoteListingJob* listing = mSyncComputerListing.data()) {
+        listing->cancel();
+        setRemoteBusySheet({});
+    }
     if (!mSyncListing)
         return;
     mSyncListing->cancel();
@@ -142,24 +197,13 @@ void NorvaneforMacController::cancelSyncOperation() {
 }
 
 // The list to delete, each path whole, so that the user sees exactly what would leave the
-// account; "Sync" hands it to the delete.
+// account; "Sync" asks once more before the list goes to the delete.
 void NorvaneforMacController::showSyncList(const QStringList& paths) {
     mSheets.setHandler(kSyncListContext, [this, paths](int code) {
-        if (code != 1)
-            return;
-        mFlags.syncCleanupSelected = true;
-        deleteRemotePaths(paths, false);
-        mFlags.syncCleanupSelected = false;
-        if (!mAccountChange)
-            return;
-        QStringList lines{
-            QStringLiteral("Listed below are the folder(s) selected for the 'Sync' operation:")};
-        for (const SyncPlanner::Folder& folder : mSyncFolders)
-            lines << folder.accountPath;
-        for (const QString& line : lines) {
-            TSLogger::logTessarySession(line);
-            TSLogger::writeSessionLog(line, mSessionFilePath);
-        }
+        if (code == 1)
+            confirmSyncDeletion(paths);
+        else
+            TSLogger::logInteractiveTrace(QStringLiteral("Sync complete 3"));
     });
     SheetRequest request;
     request.context = kSyncListContext;
@@ -169,5 +213,35 @@ void NorvaneforMacController::showSyncList(const QStringList& paths) {
     request.alternateButton = QStringLiteral("Cancel");
     request.critical = true;
     mSheets.sheetBegan(kSyncListContext);
+    mWindows->beginSheet(request);
+}
+
+// A deletion the user did not confirm twice never starts: "No" leaves the account as it is.
+void NorvaneforMacController::confirmSyncDeletion(const QStringList& paths) {
+    mSheets.setHandler(kSyncConfirmContext, [this, paths](int code) {
+        if (code != 1) {
+            TSLogger::logInteractiveTrace(QStringLiteral("Sync complete 3"));
+            return;
+        }
+        mFlags.syncCleanupSelected = true;
+        deleteRemotePaths(paths, false);
+        if (!mAccountChange) {
+            mFlags.syncCleanupSelected = false;
+            return;
+        }
+        QStringList lines{
+            QStringLiteral("Listed below are the folder(s) selected for the 'Sync' operation:")};
+        for (const SyncPlanner::Folder& folder : mSyncFolders)
+            lines << folder.accountPath;
+        for (const QString& line : lines) {
+            TSLogger::logTessarySession(line);
+            TSLogger::writeSessionLog(line, mSessionFilePath);
+        }
+    });
+    SheetRequest request = SheetRequest::notice(kSyncConfirmContext, applicationName(), kSyncConfirmation);
+    request.defaultButton = QStringLiteral("Yes");
+    request.alternateButton = QStringLiteral("No");
+    request.critical = true;
+    mSheets.sheetBegan(kSyncConfirmContext);
     mWindows->beginSheet(request);
 }

@@ -29,7 +29,19 @@ const QString kUploadInProgress = QStringLiteral(
 
 OrkaDeleteJob::OrkaDeleteJob(const RemoteAccount& account, const QStringList& paths, Mode mode,
                              const QString& userFolder, QObject* parent)
-    : AccountChangeJob(account, parent), mPaths(paths), mMode(mode), mUserFolder(userFolder) {}
+    : AccountChangeJob(account, parent), mPaths(paths), mMode(mode), mUserFolder(userFolder) {
+    switch (mode) {
+    case Mode::ToTrash:
+        mOperationType = QStringLiteral("Delete");
+        break;
+    case Mode::Forever:
+        mOperationType = QStringLiteral("Trash Delete");
+        break;
+    case Mode::EmptyTrash:
+        mOperationType = QStringLiteral("Empty Trash");
+        break;
+    }
+}
 
 int OrkaDeleteJob::sessionOperation(Mode mode) {
     switch (mode) {
@@ -109,8 +121,9 @@ void OrkaDeleteJob::start() {
             result.sessionLines = skipped + result.sessionLines;
             if (state.cancelled) {
                 result.failed = false;
-                result.alert.clear();
-                result.sessionLines.append("Delete operation canceled.");
+                result.alert = mode == Mode::EmptyTrash ? QStringLiteral("'Empty Trash' operation canceled.")
+                                                        : QStringLiteral("Delete operation canceled.");
+                result.sessionLines.append(result.alert);
             }
             return result;
         });

@@ -20,6 +20,8 @@ public:
     // A sheet over the main window; its end comes back to the controller's SheetEndDispatcher
     // under the request's context.
     virtual void beginSheet(const SheetRequest& request) = 0;
+    // Closes the open sheets of that context without an answer: their end does not come back.
+    virtual void endSheets(const QString& context) = 0;
     // An application-modal alert with "No" (the default) and "Yes"; true for "Yes". Asked only
     // from a user's command, never from a timer.
     virtual bool askNoOrYes(const QString& title, const QString& text) = 0;

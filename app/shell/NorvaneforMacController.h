@@ -43,6 +43,7 @@
 #include <optional>
 
 class AccountChangeJob;
+class EmptyTrashSearchJob;
 class SyncListingJob;
 class UsedQuotaJob;
 class ClassicDeleteJob;
@@ -641,6 +642,13 @@ private:
     QList<SyncPlanner::Folder> syncFolders(const QStringList& selection) const;
     void startSyncListing();
     void showSyncList(const QStringList& paths);
+    void confirmSyncDeletion(const QStringList& paths);
+    void explainSync(const QStringList& selection);
+    static QStringList withChildrenOf(const QStringList& selection, const TreeNode* folder);
+    void recordDeletions(const QStringList& deleted, bool sync);
+    void quotaAfterAccountChange(const AccountChangeResult& result);
+    static QString cancelNotice(const AccountChangeResult& result);
+    void showUpgradeSheet(const QString& text);
     bool performSearchMenuAction(const QString& action);
     // The local tree's and the backup-set table's commands, and the File menu's Connect.
     bool performLocalSideAction(const QString& action);
@@ -688,9 +696,13 @@ private:
     SearchPanel* mSearchPanel = nullptr;
     QStringList mRecentSearches;
     QPointer<AccountChangeJob> mAccountChange;
+    // The listing of the whole trash that comes before emptying it.
+    QPointer<EmptyTrashSearchJob> mEmptyTrashListing;
     QPointer<SyncListingJob> mSyncListing;
     QPointer<UsedQuotaJob> mUsedQuota;
     bool mUsedQuotaAgain = false;
+    // The listing of this computer's own folder that a sync of it waits for.
+    QPointer<RemoteListingJob> mSyncComputerListing;
     QList<SyncPlanner::Folder> mSyncFolders;
     // The names of the account's top folder as last listed.
     QStringList mRemoteFoldersList;

@@ -1,7 +1,9 @@
 #include "NorvaneforMacController.h"
 
+#include "AccountChangeJob.h"
 #include "BackupSet.h"
 #include "DataTransferRateController.h"
+#include "EmptyTrashSearchJob.h"
 #include "LoginController.h"
 #include "QuotaDisplay.h"
 #include "QuotaRecalculation.h"
@@ -50,12 +52,34 @@ void NorvaneforMacController::cancelWebRequests() {
     mQuota->stop();
 }
 
+// The session ends: the change stops its own child or request, and what the account had done
+// until then still leaves the database; nothing else of its end is shown to a session that is over.
 void NorvaneforMacController::cancelDeleteRequest() {
     trace(QStringLiteral("cancelDeleteRequest"));
+    delete mEmptyTrashListing.data();
+    AccountChangeJob* job = mAccountChange.data();
+    if (!job)
+        return;
+    disconnect(job, &AccountChangeJob::finished, this, nullptr);
+    connect(job, &AccountChangeJob::finished, this, [this, job](const AccountChangeResult& result) {
+        job->deleteLater();
+        if (mAccountChange == job)
+            mAccountChange = nullptr;
+        if (!result.deleted.isEmpty() && recordDeletedPaths(result.deleted))
+            notifyDaemonWithOpCode(QStringLiteral("delt"));
+    });
+    job->cancel();
 }
 
+// The delete's question, its list and its busy sheet go without an answer.
 void NorvaneforMacController::closeDeletionSheets() {
     trace(QStringLiteral("closeDeletionSheets"));
+    setRemoteBusySheet({});
+    for (const QString context : {"Delete", "Sync List", "Sync Confirm"}) {
+        mSheets.sheetDidEnd(0, context);
+        if (mWindows)
+            mWindows->endSheets(context);
+    }
 }
 
 void NorvaneforMacController::resetQuotaDisplay() {

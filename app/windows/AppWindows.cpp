@@ -37,6 +37,7 @@
 #include "WindowPlacement.h"
 #include "WindowShots.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QMessageBox>
@@ -403,6 +404,16 @@ void AppWindows::beginSheet(const SheetRequest& request) {
             });
     box->open();
     WindowShots::saveAtFirstShow(box, "sheet " + request.context);
+}
+
+// The box is closed as it is, its buttons untouched, so no end comes back for it.
+void AppWindows::endSheets(const QString& context) {
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(window);
+            box && box->objectName() == QStringLiteral("Sheet ") + context && box->isVisible()) {
+            box->disconnect(this);
+            box->close();
+        }
 }
 
 void AppWindows::showRenameSheet(const QString& name) {

@@ -60,6 +60,7 @@ public:
     void raiseFrontWindow() override;
     void renderMenus(const QList<MenuSection>& menus) override;
     void beginSheet(const SheetRequest& request) override;
+    void endSheets(const QString& context) override;
     bool askYesNo(const QString& title, const QString& text) override;
     bool askNoOrYes(const QString& title, const QString& text) override;
     void openUrl(const QUrl& url) override;

@@ -1,6 +1,7 @@
 #include "OrkaMoveBack.h"
 
 #include "RemoteTarget.h"
+#include "StopSignal.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,6 +24,8 @@ int OrkaMoveBack::run() {
     for (const QByteArray& line : list.readAll().split('\n')) {
         if (line.isEmpty())
             continue;
+        if (!StopSignal::waitFor(mAccount.deleteDelayMs()))
+            return 20;
         bool escapes = false;
         const QString path = RemoteTarget::normalisedPath("/" + QString::fromUtf8(line), &escapes);
         QString reason = QStringLiteral("No such file or directory");

@@ -17,12 +17,14 @@
 //   "protocolMismatch"  boolean; the server answers with a protocol version mismatch
 //   "linkRateKBps"      integer; the line speed of the simulated storage link in KiB/s
 //                       (0: unlimited); throttle percentages are shares of it
-//   "answerDelayMs"     integer; the Orka tool's key check and quota ("--auth-list2",
-//                       "--calc-quota") answer only this many milliseconds late, as a slow
-//                       server does (absent: at once)
-//   "deleteDelayMs"     integer; the Orka tool's delete ("--delete-items", "--deletefrom-trash")
-//                       waits this many milliseconds before each item, so that a test can stop
-//                       the application in the middle of a delete (absent: no wait)
+//   "answerDelayMs"     integer; the Orka tool's key check, quota, listing, search and folder
+//                       size ("--auth-list2", "--calc-quota", "--search", "--get-size", a
+//                       listing) answer only this many milliseconds late, as a slow server does
+//                       (absent: at once)
+//   "deleteDelayMs"     integer; the Orka tool's delete and move back ("--delete-items",
+//                       "--deletefrom-trash", "--moveto-original") waits this many milliseconds
+//                       before each item, so that a test can stop the application in the middle
+//                       of a change (absent: no wait)
 // Keys of the account service (standins/account-service):
 //   "serviceUser"       text; the brand-A account name mapped onto this storage user (absent:
 //                       the account logs in with the storage user name itself)

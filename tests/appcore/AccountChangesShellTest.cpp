@@ -75,21 +75,29 @@ protected:
 } // namespace
 
 // A confirmed delete removes the item from the account, the tree and the used quota (never
-// below nothing), and asks the daemon to bring its database up to date.
+// below nothing), and asks the daemon to bring its database up to date. A folder lowers the quota
+// by what it holds, as the account's size script counts it.
 TEST_F(AccountChangesShell, AConfirmedDeleteLeavesTheAccountTheTreeAndTheQuota) {
+    constexpr qsizetype kMegabyte = 1024 * 1024;
     struct Case {
         const char* label;
+        const char* chosen;
+        qsizetype bigBytes;
         double usedBefore;
         double usedAfter;
     };
-    const Case cases[] = {{"room", 10, 8}, {"less used than deleted", 1, 0}};
+    // keep.txt holds 4 bytes: with it the folder holds exactly 10 MB.
+    const Case cases[] = {{"file, room", "/Documents/big.bin", 2 * kMegabyte, 10, 8},
+                          {"file, less used than deleted", "/Documents/big.bin", 2 * kMegabyte, 1, 0},
+                          {"folder of 10 MB", "/Documents", 10 * kMegabyte - 4, 10, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        writeText(world.stored("ann", "Documents/big.bin"), QByteArray(2 * 1024 * 1024, 'b'));
+        const bool folder = QString(c.chosen) == "/Documents";
+        writeText(world.stored("ann", "Documents/big.bin"), QByteArray(c.bigBytes, 'b'));
         ASSERT_TRUE(listDocuments());
         QDir().mkpath(QFileInfo(quotaFile()).path());
         ASSERT_TRUE(QuotaFile(quotaFile()).store(100, c.usedBefore));
-        controller->setSelectedRemotePath("/Documents/big.bin");
+        controller->setSelectedRemotePath(c.chosen);
         controller->performAction("deleteRemoteFolder:");
         ASSERT_FALSE(windows.sheets.isEmpty());
         EXPECT_EQ(windows.sheets.last().context, "Delete");
@@ -99,9 +107,9 @@ TEST_F(AccountChangesShell, AConfirmedDeleteLeavesTheAccountTheTreeAndTheQuota) 
             [&] { return !QFileInfo::exists(world.stored("ann", "Documents/big.bin")); }, kWaitMs));
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return busySheet().isEmpty() && !tree().nodeAtPath("/Documents/big.bin"); }, kWaitMs));
-        EXPECT_TRUE(tree().nodeAtPath("/Documents/keep.txt"));
-        EXPECT_TRUE(QFileInfo::exists(world.stored("ann", "Documents/keep.txt")));
-        EXPECT_DOUBLE_EQ(QuotaFile(quotaFile()).read().used, c.usedAfter);
+        EXPECT_EQ(tree().nodeAtPath("/Documents/keep.txt") != nullptr, !folder);
+        EXPECT_EQ(QFileInfo::exists(world.stored("ann", "Documents/keep.txt")), !folder);
+        EXPECT_NEAR(QuotaFile(quotaFile()).read().used, c.usedAfter, 1e-6);
         EXPECT_TRUE(DaemonRequestFile(DaemonRequestFile::path()).pendingUsers().contains("ann"));
     }
 }

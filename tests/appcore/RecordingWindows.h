@@ -53,6 +53,7 @@ public:
         sheetTexts << request.text;
         sheets << request;
     }
+    void endSheets(const QString& context) override { calls << "endSheets " + context; }
     bool askYesNo(const QString&, const QString& text) override {
         questions << text;
         return answers.isEmpty() ? false : answers.takeFirst();

@@ -40,6 +40,9 @@ protected:
         controller->setCurrentTessaryUserPassword(kPassword);
         local = QFileInfo(world.path("home/ann")).absoluteFilePath() + "/Docs";
         ASSERT_TRUE(QDir().mkpath(local));
+        // A folder beside it, so that the folder's box ticked leaves its parents mixed: a parent
+        // whose every child is ticked would stand for them.
+        writeText(world.stored("ann", QFileInfo(local).path() + "/Other/x.txt"), "x");
     }
 
     RemoteTreeModel& tree() { return *windows.remoteTree; }
@@ -67,6 +70,11 @@ protected:
         return true;
     }
 
+    // The folder's box ticked in the outline, as the user ticks what to sync.
+    void tick(const QString& path) {
+        tree().setData(tree().indexOfNode(tree().nodeAtPath(path)), Qt::Checked, Qt::CheckStateRole);
+    }
+
     bool sheetShown(const QString& context) {
         return QTest::qWaitFor(
             [&] { return !windows.sheets.isEmpty() && windows.sheets.last().context == context; }, kWaitMs);
@@ -88,7 +96,9 @@ TEST_F(SyncShell, AConfirmedSyncDeletesWhatTheComputerLacks) {
     writeText(world.stored("ann", local + "/gone.txt"), "gone");
     writeText(local + "/kept.txt", "kept");
     ASSERT_TRUE(listDownTo(local));
-    controller->setSelectedRemotePath(local);
+    // The highlighted row is not what the user chose to sync: the ticked one is.
+    controller->setSelectedRemotePath(local + "/kept.txt");
+    tick(local);
     controller->performAction("onSyncButtonClick:");
     ASSERT_TRUE(sheetShown("Sync"));
     EXPECT_EQ(windows.sheets.last().defaultButton, "Continue");
@@ -98,6 +108,10 @@ TEST_F(SyncShell, AConfirmedSyncDeletesWhatTheComputerLacks) {
     ASSERT_TRUE(sheetShown("Sync List")) << windows.sheets.last().text.toStdString();
     EXPECT_EQ(windows.sheets.last().text, local + "/gone.txt");
     controller->sheetDidEnd(1, "Sync List");
+    ASSERT_TRUE(sheetShown("Sync Confirm"));
+    EXPECT_TRUE(windows.sheets.last().critical);
+    EXPECT_TRUE(QFileInfo::exists(world.stored("ann", local + "/gone.txt"))) << "asked twice first";
+    controller->sheetDidEnd(1, "Sync Confirm");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(world.stored("ann", local + "/gone.txt")); },
                                 kWaitMs));
     EXPECT_TRUE(QFileInfo::exists(world.stored("ann", local + "/kept.txt")));
@@ -106,14 +120,18 @@ TEST_F(SyncShell, AConfirmedSyncDeletesWhatTheComputerLacks) {
         session.indexOf("Listed below are the folder(s) selected for the 'Sync' operation:");
     EXPECT_GE(listed, 0) << session.toStdString();
     EXPECT_GT(session.indexOf(" : " + local + " \n", listed), listed) << session.toStdString();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return fileContents(controller->sessionFilePath()).contains("[Synced File(s): 1]"); }, kWaitMs))
+        << fileContents(controller->sessionFilePath()).toStdString();
 }
 
 // A folder this computer does not have is never listed: the sheet offers no Continue.
 TEST_F(SyncShell, AFolderMissingHereIsNotSynced) {
     writeText(world.stored("ann", local + "/Away/a.txt"), "a");
+    writeText(world.stored("ann", local + "/here.txt"), "here");
     ASSERT_TRUE(listDownTo(local + "/Away"));
     const qsizetype runsBefore = world.toolRuns().size();
-    controller->setSelectedRemotePath(local + "/Away");
+    tick(local + "/Away");
     controller->performAction("onSyncButtonClick:");
     ASSERT_TRUE(sheetShown("Sync"));
     EXPECT_TRUE(windows.sheets.last().alternateButton.isEmpty());
@@ -135,7 +153,7 @@ TEST_F(SyncShell, CancelOnTheListingsSheetOffersAndDeletesNothing) {
     failing.insert("faultCount", 1);
     world.putAccount("ann", failing);
     const qsizetype runsBefore = world.toolRuns().size();
-    controller->setSelectedRemotePath(local);
+    tick(local);
     controller->performAction("onSyncButtonClick:");
     ASSERT_TRUE(sheetShown("Sync"));
     controller->sheetDidEnd(1, "Sync");

@@ -1,10 +1,13 @@
-// The logs and records a rename and a move back leave: a session log each on this computer, and a
-// record with the operation's log in the account's hidden log folder, where the account's web
-// site lists them.
+// The logs and records a rename, a move back and a delete leave: a session log each on this
+// computer, and a record with the operation's log in the account's hidden log folder, where the
+// account's web site lists them. The move back and the delete have the tool count the used quota
+// again.
 #include "InteractiveBackupFixture.h"
 #include "OnlineLogController.h"
 
 #include <QTest>
+
+#include <algorithm>
 
 namespace InteractiveRuns {
 namespace {
@@ -51,6 +54,12 @@ protected:
         return text;
     }
 
+    qsizetype quotaRuns() const {
+        const QList<QStringList> runs = world.toolRuns();
+        return std::count_if(runs.cbegin(), runs.cend(),
+                             [](const QStringList& arguments) { return arguments.contains("--calc-quota"); });
+    }
+
     bool changeEnded() {
         const bool ended = QTest::qWaitFor(
             [&] {
@@ -62,7 +71,7 @@ protected:
     }
 };
 
-TEST_F(AccountChangeRecords, RenamesAndAMoveBackLeaveTheirLogsAndRecordsOnTheAccount) {
+TEST_F(AccountChangeRecords, RenamesAMoveBackAndADeleteLeaveTheirLogsAndRecordsOnTheAccount) {
     logIn({"orka", true, false, false});
     writeBytes(world.stored("alice", "Pictures/a.txt"), "A");
     writeBytes(world.stored("alice", "Pictures/taken.txt"), "K");
@@ -78,9 +87,17 @@ TEST_F(AccountChangeRecords, RenamesAndAMoveBackLeaveTheirLogsAndRecordsOnTheAcc
     const QString taken = "An older item named \"taken.txt\" already exists in this location.";
     ASSERT_FALSE(windows.sheets.isEmpty());
     EXPECT_EQ(windows.sheets.last().text, taken);
+    const qsizetype quotaRunsBefore = quotaRuns();
     shell->moveBackFromTrash({"/t.txt"});
     ASSERT_TRUE(changeEnded());
     EXPECT_EQ(fileContents(world.stored("alice", "t.txt")), "T");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return quotaRuns() > quotaRunsBefore; }, kWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !shell->flags().recalculateClicked; }, kWaitMs));
+    const qsizetype quotaRunsAfterMove = quotaRuns();
+    shell->deleteRemotePaths({"/Pictures/taken.txt"}, false);
+    ASSERT_TRUE(changeEnded());
+    EXPECT_FALSE(QFileInfo::exists(world.stored("alice", "Pictures/taken.txt")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return quotaRuns() > quotaRunsAfterMove; }, kWaitMs));
 
     struct Expected {
         const char* optype;
@@ -91,6 +108,7 @@ TEST_F(AccountChangeRecords, RenamesAndAMoveBackLeaveTheirLogsAndRecordsOnTheAcc
         {"Rename", "Success", "Renamed '/Pictures/a.txt' to '/Pictures/b.txt'"},
         {"Rename", "Failure", taken},
         {"Move to Original", "Success", "Moved to original location: /t.txt"},
+        {"Delete", "Success", "Deleted: /Pictures/taken.txt"},
     };
     const QList<QMap<QString, QString>> found = records();
     ASSERT_EQ(found.size(), std::size(expected));
@@ -114,6 +132,8 @@ TEST_F(AccountChangeRecords, RenamesAndAMoveBackLeaveTheirLogsAndRecordsOnTheAcc
           QString("Renamed '/Pictures/a.txt' to '/Pictures/b.txt'"), taken, QString("alice has logged out")})
         EXPECT_TRUE(renames.contains(line)) << line.toStdString() << " in " << renames.toStdString();
     EXPECT_TRUE(sessionLogs("Put_Back").contains("Moved to original location: /t.txt"));
+    EXPECT_TRUE(sessionLogs("Delete").contains("Number of files deleted: 1"))
+        << sessionLogs("Delete").toStdString();
 }
 
 } // namespace

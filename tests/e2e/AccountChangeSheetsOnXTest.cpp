@@ -1,10 +1,12 @@
 // The built application logged in to an Orka account of the stand-ins on an X display of the
 // test's own: the remote outline's menu asks before a delete and opens the rename sheet with the
-// item's name, and declining either changes nothing on the account. The sheets' shots stay under
-// the build folder for a person to look at.
+// item's name, and declining either changes nothing on the account; the busy sheets of a slow
+// listing and of a slow delete have a Cancel that stops our own tool at once. The sheets' shots
+// stay under the build folder for a person to look at.
 
 #include "ApplicationOnXFixture.h"
 #include "DaemonWorld.h"
+#include "EventWait.h"
 #include "ShotPlaces.h"
 #include "StandinWorld.h"
 #include "TSLocalizedString.h"
@@ -59,6 +61,27 @@ protected:
             for (const QString& line : QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts))
                 names << line.section('\t', 0, 0);
         return names;
+    }
+
+    // The busy sheet with the title up, its Cancel pressed: true once the sheet has gone.
+    bool cancelBusySheet(const QString& title) {
+        QString sheet;
+        if (!waitFor([&] { return !(sheet = visibleWindow(title)).isEmpty(); }, 60) ||
+            !waitFor([&] { return shotLines(shots + "/busy-sheet.txt").join('\n').contains(title); }, 30))
+            return false;
+        const std::optional<QPoint> cancel = placeOf(shots + "/busy-sheet.txt", "Cancel");
+        if (!cancel)
+            return false;
+        clickAt(sheet, *cancel);
+        return waitFor([&] { return visibleWindow(title).isEmpty(); }, 10);
+    }
+
+    // The account answers its tool's listings or changes the items only after the delays.
+    void slowAccount(int answerDelayMs, int deleteDelayMs) {
+        QVariantMap account = world.orkaAccount("pw");
+        account.insert("answerDelayMs", answerDelayMs);
+        account.insert("deleteDelayMs", deleteDelayMs);
+        world.putAccount("bob", account);
     }
 
     QString trace() const {
@@ -129,6 +152,57 @@ TEST_F(AccountChangeSheetsOnX, TheDeleteConfirmationAndTheRenameSheetShowTheirTe
     const QList<QStringList> runs = world.toolRuns();
     EXPECT_TRUE(std::none_of(runs.cbegin(), runs.cend(),
                              [](const QStringList& arguments) { return arguments.contains("--rename"); }));
+
+    ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
+    EXPECT_TRUE(application.waitForEnd().has_value());
+}
+
+// A slow listing and a slow delete: Cancel on their busy sheets takes the sheet away at once,
+// stops the tool the application ran and leaves the account as it was; the delete's end says that
+// nothing was deleted.
+TEST_F(AccountChangeSheetsOnX, CancelOnTheBusySheetsStopsTheListingAndTheDelete) {
+    TestChild application(NORVANE_APP_PROGRAM, {});
+    ASSERT_TRUE(application.started());
+    QString window;
+    ASSERT_TRUE(waitFor([&] { return !(window = visibleWindow("bob : Norvane for Mac")).isEmpty(); }, 60))
+        << trace().toStdString();
+    std::optional<QPoint> pictures;
+    ASSERT_TRUE(waitFor(
+        [&] { return (pictures = outlineRowOf(shots + "/remote-outline.txt", "Pictures")).has_value(); }, 60))
+        << trace().toStdString();
+    xdotool({"windowfocus", "--sync", window});
+    ASSERT_TRUE(EventWait::until([&] { return toolProcessesOf(world).isEmpty(); }, 60000));
+
+    slowAccount(600000, 0);
+    // The menu's refresh of the folder lists it again.
+    choose(window, *pictures, 5);
+    ASSERT_TRUE(cancelBusySheet("Loading files..."))
+        << shotLines(shots + "/busy-sheet.txt").join('\n').toStdString() << trace().toStdString();
+    EXPECT_GT(QImage(shots + "/busy-sheet.png").width(), 50);
+    EXPECT_TRUE(EventWait::until([&] { return toolProcessesOf(world).isEmpty(); }, 10000))
+        << "the listing's tool was stopped";
+
+    slowAccount(0, 600000);
+    choose(window, *pictures, 6);
+    ASSERT_TRUE(waitFor([&] { return shown("sheet Delete").contains("Yes"); }, 30)) << trace().toStdString();
+    const std::optional<QPoint> yes = placeOf(shots + "/sheet Delete.txt", "Yes");
+    ASSERT_TRUE(yes.has_value());
+    const QString question = visibleWindow("^Deleting$");
+    ASSERT_FALSE(question.isEmpty());
+    clickAt(question, *yes);
+    ASSERT_TRUE(cancelBusySheet("Deleting..."))
+        << shotLines(shots + "/busy-sheet.txt").join('\n').toStdString() << trace().toStdString();
+    EXPECT_TRUE(EventWait::until([&] { return toolProcessesOf(world).isEmpty(); }, 10000))
+        << "the delete's tool was stopped";
+    EXPECT_TRUE(QFileInfo::exists(world.stored("bob", "Pictures/a.txt")));
+    // The notice's two lines, drawn as one in the shot's listing.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return shown("sheet Account Change Error")
+                .contains("text:Delete operation canceled. Number of files deleted: 0");
+        },
+        30))
+        << shown("sheet Account Change Error").join('\n').toStdString() << trace().toStdString();
 
     ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
     EXPECT_TRUE(application.waitForEnd().has_value());

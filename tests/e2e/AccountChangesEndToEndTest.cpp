@@ -315,7 +315,7 @@ TEST_F(AccountChangesWorld, AnOrkaCancelStopsOnlyItsOwnChild) {
     });
     EXPECT_TRUE(result.cancelled);
     EXPECT_FALSE(result.failed);
-    EXPECT_TRUE(result.alert.isEmpty());
+    EXPECT_EQ(result.alert, "Delete operation canceled.");
     EXPECT_TRUE(other.isRunning());
     EXPECT_TRUE(QFileInfo::exists(world.stored("olga", "/c.txt")));
     EXPECT_FALSE(QFileInfo::exists(userFolder() + "/DeleteFiles.txt"));

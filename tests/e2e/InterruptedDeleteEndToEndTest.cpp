@@ -1,6 +1,6 @@
-// An Orka delete cut short by a kill of the application: the next login completes it, and once the
-// daemon has merged what it was asked to, its file-list database holds exactly what the storage
-// holds.
+// An Orka delete cut short by a kill of the application, or by the user's Cancel: the next login
+// completes the one, the cancel ends the other at once, and once the daemon has merged what it was
+// asked to, its file-list database holds exactly what the storage holds.
 #include "BackupSet.h"
 #include "Clock.h"
 #include "DaemonWorld.h"
@@ -185,4 +185,48 @@ TEST(InterruptedDelete, AKillMidDeleteIsCompletedAtTheNextLoginAndTheDatabaseAgr
         sessions += QString::fromUtf8(fileContents(sessionLogs + "/" + name));
     EXPECT_TRUE(sessions.contains(InterruptedDeleteRecovery::kCompletedLine.arg(1)))
         << sessions.toStdString();
+}
+
+// The busy sheet's Cancel while the tool waits before the second item: the sheet goes at once,
+// the tool stops, and the one item deleted leaves the database as it left the storage.
+TEST(InterruptedDelete, ACancelledDeleteStopsTheToolAndTheDatabaseAgreesWithTheStorage) {
+    if (!qEnvironmentVariableIsEmpty(kChildVariable))
+        GTEST_SKIP() << "a child of another test";
+    testApplication();
+    StandinWorld world;
+    ASSERT_TRUE(world.started());
+    QVariantMap account = world.orkaAccount(kPassword);
+    account.insert("deleteDelayMs", kDeleteDelayMs);
+    world.putAccount("alice", account);
+    for (const QString& path : kChosen + QStringList{"/Docs/keep.txt"})
+        writeText(world.stored("alice", path), "data");
+    seedDatabase(storedDocuments(world));
+    DaemonRun daemon(world);
+    DistributedNotificationCenter center{QDBusConnection(QStringLiteral("no bus"))};
+    QObject owner;
+    NorvaneforMacController* shell = logIn(center, owner);
+    ASSERT_NE(shell, nullptr);
+
+    shell->deleteRemotePaths(kChosen, false);
+    ASSERT_EQ(shell->mainWindowState().remoteBusyCancelAction, "onCancelDeletion:");
+    const DeleteRunFiles files(shell->writablePathForApplicationFile(NorvaneforMacController::kUserFolder));
+    ASSERT_TRUE(
+        EventWait::until([&] { return fileContents(files.outputPath()).contains("/Docs/a.txt"); }, 60000));
+    shell->performAction("onCancelDeletion:");
+    EXPECT_TRUE(shell->mainWindowState().remoteBusySheet.isEmpty()) << "the sheet goes at once";
+    ASSERT_TRUE(EventWait::until([&] { return !shell->flags().deleteRequestRunning; }, 10000));
+    EXPECT_TRUE(transferProcessesOf(world).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(world.stored("alice", "/Docs/a.txt")));
+    EXPECT_TRUE(QFileInfo::exists(world.stored("alice", "/Docs/b.txt")));
+
+    const QSet<QString> stored = storedDocuments(world);
+    EXPECT_TRUE(EventWait::until([&] { return masterPaths() == stored; }, 90000))
+        << QStringList(masterPaths().values()).join(' ').toStdString();
+    const QString sessionLogs = TSLocalizedString("SessionLogsFolderPath");
+    QString sessions;
+    for (const QString& name : QDir(sessionLogs).entryList({"Delete *"}, QDir::Files))
+        sessions += QString::fromUtf8(fileContents(sessionLogs + "/" + name));
+    for (const QString line :
+         {"Deleted: /Docs/a.txt", "Delete operation canceled.", "Number of files deleted: 1"})
+        EXPECT_TRUE(sessions.contains(line)) << line.toStdString() << " in " << sessions.toStdString();
 }

@@ -1,9 +1,9 @@
 // The built application logged in to a classic account of the stand-ins on an X display of the
 // test's own, with a folder of this computer that lacks three of the files the account holds for
-// it: the folder chosen in the remote outline and the toolbar's Sync explain the operation, list
-// the folder under a busy sheet with a Cancel, and offer exactly the three for deletion; the
-// confirmed list leaves the account. The sheets' shots stay under the build folder for a person
-// to look at.
+// it: the folder ticked in the remote outline and the toolbar's Sync explain the operation, list
+// the folder under a busy sheet with a Cancel, and offer exactly the three for deletion; the list
+// leaves the account only once the user has said yes a second time. The sheets' shots stay under
+// the build folder for a person to look at.
 
 #include "ApplicationOnXFixture.h"
 #include "DaemonWorld.h"
@@ -33,6 +33,9 @@ const QString kMainWindow = QStringLiteral("carl : Norvane for Mac");
 const QString kExplanation = QStringLiteral(
     "text:Sync deletes from your account the files and folders in the selected folder(s) that are no "
     "longer on this computer. Only folders present on this computer can be synced.");
+const QString kConfirmation = QStringLiteral(
+    "text:The files that are listed will be deleted from your Norvane for Mac account permanently. Do you "
+    "want to proceed?");
 const QString kListTitle = QStringLiteral("^List of files/folders present in your Norvane account but not on "
                                           "your local computer\\. Click 'Sync' to delete them permanently");
 
@@ -109,12 +112,43 @@ protected:
             .right(3000);
     }
 
+    // The row's box ticked in the remote outline.
+    bool tick(const QString& window, const QString& row) {
+        std::optional<OutlineRow> entry;
+        if (!waitFor([&] { return (entry = outlineEntryOf(outline, row)).has_value(); }, 60))
+            return false;
+        clickAt(window, entry->box);
+        return waitFor(
+            [&] {
+                const std::optional<OutlineRow> now = outlineEntryOf(outline, row);
+                return now && now->checkState == Qt::Checked;
+            },
+            30);
+    }
+
+    // The list offered, up to the question asked after its "Sync".
+    bool syncUpToTheQuestion(const QString& window) {
+        QFile::remove(shots + "/sheet Sync List.txt");
+        QFile::remove(shots + "/sheet Sync Confirm.txt");
+        return startSync(window) && sheetShows("sheet Sync List", "text:/", "sync-list") &&
+               press(kListTitle, "sheet Sync List", "Sync") &&
+               sheetShows("sheet Sync Confirm", kConfirmation, "sync-confirmation");
+    }
+
+    QString sessionLogs() const {
+        const QString folder = TSLocalizedString("SessionLogsFolderPath");
+        QString text;
+        for (const QString& name : QDir(folder).entryList(QDir::Files))
+            text += tessaryExtension::loadStringFromFile(folder + "/" + name);
+        return text;
+    }
+
     const QString outline = shots + "/remote-outline.txt";
     const QString local = HostPaths::homeFolder() + "/Docs";
     const QStringList missing{"old.pdf", "gone.txt", "sub/gone-too.txt"};
 };
 
-TEST_F(SyncSheetsOnX, TheListOffersExactlyTheMissingFilesAndSyncDeletesThem) {
+TEST_F(SyncSheetsOnX, TheListOffersExactlyTheMissingFilesAndTheSecondYesDeletesThem) {
     TestChild application(NORVANE_APP_PROGRAM, {});
     ASSERT_TRUE(application.started());
     QString window;
@@ -123,10 +157,18 @@ TEST_F(SyncSheetsOnX, TheListOffersExactlyTheMissingFilesAndSyncDeletesThem) {
     xdotool({"windowfocus", "--sync", window});
     ASSERT_TRUE(openDownTo(window, local))
         << shotLines(outline).join('\n').toStdString() << trace().toStdString();
+    ASSERT_TRUE(tick(window, "Docs")) << shotLines(outline).join('\n').toStdString();
 
-    ASSERT_TRUE(startSync(window)) << trace().toStdString();
-    ASSERT_TRUE(sheetShows("sheet Sync List", "text:/", "sync-list"))
+    // "No" at the question deletes nothing.
+    ASSERT_TRUE(syncUpToTheQuestion(window))
         << shotLines(shots + "/busy-sheet.txt").join('\n').toStdString() << trace().toStdString();
+    EXPECT_TRUE(placeOf(shots + "/sheet Sync Confirm.txt", "Yes").has_value());
+    ASSERT_TRUE(press("^Norvane for Mac$", "sheet Sync Confirm", "No")) << trace().toStdString();
+    ASSERT_TRUE(waitFor([&] { return trace().contains("Sync complete 3"); }, 30)) << trace().toStdString();
+    for (const QString& name : missing)
+        EXPECT_TRUE(QFileInfo::exists(stored(name))) << name.toStdString() << " was not confirmed twice";
+
+    ASSERT_TRUE(syncUpToTheQuestion(window)) << trace().toStdString();
     // The list's one text holds the paths a line each, drawn as blanks in the shot's listing.
     QStringList offered = shotLines(shots + "/sheet Sync List.txt")
                               .filter(QRegularExpression("^text:/"))
@@ -142,7 +184,8 @@ TEST_F(SyncSheetsOnX, TheListOffersExactlyTheMissingFilesAndSyncDeletesThem) {
     EXPECT_EQ(offered, expected);
     EXPECT_TRUE(placeOf(shots + "/sheet Sync List.txt", "Cancel").has_value());
     EXPECT_GT(QImage(shots + "/sync-list.png").width(), 100);
-    ASSERT_TRUE(press(kListTitle, "sheet Sync List", "Sync")) << trace().toStdString();
+    EXPECT_GT(QImage(shots + "/sync-confirmation.png").width(), 100);
+    ASSERT_TRUE(press("^Norvane for Mac$", "sheet Sync Confirm", "Yes")) << trace().toStdString();
 
     EXPECT_TRUE(waitFor(
         [&] {
@@ -155,6 +198,8 @@ TEST_F(SyncSheetsOnX, TheListOffersExactlyTheMissingFilesAndSyncDeletesThem) {
         << trace().toStdString();
     for (const QString name : {"kept.txt", "sub/inner.txt"})
         EXPECT_TRUE(QFileInfo::exists(stored(name))) << name.toStdString();
+    EXPECT_TRUE(waitFor([&] { return sessionLogs().contains("[Synced File(s): 3]"); }, 60))
+        << sessionLogs().right(2000).toStdString();
 
     ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
     EXPECT_TRUE(application.waitForEnd().has_value());

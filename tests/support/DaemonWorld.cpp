@@ -132,6 +132,23 @@ QStringList toolPrograms() {
 
 } // namespace
 
+QList<qint64> toolProcessesOf(const StandinWorld& world) {
+    const QStringList tools = toolPrograms();
+    const QByteArray storage = "NORVANE_STANDIN_STORAGE=" + QFile::encodeName(world.storage());
+    QList<qint64> found;
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool isNumber = false;
+        const qint64 pid = entry.toLongLong(&isNumber);
+        if (!isNumber || !StandinWorld::processRuns(pid) ||
+            !tools.contains(QFileInfo(QString("/proc/%1/exe").arg(pid)).symLinkTarget()))
+            continue;
+        const QList<QByteArray> environment = procFile(pid, "environ").split('\0');
+        if (environment.contains(storage))
+            found << pid;
+    }
+    return found;
+}
+
 TransferProcesses transferProcessesOf(const StandinWorld& world) {
     const QStringList tools = toolPrograms();
     const QByteArray root = QFile::encodeName(world.path(QString()));

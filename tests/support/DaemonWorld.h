@@ -63,3 +63,6 @@ struct TransferProcesses {
     bool isEmpty() const { return tools.isEmpty() && rsyncClients.isEmpty(); }
 };
 TransferProcesses transferProcessesOf(const StandinWorld& world);
+// Every process of the stand-in transfer tool that works on this world's storage, whatever it was
+// asked (a listing, a delete, a move back).
+QList<qint64> toolProcessesOf(const StandinWorld& world);
