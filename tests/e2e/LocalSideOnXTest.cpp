@@ -285,7 +285,7 @@ TEST_F(LocalSideOnX, ASetFromTheSiteIsShownAndIsWhatTheBackupButtonSends) {
 }
 
 // A size text of the table as bytes, by its unit.
-double bytesOf(const QString& text) {
+double sizeTextBytes(const QString& text) {
     const QStringList parts = text.split(' ');
     if (parts.size() != 2)
         return -1;
@@ -334,7 +334,7 @@ TEST_F(LocalSideOnX, AnAddedFoldersMenuTellsASubfoldersSizeAndExcludesIt) {
 
     QStringList lines;
     const auto setSize = [&] {
-        return bytesOf(tableColumn(lines, BackupSetTableModel::kPathColumn, BackupSetTableModel::kSizeColumn)
+        return sizeTextBytes(tableColumn(lines, BackupSetTableModel::kPathColumn, BackupSetTableModel::kSizeColumn)
                            .value(projects));
     };
     ASSERT_TRUE(waitFor(
