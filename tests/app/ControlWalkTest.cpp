@@ -6,6 +6,7 @@
 #include "AppTestApp.h"
 #include "AppWindows.h"
 #include "DistributedNotificationCenter.h"
+#include "EventWait.h"
 #include "LoginWindow.h"
 #include "MainWindow.h"
 #include "NorvaneforMacController.h"
@@ -292,7 +293,14 @@ void walkEveryWindow(const char* brand, bool orka, const QString& shot) {
                      {"onDisconnect:", "terminate:"});
 
     // Back at the login window, as the walk's Disconnect left it.
+    // The jobs the walk started (a recalculation, a listing) end first: a Disconnect while one runs
+    // asks the user, and the walk's dialog closer says no.
+    EXPECT_TRUE(EventWait::until([&] { return !program.controller->isJobsInProgress(); }, 60000));
     program.controller->onDisconnect();
+    EXPECT_TRUE(EventWait::until([&] {
+        const QWidget* login = program.windows->loginWindow();
+        return login && login->isVisible();
+    }));
     failures << walk(program, "login window", [&] { return program.windows->loginWindow(); },
                      {"Cancel", "Login"});
     EXPECT_TRUE(failures.isEmpty()) << failures.join("\n").toStdString();

@@ -151,8 +151,10 @@ TEST(MainWindowShots, TheProgressWindowIsCentredOverTheMainWindow) {
     ProgressWindow& progress = *shell.windows->progressWindow();
     ASSERT_TRUE(progress.isVisible());
     EXPECT_EQ(progress.windowTitle(), "Backup: Norvane for Mac progress");
-    EXPECT_EQ(progress.pos(),
-              QPoint(100 + (1000 - progress.width()) / 2, 80 + (700 - progress.height()) / 2));
+    // The main window keeps at least its least size, which may be larger than what was asked.
+    const QRect main = shell.main().geometry();
+    EXPECT_EQ(progress.pos(), QPoint(main.x() + (main.width() - progress.width()) / 2,
+                                     main.y() + (main.height() - progress.height()) / 2));
     Shots::grab(progress, "app-progress-window");
 }
 

@@ -135,8 +135,8 @@ TEST_F(RunShell, ARunStoppedByErrorsEndsOnceAndAsksForTheFileListsUpdate) {
         EXPECT_EQ(sessionLog().count(c.line) - linesBefore, 1);
         EXPECT_FALSE(controller().flags().restoreRunning);
         DaemonRequestFile file(requests);
-        EXPECT_EQ(file.pendingUsers(), QStringList{controller().currentTessaryUserName()});
-        EXPECT_EQ(file.entryForUser(controller().currentTessaryUserName()).opCode, c.opCode);
+        EXPECT_EQ(file.pendingUsers(), QStringList{controller().ldbUserName()});
+        EXPECT_EQ(file.entryForUser(controller().ldbUserName()).opCode, c.opCode);
     }
 }
 
