@@ -308,13 +308,15 @@ void AppWindows::showFolderNameWindow() {
 }
 
 // It waits for no answer: the set and its schedule are made meanwhile, and the choice comes back
-// as an action.
+// as an action. It holds up nothing either: the main window takes the user's clicks and keys while
+// it shows, and it does not take the keyboard from the window the user types in.
 void AppWindows::showFirstLoginNotice() {
     auto* notice = new FirstLoginNotice(mApplicationName, frontWindow());
     notice->setAttribute(Qt::WA_DeleteOnClose);
-    notice->setWindowModality(Qt::ApplicationModal);
+    notice->setAttribute(Qt::WA_ShowWithoutActivating);
+    notice->setWindowModality(Qt::NonModal);
     connect(notice, &FirstLoginNotice::actionTriggered, this, &AppWindows::actionTriggered);
-    notice->open();
+    notice->show();
     WindowShots::saveAtFirstShow(notice, QStringLiteral("first-login-notice"));
 }
 

@@ -20,6 +20,9 @@ MultipleMacMessageView::MultipleMacMessageView(QWidget* parent)
     mMessage->setObjectName(QStringLiteral("multipleMacMsgField"));
     mFolder->setObjectName(QStringLiteral("multipleMacFolderNameField"));
     mConfigure->setObjectName(QStringLiteral("multipleMacMsgButton"));
+    // The folder's name is the user's: the lines wrap, so that a long one never widens the window.
+    mMessage->setWordWrap(true);
+    mFolder->setWordWrap(true);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(mHeadingButton);
