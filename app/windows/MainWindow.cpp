@@ -47,6 +47,8 @@
 
 namespace {
 
+constexpr int kMultipleComputersWidth = 240;
+
 // The expander columns of both trees are titled with one wide sign, as the design draws them.
 const QString kExpanderTitle = QString(QChar(0x2A00));
 constexpr int kCheckColumnWidth = 56;
@@ -148,10 +150,15 @@ QHBoxLayout* MainWindow::buildBottomStrip(QWidget* ground) {
             [this] { emit actionTriggered(QStringLiteral("onTrash:")); });
     auto* strip = new QHBoxLayout;
     strip->addWidget(mContinuousProtection);
-    auto* multipleComputers = new QVBoxLayout;
-    multipleComputers->addWidget(mMultipleMac);
-    multipleComputers->addWidget(mNote);
-    strip->addLayout(multipleComputers, 1);
+    // Of one width whatever its texts say (the folder's name is the user's), so that a new message
+    // never widens the window.
+    auto* multipleComputers = new QWidget(ground);
+    multipleComputers->setFixedWidth(kMultipleComputersWidth);
+    auto* multipleComputersLayout = new QVBoxLayout(multipleComputers);
+    multipleComputersLayout->setContentsMargins(0, 0, 0, 0);
+    multipleComputersLayout->addWidget(mMultipleMac);
+    multipleComputersLayout->addWidget(mNote);
+    strip->addWidget(multipleComputers, 1);
     strip->addWidget(new CollapsibleArea(QStringLiteral("Backup Set"), mBackupSetSize, ground));
     strip->addWidget(mQuota);
     for (QPushButton* each : {mUpgrade, mShare, mTrash})
@@ -465,6 +472,14 @@ void MainWindow::changeEvent(QEvent* event) {
 void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     WindowShots::saveAtFirstShow(this, QStringLiteral("main-window"));
+}
+
+// A window of another size has its controls elsewhere: the places where a user clicks are kept
+// anew.
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    if (isVisible())
+        WindowShots::saveShowing(this, QStringLiteral("main-window"));
 }
 
 namespace {

@@ -98,6 +98,7 @@ signals:
 protected:
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     // A left click anywhere in the window first closes the backup set's information window.
     bool eventFilter(QObject* watched, QEvent* event) override;
