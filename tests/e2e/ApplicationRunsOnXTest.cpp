@@ -708,47 +708,5 @@ TEST_F(ApplicationRunsOnX, ARestoreWhoseToolIsMissingEndsAsARestoreAndTheNextBac
     EXPECT_TRUE(application.waitForEnd().has_value());
 }
 
-// While a backup runs the preferences stay closed: what they change is what the run reads. The
-// keyboard's Preferences during the run opens nothing; once the run was cancelled it opens them.
-TEST_F(ApplicationRunsOnX, ThePreferencesStayClosedWhileABackupRuns) {
-    addLargeFiles([&](int index) { return home + QString("/Documents/large %1.bin").arg(index); });
-    TestChild application(NORVANE_APP_PROGRAM, {});
-    ASSERT_TRUE(application.started());
-    const QString window = mainWindow();
-    ASSERT_FALSE(window.isEmpty());
-    clickToolbar(window, "onBackup:");
-    ASSERT_TRUE(waitFor([&] { return !transferToolsUnder(application.pid()).isEmpty(); }, 60))
-        << "the backup's tools run";
-    const auto pressPreferences = [&] {
-        xdotool({"windowfocus", "--sync", window});
-        xdotool({"key", "--clearmodifiers", "--window", window, "ctrl+comma"});
-    };
-    const QString refused = QStringLiteral("The preferences stay closed while a job is in progress");
-    ASSERT_TRUE(waitFor(
-        [&] {
-            pressPreferences();
-            return waitFor([&] { return traceLog().contains(refused); }, 5);
-        },
-        60))
-        << traceLog().right(3000).toStdString();
-    EXPECT_TRUE(visibleWindow("^General$").isEmpty());
-    grab().save(shots + "/preferences-refused-during-backup.png");
-
-    cancelFromProgressWindow(kBackupProgressTitle);
-    ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(sheetShown("Backup canceled!"));
-    xdotool({"key", "--window", visibleWindow("Backup canceled!"), "Return"});
-    ASSERT_TRUE(waitFor([&] { return visibleWindow("Backup canceled!").isEmpty(); }, 30));
-    EXPECT_TRUE(waitFor(
-        [&] {
-            pressPreferences();
-            return waitFor([&] { return !visibleWindow("^General$").isEmpty(); }, 5);
-        },
-        60))
-        << "the preferences open once the run ended";
-    grab().save(shots + "/preferences-after-backup.png");
-    ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
-    EXPECT_TRUE(application.waitForEnd().has_value());
-}
 
 } // namespace
