@@ -61,7 +61,7 @@ QString MultipleMacChoice::disablingQuestion(const QString& folder) {
 
 MultipleMacChoice::Message MultipleMacChoice::message(bool on, const QString& folder) {
     if (on && !folder.isEmpty())
-        return {QStringLiteral("Your Mac is configured to backup to"), QString("'%1' folder").arg(folder),
-                folder, false};
-    return {QStringLiteral("Multiple Mac Backup is not configured"), {}, {}, true};
+        return {QStringLiteral("This computer is configured to back up to"),
+                QString("'%1' folder").arg(folder), folder, false};
+    return {QStringLiteral("Multiple Computer Backup is not configured"), {}, {}, true};
 }

@@ -72,7 +72,7 @@ TEST(MultipleMacMessageView, TheAreaCollapsesAndExpandsFromItsHeading) {
 
     area.render(MultipleMacChoice::message(false, QString()));
     EXPECT_EQ(area.findChild<QLabel*>("multipleMacMsgField")->text(),
-              "Multiple Mac Backup is not configured");
+              "Multiple Computer Backup is not configured");
     EXPECT_FALSE(folder->isVisible());
     EXPECT_TRUE(area.findChild<QPushButton*>("multipleMacMsgButton")->isVisible());
 }

@@ -82,7 +82,7 @@ TEST(MultipleMacChoice, AnAccountOfThePerComputerLayoutTakesThisComputersFolderU
 TEST(MultipleMacChoice, TheMessageAreaAndTheQuestionNameTheFolder) {
     EXPECT_EQ(MultipleMacChoice::message(true, "DESK_MAC").folder, "'DESK_MAC' folder");
     EXPECT_FALSE(MultipleMacChoice::message(true, "DESK_MAC").configureButtonShown);
-    EXPECT_EQ(MultipleMacChoice::message(true, "").text, "Multiple Mac Backup is not configured");
+    EXPECT_EQ(MultipleMacChoice::message(true, "").text, "Multiple Computer Backup is not configured");
     EXPECT_TRUE(MultipleMacChoice::message(false, "DESK_MAC").configureButtonShown);
     EXPECT_TRUE(MultipleMacChoice::disablingQuestion("DESK_MAC").contains("to the 'DESK_MAC' folder."));
 }

@@ -12,7 +12,7 @@ MultipleMacMessageView::MultipleMacMessageView(QWidget* parent)
       mConfigure(new QPushButton(QStringLiteral("Configure"), mMessageView)) {
     setObjectName(QStringLiteral("multipleMacHeadingView"));
     mHeadingButton->setObjectName(QStringLiteral("multipleMacHeadingButton"));
-    mHeadingButton->setText(QStringLiteral("Multiple Mac Backup"));
+    mHeadingButton->setText(QStringLiteral("Multiple Computer Backup"));
     mHeadingButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     mHeadingButton->setArrowType(Qt::DownArrow);
     mHeadingButton->setProperty("imageName", QStringLiteral("nvm_collapse"));

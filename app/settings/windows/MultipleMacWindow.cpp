@@ -17,7 +17,7 @@ MultipleMacWindow::MultipleMacWindow(QWidget* parent)
       mMachineNameField(new QLineEdit(this)), mMachines(new QComboBox(this)),
       mEnteredName(new QLineEdit(this)) {
     setObjectName(QStringLiteral("mMultiplePCWindowForPref"));
-    setWindowTitle(QStringLiteral("Multiple Mac Backup"));
+    setWindowTitle(QStringLiteral("Multiple Computer Backup"));
     mMachineName->setObjectName(QStringLiteral("machineNameRadioBtn"));
     mMachinesList->setObjectName(QStringLiteral("machineNamesListRadioBtn"));
     mOtherName->setObjectName(QStringLiteral("chooseOtherNameRadioBtn"));
