@@ -708,5 +708,4 @@ TEST_F(ApplicationRunsOnX, ARestoreWhoseToolIsMissingEndsAsARestoreAndTheNextBac
     EXPECT_TRUE(application.waitForEnd().has_value());
 }
 
-
 } // namespace
