@@ -109,11 +109,19 @@ TEST_F(RemoteOutlineOnX, TheAccountsTreeShowsSnapshotsComputersAndAMixedFolder) 
     window = window.section('\n', 0, 0);
     const QString text = shots + "/remote-outline.txt";
     QList<Row> rows;
-    ASSERT_TRUE(waitFor([&] { return rowNamed(rows = rowsOf(text), "Documents").has_value(); }, 60));
+    // The outline fills in as the listing arrives, so the whole top level is waited for.
+    const QStringList expectedTop{"BackUp_nightly.3_store7", "OFFICE_MAC", "Documents", "Pictures"};
     QStringList top;
-    for (const Row& row : rows)
-        top << row.text;
-    EXPECT_EQ(top, (QStringList{"BackUp_nightly.3_store7", "OFFICE_MAC", "Documents", "Pictures"}));
+    EXPECT_TRUE(waitFor(
+        [&] {
+            top.clear();
+            for (const Row& row : rows = rowsOf(text))
+                top << row.text;
+            return top == expectedTop;
+        },
+        60))
+        << top.join(", ").toStdString();
+    ASSERT_TRUE(rowNamed(rows, "Documents").has_value());
 
     const Row documents = *rowNamed(rows, "Documents");
     xdotool({"windowfocus", "--sync", window});
