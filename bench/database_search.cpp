@@ -7,7 +7,8 @@
 // window thread by the queued call and finished() has come. The shell: Debian's sqlite3, run as a
 // child with an argument list, prints every matching row of the same SELECT ... LIKE ... ESCAPE
 // the database's search runs. One run of each; the program prints both times, the hit counts and
-// the ratio ours/shell.
+// the ratio ours/shell (goal: at or under 2, for making rows and handing them to the window
+// thread where the shell only prints them).
 #include "BenchSetting.h"
 #include "BenchmarkRun.h"
 #include "DatabaseSearchJob.h"
@@ -135,7 +136,7 @@ int report() {
                 *s.oursSeconds, static_cast<long long>(s.oursHits));
     std::printf("  shell (sqlite3 SELECT ... LIKE ... ESCAPE):           %8.3f s, %lld hits\n",
                 *s.shellSeconds, static_cast<long long>(s.shellHits));
-    RatioLine("sqlite3").ratio(*s.oursSeconds, *s.shellSeconds, "elapsed").print();
+    RatioLine("sqlite3").ratio(*s.oursSeconds, *s.shellSeconds, "elapsed").goal(2.0).print();
     if (s.oursHits != s.shellHits || s.oursHits != s.records / 10) {
         std::printf("  the two sides found different hits\n");
         return 1;

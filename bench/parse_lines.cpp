@@ -1,6 +1,8 @@
 // Parse throughput of the transfer tool's output lines, in lines per second, beside the physical
 // floor: a plain std::getline loop over the same bytes, which every line reader pays before it
-// looks at a line.
+// looks at a line. The goal is set against the same parse written the plain way: one compiled
+// QRegularExpression per form whose captures fill the same record (goal: ours at or under 1.0 of
+// it); the floor is printed for what it is, since no parser comes near a bare copy of the bytes.
 //
 // Two data sets of NV_BENCH_LINES progress lines each (default 1,000,000), as the tools print
 // them: the column form of the classic tool (parsed with option 0) and the attribute form of the
@@ -11,9 +13,11 @@
 #include "BenchSetting.h"
 #include "BenchmarkRun.h"
 #include "FileTransferData.h"
+#include "RatioLine.h"
 #include "TSSYNCParser.h"
 
 #include <QByteArray>
+#include <QRegularExpression>
 #include <QString>
 
 #include <benchmark/benchmark.h>
@@ -79,6 +83,7 @@ const std::string& dataOf(Form form) {
 struct Best {
     double floorSeconds = std::numeric_limits<double>::infinity();
     double oursSeconds = std::numeric_limits<double>::infinity();
+    double plainSeconds = std::numeric_limits<double>::infinity();
 };
 Best gBest[2];
 
@@ -142,14 +147,78 @@ void BM_ParseLines(benchmark::State& state, Form form) {
     }
 }
 
+// The parse written the plain way: the column form's ten bracketed fields, or every attribute of
+// the attribute form, captured by one compiled expression and stored in the same record by key.
+bool parsePlainly(Form form, const QString& text, FileTransferData& record) {
+    static const char* const columnKeys[] = {"offset", "size",     "tottrf_sz",   "tot_sz",   "cum_size",
+                                             "per",    "rate_trf", "remain_time", "trf_type", "fname"};
+    static const QRegularExpression column(QStringLiteral(
+        R"(^\[(\d+)\]\[(\d+)\]\[(\d+)\]\[(\d+)\]\[(\d+)\]\[(\d+)\]\[([^\]]*)\]\[([^\]]*)\]\[([^\]]*)\]\[(.*)\]$)"));
+    static const QRegularExpression attribute(QStringLiteral(R"x((\w+)="([^"]*)")x"));
+    if (form == Form::Column) {
+        const QRegularExpressionMatch match = column.match(text);
+        if (!match.hasMatch())
+            return false;
+        for (int field = 0; field < 10; ++field)
+            record.Data(match.captured(field + 1), QLatin1String(columnKeys[field]));
+        return true;
+    }
+    int fields = 0;
+    for (QRegularExpressionMatchIterator it = attribute.globalMatch(text); it.hasNext(); ++fields) {
+        const QRegularExpressionMatch match = it.next();
+        QString value = match.captured(2);
+        if (value.contains('&'))
+            value.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+        record.Data(value, match.captured(1));
+    }
+    return fields == 10;
+}
+
+void BM_PlainParse(benchmark::State& state, Form form) {
+    const std::string& data = dataOf(form);
+    FileTransferData record;
+    for (auto _ : state) {
+        std::istringstream in(data);
+        std::string line;
+        size_t lines = 0;
+        size_t parsed = 0;
+        size_t names = 0;
+        const Clock::time_point start = Clock::now();
+        while (std::getline(in, line)) {
+            ++lines;
+            const QString text = QString::fromUtf8(line.data(), qsizetype(line.size()));
+            if (parsePlainly(form, text, record))
+                ++parsed;
+            names += size_t(record.File().size());
+        }
+        const double seconds = secondsSince(start);
+        benchmark::DoNotOptimize(names);
+        if (parsed != lines) {
+            state.SkipWithError("a line did not match");
+            return;
+        }
+        state.SetIterationTime(seconds);
+        bestOf(form).plainSeconds = std::min(bestOf(form).plainSeconds, seconds);
+        state.counters["lines/s"] = double(lines) / seconds;
+    }
+}
+
 void printForm(const char* title, Form form, int lines) {
     const Best& best = bestOf(form);
-    if (!std::isfinite(best.floorSeconds) || !std::isfinite(best.oursSeconds)) {
-        std::printf("  %-28s both sides must run to give a ratio\n", title);
+    if (!std::isfinite(best.floorSeconds) || !std::isfinite(best.oursSeconds) ||
+        !std::isfinite(best.plainSeconds)) {
+        std::printf("  %-28s every side must run to give a ratio\n", title);
         return;
     }
-    std::printf("  %-28s ours %12.0f lines/s, getline floor %12.0f lines/s, ratio ours/floor %.2f\n", title,
-                lines / best.oursSeconds, lines / best.floorSeconds, best.oursSeconds / best.floorSeconds);
+    std::printf(
+        "  %-28s ours %10.0f lines/s, plain expression %10.0f lines/s, getline floor %10.0f lines/s\n", title,
+        lines / best.oursSeconds, lines / best.plainSeconds, lines / best.floorSeconds);
+    RatioLine("the plain expression", QStringLiteral("    "))
+        .ratio(best.oursSeconds, best.plainSeconds, "elapsed")
+        .goal(1.0)
+        .print();
+    std::printf("    ratio ours/getline floor: %.2f (no goal: the floor only copies the bytes)\n",
+                best.oursSeconds / best.floorSeconds);
 }
 
 int report() {
@@ -169,10 +238,15 @@ int main(int argc, char** argv) {
     const auto parse = [](Form form) {
         return [form](benchmark::State& state) { BM_ParseLines(state, form); };
     };
+    const auto plain = [](Form form) {
+        return [form](benchmark::State& state) { BM_PlainParse(state, form); };
+    };
     return BenchmarkRun::run(&argc, argv,
                              {{"BM_GetlineFloor/column_form", floor(Form::Column), 5},
                               {"BM_ParseLines/column_form", parse(Form::Column), 5},
+                              {"BM_PlainParse/column_form", plain(Form::Column), 5},
                               {"BM_GetlineFloor/attribute_form", floor(Form::Attribute), 5},
-                              {"BM_ParseLines/attribute_form", parse(Form::Attribute), 5}},
+                              {"BM_ParseLines/attribute_form", parse(Form::Attribute), 5},
+                              {"BM_PlainParse/attribute_form", plain(Form::Attribute), 5}},
                              report);
 }

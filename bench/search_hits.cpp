@@ -6,9 +6,11 @@
 // entity. Ours parses the whole output with SearchHits and hands each batch to a
 // SearchResultsModel, then finishes the search so every row is in the table; the reference splits
 // the same text at line feeds and parses each line into one reused SearchData. The program prints
-// both rates and the ratio ours/reference of the best times.
+// both rates and the ratio ours/reference of the best times (goal: at or under 3, as the progress
+// window's records against their line split).
 #include "BenchSetting.h"
 #include "BenchmarkRun.h"
+#include "RatioLine.h"
 #include "SearchData.h"
 #include "SearchHits.h"
 #include "SearchResultsModel.h"
@@ -113,9 +115,9 @@ int report() {
     }
     const int hits = hitCount();
     std::printf("\nsearch_hits: %d Orka hit lines, best of 5 runs\n", hits);
-    std::printf(
-        "  rows in the panel's model %12.0f lines/s, parser alone %12.0f lines/s, ratio ours/parser %.2f\n",
-        hits / gBestOurs, hits / gBestParser, gBestOurs / gBestParser);
+    std::printf("  rows in the panel's model %12.0f lines/s, parser alone %12.0f lines/s\n", hits / gBestOurs,
+                hits / gBestParser);
+    RatioLine("parser").ratio(gBestOurs, gBestParser, "elapsed").goal(3.0).print();
     return 0;
 }
 

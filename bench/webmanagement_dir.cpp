@@ -7,7 +7,8 @@
 // folders of the same files and each round reads its folder afresh. The reference: ls -f (the
 // names unsorted, nothing more), run as a child with an argument list, its output to a file. Each
 // side's best of NV_BENCH_ROUNDS rounds (default 5) is compared, in elapsed and processor time;
-// the program prints both and the ratios ours/ls.
+// the program prints both and the ratios ours/ls. The goal, at or under 1.5 elapsed, leaves the
+// sort and the page's descriptions half of what reading the names costs.
 #include "BenchSetting.h"
 #include "BenchTree.h"
 #include "BenchmarkRun.h"
@@ -119,6 +120,7 @@ int report() {
                 s.ls.elapsed().seconds(), s.ls.processor().seconds());
     RatioLine("ls")
         .ratio(s.ours.elapsed().seconds(), s.ls.elapsed().seconds(), "elapsed")
+        .goal(1.5)
         .ratio(s.ours.processor().seconds(), s.ls.processor().seconds(), "processor")
         .print();
     // ls -f also prints "." and "..".

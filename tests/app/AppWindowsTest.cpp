@@ -10,6 +10,7 @@
 #include "NorvaneSchedulerController.h"
 #include "ScheduleEditSheet.h"
 #include "TempRoot.h"
+#include "TestTime.h"
 
 #include <QAction>
 #include <QApplication>
@@ -79,10 +80,12 @@ TEST(AppWindows, TheHelpMenusAboutItemShowsTheVersion) {
     about->trigger();
     QCoreApplication::setApplicationVersion(before);
     QMessageBox* box = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        box = shell.main().findChild<QMessageBox*>("AboutWindow");
-        return box && box->isVisible();
-    }));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            box = shell.main().findChild<QMessageBox*>("AboutWindow");
+            return box && box->isVisible();
+        },
+        TestTime::scaled(5000)));
     EXPECT_EQ(box->windowTitle(), "About Norvane");
     EXPECT_TRUE(box->text().contains("Version 7.3.1")) << box->text().toStdString();
     EXPECT_FALSE(box->isModal());
@@ -108,8 +111,9 @@ TEST(AppWindows, TheFolderNameWindowStaysOpenUnderARefusal) {
     EXPECT_TRUE(window->isVisible());
     refusal->accept();
     windows.folderNameAnswered(QString());
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return windows.mainWindow()->findChild<FolderNameWindow*>() == nullptr; }, 10000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return windows.mainWindow()->findChild<FolderNameWindow*>() == nullptr; },
+                        TestTime::scaled(10000)));
 }
 
 TEST(AppWindows, TheMultipleComputerWindowsProceedReachesTheController) {
@@ -143,7 +147,7 @@ TEST(AppWindows, TheScheduleSheetOpensOverTheMainWindow) {
     scheduler.scheduleBackup(proposed);
     auto* sheet = windows.mainWindow()->findChild<ScheduleEditSheet*>();
     ASSERT_NE(sheet, nullptr);
-    EXPECT_TRUE(QTest::qWaitFor([sheet] { return sheet->isVisible(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([sheet] { return sheet->isVisible(); }, TestTime::scaled(10000)));
     scheduler.cancelSchedulerEditWindow();
     EXPECT_FALSE(sheet->isVisible());
 }
@@ -187,7 +191,8 @@ TEST(AppWindows, TheInformationWindowPointsAtItsButtonAndAClickInTheMainWindowCl
     ASSERT_FALSE(actions.isEmpty());
     EXPECT_EQ(actions.first().value(0).toString(), "closeInfoWindow:");
     windows.closeInfoWindow();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return balloon == nullptr || !balloon->isVisible(); }, 5000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return balloon == nullptr || !balloon->isVisible(); }, TestTime::scaled(5000)));
 }
 
 // The question of a scheduled run in the way: Return takes the default "No"; only a click on
@@ -198,7 +203,7 @@ TEST(AppWindows, TheQuestionWhoseDefaultIsNoAnswersYesOnlyWhenClicked) {
     const auto answerWith = [&](const std::function<void(QMessageBox*)>& act) {
         QTimer::singleShot(0, [&] {
             if (QTest::qWaitFor([] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); },
-                                10000))
+                                TestTime::scaled(10000)))
                 act(qobject_cast<QMessageBox*>(QApplication::activeModalWidget()));
         });
         return windows.askNoOrYes("Norvane for Mac", "Stop the scheduled backup?");

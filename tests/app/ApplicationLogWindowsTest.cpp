@@ -7,6 +7,7 @@
 #include "SessionLogList.h"
 #include "SessionLogWindow.h"
 #include "TempRoot.h"
+#include "TestTime.h"
 #include <QTest>
 
 #include <QDir>
@@ -52,7 +53,7 @@ TEST_F(ApplicationLogWindowsTest, ARunningLogOpensOnTheDesktopOrElseInTheViewer)
     desktopTakesIt = false;
     windows.openLogFile(log);
     ASSERT_NE(windows.logViewer(), nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !windows.logViewer()->isLoading(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !windows.logViewer()->isLoading(); }, TestTime::scaled(5000)));
     EXPECT_TRUE(windows.logViewer()->isVisible());
     EXPECT_EQ(windows.logViewer()->textView()->toPlainText(), "Backup started\n");
     EXPECT_EQ(windows.logViewer()->windowTitle(), "InteractiveSessionLog.log");

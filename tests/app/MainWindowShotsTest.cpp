@@ -11,6 +11,7 @@
 #include "TSOutlineView.h"
 #include "TSSpinningProgressCell.h"
 #include "TempRoot.h"
+#include "TestTime.h"
 #include "ToolBarSet.h"
 
 #include <QApplication>
@@ -163,9 +164,10 @@ TEST(MainWindowShots, TheProgressWindowFollowsTheMainWindowIntoTheDockAndBack) {
     shell.controller->setProgressWindowPosition("Backup");
     ProgressWindow& progress = *shell.windows->progressWindow();
     shell.main().setWindowState(Qt::WindowMinimized);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return progress.isMinimized(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return progress.isMinimized(); }, TestTime::scaled(5000)));
     shell.main().setWindowState(Qt::WindowNoState);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !progress.isMinimized() && progress.isVisible(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !progress.isMinimized() && progress.isVisible(); },
+                                TestTime::scaled(5000)));
 }
 
 TEST(MainWindowShots, TheProgressCellPaintsItsShareOfTheBar) {

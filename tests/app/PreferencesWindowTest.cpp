@@ -16,6 +16,7 @@
 #include "Shots.h"
 #include "TSUtility.h"
 #include "TempRoot.h"
+#include "TestTime.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -199,8 +200,8 @@ TEST_F(PreferencesWindowTest, TheAddDialogTakesFoldersAsWellAsFiles) {
         dialog->selectFile(chosen);
         dialog->accept();
         EXPECT_TRUE(window->exclusionModel()->userExclusion().contains(chosen));
-        EXPECT_TRUE(
-            QTest::qWaitFor([&] { return window->findChild<ExclusionPathDialog*>() == nullptr; }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window->findChild<ExclusionPathDialog*>() == nullptr; },
+                                    TestTime::scaled(10000)));
     }
 }
 

@@ -7,6 +7,7 @@
 #include "ProgressWindowState.h"
 #include "RunProgressBox.h"
 #include "TestChild.h"
+#include "TestTime.h"
 #include "UserDefaults.h"
 #include "XDesktopSession.h"
 
@@ -103,7 +104,7 @@ TEST(AppProgressWindowOnScreenChild, Checks) {
     shell.windows->renderProgressWindow(runningBackup());
     shell.controller->setProgressWindowPosition("Backup");
     ProgressWindow& window = *shell.windows->progressWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 30000));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, TestTime::scaled(30000)));
     window.raise();
     const QImage screen = grabScreenAfterPaint();
     ASSERT_TRUE(QDir().mkpath(QFileInfo(shotPath()).path()));
@@ -132,7 +133,8 @@ TEST(AppProgressWindowOnScreenChild, Checks) {
 
     // The user moves it and closes it; a new window of the next session opens there.
     window.move(320, 240);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.frameGeometry().topLeft() == QPoint(320, 240); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.frameGeometry().topLeft() == QPoint(320, 240); },
+                                TestTime::scaled(10000)));
     window.close();
     const std::optional<QRect> stored =
         UserDefaults(UserDefaults::path()).frameForKey(UserDefaults::kBackupWindowPosition);
@@ -144,8 +146,9 @@ TEST(AppProgressWindowOnScreenChild, Checks) {
     shell.controller->setWindows(shell.windows.get());
     shell.controller->setProgressWindowPosition("Backup");
     ProgressWindow& next = *shell.windows->progressWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&next, 30000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return next.frameGeometry().topLeft() == QPoint(320, 240); }, 10000))
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&next, TestTime::scaled(30000)));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return next.frameGeometry().topLeft() == QPoint(320, 240); },
+                                TestTime::scaled(10000)))
         << next.frameGeometry().x() << "," << next.frameGeometry().y();
 }
 

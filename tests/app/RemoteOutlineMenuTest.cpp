@@ -4,6 +4,7 @@
 #include "RemoteTreeModel.h"
 #include "TSOutlineView.h"
 #include "TSUtility.h"
+#include "TestTime.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -38,7 +39,7 @@ TEST(RemoteOutlineMenu, ARightClickOpensTheMenuOfTheRowUnderThePointer) {
     QSignalSpy chosen(menu, &RemoteOutlineMenu::actionTriggered);
     outline.resize(400, 200);
     outline.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&outline));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&outline, TestTime::scaled(5000)));
 
     struct Case {
         int row;
@@ -53,8 +54,9 @@ TEST(RemoteOutlineMenu, ARightClickOpensTheMenuOfTheRowUnderThePointer) {
         EXPECT_EQ(asked.last().isFolder, c.folder) << c.path.toStdString();
         EXPECT_EQ(current.last().at(0).toString(), c.path);
         QMenu* shown = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return (shown = qobject_cast<QMenu*>(QApplication::activePopupWidget())); }, 10000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return (shown = qobject_cast<QMenu*>(QApplication::activePopupWidget())); },
+                            TestTime::scaled(10000)));
         const QList<QAction*> actions = shown->actions();
         ASSERT_EQ(actions.size(), 3);
         EXPECT_TRUE(actions.at(1)->isSeparator());

@@ -4,6 +4,7 @@
 #include "MainWindowState.h"
 #include "Shots.h"
 #include "TSScrollingMessageView.h"
+#include "TestTime.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -80,7 +81,7 @@ TEST(ScheduleStrip, AClickOnTheTextAsksTheMainWindowToScheduleABackup) {
     state.nextScheduleMessage = kLine;
     window.render(state);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, TestTime::scaled(5000)));
     TSScrollingMessageView* strip = window.scheduleMessageView();
     EXPECT_EQ(strip->scrollingTextview()->text(), kLine);
 

@@ -6,6 +6,7 @@
 #include "RecordingTool.h"
 #include "Shots.h"
 #include "TempRoot.h"
+#include "TestTime.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -62,14 +63,14 @@ protected:
 
 TEST_F(SearchWindow, ShowsTheSearchAndItsTickedRows) {
     panel.open(account, {true, false, {}, {}});
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, TestTime::scaled(5000)));
     EXPECT_TRUE(window->isModal() || window->windowModality() == Qt::WindowModal);
     auto* search = child<QPushButton>("searchButton");
     ASSERT_TRUE(search);
     EXPECT_EQ(search->text(), "Trash Search");
     panel.performSearch("report");
     EXPECT_EQ(search->text(), "Stop Search");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.state().searching; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.state().searching; }, TestTime::scaled(30000)));
     EXPECT_EQ(search->text(), "Trash Search");
     EXPECT_EQ(child<QLabel>("countTextField")->text(), "1 items found");
     auto* table = child<QTableView>("searchTable");
@@ -88,13 +89,13 @@ TEST_F(SearchWindow, ShowsTheSearchAndItsTickedRows) {
 // must not both take the key, as the second would stop what the first started.
 TEST_F(SearchWindow, ReturnInTheFieldSearchesToTheEnd) {
     panel.open(account, {false, false, {}, {}});
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, TestTime::scaled(5000)));
     auto* field = child<QLineEdit>("searchField");
     ASSERT_TRUE(field);
     QTest::keyClicks(field, "report");
     QTest::keyClick(field, Qt::Key_Return);
     EXPECT_TRUE(panel.state().searching);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.state().searching; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.state().searching; }, TestTime::scaled(30000)));
     EXPECT_EQ(child<QLabel>("countTextField")->text(), "1 items found");
     EXPECT_EQ(RecordingTool::calls(root.path("calls.log")).size(), 1);
 }
@@ -110,12 +111,12 @@ TEST_F(SearchWindow, EscapeAndTheCloseBoxClearTheTrashMode) {
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
         panel.open(account, {true, true, "/Users", {}});
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window, TestTime::scaled(5000)));
         ASSERT_TRUE(panel.isTrash());
         test.close(*window);
         EXPECT_FALSE(panel.isTrash());
         EXPECT_FALSE(panel.searchSelectedFolder());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, TestTime::scaled(5000)));
     }
 }
 

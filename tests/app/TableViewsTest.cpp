@@ -6,6 +6,7 @@
 #include "Shots.h"
 #include "TSOutlineView.h"
 #include "TSTableView.h"
+#include "TestTime.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -145,7 +146,7 @@ TEST(TableViews, ASelectedRowOfAnInactiveWindowIsDrawnWithTheGreyHighlight) {
     active.view.show();
     QApplication::setActiveWindow(&active.view);
     active.view.setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return active.view.hasFocus(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return active.view.hasFocus(); }, TestTime::scaled(5000)));
     EXPECT_TRUE(Shots::near(active.selectedPixel("table-views-active"), blue));
 }
 

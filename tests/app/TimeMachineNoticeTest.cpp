@@ -94,13 +94,13 @@ TEST(NVTimeMachineController, TheBlueUnderlinedLinkOpensTheShippedDrivePage) {
     NVTimeMachineController& notice = NVTimeMachineController::sharedTimeMachineController("", true);
     notice.loadNib(&mainWindow);
     QLabel* message = notice.timeMachineMessage1();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(notice.timeMachineMsgWindow()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(notice.timeMachineMsgWindow(), TestTime::scaled(5000)));
     const QImage shot = Shots::grab(*message, QStringLiteral("time-machine-notice"));
     const BlueRun underline = longestBlueRun(shot);
     ASSERT_GE(underline.length(), 60) << "the underline runs the width of the link";
     QTest::mouseClick(message, Qt::LeftButton, Qt::NoModifier,
                       QPoint((underline.first + underline.last) / 2, underline.row - 4));
-    ASSERT_TRUE(QTest::qWaitFor([&browser] { return !browser.opened.isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&browser] { return !browser.opened.isEmpty(); }, TestTime::scaled(5000)));
     EXPECT_EQ(browser.opened.first().scheme(), "http");
     EXPECT_EQ(browser.opened.first().path(), "/fleetdrop.htm");
     QDesktopServices::unsetUrlHandler("http");
@@ -110,4 +110,5 @@ TEST(NVTimeMachineController, TheBlueUnderlinedLinkOpensTheShippedDrivePage) {
 
 } // namespace
 
+#include "TestTime.h"
 #include "TimeMachineNoticeTest.moc"

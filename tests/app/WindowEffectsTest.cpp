@@ -2,6 +2,7 @@
 #include "AppTestApp.h"
 #include "AppWindows.h"
 #include "LoginWindow.h"
+#include "TestTime.h"
 #include "WindowFade.h"
 #include "ZoomWindow.h"
 
@@ -21,7 +22,7 @@ TEST(WindowFade, AFadeOutEndsHiddenAtFullOpacity) {
     window.show();
     WindowFade::fadeOut(&window, 0.5);
     EXPECT_TRUE(WindowFade::isFading(&window));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }, TestTime::scaled(10000)));
     EXPECT_DOUBLE_EQ(window.windowOpacity(), 1.0);
     EXPECT_FALSE(WindowFade::isFading(&window));
     window.show();
@@ -34,7 +35,7 @@ TEST(WindowFade, ANewFadeReplacesTheRunningOne) {
     window.show();
     WindowFade::fadeOut(&window, 0.3);
     WindowFade::fadeIn(&window, 0.3);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !WindowFade::isFading(&window); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !WindowFade::isFading(&window); }, TestTime::scaled(10000)));
     EXPECT_TRUE(window.isVisible()) << "the replaced fade-out never hid the window";
     EXPECT_DOUBLE_EQ(window.windowOpacity(), 1.0);
 }
@@ -44,9 +45,9 @@ TEST(WindowFade, AFadeToALevelStepsByAFifthAndChangesTheLevel) {
     QWidget window;
     window.show();
     WindowFade::fadeToLevel(&window, true, 1.0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.windowOpacity() < 0.95; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.windowOpacity() < 0.95; }, TestTime::scaled(10000)));
     EXPECT_NEAR(window.windowOpacity(), 0.8, 0.01);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !WindowFade::isFading(&window); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !WindowFade::isFading(&window); }, TestTime::scaled(10000)));
     EXPECT_TRUE(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_DOUBLE_EQ(window.windowOpacity(), 1.0);
     EXPECT_TRUE(window.isVisible());
@@ -62,7 +63,7 @@ TEST(ZoomWindow, ZoomingOnShowsTheWindowAndOffHidesIt) {
     QWidget window;
     window.resize(200, 120);
     ZoomWindow::zoomOnFromRect(&window, QRect(10, 10, 20, 20));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isVisible(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isVisible(); }, TestTime::scaled(10000)));
     ZoomWindow::zoomOnFromRect(&window, QRect(10, 10, 20, 20));
     ZoomWindow::zoomOffToRect(&window, QRect(10, 10, 20, 20));
     EXPECT_FALSE(window.isVisible());
@@ -79,7 +80,7 @@ TEST(ZoomWindow, TheAccountListZoomsFromTheLoginButtonAndBack) {
     windows.showAccountList({"alice", "alice_work"});
     AccountListWindow* list = windows.accountListWindow();
     EXPECT_FALSE(list->isVisible()) << "its picture grows first";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return list->isVisible(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->isVisible(); }, TestTime::scaled(10000)));
     list->findChild<QPushButton*>()->click();
     EXPECT_FALSE(list->isVisible());
     ASSERT_EQ(chosen.count(), 1);
@@ -89,7 +90,8 @@ TEST(ZoomWindow, TheAccountListZoomsFromTheLoginButtonAndBack) {
         return std::count_if(shown.cbegin(), shown.cend(),
                              [](QWidget* w) { return w->isVisible() && qobject_cast<ZoomWindow*>(w); });
     };
-    EXPECT_TRUE(QTest::qWaitFor([&] { return zoomPictures() == 0; }, 10000)) << "the shrinking picture goes";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return zoomPictures() == 0; }, TestTime::scaled(10000)))
+        << "the shrinking picture goes";
 }
 
 TEST(WindowFade, TheLoginWindowFadesInToFullOpacity) {
@@ -98,7 +100,8 @@ TEST(WindowFade, TheLoginWindowFadesInToFullOpacity) {
     windows.fadeInLoginWindow(0.5);
     EXPECT_TRUE(windows.loginWindow()->isVisible());
     EXPECT_LT(windows.loginWindow()->windowOpacity(), 1.0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !WindowFade::isFading(windows.loginWindow()); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !WindowFade::isFading(windows.loginWindow()); },
+                                TestTime::scaled(10000)));
     EXPECT_DOUBLE_EQ(windows.loginWindow()->windowOpacity(), 1.0);
 }
 

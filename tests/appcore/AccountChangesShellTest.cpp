@@ -8,6 +8,7 @@
 #include "RenameRequest.h"
 #include "ShellWorld.h"
 #include "StandinWorld.h"
+#include "TestTime.h"
 #include "UserDefaults.h"
 
 #include <QDBusConnection>
@@ -49,7 +50,7 @@ protected:
     bool listDocuments() {
         static_cast<LifecycleServices*>(controller)->fetchFilesFromServer("/");
         if (!QTest::qWaitFor([&] { return busySheet().isEmpty() && tree().nodeAtPath("/Documents"); },
-                             kWaitMs))
+                             TestTime::scaled(kWaitMs)))
             return false;
         return QTest::qWaitFor(
             [&] {
@@ -58,7 +59,7 @@ protected:
                     tree().fetchMore(documents);
                 return busySheet().isEmpty() && tree().nodeAtPath("/Documents/big.bin");
             },
-            kWaitMs);
+            TestTime::scaled(kWaitMs));
     }
 
     QString quotaFile() const {
@@ -103,10 +104,12 @@ TEST_F(AccountChangesShell, AConfirmedDeleteLeavesTheAccountTheTreeAndTheQuota) 
         EXPECT_EQ(windows.sheets.last().context, "Delete");
         EXPECT_TRUE(windows.sheets.last().critical);
         controller->sheetDidEnd(1, "Delete");
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return !QFileInfo::exists(world.stored("ann", "Documents/big.bin")); }, kWaitMs));
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return busySheet().isEmpty() && !tree().nodeAtPath("/Documents/big.bin"); }, kWaitMs));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return !QFileInfo::exists(world.stored("ann", "Documents/big.bin")); },
+                            TestTime::scaled(kWaitMs)));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return busySheet().isEmpty() && !tree().nodeAtPath("/Documents/big.bin"); },
+                            TestTime::scaled(kWaitMs)));
         EXPECT_EQ(tree().nodeAtPath("/Documents/keep.txt") != nullptr, !folder);
         EXPECT_EQ(QFileInfo::exists(world.stored("ann", "Documents/keep.txt")), !folder);
         EXPECT_NEAR(QuotaFile(quotaFile()).read().used, c.usedAfter, 1e-6);

@@ -13,6 +13,7 @@
 #include "SharedFileChecks.h"
 #include "ShellWorld.h"
 #include "TSLocalizedString.h"
+#include "TestTime.h"
 #include "ThrottleFiles.h"
 #include "UserDefaults.h"
 #include "tessaryExtension.h"
@@ -83,7 +84,8 @@ TEST_F(BackupSetShell, AWebManagementNotificationReloadsTheSetFromItsFiles) {
     ASSERT_TRUE(CheckStateFile(paths.checkStateFile).write({{home("Music"), "1"}}));
     ASSERT_TRUE(monitorCenter->postNotificationName(TSLocalizedString("WMNotificationName")));
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return controller().backupSet().selectedFilePaths() == QStringList{home("Music")}; }, 10000));
+        [&] { return controller().backupSet().selectedFilePaths() == QStringList{home("Music")}; },
+        TestTime::scaled(10000)));
     EXPECT_EQ(controller().backupSet().localNodeCheckList().value(home("Music")), QVariant("1"));
 }
 
@@ -100,8 +102,9 @@ TEST_F(BackupSetShell, TheSitesSetIsMeasuredAndItsFoldersSizesAskedFor) {
     const BackupSetPaths paths = controller().backupSetPaths();
     ASSERT_TRUE(BackupSetFile(paths.referenceFile).write({home("Music"), home("notes.txt")}));
     ASSERT_TRUE(monitorCenter->postNotificationName(TSLocalizedString("WMNotificationName")));
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return controller().backupSet().selectedFilePaths().contains(home("Music")); }, 10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return controller().backupSet().selectedFilePaths().contains(home("Music")); },
+                        TestTime::scaled(10000)));
     EXPECT_EQ(PropertyList::readDictionary(paths.sizeFile),
               (QVariantMap{{home("Music"), "--"}, {home("notes.txt"), "700"}}));
     EXPECT_TRUE(QTest::qWaitFor(
@@ -109,7 +112,7 @@ TEST_F(BackupSetShell, TheSitesSetIsMeasuredAndItsFoldersSizesAskedFor) {
             return controller().backupSet().backupsetTableDict().value(home("notes.txt")).toULongLong() ==
                    700;
         },
-        10000));
+        TestTime::scaled(10000)));
 }
 
 // The saved set asks the daemon for its folders' sizes; the sizes the daemon stores come back to
@@ -173,7 +176,8 @@ TEST_F(BackupSetShell, TheLocalOutlineShowsAChangedSetAndSavesItsOwnTicks) {
         CheckStateFile(paths.checkStateFile).write({{home("Documents"), "1"}, {home("Desktop"), "0"}}));
     ASSERT_TRUE(monitorCenter->postNotificationName(TSLocalizedString("WMNotificationName")));
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return check("Documents") == Qt::Checked && check("Desktop") == Qt::Unchecked; }, 10000));
+        [&] { return check("Documents") == Qt::Checked && check("Desktop") == Qt::Unchecked; },
+        TestTime::scaled(10000)));
 
     ASSERT_TRUE(outline.setData(outline.indexOfPath(home("Desktop")), Qt::Checked, Qt::CheckStateRole));
     EXPECT_EQ(BackupSetFile(paths.referenceFile).read(), (QStringList{home("Desktop"), home("Documents")}));
@@ -228,8 +232,8 @@ TEST_F(BackupSetShell, RowsTakenOutOfTheTableLeaveTheSetAndTheOpenRowsStayOpen) 
         ASSERT_TRUE(
             CheckStateFile(paths.checkStateFile).write({{home("Desktop"), "1"}, {home("Documents"), "1"}}));
         ASSERT_TRUE(monitorCenter->postNotificationName(TSLocalizedString("WMNotificationName")));
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return controller().backupSet().selectedFilePaths().size() == 2; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return controller().backupSet().selectedFilePaths().size() == 2; },
+                                    TestTime::scaled(10000)));
         LocalOutlineModel& outline = controller().localOutline();
         QAbstractItemModelTester tester(&outline, QAbstractItemModelTester::FailureReportingMode::Fatal);
         controller().selectLocalPlace(HostPaths::homeFolder());
@@ -268,7 +272,8 @@ TEST_F(BackupSetShell, TurningHiddenFilesOffTakesTheHiddenEntriesOutOfTheSavedSe
     ASSERT_TRUE(BackupSetFile(paths.referenceFile).write({home(".secrets"), home("Desktop")}));
     ASSERT_TRUE(monitorCenter->postNotificationName(TSLocalizedString("WMNotificationName")));
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return controller().backupSet().selectedFilePaths().contains(home(".secrets")); }, 10000));
+        [&] { return controller().backupSet().selectedFilePaths().contains(home(".secrets")); },
+        TestTime::scaled(10000)));
     controller().resetBackupSet();
     EXPECT_EQ(controller().backupSet().selectedFilePaths(), QStringList{home("Desktop")});
     EXPECT_EQ(BackupSetFile(paths.referenceFile).read(), QStringList{home("Desktop")});

@@ -7,6 +7,7 @@
 #include "ShellWorld.h"
 #include "TSUtility.h"
 #include "TempRoot.h"
+#include "TestTime.h"
 
 #include <QDir>
 #include <QFile>
@@ -92,7 +93,7 @@ TEST(BackupSetSizes, TheSelectionIsMeasuredInTheBackground) {
             return sizes.value(set + "/Documents").toULongLong() != kMarker &&
                    sizes.value(set + "/photo.raw").toULongLong() != kMarker;
         },
-        60000));
+        TestTime::scaled(60000)));
     EXPECT_EQ(sizes.value(set + "/Documents").toULongLong(), du({"-sb"}, set + "/Documents"));
     EXPECT_EQ(sizes.value(set + "/photo.raw").toULongLong(), 65536u);
 }
@@ -112,7 +113,7 @@ TEST(BackupSetSizes, AStoppedMeasurementSaysNothingMore) {
     });
     measurement.measure({set + "/Many"}, ExclusionRules());
     measurement.measure({set + "/one.txt"}, ExclusionRules());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return told.contains(set + "/one.txt"); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return told.contains(set + "/one.txt"); }, TestTime::scaled(60000)));
     measurement.waitUntilDone();
     QCoreApplication::processEvents();
     EXPECT_FALSE(told.contains(set + "/Many"));

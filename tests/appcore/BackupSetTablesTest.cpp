@@ -8,6 +8,7 @@
 #include "RunSizeCalculation.h"
 #include "ShellWorld.h"
 #include "TempRoot.h"
+#include "TestTime.h"
 
 #include <QAbstractItemModelTester>
 #include <QColor>
@@ -226,7 +227,7 @@ TEST_F(BackupSetTablesTest, AMountRelistsTheLocalFilesAndReloadsTheBackupSetKeep
     table.close();
     tables.mountWatcher()->reread();
     EXPECT_FALSE(local.files().contains(root.path("media/usb"))) << "relisted inside the notice";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return relisted.size() == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return relisted.size() == 1; }, TestTime::scaled(10000)));
 
     EXPECT_TRUE(local.files().contains(root.path("media/usb")));
     ASSERT_EQ(localSelection.selectedRows().size(), 1);

@@ -4,6 +4,7 @@
 #include "BackupShell.h"
 #include "BandwidthThrottle.h"
 #include "OperationStatusFile.h"
+#include "TestTime.h"
 #include "ThrottleFiles.h"
 
 #include <QTest>
@@ -38,7 +39,8 @@ TEST_F(BackupStartPause, AStartThatGoesOnLiftsAnyPauseAndOneThatStopsKeepsIt) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(QTest::qWaitFor([this] { return !controller().isJobsInProgress(); }, 60000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([this] { return !controller().isJobsInProgress(); }, TestTime::scaled(60000)));
         const ThrottleFiles files = orkaFiles();
         ASSERT_TRUE(files.write("40"));
         if (c.ownPause) {

@@ -15,6 +15,7 @@
 #include "SharedFileChecks.h"
 #include "ShellWorld.h"
 #include "TSLocalizedString.h"
+#include "TestTime.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -198,7 +199,7 @@ TEST_F(BackupStartShell, AnOrkaAccountsFirstBackupNamesThisComputersFolder) {
     EXPECT_EQ(controller().interactiveRun().mFolderNameForMultiplePCBackup, folder);
 
     writeBytes(root.path("etc/machine-info"), "PRETTY_HOSTNAME=\"Renamed\"\n");
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !controller().isJobsInProgress(); }, 60000))
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !controller().isJobsInProgress(); }, TestTime::scaled(60000)))
         << "the first run ends";
     EXPECT_EQ(controller().executeBackupFrom(Origin::Button), Start::Started);
     EXPECT_EQ(MultipleMacState(MultipleMacState::path()).entryFor("alice").folderName, folder);
@@ -282,7 +283,8 @@ TEST_F(BackupStartShell, TheStartDecidesOnlyAnUndecidedEntryAndRecordsTheCompute
         EXPECT_EQ(controller().ldbDetailForKey("ISMultiplePCEnabled"), QVariant(c.recordedEnabled));
         EXPECT_EQ(controller().ldbDetailForKey("MultiplePCName").toString(), c.recordedFolder);
         EXPECT_EQ(controller().interactiveRun().mFolderNameForMultiplePCBackup, c.recordedFolder);
-        ASSERT_TRUE(QTest::qWaitFor([this] { return !controller().isJobsInProgress(); }, 60000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([this] { return !controller().isJobsInProgress(); }, TestTime::scaled(60000)));
     }
 }
 
@@ -298,7 +300,8 @@ TEST_F(BackupStartShell, ThePreferencesSnapshotSwitchIsOffWhileABackupRuns) {
     ASSERT_EQ(controller().executeBackupFrom(Origin::Button), Start::Started);
     EXPECT_FALSE(controller().enablePreferencesSnapshotItem());
     EXPECT_FALSE(preferences.isSnapshotSwitchEnabled());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return preferences.isSnapshotSwitchEnabled(); }, 60000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return preferences.isSnapshotSwitchEnabled(); }, TestTime::scaled(60000)));
     EXPECT_FALSE(controller().isJobsInProgress());
     ASSERT_EQ(switched.size(), 2);
     EXPECT_EQ(switched.at(0).at(0), QVariant(false));

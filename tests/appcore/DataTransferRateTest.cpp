@@ -4,6 +4,7 @@
 #include "ShellWorld.h"
 #include "StandinWorld.h"
 #include "TSLocalizedString.h"
+#include "TestTime.h"
 #include "tessaryExtension.h"
 
 #include <QDir>
@@ -36,7 +37,7 @@ protected:
         return {world.tool("ExecuterPathOrka"), user, "pw", "127.0.0.1", "", "", !key.isEmpty()};
     }
     bool ended() {
-        return QTest::qWaitFor([this] { return !rate.isTestRunning(); }, 60000);
+        return QTest::qWaitFor([this] { return !rate.isTestRunning(); }, TestTime::scaled(60000));
     }
     // The process numbers of the tool's runs, from the names of their records.
     QList<qint64> toolPids() const {
@@ -80,7 +81,7 @@ TEST_F(DataTransferRateTest, EachDirectionShowsTheSpeedAndTheTimePerGigabyte) {
 TEST_F(DataTransferRateTest, ClosingTheWindowDuringATestStopsTheToolAndShowsNoAlert) {
     QSignalSpy alerts(&rate, &DataTransferRateController::alertRequested);
     rate.getDownloadTransferRate(account("bob", 512));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !toolPids().isEmpty(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !toolPids().isEmpty(); }, TestTime::scaled(30000)));
     rate.closeWindow();
     EXPECT_FALSE(rate.state().visible);
     ASSERT_TRUE(ended());

@@ -2,6 +2,7 @@
 #include "ShellWorld.h"
 
 #include "TSLocalizedString.h"
+#include "TestTime.h"
 #include "tessaryExtension.h"
 
 #include <QDir>
@@ -49,8 +50,9 @@ TEST_F(DragDropShell, ARestoreIntoAFolderThatCannotBeWrittenShowsThePermissionSh
     EXPECT_TRUE(controller().dropOperation().performDropOperation(
         dropOf(DraggedPaths::Source::RemoteTree, {"/Docs"}), DropOperation::Target::LocalTree,
         root.path("missing-folder")));
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&windows] { return windows.calls.contains("beginSheet Permission denied!"); }, 20000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&windows] { return windows.calls.contains("beginSheet Permission denied!"); },
+                        TestTime::scaled(20000)));
     EXPECT_FALSE(trace().contains("ExecuteRestore:"));
     EXPECT_FALSE(controller().flags().rowDragged) << "the backup set is saved again";
     controller().setWindows(nullptr);

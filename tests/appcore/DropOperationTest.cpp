@@ -4,6 +4,7 @@
 #include "ShellWorld.h"
 #include "TSUtility.h"
 #include "TempRoot.h"
+#include "TestTime.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,7 +43,7 @@ protected:
         services.inputs.user = "alice";
     }
     bool measured() {
-        return QTest::qWaitFor([this] { return !drops.sizes().isMeasuring(); }, 60000);
+        return QTest::qWaitFor([this] { return !drops.sizes().isMeasuring(); }, TestTime::scaled(60000));
     }
     TempRoot root;
     RecordingDropServices services;
@@ -128,7 +129,8 @@ TEST_F(DropOperationTest, ARestoreStartsTwoSecondsAfterTheDropIntoAWritableFolde
     EXPECT_TRUE(drops.isRestoreScheduled());
     EXPECT_EQ(services.calls, QStringList({"setDraggedFilePaths 2", "fetchChildNodesOfSnapshotFolder"}))
         << "nothing is restored at once";
-    ASSERT_TRUE(QTest::qWaitFor([this] { return services.calls.contains("ExecuteRestore"); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return services.calls.contains("ExecuteRestore"); },
+                                TestTime::scaled(20000)));
     EXPECT_EQ(services.restored, QStringList({"/Docs", "/Music"}));
     EXPECT_EQ(services.restoredInto, folder);
 }
@@ -150,7 +152,8 @@ TEST_F(DropOperationTest, AnUnwritableFolderShowsPermissionDeniedAndRestoresNoth
         GTEST_SKIP() << "no folder here is closed to this user";
     EXPECT_TRUE(
         drops.performDropOperation(dropOf(Source::RemoteTree, {"/Docs"}), Target::LocalTable, folder));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return services.calls.contains("showPermissionDenied"); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return services.calls.contains("showPermissionDenied"); },
+                                TestTime::scaled(20000)));
     EXPECT_FALSE(services.calls.contains("ExecuteRestore"));
     EXPECT_TRUE(services.calls.contains("setDraggedFilePaths 0")) << "the drag run ends with the refusal";
     EXPECT_TRUE(drops.draggedFilePaths().isEmpty());

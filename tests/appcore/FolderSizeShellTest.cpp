@@ -3,6 +3,7 @@
 #include "RecordingWindows.h"
 #include "SharedFileChecks.h"
 #include "ShellWorld.h"
+#include "TestTime.h"
 
 #include <QDir>
 #include <QTest>
@@ -26,7 +27,7 @@ TEST_F(FolderSizeShell, TheSelectedRowsSizeComesAsASheet) {
 
     controller().setSelectedBackupSetPath(folder);
     controller().performAction("showBackupSetFolderSize:");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !windows.sheets.isEmpty(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !windows.sheets.isEmpty(); }, TestTime::scaled(20000)));
     const SheetRequest& sheet = windows.sheets.first();
     EXPECT_EQ(sheet.context, "Folder Size");
     EXPECT_EQ(sheet.title, controller().applicationName());
@@ -64,7 +65,8 @@ TEST_F(FolderSizeShell, TheInformationWindowShowsTheExclusionsSizesOnceMeasured)
 
     controller().performAction("showBackupSetInfo:");
     EXPECT_EQ(windows.calls.filter("InfoWindow"), QStringList{measuring});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return windows.calls.filter("InfoWindow").size() == 2; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return windows.calls.filter("InfoWindow").size() == 2; },
+                                TestTime::scaled(20000)));
     EXPECT_EQ(windows.calls.filter("InfoWindow").last(),
               "showInfoWindow Default exclusions: 0 bytes / Your exclusions: 0 bytes");
 

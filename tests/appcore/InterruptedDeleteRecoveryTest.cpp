@@ -6,6 +6,7 @@
 #include "FMResultSet.h"
 #include "SharedFileChecks.h"
 #include "ShellWorld.h"
+#include "TestTime.h"
 
 #include <QDir>
 #include <QFile>
@@ -66,7 +67,7 @@ protected:
             return false;
         QFile::remove(requestFile());
         const DeleteRunFiles files(userFolder());
-        return QTest::qWaitFor([&] { return !files.anyLeft(); }, kWaitMs);
+        return QTest::qWaitFor([&] { return !files.anyLeft(); }, TestTime::scaled(kWaitMs));
     }
 };
 

@@ -6,6 +6,7 @@
 #include "DictionaryFile.h"
 #include "PropertyList.h"
 #include "TSLocalizedString.h"
+#include "TestTime.h"
 #include "UserDefaults.h"
 #include "tessaryExtension.h"
 
@@ -63,7 +64,8 @@ protected:
     // The account service is asked off the window's thread: its answer comes back through the
     // event loop.
     void answered() {
-        ASSERT_TRUE(QTest::qWaitFor([this] { return !login().isAskingAccountService(); }, 60000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([this] { return !login().isAskingAccountService(); }, TestTime::scaled(60000)));
     }
 
     DetailsService service;
@@ -216,13 +218,14 @@ protected:
 // checks; the answer then opens the main window.
 TEST_F(SlowServiceLogin, TheWindowStaysLiveAndChecksUntilTheServiceAnswers) {
     pressLogin();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return held.reached.available() > 0; }));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return held.reached.available() > 0; }, TestTime::scaled(5000)));
     EXPECT_TRUE(slowLogin().isAskingAccountService());
     EXPECT_TRUE(slowLogin().state().checking);
     EXPECT_TRUE(slowLogin().state().visible);
     EXPECT_FALSE(controller().mainWindowState().visible);
     held.answer.release();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return controller().mainWindowState().visible; }, 60000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return controller().mainWindowState().visible; }, TestTime::scaled(60000)));
     EXPECT_FALSE(slowLogin().state().visible);
     EXPECT_EQ(controller().currentTessaryUserName(), "alice_c");
 }
@@ -231,7 +234,7 @@ TEST_F(SlowServiceLogin, TheWindowStaysLiveAndChecksUntilTheServiceAnswers) {
 // stopped, and nothing of the login is kept or written.
 TEST_F(SlowServiceLogin, ALoginEndedWhileTheServiceIsAskedLeavesNothingBehind) {
     pressLogin();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return held.reached.available() > 0; }));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return held.reached.available() > 0; }, TestTime::scaled(5000)));
     mSlowLogin.reset();
     QCoreApplication::processEvents();
     EXPECT_FALSE(controller().mainWindowState().visible);

@@ -6,6 +6,7 @@
 #include "ShellWorld.h"
 #include "StandinWorld.h"
 #include "TSLocalizedString.h"
+#include "TestTime.h"
 #include "tessaryExtension.h"
 
 #include <QDBusConnection>
@@ -68,7 +69,8 @@ protected:
     // ends with the listing of the account's top folder.
     void settle() {
         ASSERT_TRUE(QTest::qWaitFor(
-            [this] { return !login().state().checking && !controller().isRemoteBrowserBusy(); }, 60000));
+            [this] { return !login().state().checking && !controller().isRemoteBrowserBusy(); },
+            TestTime::scaled(60000)));
     }
     void enterKey(const QString& key) {
         login().newEncKeyClickedOKButton(key);
@@ -261,7 +263,8 @@ TEST_F(OrkaLogin, TheRecalculationStoresTheToolsFiguresWithoutAKeyCheck) {
     EXPECT_FALSE(controller().mainWindowState().recalculateEnabled);
     EXPECT_TRUE(controller().mainWindowState().recalculateSpinning);
     controller().recalculateQuota(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return controller().mainWindowState().recalculateEnabled; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller().mainWindowState().recalculateEnabled; },
+                                TestTime::scaled(60000)));
     EXPECT_FALSE(controller().mainWindowState().recalculateSpinning);
     EXPECT_FALSE(controller().flags().recalculateClicked);
     const QList<QStringList> runs = world.toolRuns().mid(before);
@@ -275,7 +278,7 @@ TEST_F(OrkaLogin, TheRecalculationStoresTheToolsFiguresWithoutAKeyCheck) {
 
     putAccount("gina", {{"privateKey", kKey}, {"state", "maintenance"}});
     controller().recalculateQuota(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !alerts.isEmpty(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !alerts.isEmpty(); }, TestTime::scaled(60000)));
     EXPECT_EQ(alerts, QStringList{"Your account is under maintenance. Try later."});
     EXPECT_TRUE(controller().mainWindowState().recalculateEnabled);
     EXPECT_TRUE(clearKeys().isEmpty());
@@ -308,10 +311,11 @@ TEST_F(OrkaLogin, TheToolAnswersBesideTheEventLoopAndOnlyTheMainThreadTakesItIn)
 
     const qsizetype before = world.toolRuns().size();
     controller().recalculateQuota(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return world.toolRuns().size() > before; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return world.toolRuns().size() > before; }, TestTime::scaled(60000)));
     EXPECT_TRUE(controller().mainWindowState().recalculateSpinning) << "the tool's answer is still out";
     ticks = 0;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return controller().mainWindowState().recalculateEnabled; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller().mainWindowState().recalculateEnabled; },
+                                TestTime::scaled(60000)));
     EXPECT_GT(ticks, 0);
     EXPECT_TRUE(clearKeys().isEmpty()) << clearKeys().join(", ").toStdString();
     ASSERT_FALSE(threads.isEmpty());

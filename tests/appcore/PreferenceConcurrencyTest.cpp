@@ -8,6 +8,7 @@
 #include "SchedulesArchive.h"
 #include "ShellWorld.h"
 #include "TempRoot.h"
+#include "TestTime.h"
 
 #include <QTest>
 
@@ -149,7 +150,7 @@ TEST_F(PreferenceWriters, AnApplyKilledAtAnyMomentLeavesEveryFileOldOrNewAndRead
                 }
                 return changes > attempt;
             },
-            60000));
+            TestTime::scaled(60000)));
         ::kill(applier, SIGKILL);
         int status = 0;
         ASSERT_EQ(waitpid(applier, &status, 0), applier);

@@ -5,6 +5,7 @@
 #include "DictionaryFile.h"
 #include "PreferenceController.h"
 #include "TSLocalizedString.h"
+#include "TestTime.h"
 #include "UserDefaults.h"
 #include "tessaryExtension.h"
 
@@ -108,7 +109,8 @@ TEST_F(PreferenceReaction, TheShownHiddenFilesRebuildTheBrowsersAndTheBackupSet)
         const QString lines = trace().mid(before);
         for (const char* line : {"refreshLocalFiles", "resetBackupSet"})
             EXPECT_TRUE(lines.contains(line)) << line;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !controller().isRemoteBrowserBusy(); }, 60000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return !controller().isRemoteBrowserBusy(); }, TestTime::scaled(60000)));
     }
 }
 

@@ -12,6 +12,7 @@
 #include "SharedFileChecks.h"
 #include "TSLocalizedString.h"
 #include "TSUtility.h"
+#include "TestTime.h"
 #include "tessaryExtension.h"
 
 #include <QDir>
@@ -77,7 +78,7 @@ TEST_F(QuotaRecalculationWorld, APasswordWithQueryCharactersRecalculates) {
     QSignalSpy finished(&recalculation, &QuotaRecalculation::finished);
     recalculation.runScriptForQuotaRecalculation(account());
     EXPECT_TRUE(recalculation.isScriptRunning());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 1; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 1; }, TestTime::scaled(60000)));
     EXPECT_FALSE(recalculation.isScriptRunning());
     const QuotaFile::Figures figures = QuotaFile(details).read();
     EXPECT_DOUBLE_EQ(figures.total, 100.0);
@@ -94,7 +95,7 @@ TEST_F(QuotaRecalculationWorld, AnAutomaticRecalculationWhileOneIsOutstandingOnl
     EXPECT_FALSE(recalculation.isScriptRunning());
     ASSERT_EQ(daemon.count(), 2);
     EXPECT_EQ(daemon.at(1).at(0).toString(), "quta");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 1; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 1; }, TestTime::scaled(60000)));
     QTest::qWait(200);
     EXPECT_EQ(finished.count(), 1) << "the second call sent nothing";
 }
@@ -107,7 +108,7 @@ TEST_F(QuotaRecalculationWorld, TheTotalAloneKeepsTheUsedFigureAndLeavesNoReques
     QSignalSpy failed(&recalculation, &QuotaRecalculation::recalculationFailed);
     recalculation.requestTotalQuota(account());
     EXPECT_FALSE(recalculation.isScriptRunning());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 1; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 1; }, TestTime::scaled(60000)));
     EXPECT_DOUBLE_EQ(QuotaFile(details).read().total, 100.0);
     EXPECT_DOUBLE_EQ(QuotaFile(details).read().used, 42.0);
     EXPECT_EQ(failed.count(), 0);
@@ -135,7 +136,7 @@ TEST_F(QuotaRecalculationWorld, TheUsedQuotaIsTheSecondKilobyteFieldAndAnHtmlAns
         QSignalSpy finished(&recalculation, &QuotaRecalculation::finished);
         QSignalSpy failed(&recalculation, &QuotaRecalculation::recalculationFailed);
         recalculation.runScriptForQuotaRecalculation(brandB);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 1; }, 60000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 1; }, TestTime::scaled(60000)));
         EXPECT_DOUBLE_EQ(QuotaFile(details).read().used, c.used) << c.password;
         EXPECT_EQ(failed.count(), c.failures) << c.password;
     }
@@ -168,7 +169,7 @@ TEST_F(QuotaRecalculationWorld, AFigureNoAccountCanHaveStoresNothingAndFails) {
             tessaryExtension::loadStringFromFile(TSLocalizedString("InteractiveSessionLog"))
                 .count("gave no used space that can be true");
         recalculation.runScriptForQuotaRecalculation(recalculationOnly);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 1; }, 60000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 1; }, TestTime::scaled(60000)));
         EXPECT_EQ(QuotaFile(details).read(), (QuotaFile::Figures{5, 7, false}));
         EXPECT_EQ(failed.count(), 1);
         EXPECT_EQ(updated.count(), 0);
@@ -279,11 +280,14 @@ TEST_F(QuotaRecalculationShell, WithoutTheDatabaseEachClickSaysWhetherOneIsUnder
     EXPECT_EQ(windows.calls.count("beginSheet Recalculation In Progress"), 1);
     EXPECT_EQ(windows.calls.count("beginSheet Recalculation Started"), 1);
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller().isQuotaScriptRunning(); }, 60000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return windows.calls.count("beginSheet Quota Error") == 1; }, 10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !controller().isQuotaScriptRunning(); }, TestTime::scaled(60000)));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return windows.calls.count("beginSheet Quota Error") == 1; },
+                                TestTime::scaled(10000)));
     EXPECT_FALSE(controller().flags().alertForQuotaError);
     controller().recalculateQuota(false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller().isQuotaScriptRunning(); }, 60000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !controller().isQuotaScriptRunning(); }, TestTime::scaled(60000)));
     QTest::qWait(100);
     EXPECT_EQ(windows.calls.count("beginSheet Quota Error"), 1) << "an automatic one fails silently";
 }
@@ -327,10 +331,10 @@ TEST_F(QuotaRecalculationShell, TheUsedQuotaIsTheDatabasesSumWithItsChanges) {
     const auto used = [&quota] { return QuotaFile(quota).read().used; };
 
     controller().updateQuotaDetailsFromLDB();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return used() == 10; }, 20000)) << used();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return used() == 10; }, TestTime::scaled(20000))) << used();
     ASSERT_TRUE(controller().recordDeletedPaths({"/Docs/"}));
     controller().updateQuotaDetailsFromLDB();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return used() == 0; }, 20000)) << used();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return used() == 0; }, TestTime::scaled(20000))) << used();
     EXPECT_EQ(QuotaFile(quota).read().total, 100);
     EXPECT_EQ(controller().mainWindowState().quotaUsed, TSUtility::formatedFileSizeAsString(0.0));
 
@@ -342,7 +346,7 @@ TEST_F(QuotaRecalculationShell, TheUsedQuotaIsTheDatabasesSumWithItsChanges) {
             return tessaryExtension::loadStringFromFile(TSLocalizedString("InteractiveTraceFilePath"))
                 .contains("The used quota was not read from the file list");
         },
-        20000));
+        TestTime::scaled(20000)));
     EXPECT_EQ(used(), 20);
 }
 
@@ -362,7 +366,8 @@ TEST_F(QuotaRecalculationShellBrandB, ASmallTotalIsAskedForWithTheSpinnerOn) {
     controller().recalculateQuota(true);
     EXPECT_TRUE(controller().isQuotaScriptRunning());
     EXPECT_TRUE(controller().mainWindowState().quotaSpinning);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller().isQuotaScriptRunning(); }, 60000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !controller().isQuotaScriptRunning(); }, TestTime::scaled(60000)));
     EXPECT_FALSE(controller().mainWindowState().quotaSpinning);
 
     ASSERT_TRUE(QuotaFile(quota).store(100, 1));

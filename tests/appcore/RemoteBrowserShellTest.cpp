@@ -15,6 +15,7 @@
 #include "SnapshotChildrenJob.h"
 #include "SnapshotSwitchJob.h"
 #include "StandinWorld.h"
+#include "TestTime.h"
 #include "UserDefaults.h"
 
 #include <QAbstractItemModelTester>
@@ -76,7 +77,8 @@ protected:
 
     bool listRoot() {
         static_cast<LifecycleServices*>(controller)->fetchFilesFromServer("/");
-        return QTest::qWaitFor([&] { return busySheet().isEmpty() && tree().rowCount() > 0; }, kWaitMs);
+        return QTest::qWaitFor([&] { return busySheet().isEmpty() && tree().rowCount() > 0; },
+                               TestTime::scaled(kWaitMs));
     }
 
     // The tester walks the whole tree at every change, and so asks for every folder's listing
@@ -91,7 +93,7 @@ protected:
                     tree().fetchMore(rowOf(path));
                 return !controller->isRemoteBrowserBusy() && tree().rowCount(rowOf(path)) > 0;
             },
-            kWaitMs);
+            TestTime::scaled(kWaitMs));
     }
 
     StandinWorld world;
@@ -107,7 +109,8 @@ TEST_F(RemoteBrowserShell, TheTreeIsListedExpandedRefreshedAndSwitchedToSnapshot
     watchModel();
     static_cast<LifecycleServices*>(controller)->fetchFilesFromServer("/");
     EXPECT_EQ(busySheet(), "Loading files...");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return busySheet().isEmpty() && tree().rowCount() > 0; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return busySheet().isEmpty() && tree().rowCount() > 0; },
+                                TestTime::scaled(kWaitMs)));
     EXPECT_EQ(rowNames(tree()), (QStringList{"OFFICE_MAC", "Big", "Documents"}));
 
     ASSERT_TRUE(expand("/Documents"));
@@ -120,16 +123,17 @@ TEST_F(RemoteBrowserShell, TheTreeIsListedExpandedRefreshedAndSwitchedToSnapshot
     controller->performAction("refreshSelectedRemoteFolder:");
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return rowNames(tree(), rowOf("/Documents")).contains("added.txt") && busySheet().isEmpty(); },
-        kWaitMs));
+        TestTime::scaled(kWaitMs)));
     EXPECT_EQ(rowNames(tree(), rowOf("/Documents")), (QStringList{"Inner", "added.txt", "report.txt"}));
 
     controller->performAction("onSnapshotButtonClick:");
     EXPECT_EQ(busySheet(), "Loading File Snapshots...");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rowNames(tree()).contains("BackUp_nightly.3_ann"); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rowNames(tree()).contains("BackUp_nightly.3_ann"); },
+                                TestTime::scaled(kWaitMs)));
     EXPECT_EQ(rowNames(tree()).value(0), "BackUp_nightly.3_ann") << "snapshot folders come first";
     EXPECT_TRUE(UserDefaults(UserDefaults::path()).objectForKey(UserDefaults::kShowSnapshots).toBool());
     EXPECT_TRUE(windows.sheetTexts.isEmpty()) << windows.sheetTexts.join(" | ").toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return busySheet().isEmpty(); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return busySheet().isEmpty(); }, TestTime::scaled(kWaitMs)));
     ASSERT_TRUE(expand("/BackUp_nightly.3_ann"));
     ASSERT_TRUE(expand("/BackUp_nightly.3_ann/Documents"));
     EXPECT_EQ(rowNames(tree(), rowOf("/BackUp_nightly.3_ann/Documents")),
@@ -138,7 +142,8 @@ TEST_F(RemoteBrowserShell, TheTreeIsListedExpandedRefreshedAndSwitchedToSnapshot
 
     controller->performAction("onSnapshotButtonClick:");
     EXPECT_EQ(busySheet(), "Hiding File Snapshots...");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !rowNames(tree()).contains("BackUp_nightly.3_ann"); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !rowNames(tree()).contains("BackUp_nightly.3_ann"); },
+                                TestTime::scaled(kWaitMs)));
     EXPECT_EQ(rowNames(tree()), (QStringList{"OFFICE_MAC", "Big", "Documents"}));
 }
 
@@ -199,7 +204,7 @@ TEST_F(RemoteBrowserShell, ARefreshedFolderOpensItsOpenRowsAgainWithWhatTheServe
         [&] {
             return rowNames(tree(), rowOf("/Documents/Inner")).contains("later.txt") && busySheet().isEmpty();
         },
-        kWaitMs));
+        TestTime::scaled(kWaitMs)));
     EXPECT_EQ(rowNames(tree(), rowOf("/Documents/Inner")), (QStringList{"deep.txt", "later.txt"}));
     EXPECT_EQ(opened, (QStringList{"/Documents", "/Documents/Inner"}));
     EXPECT_TRUE(windows.sheetTexts.isEmpty()) << windows.sheetTexts.join(" | ").toStdString();
@@ -227,7 +232,8 @@ TEST_F(RemoteBrowserShell, SnapshotRepliesDecideTheSettingTheAlertAndTheNewListi
         windows.sheetTexts.clear();
         QSignalSpy resets(&tree(), &QAbstractItemModel::modelReset);
         controller->performAction("onSnapshotButtonClick:");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return controller->isRemoteBrowserBusy() == false; }, kWaitMs))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return controller->isRemoteBrowserBusy() == false; },
+                                    TestTime::scaled(kWaitMs)))
             << c.reply;
         EXPECT_EQ(UserDefaults(UserDefaults::path()).objectForKey(UserDefaults::kShowSnapshots).toBool(),
                   c.shown)
@@ -249,19 +255,21 @@ TEST_F(RemoteBrowserShell, ACancelledOrSupersededListingChangesNoRowAndItsFolder
     // Stopped as a disconnect stops it.
     useServer(QString("127.0.0.1:%1").arg(silent.serverPort()));
     tree().fetchMore(rowOf("/Documents"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return silent.hasPendingConnections(); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return silent.hasPendingConnections(); }, TestTime::scaled(kWaitMs)));
     std::unique_ptr<QTcpSocket> first(silent.nextPendingConnection());
     static_cast<DisconnectServices*>(controller)->stopRemoteListing();
     EXPECT_TRUE(busySheet().isEmpty());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tree().canFetchMore(rowOf("/Documents")); }, kWaitMs));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return tree().canFetchMore(rowOf("/Documents")); }, TestTime::scaled(kWaitMs)));
 
     // Superseded by the listing of another folder.
     tree().fetchMore(rowOf("/Big"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return silent.hasPendingConnections(); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return silent.hasPendingConnections(); }, TestTime::scaled(kWaitMs)));
     std::unique_ptr<QTcpSocket> second(silent.nextPendingConnection());
     useServer(QString("127.0.0.1:%1").arg(world.httpsPort()));
     ASSERT_TRUE(expand("/Documents"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tree().canFetchMore(rowOf("/Big")); }, kWaitMs));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return tree().canFetchMore(rowOf("/Big")); }, TestTime::scaled(kWaitMs)));
     QTest::qWait(300);
     EXPECT_EQ(inserted.size(), 1) << "only the listing that was not stopped changed the tree";
     EXPECT_EQ(removed.size(), 0);
@@ -277,7 +285,9 @@ TEST_F(RemoteBrowserShell, ACancelledOrSupersededListingChangesNoRowAndItsFolder
     controller->setSelectedRemotePath("/Documents");
     for (const char* action : {"showRemoteFolderSize:", "onSnapshotButtonClick:"}) {
         controller->performAction(action);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return silent.hasPendingConnections(); }, kWaitMs)) << action;
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return silent.hasPendingConnections(); }, TestTime::scaled(kWaitMs)))
+            << action;
         std::unique_ptr<QTcpSocket> held(silent.nextPendingConnection());
         static_cast<DisconnectServices*>(controller)->stopRemoteListing();
         EXPECT_FALSE(controller->isRemoteBrowserBusy()) << action;
@@ -292,7 +302,7 @@ TEST_F(RemoteBrowserShell, AFailedListingAndTheFolderSizeAlertGoThroughTheMainWi
     controller->setSelectedRemotePath("/Big");
     controller->performAction("showRemoteFolderSize:");
     EXPECT_EQ(busySheet(), "Calculating folder size...");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !windows.sheetTexts.isEmpty(); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !windows.sheetTexts.isEmpty(); }, TestTime::scaled(kWaitMs)));
     EXPECT_EQ(windows.sheetTexts, QStringList{"Size of folder '/Big'  is 2 MB."});
     EXPECT_TRUE(busySheet().isEmpty());
 
@@ -303,7 +313,7 @@ TEST_F(RemoteBrowserShell, AFailedListingAndTheFolderSizeAlertGoThroughTheMainWi
     closed.close();
     useServer(QString("127.0.0.1:%1").arg(port));
     controller->performAction("refreshRemoteServer:");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !windows.sheetTexts.isEmpty(); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !windows.sheetTexts.isEmpty(); }, TestTime::scaled(kWaitMs)));
     EXPECT_EQ(windows.sheetTexts, QStringList{"Unable to retrieve files.Try again."});
     EXPECT_EQ(rowNames(tree()), (QStringList{"OFFICE_MAC", "Big", "Documents"})) << "the tree stays";
 }
@@ -341,7 +351,8 @@ TEST_F(RemoteBrowserShell, AClassicListingWarnsOfAUsedUpQuotaWhileTheMainWindowI
         } else {
             controller->performAction(c.action);
         }
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !reset.isEmpty() || !inserted.isEmpty(); }, kWaitMs))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !reset.isEmpty() || !inserted.isEmpty(); },
+                                    TestTime::scaled(kWaitMs)))
             << c.label << ": the listing reached the tree";
         EXPECT_EQ(windows.sheetTexts, c.sheets) << c.label;
     }
@@ -353,7 +364,7 @@ TEST_F(RemoteBrowserShell, TheHiddenFilesSwitchOfTheLoginReachesTheListing) {
         ASSERT_TRUE(controller->onLoginSuccess());
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return busySheet().isEmpty() && rowNames(tree()).contains(".hidden.txt") == shown; },
-            kWaitMs))
+            TestTime::scaled(kWaitMs)))
             << shown << ": " << rowNames(tree()).join(", ").toStdString();
     }
 }
@@ -454,7 +465,8 @@ TEST_F(RemoteBrowserShell, ASnapshotRootInTheRestoreSetGivesWayToItsListedChildr
     ASSERT_TRUE(listRoot());
     controller->performAction("onSnapshotButtonClick:");
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return busySheet().isEmpty() && rowNames(tree()).contains("BackUp_nightly.3_ann"); }, kWaitMs));
+        [&] { return busySheet().isEmpty() && rowNames(tree()).contains("BackUp_nightly.3_ann"); },
+        TestTime::scaled(kWaitMs)));
     const QString root = "/BackUp_nightly.3_ann";
     ASSERT_EQ(tree().rowCount(rowOf(root)), 0);
 

@@ -9,6 +9,7 @@
 #include "SimpleNodeData.h"
 #include "StandinWorld.h"
 #include "TSLocalizedString.h"
+#include "TestTime.h"
 
 #include <QDBusConnection>
 #include <QFile>
@@ -202,7 +203,7 @@ TEST_F(RootListingWorld, TheTopFolderFillsTheRemoteOutline) {
 
     // As the window's opening asks for it.
     static_cast<LifecycleServices*>(controller)->fetchFilesFromServer("/");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tree.rowCount() == 2; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tree.rowCount() == 2; }, TestTime::scaled(60000)));
     EXPECT_EQ(tree.index(0, RemoteTreeModel::NameColumn).data().toString(), "OFFICEMAC_MAC");
     EXPECT_EQ(tree.index(1, RemoteTreeModel::NameColumn).data().toString(), "Documents");
     EXPECT_EQ(tree.rowIconOf(*tree.nodeAtPath("/OFFICEMAC_MAC")).kind, RowIcon::Kind::Computer);

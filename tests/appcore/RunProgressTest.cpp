@@ -8,6 +8,7 @@
 #include "RunShell.h"
 #include "SharedFileChecks.h"
 #include "TSLocalizedString.h"
+#include "TestTime.h"
 
 #include <QDir>
 #include <QFile>
@@ -59,7 +60,8 @@ TEST_F(RunShell, EitherEnginesOutputShowsInTheWindow) {
 class WaitingRun : public RunShell {
 protected:
     void startRunThatWaits() {
-        ASSERT_TRUE(QTest::qWaitFor([this] { return !controller().isJobsInProgress(); }, 60000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([this] { return !controller().isJobsInProgress(); }, TestTime::scaled(60000)));
         const QString tool = root.path("bin/norvane-transfer-tool");
         QDir().mkpath(QFileInfo(tool).path());
         ASSERT_TRUE(tessaryExtension::saveToFile("#!/bin/sh\nexec sleep 60\n", tool));
@@ -81,7 +83,7 @@ TEST_F(WaitingRun, TheElapsedTimeTicksFromTheRunsStart) {
             return !windows.progressStates.isEmpty() &&
                    windows.progressStates.last().elapsedTime == "01:02:05";
         },
-        10000);
+        TestTime::scaled(10000));
     Clock::setFixedNow(QDateTime());
     EXPECT_TRUE(ticked) << windows.progressStates.last().elapsedTime.toStdString();
     controller().CancelBackupProcess();
@@ -256,7 +258,8 @@ TEST_F(RunShell, EachRunEndHappensOnce) {
         SCOPED_TRACE(each.name);
         // The run the fixture started ends by itself first; its lines may share the session file.
         controller().flags().isDisconnecting = false;
-        ASSERT_TRUE(QTest::qWaitFor([this] { return !controller().isJobsInProgress(); }, 60000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([this] { return !controller().isJobsInProgress(); }, TestTime::scaled(60000)));
         ASSERT_EQ(controller().executeBackupFrom(NorvaneforMacController::BackupOrigin::Button),
                   NorvaneforMacController::BackupStart::Started);
         ASSERT_EQ(interactiveUser(), "alice");

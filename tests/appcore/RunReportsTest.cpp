@@ -5,6 +5,7 @@
 #include "InteractiveRunReport.h"
 #include "RunLogSections.h"
 #include "RunShell.h"
+#include "TestTime.h"
 
 #include <QFile>
 #include <QTest>
@@ -89,7 +90,8 @@ TEST_F(RunShell, EachRunWritesOneQuotaLineAndShowsOneSheet) {
     EXPECT_EQ(sessionLog().count(kQuotaLine), 0);
     EXPECT_EQ(windows.calls.filter("beginSheet"), QStringList{"beginSheet Quota Exceeded"});
 
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !controller().isJobsInProgress(); }, 60000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return !controller().isJobsInProgress(); }, TestTime::scaled(60000)));
     ASSERT_EQ(controller().executeBackupFrom(NorvaneforMacController::BackupOrigin::Button),
               NorvaneforMacController::BackupStart::Started);
     controller().writeQuotaExcededDetailsToLogSendnotification();
@@ -114,7 +116,8 @@ TEST_F(RunShell, ARunStoppedByErrorsEndsOnceAndAsksForTheFileListsUpdate) {
     const QString requests = controller().pathForApplicationFile(NorvaneforMacController::kBGFilePath);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(QTest::qWaitFor([this] { return !controller().isJobsInProgress(); }, 60000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([this] { return !controller().isJobsInProgress(); }, TestTime::scaled(60000)));
         ASSERT_EQ(controller().executeBackupFrom(NorvaneforMacController::BackupOrigin::Button),
                   NorvaneforMacController::BackupStart::Started);
         // The engines of the fixture's run have ended by now; its end is this one.
@@ -123,7 +126,7 @@ TEST_F(RunShell, ARunStoppedByErrorsEndsOnceAndAsksForTheFileListsUpdate) {
                 const TwoEngineRun* run = controller().interactiveRunHost().run();
                 return run && run->isWalkComplete() && !run->isAnyEngineRunning();
             },
-            60000));
+            TestTime::scaled(60000)));
         controller().interactiveRun().ended = false;
         controller().flags().restoreRunning = c.restore;
         QFile::remove(requests);

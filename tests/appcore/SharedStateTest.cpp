@@ -8,6 +8,7 @@
 #include "RecordingWindows.h"
 #include "SharedFileChecks.h"
 #include "TSLocalizedString.h"
+#include "TestTime.h"
 #include "WebManagementState.h"
 #include "tessaryExtension.h"
 
@@ -106,8 +107,9 @@ TEST_F(SharedState, TheMonitorsSwitchTurnsTheBoxOnAndOff) {
         ASSERT_TRUE(
             PropertyList::write(path, QVariantMap{{"Username", "alice"}, {"Enabled", on ? "1" : "0"}}));
         ASSERT_TRUE(monitorCenter->postNotificationName("CDPStateModified"));
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return controller().mainWindowState().continuousProtectionChecked == on; }, 10000))
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return controller().mainWindowState().continuousProtectionChecked == on; },
+                            TestTime::scaled(10000)))
             << on;
     }
 }
@@ -131,13 +133,15 @@ TEST_F(SharedState, TheMonitorsShowProgressBringsTheProgressWindowOfARun) {
             cdp, QVariantMap{{"Username", "alice"}, {"Enabled", protection ? "1" : "0"}}));
         ASSERT_TRUE(monitorCenter->postNotificationName("CDPStateModified"));
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return controller().mainWindowState().continuousProtectionChecked == protection; }, 10000));
+            [&] { return controller().mainWindowState().continuousProtectionChecked == protection; },
+            TestTime::scaled(10000)));
         EXPECT_TRUE(windows.calls.filter("orderFrontProgressWindow").isEmpty()) << "nothing runs";
         controller().flags().backupRunning = backup;
         controller().flags().restoreRunning = restore;
         ASSERT_TRUE(monitorCenter->postNotificationName("ShowInteractiveBackupProgress"));
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return !windows.calls.filter("orderFrontProgressWindow").isEmpty(); }, 10000))
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return !windows.calls.filter("orderFrontProgressWindow").isEmpty(); },
+                            TestTime::scaled(10000)))
             << backup;
         controller().flags().backupRunning = false;
         controller().flags().restoreRunning = false;
@@ -282,8 +286,8 @@ TEST_F(SharedState, ANotificationWithAnUnexpectedObjectOnlyRereadsTheFile) {
     ASSERT_TRUE(PropertyList::write(path, QVariantMap{{"Username", "alice"}, {"Enabled", "1"}}));
     const QByteArray before = bytesOf(path);
     ASSERT_TRUE(monitorCenter->postNotificationName("CDPStateModified", "{\"Enabled\": \"0\"}"));
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return controller().mainWindowState().continuousProtectionChecked; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return controller().mainWindowState().continuousProtectionChecked; },
+                                TestTime::scaled(10000)));
     EXPECT_EQ(bytesOf(path), before);
 }
 

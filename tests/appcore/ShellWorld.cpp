@@ -1,4 +1,5 @@
 #include "ShellWorld.h"
+#include "TestTime.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -53,5 +54,5 @@ void ShellWorld::fillSession(const QString& user, bool orka, const QString& quot
 }
 
 bool ShellWorld::seen(const QString& notification) {
-    return QTest::qWaitFor([&] { return posted.contains(notification); }, 10000);
+    return QTest::qWaitFor([&] { return posted.contains(notification); }, TestTime::scaled(10000));
 }

@@ -4,6 +4,7 @@
 #include "StandinWorld.h"
 
 #include "TSLocalizedString.h"
+#include "TestTime.h"
 #include "TunnelPort.h"
 #include "TunnelStart.h"
 #include "tessaryExtension.h"
@@ -194,7 +195,8 @@ TEST(ApplicationTunnel, TheLoginCheckReachesTheStorageServerThroughBothTunnels) 
     const qsizetype acceptedBefore = fileContents(serverLog).count("accepted connection");
     LoginController& login = application.loginControllerObject();
     login.launchStunnel();
-    ASSERT_TRUE(QTest::qWaitFor([&login] { return !login.stunnelPort().isEmpty(); }, 30000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&login] { return !login.stunnelPort().isEmpty(); }, TestTime::scaled(30000)));
     ASSERT_TRUE(login.isStunnelRunning());
     const StandinWorld::Result check =
         world.run("ExecuterPath",

@@ -5,6 +5,7 @@
 #include "RemoteTreeModel.h"
 #include "ShellWorld.h"
 #include "StandinWorld.h"
+#include "TestTime.h"
 #include "UserDefaults.h"
 
 #include <QDBusConnection>
@@ -63,7 +64,7 @@ protected:
                     return controller->mainWindowState().remoteBusySheet.isEmpty() &&
                            !tree().canFetchMore(index);
                 },
-                kWaitMs);
+                TestTime::scaled(kWaitMs));
             if (!listed)
                 return false;
         }
@@ -77,7 +78,8 @@ protected:
 
     bool sheetShown(const QString& context) {
         return QTest::qWaitFor(
-            [&] { return !windows.sheets.isEmpty() && windows.sheets.last().context == context; }, kWaitMs);
+            [&] { return !windows.sheets.isEmpty() && windows.sheets.last().context == context; },
+            TestTime::scaled(kWaitMs));
     }
 
     StandinWorld world;
@@ -113,7 +115,7 @@ TEST_F(SyncShell, AConfirmedSyncDeletesWhatTheComputerLacks) {
     EXPECT_TRUE(QFileInfo::exists(world.stored("ann", local + "/gone.txt"))) << "asked twice first";
     controller->sheetDidEnd(1, "Sync Confirm");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(world.stored("ann", local + "/gone.txt")); },
-                                kWaitMs));
+                                TestTime::scaled(kWaitMs)));
     EXPECT_TRUE(QFileInfo::exists(world.stored("ann", local + "/kept.txt")));
     const QString session = QString::fromUtf8(fileContents(controller->sessionFilePath()));
     const qsizetype listed =
@@ -121,7 +123,8 @@ TEST_F(SyncShell, AConfirmedSyncDeletesWhatTheComputerLacks) {
     EXPECT_GE(listed, 0) << session.toStdString();
     EXPECT_GT(session.indexOf(" : " + local + " \n", listed), listed) << session.toStdString();
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return fileContents(controller->sessionFilePath()).contains("[Synced File(s): 1]"); }, kWaitMs))
+        [&] { return fileContents(controller->sessionFilePath()).contains("[Synced File(s): 1]"); },
+        TestTime::scaled(kWaitMs)))
         << fileContents(controller->sessionFilePath()).toStdString();
 }
 
@@ -160,7 +163,8 @@ TEST_F(SyncShell, CancelOnTheListingsSheetOffersAndDeletesNothing) {
     const MainWindowState& window = controller->mainWindowState();
     EXPECT_EQ(window.remoteBusySheet, "Sync is in progress...");
     ASSERT_EQ(window.remoteBusyCancelAction, "cancelSyncOperation:");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return world.toolRuns().size() > runsBefore; }, kWaitMs));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return world.toolRuns().size() > runsBefore; }, TestTime::scaled(kWaitMs)));
     EXPECT_TRUE(controller->isJobsInProgress());
     controller->performAction("terminate:");
     ASSERT_EQ(windows.questions.size(), 1);
@@ -171,7 +175,8 @@ TEST_F(SyncShell, CancelOnTheListingsSheetOffersAndDeletesNothing) {
     controller->performAction(window.remoteBusyCancelAction);
     EXPECT_EQ(window.remoteBusySheet, "");
     EXPECT_EQ(window.remoteBusyCancelAction, "");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->menuState().syncCleanupRunning; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->menuState().syncCleanupRunning; },
+                                TestTime::scaled(20000)));
     EXPECT_FALSE(controller->isJobsInProgress());
     // Long enough for a listing that went on to try again and answer.
     QTest::qWait(1000);

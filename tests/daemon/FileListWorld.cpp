@@ -10,6 +10,7 @@
 #include "PropertyList.h"
 #include "TSBackupProgressLogger.h"
 #include "TSLocalizedString.h"
+#include "TestTime.h"
 #include "tessaryExtension.h"
 
 #include <QDir>
@@ -139,5 +140,5 @@ QString FileListWorld::traceText() const {
 
 bool FileListWorld::waitForUpdateRun(int seconds) {
     return QTest::qWaitFor([this] { return !mController->fileListService().isLDBOperationInProgress(); },
-                           seconds * 1000);
+                           TestTime::scaled(seconds * 1000));
 }

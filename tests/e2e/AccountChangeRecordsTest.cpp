@@ -4,6 +4,7 @@
 // again.
 #include "InteractiveBackupFixture.h"
 #include "OnlineLogController.h"
+#include "TestTime.h"
 
 #include <QTest>
 
@@ -66,7 +67,7 @@ protected:
                 return shell->mainWindowState().remoteBusySheet.isEmpty() &&
                        !shell->flags().deleteRequestRunning;
             },
-            kWaitMs);
+            TestTime::scaled(kWaitMs));
         return ended && OnlineLogController::SharedOnlineLogController().waitForUploads(kWaitMs);
     }
 };
@@ -91,13 +92,14 @@ TEST_F(AccountChangeRecords, RenamesAMoveBackAndADeleteLeaveTheirLogsAndRecordsO
     shell->moveBackFromTrash({"/t.txt"});
     ASSERT_TRUE(changeEnded());
     EXPECT_EQ(fileContents(world.stored("alice", "t.txt")), "T");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return quotaRuns() > quotaRunsBefore; }, kWaitMs));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !shell->flags().recalculateClicked; }, kWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return quotaRuns() > quotaRunsBefore; }, TestTime::scaled(kWaitMs)));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return !shell->flags().recalculateClicked; }, TestTime::scaled(kWaitMs)));
     const qsizetype quotaRunsAfterMove = quotaRuns();
     shell->deleteRemotePaths({"/Pictures/taken.txt"}, false);
     ASSERT_TRUE(changeEnded());
     EXPECT_FALSE(QFileInfo::exists(world.stored("alice", "Pictures/taken.txt")));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return quotaRuns() > quotaRunsAfterMove; }, kWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return quotaRuns() > quotaRunsAfterMove; }, TestTime::scaled(kWaitMs)));
 
     struct Expected {
         const char* optype;

@@ -5,6 +5,7 @@
 #include "StandinWorld.h"
 #include "TestApplication.h"
 #include "TestChild.h"
+#include "TestTime.h"
 #include "TraceCapture.h"
 
 #include <QCoreApplication>
@@ -41,7 +42,7 @@ AccountChangeResult finish(AccountChangeJob& job, const std::function<void()>& a
     job.start();
     if (afterStart)
         afterStart();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 120000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, TestTime::scaled(120000)));
     QTest::qWait(50);
     EXPECT_EQ(results, 1);
     return result.value_or(AccountChangeResult());
@@ -374,7 +375,8 @@ TEST_F(AccountChangesWorld, ChangesDuringABackupSayTheBackupIsInProgress) {
                      "--proxy=", "--errlog-from=" + world.path("run/errors.txt"), "--files-from=" + list, "/",
                      "olga@127.0.0.1::tessary/"},
                     {{"ORKA_PASSWORD", kPassword}});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bytesUnder(world.storage() + "/data/olga") > 1024; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bytesUnder(world.storage() + "/data/olga") > 1024; },
+                                TestTime::scaled(20000)));
     ASSERT_EQ(backup->state(), QProcess::Running);
 
     struct Case {

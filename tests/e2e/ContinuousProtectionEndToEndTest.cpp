@@ -10,6 +10,7 @@
 #include "PropertyList.h"
 #include "StandinWorld.h"
 #include "TSLocalizedString.h"
+#include "TestTime.h"
 #include "tessaryExtension.h"
 
 #include <QCoreApplication>
@@ -157,7 +158,8 @@ TEST_F(ContinuousProtectionEndToEnd, TheDaemonWithProtectionOnStopsWithinTwoSeco
     const QString request = TSLocalizedString("UninstallPath");
     ASSERT_TRUE(PropertyList::write(request, QVariantMap{{"KILLDAEMON", true}}));
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return !QFileInfo::exists(request) || daemon.process().state() != QProcess::Running; }, 15000));
+        [&] { return !QFileInfo::exists(request) || daemon.process().state() != QProcess::Running; },
+        TestTime::scaled(15000)));
     QElapsedTimer clock;
     clock.start();
     ASSERT_TRUE(daemon.process().waitForFinished(5000));

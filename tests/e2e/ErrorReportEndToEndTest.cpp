@@ -3,6 +3,7 @@
 #include "ProxyServer.h"
 #include "StandinWorld.h"
 #include "TSLocalizedString.h"
+#include "TestTime.h"
 #include "tessaryExtension.h"
 
 #include <QCoreApplication>
@@ -57,7 +58,7 @@ protected:
         tick.start(1);
         controller.sendErrorReport(form);
         EXPECT_TRUE(controller.isSendingErrorReport()) << "the post does not hold up the caller";
-        EXPECT_TRUE(QTest::qWaitFor([&] { return alerts.count() > 0; }, 60000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return alerts.count() > 0; }, TestTime::scaled(60000)));
         EXPECT_GT(ticks, 0);
         return alerts.isEmpty() ? QString() : alerts.last().at(1).toString();
     }

@@ -20,6 +20,7 @@
 #include "TSLocalizedString.h"
 #include "TempRoot.h"
 #include "TestApplication.h"
+#include "TestTime.h"
 #include "tessaryExtension.h"
 
 #include <QCoreApplication>
@@ -255,8 +256,9 @@ TEST_F(ListingWorld, AStopEndsALongWaitAtOnce) {
         ended = true;
     });
     worker->start();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [this] { return traceText().contains("The listing download failed (attempt 1"); }, 30000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return traceText().contains("The listing download failed (attempt 1"); },
+                        TestTime::scaled(30000)));
     QElapsedTimer stopping;
     stopping.start();
     service.stopLDBListing();
@@ -511,7 +513,7 @@ TEST_F(OrkaAutosyncWorld, AStopEndsADeleteWaitingOnAHangingProxy) {
         ended = true;
     }));
     worker->start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return hanging.called(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hanging.called(); }, TestTime::scaled(30000)));
 
     QElapsedTimer stopping;
     stopping.start();

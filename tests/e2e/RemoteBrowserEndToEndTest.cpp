@@ -7,6 +7,7 @@
 #include "TSUtility.h"
 #include "TestApplication.h"
 #include "TestCertificates.h"
+#include "TestTime.h"
 #include "TraceCapture.h"
 #include "UserDefaults.h"
 #include "tessaryExtension.h"
@@ -95,7 +96,8 @@ protected:
         QObject::connect(&job, &RemoteListingJob::finished,
                          [&results](const RemoteListingJob::Result& result) { results << result; });
         job.start();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !results.isEmpty(); }, 120000)) << path.toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !results.isEmpty(); }, TestTime::scaled(120000)))
+            << path.toStdString();
         return results.value(0);
     }
 
@@ -249,10 +251,10 @@ TEST_F(RemoteBrowserWorld, ACancelledListingFinishesOnceWithoutEntries) {
     QObject::connect(&job, &RemoteListingJob::finished,
                      [&results](const RemoteListingJob::Result& result) { results << result; });
     job.start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return silent.hasPendingConnections(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return silent.hasPendingConnections(); }, TestTime::scaled(30000)));
     job.cancel();
     job.cancel();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !results.isEmpty(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !results.isEmpty(); }, TestTime::scaled(30000)));
     QTest::qWait(300);
     ASSERT_EQ(results.size(), 1);
     EXPECT_EQ(results.at(0).outcome, RemoteListingJob::Outcome::Cancelled);
@@ -286,7 +288,7 @@ TEST_F(RemoteBrowserWorld, SnapshotRepliesSetTheSettingAsTheServerSays) {
         QObject::connect(&job, &SnapshotSwitchJob::finished,
                          [&results](const SnapshotSwitchJob::Result& result) { results << result; });
         job.start(SnapshotSwitchJob::Sender::Toolbar);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !results.isEmpty(); }, 60000)) << c.reply;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !results.isEmpty(); }, TestTime::scaled(60000))) << c.reply;
         EXPECT_EQ(results.at(0).outcome, c.outcome) << c.reply;
         EXPECT_EQ(results.at(0).snapshotsShown, c.shown) << c.reply;
         EXPECT_EQ(results.at(0).alert, c.alert) << c.reply;
@@ -304,7 +306,7 @@ TEST_F(RemoteBrowserWorld, SnapshotRepliesSetTheSettingAsTheServerSays) {
     QObject::connect(&failing, &SnapshotSwitchJob::finished,
                      [&failures](const SnapshotSwitchJob::Result& result) { failures << result; });
     failing.start(SnapshotSwitchJob::Sender::Toolbar);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !failures.isEmpty(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !failures.isEmpty(); }, TestTime::scaled(60000)));
     EXPECT_EQ(failures.at(0).outcome, SnapshotSwitchJob::Outcome::TransportFailure);
     EXPECT_EQ(failures.at(0).alert, SnapshotSwitchJob::kTransportAlert);
     EXPECT_FALSE(UserDefaults(defaults).objectForKey(UserDefaults::kShowSnapshots).toBool());
@@ -328,7 +330,7 @@ TEST_F(RemoteBrowserWorld, TheSilentDisableSwitchesSnapshotsOffOnTheServerAndInT
     QObject::connect(&job, &SnapshotSwitchJob::finished,
                      [&results](const SnapshotSwitchJob::Result& result) { results << result; });
     job.startSilentDisable();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !results.isEmpty(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !results.isEmpty(); }, TestTime::scaled(60000)));
     EXPECT_EQ(results.at(0).outcome, SnapshotSwitchJob::Outcome::Switched);
     EXPECT_TRUE(results.at(0).alert.isEmpty());
     EXPECT_FALSE(UserDefaults(defaults).objectForKey(UserDefaults::kShowSnapshots).toBool());
@@ -359,7 +361,7 @@ TEST_F(RemoteBrowserWorld, FolderSizesComeFromTheServerWithThePartsAlertTexts) {
         QObject::connect(&job, &RemoteFolderSizeJob::finished,
                          [&results](const RemoteFolderSizeJob::Result& result) { results << result; });
         job.start();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !results.isEmpty(); }, 60000)) << c.label;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !results.isEmpty(); }, TestTime::scaled(60000))) << c.label;
         EXPECT_EQ(results.at(0).alert, c.alert) << c.label;
     }
     QVariantMap maintenance = world.orkaAccount(kPassword);
@@ -370,7 +372,7 @@ TEST_F(RemoteBrowserWorld, FolderSizesComeFromTheServerWithThePartsAlertTexts) {
     QObject::connect(&job, &RemoteFolderSizeJob::finished,
                      [&results](const RemoteFolderSizeJob::Result& result) { results << result; });
     job.start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !results.isEmpty(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !results.isEmpty(); }, TestTime::scaled(60000)));
     EXPECT_EQ(results.at(0).kilobytes, -2);
     EXPECT_EQ(results.at(0).alert, RemoteFolderSizeJob::kMaintenanceAlert);
 }

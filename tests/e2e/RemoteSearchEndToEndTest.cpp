@@ -5,6 +5,7 @@
 #include "SearchResultsModel.h"
 #include "StandinWorld.h"
 #include "TestApplication.h"
+#include "TestTime.h"
 #include "tessaryExtension.h"
 
 #include <QAbstractItemModelTester>
@@ -94,7 +95,7 @@ protected:
             model.finishSearch(got.tryLater);
         });
         EXPECT_TRUE(job.start());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 120000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, TestTime::scaled(120000)));
         Searched searched{result.value_or(RemoteSearchJob::Result{}), {}, model.countLine()};
         for (int row = 0; row < model.rowCount(); ++row)
             searched.rows << model.rowAt(row).value("filePath").toString();

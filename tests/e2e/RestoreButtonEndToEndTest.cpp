@@ -7,6 +7,7 @@
 #include "QuotaFile.h"
 #include "RemoteTreeModel.h"
 #include "TSUtility.h"
+#include "TestTime.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -41,8 +42,8 @@ protected:
         shell->session().gQuotaServerName = service;
         shell->session().gWebDAVServerName = service;
         static_cast<LifecycleServices*>(shell)->fetchFilesFromServer("/");
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return tree().indexOfNode(tree().nodeAtPath("/Docs")).isValid(); }, 60000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return tree().indexOfNode(tree().nodeAtPath("/Docs")).isValid(); },
+                                    TestTime::scaled(60000)));
         target = world.path("restore/target");
         ASSERT_TRUE(QDir().mkpath(target));
     }

@@ -7,6 +7,7 @@
 #include "StandinWorld.h"
 #include "TSLocalizedString.h"
 #include "TestChild.h"
+#include "TestTime.h"
 #include "XDesktopSession.h"
 #include "XScreen.h"
 
@@ -82,7 +83,7 @@ TEST(SchedulerWindowOnX, TheMonitorShowsTheSchedulerWhenTheUserAskedToViewTheDet
             frames = windowFrames(connection.get(), screenRoot);
             return !frames.isEmpty();
         },
-        60000));
+        TestTime::scaled(60000)));
     const QRect window = frames.first();
     // Mapped first, drawn a moment later: the table's body is white below its two rows.
     QImage screen;
@@ -92,7 +93,7 @@ TEST(SchedulerWindowOnX, TheMonitorShowsTheSchedulerWhenTheUserAskedToViewTheDet
             screen = grabScreen(connection.get(), screenRoot, QRect(0, 0, 1440, 900));
             return !screen.isNull() && screen.pixelColor(tableBody).lightness() > 240;
         },
-        30000));
+        TestTime::scaled(30000)));
     ASSERT_FALSE(screen.isNull());
     QDir().mkpath(NORVANE_SCREENSHOT_DIR);
     screen.save(QString(NORVANE_SCREENSHOT_DIR) + "/scheduler-window-on-x.png");

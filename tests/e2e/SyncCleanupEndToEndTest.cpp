@@ -8,6 +8,7 @@
 #include "SyncListingJob.h"
 #include "TestApplication.h"
 #include "TestChild.h"
+#include "TestTime.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -32,7 +33,7 @@ template <typename Job, typename Result> Result waitForResult(Job& job) {
     std::optional<Result> result;
     QObject::connect(&job, &Job::finished, [&](const Result& r) { result = r; });
     job.start();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 120000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, TestTime::scaled(120000)));
     return result.value_or(Result());
 }
 
@@ -206,13 +207,13 @@ TEST_F(SyncCleanupWorld, AFailedAttemptThroughTheTunnelTurnsItOffKeepingTheDaemo
     std::optional<SyncListingJob::Result> result;
     QObject::connect(&job, &SyncListingJob::finished, [&](const SyncListingJob::Result& r) { result = r; });
     job.start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !world.toolRuns().isEmpty(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !world.toolRuns().isEmpty(); }, TestTime::scaled(60000)));
     // The daemon's change lands while the job wants the file.
     QTest::qWait(1000);
     daemonView.insert(DaemonPreferences::kShowProgressForScheduledJob, true);
     ASSERT_TRUE(PropertyList::write(preferences, daemonView));
     daemonLock.unlock();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 120000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, TestTime::scaled(120000)));
 
     EXPECT_TRUE(result->sslTurnedOff);
     EXPECT_EQ(result->paths, QStringList{local + "/old.txt"});
@@ -312,9 +313,9 @@ TEST_F(SyncCleanupWorld, ACancelStopsOnlyItsOwnChildAndEndsThePause) {
                 return QFileInfo::exists(c.setup.outputFile) &&
                        (!c.afterFailedAttempt || QFileInfo(c.setup.errorFile).size() > 0);
             },
-            60000));
+            TestTime::scaled(60000)));
         job.cancel();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, TestTime::scaled(20000)));
         EXPECT_TRUE(result->cancelled);
         EXPECT_TRUE(result->paths.isEmpty());
         EXPECT_TRUE(other.isRunning());
@@ -336,7 +337,7 @@ TEST_F(SyncCleanupWorld, ACancelAfterTheListingsLastLookStillEndsAsCancelled) {
     ASSERT_FALSE(deadline.hasExpired());
     QThread::msleep(500);
     job.cancel();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, TestTime::scaled(20000)));
     EXPECT_TRUE(result->cancelled);
     EXPECT_TRUE(result->paths.isEmpty()) << result->paths.join('\n').toStdString();
 }

@@ -1,3 +1,4 @@
+#include "TestTime.h"
 #include "UninstallPlan.h"
 #include "UninstallWorld.h"
 #include "XvfbDisplay.h"
@@ -149,7 +150,7 @@ TEST(UninstallerProgram, KeyPressesWalkThePagesAndTheRunRemovesWhatWasPlanned) {
             return !(window = tools.xdotool({"search", "--onlyvisible", "--name", "^Norvane for Linux$"}))
                         .isEmpty();
         },
-        60000));
+        TestTime::scaled(60000)));
     window = window.section('\n', 0, 0);
     const QRect frame = [&] {
         const QStringList shape = tools.xdotool({"getwindowgeometry", "--shell", window}).split('\n');
@@ -167,7 +168,7 @@ TEST(UninstallerProgram, KeyPressesWalkThePagesAndTheRunRemovesWhatWasPlanned) {
                 screen = tools.screen();
                 return !screen.isNull() && pageShown(screen, frame) == page;
             },
-            60000);
+            TestTime::scaled(60000));
         screen.copy(frame).save(QString(NORVANE_SCREENSHOT_DIR "/uninstaller-on-x-page%1.png").arg(page));
         return shown;
     };
@@ -185,13 +186,13 @@ TEST(UninstallerProgram, KeyPressesWalkThePagesAndTheRunRemovesWhatWasPlanned) {
                 box = found.size() == 2 ? (found[0] == window ? found[1] : found[0]) : QString();
                 return !box.isEmpty();
             },
-            60000));
+            TestTime::scaled(60000)));
         press(box, keys);
         EXPECT_TRUE(QTest::qWaitFor(
             [&] {
                 return tools.xdotool({"search", "--onlyvisible", "--name", "^Norvane for Linux$"}) == window;
             },
-            60000));
+            TestTime::scaled(60000)));
     };
 
     ASSERT_TRUE(capturePage(1));

@@ -7,6 +7,7 @@
 #include "StandinWorld.h"
 #include "TSLocalizedString.h"
 #include "TestApplication.h"
+#include "TestTime.h"
 #include "VersionListJob.h"
 #include "VersionRestoreList.h"
 #include "VersionSheet.h"
@@ -54,7 +55,8 @@ protected:
         QObject::connect(&job, &VersionListJob::finished,
                          [&results](const VersionListJob::Result& result) { results << result; });
         job.start();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !results.isEmpty(); }, 120000)) << path.toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !results.isEmpty(); }, TestTime::scaled(120000)))
+            << path.toStdString();
         return results.value(0);
     }
 
@@ -67,7 +69,7 @@ protected:
         QList<ShareJob::Result> results;
         QObject::connect(&job, &ShareJob::finished, [&results](const ShareJob::Result& r) { results << r; });
         job.start();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !results.isEmpty(); }, 120000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !results.isEmpty(); }, TestTime::scaled(120000)));
         return results.value(0);
     }
 
@@ -241,7 +243,7 @@ TEST_F(VersionShareWorld, TheContactListGivesTheAccountsAddressesAndAWebPageGive
         QList<QStringList> results;
         QObject::connect(&job, &ContactListJob::finished, [&results](const QStringList& r) { results << r; });
         job.start();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !results.isEmpty(); }, 60000)) << c.name;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !results.isEmpty(); }, TestTime::scaled(60000))) << c.name;
         EXPECT_EQ(results.at(0), c.contacts) << c.name;
     }
 }

@@ -6,6 +6,7 @@
 #include "PropertyList.h"
 #include "TSLocalizedString.h"
 #include "TempRoot.h"
+#include "TestTime.h"
 #include "tessaryExtension.h"
 
 #include <QCoreApplication>
@@ -327,7 +328,8 @@ TEST_F(BackupTest, ASecondRunDuringTheFirstFailsAtOnceAndTheFirstRemovesTheKey) 
     int firstResult = 1;
     std::unique_ptr<QThread> first(QThread::create([&] { firstResult = job->RunNVORKACommand({"30"}); }));
     first->start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return job->Command() && job->Command()->isRunning(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return job->Command() && job->Command()->isRunning(); },
+                                TestTime::scaled(5000)));
 
     EXPECT_EQ(job->RunNVORKACommand({"0"}), -1);
     EXPECT_TRUE(QFileInfo::exists(key));

@@ -2,6 +2,7 @@
 #include "NVCommandDelegate.h"
 
 #include "TempRoot.h"
+#include "TestTime.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -33,7 +34,7 @@ public:
 };
 
 bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s) {
-    return QTest::qWaitFor(done, int(timeout.count()));
+    return QTest::qWaitFor(done, TestTime::scaled(int(timeout.count())));
 }
 
 // The synchronous form on a worker thread, as callers use it.

@@ -2,6 +2,7 @@
 #include "NorvaneProcessLibController.h"
 
 #include "TempRoot.h"
+#include "TestTime.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -51,7 +52,7 @@ public:
 
 // Runs the event loop until the condition holds or the time is up; true when it holds.
 bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s) {
-    return QTest::qWaitFor(done, int(timeout.count()));
+    return QTest::qWaitFor(done, TestTime::scaled(int(timeout.count())));
 }
 
 void runFor(std::chrono::milliseconds time) {

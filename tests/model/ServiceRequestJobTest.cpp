@@ -1,6 +1,7 @@
 #include "ServiceRequestJob.h"
 #include "SilentListener.h"
 #include "TestApplication.h"
+#include "TestTime.h"
 
 #include <QNetworkReply>
 #include <QTcpServer>
@@ -44,7 +45,7 @@ TEST(ServiceRequestJob, ASilentServiceLeavesTheStartingThreadServingAndEndsAtThe
     job.start(localRequest(silent.port(), 2));
     EXPECT_TRUE(job.isRunning());
     EXPECT_FALSE(reply.has_value());
-    ASSERT_TRUE(QTest::qWaitFor([&reply] { return reply.has_value(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&reply] { return reply.has_value(); }, TestTime::scaled(60000)));
     EXPECT_GT(ticks, 0) << "the starting thread's timers ran while the service was silent";
     EXPECT_TRUE(reply->isEmpty());
     EXPECT_EQ(error.domain, SynchronousWrapper::kNetworkErrorDomain);
@@ -61,7 +62,7 @@ TEST(ServiceRequestJob, AJobStoppedWhileItsServiceIsSilentEndsItsRequestAndTells
     int answers = 0;
     QObject::connect(&job, &ServiceRequestJob::answered, [&answers] { ++answers; });
     job.start(localRequest(silent.port(), 900));
-    ASSERT_TRUE(QTest::qWaitFor([&silent] { return silent.called(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&silent] { return silent.called(); }, TestTime::scaled(30000)));
     job.stop();
     EXPECT_FALSE(job.isRunning());
     QCoreApplication::processEvents();

@@ -5,6 +5,7 @@
 #include "NVSizeCalculator.h"
 #include "TSLocalizedString.h"
 #include "TempRoot.h"
+#include "TestTime.h"
 
 #include <QDir>
 #include <QFile>
@@ -159,7 +160,7 @@ TEST_F(CalculatedTree, AStopEndsTheToolAtOnceAndTheListEndsWithCancelAndFinish) 
     NVSizeCalculator calculator(&recorder);
     calculator.setLaunchPath(toolScript(root, "slow-du", "exec sleep 60"));
     calculator.calculateSizeForFilePaths({tree + "/Documents", tree + "/Doc"});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return calculator.processIdentifier() > 0; }, 4000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return calculator.processIdentifier() > 0; }, TestTime::scaled(4000)));
     const qint64 pid = calculator.processIdentifier();
     calculator.setShouldStopSizeCalculation(true);
     calculator.waitUntilDone();

@@ -4,6 +4,7 @@
 #include "SystemIdleTimer.h"
 #include "SystemIdleTimerDelegate.h"
 #include "TempRoot.h"
+#include "TestTime.h"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -67,7 +68,7 @@ TEST_F(SlowLogind, TheIdleTimeIsAskedWithoutHoldingTheThread) {
     const EventLoopTurns turnsWhileAsking([&] { return !answered.has_value(); });
     IdleTime().askSecondsSinceLastInput(&context, [&](qint64 seconds) { answered = seconds; });
     EXPECT_FALSE(answered);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answered.has_value(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered.has_value(); }, TestTime::scaled(30000)));
     EXPECT_NEAR(double(*answered), 94, 6);
     EXPECT_GT(turnsWhileAsking.count(), 1);
 }
@@ -80,9 +81,10 @@ TEST_F(SlowLogind, TheIdleSwitchFollowsASlowLogindWithoutHoldingTheThread) {
     const EventLoopTurns turnsWhileLogindAnswers([this] { return system->logind().answersPending() > 0; });
     SystemIdleTimer timer(1);
     timer.setDelegate(&recorder);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.events.contains("begins"); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.events.contains("begins"); }, TestTime::scaled(30000)));
     setIdleFor(0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.events.contains("finished"); }, 30000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return recorder.events.contains("finished"); }, TestTime::scaled(30000)));
     EXPECT_EQ(recorder.events, (QStringList{"begins", "finished"}));
     EXPECT_GT(turnsWhileLogindAnswers.count(), 1);
 }
@@ -97,7 +99,7 @@ TEST_F(SlowLogind, NoAnswerReachesAContextThatWentAway) {
     QObject waiter;
     bool later = false;
     IdleTime().askSecondsSinceLastInput(&waiter, [&](qint64) { later = true; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return later; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return later; }, TestTime::scaled(30000)));
     EXPECT_FALSE(answered);
 }
 

@@ -1,5 +1,6 @@
 #include "FileLock.h"
 #include "TempRoot.h"
+#include "TestTime.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -93,7 +94,7 @@ TEST(FileLock, SecondHolderWaitsUntilTheFirstReleases) {
     EXPECT_FALSE(secondHolds.load()) << "the second holder got the lock while the first kept it";
 
     first.unlock();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return secondHolds.load(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return secondHolds.load(); }, TestTime::scaled(5000)));
     FileLock third(file);
     EXPECT_FALSE(third.tryLock());
     secondHolds = false;

@@ -2,6 +2,7 @@
 // than their watches, a queue overflow, a watch limit that is too small, watched folders that go
 // away, and a stop that takes effect at once.
 #include "FileSystemEvents.h"
+#include "TestTime.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -79,7 +80,7 @@ private:
 };
 
 bool waitUntil(const std::function<bool()>& condition, int milliseconds = 5000) {
-    return QTest::qWaitFor(condition, milliseconds);
+    return QTest::qWaitFor(condition, TestTime::scaled(milliseconds));
 }
 
 void writeFile(const QString& path, const QByteArray& contents = "x") {

@@ -1,6 +1,7 @@
 #include "PowerEvents.h"
 #include "FakeSystemLogind.h"
 #include "TempRoot.h"
+#include "TestTime.h"
 #include "TraceCapture.h"
 
 #include <QCoreApplication>
@@ -122,13 +123,13 @@ TEST_F(PowerEventsTest, SleepWaitsForTheWillSleepHandlersAndWakingTakesTheDelayA
     QObject::connect(&events, &PowerEvents::didWake, [&] { ++didWakeCount; });
 
     system->service().sendPrepareForSleep(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return willSleepCount == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return willSleepCount == 1; }, TestTime::scaled(5000)));
     EXPECT_TRUE(heldDuringHandler) << "the machine must not sleep before the wake time is set";
     EXPECT_TRUE(first.releasedWithin(2000)) << "the delay is given back once the handlers ran";
     EXPECT_EQ(didWakeCount, 0);
 
     system->service().sendPrepareForSleep(false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return didWakeCount == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return didWakeCount == 1; }, TestTime::scaled(5000)));
     EXPECT_EQ(willSleepCount, 1);
     const QList<Inhibitor> delays = logind().inhibitors("delay");
     ASSERT_EQ(delays.size(), 2) << "the next sleep is delayed again";

@@ -4,6 +4,7 @@
 #include "ProgressWindowState.h"
 #include "RunProfile.h"
 #include "RunTestApp.h"
+#include "TestTime.h"
 
 #include <QFile>
 #include <QTest>
@@ -312,7 +313,7 @@ TEST(ProgressFeed, FilesInSyncCountAsDoneFromAnEnginesEnd) {
     }
     EXPECT_EQ(shown.progressText, "40.00%") << "in-sync files are not yet counted";
     output.endList(1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return output.endsTold() == 1; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return output.endsTold() == 1; }, TestTime::scaled(30000)));
     output.nextList(1);
     send(1, "FULL", "home/alice/last.bin");
     EXPECT_EQ(shown.progressText, "100.00%");

@@ -13,6 +13,7 @@
 #include "TSLocalizedString.h"
 #include "TempRoot.h"
 #include "TestChild.h"
+#include "TestTime.h"
 #include "TransferProcessRecord.h"
 #include "TwoEngineRun.h"
 #include "tessaryExtension.h"
@@ -135,13 +136,14 @@ TEST(RunCleanupEngines, StoppingEndsTheRunningEnginesAndTheRecordFollowsThem) {
     EXPECT_FALSE(cleanup.stopRunningEngines()) << "nothing was running";
     two->setArguments({sleeper, "30"});
     two->startProcess();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return two->isRunning() && two->processId() > 0; }, 10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return two->isRunning() && two->processId() > 0; }, TestTime::scaled(10000)));
     cleanup.recordTransferProcesses(record);
     EXPECT_EQ(tessaryExtension::loadStringFromFile(root.path("state/TransferProcesses.txt")).trimmed(),
               QString::number(two->processId()));
 
     EXPECT_TRUE(cleanup.stopRunningEngines());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !two->isRunning(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !two->isRunning(); }, TestTime::scaled(20000)));
     cleanup.recordTransferProcesses(record);
     EXPECT_FALSE(QFileInfo::exists(root.path("state/TransferProcesses.txt")));
 }

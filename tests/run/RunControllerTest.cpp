@@ -15,6 +15,7 @@
 #include "SilentEngineOwner.h"
 #include "TempRoot.h"
 #include "TestChild.h"
+#include "TestTime.h"
 
 #include <QTest>
 
@@ -137,11 +138,12 @@ protected:
             sleeper = installSleeper(root, "bin/" + uniqueName("engine"));
         two->setArguments({sleeper, "60"});
         two->startProcess();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return two->isRunning() && two->processId() > 0; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return two->isRunning() && two->processId() > 0; },
+                                    TestTime::scaled(10000)));
     }
     void endEngineTwo() {
         two->stopProcess();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !two->isRunning(); }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !two->isRunning(); }, TestTime::scaled(20000)));
     }
 
     TempRoot root;
@@ -553,14 +555,14 @@ TEST_P(RunControllerTest, AToolThatCannotStartEndsTheRunAsAFailureOnceWithoutARe
             runEngineTwo();
         one->setArguments({missing});
         one->startProcess();
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return !one->launchError().isEmpty() && !one->isRunning(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !one->launchError().isEmpty() && !one->isRunning(); },
+                                    TestTime::scaled(10000)));
         retryFlag(1) = true;
 
         controller.takeEngineEnd(one.get());
         EXPECT_EQ(actions.calls, check.firstEnd);
         if (check.otherRunning) {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !two->isRunning(); }, 20000))
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !two->isRunning(); }, TestTime::scaled(20000)))
                 << "the other engine stops";
             controller.takeEngineEnd(two.get());
         }

@@ -8,6 +8,7 @@
 #include "RunTestApp.h"
 #include "StateTextFile.h"
 #include "TempRoot.h"
+#include "TestTime.h"
 #include "ThrottleFiles.h"
 #include "TwoEngineRun.h"
 #include "tessaryExtension.h"
@@ -140,12 +141,13 @@ TEST_F(RunStartsUnpaused, EachProgramsRunWritesTheRateInForceWhateverAnEarlierRu
             run.start({root.path("set")});
             EXPECT_EQ(host.lifts, 1);
             EXPECT_TRUE(files.holds(program.rate));
-            ASSERT_TRUE(QTest::qWaitFor([this] { return seenByEngines().size() == 2; }, 60000));
+            ASSERT_TRUE(
+                QTest::qWaitFor([this] { return seenByEngines().size() == 2; }, TestTime::scaled(60000)));
             // An Orka tool reads its own file, engine two the copy beside it; a classic line names none.
             const QString seen = program.orka ? QString("run: %1").arg(program.rate) : QString("run:");
             EXPECT_EQ(seenByEngines(), QStringList({seen, seen}));
-            ASSERT_TRUE(
-                QTest::qWaitFor([&run] { return !run.isAnyEngineRunning() && !run.isWalking(); }, 60000));
+            ASSERT_TRUE(QTest::qWaitFor([&run] { return !run.isAnyEngineRunning() && !run.isWalking(); },
+                                        TestTime::scaled(60000)));
         }
     }
 }

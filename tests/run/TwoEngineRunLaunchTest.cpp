@@ -10,6 +10,7 @@
 #include "RunTestApp.h"
 #include "TempRoot.h"
 #include "TestChild.h"
+#include "TestTime.h"
 #include "TwoEngineRun.h"
 #include "tessaryExtension.h"
 
@@ -164,7 +165,7 @@ TEST_F(TwoEngineRunLaunch, EveryEngineChildEndsWithTheThreadThatStartedIt) {
         ASSERT_TRUE(starter->wait(QDeadlineTimer(10000)));
         ASSERT_GT(pid, 0) << host.traces.join('\n').toStdString();
 
-        EXPECT_TRUE(QTest::qWaitFor([pid] { return !processRuns(pid); }, 10000))
+        EXPECT_TRUE(QTest::qWaitFor([pid] { return !processRuns(pid); }, TestTime::scaled(10000)))
             << "the engine's child outlived the thread that started it";
         run.reset();
     }

@@ -9,6 +9,7 @@
 #include "RunProfile.h"
 #include "RunTestApp.h"
 #include "TempRoot.h"
+#include "TestTime.h"
 #include "TwoEngineRun.h"
 #include "tessaryExtension.h"
 
@@ -156,13 +157,14 @@ TEST(TwoEngineRunRestore, EveryHandedOverListIsRestoredOnceFromItsFolderAndTheRu
         run.beginRestore({target, false}, {"/a", "/b", "/c/w"});
         for (int number = 0; number < 3; ++number) {
             if (number == c.early) {
-                ASSERT_TRUE(QTest::qWaitFor([&] { return restore.host.ends == number; }, 30000));
+                ASSERT_TRUE(
+                    QTest::qWaitFor([&] { return restore.host.ends == number; }, TestTime::scaled(30000)));
             }
             ASSERT_TRUE(restore.handOver(lists[number], number));
         }
         run.listingDone(4);
 
-        ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 1; }, 30000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 1; }, TestTime::scaled(30000)));
         EXPECT_EQ(finished.first().first().value<TwoEngineRun::Result>().outcome,
                   TwoEngineRun::Result::Outcome::Completed);
         EXPECT_EQ(run.listsStarted(), 3);
@@ -190,7 +192,7 @@ TEST(TwoEngineRunRestore, AListGoneBeforeAnEngineTookItCountsAsNotRestored) {
     ASSERT_TRUE(QFile::remove(restore.run.listFiles().listPath(2)));
     restore.run.listingDone(5);
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 1; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 1; }, TestTime::scaled(30000)));
     EXPECT_EQ(finished.first().first().value<TwoEngineRun::Result>().namesNotRestored, 2);
     EXPECT_EQ(restore.starts(),
               (QStringList{QString("alice@storage.example::tessary/a %1\nx\n").arg(restore.target),
@@ -217,15 +219,15 @@ TEST(TwoEngineRunRestore, ListsHandedOverBeforeTheEnginesEndsAreToldAreAllRestor
     ASSERT_TRUE(restore.handOver(lists[1], 1));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return !run.engine(1)->isRunning() && !run.engine(2)->isRunning() && restore.host.ends == 0; },
-        30000));
+        TestTime::scaled(30000)));
     ASSERT_TRUE(restore.hold());
     for (int number = 2; number < 5; ++number)
         ASSERT_TRUE(restore.handOver(lists[number], number));
     run.listingDone(5);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return restore.host.ends == 2; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return restore.host.ends == 2; }, TestTime::scaled(30000)));
     ASSERT_TRUE(restore.letGo());
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 1; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 1; }, TestTime::scaled(30000)));
     const TwoEngineRun::Result result = finished.first().first().value<TwoEngineRun::Result>();
     EXPECT_EQ(result.outcome, TwoEngineRun::Result::Outcome::Completed);
     EXPECT_EQ(result.namesNotRestored, 0);

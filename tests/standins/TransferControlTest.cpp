@@ -1,5 +1,6 @@
 #include "ProgressLines.h"
 #include "StandinWorld.h"
+#include "TestTime.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -63,7 +64,7 @@ struct SlowTransfer {
     // Waits until data has started to arrive; false when it does not within 10 s.
     bool waitForMovement(QProcess& process) const {
         return QTest::qWaitFor([&] { return process.state() != QProcess::Running || storedBytes() > 0; },
-                               10000) &&
+                               TestTime::scaled(10000)) &&
                process.state() == QProcess::Running;
     }
 };
@@ -189,7 +190,7 @@ TEST(TransferSourceCutShort, TheFileIsReportedFailedAndNothingOfItStored) {
             return bytes;
         };
         std::unique_ptr<QProcess> process = transfer.start();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return temporaryBytes() > 0; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return temporaryBytes() > 0; }, TestTime::scaled(10000)));
 
         writeText(transfer.throttleFile, "-1");
         QThread::msleep(600);
@@ -248,7 +249,8 @@ TEST(TransferChildren, KilledToolLeavesNoTransferBehind) {
 
     process->kill();
     ASSERT_TRUE(process->waitForFinished(5000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !StandinWorld::processRuns(children.first()); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !StandinWorld::processRuns(children.first()); },
+                                TestTime::scaled(2000)));
 }
 
 // While a backup uploads to an Orka account the service refuses to delete, move back or rename its

@@ -5,6 +5,7 @@
 #include "ProxyServer.h"
 #include "SilentListener.h"
 #include "StandinWorld.h"
+#include "TestTime.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -97,7 +98,7 @@ TEST_P(ProxiedTransfer, TheBackupArrivesThroughTheProxyWithTheCredentialsOnNoCom
     EXPECT_TRUE(result.errors.isEmpty()) << result.errors.toStdString();
     for (const QString& file : files)
         EXPECT_EQ(fileContents(world.stored(user(orka), file)), fileContents(file)) << file.toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return proxyLog().contains(connectLine()); }, 5000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return proxyLog().contains(connectLine()); }, TestTime::scaled(5000)))
         << proxyLog().toStdString();
     // The classic tool's own connection, then rsync's for the transfer.
     EXPECT_GE(countOf(proxyLog(), connectLine()), orka ? 1 : 2) << proxyLog().toStdString();
@@ -184,7 +185,7 @@ TEST_F(TransferToolProxy, ACancelEndsTheWaitForAHangingProxy) {
     std::unique_ptr<QProcess> tool =
         world.start(key(true), engine(true, "--proxy=:@127.0.0.1:" + QString::number(hanging.port())),
                     environment(true, QString()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return hanging.called(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hanging.called(); }, TestTime::scaled(10000)));
 
     writeText(cancelFile(), "3");
     QElapsedTimer clock;

@@ -1,5 +1,6 @@
 #include "WindowManager.h"
 
+#include "ChildEnd.h"
 #include "ManagedWindows.h"
 #include "TestTime.h"
 
@@ -8,9 +9,7 @@
 #include <QStandardPaths>
 #include <QTest>
 
-#include <csignal>
 #include <cstdlib>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -55,18 +54,5 @@ bool WindowManager::isAvailable() {
 }
 
 void WindowManager::stop() {
-    if (mPid <= 0)
-        return;
-    ::kill(mPid, SIGTERM);
-    int status = 0;
-    for (int waited = 0; waited < managerStopTimeoutMs; waited += 10) {
-        if (::waitpid(mPid, &status, WNOHANG) == mPid) {
-            mPid = -1;
-            return;
-        }
-        ::usleep(10000);
-    }
-    ::kill(mPid, SIGKILL);
-    ::waitpid(mPid, &status, 0);
-    mPid = -1;
+    endChild(mPid, managerStopTimeoutMs);
 }

@@ -1,14 +1,14 @@
 #include "XvfbDisplay.h"
 
+#include "ChildEnd.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QStandardPaths>
 
 #include <cerrno>
-#include <csignal>
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -87,18 +87,5 @@ XvfbDisplay::~XvfbDisplay() {
 }
 
 void XvfbDisplay::stop() {
-    if (mPid <= 0)
-        return;
-    ::kill(mPid, SIGTERM);
-    int status = 0;
-    for (int waited = 0; waited < stopTimeoutMs; waited += 10) {
-        if (::waitpid(mPid, &status, WNOHANG) == mPid) {
-            mPid = -1;
-            return;
-        }
-        ::usleep(10000);
-    }
-    ::kill(mPid, SIGKILL);
-    ::waitpid(mPid, &status, 0);
-    mPid = -1;
+    endChild(mPid, stopTimeoutMs);
 }

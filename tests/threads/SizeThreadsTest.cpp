@@ -7,6 +7,7 @@
 #include "ShellFlags.h"
 #include "TempRoot.h"
 #include "TestApplication.h"
+#include "TestTime.h"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -64,7 +65,7 @@ TEST(SizeThreads, EightMeasurementsWhileTheSelectionChanges) {
     };
     for (int thread = 0; thread < kThreads; ++thread)
         measurements[thread]->measure(selection.mid(thread * 2, 2), ExclusionRules());
-    ASSERT_TRUE(QTest::qWaitFor(allMeasured, 120000));
+    ASSERT_TRUE(QTest::qWaitFor(allMeasured, TestTime::scaled(120000)));
     for (const std::unique_ptr<BackupSetSizes>& measurement : measurements)
         measurement->waitUntilDone();
     QCoreApplication::processEvents();

@@ -1,5 +1,6 @@
 #include "TSUninstaller.h"
 #include "DryRunRunner.h"
+#include "TestTime.h"
 #include "UninstallExecutor.h"
 #include "UninstallWorld.h"
 
@@ -50,7 +51,8 @@ void continueAnswering(TSUninstaller& window, const QString& answer) {
     QTest::mouseClick(button(window, "nextButton"), Qt::LeftButton);
     QMessageBox* confirmation = nullptr;
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return (confirmation = window.findChild<QMessageBox*>("confirmation")); }));
+        QTest::qWaitFor([&] { return (confirmation = window.findChild<QMessageBox*>("confirmation")); },
+                        TestTime::scaled(5000)));
     EXPECT_EQ(confirmation->windowTitle(), window.windowTitle());
     // What a person reads names the brand's product for this system, in the title and the question.
     EXPECT_TRUE(confirmation->text().contains("completely remove " + window.windowTitle() + " and all"))
@@ -66,7 +68,8 @@ void continueAnswering(TSUninstaller& window, const QString& answer) {
         if (candidate->text() == answer)
             QTest::mouseClick(candidate, Qt::LeftButton);
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.findChild<QMessageBox*>("confirmation"); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.findChild<QMessageBox*>("confirmation"); },
+                                TestTime::scaled(5000)));
 }
 
 // Each test runs in a process of its own, with its own application.
@@ -91,7 +94,7 @@ TEST_P(TSUninstallerBrands, WalksTheThreePagesOverTheDryRun) {
     TSUninstaller window(runner, "/usr/bin/norvane-uninstall-helper");
     QSignalSpy terminate(&window, &TSUninstaller::terminateRequested);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, TestTime::scaled(5000)));
 
     EXPECT_EQ(window.windowTitle(), product);
     EXPECT_EQ(text(window, "tabTitle"), "Welcome to  " + product + " Uninstaller");
@@ -113,7 +116,7 @@ TEST_P(TSUninstallerBrands, WalksTheThreePagesOverTheDryRun) {
     checkPage(window, 2, brand);
 
     QTest::mouseClick(button(window, "nextButton"), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.currentPage() == 3; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.currentPage() == 3; }, TestTime::scaled(30000)));
     const QProgressBar* bar = window.findChild<QProgressBar*>("uninstallationProgress");
     EXPECT_EQ(bar->value(), bar->maximum());
     EXPECT_EQ(bar->maximum(), 136);
@@ -143,11 +146,12 @@ TEST_F(TSUninstallerWindow, RefusedRightsKeepPageTwoWithItsButtonsAndSayWhy) {
         UninstallExecutor executor;
         TSUninstaller window(executor, "/usr/bin/norvane-uninstall-helper");
         window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, TestTime::scaled(5000)));
         continueAnswering(window, "Yes");
         QTest::mouseClick(button(window, "nextButton"), Qt::LeftButton);
         EXPECT_FALSE(button(window, "nextButton")->isEnabled());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return button(window, "nextButton")->isEnabled(); }, 30000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return button(window, "nextButton")->isEnabled(); },
+                                    TestTime::scaled(30000)));
         EXPECT_EQ(window.currentPage(), 2);
         EXPECT_TRUE(button(window, "previousButton")->isEnabled());
         EXPECT_TRUE(text(window, "mPaneBox2TextField").contains(c.reason))

@@ -6,6 +6,7 @@
 #include "HostPaths.h"
 #include "PrivateBus.h"
 #include "PropertyList.h"
+#include "TestTime.h"
 #include "WMBackupSet.h"
 
 #include <QDBusConnection>
@@ -170,15 +171,15 @@ TEST(BackupSetCommand, TheApplicationIsToldAfterEveryChangeAlsoAFailedOne) {
                          [&heard](const QString& object) { heard << object; });
 
     EXPECT_EQ(world.body("SET_BACKUPSET", {"HD2/x"}), "<SET_BACKUPSET>SUCCESS</SET_BACKUPSET>");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return heard.size() == 1; }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return heard.size() == 1; }, TestTime::scaled(20000)));
     // A folder where the file belongs cannot be replaced by it.
     const QString file = world.accountFile("BackupsetPath");
     QFile::remove(file);
     QDir().mkpath(file + "/in-the-way");
     EXPECT_EQ(world.body("SET_BACKUPSET", {"HD2/y"}), "<SET_BACKUPSET>FAILED</SET_BACKUPSET>");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return heard.size() == 2; }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return heard.size() == 2; }, TestTime::scaled(20000)));
     EXPECT_EQ(world.body("SET_BACKUPSET", {"HD/../etc"}), "<SET_BACKUPSET>FAILED</SET_BACKUPSET>");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return heard.size() == 3; }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return heard.size() == 3; }, TestTime::scaled(20000)));
     qunsetenv(bus.environmentVariable());
 }
 

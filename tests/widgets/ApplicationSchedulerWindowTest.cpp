@@ -8,6 +8,7 @@
 #include "Shots.h"
 #include "TSGradientSelectionTableView.h"
 #include "TempRoot.h"
+#include "TestTime.h"
 #include "WidgetTestApp.h"
 
 #include <QAction>
@@ -43,7 +44,7 @@ TEST(ApplicationSchedulerWindow, OnlyTheLoggedInAccountsJobsAreShownAndTheOthers
     controller.ReloadSchedules();
     SchedulerWindow window(controller);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, TestTime::scaled(5000)));
     const QAbstractItemModel* model = window.table()->model();
     ASSERT_EQ(model->rowCount(), 2);
     for (int row = 0; row < 2; ++row)
@@ -64,7 +65,7 @@ TEST(ApplicationSchedulerWindow, TheFrameIsKeptUnderTheApplicationsOwnKey) {
     {
         SchedulerWindow window(controller);
         window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, TestTime::scaled(5000)));
         window.setGeometry(QRect(110, 70, 600, 320));
         window.close();
     }
@@ -125,7 +126,7 @@ TEST(ApplicationSchedulerWindow, NewOpensTheSheetForANewScheduleOfTheLoggedInAcc
     controller.setSessionItem([session] { return std::optional<NorvaneScheduleItem>(session); });
     SchedulerWindow window(controller);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, TestTime::scaled(5000)));
     const QList<QAction*> actions = window.toolbar()->actions();
     ASSERT_FALSE(actions.isEmpty());
     EXPECT_EQ(actions.first()->objectName(), "NewItem");
@@ -134,7 +135,7 @@ TEST(ApplicationSchedulerWindow, NewOpensTheSheetForANewScheduleOfTheLoggedInAcc
     EXPECT_TRUE(controller.isEditingSchedule());
     EXPECT_TRUE(controller.sheet().isNewSchedule());
     EXPECT_EQ(controller.sheet().item().norvaneUserName(), "alice");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window.editSheet()->isVisible(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.editSheet()->isVisible(); }, TestTime::scaled(10000)));
     Shots::grab(window, "app-scheduler-new");
     controller.cancelSchedulerEditWindow();
 }

@@ -2,6 +2,7 @@
 
 #include "QtPrinters.h"
 #include "Shots.h"
+#include "TestTime.h"
 #include "WidgetTestApp.h"
 
 #include <QLabel>
@@ -20,7 +21,7 @@ TEST(ErrorReportWindow, TheBrandAFormShowsTheUserAndSubjectAndHandsOverWhatWasTy
     window.prepare("alice", "Norvane for Mac user feedback", "Norvane for Mac Username:");
     window.resize(480, 420);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, TestTime::scaled(5000)));
     EXPECT_FALSE(window.sendErrorProgressIndicator->isVisible());
     const QImage shot = Shots::grab(window, "error-report-form-brand-a");
     EXPECT_EQ(window.sendErrorUserName->text(), "Norvane for Mac Username:");

@@ -2,6 +2,7 @@
 
 #include "EventLoopTurns.h"
 #include "TempRoot.h"
+#include "TestTime.h"
 #include "WidgetTestApp.h"
 
 #include <QFile>
@@ -41,7 +42,7 @@ TEST_F(LogViewerWindowTest, ALargeLogOpensWhileTheWindowKeepsAnswering) {
     viewer.openLogViewerForFile(path);
     EXPECT_TRUE(viewer.isLoading());
     EXPECT_EQ(viewer.windowTitle(), "Backup 12-01-2026-10-00-00");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !viewer.isLoading(); }, 300000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !viewer.isLoading(); }, TestTime::scaled(300000)));
     EXPECT_GT(turnsWhileLoading.count(), 1);
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -58,9 +59,10 @@ TEST_F(LogViewerWindowTest, ALogOpenedWhileAnotherLoadsTakesItsPlace) {
     file.close();
     LogViewerWindow viewer;
     viewer.openLogViewerForFile(large);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !viewer.textView()->toPlainText().isEmpty(); }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !viewer.textView()->toPlainText().isEmpty(); }, TestTime::scaled(5000)));
     viewer.openLogViewerForFile(small);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !viewer.isLoading(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !viewer.isLoading(); }, TestTime::scaled(5000)));
     EXPECT_EQ(viewer.windowTitle(), "Restore 12-02-2026-09-30");
     EXPECT_EQ(viewer.textView()->toPlainText(), "restored 1 file\n");
 }

@@ -2,6 +2,7 @@
 
 #include "PathLabel.h"
 #include "ProgressWindowState.h"
+#include "TestTime.h"
 #include "WidgetTestApp.h"
 
 #include <QFontMetrics>
@@ -36,7 +37,7 @@ TEST(RunProgressBoxTest, TheCurrentFileLineCutsALongPathInItsMiddleSoTheNameStay
     RunProgressBox box;
     box.resize(420, 260);
     box.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box, TestTime::scaled(5000)));
     PathLabel& line = *box.mEngineOneFileNameText;
     const auto fits = [&] {
         return line.fontMetrics().horizontalAdvance(line.text()) <= line.contentsRect().width();
@@ -59,7 +60,7 @@ TEST(RunProgressBoxTest, TheCurrentFileLineCutsALongPathInItsMiddleSoTheNameStay
     box.render(showing(path));
     const qsizetype narrowShown = line.text().size();
     box.resize(1400, 260);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return line.text().size() > narrowShown; }, 5000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return line.text().size() > narrowShown; }, TestTime::scaled(5000)))
         << "a wider window shows more of the path";
     EXPECT_TRUE(line.text().endsWith("/" + kFileName));
     EXPECT_TRUE(fits());

@@ -15,6 +15,7 @@
 #include "QtPrinters.h"
 #include "Shots.h"
 #include "TempRoot.h"
+#include "TestTime.h"
 #include "WidgetTestApp.h"
 
 #include <QAbstractItemModelTester>
@@ -72,10 +73,12 @@ bool isLight(const QColor& color) {
 // The window's message or question box that is open now.
 QMessageBox* openBox(const QWidget& window, const char* name) {
     QMessageBox* found = nullptr;
-    const bool shown = QTest::qWaitFor([&] {
-        found = window.findChild<QMessageBox*>(name);
-        return found && found->isVisible();
-    });
+    const bool shown = QTest::qWaitFor(
+        [&] {
+            found = window.findChild<QMessageBox*>(name);
+            return found && found->isVisible();
+        },
+        TestTime::scaled(5000));
     return shown ? found : nullptr;
 }
 
@@ -96,7 +99,7 @@ protected:
         mController.emplace();
         mWindow.emplace(*mController);
         mWindow->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&*mWindow));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&*mWindow, TestTime::scaled(5000)));
     }
 
     QAction* action(const char* name) { return mWindow->toolbar()->findChild<QAction*>(name); }
@@ -123,7 +126,7 @@ TEST_F(SchedulerWindowTest, ShowsTheJobsWithTheRunningOnesStatusAndTheToolbar) {
     EXPECT_EQ(cell(1, SchedulerTableModel::ScheduleColumn), "Monthly");
     mWindow->table()->selectRow(1);
     mWindow->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&*mWindow));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&*mWindow, TestTime::scaled(5000)));
     mWindow->table()->setFocus();
     const QImage shot = Shots::grab(*mWindow, "scheduler-window");
     const QRect row = mWindow->table()->visualRect(mWindow->table()->model()->index(1, 0));
@@ -158,7 +161,7 @@ TEST_F(SchedulerWindowTest, TheRefreshRunsWhileTheWindowShowsAndWritesNothingWhe
     // Six refreshes stand for the minute of ten-second ones.
     mController->setRefreshInterval(10);
     QSignalSpy refreshed(&*mController, &NorvaneSchedulerController::schedulesChanged);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return refreshed.count() >= 6; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return refreshed.count() >= 6; }, TestTime::scaled(5000)));
     EXPECT_EQ(QFileInfo(archive).lastModified(), longAgo.toLocalTime());
     mWindow->hide();
     EXPECT_FALSE(mController->isRefreshing());
@@ -169,7 +172,7 @@ TEST_F(SchedulerWindowTest, TheSheetInWeekDaysShowsMondayToFridayWithTheDayOfMon
     mWindow->table()->selectRow(0);
     action("EditItem")->trigger();
     ScheduleEditSheet* sheet = mWindow->editSheet();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->isVisible(); }, TestTime::scaled(5000)));
     EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
     EXPECT_EQ(sheet->kindRow(NextRunRules::FirstRow)->text(), "Week-Day(s)");
     EXPECT_TRUE(sheet->kindRow(NextRunRules::FirstRow)->isChecked());
@@ -199,7 +202,7 @@ TEST(DayControl, SevenLabelledTogglesThatPulseWithoutBlocking) {
     DayControl control;
     control.resize(7 * 60, 40);
     control.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&control));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&control, TestTime::scaled(5000)));
     control.setSelectedDays({0, 1, 2, 3, 4, 5, 6});
     EXPECT_EQ(control.dayState(), 0);
     control.setSelectedDays({});
@@ -224,7 +227,7 @@ TEST(DayControl, SevenLabelledTogglesThatPulseWithoutBlocking) {
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(control.selectedDays(), (QList<int>{0, 2, 4}));
     EXPECT_TRUE(sunday->isPulsing()) << "the click returned before the pulse ended";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !sunday->isPulsing(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !sunday->isPulsing(); }, TestTime::scaled(5000)));
 }
 
 // The longest name is not cut at the control's smallest width.
@@ -233,7 +236,7 @@ TEST(DayControl, EveryDaysNameFitsItsToggle) {
     DayControl control;
     control.resize(control.minimumSize());
     control.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&control));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&control, TestTime::scaled(5000)));
     for (int day = 0; day < 7; ++day) {
         const DayControlItem* item = control.item(day);
         EXPECT_LE(QFontMetrics(item->labelFont()).horizontalAdvance(DayControlItem::dayName(day)),
@@ -291,7 +294,7 @@ TEST_F(SchedulerWindowTest, TheSheetAsksBeforeACutOffAndStaysOpenOnBadAddresses)
     mWindow->table()->selectRow(0);
     action("EditItem")->trigger();
     ScheduleEditSheet* sheet = mWindow->editSheet();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->isVisible(); }, TestTime::scaled(5000)));
 
     QCheckBox* cutoff = sheet->findChild<QCheckBox*>("cutoff");
     ASSERT_NE(cutoff, nullptr);
@@ -332,14 +335,14 @@ TEST_F(SchedulerWindowTest, TheLogViewerShowsAFileAndKeepsItsTextForOneItCannotR
     mWindow->openLogViewerForFile(log);
     LogViewerWindow* viewer = mWindow->logViewerWindow();
     ASSERT_NE(viewer, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !viewer->isLoading(); }));
-    EXPECT_TRUE(QTest::qWaitForWindowActive(viewer)) << "brought to the front";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !viewer->isLoading(); }, TestTime::scaled(5000)));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(viewer, TestTime::scaled(5000))) << "brought to the front";
     EXPECT_EQ(viewer->windowTitle(), "Backup 12-01-2026.log");
     EXPECT_EQ(viewer->textView()->toPlainText(), QString::fromUtf8("backed up r\u00e9sum\u00e9.txt\n"));
 
     for (const QString& unreadable : {mRoot.path("Logs/gone.log"), mRoot.path("Logs")}) {
         mWindow->openLogViewerForFile(unreadable);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !viewer->isLoading(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !viewer->isLoading(); }, TestTime::scaled(5000)));
         EXPECT_EQ(mWindow->logViewerWindow(), viewer);
         EXPECT_EQ(viewer->windowTitle(), QFileInfo(unreadable).fileName());
         EXPECT_EQ(viewer->textView()->toPlainText(), QString::fromUtf8("backed up r\u00e9sum\u00e9.txt\n"))
@@ -352,7 +355,7 @@ TEST_F(SchedulerWindowTest, ClosingAllWindowsWithTheSheetOpenCancelsItAfterAMess
     mWindow->table()->selectRow(0);
     action("EditItem")->trigger();
     ScheduleEditSheet* sheet = mWindow->editSheet();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->isVisible(); }, TestTime::scaled(5000)));
 
     EXPECT_TRUE(mController->canCloseAllWindows());
     QMessageBox* alert = openBox(*mWindow, "schedulerAlert");

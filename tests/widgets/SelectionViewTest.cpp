@@ -3,6 +3,7 @@
 
 #include "QtPrinters.h"
 #include "Shots.h"
+#include "TestTime.h"
 #include "WidgetTestApp.h"
 
 #include <QStandardItemModel>
@@ -39,12 +40,12 @@ protected:
         view.setModel(&model);
         view.resize(240, 160);
         view.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, TestTime::scaled(5000)));
     }
 
     void focus(QAbstractItemView& view) {
         view.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&view, TestTime::scaled(5000)));
         view.setFocus();
         ASSERT_TRUE(view.hasFocus());
     }

@@ -6,6 +6,7 @@
 #include "Shots.h"
 #include "TSGradientSelectionTableView.h"
 #include "TempRoot.h"
+#include "TestTime.h"
 #include "WidgetTestApp.h"
 
 #include <QAction>
@@ -48,7 +49,7 @@ protected:
 TEST_F(SessionLogWindowTest, ListsTheLogsLatestFirstWithTheFirstSelected) {
     SessionLogWindow window(folder);
     window.showSessionLogs();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, TestTime::scaled(5000)));
     const SessionLogList* list = window.sessionLogList();
     ASSERT_EQ(list->rowCount(), 2);
     EXPECT_EQ(list->headerData(SessionLogList::DescriptionColumn, Qt::Horizontal).toString(), "Description");
@@ -74,7 +75,7 @@ TEST_F(SessionLogWindowTest, ALogTheDesktopCannotOpenShowsInTheViewerTitledWithI
 
     LogViewerWindow* viewer = window.logViewer();
     ASSERT_NE(viewer, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !viewer->isLoading(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !viewer->isLoading(); }, TestTime::scaled(5000)));
     EXPECT_TRUE(viewer->isVisible());
     EXPECT_EQ(viewer->windowTitle(), "Backup 12-01-2026-10-00-00");
     EXPECT_EQ(viewer->textView()->toPlainText(), "backed up 3 files\n");
@@ -97,7 +98,7 @@ TEST_F(SessionLogWindowTest, TheViewerShowsWhatDecodesOfALogThatIsNoText) {
     select(window, 1);
     window.openSelectedSessionLogs();
     ASSERT_NE(window.logViewer(), nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.logViewer()->isLoading(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.logViewer()->isLoading(); }, TestTime::scaled(5000)));
     EXPECT_EQ(window.logViewer()->textView()->toPlainText(),
               QString("ok ") + QChar::ReplacementCharacter + QChar::ReplacementCharacter + " end");
 
@@ -105,7 +106,7 @@ TEST_F(SessionLogWindowTest, TheViewerShowsWhatDecodesOfALogThatIsNoText) {
     // showed.
     select(window, 0);
     window.openSelectedSessionLogs();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.logViewer()->isLoading(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.logViewer()->isLoading(); }, TestTime::scaled(5000)));
     EXPECT_EQ(window.logViewer()->windowTitle(), "Backup 12-04-2026-10-00-00");
     EXPECT_EQ(window.logViewer()->textView()->toPlainText(),
               QString("ok ") + QChar::ReplacementCharacter + QChar::ReplacementCharacter + " end");

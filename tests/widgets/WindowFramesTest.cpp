@@ -7,6 +7,7 @@
 #include "QtPrinters.h"
 #include "Shots.h"
 #include "TSPolishedWindow.h"
+#include "TestTime.h"
 #include "WidgetTestApp.h"
 
 #include <QSignalSpy>
@@ -73,7 +74,7 @@ TEST_F(WindowFramesTest, ATranslucentHeadsUpWindowLetsTheBackdropThrough) {
 TEST_F(WindowFramesTest, TheTitleBarMovesTheWindowWhereTheWindowSystemCannot) {
     HUDWindow window(QRect(100, 200, 200, 100));
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, TestTime::scaled(5000)));
     const QPoint start = window.pos();
     QWidget* frame = window.frameView();
     QTest::mousePress(frame, Qt::LeftButton, {}, QPoint(100, 8));
@@ -143,7 +144,7 @@ TEST_F(WindowFramesTest, APolishedWindowStopsAtOneHundredAndFiftyPoints) {
 TEST_F(WindowFramesTest, APolishedWindowAsksToCloseTheInfoWindowOnEveryLeftClick) {
     TSPolishedWindow window;
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, TestTime::scaled(5000)));
     QSignalSpy close(&window, &TSPolishedWindow::closeInfoWindow);
     QTest::mousePress(window.windowHandle(), Qt::LeftButton, {}, QPoint(40, 40));
     QTest::mouseRelease(window.windowHandle(), Qt::LeftButton, {}, QPoint(40, 40));
