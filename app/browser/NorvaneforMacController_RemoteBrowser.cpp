@@ -76,9 +76,11 @@ bool NorvaneforMacController::isRemoteBrowserBusy() const {
     return mListing || mSnapshotSwitch || mFolderSize;
 }
 
-void NorvaneforMacController::setRemoteBusySheet(const QString& title, const QString& cancelAction) {
+void NorvaneforMacController::setRemoteBusySheet(const QString& title, const QString& cancelAction,
+                                                 const QString& detail) {
     mWindow.remoteBusySheet = title;
     mWindow.remoteBusyCancelAction = title.isEmpty() ? QString() : cancelAction;
+    mWindow.remoteBusyDetail = title.isEmpty() ? QString() : detail;
     renderMainWindow();
 }
 

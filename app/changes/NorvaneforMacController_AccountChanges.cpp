@@ -5,10 +5,12 @@
 #include "EmptyTrashSearchJob.h"
 #include "InterruptedDeleteRecovery.h"
 #include "MoveBackJob.h"
+#include "MultipleMacState.h"
 #include "OnlineLogController.h"
 #include "OrkaDeleteJob.h"
 #include "PrivateFolder.h"
 #include "QuotaFile.h"
+#include "RemotePaths.h"
 #include "RemoteTreeModel.h"
 #include "RenameJob.h"
 #include "RestoreSetModel.h"
@@ -21,6 +23,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -77,8 +80,33 @@ QString NorvaneforMacController::openChangeSession(int operation) {
     return mSessionFilePath;
 }
 
+// What a change works on, as the busy sheet names it: the account's side as the outline titles it
+// and the first item as the user knows it, under the account's own name and without this
+// computer's folder.
+QString NorvaneforMacController::busyDetailFor(const QString& path) const {
+    if (path.isEmpty())
+        return {};
+    const QString computer = computerFolder();
+    QString shown = path;
+    if (!computer.isEmpty() && (path == computer || path.startsWith(computer + "/")))
+        shown = RemotePaths::removeMachineNameInFilePath(path);
+    // A snapshot's folder goes by the storage user's name; only a whole name is the user's.
+    QStringList parts = shown.split('/');
+    const QString storageUser = currentTessaryUserName();
+    if (!storageUser.isEmpty() && !mSession.gNorvaneUserName.isEmpty())
+        std::replace(parts.begin(), parts.end(), storageUser, mSession.gNorvaneUserName);
+    return mWindow.remoteRootTitle + " " + parts.join('/');
+}
+
+QString NorvaneforMacController::computerFolder() const {
+    const QString name =
+        MultipleMacState(MultipleMacState::path()).entryFor(mSession.gNorvaneUserName).folderName;
+    return name.isEmpty() ? QString() : "/" + name;
+}
+
 // One change of the account at a time; its busy sheet stays until the job has said how it ended.
-void NorvaneforMacController::startAccountChange(AccountChangeJob* job, const QString& busyTitle) {
+void NorvaneforMacController::startAccountChange(AccountChangeJob* job, const QString& busyTitle,
+                                                 const QString& firstPath) {
     job->setSessionFile(mSessionFilePath);
     mAccountChange = job;
     mFlags.deleteRequestRunning = true;
@@ -90,7 +118,7 @@ void NorvaneforMacController::startAccountChange(AccountChangeJob* job, const QS
         setRemoteBusySheet({});
         accountChangeFinished(result);
     });
-    setRemoteBusySheet(busyTitle, kCancelDeletionAction);
+    setRemoteBusySheet(busyTitle, kCancelDeletionAction, busyDetailFor(firstPath));
     job->start();
 }
 
@@ -126,6 +154,9 @@ void NorvaneforMacController::recordDeletions(const QStringList& deleted, bool s
 // one it still holds is never named here.
 void NorvaneforMacController::accountChangeFinished(const AccountChangeResult& result) {
     const bool sync = std::exchange(mFlags.syncCleanupSelected, false);
+    // The sync ends with its delete, before the listing and the quota reload that follow it.
+    if (sync)
+        mFlags.syncOperation = false;
     // The panel's rows of a change that was fully done leave it; after a partial one they stay, as
     // the account still holds some of them.
     if (std::exchange(mFlags.deletionFromSearchPanel, false) && mSearchPanel && !result.failed &&
@@ -266,9 +297,9 @@ void NorvaneforMacController::deleteRemotePaths(const QStringList& paths, bool f
         beginChangeRecord(writablePathForApplicationFile(kRootUserFolder));
         startAccountChange(new OrkaDeleteJob(remoteAccount(), paths, OrkaDeleteJob::Mode::ToTrash,
                                              writablePathForApplicationFile(kUserFolder), this),
-                           kDeletingTitle);
+                           kDeletingTitle, paths.first());
     } else {
-        startAccountChange(classicDeleteJob(paths), kDeletingTitle);
+        startAccountChange(classicDeleteJob(paths), kDeletingTitle, paths.first());
     }
 }
 
@@ -301,7 +332,7 @@ void NorvaneforMacController::deleteFromTrash(const QStringList& paths, bool emp
     beginChangeRecord(writablePathForApplicationFile(kRootUserFolder));
     startAccountChange(
         new OrkaDeleteJob(remoteAccount(), paths, mode, writablePathForApplicationFile(kUserFolder), this),
-        kDeletingTitle);
+        kDeletingTitle, paths.first());
 }
 
 // Everything in the trash is listed with a pattern of its own, never the panel's last one, and
@@ -333,7 +364,7 @@ void NorvaneforMacController::moveBackFromTrash(const QStringList& paths) {
     beginChangeRecord(writablePathForApplicationFile(kRootUserFolder));
     startAccountChange(
         new MoveBackJob(remoteAccount(), paths, writablePathForApplicationFile(kUserFolder), this),
-        kMovingTitle);
+        kMovingTitle, paths.first());
 }
 
 // The rename sheet's name: refused names never reach the tool.
@@ -348,5 +379,5 @@ void NorvaneforMacController::renameSelectedRemoteItem(const QString& typed) {
     if (openChangeSession(kRenameOperation).isEmpty())
         return;
     beginChangeRecord(writablePathForApplicationFile(kRootUserFolder));
-    startAccountChange(new RenameJob(remoteAccount(), request, this), kRenamingTitle);
+    startAccountChange(new RenameJob(remoteAccount(), request, this), kRenamingTitle, mSelectedRemotePath);
 }

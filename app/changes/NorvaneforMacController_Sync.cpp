@@ -2,7 +2,6 @@
 
 #include "AccountChangeJob.h"
 #include "LoginController.h"
-#include "MultipleMacState.h"
 #include "RemoteListingJob.h"
 #include "RemotePaths.h"
 #include "RemoteTreeModel.h"
@@ -44,8 +43,7 @@ const QString kListTitle = QStringLiteral("List of files/folders present in your
 // The folders of the selection that the account holds as folders and this computer has too: the
 // path itself, or inside the multiple-computer folder the path without it.
 QList<SyncPlanner::Folder> NorvaneforMacController::syncFolders(const QStringList& selection) const {
-    const QString machine =
-        MultipleMacState(MultipleMacState::path()).entryFor(mSession.gNorvaneUserName).folderName;
+    const QString computer = computerFolder();
     QList<SyncPlanner::Folder> folders;
     for (const QString& path : selection) {
         const TreeNode* node = mRemoteTree ? mRemoteTree->nodeAtPath(path) : nullptr;
@@ -53,7 +51,7 @@ QList<SyncPlanner::Folder> NorvaneforMacController::syncFolders(const QStringLis
         if (!data || data->isLeaf())
             continue;
         QString local = path;
-        if (!machine.isEmpty() && (path == "/" + machine || path.startsWith("/" + machine + "/")))
+        if (!computer.isEmpty() && (path == computer || path.startsWith(computer + "/")))
             local = RemotePaths::removeMachineNameInFilePath(path);
         if (local != QLatin1String("/") && TSUtility::isDirectory(local))
             folders.append({path, local});
@@ -73,9 +71,8 @@ void NorvaneforMacController::onSync(const QStringList& selection) {
         return;
     }
     TSLogger::logInteractiveTrace(QStringLiteral("onSync"));
-    const QString machine =
-        MultipleMacState(MultipleMacState::path()).entryFor(mSession.gNorvaneUserName).folderName;
-    const QString computerFolder = machine.isEmpty() ? QString() : "/" + machine;
+    mFlags.syncOperation = true;
+    const QString computerFolder = this->computerFolder();
     const TreeNode* computer = computerFolder.isEmpty() ? nullptr : mRemoteTree->nodeAtPath(computerFolder);
     if (!computer || !selection.contains(computerFolder) || computer->numberOfChildren() > 0) {
         explainSync(withChildrenOf(selection, computer));
@@ -88,8 +85,10 @@ void NorvaneforMacController::onSync(const QStringList& selection) {
             [this, listing, selection, computerFolder](const RemoteListingJob::Result& result) {
                 listing->deleteLater();
                 setRemoteBusySheet({});
-                if (result.outcome == RemoteListingJob::Outcome::Cancelled || !mRemoteTree)
+                if (result.outcome == RemoteListingJob::Outcome::Cancelled || !mRemoteTree) {
+                    mFlags.syncOperation = false;
                     return;
+                }
                 if (result.outcome == RemoteListingJob::Outcome::Listed)
                     mRemoteTree->setChildrenOfPath(computerFolder, result.entries, true);
                 explainSync(withChildrenOf(selection, mRemoteTree->nodeAtPath(computerFolder)));
@@ -116,12 +115,16 @@ QStringList NorvaneforMacController::withChildrenOf(const QStringList& selection
 }
 
 void NorvaneforMacController::explainSync(const QStringList& selection) {
-    if (!mWindows)
+    if (!mWindows) {
+        mFlags.syncOperation = false;
         return;
+    }
     mSyncFolders = syncFolders(selection);
     mSheets.setHandler(kSyncContext, [this](int code) {
         if (code == 1 && !mSyncFolders.isEmpty())
             startSyncListing();
+        else
+            mFlags.syncOperation = false;
     });
     SheetRequest request = SheetRequest::notice(kSyncContext, applicationName(),
                                                 mSyncFolders.isEmpty() ? kNothingToSync : kExplanation);
@@ -144,8 +147,10 @@ void NorvaneforMacController::startSyncListing() {
     setup.errorFile = folder + "/SyncErrors.txt";
     setup.outputFile = folder + "/SyncOutput.txt";
     setup.daemonPreferences = writablePathForApplicationFile(kDeamonPreferencePath);
-    if (folder.isEmpty())
+    if (folder.isEmpty()) {
+        mFlags.syncOperation = false;
         return;
+    }
     // Through the tunnel the listing starts once the tunnel has started, on its port.
     const auto run = [this](const SyncListingJob::Setup& listing) {
         auto* job = new SyncListingJob(listing, mSyncFolders, this);
@@ -158,9 +163,13 @@ void NorvaneforMacController::startSyncListing() {
                 mLogin->stopStunnel();
             }
             // Its sheet went with the cancel, and a cancelled listing offers nothing.
-            if (result.cancelled)
+            if (result.cancelled) {
+                mFlags.syncOperation = false;
                 return;
+            }
             setRemoteBusySheet({});
+            // Only a list to delete keeps the sync going.
+            mFlags.syncOperation = result.alert.isEmpty() && !result.paths.isEmpty();
             if (result.alert == SyncListingJob::kRetrieveAlert)
                 showAlertSheet(QStringLiteral("Remote Error"), result.alert);
             else if (!result.alert.isEmpty())
@@ -185,6 +194,7 @@ void NorvaneforMacController::startSyncListing() {
 // The busy sheet's Cancel, or the session's end: the sheet goes at once, while the job stops its
 // own child and then ends as cancelled.
 void NorvaneforMacController::cancelSyncOperation() {
+    mFlags.syncOperation = false;
     if (RemoteListingJob* listing = mSyncComputerListing.data()) {
         listing->cancel();
         setRemoteBusySheet({});
@@ -200,10 +210,12 @@ void NorvaneforMacController::cancelSyncOperation() {
 // account; "Sync" asks once more before the list goes to the delete.
 void NorvaneforMacController::showSyncList(const QStringList& paths) {
     mSheets.setHandler(kSyncListContext, [this, paths](int code) {
-        if (code == 1)
+        if (code == 1) {
             confirmSyncDeletion(paths);
-        else
-            TSLogger::logInteractiveTrace(QStringLiteral("Sync complete 3"));
+            return;
+        }
+        mFlags.syncOperation = false;
+        TSLogger::logInteractiveTrace(QStringLiteral("Sync complete 3"));
     });
     SheetRequest request;
     request.context = kSyncListContext;
@@ -220,6 +232,7 @@ void NorvaneforMacController::showSyncList(const QStringList& paths) {
 void NorvaneforMacController::confirmSyncDeletion(const QStringList& paths) {
     mSheets.setHandler(kSyncConfirmContext, [this, paths](int code) {
         if (code != 1) {
+            mFlags.syncOperation = false;
             TSLogger::logInteractiveTrace(QStringLiteral("Sync complete 3"));
             return;
         }
@@ -227,6 +240,7 @@ void NorvaneforMacController::confirmSyncDeletion(const QStringList& paths) {
         deleteRemotePaths(paths, false);
         if (!mAccountChange) {
             mFlags.syncCleanupSelected = false;
+            mFlags.syncOperation = false;
             return;
         }
         QStringList lines{

@@ -38,8 +38,9 @@ public:
         : mSetup(setup), mState(state), mPlanner(planner), mClassicPause(classicPause), mOrkaPause(orkaPause),
           mSSL(setup.useSSL) {}
 
-    void listClassic(const SyncPlanner::Folder& folder);
-    // False when the account is under maintenance: no other folder is asked for then.
+    // False when the folder could not be listed: no other folder is asked for then, and nothing
+    // is offered, as a list with a folder missing is no list of what this computer lacks.
+    bool listClassic(const SyncPlanner::Folder& folder);
     bool listOrka(const SyncPlanner::Folder& folder);
 
     SyncListingJob::Result result;
@@ -102,7 +103,7 @@ void SyncListingRun::turnTunnelOff() {
                                           "sync listing; it can be switched on again in the preferences.");
 }
 
-void SyncListingRun::listClassic(const SyncPlanner::Folder& folder) {
+bool SyncListingRun::listClassic(const SyncPlanner::Folder& folder) {
     const auto removeFiles = [this] {
         QFile::remove(mSetup.errorFile);
         QFile::remove(mSetup.outputFile);
@@ -120,7 +121,7 @@ void SyncListingRun::listClassic(const SyncPlanner::Folder& folder) {
         if (ran && !SyncPlanner::isRetryableError(contentsOf(mSetup.errorFile))) {
             mPlanner.addClassicListing(folder, contentsOf(mSetup.outputFile));
             removeFiles();
-            return;
+            return true;
         }
         result.traceLines << QString("Sync Retry:%1").arg(attempt);
         if (mSSL)
@@ -130,9 +131,11 @@ void SyncListingRun::listClassic(const SyncPlanner::Folder& folder) {
     }
     removeFiles();
     if (mState.cancelled)
-        return;
+        return false;
     result.traceLines << QStringLiteral("all Retry fail");
     result.sessionLines << QString("Unable to compare '%1' with the account.").arg(folder.accountPath);
+    result.alert = SyncListingJob::kRetrieveAlert;
+    return false;
 }
 
 bool SyncListingRun::listOrka(const SyncPlanner::Folder& folder) {
@@ -145,16 +148,16 @@ bool SyncListingRun::listOrka(const SyncPlanner::Folder& folder) {
             mState.command, mSetup.account.tool,
             SyncListingJob::orkaArguments(mSetup, folder.accountPath, key.path()), &error);
         if (mState.cancelled)
-            return true;
+            return false;
         // The service says so on either stream.
         if (!error.contains(kTryLater) && !output.contains(kTryLater))
             break;
         if (!pause(mOrkaPause))
-            return true;
+            return false;
         if (run == SyncListingJob::kOrkaRuns) {
             result.traceLines << QStringLiteral("Failed to retrieve the information.");
             result.alert = SyncListingJob::kTryLaterAlert;
-            return true;
+            return false;
         }
     }
     if (error.contains(OrkaQuotaCheck::kMaintenance)) {
@@ -169,7 +172,7 @@ bool SyncListingRun::listOrka(const SyncPlanner::Folder& folder) {
     if (output.trimmed().isEmpty() || output.trimmed() == kKeyFailure) {
         result.alert = SyncListingJob::kRetrieveAlert;
         result.sessionLines << QStringLiteral("Couldn't retrieve file/folder");
-        return true;
+        return false;
     }
     mPlanner.addOrkaHits(folder, output);
     return true;
@@ -246,15 +249,14 @@ void SyncListingJob::start() {
                 run.result.sessionLines << refusal;
                 continue;
             }
-            if (!setup.account.isOrka)
-                run.listClassic(folder);
-            else if (!run.listOrka(folder))
+            if (!(setup.account.isOrka ? run.listOrka(folder) : run.listClassic(folder)))
                 break;
         }
         Result result = run.result;
         result.cancelled = state->cancelled;
         if (!result.cancelled && !result.maintenance) {
-            result.paths = planner.plan();
+            if (result.alert.isEmpty())
+                result.paths = planner.plan();
             result.sessionLines = planner.sessionLines() + result.sessionLines;
         }
         QMetaObject::invokeMethod(

@@ -38,6 +38,8 @@ struct MainWindowState {
     QString remoteBusySheet;
     // The action the busy sheet's Cancel sends, for a wait the user may end; no Cancel when empty.
     QString remoteBusyCancelAction;
+    // A line under the busy sheet's title naming what a change of the account works on.
+    QString remoteBusyDetail;
     // The quota: the share used, its label (white once critical), the total and the used space.
     int quotaPercent = 0;
     QString quotaLabel;

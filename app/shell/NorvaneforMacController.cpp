@@ -169,7 +169,7 @@ MenuState NorvaneforMacController::menuState() const {
     state.restoreRunning = mFlags.restoreRunning;
     state.storagePlatformDeletion = mFlags.storagePlatformDeletion;
     state.deleteRequestRunning = mFlags.deleteRequestRunning;
-    state.syncCleanupRunning = !mSyncListing.isNull();
+    state.syncCleanupRunning = mFlags.syncOperation || !mSyncListing.isNull();
     state.orkaAccount = mSession.mIsOrkaUser;
     state.rateTestRunning = mRateTest->isTestRunning();
     return state;

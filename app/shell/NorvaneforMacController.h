@@ -608,7 +608,10 @@ private:
     void startRateTest(bool download);
     void startRemoteDeletion();
     QString openChangeSession(int operation);
-    void startAccountChange(AccountChangeJob* job, const QString& busyTitle);
+    void startAccountChange(AccountChangeJob* job, const QString& busyTitle, const QString& firstPath);
+    // "/" and the name of this computer's own folder of the account; empty when it has none.
+    QString computerFolder() const;
+    QString busyDetailFor(const QString& path) const;
     void recoverInterruptedDelete();
     ClassicDeleteJob* classicDeleteJob(const QStringList& paths);
     void accountChangeFinished(const AccountChangeResult& result);
@@ -635,7 +638,8 @@ private:
     void endForOlderToolVersion();
     void remoteListed(const QString& path, const QStringList& names,
                       const QList<std::shared_ptr<TreeNode>>& rows, bool refresh);
-    void setRemoteBusySheet(const QString& title, const QString& cancelAction = {});
+    void setRemoteBusySheet(const QString& title, const QString& cancelAction = {},
+                            const QString& detail = {});
     void applyHiddenFilesPreference();
     bool performRemoteBrowserAction(const QString& action);
     bool performAccountChangeAction(const QString& action);

@@ -57,6 +57,8 @@ void NorvaneforMacController::cancelWebRequests() {
 void NorvaneforMacController::cancelDeleteRequest() {
     trace(QStringLiteral("cancelDeleteRequest"));
     delete mEmptyTrashListing.data();
+    mFlags.syncCleanupSelected = false;
+    mFlags.syncOperation = false;
     AccountChangeJob* job = mAccountChange.data();
     if (!job)
         return;
@@ -71,11 +73,11 @@ void NorvaneforMacController::cancelDeleteRequest() {
     job->cancel();
 }
 
-// The delete's question, its list and its busy sheet go without an answer.
+// The delete's question, the sync's explanation and lists, and the busy sheet go without an answer.
 void NorvaneforMacController::closeDeletionSheets() {
     trace(QStringLiteral("closeDeletionSheets"));
     setRemoteBusySheet({});
-    for (const QString context : {"Delete", "Sync List", "Sync Confirm"}) {
+    for (const QString context : {"Delete", "Sync", "Sync List", "Sync Confirm"}) {
         mSheets.sheetDidEnd(0, context);
         if (mWindows)
             mWindows->endSheets(context);

@@ -55,11 +55,12 @@ QString NorvaneforMacController::currentTessaryUserAtServerForScheduler() const 
 }
 
 // A restore waiting for its snapshot roots' listing counts: it starts once the listing comes. A
-// sync clean-up counts while it lists the account: a quit or a disconnect then asks first, and no
-// other listing or quota reload runs beside it.
+// sync clean-up counts from its explanation to the end of its delete: a quit or a disconnect then
+// asks first, and no other job, listing or quota reload starts between what it listed and what it
+// deletes.
 bool NorvaneforMacController::isJobsInProgress() const {
     return mFlags.backupRunning || mFlags.restoreRunning || mFlags.isDisconnecting || mFlags.searchRunning ||
-           !mSnapshotChildren.isNull() || !mSyncListing.isNull();
+           !mSnapshotChildren.isNull() || !mSyncListing.isNull() || mFlags.syncOperation;
 }
 
 int NorvaneforMacController::FindOperationStatus(int failures, int successes) {

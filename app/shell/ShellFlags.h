@@ -14,6 +14,9 @@ struct ShellFlags {
     bool customMachineName = false;
     bool trashSelected = false;
     bool syncCleanupSelected = false;
+    // A sync clean-up is under way, from its explanation to the end of its delete: no other job
+    // starts between its listing and the deletion of what the listing found.
+    bool syncOperation = false;
     bool snapshotSelectedForRestore = false;
     bool searchRunning = false;
     // A delete request of the remote browser is out, and whether the search panel started it.

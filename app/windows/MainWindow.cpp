@@ -323,7 +323,8 @@ void MainWindow::setRemoteMenuSource(RemoteOutlineMenu::Source source) {
 // Window-modal, so that nothing of the window is asked while the server answers. Most waits end
 // only with the answer and have no button; a wait the user may end has a Cancel, which asks the
 // controller for the state's action. The sheet is titled with its text, as a window of its own.
-void MainWindow::renderRemoteBusySheet(const QString& title, const QString& cancelAction) {
+void MainWindow::renderRemoteBusySheet(const QString& title, const QString& detail,
+                                       const QString& cancelAction) {
     if (title.isEmpty()) {
         if (mRemoteBusySheet)
             mRemoteBusySheet->hide();
@@ -343,14 +344,15 @@ void MainWindow::renderRemoteBusySheet(const QString& title, const QString& canc
                 emit actionTriggered(mRemoteBusyCancelAction);
         });
     }
-    const bool changed = !mRemoteBusySheet->isVisible() || mRemoteBusySheet->labelText() != title ||
+    const QString label = detail.isEmpty() ? title : title + "\n" + detail;
+    const bool changed = !mRemoteBusySheet->isVisible() || mRemoteBusySheet->labelText() != label ||
                          mRemoteBusyCancelAction != cancelAction;
     if (cancelAction.isEmpty() != mRemoteBusyCancelAction.isEmpty())
         mRemoteBusySheet->setCancelButton(
             cancelAction.isEmpty() ? nullptr
                                    : button(QStringLiteral("Cancel"), QStringLiteral("Cancel"), nullptr));
     mRemoteBusyCancelAction = cancelAction;
-    mRemoteBusySheet->setLabelText(title);
+    mRemoteBusySheet->setLabelText(label);
     mRemoteBusySheet->setWindowTitle(title);
     if (!isVisible())
         return;
@@ -449,7 +451,7 @@ void MainWindow::render(const MainWindowState& state) {
     renderNextSchedule(state.nextScheduleMessage);
     if (state.visible && !isVisible())
         show();
-    renderRemoteBusySheet(state.remoteBusySheet, state.remoteBusyCancelAction);
+    renderRemoteBusySheet(state.remoteBusySheet, state.remoteBusyDetail, state.remoteBusyCancelAction);
     if (!state.visible && isVisible())
         hide();
 }

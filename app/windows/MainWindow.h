@@ -116,7 +116,7 @@ private:
     void placeSelectionChanged();
     void setRemoteColumns(const QStringList& identifiers, const QString& rootTitle);
     void applyRemoteColumns();
-    void renderRemoteBusySheet(const QString& title, const QString& cancelAction);
+    void renderRemoteBusySheet(const QString& title, const QString& detail, const QString& cancelAction);
 
     ToolBarSet* mToolBarSet = nullptr;
     NorvaneLogoView* mLogo = nullptr;

@@ -128,6 +128,54 @@ TEST_F(SyncShell, AConfirmedSyncDeletesWhatTheComputerLacks) {
         << fileContents(controller->sessionFilePath()).toStdString();
 }
 
+// The sync is one job from its explanation to the end of its delete: while its lists wait for the
+// user, a quit asks first and no backup starts, and nothing starts between what was listed and
+// what is deleted. Each way out of it (No at the second question, the delete's end) ends the job.
+TEST_F(SyncShell, TheSyncIsAJobUntilItsDeleteHasEnded) {
+    writeText(world.stored("ann", local + "/gone.txt"), "gone");
+    writeText(world.stored("ann", local + "/gone too.txt"), "gone");
+    ASSERT_TRUE(listDownTo(local));
+    tick(local);
+    // Up to the second question; each stop on the way is a job that runs.
+    const auto reachTheSecondQuestion = [&] {
+        controller->performAction("onSyncButtonClick:");
+        ASSERT_TRUE(sheetShown("Sync"));
+        EXPECT_TRUE(controller->isJobsInProgress()) << "explained";
+        controller->sheetDidEnd(1, "Sync");
+        ASSERT_TRUE(sheetShown("Sync List"));
+        EXPECT_TRUE(controller->isJobsInProgress()) << "listed";
+        EXPECT_TRUE(controller->menuState().syncCleanupRunning);
+        controller->sheetDidEnd(1, "Sync List");
+        ASSERT_TRUE(sheetShown("Sync Confirm"));
+        EXPECT_TRUE(controller->isJobsInProgress()) << "asked";
+    };
+
+    reachTheSecondQuestion();
+    ASSERT_FALSE(HasFatalFailure());
+    const qsizetype runsBefore = world.toolRuns().size();
+    controller->performAction("onBackup:");
+    EXPECT_FALSE(controller->menuState().backupRunning);
+    windows.questions.clear();
+    controller->performAction("terminate:");
+    ASSERT_EQ(windows.questions.size(), 1) << "a quit asks first";
+    EXPECT_TRUE(windows.questions.first().startsWith("Disconnect/Quit operation will stop the operation"));
+    controller->sheetDidEnd(0, "Sync Confirm");
+    EXPECT_FALSE(controller->isJobsInProgress()) << "No ends the sync";
+    EXPECT_FALSE(controller->menuState().syncCleanupRunning);
+    EXPECT_EQ(world.toolRuns().size(), runsBefore) << "nothing ran in between";
+    EXPECT_TRUE(QFileInfo::exists(world.stored("ann", local + "/gone.txt")));
+
+    reachTheSecondQuestion();
+    ASSERT_FALSE(HasFatalFailure());
+    controller->sheetDidEnd(1, "Sync Confirm");
+    EXPECT_TRUE(controller->isJobsInProgress()) << "deleting";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->isJobsInProgress(); }, kWaitMs));
+    EXPECT_FALSE(QFileInfo::exists(world.stored("ann", local + "/gone.txt")));
+    EXPECT_FALSE(QFileInfo::exists(world.stored("ann", local + "/gone too.txt")));
+    EXPECT_TRUE(fileContents(controller->sessionFilePath()).contains("[Synced File(s): 2]"))
+        << fileContents(controller->sessionFilePath()).toStdString();
+}
+
 // A folder this computer does not have is never listed: the sheet offers no Continue.
 TEST_F(SyncShell, AFolderMissingHereIsNotSynced) {
     writeText(world.stored("ann", local + "/Away/a.txt"), "a");

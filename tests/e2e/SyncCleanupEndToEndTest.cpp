@@ -341,3 +341,39 @@ TEST_F(SyncCleanupWorld, ACancelAfterTheListingsLastLookStillEndsAsCancelled) {
     EXPECT_TRUE(result->cancelled);
     EXPECT_TRUE(result->paths.isEmpty()) << result->paths.join('\n').toStdString();
 }
+
+// A folder the tool never manages to list fails the whole listing: the user is told the files
+// could not be retrieved and nothing is offered, not even what another chosen folder would have,
+// and no folder after it is asked for. A list with a folder missing, or a "match" after a failure,
+// would be a failure passed off as a success.
+TEST_F(SyncCleanupWorld, AFolderThatCannotBeListedOffersNothingAndSaysSo) {
+    const QString other = QFileInfo(world.path("home/ann")).absoluteFilePath() + "/Other";
+    ASSERT_TRUE(QDir().mkpath(other));
+    store(local + "/gone.txt");
+    store(other + "/gone too.txt");
+    const struct {
+        const char* label;
+        QList<SyncPlanner::Folder> folders;
+    } cases[] = {
+        {"the only folder", {{local, local}}},
+        {"the first of two", {{local, local}, {other, other}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        // Every attempt fails with an error worth another attempt.
+        QVariantMap failing = world.classicAccount(kPassword);
+        failing.insert("fault", "rsync error: error in socket IO (code 10) at clientserver.c(122)");
+        failing.insert("faultCount", SyncListingJob::kClassicAttempts);
+        world.putAccount("ann", failing);
+        const qsizetype runsBefore = world.toolRuns().size();
+        SyncListingJob job(setup(), c.folders);
+        job.setPauses(10ms, 10ms);
+        const SyncListingJob::Result result = waitForResult<SyncListingJob, SyncListingJob::Result>(job);
+        EXPECT_FALSE(result.cancelled);
+        EXPECT_TRUE(result.paths.isEmpty()) << result.paths.join('\n').toStdString();
+        EXPECT_EQ(result.alert, SyncListingJob::kRetrieveAlert);
+        EXPECT_TRUE(result.sessionLines.join('\n').contains("Unable to compare '" + local + "'"))
+            << result.sessionLines.join('\n').toStdString();
+        EXPECT_EQ(world.toolRuns().size() - runsBefore, SyncListingJob::kClassicAttempts);
+    }
+}

@@ -2,13 +2,15 @@
 // test's own, with a folder of this computer that lacks three of the files the account holds for
 // it: the folder ticked in the remote outline and the toolbar's Sync explain the operation, list
 // the folder under a busy sheet with a Cancel, and offer exactly the three for deletion; the list
-// leaves the account only once the user has said yes a second time. The sheets' shots stay under
+// leaves the account only once the user has said yes a second time; this computer's own folder of
+// the account, ticked beside it, is synced through its children. The sheets' shots stay under
 // the build folder for a person to look at.
 
 #include "ApplicationOnXFixture.h"
 #include "DaemonWorld.h"
 #include "HostPaths.h"
 #include "InteractiveBackupFixture.h"
+#include "MultipleMacState.h"
 #include "ShotPlaces.h"
 #include "StandinWorld.h"
 #include "TSLocalizedString.h"
@@ -203,6 +205,60 @@ TEST_F(SyncSheetsOnX, TheListOffersExactlyTheMissingFilesAndTheSecondYesDeletesT
         EXPECT_TRUE(QFileInfo::exists(stored(name))) << name.toStdString();
     EXPECT_TRUE(waitFor([&] { return sessionLogs().contains("[Synced File(s): 3]"); }, 60))
         << sessionLogs().right(2000).toStdString();
+
+    ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
+    EXPECT_TRUE(application.waitForEnd().has_value());
+}
+
+// With this computer's own folder of the account ticked beside another folder, the own folder
+// stands for its children, listed from the account first, each compared with the same path here:
+// the list offers exactly what either folder lacks here, and the second Yes deletes just that.
+TEST_F(SyncSheetsOnX, ThisComputersOwnFolderIsSyncedBesideAnotherFolder) {
+    const QString computer = QStringLiteral("CARLPC");
+    ASSERT_TRUE(MultipleMacState(MultipleMacState::path()).setEnabled("carl", computer));
+    const QString pictures = HostPaths::homeFolder() + "/Pictures";
+    writeText(pictures + "/kept.jpg", "here");
+    for (const QString name : {"kept.jpg", "gone.jpg"})
+        writeText(world.stored("carl_c", computer + pictures + "/" + name), "stored");
+    const QString goneHere = "/" + computer + pictures + "/gone.jpg";
+
+    TestChild application(NORVANE_APP_PROGRAM, {});
+    ASSERT_TRUE(application.started());
+    QString window;
+    ASSERT_TRUE(waitFor([&] { return !(window = visibleWindow(kMainWindow)).isEmpty(); }, 60))
+        << trace().toStdString();
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(shots + "/first-login-notice.txt"); }, 60));
+    ASSERT_TRUE(press("^Norvane for Mac$", "first-login-notice", "automaticMessageClose:"));
+    xdotool({"windowfocus", "--sync", window});
+    ASSERT_TRUE(tick(window, computer))
+        << shotLines(outline).join('\n').toStdString() << trace().toStdString();
+    ASSERT_TRUE(openDownTo(window, local))
+        << shotLines(outline).join('\n').toStdString() << trace().toStdString();
+    ASSERT_TRUE(tick(window, "Docs")) << shotLines(outline).join('\n').toStdString();
+
+    ASSERT_TRUE(syncUpToTheQuestion(window))
+        << shotLines(shots + "/busy-sheet.txt").join('\n').toStdString() << trace().toStdString();
+    QStringList offered = shotLines(shots + "/sheet Sync List.txt")
+                              .filter(QRegularExpression("^text:/"))
+                              .value(0)
+                              .section('\t', 0, 0)
+                              .mid(5)
+                              .split(' ');
+    offered.sort();
+    QStringList expected{goneHere};
+    for (const QString& name : missing)
+        expected << local + "/" + name;
+    expected.sort();
+    EXPECT_EQ(offered, expected);
+    ASSERT_TRUE(press("^Norvane for Mac$", "sheet Sync Confirm", "Yes")) << trace().toStdString();
+    EXPECT_TRUE(waitFor([&] { return sessionLogs().contains("[Synced File(s): 4]"); }, 60))
+        << sessionLogs().right(2000).toStdString();
+    EXPECT_FALSE(QFileInfo::exists(world.stored("carl_c", goneHere.mid(1))));
+    for (const QString& name : missing)
+        EXPECT_FALSE(QFileInfo::exists(stored(name))) << name.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(world.stored("carl_c", computer + pictures + "/kept.jpg")));
+    for (const QString name : {"kept.txt", "sub/inner.txt"})
+        EXPECT_TRUE(QFileInfo::exists(stored(name))) << name.toStdString();
 
     ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
     EXPECT_TRUE(application.waitForEnd().has_value());

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QPixmap>
+#include <QPushButton>
 #include <QSaveFile>
 #include <QStyle>
 #include <QStyleOptionViewItem>
@@ -107,6 +108,13 @@ QByteArray SearchPanelShot::describe() const {
     if (const QWidget* field = mWindow->findChild<QWidget*>(QStringLiteral("searchField"))) {
         const QPoint centre = field->mapTo(mWindow, field->rect().center());
         text += QString("field\t%1\t%2\n").arg(centre.x()).arg(centre.y());
+    }
+    // The buttons the panel shows, by their titles, for a test to press as a user does.
+    for (const QPushButton* button : mWindow->findChildren<QPushButton*>()) {
+        if (!button->isVisible() || button->text().isEmpty())
+            continue;
+        const QPoint centre = button->mapTo(mWindow, button->rect().center());
+        text += QString("button:%1\t%2\t%3\n").arg(button->text()).arg(centre.x()).arg(centre.y());
     }
     const int first = std::max(0, mTable->rowAt(0));
     const int below = mTable->rowAt(mTable->viewport()->height() - 1);

@@ -13,8 +13,8 @@ class SearchPanel;
 // shows as "search-panel.txt", so that a test of the whole program can see it and use it: the
 // lines "count\t<count text>", "searching\t<0|1>", "header\t<column titles, tab-separated>",
 // "stall\t<longest wall ms>\t<longest processor ms>", "field\t<x>\t<y>" (the search field's centre),
-// then one line per visible row with its check state (0 off, 2 on), the centre of its check box in
-// the panel's coordinates and its path.
+// "button:<title>\t<x>\t<y>" for each button shown, then one line per visible row with its check state (0
+// off, 2 on), the centre of its check box in the panel's coordinates and its path.
 //
 // While a search runs, a watchdog timer ticks on the window thread every few milliseconds; the
 // longest time between two ticks is how long the thread was kept from its events, both on the
