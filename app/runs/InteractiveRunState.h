@@ -36,7 +36,7 @@ struct InteractiveRunState {
     // The files left out of the lists, which were not backed up either: names no list can carry,
     // and links.
     int unlistedFileCount() const { return int(mSkippedFiles.size() + mSkippedLinks.size()); }
-    // The paths handed to the run: the dragged ones or the selection.
+    // The paths handed to the run: a backup's dragged ones or selection, a restore's account paths.
     QStringList paths;
     // The engines' output, as the run counted it, turned into the progress window's state.
     ProgressFeed feed;

@@ -21,17 +21,9 @@ const QString kQuotaExceededLine = QStringLiteral(
     "backups you have to upgrade your account.");
 
 // The storage login the record store's upload job uses, as the account is logged in now.
-InteractiveRunReport::Account reportAccount(NorvaneforMacController& controller) {
-    InteractiveRunReport::Account account;
-    account.storageUser = controller.currentTessaryUserName();
-    account.password = controller.currentTessaryUserPassword();
-    account.server = controller.session().gServerName;
-    account.port = controller.loginControllerObject().portNumber();
-    account.toolPath = controller.session().mTessaryExecutorPath;
-    account.isOrka = controller.session().mIsOrkaUser;
-    account.isDefaultKey = controller.session().isDefaultKeySet;
-    account.privateKeyArgument = QStringLiteral("privatekey");
-    return account;
+InteractiveRunReport::Account reportAccount(const TransferAccountSettings::Account& account) {
+    return {account.userName,     account.password,   account.serverIP,     account.port,
+            account.executorPath, account.isOrkaUser, account.isDefaultKey, account.privateKeyPath};
 }
 
 } // namespace
@@ -101,10 +93,29 @@ void NorvaneforMacController::sendNotificationReports(const QString& message) {
     const InteractiveRunReport::Place place{writablePathForApplicationFile(kRootUserFolder),
                                             mRun.mFolderNameForMultiplePCBackup, run.computerName};
     if (!InteractiveRunReport::upload(OnlineLogController::SharedOnlineLogController(),
-                                      RunReport::record(run), reportAccount(*this), place, run.now))
+                                      RunReport::record(run), reportAccount(runTransferAccount()), place,
+                                      run.now))
         trace(QStringLiteral("The run's record could not be handed over for its upload"));
+    if (mRun.endedRestore || mFlags.restoreRunning) {
+        searchXattributesIn(mRun.paths);
+        return;
+    }
+    backupXattributes();
     if (run.kind == RunReport::Kind::Backup)
         mRunHost->thumbnails().upload();
+}
+
+TransferAccountSettings::Account NorvaneforMacController::runTransferAccount() {
+    TransferAccountSettings::Account account;
+    account.userName = currentTessaryUserName();
+    account.password = currentTessaryUserPassword();
+    account.serverIP = mSession.gServerName;
+    account.port = loginControllerObject().portNumber();
+    account.executorPath = mSession.mTessaryExecutorPath;
+    account.isOrkaUser = mSession.mIsOrkaUser;
+    account.isDefaultKey = mSession.isDefaultKeySet;
+    account.privateKeyPath = QStringLiteral("privatekey");
+    return account;
 }
 
 // The record of an operation that is not a run, with the status and start time the record store
@@ -121,8 +132,8 @@ void NorvaneforMacController::sessionLogsUploadWithOperationsDetails(const QVari
     operation.operationSessionFile = online.OperationSessionFile();
     const InteractiveRunReport::Place place{writablePathForApplicationFile(kRootUserFolder),
                                             mRun.mFolderNameForMultiplePCBackup, operation.computerName};
-    if (!InteractiveRunReport::store(online, RunReport::operationRecord(operation), reportAccount(*this),
-                                     place))
+    if (!InteractiveRunReport::store(online, RunReport::operationRecord(operation),
+                                     reportAccount(runTransferAccount()), place))
         trace(QStringLiteral("The operation's record could not be handed over for its upload"));
 }
 

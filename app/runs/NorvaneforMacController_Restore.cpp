@@ -125,6 +125,7 @@ void NorvaneforMacController::startRestoreRun(const QStringList& remotePaths, co
         return;
     deleteProcessFileList();
     beginRestoreRun(destination, QStringLiteral("Start of ExecuteRestore  "));
+    mRun.paths = remotePaths;
     afterRestoreTunnelStart([this, remotePaths, destination] {
         SnapshotRestoreList snapshots(currentNorvaneUserName(), currentTessaryUserName());
         const QStringList restoreSet = snapshots.reConstructFilesForSnapshot(remotePaths);

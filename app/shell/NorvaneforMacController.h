@@ -29,6 +29,7 @@
 #include "ShellFlags.h"
 #include "ShellWindows.h"
 #include "SyncPlanner.h"
+#include "TransferAccountSettings.h"
 #include "TwoEngineRun.h"
 
 #include <QObject>
@@ -594,6 +595,12 @@ private:
     void endCancelledRun();
     void endCompletedRun(const TwoEngineRun::Result& result);
     void sendNotificationReports(const QString& message);
+    // The extended attributes of the Time Machine folders a backup sent or a restore brought back.
+    void backupXattributes();
+    void searchXattributesIn(const QStringList& paths);
+    void restoreXattributes(const QString& folder);
+    // The storage login of the run's uploads, as the account is logged in now.
+    TransferAccountSettings::Account runTransferAccount();
     void sessionLogsUploadWithOperationsDetails(const QVariantMap& details);
     void recordRunCounts(const TwoEngineRun::Result& result);
     RunSummary::Counters runSummaryCounters(const TwoEngineRun::Result& result) const;

@@ -1,7 +1,9 @@
 #include "NorvaneforMacController.h"
 
 #include "HostPaths.h"
+#include "NVXattrBackupManager.h"
 #include "TSUtility.h"
+#include "TimeMachineAttributes.h"
 
 // Dormant on Linux: only a volume holding a "Backups.backupdb" folder wakes it.
 void NorvaneforMacController::displayTimeMachineMessageIfInBackupSet(const QStringList& paths) {
@@ -17,4 +19,26 @@ void NorvaneforMacController::pathsAddedToBackupSet(const QStringList& paths) {
 void NorvaneforMacController::displayTimeMachineMessage() {
     if (mWindows)
         mWindows->showTimeMachineNotice(HostPaths::resourcesFolder() + "/icon.svg", isNorvaneApplication());
+}
+
+// After a backup, the attributes of each Time Machine folder the run sent go beside it on the
+// account, in this computer's folder when the account backs up several.
+void NorvaneforMacController::backupXattributes() {
+    // Without the account the working folder would be the one all accounts share.
+    if (mSession.gNorvaneUserName.isEmpty())
+        return;
+    const QString accountFolder = mRun.mIsMultipleMacBackup ? mRun.mFolderNameForMultiplePCBackup : QString();
+    TimeMachineAttributes(NVXattrBackupManager::SharedNVXattrBackupManager())
+        .backupXattributes(runTransferAccount(), mRun.paths,
+                           pathForApplicationFile(kRootUserFolder) + "/TimeMachine/", accountFolder);
+}
+
+void NorvaneforMacController::searchXattributesIn(const QStringList& paths) {
+    TimeMachineAttributes(NVXattrBackupManager::SharedNVXattrBackupManager())
+        .searchXattributesIn(paths, mRestoreFilePath);
+}
+
+void NorvaneforMacController::restoreXattributes(const QString& folder) {
+    TimeMachineAttributes(NVXattrBackupManager::SharedNVXattrBackupManager())
+        .restoreXattributes(folder, mRestoreFilePath);
 }

@@ -61,3 +61,8 @@ TransferAccountSettings::Account TransferAccountSettings::account() const {
     QMutexLocker locker(&mLock);
     return mAccount;
 }
+
+void TransferAccountSettings::setAccount(const Account& account) {
+    QMutexLocker locker(&mLock);
+    mAccount = account;
+}

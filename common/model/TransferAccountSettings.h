@@ -40,6 +40,8 @@ public:
 
     // All the facts at one moment.
     Account account() const;
+    // All the facts at once, so that no upload starts with half of them changed.
+    void setAccount(const Account& account);
 
 protected:
     TransferAccountSettings() = default;

@@ -3,15 +3,14 @@
 #include "ApplicationPreferences.h"
 #include "DaemonTrace.h"
 #include "EngineKind.h"
-#include "HostPaths.h"
 #include "MultipleMacState.h"
 #include "NVXattrBackupManager.h"
 #include "NorvaneProcessLib.h"
-#include "PrivateFolder.h"
 #include "QuotaFile.h"
 #include "RunProfileCheck.h"
 #include "TSLogger.h"
 #include "TSUtility.h"
+#include "TimeMachineAttributes.h"
 #include "tessaryExtension.h"
 
 #include <QDir>
@@ -42,65 +41,24 @@ void NorvaneDaemonController::deleteProcessFilesForAllAccounts() {
     }
 }
 
-namespace {
-
-const QString kTimeMachineFolderName = QStringLiteral("Backups.backupdb");
-
-bool isOnMountedVolume(const QString& path) {
-    for (const QString& volumes : {HostPaths::mapMacPath("/Volumes"), HostPaths::underRoot("/run/media")})
-        if (path.startsWith(volumes + "/"))
-            return true;
-    return false;
-}
-
-// The Time Machine folder a backup-set entry stands for: the entry itself cut back to its
-// "Backups.backupdb" component, or that folder at the top of a volume the entry names. Only a
-// whole component counts, so "Backups.backupdb2" is no such folder.
-std::optional<QString> timeMachineFolderOf(const QString& entry) {
-    QString path = QDir::cleanPath(entry);
-    if (isOnMountedVolume(path) && QFileInfo(path + "/" + kTimeMachineFolderName).isDir())
-        path += "/" + kTimeMachineFolderName;
-    const QStringList components = path.split('/');
-    const qsizetype last = components.lastIndexOf(kTimeMachineFolderName);
-    if (last < 0)
-        return std::nullopt;
-    return components.mid(0, last + 1).join('/');
-}
-
-} // namespace
-
 // Time Machine items carry extended attributes the transfer tool does not carry: they are
-// saved into list files and uploaded beside the items. Linux has no Time Machine folders, so
-// this finds nothing unless a backup set names a folder of that shape.
+// saved into list files and uploaded beside the items.
 void NorvaneDaemonController::backupXattributes() {
     // Without the run's account the working folder would be the one all accounts share.
     if ((isNorvaneApplication() ? gNorvaneUserName : guserName).isEmpty())
         return;
-    const QString workingRoot = pathForApplicationFile(kRootUserFolder) + "/TimeMachine/";
-    TSUtility::removeFolder(workingRoot);
-    PrivateFolder::ensure(workingRoot);
-    NVXattrBackupManager& manager = NVXattrBackupManager::SharedNVXattrBackupManager();
-    manager.SetUserName(guserName);
-    manager.SetPassword(gPasswordString);
-    manager.SetServerIP(gServerName);
-    manager.SetPortStr("--port=443");
-    manager.SetOrkaUser(runEngineKind().speaksOrkaProtocol());
-    manager.SetDefaultKeyFlag(isDefaultKeySetForUser(guserName));
-    manager.SetPrivateKeyPath("privatekey");
-    manager.SetExecutorPath(mTessaryExecutorPath);
-    QString workingFolder = workingRoot;
-    int counted = 0;
-    for (const QString& entry : mSelectedFilePaths) {
-        const std::optional<QString> folder = timeMachineFolderOf(entry);
-        if (!folder)
-            continue;
-        const QString destination = QDir::cleanPath("/" + multipleMacFolder() + "/" + *folder);
-        workingFolder += QString::number(++counted);
-        if (!PrivateFolder::ensure(workingFolder))
-            trace(QString("Unable to write the file:(%1)").arg(workingFolder));
-        manager.storeXattributesForTimeMachine(*folder, workingFolder);
-        manager.backupFile(workingFolder, destination);
-    }
+    TransferAccountSettings::Account account;
+    account.userName = guserName;
+    account.password = gPasswordString;
+    account.serverIP = gServerName;
+    account.port = QStringLiteral("--port=443");
+    account.isOrkaUser = runEngineKind().speaksOrkaProtocol();
+    account.isDefaultKey = isDefaultKeySetForUser(guserName);
+    account.privateKeyPath = QStringLiteral("privatekey");
+    account.executorPath = mTessaryExecutorPath;
+    TimeMachineAttributes(NVXattrBackupManager::SharedNVXattrBackupManager())
+        .backupXattributes(account, mSelectedFilePaths,
+                           pathForApplicationFile(kRootUserFolder) + "/TimeMachine/", multipleMacFolder());
 }
 
 // The multiple-computer destination of the run's user: a user who switched it on without naming

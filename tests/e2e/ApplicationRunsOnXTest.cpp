@@ -483,6 +483,8 @@ TEST_F(ApplicationRunsOnX, ABackupPassesARelayOnTheTunnelsPortByAndGoesThroughIt
 TEST_F(ApplicationRunsOnX, ARestoreFromTheButtonGoesIntoTheFolderChosen) {
     const QString target = home + "/Restored here";
     ASSERT_TRUE(QDir().mkpath(target));
+    const QString log = TSLocalizedString("InteractiveSessionLog");
+    QFile::remove(log);
     TestChild application(NORVANE_APP_PROGRAM, {});
     ASSERT_TRUE(application.started());
     QString window;
@@ -534,6 +536,20 @@ TEST_F(ApplicationRunsOnX, ARestoreFromTheButtonGoesIntoTheFolderChosen) {
         [&] { return sameFiles(archive, [&](const QString& path) { return target + "/" + path; }); }, 120))
         << "the ticked folder is restored into the folder chosen";
     saveEndOnceGone(kRestoreProgressTitle, *restoring, "restore-button-end");
+    // The session log counts the files the restore considered, and the run's record is a restore's.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const QString text = tessaryExtension::loadStringFromFile(log);
+            return text.indexOf("alice has logged out",
+                                text.indexOf("Number of files considered for restore")) >= 0;
+        },
+        60))
+        << tessaryExtension::loadStringFromFile(log).toStdString();
+    EXPECT_TRUE(tessaryExtension::loadStringFromFile(log).contains(
+        QString("Number of files considered for restore: %1  file(s)").arg(archive.size())));
+    EXPECT_TRUE(
+        waitFor([&] { return uploadedRecords().contains("<optype>Interactive Restore</optype>"); }, 60))
+        << uploadedRecords().toStdString();
 
     ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
     EXPECT_TRUE(application.waitForEnd().has_value());

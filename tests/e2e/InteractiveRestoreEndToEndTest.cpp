@@ -184,6 +184,43 @@ TEST_F(EachRestore, AnOrkaFolderOfImagesComesBackWithoutTheAccountsThumbnails) {
     EXPECT_FALSE(shell->isJobsInProgress());
 }
 
+// A restore's session log names each file it brought back and counts them, and its record in this
+// computer's log folder of the account is a restore's.
+TEST_F(EachRestore, ARestoresSessionLogNamesAndCountsItsFilesAndItsRecordIsARestores) {
+    logIn({"orka", true, false, false});
+    const QString fixture = world.path("home/alice/Letters");
+    for (const char* name : {"one.txt", "sub/two.txt"})
+        world.makeFile(QString("home/alice/Letters/") + name, randomBytes(4096));
+    ASSERT_TRUE(backUpFixture(fixture)) << traceText().toStdString();
+    const QString target = world.path("restore/target");
+    ASSERT_TRUE(QDir().mkpath(target));
+
+    TwoEngineRun* run = restore(accountPathOf(fixture), target);
+    ASSERT_NE(run, nullptr);
+    QSignalSpy finished(run, &TwoEngineRun::finished);
+    ASSERT_TRUE(waitFor([&] { return finished.count() > 0; }, 60)) << traceText().toStdString();
+    ASSERT_TRUE(waitFor([&] { return sessionText().contains("alice has logged out"); }, 60))
+        << sessionText().toStdString();
+
+    const QString text = sessionText();
+    EXPECT_EQ(text.count(" Restored file: "), 2) << text.toStdString();
+    for (const char* line :
+         {"Number of files considered for restore: 2  file(s)", "Number of files restored: 2  file(s)"})
+        EXPECT_TRUE(text.contains(line)) << line << "\n" << text.toStdString();
+    const QString logFolder = world.stored(
+        "alice", "backup_restore_logs_do_not_delete/" +
+                     RunReport::uploadFolderName(shell->interactiveRun().mFolderNameForMultiplePCBackup,
+                                                 FolderNameRule::remoteFolderName(ComputerName::name())));
+    const auto records = [&] {
+        QByteArray all;
+        for (const QString& name : QDir(logFolder).entryList({"*.xml"}, QDir::Files))
+            all += fileContents(logFolder + "/" + name);
+        return all;
+    };
+    EXPECT_TRUE(waitFor([&] { return records().contains("<optype>Interactive Restore</optype>"); }, 60))
+        << records().toStdString();
+}
+
 // Nothing picked: a sheet asks for a pick, and no folder is asked for.
 TEST_F(EachRestore, AnEmptyRestoreSetAsksForAPick) {
     logIn({"classic", false, false, false});
