@@ -82,6 +82,7 @@ MainWindow* AppWindows::mainWindow() {
             mMain->showLocalTree(*mLocalTree);
         connect(mMain.get(), &MainWindow::localPlaceSelected, this, &AppWindows::localPlaceSelected);
         connect(mMain.get(), &MainWindow::backupSetRowsRemoved, this, &AppWindows::backupSetRowsRemoved);
+        connect(mMain.get(), &MainWindow::localPlaceRemoved, this, &AppWindows::localPlaceRemoved);
         connect(mMain.get(), &MainWindow::actionTriggered, this, &AppWindows::actionTriggered);
         connect(mMain.get(), &MainWindow::closeRequested, this, &AppWindows::closeRequested);
         connect(mMain.get(), &MainWindow::shareRequested, this, &AppWindows::shareRequested);
