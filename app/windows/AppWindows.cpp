@@ -255,6 +255,7 @@ void AppWindows::showPreferencesWindow(PreferenceController& controller) {
     if (owner)
         OwnedWindow::keepAbove(mPreferences.get(), owner);
     mPreferences->showWindow(owner);
+    WindowShots::saveShowing(mPreferences.get(), QStringLiteral("preferences"));
 }
 
 // A balloon pointing at the main window's information button; it goes with the main window.
@@ -295,6 +296,7 @@ void AppWindows::showMultipleMacWindow(const QString& computerFolder, const QStr
         emit multipleMacProceeded();
     });
     window->open();
+    WindowShots::saveAtFirstShow(window, QStringLiteral("multiple-computer-window"));
 }
 
 void AppWindows::showFolderNameWindow() {
