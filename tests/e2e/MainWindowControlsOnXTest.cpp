@@ -1,5 +1,6 @@
 // The built application's main window on an X display of the test's own, driven by clicks: the
-// Upgrade button, the multiple-computer area's Configure and the preferences' switch of it. The shots
+// quota's Recalculate, the Upgrade button, the multiple-computer area's Configure and the
+// preferences' switch of it. The shots
 // stay under the build folder for a person to look at.
 
 #include "ApplicationOnXFixture.h"
@@ -43,6 +44,9 @@ bool lists(const QStringList& lines, const QString& pattern) {
                        [&](const QString& line) { return name.match(line.section('\t', 0, 0)).hasMatch(); });
 }
 
+// The quota's used figure for 3 MB, rounded up to a tenth.
+const QString kThreeMegabytes = QStringLiteral("text:3(\\.[0-9])? MB");
+
 QString trace() {
     return tessaryExtension::loadStringFromFile(TSLocalizedString("InteractiveTraceFilePath")).right(3000);
 }
@@ -71,6 +75,40 @@ protected:
         return true;
     }
 };
+
+class OrkaMainWindowControlsOnX : public MainWindowControlsOnX {
+protected:
+    OrkaMainWindowControlsOnX()
+        : MainWindowControlsOnX(
+              {.kind = RememberedAccount::Kind::Orka, .user = "olga", .computerFolderOff = true}) {}
+};
+
+// Recalculate turns the spinner while the storage is asked, and then shows what the account holds
+// now: a file stored since the login counts.
+TEST_F(OrkaMainWindowControlsOnX, RecalculateTurnsTheSpinnerAndThenShowsTheNewFigure) {
+    TestChild application(NORVANE_APP_PROGRAM, {});
+    ASSERT_TRUE(application.started());
+    const QString window = mainWindow("olga");
+    ASSERT_FALSE(window.isEmpty()) << trace().toStdString();
+    const QString recalculated = shots + "/quota-recalculated.txt";
+    ASSERT_TRUE(writeFile(world.stored("olga", "Projects/plan.bin"), QByteArray(3 * 1024 * 1024, 'p')));
+    // A click while the login's own jobs still run starts nothing, as for the user: it is given again.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return clickButton(window, "RecalculateButton") &&
+                   waitFor([&] { return QFileInfo::exists(shots + "/quota-recalculating.png"); }, 5);
+        },
+        120))
+        << "the spinner turns\n"
+        << trace().toStdString();
+    QStringList lines;
+    ASSERT_TRUE(waitFor([&] { return lists(lines = shotLines(recalculated), kThreeMegabytes); }, 120))
+        << lines.join('\n').toStdString() << trace().toStdString();
+    EXPECT_FALSE(lists(lines, "text:Recalculating in progress.*"));
+
+    ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
+    EXPECT_TRUE(application.waitForEnd().has_value());
+}
 
 // Upgrade opens the account's upgrade page in the desktop's browser, for the account logged in.
 TEST_F(MainWindowControlsOnX, UpgradeOpensTheAccountsUpgradePage) {
