@@ -54,7 +54,7 @@ QString MultipleMacChoice::firstListingFolder(const MultipleMacState::Entry& ent
 
 QString MultipleMacChoice::disablingQuestion(const QString& folder) {
     return TSLocalizedString(
-               QStringLiteral("You are disabling the 'Multiple Mac Backup' feature. Your data will no "
+               QStringLiteral("You are disabling the 'Multiple Computer Backup' feature. Your data will no "
                               "longer be backed up to the '%@' folder. Do you wish to proceed?"))
         .replace(QStringLiteral("%@"), folder);
 }

@@ -52,8 +52,8 @@ signals:
     void snapshotsChanged();
     // Continuous protection of an Orka account was set on or off.
     void protectionChanged(bool on);
-    // Multiple-computer backup was switched on: the main controller asks for the folder.
-    void multipleMacSwitchedOn();
+    // Multiple-computer backup was switched on or off: the main window follows the stored choice.
+    void multipleMacChanged();
     void snapshotSwitchEnabledChanged(bool enabled);
 
 private:

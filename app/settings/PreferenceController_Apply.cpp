@@ -194,9 +194,10 @@ void PreferenceController::applyMultipleMac(const PreferenceValues& shown) {
         if (!shown.multipleMacFolder.isEmpty())
             traceUnless(state.setEnabled(mAccount.user, shown.multipleMacFolder, Damaged::StartAfresh),
                         "the multiple-computer state was not stored");
-        emit multipleMacSwitchedOn();
+        emit multipleMacChanged();
         return;
     }
     traceUnless(state.setDisabled(mAccount.user, Damaged::StartAfresh),
                 "the multiple-computer state was not stored");
+    emit multipleMacChanged();
 }

@@ -28,7 +28,7 @@ struct ApplicationFileIndex {
         kLDBFolder = 44,
         kLDBDetailsFilePath = 45,
         kLDBTempFolderPath = 46,
-        kProxySetting = 54,
+        kProxySetting = 56,
         kBGFilePath = 47,
         kBackupsetSizePath = 48,
         kBackupsetSizeFlagPath = 49,

@@ -51,7 +51,7 @@ QList<MenuSection> build(const MenuState& state, bool brandA, bool orkaAccount,
         {QStringLiteral("Window"), items(state, {{"showLog:", "Session Log"},
                                                  {"showInteractiveLog:", "Interactive Log"},
                                                  {"showScheduledBackupLog:", "Scheduled Backup Log"}})},
-        {QStringLiteral("Help"), items(state, {{"launchHelp:", "Norvane for Mac Help"},
+        {QStringLiteral("Help"), items(state, {{"launchHelp:", "Norvane Help"},
                                                {"sendErrorReport:", "Send Error Report"},
                                                {"showWebsite:", "Website"}})},
     };

@@ -8,7 +8,7 @@ constexpr QLatin1String kConnect("Connect");
 constexpr QLatin1String kDisconnect("Disconnect");
 constexpr QLatin1String kBackup("Backup");
 constexpr QLatin1String kRestore("Restore");
-constexpr QLatin1String kHelp("Norvane for Mac Help");
+constexpr QLatin1String kHelp("Norvane Help");
 
 QSet<QString> allBut(const QSet<QString>& excluded) {
     QSet<QString> result;

@@ -332,6 +332,8 @@ public:
     void resetBackupSet();
     // Rows of the backup-set table taken out of the set (its delete key); the open rows stay open.
     void deleteBackupSet(const QStringList& rows);
+    // The row leaves the local files table; what the backup set holds stays as it is.
+    void deleteDefaultBackupSet(const QString& place);
     BackupSetSizes& backupSetSizes() { return *mSizes; }
     // The local files and backup-set tables of the main window.
     BackupSetTables& backupSetTables() { return *mTables; }

@@ -107,6 +107,10 @@ void NorvaneforMacController::openPanelDidEnd(const QStringList& folders) {
     }
 }
 
+void NorvaneforMacController::deleteDefaultBackupSet(const QString& place) {
+    mTables->removeFolder(place);
+}
+
 // The login flow takes what the login window holds; a session running already has nothing to do.
 void NorvaneforMacController::onConnect() {
     if (mFlags.userLoggedIn)

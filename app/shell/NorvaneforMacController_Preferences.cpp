@@ -14,7 +14,7 @@ void NorvaneforMacController::watchPreferences() {
             &NorvaneforMacController::preferenceDidChange);
     connect(preferences, &PreferenceController::hiddenFilesChanged, this,
             &NorvaneforMacController::shownHiddenFilesChanged);
-    connect(preferences, &PreferenceController::multipleMacSwitchedOn, this,
+    connect(preferences, &PreferenceController::multipleMacChanged, this,
             &NorvaneforMacController::followMultipleMacState);
     connect(preferences, &PreferenceController::snapshotsChanged, this,
             [this] { onSnapshotButtonClick(SnapshotSender::Preferences); });

@@ -11,7 +11,7 @@ QPoint progressWindowOrigin(const std::optional<QRect>& stored, const QRect& mai
 }
 
 QString progressWindowTitle(bool brandA, const QString& operation) {
-    return QString(brandA ? "%1: Norvane for Mac progress" : "%1: Tessary for Mac progress").arg(operation);
+    return QString(brandA ? "%1: Norvane progress" : "%1: Tessary progress").arg(operation);
 }
 
 } // namespace WindowPlacement

@@ -39,6 +39,15 @@ void BackupSetTables::addFolder(const QString& path) {
     listHomeDirectory();
 }
 
+void BackupSetTables::removeFolder(const QString& path) {
+    if (!mLocalFiles.files().contains(path))
+        return;
+    mAddedFolders.removeAll(path);
+    QStringList rows = mLocalFiles.files();
+    rows.removeAll(path);
+    mLocalFiles.setFiles(rows, mPlaces());
+}
+
 void BackupSetTables::changeTableViewAfterMountUnmount() {
     listHomeDirectory();
     emit localFilesSelectionChanged();

@@ -34,6 +34,9 @@ public:
     // A folder the user added joins the local files table, after the places; one listed already
     // is not listed twice.
     void addFolder(const QString& path);
+    // The row leaves the local files table until the places are listed again; a folder the user
+    // added is gone for good. A path the table does not list is ignored.
+    void removeFolder(const QString& path);
     void reloadBackupSetTable() { mBackupSet.reloadData(); }
     void changeTableViewAfterMountUnmount();
 

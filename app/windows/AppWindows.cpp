@@ -82,6 +82,7 @@ MainWindow* AppWindows::mainWindow() {
             mMain->showLocalTree(*mLocalTree);
         connect(mMain.get(), &MainWindow::localPlaceSelected, this, &AppWindows::localPlaceSelected);
         connect(mMain.get(), &MainWindow::backupSetRowsRemoved, this, &AppWindows::backupSetRowsRemoved);
+        connect(mMain.get(), &MainWindow::localPlaceRemoved, this, &AppWindows::localPlaceRemoved);
         connect(mMain.get(), &MainWindow::actionTriggered, this, &AppWindows::actionTriggered);
         connect(mMain.get(), &MainWindow::closeRequested, this, &AppWindows::closeRequested);
         connect(mMain.get(), &MainWindow::shareRequested, this, &AppWindows::shareRequested);
@@ -254,6 +255,7 @@ void AppWindows::showPreferencesWindow(PreferenceController& controller) {
     if (owner)
         OwnedWindow::keepAbove(mPreferences.get(), owner);
     mPreferences->showWindow(owner);
+    WindowShots::saveShowing(mPreferences.get(), QStringLiteral("preferences"));
 }
 
 // A balloon pointing at the main window's information button; it goes with the main window.
@@ -294,6 +296,7 @@ void AppWindows::showMultipleMacWindow(const QString& computerFolder, const QStr
         emit multipleMacProceeded();
     });
     window->open();
+    WindowShots::saveAtFirstShow(window, QStringLiteral("multiple-computer-window"));
 }
 
 void AppWindows::showFolderNameWindow() {

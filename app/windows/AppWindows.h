@@ -130,6 +130,7 @@ signals:
     // A place of the side bar was selected: the local outline shows it.
     void localPlaceSelected(const QString& place);
     void backupSetRowsRemoved(const QStringList& paths);
+    void localPlaceRemoved(const QString& place);
     void localSelectionChanged(const QString& path);
     void backupSetSelectionChanged(const QString& path);
     // The folders chosen in the chooser of a folder to add.

@@ -37,6 +37,7 @@
 #include <QItemSelectionModel>
 #include <QKeySequence>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QProgressDialog>
@@ -192,6 +193,11 @@ QWidget* MainWindow::buildPanes() {
     placesLayout->setContentsMargins(0, 0, 0, 0);
     mLocalFiles = BackupSetTableViews::makeLocalFilesTable(places);
     placesLayout->addWidget(mLocalFiles, 1);
+    connect(mLocalFiles, &TSTableView::deleteBackupSet, this, [this] {
+        const QString place = selectedLocalFilesPath();
+        if (!place.isEmpty())
+            emit localPlaceRemoved(place);
+    });
     QPushButton* addFolder =
         button(QStringLiteral("Add Folder"), QStringLiteral("BrowseAndSelectFiles"), places);
     connect(addFolder, &QPushButton::clicked, this,
@@ -384,11 +390,13 @@ QString MainWindow::selectedLocalFilesPath() const {
 void MainWindow::showTables(BackupSetTableModel& backupSet, LocalFilesTableModel& localFiles) {
     BackupSetTableViews::showBackupSet(*mBackupSetTable, backupSet);
     BackupSetTableViews::showLocalFiles(*mLocalFiles, localFiles);
-    // A place added while the window shows is where the user clicks next.
-    connect(&localFiles, &QAbstractItemModel::rowsInserted, this, [this] {
+    // A place added while the window shows is where the user clicks next; one removed is gone.
+    const auto placesChanged = [this] {
         if (isVisible())
             WindowShots::saveShowing(this, QStringLiteral("main-window"));
-    });
+    };
+    connect(&localFiles, &QAbstractItemModel::rowsInserted, this, placesChanged);
+    connect(&localFiles, &QAbstractItemModel::rowsRemoved, this, placesChanged);
     mLocalShot->followTable(mBackupSetTable);
     connect(mLocalFiles->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &MainWindow::placeSelectionChanged, Qt::UniqueConnection);
@@ -502,6 +510,10 @@ void MainWindow::renderMenus(const QList<MenuSection>& menus) {
     menuBar()->clear();
     for (const MenuSection& section : menus) {
         QMenu* menu = menuBar()->addMenu(section.title);
+        // The open menu is a window of its own, found by its title.
+        menu->setWindowTitle(section.title);
+        connect(menu, &QMenu::aboutToShow, menu,
+                [menu] { WindowShots::saveShowing(menu, QStringLiteral("menu ") + menu->title()); });
         for (const MenuItemModel& item : section.items) {
             if (item.tag == kMenuSeparator) {
                 menu->addSeparator();

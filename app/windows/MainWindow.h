@@ -90,6 +90,8 @@ signals:
     void localPlaceSelected(const QString& place);
     // The delete key in the backup-set table, or its menu's Remove: its selected rows' paths.
     void backupSetRowsRemoved(const QStringList& paths);
+    // The delete key on a row of the local files table.
+    void localPlaceRemoved(const QString& place);
     // The local outline's current row, by its path; empty for none.
     void localSelectionChanged(const QString& path);
     // The backup-set table's one selected row, by its path; empty for none or several.

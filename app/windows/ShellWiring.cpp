@@ -57,6 +57,7 @@ void ShellWiring::connectMainWindow() {
     connect(windows, &AppWindows::backupSetSelectionChanged, controller, &C::setSelectedBackupSetPath);
     connect(windows, &AppWindows::foldersChosenToAdd, controller, &C::openPanelDidEnd);
     connect(windows, &AppWindows::backupSetRowsRemoved, controller, &C::deleteBackupSet);
+    connect(windows, &AppWindows::localPlaceRemoved, controller, &C::deleteDefaultBackupSet);
     connect(windows, &AppWindows::continuousProtectionToggled, controller, &C::setCdpCheckboxState);
     connect(windows, &AppWindows::throttleToggled, controller, &C::enableBandwidthThroutingCheckBox);
     connect(windows, &AppWindows::throttleValueChosen, controller, &C::getSliderValue);

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPixmap>
 #include <QPointer>
 #include <QSaveFile>
@@ -37,8 +39,23 @@ QByteArray rowPlaces(const QAbstractItemView& view, const QWidget* window) {
     return lines;
 }
 
-QByteArray placesOf(const QWidget* window) {
+// The titles of a window's menu bar, and the named commands of a menu shown as a window of its own.
+QByteArray menuPlaces(const QWidget* window) {
     QByteArray lines;
+    for (const QMenuBar* bar : window->findChildren<QMenuBar*>())
+        if (bar->isVisible())
+            for (QAction* action : bar->actions())
+                lines += placeLine("menu:" + action->text(),
+                                   bar->mapTo(window, bar->actionGeometry(action).center()));
+    if (const auto* menu = qobject_cast<const QMenu*>(window))
+        for (QAction* action : menu->actions())
+            if (!action->objectName().isEmpty() && action->isVisible())
+                lines += placeLine(action->objectName(), menu->actionGeometry(action).center());
+    return lines;
+}
+
+QByteArray placesOf(const QWidget* window) {
+    QByteArray lines = menuPlaces(window);
     for (const QAbstractButton* button : window->findChildren<QAbstractButton*>())
         if (!button->objectName().isEmpty() && button->isVisible())
             lines += placeLine(button->objectName(), button->mapTo(window, button->rect().center()));

@@ -9,8 +9,9 @@ class QWidget;
 // that a test of the whole program can look at its windows and use them as a user does. A line
 // of the text names a visible named button ("<object name>") or a row of a visible named list
 // ("<list's object name>/<row's text>"), a visible label's text ("text:<text>"), a visible named
-// picture the user clicks ("<object name>") or a visible text field's text ("field:<text>", line
-// breaks as blanks), tab-separated from its centre in the window's coordinates.
+// picture the user clicks ("<object name>"), a visible text field's text ("field:<text>", line
+// breaks as blanks), a title of the menu bar ("menu:<title>") or a named command of a menu that is
+// open ("<object name>"), tab-separated from its centre in the window's coordinates.
 class WindowShots {
 public:
     static void saveAtFirstShow(QWidget* window, const QString& name);

@@ -84,8 +84,8 @@ void NorvaneDaemonController::prepareProgressWindowForRun(bool showProgress) {
     mProgressState.page = ProgressWindowState::Page::Enumeration;
     mProgressState.enumerating = true;
     mProgressState.windowTitle = !gNorvaneUserName.isEmpty() && isNorvaneApplication()
-                                     ? QString("%1: Norvane for Mac progress").arg(gNorvaneUserName)
-                                     : QString("%1: Tessary for Mac progress").arg(guserName);
+                                     ? QString("%1: Norvane progress").arg(gNorvaneUserName)
+                                     : QString("%1: Tessary progress").arg(guserName);
     renderProgressWindow();
     // After the window's boxes exist: each new box clears the title.
     if (mWindows)

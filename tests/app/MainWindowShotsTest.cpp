@@ -151,7 +151,7 @@ TEST(MainWindowShots, TheProgressWindowIsCentredOverTheMainWindow) {
     shell.controller->setProgressWindowPosition("Backup");
     ProgressWindow& progress = *shell.windows->progressWindow();
     ASSERT_TRUE(progress.isVisible());
-    EXPECT_EQ(progress.windowTitle(), "Backup: Norvane for Mac progress");
+    EXPECT_EQ(progress.windowTitle(), "Backup: Norvane progress");
     // The main window keeps at least its least size, which may be larger than what was asked.
     const QRect main = shell.main().geometry();
     EXPECT_EQ(progress.pos(), QPoint(main.x() + (main.width() - progress.width()) / 2,

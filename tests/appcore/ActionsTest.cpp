@@ -58,8 +58,8 @@ TEST_F(ShellActions, TheProgressWindowGoesWhereTheUserLeftIt) {
     ASSERT_TRUE(defaults.setFrame(QRect(40, 50, 480, 160), UserDefaults::kBackupWindowPosition));
     controller().setProgressWindowPosition("Backup");
     EXPECT_EQ(windows.calls.filter("showProgressWindow"),
-              (QStringList{"showProgressWindow Restore: Norvane for Mac progress at the centre",
-                           "showProgressWindow Backup: Norvane for Mac progress at {{40, 50}, {480, 160}}"}));
+              (QStringList{"showProgressWindow Restore: Norvane progress at the centre",
+                           "showProgressWindow Backup: Norvane progress at {{40, 50}, {480, 160}}"}));
     controller().setWindows(nullptr);
 }
 

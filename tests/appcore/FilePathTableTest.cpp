@@ -53,6 +53,52 @@ TEST_F(FilePathTable, EachIndexNamesItsFileForTheLoggedInAccount) {
     }
 }
 
+// Code names the files it reads by these indexes: each must be the row of its key, or the file is
+// read and written nowhere (the proxy window once saved into an empty path).
+TEST_F(FilePathTable, EveryNamedIndexIsTheRowOfItsKey) {
+    const QList<std::pair<unsigned, QString>> named = {
+        {NorvaneforMacController::kDeamonPreferencePath, "DeamonPreferencePath"},
+        {NorvaneforMacController::kShortcutPreferencePath, "ShortcutPreferencePath"},
+        {NorvaneforMacController::kShortcutPath, "ShortcutPath"},
+        {NorvaneforMacController::kNodeChecklistPath, "NodeChecklistPath"},
+        {NorvaneforMacController::kBackupsetPath, "BackupsetPath"},
+        {NorvaneforMacController::kApplicationStatusPath, "ApplicationStatusPath"},
+        {NorvaneforMacController::kInteractiveSessionLog, "InteractiveSessionLog"},
+        {NorvaneforMacController::kScheduledBackupLog, "ScheduledBackupLog"},
+        {NorvaneforMacController::kUserDetailsPath, "UserDetailsPath"},
+        {NorvaneforMacController::kLoginDetailsFilePath, "LoginDetailsFilePath"},
+        {NorvaneforMacController::kSessionLogsFolderPath, "SessionLogsFolderPath"},
+        {NorvaneforMacController::kInteractiveBackupFolderPath, "InteractiveBackupFolderPath"},
+        {NorvaneforMacController::kLoginCheckilePath, "LoginCheckilePath"},
+        {NorvaneforMacController::kLastUserLoginDetailsFilePath, "LastUserLoginDetailsFilePath"},
+        {NorvaneforMacController::kUserFolder, "UserFolder"},
+        {NorvaneforMacController::kRootUserFolder, "RootUserFolder"},
+        {NorvaneforMacController::kBandwidthThrottleFilePath, "BandwidthThrottleFilePath"},
+        {NorvaneforMacController::kSTunnelConfName, "STunnelConfName"},
+        {NorvaneforMacController::kSTunnelPIDName, "STunnelPIDName"},
+        {NorvaneforMacController::kBandwidthThrottleFilePathForOrka, "BandwidthThrottleFilePathForOrka"},
+        {NorvaneforMacController::kSchedulerState, "SchedulerState"},
+        {NorvaneforMacController::kLDBFolder, "LDBFolder"},
+        {NorvaneforMacController::kLDBDetailsFilePath, "LDBDetailsFilePath"},
+        {NorvaneforMacController::kLDBTempFolderPath, "LDBTempFolderPath"},
+        {NorvaneforMacController::kProxySetting, "ProxySetting"},
+        {NorvaneforMacController::kBGFilePath, "BGFilePath"},
+        {NorvaneforMacController::kBackupsetSizePath, "BackupsetSizePath"},
+        {NorvaneforMacController::kBackupsetSizeFlagPath, "BackupsetSizeFlagPath"},
+        {NorvaneforMacController::kLoggedInUserNamesListPath, "LoggedInUserNamesListPath"},
+        {NorvaneforMacController::kEncryptionKeyPath, "EncryptionKeyPath"},
+        {NorvaneforMacController::kDefaultKeyPath, "DefaultKeyPath"},
+        {NorvaneforMacController::kTempEncryptionKeyPath, "TempEncryptionKeyPath"},
+        {NorvaneforMacController::kOrkaUserDetails, "OrkaUserDetails"},
+        {NorvaneforMacController::kRSyncCancelFilePath, "RSyncCancelFilePath"},
+        {NorvaneforMacController::kEncPrefKeyPath, "EncPrefKeyPath"},
+        {NorvaneforMacController::kEncKeyPath, "EncKeyPath"},
+        {NorvaneforMacController::kCDPFilePath, "CDPFilePath"},
+    };
+    for (const auto& [index, key] : named)
+        EXPECT_EQ(NorvaneforMacController::keyForApplicationFile(index), key) << index;
+}
+
 // The key is the contract with the daemon: each key both tables hold names one file.
 TEST_F(FilePathTable, EveryKeyTheDaemonAlsoHoldsNamesTheDaemonsFile) {
     qputenv("NORVANE_CONSOLE_USER", HostPaths::userName().toUtf8());

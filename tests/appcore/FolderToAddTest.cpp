@@ -92,4 +92,35 @@ TEST(FolderToAdd, AnAddedFolderStaysInTheLocalFilesTableWhileItExists) {
     EXPECT_EQ(tables.localFilesModel().files(), listed);
 }
 
+// The delete key takes a row out of the table: an added folder for good, a place until the places
+// are listed again; a path the table does not list changes nothing.
+TEST(FolderToAdd, ARemovedRowLeavesTheLocalFilesTable) {
+    appCoreTestApp();
+    TempRoot root;
+    const QString home = HostPaths::homeFolder();
+    ASSERT_TRUE(QDir().mkpath(home + "/Projects"));
+    QuietBackupSetServices services;
+    ShellFlags flags;
+    BackupSet set(services, flags);
+    BackupSetTables tables(set);
+    LocalFilesList::Places places;
+    places.volumes = {"/"};
+    places.home = home;
+    tables.setPlacesSource([places] { return places; });
+    tables.listHomeDirectory();
+    const QStringList listed = tables.localFilesModel().files();
+    ASSERT_TRUE(listed.contains(home));
+    tables.addFolder(home + "/Projects");
+
+    tables.removeFolder(home + "/Elsewhere");
+    EXPECT_EQ(tables.localFilesModel().files(), listed + QStringList{home + "/Projects"});
+    tables.removeFolder(home + "/Projects");
+    tables.removeFolder(home);
+    QStringList left = listed;
+    left.removeAll(home);
+    EXPECT_EQ(tables.localFilesModel().files(), left);
+    tables.changeTableViewAfterMountUnmount();
+    EXPECT_EQ(tables.localFilesModel().files(), listed) << "the place comes back, the added folder does not";
+}
+
 } // namespace

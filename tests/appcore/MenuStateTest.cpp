@@ -31,7 +31,7 @@ MenuState with(MenuState state, bool MenuState::*flag) {
 TEST(MenuState, TheNamedItemsFollowTheSession) {
     MenuState backup = with(with(loggedIn(), &MenuState::jobsInProgress), &MenuState::backupRunning);
     const QList<MenuCase> cases = {
-        {"before login", MenuState{}, {"Connect", "Norvane for Mac Help"}},
+        {"before login", MenuState{}, {"Connect", "Norvane Help"}},
         {"login window in front", with(loggedIn(), &MenuState::loginWindowVisible), {}},
         {"idle", loggedIn(), allBut({"Connect"})},
         {"during a backup", backup, allBut({"Connect", "Backup", "Restore"})},

@@ -317,7 +317,7 @@ TEST_F(PreferenceFiles, StartAtLoginWritesOneAutostartEntryAndOffRemovesIt) {
 
 TEST_F(PreferenceFiles, TheMultipleComputerChoiceIsStoredOnlyWhenTheWindowChangedIt) {
     PreferenceController controller(account);
-    QSignalSpy switchedOn(&controller, &PreferenceController::multipleMacSwitchedOn);
+    QSignalSpy changed(&controller, &PreferenceController::multipleMacChanged);
     PreferenceValues shown = controller.loadPreferences();
     shown.multipleMacBackup = true;
     controller.applyPreferences(shown);
@@ -331,7 +331,7 @@ TEST_F(PreferenceFiles, TheMultipleComputerChoiceIsStoredOnlyWhenTheWindowChange
     EXPECT_EQ(entry.choice, MultipleMacState::Choice::On);
     EXPECT_EQ(entry.folderName, "STUDIO_MAC");
     EXPECT_EQ(entry.userEnteredFolderName, "Studio");
-    EXPECT_EQ(switchedOn.count(), 1);
+    EXPECT_EQ(changed.count(), 1);
 
     shown = controller.loadPreferences();
     EXPECT_TRUE(shown.multipleMacBackup);
@@ -341,6 +341,7 @@ TEST_F(PreferenceFiles, TheMultipleComputerChoiceIsStoredOnlyWhenTheWindowChange
     entry = MultipleMacState(account.multipleMacFile).entryFor("alice");
     EXPECT_EQ(entry.choice, MultipleMacState::Choice::Off);
     EXPECT_TRUE(entry.folderName.isEmpty());
+    EXPECT_EQ(changed.count(), 2) << "the main window follows the switch turned off as well";
 }
 
 } // namespace

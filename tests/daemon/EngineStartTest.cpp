@@ -284,7 +284,7 @@ TEST_F(EngineStartRun, TheRunStartPreparesTheWindowTheRecordsAndTheCutOffBeforeT
     EXPECT_TRUE(run.mIsUseSSL);
     EXPECT_TRUE(run.mEnableCutoffFlag);
     EXPECT_EQ(run.cutOffTime, cutOff);
-    EXPECT_EQ(windows->progress.rendered.windowTitle, "alice: Norvane for Mac progress");
+    EXPECT_EQ(windows->progress.rendered.windowTitle, "alice: Norvane progress");
     EXPECT_EQ(windows->globalTitles, QStringList{"Scheduled backup is in progress..."});
     EXPECT_EQ(tessaryExtension::loadStringFromFile(run.schedulerCancelFilePath()), "");
     EXPECT_TRUE(QFileInfo::exists(path(NorvaneDaemonController::kMultiplePCStateFilePath)));

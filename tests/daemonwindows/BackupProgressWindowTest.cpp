@@ -34,7 +34,7 @@ const QString kShowProgress = "ShowProgressForScheduledJob";
 // A run whose state fills every field.
 ProgressWindowState runState() {
     ProgressWindowState state;
-    state.windowTitle = "alice: Norvane for Mac progress";
+    state.windowTitle = "alice: Norvane progress";
     state.page = ProgressWindowState::Page::Progress;
     state.engineOne = {"<b>report</b>.pdf", "/home/alice/Documents/<b>report</b>.pdf", "3 MB",
                        "[Full Backup]"};

@@ -44,8 +44,8 @@
 
 namespace {
 
-const QString kBackupProgressTitle = QStringLiteral("Backup: Norvane for Mac progress");
-const QString kRestoreProgressTitle = QStringLiteral("Restore: Norvane for Mac progress");
+const QString kBackupProgressTitle = QStringLiteral("Backup: Norvane progress");
+const QString kRestoreProgressTitle = QStringLiteral("Restore: Norvane progress");
 
 // Where the window is on the screen; empty when it is not there.
 QRect frameOf(const QString& window) {
@@ -720,6 +720,52 @@ TEST_F(ApplicationRunsOnX, ARestoreWhoseToolIsMissingEndsAsARestoreAndTheNextBac
         << "the failed restore's record goes up with the backup's\n"
         << uploadedRecords().toStdString();
 
+    ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
+    EXPECT_TRUE(application.waitForEnd().has_value());
+}
+
+// While a backup runs the preferences stay closed: what they change is what the run reads. The
+// keyboard's Preferences during the run opens nothing; once the run was cancelled it opens them.
+TEST_F(ApplicationRunsOnX, ThePreferencesStayClosedWhileABackupRuns) {
+    addLargeFiles([&](int index) { return home + QString("/Documents/large %1.bin").arg(index); });
+    TestChild application(NORVANE_APP_PROGRAM, {});
+    ASSERT_TRUE(application.started());
+    const QString window = mainWindow();
+    ASSERT_FALSE(window.isEmpty());
+    clickToolbar(window, "onBackup:");
+    ASSERT_TRUE(waitFor([&] { return !transferToolsUnder(application.pid()).isEmpty(); }, 60))
+        << "the backup's tools run";
+    const auto pressPreferences = [&] {
+        xdotool({"windowfocus", "--sync", window});
+        xdotool({"key", "--clearmodifiers", "--window", window, "ctrl+comma"});
+    };
+    const QString refused = QStringLiteral("The preferences stay closed while a job is in progress");
+    ASSERT_TRUE(waitFor(
+        [&] {
+            pressPreferences();
+            return waitFor([&] { return traceLog().contains(refused); }, 5);
+        },
+        60))
+        << traceLog().right(3000).toStdString();
+    EXPECT_TRUE(visibleWindow("^General$").isEmpty());
+    grab().save(shots + "/preferences-refused-during-backup.png");
+
+    cancelFromProgressWindow(kBackupProgressTitle);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(sheetShown("Backup canceled!"));
+    std::optional<QPoint> ok;
+    ASSERT_TRUE(
+        waitFor([&] { return (ok = placeOf(shots + "/sheet Backup canceled.txt", "OK")).has_value(); }, 30));
+    clickAt(visibleWindow("Backup canceled!"), *ok);
+    ASSERT_TRUE(waitFor([&] { return visibleWindow("Backup canceled!").isEmpty(); }, 30));
+    EXPECT_TRUE(waitFor(
+        [&] {
+            pressPreferences();
+            return waitFor([&] { return !visibleWindow("^General$").isEmpty(); }, 5);
+        },
+        60))
+        << "the preferences open once the run ended";
+    grab().save(shots + "/preferences-after-backup.png");
     ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
     EXPECT_TRUE(application.waitForEnd().has_value());
 }

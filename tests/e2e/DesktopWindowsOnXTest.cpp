@@ -38,7 +38,7 @@
 namespace {
 
 const QString kMainTitle = QStringLiteral("alice : Norvane for Mac");
-const QString kBackupProgressTitle = QStringLiteral("Backup: Norvane for Mac progress");
+const QString kBackupProgressTitle = QStringLiteral("Backup: Norvane progress");
 
 QString shotsFolder() {
     return QStringLiteral(NORVANE_SCREENSHOT_DIR) + "/desktop-windows-on-x/" +

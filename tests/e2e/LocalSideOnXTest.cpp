@@ -111,6 +111,27 @@ protected:
         return QDir::cleanPath(ConfiguredPath::resolve(QString::fromLatin1(key), fillers));
     }
 
+    // The folder, typed into the chooser of the "Add Folder" button, becomes a place of the table,
+    // at the point given back.
+    void addThroughChooser(const QString& window, const QString& folder, std::optional<QPoint>* place) {
+        std::optional<QPoint> add;
+        ASSERT_TRUE(waitFor(
+            [&] { return (add = placeOf(shots + "/main-window.txt", "BrowseAndSelectFiles")).has_value(); },
+            60));
+        clickAt(window, *add);
+        QString chooser;
+        ASSERT_TRUE(waitFor([&] { return !(chooser = visibleWindow("Add Folder")).isEmpty(); }, 30));
+        ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(shots + "/add-folder-chooser.png"); }, 30));
+        xdotool({"windowfocus", "--sync", chooser});
+        xdotool({"key", "--delay", "50", "ctrl+a"});
+        xdotool({"type", "--delay", "20", folder});
+        xdotool({"key", "--delay", "200", "Return"});
+        const QString row = "DefaultBackupSetView/" + QFileInfo(folder).fileName();
+        ASSERT_TRUE(
+            waitFor([&] { return (*place = placeOf(shots + "/main-window.txt", row)).has_value(); }, 30))
+            << "the chosen folder is a place of the table";
+    }
+
     const QString home = HostPaths::homeFolder();
     // The home folder inside the world's root.
     const QString homeRelative = "home/" + HostPaths::userName();
@@ -279,6 +300,47 @@ TEST_F(LocalSideOnX, ASetFromTheSiteIsShownAndIsWhatTheBackupButtonSends) {
     ::kill(pid_t(agent.processId()), SIGTERM);
     EXPECT_TRUE(agent.waitForFinished(15000));
     qunsetenv("NORVANE_CONSOLE_USER");
+    ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
+    EXPECT_TRUE(application.waitForEnd().has_value());
+}
+
+// The delete key on a place the user added takes it out of the table, and what the set holds stays.
+TEST_F(LocalSideOnX, TheDeleteKeyTakesAnAddedPlaceOutOfTheTable) {
+    world.makeFile(homeRelative + "/Work/Projects/small.txt", QByteArray(10000, 's'));
+    const QString projects = home + "/Work/Projects";
+    const QString setFile = accountFile("BackupsetPath");
+    ASSERT_TRUE(PrivateFolder::ensure(QFileInfo(setFile).path()));
+    ASSERT_TRUE(BackupSetFile(setFile).write({projects}));
+
+    TestChild application(NORVANE_APP_PROGRAM, {});
+    ASSERT_TRUE(application.started());
+    QString window;
+    ASSERT_TRUE(waitFor([&] { return !(window = visibleWindow("alice : Norvane for Mac")).isEmpty(); }, 60));
+    std::optional<QPoint> place;
+    addThroughChooser(window, projects, &place);
+    ASSERT_FALSE(HasFatalFailure());
+    const QStringList before = shotLines(shots + "/main-window.txt");
+
+    clickAt(window, *place);
+    xdotool({"key", "--delay", "200", "Delete"});
+    QStringList after;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            after = shotLines(shots + "/main-window.txt");
+            return !placeOf(shots + "/main-window.txt", "DefaultBackupSetView/Projects").has_value();
+        },
+        30))
+        << after.join('\n').toStdString();
+    QImage(shots + "/main-window.png").save(QString(NORVANE_SCREENSHOT_DIR) + "/app-place-removed-on-x.png");
+    // The other places stay, and the set still holds the folder.
+    for (const QString& line : before) {
+        if (line.startsWith("DefaultBackupSetView/") && !line.startsWith("DefaultBackupSetView/Projects\t")) {
+            EXPECT_TRUE(placeOf(shots + "/main-window.txt", line.section('\t', 0, 0)).has_value())
+                << line.toStdString();
+        }
+    }
+    EXPECT_EQ(BackupSetFile(setFile).read(), QStringList{projects});
+
     ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
     EXPECT_TRUE(application.waitForEnd().has_value());
 }

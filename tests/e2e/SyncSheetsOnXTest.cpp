@@ -157,8 +157,7 @@ TEST_F(SyncSheetsOnX, TheListOffersExactlyTheMissingFilesAndTheSecondYesDeletesT
     ASSERT_TRUE(waitFor([&] { return !(window = visibleWindow(kMainWindow)).isEmpty(); }, 60))
         << trace().toStdString();
     // The first login's notice, closed as the user closes it, so that it covers none of the sheets.
-    ASSERT_TRUE(waitFor([&] { return QFile::exists(shots + "/first-login-notice.txt"); }, 60));
-    ASSERT_TRUE(press("^Norvane for Mac$", "first-login-notice", "automaticMessageClose:"));
+    ASSERT_TRUE(closeFirstLoginNotice(shots));
     xdotool({"windowfocus", "--sync", window});
     ASSERT_TRUE(openDownTo(window, local))
         << shotLines(outline).join('\n').toStdString() << trace().toStdString();

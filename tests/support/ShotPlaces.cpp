@@ -1,7 +1,11 @@
 #include "ShotPlaces.h"
 
+#include "DaemonWorld.h"
+#include "TSLocalizedString.h"
+
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 QString xdotool(const QStringList& arguments) {
@@ -49,4 +53,26 @@ std::optional<OutlineRow> outlineEntryOf(const QString& listing, const QString& 
 std::optional<QPoint> outlineRowOf(const QString& listing, const QString& name) {
     const std::optional<OutlineRow> row = outlineEntryOf(listing, name);
     return row ? std::optional<QPoint>(row->name) : std::nullopt;
+}
+
+bool closeFirstLoginNotice(const QString& shots) {
+    std::optional<QPoint> close;
+    if (!waitFor(
+            [&] {
+                return (close = placeOf(shots + "/first-login-notice.txt", "automaticMessageClose:"))
+                    .has_value();
+            },
+            60))
+        return false;
+    const QString title = "^" + QRegularExpression::escape(TSLocalizedString("ApplicationName")) + "$";
+    // A click that came before the notice was mapped is given again.
+    return waitFor(
+        [&] {
+            const QString notice = visibleWindow(title);
+            if (notice.isEmpty())
+                return true;
+            clickAt(notice, *close);
+            return waitFor([&] { return visibleWindow(title).isEmpty(); }, 2);
+        },
+        30);
 }

@@ -32,3 +32,7 @@ std::optional<OutlineRow> outlineEntryOf(const QString& listing, const QString& 
 
 // The centre of the remote outline's row name, as the outline's shot lists it.
 std::optional<QPoint> outlineRowOf(const QString& listing, const QString& name);
+
+// The first login's notice, once the application placed it in its shot, closed with its Close
+// button as the user closes it, so that it covers nothing a test clicks; false when it never came.
+bool closeFirstLoginNotice(const QString& shots);

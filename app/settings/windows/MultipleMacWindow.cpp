@@ -42,6 +42,7 @@ MultipleMacWindow::MultipleMacWindow(QWidget* parent)
     auto* buttons = new QHBoxLayout;
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
     auto* proceed = new QPushButton(QStringLiteral("Proceed"), this);
+    proceed->setObjectName(QStringLiteral("proceedButton"));
     proceed->setDefault(true);
     buttons->addStretch();
     buttons->addWidget(cancel);

@@ -1,0 +1,242 @@
+// The built application's main window on an X display of the test's own, driven by clicks: the
+// quota's Recalculate, the Upgrade button, the multiple-computer area's Configure and the
+// preferences' switch of it. The shots
+// stay under the build folder for a person to look at.
+
+#include "ApplicationOnXFixture.h"
+#include "DaemonWorld.h"
+#include "MultipleMacState.h"
+#include "ShotPlaces.h"
+#include "StandinWorld.h"
+#include "TSLocalizedString.h"
+#include "TestChild.h"
+#include "tessaryExtension.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <optional>
+
+namespace {
+
+QString shotsFolder() {
+    return QStringLiteral(NORVANE_SCREENSHOT_DIR) + "/main-window-controls/" +
+           QString::fromUtf8(testing::UnitTest::GetInstance()->current_test_info()->name());
+}
+
+bool writeFile(const QString& path, const QByteArray& contents) {
+    QFile file(path);
+    return QDir().mkpath(QFileInfo(path).path()) && file.open(QIODevice::WriteOnly) &&
+           file.write(contents) == contents.size();
+}
+
+// Whether a line of the listing has a name that matches the pattern whole.
+bool lists(const QStringList& lines, const QString& pattern) {
+    const QRegularExpression name(QRegularExpression::anchoredPattern(pattern));
+    return std::any_of(lines.cbegin(), lines.cend(),
+                       [&](const QString& line) { return name.match(line.section('\t', 0, 0)).hasMatch(); });
+}
+
+// The quota's used figure for 3 MB, rounded up to a tenth.
+const QString kThreeMegabytes = QStringLiteral("text:3(\\.[0-9])? MB");
+
+QString trace() {
+    return tessaryExtension::loadStringFromFile(TSLocalizedString("InteractiveTraceFilePath")).right(3000);
+}
+
+class MainWindowControlsOnX : public ApplicationOnXFixture {
+protected:
+    explicit MainWindowControlsOnX(const RememberedAccount& account = {.user = "alice",
+                                                                       .computerFolderOff = true})
+        : ApplicationOnXFixture(account, shotsFolder()) {}
+
+    // The main window once it shows, with the first login's notice closed as the user closes it.
+    QString mainWindow(const QString& user) const {
+        QString window;
+        if (!waitFor([&] { return !(window = visibleWindow("^" + user + " : ")).isEmpty(); }, 60) ||
+            !closeFirstLoginNotice(shots))
+            return {};
+        return window;
+    }
+
+    // A button of the main window, clicked where its latest shot places it.
+    bool clickButton(const QString& window, const QString& name) const {
+        std::optional<QPoint> place;
+        if (!waitFor([&] { return (place = placeOf(shots + "/main-window.txt", name)).has_value(); }, 60))
+            return false;
+        clickAt(window, *place);
+        return true;
+    }
+};
+
+class OrkaMainWindowControlsOnX : public MainWindowControlsOnX {
+protected:
+    OrkaMainWindowControlsOnX()
+        : MainWindowControlsOnX(
+              {.kind = RememberedAccount::Kind::Orka, .user = "olga", .computerFolderOff = true}) {}
+};
+
+// Recalculate turns the spinner while the storage is asked, and then shows what the account holds
+// now: a file stored since the login counts.
+TEST_F(OrkaMainWindowControlsOnX, RecalculateTurnsTheSpinnerAndThenShowsTheNewFigure) {
+    TestChild application(NORVANE_APP_PROGRAM, {});
+    ASSERT_TRUE(application.started());
+    const QString window = mainWindow("olga");
+    ASSERT_FALSE(window.isEmpty()) << trace().toStdString();
+    const QString recalculated = shots + "/quota-recalculated.txt";
+    ASSERT_TRUE(writeFile(world.stored("olga", "Projects/plan.bin"), QByteArray(3 * 1024 * 1024, 'p')));
+    // A click while the login's own jobs still run starts nothing, as for the user: it is given again.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return clickButton(window, "RecalculateButton") &&
+                   waitFor([&] { return QFileInfo::exists(shots + "/quota-recalculating.png"); }, 5);
+        },
+        120))
+        << "the spinner turns\n"
+        << trace().toStdString();
+    QStringList lines;
+    ASSERT_TRUE(waitFor([&] { return lists(lines = shotLines(recalculated), kThreeMegabytes); }, 120))
+        << lines.join('\n').toStdString() << trace().toStdString();
+    EXPECT_FALSE(lists(lines, "text:Recalculating in progress.*"));
+
+    ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
+    EXPECT_TRUE(application.waitForEnd().has_value());
+}
+
+// Upgrade opens the account's upgrade page in the desktop's browser, for the account logged in.
+TEST_F(MainWindowControlsOnX, UpgradeOpensTheAccountsUpgradePage) {
+    // The desktop's opener, standing in for the browser: it writes down what it was given.
+    const QString bin = world.path("bin");
+    const QString opened = world.path("opened.txt");
+    ASSERT_TRUE(
+        writeFile(bin + "/xdg-open", QString("#!/bin/sh\necho \"$1\" >> '%1'\n").arg(opened).toUtf8()));
+    ASSERT_TRUE(QFile::setPermissions(bin + "/xdg-open", QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin) + ":" + path);
+    TestChild application(NORVANE_APP_PROGRAM, {});
+    qputenv("PATH", path);
+    ASSERT_TRUE(application.started());
+    const QString window = mainWindow("alice");
+    ASSERT_FALSE(window.isEmpty()) << trace().toStdString();
+
+    ASSERT_TRUE(clickButton(window, "UpgradeButton"));
+    QString page;
+    ASSERT_TRUE(waitFor(
+        [&] { return !(page = tessaryExtension::loadStringFromFile(opened).trimmed()).isEmpty(); }, 60))
+        << trace().toStdString();
+    const QString link = TSLocalizedString("UpgradeAccountLink");
+    EXPECT_TRUE(page.startsWith(link.section("%@", 0, 0))) << page.toStdString();
+    EXPECT_TRUE(page.contains("alice")) << page.toStdString();
+    EXPECT_FALSE(page.contains("%@")) << page.toStdString();
+
+    ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
+    EXPECT_TRUE(application.waitForEnd().has_value());
+}
+
+// Configure in the multiple-computer area opens the multiple-computer window; its Proceed backs the
+// computer up into a folder of its own, and the area says which at once.
+TEST_F(MainWindowControlsOnX, ConfigureChoosesTheComputersFolderAndTheAreaFollows) {
+    TestChild application(NORVANE_APP_PROGRAM, {});
+    ASSERT_TRUE(application.started());
+    const QString window = mainWindow("alice");
+    ASSERT_FALSE(window.isEmpty()) << trace().toStdString();
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return lists(shotLines(shots + "/main-window.txt"),
+                         "text:Multiple Computer Backup is not configured");
+        },
+        60));
+
+    ASSERT_TRUE(clickButton(window, "multipleMacMsgButton"));
+    QString chooser;
+    ASSERT_TRUE(
+        waitFor([&] { return !(chooser = visibleWindow("^Multiple Computer Backup$")).isEmpty(); }, 30))
+        << trace().toStdString();
+    std::optional<QPoint> proceed;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return (proceed = placeOf(shots + "/multiple-computer-window.txt", "proceedButton")).has_value();
+        },
+        30));
+    clickAt(chooser, *proceed);
+    ASSERT_TRUE(waitFor([&] { return visibleWindow("^Multiple Computer Backup$").isEmpty(); }, 30));
+
+    MultipleMacState::Entry entry;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            entry = MultipleMacState(MultipleMacState::path()).entryFor("alice");
+            return entry.choice == MultipleMacState::Choice::On;
+        },
+        30))
+        << trace().toStdString();
+    ASSERT_FALSE(entry.folderName.isEmpty());
+    QStringList lines;
+    EXPECT_TRUE(waitFor(
+        [&] {
+            lines = shotLines(shots + "/main-window multiple-computers.txt");
+            return lists(lines, "text:This computer is configured to back up to") &&
+                   lists(lines, QRegularExpression::escape("text:'" + entry.folderName + "' folder"));
+        },
+        30))
+        << lines.join('\n').toStdString();
+
+    ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
+    EXPECT_TRUE(application.waitForEnd().has_value());
+}
+
+// Multiple-computer backup turned off in the preferences: once they close, the main window's area
+// says the computer has no folder of its own any more.
+TEST_F(MainWindowControlsOnX, TheAreaFollowsMultipleComputerBackupTurnedOffInThePreferences) {
+    ASSERT_TRUE(MultipleMacState(MultipleMacState::path()).setEnabled("alice", "STUDIO_MAC"));
+    TestChild application(NORVANE_APP_PROGRAM, {});
+    ASSERT_TRUE(application.started());
+    const QString window = mainWindow("alice");
+    ASSERT_FALSE(window.isEmpty()) << trace().toStdString();
+    // The area says it as the window first shows, or as it shows the folder read at the login.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return lists(shotLines(shots + "/main-window.txt") +
+                             shotLines(shots + "/main-window multiple-computers.txt"),
+                         "text:'STUDIO_MAC' folder");
+        },
+        60));
+    QFile::remove(shots + "/main-window multiple-computers.txt");
+
+    QString preferences;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            xdotool({"windowfocus", "--sync", window});
+            xdotool({"key", "--clearmodifiers", "ctrl+comma"});
+            return waitFor([&] { return !(preferences = visibleWindow("^General$")).isEmpty(); }, 5);
+        },
+        60));
+    std::optional<QPoint> box;
+    ASSERT_TRUE(waitFor(
+        [&] { return (box = placeOf(shots + "/preferences.txt", "MultipleMacBackup")).has_value(); }, 30));
+    clickAt(preferences, *box);
+    xdotool({"key", "--delay", "200", "Escape"});
+    ASSERT_TRUE(waitFor([&] { return visibleWindow("^General$").isEmpty(); }, 30));
+
+    QStringList lines;
+    EXPECT_TRUE(waitFor(
+        [&] {
+            lines = shotLines(shots + "/main-window multiple-computers.txt");
+            return lists(lines, "text:Multiple Computer Backup is not configured");
+        },
+        30))
+        << lines.join('\n').toStdString() << trace().toStdString();
+    EXPECT_EQ(MultipleMacState(MultipleMacState::path()).entryFor("alice").choice,
+              MultipleMacState::Choice::Off);
+
+    ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
+    EXPECT_TRUE(application.waitForEnd().has_value());
+}
+
+} // namespace
