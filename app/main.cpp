@@ -3,6 +3,7 @@
 #include "ClearKeyFile.h"
 #include "DistributedNotificationCenter.h"
 #include "FontConfigurationReader.h"
+#include "MainThreadWatchdog.h"
 #include "NorvaneforMacController.h"
 #include "ShellWiring.h"
 #include "TSLogger.h"
@@ -12,6 +13,7 @@
 #include <QApplication>
 
 #include <memory>
+#include <optional>
 
 int main(int argc, char* argv[]) {
     FontConfigurationReader fonts;
@@ -21,6 +23,10 @@ int main(int argc, char* argv[]) {
     TerminationSignals termination;
     QObject::connect(&termination, &TerminationSignals::received, &application,
                      [] { QApplication::exit(0); });
+    // Only where a bench or a test asks for the record: its timer would wake an idle program.
+    std::optional<MainThreadWatchdog> watchdog;
+    if (const QString gaps = qEnvironmentVariable(MainThreadWatchdog::kRecordVariable); !gaps.isEmpty())
+        watchdog.emplace(gaps);
     ApplicationInstance instance(QDBusConnection::sessionBus());
     if (!instance.claim())
         return 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AccountRequests.h"
+#include "AccountServiceJob.h"
 #include "AccountSession.h"
 #include "LoginFlow.h"
 #include "LoginOutcome.h"
@@ -8,9 +9,6 @@
 #include <QObject>
 
 #include <functional>
-#include <memory>
-
-class QThread;
 
 // The login's questions to the account service - the e-mail lookup and the account's details,
 // with their attempts - as a job: the steps run on a worker thread over a copy of the session
@@ -36,22 +34,16 @@ public:
     using Steps = std::function<LoginOutcome(LoginFlow& flow)>;
 
     explicit AccountDetailsJob(AccountRequests& requests, QObject* parent = nullptr);
-    ~AccountDetailsJob() override;
 
     void start(const LoginFlow& flow, const AccountSession& session, Steps steps);
     // Ends the request that runs and waits for the worker; nothing is delivered.
-    void stop();
-    bool isRunning() const { return mWorker != nullptr; }
+    void stop() { mJob.stop(); }
+    bool isRunning() const { return mJob.isRunning(); }
 
 signals:
     void finished(const AccountDetailsJob::Result& result);
 
 private:
-    struct Run;
-    void deliver(const std::shared_ptr<Run>& run);
-    void reap();
-
     AccountRequests& mRequests;
-    std::shared_ptr<Run> mRun;
-    QThread* mWorker = nullptr;
+    AccountServiceJob mJob;
 };

@@ -102,6 +102,8 @@ void LoginController::onApplicationLaunch() {
 
 void LoginController::onDisconnect() {
     stopQuotaCheck();
+    mServiceJob.stop();
+    mConfigurationJob.stop();
     AccountSession& session = mMain.session();
     session.mIsOrkaUser = session.mIsOrkaUserError = session.mIsNewUser = session.mIsNewUserError = false;
     emit loginWindowFadeInRequested(kDisconnectFadeSeconds);
@@ -145,6 +147,7 @@ void LoginController::closeUsernameListWindow(const QString& account) {
 
 // The service may take minutes to answer: the window stays live meanwhile, showing that it checks.
 void LoginController::askAccountService(AccountDetailsJob::Steps steps) {
+    mServiceJob.stop();
     mDetailsJob.start(mFlow, mMain.session(), std::move(steps));
 }
 
@@ -199,10 +202,28 @@ void LoginController::finishClassicLogin(const LoginOutcome& outcome) {
         QString("Successfully logged on to '%1' account").arg(mMain.session().gNorvaneUserName));
     mState.visible = false;
     render();
-    AccountSession& session = mMain.session();
-    NewUserStatus::determine(mRequests, session,
-                             mMain.pathForApplicationFile(NorvaneforMacController::kLoginDetailsFilePath),
-                             mFlow.mainServerName(), mMain.currentTessaryUserName());
+    askNewUserStatus();
+}
+
+// The main window opens once the account's status is known: it decides the multiple-computer
+// message and the toolbar. The status requests may take two minutes; they run as a job.
+void LoginController::askNewUserStatus() {
+    const QString details = mMain.pathForApplicationFile(NorvaneforMacController::kLoginDetailsFilePath);
+    if (NewUserStatus::knownWithoutAsking(mMain.session(), details)) {
+        openMainWindow();
+        return;
+    }
+    mServiceJob.start([this, details, server = mFlow.mainServerName(),
+                       user = mMain.currentTessaryUserName()]() -> AccountServiceJob::Answer {
+        const std::optional<bool> isNew = NewUserStatus::ask(mRequests, server, user);
+        return [this, details, isNew] {
+            NewUserStatus::record(mMain.session(), details, isNew);
+            openMainWindow();
+        };
+    });
+}
+
+void LoginController::openMainWindow() {
     mMain.onLoginSuccess();
     TSLogger::logInteractiveTrace(QStringLiteral("Exit of validateUser  "));
 }

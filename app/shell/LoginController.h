@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AccountDetailsJob.h"
+#include "AccountServiceJob.h"
 #include "KeyWindowState.h"
 #include "LoginFlow.h"
 #include "LoginOutcome.h"
@@ -60,8 +61,10 @@ public:
     void stopStunnel();
     bool isStunnelRunning() const;
     bool isLoginWindowVisible() const { return mState.visible; }
-    // The account service is being asked for the account of the login in progress.
-    bool isAskingAccountService() const { return mDetailsJob.isRunning(); }
+    // The account service or the storage platform is being asked for the login in progress.
+    bool isAskingAccountService() const {
+        return mDetailsJob.isRunning() || mServiceJob.isRunning() || mConfigurationJob.isRunning();
+    }
     void makeLoginWindowVisible();
 
     // The key windows of an Orka login, rendered from keyWindowState().
@@ -92,6 +95,8 @@ private:
     void handle(const LoginOutcome& outcome);
     void displayLoginFailureAlert(const LoginOutcome& outcome);
     void finishClassicLogin(const LoginOutcome& outcome);
+    void askNewUserStatus();
+    void openMainWindow();
     void recordLogin(const LoginOutcome& outcome);
     LoginRecord loginRecord(const LoginOutcome& outcome) const;
     void writeLoginRecord(const LoginRecord& record);
@@ -116,7 +121,12 @@ private:
     void orkaLoginChecked(const OrkaQuotaCheck::Result& check);
     void orkaQuotaRecalculated(const OrkaQuotaCheck::Result& check);
     void endRecalculation();
-    bool accountTotals(const OrkaQuotaCheck::Result& check);
+    // Asks the account's details for its totals as a job; then runs with false when the details
+    // refuse the account.
+    void askAccountTotals(const OrkaQuotaCheck::Result& check, std::function<void(bool accepted)> then);
+    bool accountTotals(const OrkaQuotaCheck::Result& check, const AccountRequests::Reply& reply);
+    void orkaLoginAccepted();
+    void configurationAnswered(OrkaAccountConfiguration::Result result, bool custom);
     void updateTotalQuota(double total, double used);
     void setChecking(bool checking);
     void render();
@@ -145,4 +155,8 @@ private:
     std::function<void()> mRecalculationDone;
     // The main server the login records once the check has let the account in.
     QString mPendingMainServer;
+    // The user's status and the account's totals, asked after the details; stopped by a new login.
+    AccountServiceJob mServiceJob{[this] { mRequests.stop(); }};
+    // The platform's configuration of an Orka account's key, which may take five minutes.
+    AccountServiceJob mConfigurationJob{[this] { mConfiguration.stop(); }};
 };

@@ -96,6 +96,7 @@ void LoginController::newEncKeyClickedOKButton(const QString& key) {
 
 // A closed key window ends the login there: the login window stays, and no key was kept.
 void LoginController::keyWindowClosed() {
+    mConfigurationJob.stop();
     mTypedKey.clear();
     mKeyWindow.window = KeyWindowState::Window::None;
     emit keyWindowChanged();
@@ -159,13 +160,24 @@ void LoginController::chooseDefaultKey() {
     closeKeyWindow();
 }
 
+// The key window stays while the platform configures the account; its answer goes on from there.
 void LoginController::configureOrkaAccount() {
     if (LOCALSERVER)
         return;
     const bool custom = mKeyWindow.selected == KeyChoice::Option::Custom;
     const OrkaAccountConfiguration::Account account{
         mMain.session().gQuotaServerName, mMain.currentTessaryUserName(), mMain.currentTessaryUserPassword()};
-    switch (mConfiguration.configure(account, custom ? mTypedKey : QString())) {
+    setChecking(true);
+    mConfigurationJob.start(
+        [this, account, custom, key = custom ? mTypedKey : QString()]() -> AccountServiceJob::Answer {
+            const OrkaAccountConfiguration::Result result = mConfiguration.configure(account, key);
+            return [this, result, custom] { configurationAnswered(result, custom); };
+        });
+}
+
+void LoginController::configurationAnswered(OrkaAccountConfiguration::Result result, bool custom) {
+    setChecking(false);
+    switch (result) {
     case OrkaAccountConfiguration::Result::Configured:
         TSLogger::logInteractiveTrace(QString(custom ? "Account %1 is configured with a private key."
                                                      : "Account %1 is configured with a default key.")

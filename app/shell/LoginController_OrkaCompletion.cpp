@@ -125,12 +125,18 @@ void LoginController::orkaLoginChecked(const OrkaQuotaCheck::Result& check) {
         TSLogger::logInteractiveTrace(check.error);
         return;
     }
-    if (!accountTotals(check)) {
+    askAccountTotals(check, [this](bool accepted) {
+        if (accepted) {
+            orkaLoginAccepted();
+            return;
+        }
         orkaAlert(QStringLiteral("Login failed. Reason: Invalid username or password."));
         setChecking(false);
         TSLogger::logInteractiveTrace(kEndTrace);
-        return;
-    }
+    });
+}
+
+void LoginController::orkaLoginAccepted() {
     mState.visible = false;
     render();
     LoginRecord record = loginRecord(LoginOutcome());
@@ -173,12 +179,13 @@ void LoginController::orkaQuotaRecalculated(const OrkaQuotaCheck::Result& check)
         endForProtocolMismatch();
         return;
     }
-    accountTotals(check);
-    if (check.error == OrkaQuotaCheck::kMaintenance)
-        orkaAlert(QStringLiteral("Your account is under maintenance. Try later."));
-    else if (check.error == OrkaQuotaCheck::kKeyFailure)
-        orkaAlert(QStringLiteral("Enter a valid encryption key"));
-    endRecalculation();
+    askAccountTotals(check, [this, error = check.error](bool) {
+        if (error == OrkaQuotaCheck::kMaintenance)
+            orkaAlert(QStringLiteral("Your account is under maintenance. Try later."));
+        else if (error == OrkaQuotaCheck::kKeyFailure)
+            orkaAlert(QStringLiteral("Enter a valid encryption key"));
+        endRecalculation();
+    });
 }
 
 void LoginController::endRecalculation() {
@@ -209,19 +216,31 @@ void LoginController::calculateQuota(CheckPurpose purpose) {
     mQuotaJob.start(account, key, verify);
 }
 
-// A check that still runs gives way; a recalculation stopped this way has ended too.
+// A check that still runs gives way, with the totals asked after it; a recalculation stopped this
+// way has ended too.
 void LoginController::stopQuotaCheck() {
     mQuotaJob.stop();
+    mServiceJob.stop();
     endRecalculation();
+}
+
+// The details may take a minute to come: they are asked as a job, and the totals are taken in on
+// this thread.
+void LoginController::askAccountTotals(const OrkaQuotaCheck::Result& check,
+                                       std::function<void(bool accepted)> then) {
+    mServiceJob.start([this, check, then = std::move(then), user = mMain.currentTessaryUserName(),
+                       password = mMain.currentTessaryUserPassword()]() -> AccountServiceJob::Answer {
+        const AccountRequests::Reply reply = mRequests.accountDetails(user, password);
+        return [this, check, then, reply] { then(accountTotals(check, reply)); };
+    });
 }
 
 // The account's totals from the account details, with the tool's figures where the details give
 // none; false when the details refuse the account.
-bool LoginController::accountTotals(const OrkaQuotaCheck::Result& check) {
+bool LoginController::accountTotals(const OrkaQuotaCheck::Result& check,
+                                    const AccountRequests::Reply& reply) {
     const double toolUsed = double(check.usedBytes.value_or(0)) / 1048576.0;
     const double toolTotal = megabytes(mMain.session().gNorvaneQuota).value_or(0.0);
-    const AccountRequests::Reply reply =
-        mRequests.accountDetails(mMain.currentTessaryUserName(), mMain.currentTessaryUserPassword());
     TSXMLParserController parser(reply.body);
     parser.parseXML();
     if (reply.failed || reply.body.isEmpty() || parser.iTemArray().isEmpty()) {

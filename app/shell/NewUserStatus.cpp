@@ -27,35 +27,39 @@ std::optional<bool> NewUserStatus::fromReply(const QByteArray& reply) {
     return created >= reference;
 }
 
-void NewUserStatus::determine(AccountRequests& requests, AccountSession& session,
-                              const QString& loginDetailsPath, const QString& mainServer,
-                              const QString& storageUser) {
+bool NewUserStatus::knownWithoutAsking(AccountSession& session, const QString& loginDetailsPath) {
     const DictionaryFile file(loginDetailsPath);
     if (!file.exists())
-        return;
-    if (file.read().value(kNewUser).toString() == QLatin1String("YES")) {
+        return true;
+    if (file.read().value(kNewUser).toString() == QLatin1String("YES"))
         session.mIsNewUser = true;
-        return;
-    }
-    if (session.mIsNewUser)
-        return;
-    std::optional<bool> isNew;
-    for (int attempt = 0; attempt < kAttempts && !isNew; ++attempt) {
-        isNew = fromReply(
+    return session.mIsNewUser;
+}
+
+std::optional<bool> NewUserStatus::ask(AccountRequests& requests, const QString& mainServer,
+                                       const QString& storageUser) {
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        const std::optional<bool> isNew = fromReply(
             requests.userStatus(ServiceHosts::userStatusHostFor(mainServer), storageUser).body.trimmed());
         if (isNew)
-            break;
+            return isNew;
+        TSLogger::logInteractiveTrace(QStringLiteral("The user status answer could not be read"));
+    }
+    return std::nullopt;
+}
+
+void NewUserStatus::record(AccountSession& session, const QString& loginDetailsPath,
+                           std::optional<bool> isNew) {
+    if (!isNew) {
         session.mIsOrkaUserError = false;
         session.mIsNewUser = false;
         session.mIsOrkaUser = false;
         session.mIsNewUserError = true;
-        TSLogger::logInteractiveTrace(QStringLiteral("The user status answer could not be read"));
-    }
-    if (!isNew)
         return;
+    }
     session.mIsNewUser = *isNew;
     session.mIsNewUserError = false;
-    file.change([&isNew](QVariantMap& stored) {
+    DictionaryFile(loginDetailsPath).change([&isNew](QVariantMap& stored) {
         stored.insert(kNewUser, *isNew ? QStringLiteral("YES") : QStringLiteral("NO"));
         return true;
     });

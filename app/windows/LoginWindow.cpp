@@ -66,6 +66,8 @@ LoginWindow::LoginWindow(const QString& applicationName, QWidget* parent)
     buttons->addStretch();
     buttons->addWidget(mCancel);
     buttons->addWidget(mLogin);
+    mLogin->setObjectName(QStringLiteral("mLoginButton"));
+    mCancel->setObjectName(QStringLiteral("mCancelButton"));
     mLogin->setDefault(true);
     layout->addLayout(buttons);
     connect(mLogin, &QPushButton::clicked, this, [this] { emit loginRequested(typed()); });
@@ -96,7 +98,11 @@ void LoginWindow::render(const LoginWindowState& state) {
     mSSL->setChecked(state.ssl);
     mRemember->setChecked(state.rememberPassword);
     mConnectOnLogin->setChecked(state.connectOnLogin);
+    // The window shows that it checks as soon as it does, and stays drawn while the answer is out.
+    const bool checkingStarts = state.checking && !mProgress->isVisibleTo(this);
     mProgress->setVisible(state.checking);
+    if (checkingStarts && isVisible())
+        WindowShots::saveShowing(this, QStringLiteral("login-window checking"));
     mLogin->setEnabled(!state.checking);
     const bool proxyButtonAppears = state.proxySettingsVisible && !mProxySettings->isVisibleTo(this);
     mProxySettings->setVisible(state.proxySettingsVisible);

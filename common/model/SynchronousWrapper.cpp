@@ -245,8 +245,13 @@ private:
             return makeError(SynchronousWrapper::kTlsErrorDomain, int(first.error()),
                              QStringLiteral("The server's certificate is not trusted: %1").arg(reason));
         }
-        // HTTP statuses are the caller's business; only a failed exchange is a failure here.
-        if (failure != QNetworkReply::NoError && mRun.statusCode == 0) {
+        // HTTP statuses are the caller's business; only a failed exchange is a failure here. A
+        // transfer that broke after the status (a reset, a proxy gone) is one: its body is cut
+        // short, and none of it is handed back.
+        const bool brokenTransfer =
+            failure != QNetworkReply::NoError && failure < QNetworkReply::ContentAccessDenied;
+        if (failure != QNetworkReply::NoError && (mRun.statusCode == 0 || brokenTransfer)) {
+            mRun.chunks.clear();
             TraceSink::trace(QStringLiteral("Web request failed: %1: %2").arg(url, mReply->errorString()));
             return makeError(SynchronousWrapper::kNetworkErrorDomain, int(failure), mReply->errorString());
         }

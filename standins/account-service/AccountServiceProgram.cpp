@@ -52,9 +52,9 @@ bool AccountServiceProgram::listen(const StandinStorage& storage, QString* error
     tls.setPrivateKey(key);
     auto* httpsSocket = new DroppingServer<QSslServer>(storage);
     httpsSocket->setSslConfiguration(tls);
-    mHttps = std::make_unique<ServiceHttpServer>();
+    mHttps = std::make_unique<ServiceHttpServer>(storage);
     mHttpsPort = listenOn(*mHttps, httpsSocket);
-    mHttp = std::make_unique<ServiceHttpServer>();
+    mHttp = std::make_unique<ServiceHttpServer>(storage);
     mHttpPort = listenOn(*mHttp, new DroppingServer<QTcpServer>(storage));
     if (mHttpsPort == 0 || mHttpPort == 0) {
         *error = "cannot listen on 127.0.0.1";

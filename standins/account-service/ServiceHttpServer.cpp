@@ -1,18 +1,18 @@
 #include "ServiceHttpServer.h"
 
 #include <QHttpServerResponder>
+#include <QTcpSocket>
+#include <QTimer>
 
-ServiceHttpServer::ServiceHttpServer(QObject* parent) : QAbstractHttpServer(parent) {}
+#include <memory>
 
-bool ServiceHttpServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {
-    if (!mService)
-        return false;
-    const ServiceReply reply = mService->answer(ServiceRequest::fromHttp(request));
+namespace {
+
+void writeReply(QHttpServerResponder& responder, const ServiceReply& reply) {
     const auto status = static_cast<QHttpServerResponder::StatusCode>(reply.status);
-    QHttpServerResponder responder = makeResponder(request, socket);
     if (reply.headers.isEmpty()) {
         responder.write(reply.body, reply.mimeType, status);
-        return true;
+        return;
     }
     responder.writeStatusLine(status);
     responder.writeHeader("Content-Type", reply.mimeType);
@@ -20,6 +20,26 @@ bool ServiceHttpServer::handleRequest(const QHttpServerRequest& request, QTcpSoc
     for (const auto& [name, value] : reply.headers)
         responder.writeHeader(name, value);
     responder.writeBody(reply.body);
+}
+
+} // namespace
+
+ServiceHttpServer::ServiceHttpServer(const StandinStorage& storage, QObject* parent)
+    : QAbstractHttpServer(parent), mAccounts(storage) {}
+
+bool ServiceHttpServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {
+    if (!mService)
+        return false;
+    const ServiceReply reply = mService->answer(ServiceRequest::fromHttp(request));
+    const int delaySeconds = mAccounts.replyDelaySeconds();
+    if (delaySeconds == 0) {
+        QHttpServerResponder responder = makeResponder(request, socket);
+        writeReply(responder, reply);
+        return true;
+    }
+    // The timer belongs to the socket: a caller that gives up first takes the reply with it.
+    const auto responder = std::make_shared<QHttpServerResponder>(makeResponder(request, socket));
+    QTimer::singleShot(delaySeconds * 1000, socket, [responder, reply] { writeReply(*responder, reply); });
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "StandinAccountStore.h"
 
+#include <algorithm>
+
 #include "PrivateFolder.h"
 #include "PropertyList.h"
 
@@ -162,4 +164,8 @@ bool StandinAccountStore::takeConnectionToDrop() {
         return false;
     table.insert(kDropNextConnections, left - 1);
     return writeTable(table, nullptr);
+}
+
+int StandinAccountStore::replyDelaySeconds() const {
+    return std::max(0, readTableNow().value(kReplyDelaySeconds).toInt());
 }

@@ -41,8 +41,13 @@ public:
     // number): true, counting it down under the table's lock, while it is above 0.
     bool takeConnectionToDrop();
 
-    // Starts with "." so that no storage user name can be the switch.
+    // The table's switch that holds every reply of the service for that many seconds
+    // (kReplyDelaySeconds, a number), as a slow network or an overloaded service would; 0 when off.
+    int replyDelaySeconds() const;
+
+    // Start with "." so that no storage user name can be a switch.
     static constexpr const char* kDropNextConnections = ".dropNextConnections";
+    static constexpr const char* kReplyDelaySeconds = ".replyDelaySeconds";
 
 private:
     QVariantMap readTable() const;

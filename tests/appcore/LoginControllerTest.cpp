@@ -160,6 +160,12 @@ TEST_F(LoginControllerWorld, ADisconnectFadesTheLoginWindowIn) {
 // after, as a job of its own.
 TEST_F(LoginControllerWorld, TheRecalculationStartsOnceTheMainWindowHasOpened) {
     rememberLogin(1, 1);
+    // A status already recorded is not asked: the main window opens with the login's answer.
+    controller().session().gNorvaneUserName = "alice";
+    const QString details =
+        controller().pathForApplicationFile(NorvaneforMacController::kLoginDetailsFilePath);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(details).path()));
+    ASSERT_TRUE(PropertyList::write(details, QVariantMap{{"New User", "YES"}}));
     const auto recalculationAsked = [this] {
         return DaemonRequestFile(controller().pathForApplicationFile(NorvaneforMacController::kBGFilePath))
             .pendingUsers()
@@ -242,6 +248,69 @@ TEST_F(SlowServiceLogin, ALoginEndedWhileTheServiceIsAskedLeavesNothingBehind) {
     EXPECT_FALSE(QFileInfo::exists(detailsPath(NorvaneforMacController::kLoginDetailsFilePath)));
     EXPECT_FALSE(QFileInfo::exists(detailsPath(NorvaneforMacController::kLastUserLoginDetailsFilePath)));
     EXPECT_FALSE(sessionLog().contains("Successfully logged on"));
+}
+
+// The user's status is asked after the login window has closed, at most twice, each up to a
+// minute: the window thread runs on meanwhile, and the main window opens with the answer.
+class HeldStatusService : public DetailsService {
+public:
+    Reply userStatus(const QString& server, const QString& user) override {
+        reached.release();
+        answer.acquire();
+        return DetailsService::userStatus(server, user);
+    }
+    void stop() override { answer.release(); }
+    QSemaphore reached;
+    QSemaphore answer;
+};
+
+class SlowStatusLogin : public LoginControllerWorld {
+protected:
+    LoginController& statusLogin() {
+        if (!mStatusLogin)
+            mStatusLogin = std::make_unique<LoginController>(controller(), held);
+        return *mStatusLogin;
+    }
+    // Logs in up to the status request, which the service holds.
+    void loginUpToTheStatus() {
+        rememberLogin(1, 1);
+        statusLogin().displayLoginWindow();
+        statusLogin().onApplicationLaunch();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return held.reached.available() > 0; }, 60000));
+    }
+    QVariantMap loginDetails() {
+        return DictionaryFile(
+                   controller().pathForApplicationFile(NorvaneforMacController::kLoginDetailsFilePath))
+            .read();
+    }
+
+    HeldStatusService held;
+    std::unique_ptr<LoginController> mStatusLogin;
+};
+
+TEST_F(SlowStatusLogin, TheMainWindowOpensWithTheStatusWhileTheWindowThreadRunsOn) {
+    loginUpToTheStatus();
+    EXPECT_FALSE(statusLogin().state().visible) << "the login window closes before the status is asked";
+    EXPECT_TRUE(statusLogin().isAskingAccountService());
+    EXPECT_FALSE(controller().mainWindowState().visible);
+    EXPECT_FALSE(loginDetails().contains("New User"));
+    held.answer.release();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return controller().mainWindowState().visible; }, 60000));
+    EXPECT_EQ(loginDetails().value("New User"), "YES");
+    EXPECT_TRUE(controller().session().mIsNewUser);
+    EXPECT_FALSE(controller().session().mIsNewUserError);
+}
+
+// A session left while its status is asked stops the request: the answer opens no main window and
+// records nothing.
+TEST_F(SlowStatusLogin, ASessionLeftWhileTheStatusIsAskedTakesNoAnswer) {
+    loginUpToTheStatus();
+    statusLogin().onDisconnect();
+    EXPECT_FALSE(statusLogin().isAskingAccountService());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(controller().mainWindowState().visible);
+    EXPECT_FALSE(loginDetails().contains("New User"));
+    EXPECT_TRUE(statusLogin().state().visible);
 }
 
 } // namespace

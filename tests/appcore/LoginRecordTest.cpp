@@ -143,28 +143,35 @@ public:
     QStringList hosts;
 };
 
+// The three steps as the login takes them, the request between them on its worker.
+void determine(AccountRequests& service, AccountSession& session, const QString& details,
+               const QString& mainServer, const QString& user) {
+    if (!NewUserStatus::knownWithoutAsking(session, details))
+        NewUserStatus::record(session, details, NewUserStatus::ask(service, mainServer, user));
+}
+
 TEST_F(LoginRecordFiles, TheStatusIsAskedOnlyWhenTheFileDoesNotKnow) {
     StatusService service;
     AccountSession session;
-    NewUserStatus::determine(service, session, details, "www5.example.test", "alice_c");
+    determine(service, session, details, "www5.example.test", "alice_c");
     EXPECT_EQ(service.asked, 0) << "no login-details file, no check";
 
     ASSERT_TRUE(PropertyList::write(details, QVariantMap{{"Username", "alice_c"}}));
     service.answer = "alice active five";
-    NewUserStatus::determine(service, session, details, "www5.example.test", "alice_c");
+    determine(service, session, details, "www5.example.test", "alice_c");
     EXPECT_EQ(service.asked, 2) << "a bad answer is asked once more";
     EXPECT_TRUE(session.mIsNewUserError);
     EXPECT_FALSE(DictionaryFile(details).read().contains("New User"));
 
     service.answer = "alice active 2011-03-14 09:30:00\n";
-    NewUserStatus::determine(service, session, details, "www5.example.test", "alice_c");
+    determine(service, session, details, "www5.example.test", "alice_c");
     EXPECT_EQ(service.asked, 3);
     EXPECT_TRUE(session.mIsNewUser);
     EXPECT_EQ(DictionaryFile(details).read().value("New User"), "YES");
     EXPECT_EQ(DictionaryFile(details).read().value("Username"), "alice_c");
 
     AccountSession next;
-    NewUserStatus::determine(service, next, details, "www5.example.test", "alice_c");
+    determine(service, next, details, "www5.example.test", "alice_c");
     EXPECT_EQ(service.asked, 3) << "a recorded new user is not asked again";
     EXPECT_TRUE(next.mIsNewUser);
 }
@@ -176,7 +183,7 @@ TEST_F(LoginRecordFiles, TheStatusOfBrandBsMainWebHostIsAskedOfTheAccountHost) {
     service.answer = "alice active 2009-03-14 09:30:00";
     for (const char* mainServer : {"www.tessary.example", "www5.example.test"}) {
         AccountSession session;
-        NewUserStatus::determine(service, session, details, mainServer, "alice_c");
+        determine(service, session, details, mainServer, "alice_c");
     }
     EXPECT_EQ(service.hosts, QStringList({TSLocalizedString("AccountServiceHttpHost"), "www5.example.test"}));
 }

@@ -1,4 +1,5 @@
 #include "DistributedNotificationCenter.h"
+#include "EventLoopTurns.h"
 #include "LoginController.h"
 #include "NorvaneforMacController.h"
 #include "PrivateBus.h"
@@ -321,6 +322,54 @@ TEST_F(OrkaLogin, TheToolAnswersBesideTheEventLoopAndOnlyTheMainThreadTakesItIn)
     ASSERT_FALSE(threads.isEmpty());
     for (QThread* thread : threads)
         EXPECT_EQ(thread, QThread::currentThread());
+}
+
+// A slow service holds no window either: the account's details, the platform's configuration of
+// the chosen key and the account's totals are each asked while the event loop turns, and their
+// answers arrive in the login's order.
+TEST_F(OrkaLogin, ASlowServiceAnswersEachStepBesideTheEventLoop) {
+    putAccount("jane", {{"encryptionConfigured", false}});
+    setReplyDelaySeconds(world.storage(), 2);
+    const EventLoopTurns turns([this] { return login().isAskingAccountService(); });
+    logIn("jane");
+    ASSERT_EQ(login().keyWindowState().window, Window::KeyChoice);
+    const int turnsBeforeTheKey = turns.count();
+    EXPECT_GT(turnsBeforeTheKey, 1) << "the details were asked beside the event loop";
+
+    login().confirmPrivateKey(kKey, kKey);
+    EXPECT_TRUE(login().isAskingAccountService()) << "the OK returns while the platform configures";
+    EXPECT_TRUE(login().state().checking);
+    settle();
+    EXPECT_GT(turns.count(), turnsBeforeTheKey + 1);
+    EXPECT_TRUE(alerts.isEmpty()) << alerts.join("; ").toStdString();
+    EXPECT_TRUE(controller().mainWindowState().visible);
+    EXPECT_EQ(PropertyList::readDictionary(world.storage() + "/accounts.plist")
+                  .value("jane")
+                  .toMap()
+                  .value("privateKey"),
+              kKey);
+    EXPECT_TRUE(clearKeys().isEmpty()) << clearKeys().join(", ").toStdString();
+}
+
+// A key window closed while the platform configures the account stops the request: its answer
+// changes nothing, and the login window stays without a key.
+TEST_F(OrkaLogin, AKeyWindowClosedDuringTheConfigurationTakesNoAnswer) {
+    putAccount("kate", {{"encryptionConfigured", false}});
+    logIn("kate");
+    ASSERT_EQ(login().keyWindowState().window, Window::KeyChoice);
+    setReplyDelaySeconds(world.storage(), 600);
+    login().confirmPrivateKey(kKey, kKey);
+    ASSERT_TRUE(login().isAskingAccountService());
+    login().keyWindowClosed();
+    EXPECT_FALSE(login().isAskingAccountService());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(login().keyWindowState().window, Window::None);
+    EXPECT_TRUE(login().state().visible);
+    EXPECT_FALSE(login().state().checking);
+    EXPECT_FALSE(controller().mainWindowState().visible);
+    EXPECT_TRUE(alerts.isEmpty()) << alerts.join("; ").toStdString();
+    EXPECT_TRUE(world.toolRuns().isEmpty());
+    EXPECT_TRUE(filesHolding(kKey).isEmpty());
 }
 
 // The account details may not have counted the stored files yet: their used space of 0 gives way

@@ -1,6 +1,7 @@
 #include "SynchronousWrapper.h"
 #include "PropertyList.h"
 #include "ProxyServer.h"
+#include "SilentListener.h"
 #include "TSLocalizedString.h"
 #include "TempRoot.h"
 #include "TerminationSignals.h"
@@ -25,6 +26,7 @@
 
 #include <csignal>
 #include <future>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -38,6 +40,10 @@ struct Answer {
     bool respond = true;
     bool announceLength = true;
     int delayMilliseconds = 0;
+    // How the reply ends once sent: closed, left open, or reset; only its first sentBytes bytes of
+    // body are sent when it is not closed.
+    enum class Ending { Close, Hold, Reset } ending = Ending::Close;
+    qsizetype sentBytes = 0;
 
     Answer& withStatus(const QByteArray& value) { return status = value, *this; }
     Answer& withContentType(const QByteArray& value) { return contentType = value, *this; }
@@ -46,6 +52,7 @@ struct Answer {
     Answer& silent() { return respond = false, *this; }
     Answer& withoutLength() { return announceLength = false, *this; }
     Answer& delayedBy(int milliseconds) { return delayMilliseconds = milliseconds, *this; }
+    Answer& endingAfter(Ending end, qsizetype bytes) { return ending = end, sentBytes = bytes, *this; }
 };
 
 // A small HTTP (or HTTPS) server on a loopback port, run on its own thread: the test's thread
@@ -133,8 +140,19 @@ private:
             reply += "Content-Length: " + QByteArray::number(mAnswer.body.size()) + "\r\n";
         for (const QByteArray& header : mAnswer.extraHeaders)
             reply += header + "\r\n";
-        socket->write(reply + "\r\n" + mAnswer.body);
-        socket->disconnectFromHost();
+        if (mAnswer.ending == Answer::Ending::Close) {
+            socket->write(reply + "\r\n" + mAnswer.body);
+            socket->disconnectFromHost();
+            return;
+        }
+        socket->write(reply + "\r\n" + mAnswer.body.left(mAnswer.sentBytes));
+        socket->flush();
+        if (mAnswer.ending == Answer::Ending::Hold)
+            return;
+        // A close without lingering sends a reset rather than an orderly end.
+        const linger reset{1, 0};
+        ::setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        socket->abort();
     }
 
     Answer mAnswer;
@@ -357,6 +375,49 @@ TEST_F(SynchronousWrapperTest, ServerAskingForCredentialsFailsWithAuthError) {
     // The proxy credentials were not offered to the server.
     ASSERT_EQ(server.requests().size(), 1);
     EXPECT_FALSE(server.requests().first().toLower().contains("authorization"));
+}
+
+// A reply that stops half-way ends the request with a transport failure: the time-out for one
+// that never goes on, the reset for one cut off; nothing of the half-sent body is handed back.
+TEST_F(SynchronousWrapperTest, AReplyThatStopsHalfWayFailsAndGivesNothingOfIt) {
+    const QByteArray body(100000, 'x');
+    const struct {
+        const char* name;
+        Answer answer;
+        QNetworkReply::NetworkError error;
+    } cases[] = {
+        {"headers, then nothing", Answer().withBody(body).endingAfter(Answer::Ending::Hold, 0),
+         QNetworkReply::TimeoutError},
+        {"part of the body, then nothing", Answer().withBody(body).endingAfter(Answer::Ending::Hold, 5000),
+         QNetworkReply::TimeoutError},
+        {"reset mid-reply", Answer().withBody(body).endingAfter(Answer::Ending::Reset, 5000),
+         QNetworkReply::RemoteHostClosedError},
+    };
+    for (const auto& c : cases) {
+        LoopbackServer server(c.answer);
+        const quint16 port = server.listen();
+        SynchronousWrapper wrapper;
+        SynchronousWrapper::Error error;
+        EXPECT_TRUE(wrapper.sendSynchronousRequest(get(local(port), 2), &error).isEmpty()) << c.name;
+        EXPECT_EQ(error.domain, SynchronousWrapper::kNetworkErrorDomain) << c.name;
+        EXPECT_EQ(error.code, int(c.error)) << c.name;
+    }
+}
+
+// A proxy that takes the connection and never says a word: the request ends at its time-out.
+TEST_F(SynchronousWrapperTest, AProxyThatNeverAnswersEndsTheRequestAtItsTimeOut) {
+    SilentListener proxy;
+    ASSERT_NE(proxy.port(), 0);
+    writeProxySettings(proxy.port(), false, QString(), QString());
+    LoopbackServer server(Answer().withBody("direct"));
+    const quint16 port = server.listen();
+    SynchronousWrapper wrapper;
+    SynchronousWrapper::Error error;
+    EXPECT_TRUE(wrapper.sendSynchronousRequest(get(local(port), 2), &error).isEmpty());
+    EXPECT_TRUE(proxy.called()) << "the request went to the proxy";
+    EXPECT_EQ(error.domain, SynchronousWrapper::kNetworkErrorDomain);
+    EXPECT_EQ(error.code, int(QNetworkReply::TimeoutError));
+    EXPECT_TRUE(server.requests().isEmpty());
 }
 
 TEST_F(SynchronousWrapperTest, TimeOutEndsTheWaitWithinItsLimit) {

@@ -1,5 +1,6 @@
 #include "AccountServiceWorld.h"
 #include "StandinWorld.h"
+#include "SynchronousWrapper.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -320,6 +321,32 @@ TEST_F(AccountService, TheDropSwitchClosesExactlyTheNextConnections) {
     EXPECT_EQ(getText(Scheme::Https, "/cgi-bin/get_account_status", "user=carol&password=pw3"),
               "Account Active\n");
     EXPECT_EQ(connectionsToDrop(world.storage()), 0);
+}
+
+struct DelayCase {
+    int delaySeconds;
+    int timeoutSeconds;
+    QByteArray reply;
+};
+
+// The delay switch holds each reply, whole, while the connection stays: a caller that waits
+// longer than the delay gets the whole answer, one that gives up first gets nothing.
+TEST_F(AccountService, TheDelaySwitchHoldsEachReplyWhole) {
+    world.putAccount("carol", {{"password", "pw3"}, {"kind", "classic"}});
+    for (const DelayCase& c : {DelayCase{3, 120, "Account Active\n"}, DelayCase{600, 2, QByteArray()}}) {
+        setReplyDelaySeconds(world.storage(), c.delaySeconds);
+        SynchronousWrapper::Request request;
+        request.url = QUrl(QString("http://127.0.0.1:%1/cgi-bin/get_account_status?user=carol&password=pw3")
+                               .arg(world.httpPort()));
+        request.timeoutSeconds = c.timeoutSeconds;
+        SynchronousWrapper wrapper;
+        SynchronousWrapper::Error error;
+        EXPECT_EQ(wrapper.sendSynchronousRequest(request, &error), c.reply) << c.delaySeconds;
+        EXPECT_EQ(error.isNull(), !c.reply.isEmpty()) << c.delaySeconds;
+    }
+    setReplyDelaySeconds(world.storage(), 0);
+    EXPECT_EQ(getText(Scheme::Http, "/cgi-bin/get_account_status", "user=carol&password=pw3"),
+              "Account Active\n");
 }
 
 } // namespace

@@ -303,6 +303,12 @@ void setConnectionsToDrop(const QString& storage, int count) {
     PropertyList::write(storage + "/accounts.plist", table);
 }
 
+void setReplyDelaySeconds(const QString& storage, int seconds) {
+    QVariantMap table = PropertyList::readDictionary(storage + "/accounts.plist");
+    table.insert(QStringLiteral(".replyDelaySeconds"), seconds);
+    PropertyList::write(storage + "/accounts.plist", table);
+}
+
 int connectionsToDrop(const QString& storage) {
     return PropertyList::readDictionary(storage + "/accounts.plist").value(kDropNextConnections).toInt();
 }

@@ -108,3 +108,5 @@ QString makeFileNamedByBytes(const QString& folder, const QByteArray& name, cons
 // connections at once.
 void setConnectionsToDrop(const QString& storage, int count);
 int connectionsToDrop(const QString& storage);
+// The account service's switch that holds each reply for the given seconds (0: off).
+void setReplyDelaySeconds(const QString& storage, int seconds);

@@ -1,0 +1,39 @@
+#include "MainThreadWatchdog.h"
+
+#include <QDateTime>
+#include <QFile>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kTickMs = 10;
+// Shorter gaps are the timer's own jitter and the ordinary work of a turn.
+constexpr qint64 kRecordedGapMs = 30;
+
+} // namespace
+
+MainThreadWatchdog::MainThreadWatchdog(const QString& recordPath) : mRecordPath(recordPath) {
+    mTimer.setInterval(kTickMs);
+    mTimer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&mTimer, &QTimer::timeout, [this] { tick(); });
+    mSinceTick.start();
+    mTimer.start();
+}
+
+void MainThreadWatchdog::tick() {
+    const qint64 gapNs = mSinceTick.nsecsElapsed();
+    mSinceTick.restart();
+    mLongest = std::max(mLongest, double(gapNs) / 1e9);
+    const qint64 gapMs = gapNs / 1000000;
+    if (mRecordPath.isEmpty() || gapMs < kRecordedGapMs)
+        return;
+    QFile record(mRecordPath);
+    if (record.open(QIODevice::Append))
+        record.write(QByteArray::number(QDateTime::currentMSecsSinceEpoch()) + ' ' +
+                     QByteArray::number(gapMs) + '\n');
+}
+
+double MainThreadWatchdog::longestGapSeconds() const {
+    return std::max(mLongest, double(mSinceTick.nsecsElapsed()) / 1e9);
+}
