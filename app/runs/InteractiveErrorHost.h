@@ -30,9 +30,11 @@ public:
     void writeSessionLines(const QStringList& lines) override;
     void writePermissionDeniedFolders() override;
 
-private:
+    // Nothing of the run is retried any more: its window closes now, and its end, once the
+    // engines have stopped, gives the reason.
     void stopRunFor(const QString& reason);
 
+private:
     NorvaneforMacController& mController;
     InteractiveRunHost& mHost;
 };

@@ -69,7 +69,11 @@ void InteractiveRunHost::startRestore(const RestoreJob::Setup& setup, const QStr
     mRun->beginRestore(restore, chosenSet);
     const QString folder = mController.pathForApplicationFile(Controller::kInteractiveBackupFolderPath);
     mKeyFile = usesPrivateKey() ? mController.interactiveKeyFile() : ClearKeyFile();
-    if (!PrivateFolder::ensure(folder) || (usesPrivateKey() && mKeyFile.isNull()))
+    mRestoreTarget = restore.target;
+    if (!mTargetWatch.watch(restore.target, [this] { restoreTargetLost(); }))
+        mRestoreJob->abandon(restoreSet, "Unable to perform the Restore operation, Reason : " +
+                                             targetLostReason(restore.target) + '.');
+    else if (!PrivateFolder::ensure(folder) || (usesPrivateKey() && mKeyFile.isNull()))
         mRestoreJob->abandon(restoreSet,
                              QStringLiteral("Unable to perform the Restore operation, Reason : the "
                                             "run's folder or key file could not be written."));
@@ -86,9 +90,12 @@ void InteractiveRunHost::startVersionRestore(const QString& listPath, const QStr
     emit mController.enablePreferencesSnapshotItemChanged();
     mRun->beginRestore(restore, {versionName});
     mKeyFile = usesPrivateKey() ? mController.interactiveKeyFile() : ClearKeyFile();
-    if (usesPrivateKey() && mKeyFile.isNull()) {
-        logRunLine(
-            QString("Unable to restore %1. Reason : the key file could not be written.").arg(versionName));
+    mRestoreTarget = restore.target;
+    const bool targetHolds = mTargetWatch.watch(restore.target, [this] { restoreTargetLost(); });
+    if (!targetHolds || (usesPrivateKey() && mKeyFile.isNull())) {
+        logRunLine(QString("Unable to restore %1. Reason : %2.")
+                       .arg(versionName, targetHolds ? QStringLiteral("the key file could not be written")
+                                                     : targetLostReason(restore.target)));
         ++mController.mRun.mFailureCount;
         mRun->listingDone(0);
         return;
@@ -254,6 +261,8 @@ void InteractiveRunHost::startFirstList(int engine, const QString& listPath) {
 }
 
 void InteractiveRunHost::launchFirstList(int engine, const QString& listPath) {
+    if (!restoreTargetHolds())
+        return;
     traceRunLine(QString("Start of fireBackupProcessForEnginge%1WithFile").arg(engine));
     mRun->startEngineOnList(engine, listPath, EngineStart::Way::FirstStart);
     traceRunLine(QString("Exit of fireBackupProcessForEnginge%1WithFile").arg(engine));
@@ -350,7 +359,9 @@ void InteractiveRunHost::engineErrorText(const QString& text, NorvaneProcessLib*
     EngineErrorText(mErrors).fromOutput(text, engine);
 }
 
+// A restore whose folder is lost stops before the decisions could hand an engine its next list.
 void InteractiveRunHost::engineEnded(NorvaneProcessLib* engine) {
+    restoreTargetHolds();
     recordEngines();
     mQuotaExceeded = mController.isQuotaExceeded();
     mEnds.processFinishedOfEngine(engine);
@@ -380,6 +391,7 @@ void InteractiveRunHost::recordEngines() {
 // The key file is the run's: it never outlives it, whichever way the run ended.
 void InteractiveRunHost::runFinished(const TwoEngineRun::Result& result) {
     mEnds.reportErrors();
+    mTargetWatch.stop();
     mKeyFile.remove();
     recordEngines();
     if (mRun->isRestore())
@@ -387,4 +399,27 @@ void InteractiveRunHost::runFinished(const TwoEngineRun::Result& result) {
     else
         mController.endInteractiveRun(result);
     emit mController.enablePreferencesSnapshotItemChanged();
+}
+
+bool InteractiveRunHost::restoreTargetHolds() {
+    if (!mRun || !mRun->isRestore())
+        return true;
+    mTargetWatch.check();
+    return mTargetWatch.holds();
+}
+
+// The engines already writing keep to the folder they entered at their start; they are stopped
+// all the same, since the user moved the folder away from where he asked the files to go.
+void InteractiveRunHost::restoreTargetLost() {
+    if (!mRun || !mRun->isRestore() || mController.mRun.ended)
+        return;
+    const QString reason = targetLostReason(mRestoreTarget);
+    traceRunLine("The restore is stopped: " + reason);
+    logRunLine("Unable to continue restore operation. Reason: " + reason + '.');
+    mErrors.stopRunFor(reason);
+}
+
+QString InteractiveRunHost::targetLostReason(const QString& target) {
+    return QString("the folder %1 chosen for the restore was moved, removed or replaced by another")
+        .arg(target);
 }

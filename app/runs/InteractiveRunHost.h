@@ -6,6 +6,7 @@
 #include "InteractiveErrorHost.h"
 #include "InteractiveThumbnails.h"
 #include "RestoreJob.h"
+#include "RestoreTargetWatch.h"
 #include "RunHost.h"
 #include "RunOutputState.h"
 #include "RunState.h"
@@ -100,6 +101,10 @@ private:
     void recordEngines();
     void recordCompletedFiles(const EngineOutputChunk& chunk, int engine);
     void runFinished(const TwoEngineRun::Result& result);
+    // The restore's folder is the one the user chose, or the restore stops before it writes more.
+    bool restoreTargetHolds();
+    void restoreTargetLost();
+    static QString targetLostReason(const QString& target);
 
     NorvaneforMacController& mController;
     const RunProfile mProfile = RunProfile::application();
@@ -118,6 +123,8 @@ private:
     // "tskey.txt" of the run's folder while the run lasts.
     ClearKeyFile mKeyFile;
     InteractiveThumbnails mThumbnails;
+    RestoreTargetWatch mTargetWatch;
+    QString mRestoreTarget;
     // The quota as the main thread last found it, for the walk's thread.
     std::atomic<bool> mQuotaExceeded{false};
     InteractiveErrorHost mErrors{mController, *this};

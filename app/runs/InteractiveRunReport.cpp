@@ -5,9 +5,17 @@
 #include "PrivateFolder.h"
 #include "tessaryExtension.h"
 
+// Beside the service's own words, those of every end this program gives a run that could not go
+// on: such a run is a failure whatever share of its files had been sent before.
 const QStringList& InteractiveRunReport::failureWords() {
-    static const QStringList words{"canceled", "Connection Failed", "under maintenance", "Quota Exceeded",
-                                   "Unable to establish connection"};
+    static const QStringList words{"canceled",
+                                   "Connection Failed",
+                                   "under maintenance",
+                                   "Quota Exceeded",
+                                   "Unable to establish connection",
+                                   "Unable to continue",
+                                   "could not be completed",
+                                   "failed"};
     return words;
 }
 

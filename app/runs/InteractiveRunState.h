@@ -49,6 +49,9 @@ struct InteractiveRunState {
     // What the tool told stopped the run (a refused account, a full disk), not the user: the
     // reason its end gives in place of the cancel's.
     QString stopReason;
+    // A disconnect or quit stopped the run: its end files the run's journal with the disconnect's
+    // code and shows no cancel alert, however long after the session's end it comes.
+    bool updateLdbOnDisconnectFlag = false;
     // The run's end was taken: a second end of the same run changes nothing.
     bool ended = false;
     // The run that ended was a restore: its end clears the job flags before its counts are written.

@@ -85,6 +85,8 @@ void NorvaneforMacController::openPanelForRestoreDidEnd(const QString& folder) {
         nameSessionFile(kRestoreOperation);
         logRunLine(QString("Successfully logged on to '%1' account").arg(currentNorvaneUserName()));
         logRunLine(QStringLiteral("The destination folder selected does not have write permission"));
+        sendNotificationReports(QStringLiteral("Interactive restore could not be completed. Reason: The "
+                                               "destination folder selected does not have write permission"));
         showPermissionDenied();
         return;
     }
@@ -247,21 +249,29 @@ void NorvaneforMacController::endRestoreRun(const TwoEngineRun::Result& result) 
         trace("Unable to continue  restore operation. Reason: " + reason);
         logRunLine(kRestoreNotCompleted);
         sendNotificationReports("Interactive restore could not be completed. Reason: " + reason);
+        showRunFailedSheet(true, "Unable to continue restore operation. Reason: " + reason + '.');
     } else if (cancelled) {
         logRunLine(QStringLiteral("Restore operation canceled by user"));
         sendNotificationReports(QStringLiteral(
             "Interactive restore could not be completed. Reason: Operation canceled by user."));
-        showRunEndSheet(SheetRequest::notice(
-            QStringLiteral("Restore canceled"), TSLocalizedString(QStringLiteral("Restore canceled!")),
-            TSLocalizedString(
-                QStringLiteral("Some files selected for restore may not have been restored as "
-                               "the operation was manually canceled, while it was underway."))));
+        // A disconnect or quit asked for the cancel: the session it would tell is over.
+        if (!mFlags.isDisconnecting && !mRun.updateLdbOnDisconnectFlag)
+            showRunEndSheet(SheetRequest::notice(
+                QStringLiteral("Restore canceled"), TSLocalizedString(QStringLiteral("Restore canceled!")),
+                TSLocalizedString(
+                    QStringLiteral("Some files selected for restore may not have been restored as "
+                                   "the operation was manually canceled, while it was underway."))));
     } else {
         logRunLine(mRun.mFailureCount > 0 ? kRestoreNotCompleted : kRestoreCompleted);
         if (mRunHost->engineEnds().decisions().retriesAllowReport())
             sendNotificationReports(restoreReport(FindOperationStatus(mRun.mFailureCount, result.filesSent)));
         if (mRun.mFailureCount == 0 && !mRestoreRequest.mIsRestoreFromSearchPanel)
             showRunEndSheet(restoredSheet());
+        else if (mRun.mFailureCount > 0)
+            showRunFailedSheet(true,
+                               QString("%1 file(s) could not be restored. For details check the 'Error:' "
+                                       "message in the session log.")
+                                   .arg(mRun.mFailureCount));
     }
     finishRunEnd();
     // The search panel the files were picked in comes back once no job is in progress.

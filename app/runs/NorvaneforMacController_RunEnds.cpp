@@ -81,6 +81,7 @@ void NorvaneforMacController::endFailedRun(const QString& reason) {
     fileRunForDaemon(restore);
     sendNotificationReports(reason);
     finishRunEnd();
+    showRunFailedSheet(restore, reason);
 }
 
 // Both engines used up their retries: the run ends as a connection failure, whatever it sent.
@@ -94,6 +95,7 @@ void NorvaneforMacController::endRunForConnectionFailure() {
     fileRunForDaemon(restore);
     sendNotificationReports(reason);
     finishRunEnd();
+    showRunFailedSheet(restore, reason + '.');
 }
 
 // The quota ran out while the engines were sending: the quota's own line and sheet say so.
@@ -128,8 +130,10 @@ bool NorvaneforMacController::takeRunEnd(const QString& traceLine) {
 void NorvaneforMacController::finishRunEnd() {
     insertRecordForEngine(std::nullopt, 1, true);
     // A run a disconnect stopped has its files taken into the daemon's file list all the same.
-    if (mFlags.isDisconnecting)
+    if (mFlags.isDisconnecting || mRun.updateLdbOnDisconnectFlag) {
+        mRun.updateLdbOnDisconnectFlag = false;
         notifyDaemonWithOpCode(QStringLiteral("dscn"));
+    }
     cleanExecutables();
     deleteProcessFileList();
     logRunLine(QString("%1 has logged out").arg(mSession.gNorvaneUserName));
@@ -172,6 +176,16 @@ void NorvaneforMacController::showRunEndSheet(const SheetRequest& request) {
     mWindows->beginSheet(request);
 }
 
+// A run that could not go on says why in a sheet as well as in its session log, which the user
+// may never open: the run's window has closed, and nothing else would tell him it failed.
+void NorvaneforMacController::showRunFailedSheet(bool restore, const QString& reason) {
+    const QString title = restore ? QStringLiteral("Restore could not be completed")
+                                  : QStringLiteral("Backup could not be completed");
+    showRunEndSheet(
+        SheetRequest::notice(restore ? QStringLiteral("Restore Failed") : QStringLiteral("Backup Failed"),
+                             TSLocalizedString(title), reason));
+}
+
 // Only the user's own cancel is answered with the cancel alert: a disconnect was asked for too,
 // an account under maintenance has its own sheet, once the run's end is logged, and a run the
 // tool's text stopped (a refused account, a full disk) gives that reason, which the session log
@@ -185,7 +199,7 @@ void NorvaneforMacController::endCancelledRun() {
                                                       : QString(mRun.stopReason).replace('\n', ' ');
         sessionLine = QStringLiteral("Backup operation stopped");
         traceLine = "Backup operation stopped. Reason: " + reason;
-    } else if (mRun.mIsBackupCancel && !mFlags.isDisconnecting) {
+    } else if (mRun.mIsBackupCancel && !mFlags.isDisconnecting && !mRun.updateLdbOnDisconnectFlag) {
         showRunEndSheet(SheetRequest::notice(
             QStringLiteral("Backup canceled"), TSLocalizedString(QStringLiteral("Backup canceled!")),
             TSLocalizedString(

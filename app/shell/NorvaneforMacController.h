@@ -415,6 +415,7 @@ public:
     void stopRunForQuota();
     // The run could not go on (its tool could not be started, the account's key did not match).
     void endFailedRun(const QString& reason);
+    void showRunFailedSheet(bool restore, const QString& reason);
     // From an engine's second retry on, the run goes on without the tunnel: this program's tunnel
     // stops, and the daemon preference turns it off for the later runs too.
     void leaveRunTunnel();

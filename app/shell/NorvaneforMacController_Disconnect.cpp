@@ -32,8 +32,10 @@ bool NorvaneforMacController::shoulQuit() {
             return false;
         }
         mFlags.isDisconnecting = true;
-        if (mFlags.backupRunning || mFlags.restoreRunning)
+        if (mFlags.backupRunning || mFlags.restoreRunning) {
+            mRun.updateLdbOnDisconnectFlag = true;
             CancelBackupProcess();
+        }
         mFlags.applicationDisconnected = true;
     } else if (!canCloseAllWindows()) {
         return false;

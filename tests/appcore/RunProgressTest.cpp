@@ -217,7 +217,7 @@ TEST_F(RunShell, EachRunEndHappensOnce) {
          noArrangement,
          [](NorvaneforMacController& controller) { controller.endRunForConnectionFailure(); },
          Outcome::Completed,
-         {},
+         {"beginSheet Backup Failed"},
          "Unable to continue  backup operation. Reason: Connection Failed. Unable to connect to the server. "
          "Try "
          "later.",
@@ -230,7 +230,7 @@ TEST_F(RunShell, EachRunEndHappensOnce) {
          [](NorvaneforMacController& controller) { controller.flags().restoreRunning = true; },
          [](NorvaneforMacController& controller) { controller.endRunForConnectionFailure(); },
          Outcome::Completed,
-         {},
+         {"beginSheet Restore Failed"},
          "Unable to continue  restore operation. Reason: Connection Failed. Unable to connect to the server. "
          "Try later.",
          "Unable to continue  restore operation. Reason: Connection Failed. Unable to connect to the server. "
@@ -241,7 +241,7 @@ TEST_F(RunShell, EachRunEndHappensOnce) {
              controller.endFailedRun(RunController::failedStartReason("/bin/missing", true));
          },
          Outcome::Failed,
-         {},
+         {"beginSheet Restore Failed"},
          "Unable to continue restore operation. Reason: the transfer tool could not be started "
          "(/bin/missing).",
          "Unable to continue restore operation. Reason: the transfer tool could not be started "

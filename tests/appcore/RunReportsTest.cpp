@@ -42,6 +42,14 @@ TEST(InteractiveRunReport, FinalMessagesGiveKindAndStatus) {
         {"Quota Exceeded", 10, 0, RunReport::Kind::Restore, "Failure"},
         {"Unable to continue  backup operation. Reason: Connection Failed. Unable to connect to the server.",
          10, 0, RunReport::Kind::Backup, "Failure"},
+        // Runs that could not go on fail even when nothing had failed before they stopped.
+        {"Unable to continue restore operation. Reason: the transfer tool could not be started (No such "
+         "file or directory).",
+         0, 0, RunReport::Kind::Restore, "Failure"},
+        {"Interactive restore could not be completed. Reason: Insufficient disk space.", 3, 0,
+         RunReport::Kind::Restore, "Failure"},
+        {"Interactive backup failed.", 0, 0, RunReport::Kind::Backup, "Failure"},
+        {"Encryption verification failed", 0, 0, RunReport::Kind::Restore, "Failure"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);

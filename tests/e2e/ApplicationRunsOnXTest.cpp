@@ -5,12 +5,13 @@
 // outline onto the home folder's row restores it there under "Restore is in progress...", and
 // the folder ticked and restored by the toolbar's button goes where the chooser says. The progress
 // window's Cancel stops a backup and a restore with no tool left; a restore whose tool cannot start
-// ends as a restore, and the next backup runs. The shots stay under the build folder for a person
-// to look at.
+// ends as a restore, and one whose folder is replaced by a link stops without writing through it;
+// after either the next backup runs. The shots stay under the build folder for a person to look at.
 
 #include "ApplicationOnXFixture.h"
 #include "BackupSetFile.h"
 #include "ConfiguredPath.h"
+#include "DaemonRequestFile.h"
 #include "DaemonWorld.h"
 #include "HostPaths.h"
 #include "InteractiveBackupFixture.h"
@@ -319,6 +320,30 @@ protected:
         while (it.hasNext())
             text += fileContents(it.next());
         return text;
+    }
+
+    // A record of the account's log folder that holds every one of the texts.
+    bool recordUploaded(const QStringList& texts) const {
+        const QString all = QString::fromUtf8(uploadedRecords());
+        for (const QString& record : all.split("</record>"))
+            if (std::all_of(texts.cbegin(), texts.cend(),
+                            [&](const QString& text) { return record.contains(text); }))
+                return true;
+        return false;
+    }
+
+    // The run's end sheet with the title says the text; its OK is pressed as a user does, and it
+    // goes.
+    void answerEndSheet(const QString& title, const QString& context, const QString& text) {
+        ASSERT_TRUE(sheetShown(title)) << traceLog().right(3000).toStdString();
+        const QString listing = shots + "/sheet " + context + ".txt";
+        EXPECT_TRUE(waitFor([&] { return !shotLines(listing).filter(text).isEmpty(); }, 30))
+            << shotLines(listing).join('\n').toStdString();
+        const QString sheet = visibleWindow(title);
+        xdotool({"windowfocus", "--sync", sheet});
+        xdotool({"key", "--window", sheet, "Return"});
+        ASSERT_TRUE(waitFor([&] { return visibleWindow(title).isEmpty(); }, 30))
+            << "the sheet goes at its OK";
     }
 
     const QString latest = shots + "/progress-window-latest";
@@ -688,6 +713,9 @@ TEST_F(ApplicationRunsOnX, ARestoreWhoseToolIsMissingEndsAsARestoreAndTheNextBac
     tick(window, "older 3.bin");
     ASSERT_FALSE(HasFatalFailure());
 
+    // What the login asked of the daemon has been taken, as the daemon would.
+    const QString requests = TSLocalizedString("BGFilePath");
+    QFile::remove(requests);
     const QString tool = world.tool("ExecuterPath");
     ASSERT_TRUE(QFile::rename(tool, tool + ".away"));
     restoreTickedInto(window, target);
@@ -699,10 +727,15 @@ TEST_F(ApplicationRunsOnX, ARestoreWhoseToolIsMissingEndsAsARestoreAndTheNextBac
     EXPECT_TRUE(waitFor([&] { return visibleWindow(kRestoreProgressTitle).isEmpty(); }, 30));
     EXPECT_TRUE(waitFor([&] { return traceLog().contains("sendNotificationReports: " + reason); }, 30))
         << "the run's record says why the restore could not go on";
+    answerEndSheet("Restore could not be completed", "Restore Failed", reason);
+    ASSERT_FALSE(HasFatalFailure());
     const QString session = interactiveSessionLog();
     for (const char* claim : {"backup operation", "Restore completed"})
         EXPECT_FALSE(session.contains(claim)) << claim << "\n" << session.right(3000).toStdString();
     EXPECT_FALSE(QFileInfo::exists(target + "/older 3.bin"));
+    // The daemon is asked to take the restore into the account's file list, not a backup.
+    EXPECT_EQ(DaemonRequestFile(requests).pendingUsers(), QStringList{"alice"});
+    EXPECT_TRUE(DaemonRequestFile(requests).entryForUser("alice").opCode.isEmpty());
 
     ASSERT_TRUE(QFile::rename(tool + ".away", tool));
     clickToolbar(window, "onBackup:");
@@ -716,7 +749,11 @@ TEST_F(ApplicationRunsOnX, ARestoreWhoseToolIsMissingEndsAsARestoreAndTheNextBac
         },
         180))
         << "the backup stores every file of the set";
-    EXPECT_TRUE(waitFor([&] { return uploadedRecords().contains("Interactive Restore"); }, 60))
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return recordUploaded({"<status>Failure</status>", "<optype>Interactive Restore</optype>"});
+        },
+        60))
         << "the failed restore's record goes up with the backup's\n"
         << uploadedRecords().toStdString();
 
@@ -766,6 +803,71 @@ TEST_F(ApplicationRunsOnX, ThePreferencesStayClosedWhileABackupRuns) {
         60))
         << "the preferences open once the run ended";
     grab().save(shots + "/preferences-after-backup.png");
+    ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
+    EXPECT_TRUE(application.waitForEnd().has_value());
+}
+
+// The folder chosen for a restore moved away, and a link to another folder put in its place, while
+// the files go in: the restore stops, its session log and its record say it could not go on and
+// why, a sheet tells the user, nothing is written through the link, and the Backup button runs.
+TEST_F(ApplicationRunsOnX, ARestoreWhoseFolderIsReplacedByALinkStopsAndWritesNothingThroughIt) {
+    addLargeFiles(
+        [&](int index) { return world.stored("alice_c", QString("Archive/large %1.bin").arg(index)); });
+    const QString target = home + "/Restored here";
+    const QString elsewhere = home + "/Elsewhere";
+    for (const QString& folder : {target, elsewhere})
+        ASSERT_TRUE(QDir().mkpath(folder));
+    TestChild application(NORVANE_APP_PROGRAM, {});
+    ASSERT_TRUE(application.started());
+    const QString window = mainWindow();
+    ASSERT_FALSE(window.isEmpty());
+    tick(window, "Archive");
+    ASSERT_FALSE(HasFatalFailure());
+    restoreTickedInto(window, target);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return !transferToolsUnder(application.pid()).isEmpty() &&
+                   !QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty();
+        },
+        60))
+        << "the restore writes into the folder chosen\n"
+        << traceLog().right(3000).toStdString();
+
+    ASSERT_TRUE(QDir(home).rename("Restored here", "Restored moved"));
+    ASSERT_TRUE(QFile::link(elsewhere, target));
+
+    const QString reason = "Unable to continue restore operation. Reason: the folder " + target +
+                           " chosen for the restore was moved, removed or replaced by another.";
+    EXPECT_TRUE(waitFor([&] { return interactiveSessionLog().contains(reason); }, 60))
+        << interactiveSessionLog().right(3000).toStdString();
+    EXPECT_TRUE(waitFor([&] { return transferToolsUnder(application.pid()).isEmpty(); }, 30))
+        << "no transfer tool is left";
+    answerEndSheet("Restore could not be completed", "Restore Failed", reason);
+    ASSERT_FALSE(HasFatalFailure());
+    const QString session = interactiveSessionLog();
+    EXPECT_TRUE(session.contains("Restore could not be completed")) << session.right(3000).toStdString();
+    EXPECT_FALSE(session.contains("Restore completed"));
+    EXPECT_TRUE(QDir(elsewhere).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty())
+        << "nothing went through the link";
+
+    clickToolbar(window, "onBackup:");
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return sameFiles(backupSet,
+                             [&](const QString& path) { return world.stored("alice_c", path.mid(1)); });
+        },
+        180))
+        << "the Backup button's run stores every file of the set after the stopped restore";
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return recordUploaded({"<status>Failure</status>", "<optype>Interactive Restore</optype>",
+                                   "moved, removed or replaced"});
+        },
+        60))
+        << uploadedRecords().toStdString();
+    EXPECT_TRUE(QDir(elsewhere).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+
     ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
     EXPECT_TRUE(application.waitForEnd().has_value());
 }
