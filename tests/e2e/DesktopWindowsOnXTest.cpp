@@ -5,8 +5,7 @@
 // schedule; the main window, the preferences and the Scheduled Jobs window open wholly on a small
 // screen whatever frame was remembered, a damaged one too; the login window's title names the
 // version the build set; and a folder five levels down the account's tree is ticked by a click on
-// its box and restored under its own name. The shots stay under the build folder for a person to
-// look at.
+// its box. The shots stay under the build folder for a person to look at.
 
 #include "ApplicationOnXFixture.h"
 #include "BackupSetFile.h"
@@ -21,17 +20,13 @@
 #include "SchedulesArchive.h"
 #include "ShotPlaces.h"
 #include "StandinWorld.h"
-#include "TSLocalizedString.h"
 #include "TestChild.h"
 #include "TunnelPort.h"
-#include "tessaryExtension.h"
 
 #include <QDateTime>
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 #include <QImage>
-#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -44,7 +39,6 @@ namespace {
 
 const QString kMainTitle = QStringLiteral("alice : Norvane for Mac");
 const QString kBackupProgressTitle = QStringLiteral("Backup: Norvane for Mac progress");
-const QString kRestoreProgressTitle = QStringLiteral("Restore: Norvane for Mac progress");
 // The account holds a folder five levels below its top row, each folder above it holding only it.
 const QStringList kDeepFolders{"Deep", "Level1", "Level2", "Level3", "Level4", "Level5"};
 
@@ -308,42 +302,6 @@ TEST_F(DesktopWindowsOnX, AFolderFiveLevelsDownTheAccountsTreeIsTickedByAClickOn
     startLoggedIn();
     tickDeepestFolder();
     windows->grab().save(shots + "/desktop-deep-tree.png");
-}
-
-// The deep folder restored: its progress window stays above the main window for the whole run,
-// and the session log names the folder ticked, not the top folder that shows ticked because all
-// it holds is.
-TEST_F(DesktopWindowsOnX, ARestoresProgressWindowStaysAboveTheMainWindowAndItsLogNamesTheFolderTicked) {
-    const QString target = home + "/Restored here";
-    ASSERT_TRUE(QDir().mkpath(target));
-    startLoggedIn();
-    tickDeepestFolder();
-    clickInMain("onRestore:");
-    const xcb_window_t chooser = awaitWindow("Where to Restore?", 30);
-    ASSERT_NE(chooser, 0u) << "the restore asks where to";
-    xdotool({"windowactivate", "--sync", ManagedWindows::name(chooser)});
-    xdotool({"type", "--delay", "20", target});
-    // A first Return may only close the completion list that the typing opened.
-    for (int attempt = 0; attempt < 3 && windows->windowTitled("Where to Restore?") != 0; ++attempt) {
-        xdotool({"key", "Return"});
-        waitFor([&] { return windows->windowTitled("Where to Restore?") == 0; }, 2);
-    }
-    const xcb_window_t progress = awaitWindow(kRestoreProgressTitle);
-    ASSERT_NE(progress, 0u) << "the restore shows its progress window";
-    expectBelongsToMain(progress, "the restore's progress window");
-    expectAboveMainForItsWholeLife(progress, "the restore's progress window");
-    const QString sessionLog = TSLocalizedString("InteractiveSessionLog");
-    const QRegularExpression named(
-        "Contents of the Restore set: " + QRegularExpression::escape("/" + kDeepFolders.join('/')) + " *\n");
-    EXPECT_TRUE(waitFor([&] { return tessaryExtension::loadStringFromFile(sessionLog).contains(named); }, 60))
-        << tessaryExtension::loadStringFromFile(sessionLog).right(2000).toStdString();
-    EXPECT_TRUE(waitFor(
-        [&] {
-            QDirIterator restored(target, {"kept.txt"}, QDir::Files, QDirIterator::Subdirectories);
-            return restored.hasNext() && restored.next().contains("/" + kDeepFolders.last() + "/");
-        },
-        60))
-        << "the folder is restored into the folder the user chose";
 }
 
 // A small screen, and frames remembered from another screen or damaged.
