@@ -8,6 +8,7 @@
 #include "TSLogger.h"
 #include "TSUtility.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -199,9 +200,19 @@ bool RemoteTreeModel::setData(const QModelIndex& index, const QVariant& value, i
     mRememberedStates.removeIf([node](const auto& remembered) {
         return BackupExclusions::isSameOrInside(remembered.key(), node->nodePath());
     });
+    mTicked.removeIf(
+        [node](const QString& ticked) { return BackupExclusions::isSameOrInside(ticked, node->nodePath()); });
+    if (state == SimpleNodeData::kChecked)
+        mTicked.insert(node->nodePath());
     setStateDown(node, state);
     recomputeAncestors(node);
     return true;
+}
+
+bool RemoteTreeModel::holdsTickedRowInside(const QString& folder) const {
+    return std::any_of(mTicked.cbegin(), mTicked.cend(), [&folder](const QString& ticked) {
+        return ticked != folder && BackupExclusions::isSameOrInside(ticked, folder);
+    });
 }
 
 void RemoteTreeModel::setStateDown(TreeNode* node, int state) {
@@ -261,6 +272,7 @@ void RemoteTreeModel::setRootRows(const QList<TreeNode::Ptr>& rows) {
     mWanted.clear();
     mExpanded.clear();
     mRememberedStates.clear();
+    mTicked.clear();
     mToReopen.clear();
     mReopenQueue.clear();
     mReopening.clear();

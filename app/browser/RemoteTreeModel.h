@@ -69,6 +69,11 @@ public:
     // The check box: a click on a mixed box checks it; the row's folder takes the state all the
     // way down and its ancestors become checked, unchecked or mixed by their children.
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    // Whether the user's own click ticked the row at the path, and whether one ticked a row inside
+    // the folder at the path: a folder ticked only because all its children are is not what the
+    // user chose.
+    bool wasTicked(const QString& path) const { return mTicked.contains(path); }
+    bool holdsTickedRowInside(const QString& folder) const;
     bool canFetchMore(const QModelIndex& parent) const override;
     void fetchMore(const QModelIndex& parent) override;
 
@@ -115,6 +120,8 @@ private:
     // What a refresh found under its folder: the check states and the open rows still to open
     // again, the rows waiting for their listing, and the one being listed.
     QHash<QString, int> mRememberedStates;
+    // The paths of the rows the user ticked, since the tree was last listed whole.
+    QSet<QString> mTicked;
     QSet<QString> mToReopen;
     QStringList mReopenQueue;
     QString mReopening;

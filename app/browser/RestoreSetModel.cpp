@@ -15,6 +15,11 @@ int stateOf(const TreeNode& node) {
     return data ? data->isChecked() : SimpleNodeData::kUnchecked;
 }
 
+bool isGroup(const TreeNode& node) {
+    const SimpleNodeData* data = node.simpleNodeData();
+    return data && data->isGroup();
+}
+
 bool isMixedWithChildren(const TreeNode& node) {
     return stateOf(node) == SimpleNodeData::kMixed && node.numberOfChildren() > 0;
 }
@@ -63,7 +68,8 @@ void RestoreSetModel::addFilesToRestoreSet(TreeNode* node) {
     mNodes.insert(path, node);
     if (mSet.contains(path))
         return;
-    if (node->numberOfChildren() > 0) {
+    // A folder goes in whole, listed or not; only a file gives way to its folder.
+    if (node->numberOfChildren() > 0 || isGroup(*node)) {
         for (const TreeNode::Ptr& child : node->children())
             mSet.removeAll(child->nodePath());
         mSet.append(path);
@@ -105,7 +111,7 @@ QStringList RestoreSetModel::fetchItemsSelectedForRestore() {
         if ((ancestor && mSet.contains(ancestor->nodePath())) ||
             (parent && mSet.contains(parent->nodePath())) || mSet.contains(top->nodePath()))
             continue;
-        addFilesToRestoreSet(top.get());
+        addTickedWithin(top.get());
     }
     return mSet;
 }
@@ -117,8 +123,21 @@ void RestoreSetModel::traverseTreeForRestore(TreeNode* node) {
         if (isMixedWithChildren(*child))
             traverseTreeForRestore(child.get());
         else if (stateOf(*child) == SimpleNodeData::kChecked && !mSet.contains(child->nodePath()))
-            addFilesToRestoreSet(child.get());
+            addTickedWithin(child.get());
     }
+}
+
+// A ticked row goes into the set whole, unless the user ticked rows inside it and not the row
+// itself: then those rows go in.
+void RestoreSetModel::addTickedWithin(TreeNode* node) {
+    const QString path = node->nodePath();
+    if (mTree->wasTicked(path) || !mTree->holdsTickedRowInside(path)) {
+        addFilesToRestoreSet(node);
+        return;
+    }
+    for (const TreeNode::Ptr& child : node->children())
+        if (stateOf(*child) == SimpleNodeData::kChecked && !mSet.contains(child->nodePath()))
+            addTickedWithin(child.get());
 }
 
 // The nearest ancestor whose own parent is "/", else the topmost one.

@@ -13,8 +13,10 @@ class TreeNode;
 // the set up to date cheaply (a folder stands for all its children, and a file whose siblings are
 // all in the set gives way to its folder); because those small steps can leave a folder in the set
 // after one of its files was unticked, every operation that reads the set first rebuilds it from
-// the check states. The snapshot root's entries are replaced by the root's children, as the
-// server restores a snapshot from its children only.
+// the check states, naming the rows the user ticked rather than a folder ticked only because all
+// its children are (one file whose siblings are all ticked still gives way to its folder). The
+// snapshot root's entries are replaced by the root's children, as the server restores a snapshot
+// from its children only.
 class RestoreSetModel : public QObject {
     Q_OBJECT
 public:
@@ -44,6 +46,7 @@ private:
     void deleteFilesFromRestoreSet(TreeNode* node);
     void traverseWholeTree(TreeNode* node);
     void traverseTreeForRestore(TreeNode* node);
+    void addTickedWithin(TreeNode* node);
     static TreeNode* mainAncestor(TreeNode* node);
     bool isTopRow(const TreeNode* node) const;
 

@@ -209,6 +209,8 @@ void AppWindows::renderMainWindow(const MainWindowState& state) {
     if (state.visible && !wasShown) {
         mMain->raise();
         mMain->activateWindow();
+    } else if (wasShown) {
+        WindowShots::noteRendering(QStringLiteral("main-window"));
     }
 }
 

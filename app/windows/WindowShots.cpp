@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -98,6 +99,15 @@ void WindowShots::saveShowing(QWidget* window, const QString& name) {
         if (window && QDir().mkpath(folder))
             save(window, folder, name);
     });
+}
+
+void WindowShots::noteRendering(const QString& name) {
+    const QString folder = qEnvironmentVariable("NORVANE_SHOT_FOLDER");
+    if (folder.isEmpty() || !QDir().mkpath(folder))
+        return;
+    QFile renderings(QDir(folder).filePath(name + ".renderings"));
+    if (renderings.open(QIODevice::Append))
+        renderings.write("rendered\n");
 }
 
 // Each file whole or not at all, since a test may read it the moment it appears; the picture

@@ -17,6 +17,9 @@ public:
     static void saveAtFirstShow(QWidget* window, const QString& name);
     // For a window shown again with other texts: saves this showing too, over the last one.
     static void saveShowing(QWidget* window, const QString& name);
+    // For a window rendered again while it shows: one line more in "<folder>/<name>.renderings",
+    // so that a test can see the renderings of an idle window happen without a picture of each.
+    static void noteRendering(const QString& name);
 
 private:
     static void save(QWidget* window, const QString& folder, const QString& name);

@@ -5,6 +5,17 @@
 
 #include <QRegularExpression>
 
+#include <array>
+#include <cmath>
+
+namespace {
+
+// The X server's coordinates are 16 bits: a value beyond them is a damaged one, which could also
+// overflow when rounded to pixels.
+constexpr double kLargestCoordinate = 32767;
+
+} // namespace
+
 QString UserDefaults::path() {
     ConfiguredPath::Fillers fillers;
     fillers.home = HostPaths::homeFolder();
@@ -38,8 +49,14 @@ std::optional<QRect> UserDefaults::rectFromString(const QString& text) {
     const QRegularExpressionMatch match = form.match(text);
     if (!match.hasMatch())
         return std::nullopt;
-    return QRect(qRound(match.captured(1).toDouble()), qRound(match.captured(2).toDouble()),
-                 qRound(match.captured(3).toDouble()), qRound(match.captured(4).toDouble()));
+    std::array<int, 4> values{};
+    for (int part = 0; part < 4; ++part) {
+        const double value = match.captured(part + 1).toDouble();
+        if (std::abs(value) > kLargestCoordinate)
+            return std::nullopt;
+        values[part] = qRound(value);
+    }
+    return QRect(values[0], values[1], values[2], values[3]);
 }
 
 std::optional<QRect> UserDefaults::frameForKey(const QString& key) const {

@@ -38,7 +38,7 @@ public:
                 DictionaryFile::Damaged damaged = DictionaryFile::Damaged::Refuse) const;
 
     static QString stringFromRect(const QRect& rect);
-    // None for a text that is no rectangle string.
+    // None for a text that is no rectangle string, or one with a coordinate no screen has.
     static std::optional<QRect> rectFromString(const QString& text);
     std::optional<QRect> frameForKey(const QString& key) const;
     bool setFrame(const QRect& frame, const QString& key) const;

@@ -83,6 +83,59 @@ TEST_F(RestoreSet, ClicksAloneCanLeaveTheFolderThatTheRebuildTakesApart) {
               (QStringList{"/Docs/Sub", "/Docs/a.txt", "/Docs/c.txt"}));
 }
 
+// A computer's folder holds one folder at each level down to the user's documents, as a backup of
+// one folder stores it: what the user ticked there is what the restore names, though each folder
+// above shows ticked because its only child is.
+TEST_F(RestoreSet, TheRebuildNamesTheRowsTheUserTickedNotTheFoldersAboveThem) {
+    tree.setRootListing(learntListing("/", {"/vm", "top.txt"}));
+    tree.setChildrenOfPath("/vm", learntListing("/vm", {"/home"}));
+    tree.setChildrenOfPath("/vm/home", learntListing("/vm/home", {"/alice"}));
+    tree.setChildrenOfPath("/vm/home/alice", learntListing("/vm/home/alice", {"/docs"}));
+    tree.setChildrenOfPath("/vm/home/alice/docs",
+                           learntListing("/vm/home/alice/docs", {"a.txt", "b.txt", "/Letters"}));
+    tree.setChildrenOfPath("/vm/home/alice/docs/Letters",
+                           learntListing("/vm/home/alice/docs/Letters", {"one.txt", "two.txt"}));
+    const QString docs = "/vm/home/alice/docs";
+    const struct {
+        const char* name;
+        QStringList ticked;
+        QStringList unticked;
+        QStringList rebuilt;
+    } cases[] = {
+        {"a deep folder alone", {docs}, {}, {docs}},
+        {"the computer's folder itself", {"/vm"}, {}, {"/vm"}},
+        {"a deep folder, then a folder above it", {docs, "/vm/home"}, {}, {"/vm/home"}},
+        {"a folder above, then a row inside unticked",
+         {"/vm/home"},
+         {docs + "/a.txt"},
+         {docs + "/Letters", docs + "/b.txt"}},
+        {"a deep folder with one row unticked",
+         {docs},
+         {docs + "/Letters/two.txt"},
+         {docs + "/Letters/one.txt", docs + "/a.txt", docs + "/b.txt"}},
+        {"a deep folder and a top file", {docs, "/top.txt"}, {}, {docs, "/top.txt"}},
+        {"a folder never opened, its folder's only child",
+         {"/vm/home/alice/docs/Letters"},
+         {},
+         {"/vm/home/alice/docs/Letters"}},
+        {"ticked and unticked again", {docs}, {docs}, {}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        untick("/vm");
+        untick("/top.txt");
+        for (const QString& path : test.ticked)
+            tick(path);
+        for (const QString& path : test.unticked)
+            untick(path);
+        EXPECT_EQ(sorted(set.fetchItemsSelectedForRestore()), sorted(test.rebuilt));
+    }
+    untick("/vm");
+    tick(docs);
+    EXPECT_EQ(rowAt("/vm").data(Qt::CheckStateRole).toInt(), Qt::Checked)
+        << "the tree shows the folder above ticked, as all it holds is";
+}
+
 TEST_F(RestoreSet, TheSnapshotRootIsReplacedByItsChildren) {
     tick("/BackUp_nightly.1");
     tick("/top.txt");

@@ -2,10 +2,10 @@
 // desktop shows it: an idle main window never takes the front or the focus from another program;
 // the windows that belong to the main window (a run's progress window, the Edit Schedule sheet,
 // the preferences) are transient for it and stay above it; a click on the sheet's Update saves the
-// schedule; the preferences and the Scheduled Jobs window open wholly on a small screen whatever
-// frame was remembered; the login window's title names the version the build set; and a folder
-// five levels down the account's tree is ticked by a click on its box. The shots stay under the
-// build folder for a person to look at.
+// schedule; the main window, the preferences and the Scheduled Jobs window open wholly on a small
+// screen whatever frame was remembered, a damaged one too; the login window's title names the
+// version the build set; and a folder five levels down the account's tree is ticked by a click on
+// its box. The shots stay under the build folder for a person to look at.
 
 #include "ApplicationOnXFixture.h"
 #include "BackupSetFile.h"
@@ -39,6 +39,8 @@ namespace {
 
 const QString kMainTitle = QStringLiteral("alice : Norvane for Mac");
 const QString kBackupProgressTitle = QStringLiteral("Backup: Norvane progress");
+// The account holds a folder five levels below its top row, each folder above it holding only it.
+const QStringList kDeepFolders{"Deep", "Level1", "Level2", "Level3", "Level4", "Level5"};
 
 QString shotsFolder() {
     return QStringLiteral(NORVANE_SCREENSHOT_DIR) + "/desktop-windows-on-x/" +
@@ -46,7 +48,7 @@ QString shotsFolder() {
 }
 
 // Logged in to the stand-in's classic account at start, with a backup set of the home folder's
-// Documents, on a screen of the size given.
+// Documents and a deep chain of folders stored, on a screen of the size given.
 class DesktopWindowsOnX : public ApplicationOnXFixture {
 protected:
     explicit DesktopWindowsOnX(const QSize& screen = QSize(1440, 900), bool connectAtOnce = true)
@@ -69,6 +71,7 @@ protected:
         const QString setFile = QDir::cleanPath(ConfiguredPath::resolve("BackupsetPath", fillers));
         ASSERT_TRUE(PrivateFolder::ensure(QFileInfo(setFile).path()));
         ASSERT_TRUE(BackupSetFile(setFile).write({home + "/Documents"}));
+        writeText(world.stored("alice_c", kDeepFolders.join('/') + "/kept.txt"), "kept");
         windows = std::make_unique<ManagedWindows>(desktop->display());
         ASSERT_TRUE(windows->connected());
     }
@@ -109,6 +112,91 @@ protected:
             << frame.height();
     }
 
+    // The application's preference file holds these values, as an earlier run or a damage left it.
+    static void rememberFrames(const QVariantMap& values) {
+        const QString preferences = NorvaneSchedulerController::pathForApplicationFile(
+            NorvaneSchedulerController::kApplicationPreferenceFile);
+        ASSERT_TRUE(PrivateFolder::ensure(QFileInfo(preferences).path()));
+        ASSERT_TRUE(PropertyList::write(preferences, values));
+    }
+
+    // The main window activated, as a user looking at the tree would, leaves the window above it
+    // until the window goes at the run's end.
+    void expectAboveMainForItsWholeLife(xcb_window_t window, const char* what) {
+        xdotool({"windowactivate", "--sync", ManagedWindows::name(main)});
+        bool alwaysAbove = true;
+        waitFor(
+            [&] {
+                const QList<xcb_window_t> order = windows->stacking();
+                if (!order.contains(window))
+                    return true;
+                alwaysAbove = alwaysAbove && order.indexOf(window) > order.indexOf(main);
+                return false;
+            },
+            120);
+        EXPECT_TRUE(alwaysAbove) << what << " went behind the main window";
+        EXPECT_FALSE(windows->stacking().contains(window)) << what << " goes at the run's end";
+    }
+
+    // Each folder of the account's deep chain opened as a user does, by selecting its row and
+    // pressing the right arrow, and the deepest one's box clicked where the tree shows it.
+    void tickDeepestFolder() {
+        const QString outline = shots + "/remote-outline.txt";
+        for (qsizetype level = 0; level + 1 < kDeepFolders.size(); ++level) {
+            std::optional<OutlineRow> row;
+            ASSERT_TRUE(
+                waitFor([&] { return (row = outlineEntryOf(outline, kDeepFolders[level])).has_value(); }, 60))
+                << "the tree lists " << kDeepFolders[level].toStdString();
+            // The row may move while the listing above it settles: a user looks and tries again.
+            bool opened = false;
+            for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+                row = outlineEntryOf(outline, kDeepFolders[level]);
+                ASSERT_TRUE(row.has_value());
+                clickAt(ManagedWindows::name(main), row->name);
+                xdotool({"key", "Right"});
+                opened =
+                    waitFor([&] { return outlineEntryOf(outline, kDeepFolders[level + 1]).has_value(); }, 20);
+            }
+            ASSERT_TRUE(opened) << kDeepFolders[level].toStdString() << " opens";
+        }
+        const std::optional<OutlineRow> deepest = outlineEntryOf(outline, kDeepFolders.last());
+        ASSERT_TRUE(deepest.has_value());
+        clickAt(ManagedWindows::name(main), deepest->box);
+        ASSERT_TRUE(waitFor(
+            [&] {
+                const std::optional<OutlineRow> now = outlineEntryOf(outline, kDeepFolders.last());
+                return now && now->checkState == Qt::Checked;
+            },
+            30))
+            << "the deepest folder's box is ticked";
+    }
+
+    // The main window, then the preferences and the Scheduled Jobs window opened from its toolbar,
+    // each wholly on the screen; the preferences over the main window.
+    void expectEveryWindowWhollyOnTheScreen() {
+        expectWhollyOnScreen(main, "the main window");
+        windows->grab().save(shots + "/desktop-main-window.png");
+
+        clickInMain("showPreferencesWindow:");
+        const xcb_window_t general = awaitWindow("General");
+        ASSERT_NE(general, 0u) << "the toolbar's button opens the preferences";
+        expectWhollyOnScreen(general, "the preferences");
+        expectBelongsToMain(general, "the preferences");
+        windows->grab().save(shots + "/desktop-preferences.png");
+        const QRect mainFrame = windows->frame(main);
+        const QRect preferencesFrame = windows->frame(general);
+        EXPECT_LE(std::abs(preferencesFrame.center().x() - mainFrame.center().x()), 20)
+            << "centred over the main window";
+        xdotool({"key", "--window", ManagedWindows::name(general), "Escape"});
+        ASSERT_TRUE(waitFor([&] { return windows->windowTitled("General") == 0; }, 30));
+
+        clickInMain("onSchedulerButtonClick:");
+        const xcb_window_t jobs = awaitWindow("Scheduled Jobs");
+        ASSERT_NE(jobs, 0u) << "the toolbar's button opens the Scheduled Jobs window";
+        expectWhollyOnScreen(jobs, "the Scheduled Jobs window");
+        windows->grab().save(shots + "/desktop-scheduled-jobs.png");
+    }
+
     void TearDown() override {
         if (application && application->isRunning()) {
             ::kill(application->pid(), SIGTERM);
@@ -123,7 +211,8 @@ protected:
 };
 
 // The quota timer renders the main window every 20 seconds; none of its renderings may bring it
-// over the program the user works in, nor take the focus.
+// over the program the user works in, nor take the focus. Two renderings are waited for, as the
+// window notes them, and the desktop is watched all along.
 TEST_F(DesktopWindowsOnX, AnIdleMainWindowLeavesTheStackingAndTheFocusAlone) {
     startLoggedIn();
     TestChild other(QStandardPaths::findExecutable("xlogo"), {"xlogo", "-geometry", "300x300+40+40"});
@@ -140,8 +229,18 @@ TEST_F(DesktopWindowsOnX, AnIdleMainWindowLeavesTheStackingAndTheFocusAlone) {
         << "the other program's window is active and on top";
     const QList<xcb_window_t> stacking = windows->stacking();
 
-    EXPECT_FALSE(QTest::qWaitFor(
-        [&] { return windows->activeWindow() != logo || windows->stacking() != stacking; }, 60000))
+    // Each rendering of the shown main window adds a line; the quota timer's come one by one.
+    const QString renderings = shots + "/main-window.renderings";
+    const qsizetype before = shotLines(renderings).size();
+    bool leftAlone = true;
+    EXPECT_TRUE(waitFor(
+        [&] {
+            leftAlone = leftAlone && windows->activeWindow() == logo && windows->stacking() == stacking;
+            return shotLines(renderings).size() >= before + 2;
+        },
+        120))
+        << "the main window is rendered twice";
+    EXPECT_TRUE(leftAlone && windows->activeWindow() == logo && windows->stacking() == stacking)
         << "the active window is " << windows->title(windows->activeWindow()).toStdString();
     EXPECT_TRUE(application->isRunning());
 }
@@ -194,20 +293,15 @@ TEST_F(DesktopWindowsOnX, TheBackupsProgressWindowStaysAboveTheMainWindowForItsW
     ASSERT_NE(progress, 0u);
     expectBelongsToMain(progress, "the progress window");
     windows->grab().save(shots + "/desktop-progress.png");
-    // The main window activated, as a user looking at the tree would, leaves the window above it.
-    xdotool({"windowactivate", "--sync", ManagedWindows::name(main)});
-    bool alwaysAbove = true;
-    waitFor(
-        [&] {
-            const QList<xcb_window_t> order = windows->stacking();
-            if (!order.contains(progress))
-                return true;
-            alwaysAbove = alwaysAbove && order.indexOf(progress) > order.indexOf(main);
-            return false;
-        },
-        120);
-    EXPECT_TRUE(alwaysAbove) << "the progress window went behind the main window";
-    EXPECT_FALSE(windows->stacking().contains(progress)) << "the window goes at the run's end";
+    expectAboveMainForItsWholeLife(progress, "the backup's progress window");
+}
+
+// Backups live deep in the account's tree: a folder five levels below the top row shows its box
+// where the tree says it is, and a click there ticks it.
+TEST_F(DesktopWindowsOnX, AFolderFiveLevelsDownTheAccountsTreeIsTickedByAClickOnItsBox) {
+    startLoggedIn();
+    tickDeepestFolder();
+    windows->grab().save(shots + "/desktop-deep-tree.png");
 }
 
 // A small screen, and frames remembered from another screen or damaged.
@@ -217,32 +311,17 @@ protected:
 };
 
 TEST_F(DesktopWindowsOnSmallScreen, PreferencesAndScheduledJobsOpenWhollyOnTheScreen) {
-    const QString preferences = NorvaneSchedulerController::pathForApplicationFile(
-        NorvaneSchedulerController::kApplicationPreferenceFile);
-    ASSERT_TRUE(PrivateFolder::ensure(QFileInfo(preferences).path()));
-    ASSERT_TRUE(PropertyList::write(
-        preferences, QVariantMap{{"MgSchWindowPosition", "-900 2400 700 500"}, {"PrefWindowWidth", 1e300}}));
+    rememberFrames({{"MgSchWindowPosition", "-900 2400 700 500"}, {"PrefWindowWidth", 1e300}});
     startLoggedIn();
-    expectWhollyOnScreen(main, "the main window");
+    expectEveryWindowWhollyOnTheScreen();
+}
 
-    clickInMain("showPreferencesWindow:");
-    const xcb_window_t general = awaitWindow("General");
-    ASSERT_NE(general, 0u) << "the toolbar's button opens the preferences";
-    expectWhollyOnScreen(general, "the preferences");
-    expectBelongsToMain(general, "the preferences");
-    windows->grab().save(shots + "/desktop-preferences.png");
-    const QRect mainFrame = windows->frame(main);
-    const QRect preferencesFrame = windows->frame(general);
-    EXPECT_LE(std::abs(preferencesFrame.center().x() - mainFrame.center().x()), 20)
-        << "centred over the main window";
-    xdotool({"key", "--window", ManagedWindows::name(general), "Escape"});
-    ASSERT_TRUE(waitFor([&] { return windows->windowTitled("General") == 0; }, 30));
-
-    clickInMain("onSchedulerButtonClick:");
-    const xcb_window_t jobs = awaitWindow("Scheduled Jobs");
-    ASSERT_NE(jobs, 0u) << "the toolbar's button opens the Scheduled Jobs window";
-    expectWhollyOnScreen(jobs, "the Scheduled Jobs window");
-    windows->grab().save(shots + "/desktop-scheduled-jobs.png");
+// Frames that are no numbers at all, or beyond any screen.
+TEST_F(DesktopWindowsOnSmallScreen, EveryWindowOpensWhollyOnTheScreenWhenTheRememberedFramesAreDamaged) {
+    rememberFrames({{"MgSchWindowPosition", "left top wide high"},
+                    {"MainWindowPosition", "{{-99999999999, 0}, {1100, 99999999999999999999}}"}});
+    startLoggedIn();
+    expectEveryWindowWhollyOnTheScreen();
 }
 
 // Not logged in at start: the login window.

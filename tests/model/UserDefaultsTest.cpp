@@ -24,6 +24,10 @@ TEST(UserDefaults, FramesAreRectangleStrings) {
         {"{{1, 2}, {3}}", std::nullopt},
         {"40 50 480 160", std::nullopt},
         {"", std::nullopt},
+        {"{{0, 0}, {800, 99999999999999999999}}", std::nullopt},
+        {"{{10.5, 20}, {123456.7, 600}}", std::nullopt},
+        {"{{-250000, 10}, {800, 600}}", std::nullopt},
+        {"{{abc, 10}, {800, 600}}", std::nullopt},
     };
     for (const Case& test : cases)
         EXPECT_EQ(UserDefaults::rectFromString(test.text), test.frame) << test.text.toStdString();
