@@ -1,5 +1,6 @@
 #include "InteractiveRunHost.h"
 
+#include "BackupDataSizeRun.h"
 #include "BackupSet.h"
 #include "BandwidthThrottle.h"
 #include "CompletedFileRecorder.h"
@@ -41,6 +42,9 @@ void InteractiveRunHost::start(const QStringList& paths) {
     emit mController.enablePreferencesSnapshotItemChanged();
     // The run's figures are measured against the set's size, from the start the controller took.
     mRun->setRunTotals(mController.mRun.mTotalSize, mController.mRun.scheduleStartTime);
+    // The run's full transfers add to the used quota the start took, so that the in-run quota
+    // checks see what this run has sent.
+    mOutput.mUsedQuota = mController.mRun.mUsedQuotaSize;
     mRun->start(paths);
     // A run that stopped before its walk began never walks: it ends here.
     if (mRun->isWalkComplete() && !mRun->isWalking())
@@ -242,11 +246,14 @@ void InteractiveRunHost::leftOut(const QString& path, LeftOut why) {
 void InteractiveRunHost::listHandedOver(int, int) {}
 
 // A classic backup's first start waits for no quota: a quota used up by now starts no engine, and
-// the walk stops at its next look. A restore takes nothing of the quota.
+// the walk stops at its next look. The engine's end is told all the same, so that the run's end
+// logic takes the quota's end; without it no end would ever come. A restore takes nothing of
+// the quota.
 void InteractiveRunHost::startFirstList(int engine, const QString& listPath) {
     mQuotaExceeded = mController.isQuotaExceeded();
     if (mQuotaExceeded && !mController.session().mIsOrkaUser && !mRun->isRestore()) {
         traceRunLine(QString("Engine %1 is not started: the quota is used up").arg(engine));
+        mRun->reportNotStarted(mRun->engine(engine));
         return;
     }
     if (!mController.mRun.mIsSSL)
@@ -260,12 +267,48 @@ void InteractiveRunHost::startFirstList(int engine, const QString& listPath) {
     });
 }
 
+// A classic backup of an account with a quota to keep sends only what the free quota holds: the
+// tool's size run says what the list would send, and a list too large is trimmed before the
+// engine starts on it.
 void InteractiveRunHost::launchFirstList(int engine, const QString& listPath) {
     if (!restoreTargetHolds())
         return;
     traceRunLine(QString("Start of fireBackupProcessForEnginge%1WithFile").arg(engine));
-    mRun->startEngineOnList(engine, listPath, EngineStart::Way::FirstStart);
+    if (mRun->isRestore() || !mController.hasQuotaToKeep())
+        mRun->startEngineOnList(engine, listPath, EngineStart::Way::FirstStart);
+    else if (mRun->listFiles().setSourceFileContents(listPath, engine))
+        measureListForQuota(engine);
     traceRunLine(QString("Exit of fireBackupProcessForEnginge%1WithFile").arg(engine));
+}
+
+// The size run is the run's: it ends with it. The engine takes its list (the source file the size
+// run measured) only once it was measured, so that the run, seeing a list not yet taken, cannot
+// end meanwhile. A run cancelled or ended meanwhile starts no engine, and the engine's end is told
+// as for a start that failed.
+void InteractiveRunHost::measureListForQuota(int engine) {
+    const AccountSession& session = mController.session();
+    BackupDataSizeRun::Request request;
+    request.engine = engine;
+    request.tool = session.mTessaryExecutorPath;
+    request.user = mController.currentTessaryUserName();
+    request.server = session.gServerName;
+    request.tunnel = mController.mRun.mIsSSL;
+    if (request.tunnel)
+        request.tunnelPort = mController.loginControllerObject().stunnelPort();
+    if (mController.mRun.mIsMultipleMacBackup)
+        request.computerFolder = mController.mRun.mFolderNameForMultiplePCBackup;
+    request.password = mController.currentTessaryUserPassword();
+    TwoEngineRun* run = mRun.get();
+    auto* sizeRun = new BackupDataSizeRun(*this, mProfile, run);
+    QObject::connect(sizeRun, &BackupDataSizeRun::finished, run, [this, run, sizeRun, engine](bool) {
+        sizeRun->deleteLater();
+        if (run->isStopped() || !run->takeList(engine, run->listFiles().sourcePath(engine)))
+            return run->reportNotStarted(run->engine(engine));
+        run->listFiles().checkforBackupQuotaLimitForEngine(engine, &mController.mRun.mTotalAvailableQuota,
+                                                           &mOutput.bNoBackup2GBLimit);
+        run->launchEngine(engine, EngineStart::Way::FirstStart);
+    });
+    sizeRun->start(request);
 }
 
 // The run knows by itself when no list is left.
@@ -330,6 +373,8 @@ void InteractiveRunHost::engineStarted(NorvaneProcessLib* engine) {
 void InteractiveRunHost::engineOutput(const EngineOutputChunk& chunk, NorvaneProcessLib* engine) {
     const int number = mRun->engineNumber(engine);
     recordCompletedFiles(chunk, number);
+    // What the run has sent counts against the quota at once, for the in-run quota stops.
+    mController.mRun.mUsedQuotaSize = mOutput.mUsedQuota;
     mController.feedRunProgress(chunk, number);
     if (!mRun->isRestore())
         mThumbnails.collect(chunk);

@@ -96,6 +96,7 @@ public:
 
 private:
     void makeRun();
+    void measureListForQuota(int engine);
     bool usesPrivateKey() const;
     void resetRunState();
     void recordEngines();

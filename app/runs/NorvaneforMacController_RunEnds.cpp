@@ -5,6 +5,8 @@
 #include "TSLocalizedString.h"
 #include "TSLogger.h"
 
+#include <QTimer>
+
 #include <algorithm>
 
 namespace {
@@ -137,6 +139,16 @@ void NorvaneforMacController::finishRunEnd() {
     cleanExecutables();
     deleteProcessFileList();
     logRunLine(QString("%1 has logged out").arg(mSession.gNorvaneUserName));
+    askUsedQuotaAfterBackup();
+}
+
+// What a backup sent is known for sure only to the account: the used space shown, stored and
+// uploaded after it is the account's own figure, not the run's sum. The question goes out once
+// the run's end is done, as the quota's own job.
+void NorvaneforMacController::askUsedQuotaAfterBackup() {
+    if (mRun.endedRestore || mFlags.isDisconnecting)
+        return;
+    QTimer::singleShot(0, this, [this] { recalculateQuota(false); });
 }
 
 // The account's tree lists what the backup stored; an account under maintenance is not asked.
@@ -224,12 +236,15 @@ void NorvaneforMacController::endCompletedRun(const TwoEngineRun::Result& result
             QStringLiteral("Backup completed"), TSLocalizedString(QStringLiteral("Backup completed!")),
             TSLocalizedString(
                 QStringLiteral("Files in backup set have been successfully transferred to your account"))));
-    if (isQuotaExceeded() || mRun.mOrkaQuotaExceeded) {
+    // A list cut to the free quota left files unsent: that run reached the quota too.
+    if (isQuotaExceeded() || mRun.mOrkaQuotaExceeded || mRunHost->outputState().bNoBackup2GBLimit) {
         trace(kQuotaReached);
         if (mRun.mOrkaQuotaExceeded)
             writeHardLimitDetailsToLogSendnotification();
         else
             writeQuotaExcededDetailsToLogSendnotification();
+        // The run's record says why it did not send everything, as the daemon's does.
+        sendNotificationReports(kQuotaReached);
     } else {
         // What the walk left out was not backed up: such a run is no full success.
         const int notBackedUp = mRun.mFailureCount + mRun.unlistedFileCount();

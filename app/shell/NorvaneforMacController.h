@@ -376,6 +376,11 @@ public:
     void loadBackupDefaults();
     // Brand A's rule: the free quota, rounded, is 10 MB or less.
     bool isQuotaExceeded() const;
+    // A classic account whose quota a backup must not overrun: its lists are trimmed to the free
+    // quota before each engine's first start.
+    bool hasQuotaToKeep() const;
+    // The total quota (megabytes) of an account whose quota is kept; none for another.
+    std::optional<double> totalQuotaToKeep() const;
     const InteractiveRunState& interactiveRun() const { return mRun; }
     // The run's fields the handling of the engines' error texts sets.
     InteractiveRunState& interactiveRun() { return mRun; }
@@ -587,6 +592,7 @@ private:
     void followBackupSetTotal(quint64 total);
     // The ends of a run: false when the run's end was taken already.
     bool takeRunEnd(const QString& traceLine);
+    void askUsedQuotaAfterBackup();
     void finishRunEnd();
     // Files the run for the daemon's merge, as a restore ("rstr") or a backup ("bckp").
     void fileRunForDaemon(bool restore = false);

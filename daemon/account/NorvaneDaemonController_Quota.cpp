@@ -225,18 +225,8 @@ bool NorvaneDaemonController::isQuotaExceededforUser(const QString& user) const 
 void NorvaneDaemonController::checkforBackupQuotaLimitForEngine(NorvaneProcessLib* engine) {
     if (mIsBusinessUser || mIsOrkaUser)
         return;
-    const double size = getBackupsetSize(engine);
-    const double available = mTotalAvailableQuota;
-    const double rounded = std::round(available);
-    if (rounded > size) {
-        mTotalAvailableQuota = available - size;
-    } else if (size > rounded) {
-        updateTransferFilesForEngine(engine, &mTotalAvailableQuota, size);
-        bNoBackup2GBLimit = true;
-    } else {
-        mTotalAvailableQuota = available - size;
-        bNoBackup2GBLimit = true;
-    }
+    mListFiles.checkforBackupQuotaLimitForEngine(engine == mEngineOne.get() ? 1 : 2, &mTotalAvailableQuota,
+                                                 &bNoBackup2GBLimit);
 }
 
 // Only an account whose quota is known is trimmed: without one the free space reads as nothing

@@ -1,6 +1,7 @@
 #include "BackupSet.h"
 #include "BackupShell.h"
 #include "DaemonPreferences.h"
+#include "EventWait.h"
 #include "InteractiveRunHost.h"
 #include "LoginController.h"
 #include "MultipleMacChoice.h"
@@ -137,6 +138,21 @@ TEST_F(BackupStartShell, TheQuotaIsUsedUpWhenTenMegabytesOrLessAreLeft) {
         setQuota(c.total, c.used);
         EXPECT_EQ(controller().executeBackupFrom(Origin::Button), c.expected);
     }
+}
+
+// The quota file changes between the start's check and the first list (a recalculation, the
+// daemon's run): the first engine is not started, and the run still ends, with the quota's line
+// in its session log and no job left in progress.
+TEST_F(BackupStartShell, AQuotaUsedUpBeforeTheFirstEngineStartsStillEndsTheRun) {
+    ASSERT_EQ(controller().executeBackupFrom(Origin::Button), Start::Started);
+    setQuota(25, 20);
+    ASSERT_TRUE(EventWait::until([this] { return !controller().isJobsInProgress(); }, 30000))
+        << "the run never ended";
+    const QString log = QString::fromUtf8(bytesOf(controller().interactiveRun().mSessionFilePath));
+    EXPECT_TRUE(log.contains("exceeded the allocated quota limit")) << log.toStdString();
+    EXPECT_FALSE(log.contains("Successfully completed backup"));
+    EXPECT_FALSE(windows.sheetTexts.filter("utilized the allocated quota").isEmpty())
+        << windows.sheetTexts.join('\n').toStdString();
 }
 
 // A start that goes on marks the user's interactive backup, lets the own tools go on, and shows

@@ -221,6 +221,48 @@ TEST(RunListFiles, TheQuotaTrimCountsBytesInTheRequestedOrderAcrossBothEngines) 
     }
 }
 
+// The decision before an engine starts, by the size run's byte count against the free quota
+// rounded as the run's start rounded it: a list that fits lowers what is left; one that takes all
+// of it marks the limit; a larger one is cut to what fits, and the free figure drops by what
+// the cut list keeps, not by the whole list.
+TEST(RunListFiles, TheQuotaCheckBeforeAStartLowersTheFreeQuotaOrCutsTheList) {
+    struct Case {
+        const char* name;
+        double free;
+        qint64 listBytes;
+        double left;
+        bool limit;
+        bool cut;
+    };
+    const Case cases[] = {
+        {"fits", 10, 4 * 1048576, 6, false, false},
+        {"takes all that is free", 10, 10 * 1048576, 0, true, false},
+        {"takes all of the rounded figure", 10.4, 10 * 1048576, 0.4, true, false},
+        {"larger: cut to what fits", 3, 8 * 1048576, 1, true, true},
+    };
+    for (const ProfileCase& profile : kProfiles) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(profile.name) + ": " + c.name);
+            TempRoot root;
+            RecordingHost host(root);
+            RunListFiles files(host, profile.profile);
+            const QString small = root.path("data/small.bin");
+            ASSERT_TRUE(RunListFiles::writeFile(
+                {{"fileName", small}, {"bakupsetContents", QByteArray(2 * 1048576, 'x')}}));
+            writeText(files.sourcePath(1), "/whole");
+            writeText(host.runFilePath(profile.profile.files.requestSize[0]), QString::number(c.listBytes));
+            writeText(host.runFilePath(profile.profile.files.requestList[0]), small.mid(1));
+            writeText(host.runFilePath(profile.profile.files.incrementList[0]), "/changed");
+            double free = c.free;
+            bool limit = false;
+            files.checkforBackupQuotaLimitForEngine(1, &free, &limit);
+            EXPECT_NEAR(free, c.left, 1e-9);
+            EXPECT_EQ(limit, c.limit);
+            EXPECT_EQ(readText(files.sourcePath(1)), c.cut ? "/changed\n" + small : QString("/whole"));
+        }
+    }
+}
+
 // The size run's files tell what the trim may choose from; without them the list is not cut to
 // nothing but sent as it is, and the trace says why.
 TEST(RunListFiles, WithoutTheSizeRunsFilesTheListStaysWholeAndTheTraceSaysSo) {

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <cmath>
 #include <optional>
 
 namespace {
@@ -109,6 +110,21 @@ bool RunListFiles::updateTransferFilesForEngine(int engine, double* availableLim
     }
     *availableLimit = availableBytes / kBytesPerMegabyte;
     return writeSource(engine, kept.join('\n'));
+}
+
+// The free figure is compared rounded to whole megabytes, as the run's start rounded it; a list
+// that takes exactly what is free leaves nothing for the other engine.
+void RunListFiles::checkforBackupQuotaLimitForEngine(int engine, double* availableLimit, bool* limitApplied) {
+    const double size = getBackupsetSize(engine);
+    const double rounded = std::round(*availableLimit);
+    if (size > rounded) {
+        updateTransferFilesForEngine(engine, availableLimit);
+        *limitApplied = true;
+        return;
+    }
+    *availableLimit -= size;
+    if (size == rounded)
+        *limitApplied = true;
 }
 
 double RunListFiles::getBackupsetSize(int engine) const {

@@ -38,6 +38,10 @@ public:
     // When either list is missing or unreadable the source file stays whole (a trace line says
     // so). False, with the run stopped, when the source file could not be written.
     bool updateTransferFilesForEngine(int engine, double* availableLimit);
+    // After the engine's size run, before its start: a list whose data would not fit the
+    // available megabytes is trimmed to what fits. The available megabytes are lowered by what the
+    // list will send, and the limit is marked as applied when the list took all that was free.
+    void checkforBackupQuotaLimitForEngine(int engine, double* availableLimit, bool* limitApplied);
     // Megabytes of the engine's request size file; 0, with a trace line, without one.
     double getBackupsetSize(int engine) const;
     // {"fileName": path, "bakupsetContents": text}, written as a list file.

@@ -128,6 +128,8 @@ public:
     QThread* walkThread() const { return mWalkThread; }
     bool isWalking() const;
     bool isWalkComplete() const { return mWalkComplete; }
+    // The run was cancelled or has ended: nothing more is to be started for it.
+    bool isStopped() const { return mCancelled || mEnded; }
 
     // The amounts so far: files listed by the walk, lists written and handed to engines, and
     // the files and bytes the engines reported sent (each file once).

@@ -1,0 +1,189 @@
+// The built application's backups against the account's quota, driven by the toolbar's Backup
+// button on the test's own display: a classic backup larger than the free quota sends only what
+// fits and tells the user the quota is used up; after each backup the main window shows the
+// space the account itself says is used, not the run's own sum.
+
+#include "ApplicationOnXFixture.h"
+#include "BackupSetFile.h"
+#include "ConfiguredPath.h"
+#include "HostPaths.h"
+#include "PrivateFolder.h"
+#include "PropertyList.h"
+#include "QuotaFile.h"
+#include "ShotPlaces.h"
+#include "StandinWorld.h"
+#include "TSLocalizedString.h"
+#include "TSUtility.h"
+#include "TestChild.h"
+#include "tessaryExtension.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+QString quotaShotsFolder() {
+    return QStringLiteral(NORVANE_SCREENSHOT_DIR) + "/application-quota-on-x/" +
+           QString::fromUtf8(testing::UnitTest::GetInstance()->current_test_info()->name());
+}
+
+QString quotaAccountFile(const QString& key) {
+    ConfiguredPath::Fillers fillers;
+    fillers.desktopUser = HostPaths::userName();
+    fillers.home = HostPaths::homeFolder();
+    fillers.account = "alice";
+    return QDir::cleanPath(ConfiguredPath::resolve(key, fillers));
+}
+
+QString quotaSessionLog() {
+    return tessaryExtension::loadStringFromFile(TSLocalizedString("InteractiveSessionLog"));
+}
+
+QString quotaTraceLog() {
+    return tessaryExtension::loadStringFromFile(TSLocalizedString("InteractiveTraceFilePath"));
+}
+
+// The application's backups of the set in the home folder's "Quota set", started from the
+// toolbar; each waits for its run's logout line in the session log.
+class ApplicationQuotaOnX : public ApplicationOnXFixture {
+protected:
+    ApplicationQuotaOnX(RememberedAccount account, const QString& storage)
+        : ApplicationOnXFixture(account, quotaShotsFolder()), storageUser(storage) {}
+
+    void SetUp() override {
+        ApplicationOnXFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        const QString setFile = quotaAccountFile("BackupsetPath");
+        ASSERT_TRUE(PrivateFolder::ensure(QFileInfo(setFile).path()));
+        ASSERT_TRUE(BackupSetFile(setFile).write({set}));
+        ASSERT_TRUE(QDir().mkpath(set));
+        QFile::remove(TSLocalizedString("InteractiveSessionLog"));
+    }
+
+    void startApplication() {
+        application = std::make_unique<TestChild>(NORVANE_APP_PROGRAM, QStringList{});
+        ASSERT_TRUE(application->started());
+        ASSERT_TRUE(
+            waitFor([&] { return !(window = visibleWindow("alice : Norvane for Mac")).isEmpty(); }, 60));
+    }
+
+    // The Backup button, once more, and the run's end in the session log.
+    void backUpFromTheToolbar() {
+        const qsizetype ends = quotaSessionLog().count("alice has logged out");
+        std::optional<QPoint> button;
+        ASSERT_TRUE(waitFor(
+            [&] { return (button = placeOf(shots + "/main-window.txt", "onBackup:")).has_value(); }, 60));
+        xdotool({"windowfocus", "--sync", window});
+        clickAt(window, *button);
+        ASSERT_TRUE(waitFor([&] { return quotaSessionLog().count("alice has logged out") > ends; }, 240))
+            << quotaSessionLog().right(3000).toStdString() << "\n"
+            << quotaTraceLog().right(3000).toStdString();
+    }
+
+    void TearDown() override {
+        if (application) {
+            ::kill(application->pid(), SIGTERM);
+            application->waitForEnd();
+        }
+    }
+
+    int storedFileCount() const { return int(filesUnder(world.stored(storageUser, set.mid(1))).size()); }
+
+    const QString storageUser;
+    const QString set = HostPaths::homeFolder() + "/Quota set";
+    std::unique_ptr<TestChild> application;
+    QString window;
+};
+
+class ClassicQuotaOnX : public ApplicationQuotaOnX {
+protected:
+    ClassicQuotaOnX()
+        : ApplicationQuotaOnX({.user = "alice",
+                               .extra = {{"linkRateKBps", 4096},
+                                         {"quotaBytes", qint64(21.5 * 1048576)},
+                                         {"quotaUsedBytes", qint64(0.1 * 1048576)}},
+                               .computerFolderOff = true},
+                              "alice_c") {}
+};
+
+// Forty files of 600 KB against 21 MB free: each engine's list is measured by the tool's size run
+// before it starts and cut to what fits, counting each file's bytes, so 35 are sent. The run tells
+// the user the quota is used up, in the session log and in a sheet.
+TEST_F(ClassicQuotaOnX, ABackupLargerThanTheFreeQuotaSendsOnlyWhatFits) {
+    for (int index = 0; index < 40; ++index)
+        writeText(set + QString("/part %1.bin").arg(index, 2, 10, QChar('0')), randomBytes(600 * 1024));
+    startApplication();
+    ASSERT_FALSE(HasFatalFailure());
+    const QString quota = QDir::cleanPath(TSLocalizedString("UserDetailsPath").replace("%@", "alice"));
+    ASSERT_TRUE(waitFor([&] { return std::abs(QuotaFile(quota).read().total - 21.5) < 0.01; }, 60))
+        << "the login stores the account's quota: " << QuotaFile(quota).read().total;
+    backUpFromTheToolbar();
+    ASSERT_FALSE(HasFatalFailure());
+
+    EXPECT_EQ(storedFileCount(), 35) << quotaSessionLog().right(3000).toStdString();
+    QStringList sizeRuns;
+    for (const QStringList& run : world.toolRuns())
+        if (run.contains("-j") || run.contains("-J"))
+            sizeRuns << (run.contains("-j") ? "-j " : "-J ") + run.filter("--files-from=").value(0);
+    sizeRuns.sort();
+    EXPECT_EQ(sizeRuns, (QStringList{"-J --files-from=" + quotaAccountFile("SourceBFilePath"),
+                                     "-j --files-from=" + quotaAccountFile("SourceAFilePath")}))
+        << "one size run of each engine, each on its own list";
+    EXPECT_TRUE(quotaSessionLog().contains("exceeded the allocated quota limit"))
+        << quotaSessionLog().toStdString();
+    EXPECT_FALSE(quotaSessionLog().contains("Successfully completed backup"));
+    EXPECT_TRUE(waitFor([] { return !visibleWindow("Quota Exceeded").isEmpty(); }, 30))
+        << "the user is told the quota is used up";
+}
+
+class OrkaQuotaOnX : public ApplicationQuotaOnX {
+protected:
+    OrkaQuotaOnX()
+        : ApplicationQuotaOnX(
+              {.kind = RememberedAccount::Kind::Orka, .user = "alice", .computerFolderOff = true}, "alice") {}
+
+    // The account's own figure of its used space, as its quota command and details answer it.
+    void accountUses(qint64 bytes) {
+        QVariantMap table = PropertyList::readDictionary(world.storage() + "/accounts.plist");
+        QVariantMap account = table.value(storageUser).toMap();
+        account.insert("quotaUsedBytes", bytes);
+        world.putAccount(storageUser, account);
+    }
+
+    // What the main window's quota shows once its figures were asked again, as the user sees it.
+    QString shownUsedSpace(const QString& expected) const {
+        const QString listing = shots + "/quota-recalculated.txt";
+        waitFor([&] { return shotLines(listing).join('\n').contains("text:" + expected); }, 60);
+        return shotLines(listing).join('\n');
+    }
+};
+
+// The account holds more than the run sent (other computers, earlier backups): after each backup
+// the main window and the stored quota say what the account says it uses, the second time too.
+TEST_F(OrkaQuotaOnX, AfterEachBackupTheMainWindowShowsTheSpaceTheAccountUses) {
+    writeText(set + "/first.bin", randomBytes(300 * 1024));
+    startApplication();
+    ASSERT_FALSE(HasFatalFailure());
+    const QString quota = QDir::cleanPath(TSLocalizedString("UserDetailsPath").replace("%@", "alice"));
+
+    for (const qint64 used : {qint64(672960478), qint64(702960478)}) {
+        accountUses(used);
+        backUpFromTheToolbar();
+        ASSERT_FALSE(HasFatalFailure());
+        const QString expected = TSUtility::formatedFileSizeAsString(double(used));
+        EXPECT_TRUE(shownUsedSpace(expected).contains("text:" + expected))
+            << expected.toStdString() << "\n"
+            << shownUsedSpace(expected).toStdString();
+        EXPECT_TRUE(
+            waitFor([&] { return std::abs(QuotaFile(quota).read().used - used / 1048576.0) < 0.01; }, 30))
+            << QuotaFile(quota).read().used;
+        writeText(set + "/second.bin", randomBytes(200 * 1024));
+    }
+}
+
+} // namespace
