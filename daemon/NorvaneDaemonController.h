@@ -432,6 +432,8 @@ private:
     void reportConnectionFailureAtCleanUp();
     void reportCleanUpOutcome();
     void reportFilesNotBackedUp();
+    bool recordsLost();
+    void reportLostRecords();
     void takeCompletedOutcome(NorvaneProcessLib* engine) override;
     void sendCompletedReport();
     void closeRun();

@@ -28,7 +28,7 @@ int openForAppending(const QString& path) {
     return descriptor;
 }
 
-void writeAll(int descriptor, const QByteArray& bytes) {
+bool writeAll(int descriptor, const QByteArray& bytes) {
     const char* next = bytes.constData();
     qsizetype left = bytes.size();
     while (left > 0) {
@@ -36,25 +36,26 @@ void writeAll(int descriptor, const QByteArray& bytes) {
         if (written < 0) {
             if (errno == EINTR)
                 continue;
-            return;
+            return false;
         }
         next += written;
         left -= written;
     }
+    return true;
 }
 
 } // namespace
 
-void writeToFile(const QString& path, const QString& text) {
+bool writeToFile(const QString& path, const QString& text) {
     // A log path is always absolute; a relative one is a configuration key that found no
     // value, and would put a log file wherever the program happens to run.
     if (path.isEmpty() || !path.startsWith(QLatin1Char('/')) || text.isEmpty())
-        return;
+        return true;
     const int descriptor = openForAppending(path);
     if (descriptor < 0)
-        return;
-    writeAll(descriptor, text.toUtf8());
-    close(descriptor);
+        return false;
+    const bool written = writeAll(descriptor, text.toUtf8());
+    return close(descriptor) == 0 && written;
 }
 
 int readFile(const QString& path) {

@@ -14,13 +14,13 @@ TSBackupProgressLogger& TSBackupProgressLogger::progressLogger() {
 }
 
 void TSBackupProgressLogger::logDaemonSession(const QString& message, bool flush) {
-    append(mProgressedBackupFilesNames, TSLogger::sessionLine(TSLogger::Information, message),
-           configuredFile("ScheduledBackupLog"), flush);
+    appendSession(mProgressedBackupFilesNames, TSLogger::sessionLine(TSLogger::Information, message),
+                  configuredFile("ScheduledBackupLog"), flush);
 }
 
 void TSBackupProgressLogger::logTessarySession(const QString& message, bool flush) {
-    append(mProgressedBackupFilesNames, TSLogger::sessionLine(TSLogger::Information, message),
-           configuredFile("InteractiveSessionLog"), flush);
+    appendSession(mProgressedBackupFilesNames, TSLogger::sessionLine(TSLogger::Information, message),
+                  configuredFile("InteractiveSessionLog"), flush);
 }
 
 void TSBackupProgressLogger::writeSessionLog(const std::optional<QString>& message, const QString& path,
@@ -28,7 +28,7 @@ void TSBackupProgressLogger::writeSessionLog(const std::optional<QString>& messa
     std::optional<QString> line;
     if (message)
         line = TSLogger::sessionLine(TSLogger::Information, *message);
-    append(
+    appendSession(
         mProgressedSessionFilesNames, line, [&path] { return path; }, flush || !message);
 }
 
@@ -64,14 +64,20 @@ void TSBackupProgressLogger::writeUsingMainThread() {
     writeToFile(path, mDaemonTraceMsgs.text);
 }
 
-void TSBackupProgressLogger::append(Buffer& buffer, const std::optional<QString>& line,
+void TSBackupProgressLogger::appendSession(Buffer& buffer, const std::optional<QString>& line,
+                                           const std::function<QString()>& file, bool writeOut) {
+    if (!append(buffer, line, file, writeOut))
+        mSessionLinesLost = true;
+}
+
+bool TSBackupProgressLogger::append(Buffer& buffer, const std::optional<QString>& line,
                                     const std::function<QString()>& file, bool writeOut) {
     {
         std::lock_guard locker(buffer.lock);
         if (line)
             buffer.text += *line;
         if (!writeOut && buffer.text.size() < threshold)
-            return;
+            return true;
     }
     const QString path = file();
     // Whatever other threads added meanwhile goes out too, in order; if one of them has
@@ -79,8 +85,13 @@ void TSBackupProgressLogger::append(Buffer& buffer, const std::optional<QString>
     // that traces must not come back here for the lock this thread holds.
     TraceSink::ToStandardError direct;
     std::lock_guard locker(buffer.lock);
-    writeToFile(path, buffer.text);
+    const bool written = writeToFile(path, buffer.text);
+    if (!written)
+        TraceSink::trace(QString("%1 could not be written: %2 characters of its lines are lost")
+                             .arg(path)
+                             .arg(buffer.text.size()));
     buffer.text.resize(0);
+    return written;
 }
 
 std::function<QString()> TSBackupProgressLogger::configuredFile(const char* key) {

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -53,6 +54,9 @@ public:
     void refreshSessionLogBuffer();
     // Writes buffer 4 to the daemon's trace log, when it holds anything, and keeps it.
     void writeUsingMainThread();
+    // Whether session lines (buffers 1 and 2) were lost since the last call, their file not
+    // written (a full disk, a file-size limit): a run's records are then not whole. Clears it.
+    bool takeLostSessionLines() { return mSessionLinesLost.exchange(false); }
 
 private:
     struct Buffer {
@@ -65,7 +69,10 @@ private:
     // the lock: the line is made before (it consults the configuration and the registered
     // user names), and the file's path is looked up between the append and the write-out,
     // only when one is due, as a lookup costs far more than a line.
-    static void append(Buffer& buffer, const std::optional<QString>& line,
+    // False when a write-out was due and failed; standard error says so at once.
+    static bool append(Buffer& buffer, const std::optional<QString>& line,
+                       const std::function<QString()>& file, bool writeOut);
+    void appendSession(Buffer& buffer, const std::optional<QString>& line,
                        const std::function<QString()>& file, bool writeOut);
     static std::function<QString()> configuredFile(const char* key);
 
@@ -73,4 +80,5 @@ private:
     Buffer mProgressedSessionFilesNames;
     Buffer mInteractiveTraceMsgs;
     Buffer mDaemonTraceMsgs;
+    std::atomic<bool> mSessionLinesLost{false};
 };

@@ -82,8 +82,19 @@ void runLoginCheck(NorvaneDaemonController& controller, const QString& user) {
     check.setProcessEnvironment(controller.transferEnvironment());
     check.setStandardOutputFile(output);
     check.setStandardErrorFile(QProcess::nullDevice());
+    // The check's wait runs the event loop, as the account requests before a run do: D-Bus callers
+    // are answered while a server takes its time.
+    QEventLoop wait;
+    QObject::connect(&check, &QProcess::finished, &wait, &QEventLoop::quit);
+    QObject::connect(&check, &QProcess::errorOccurred, &wait, [&wait](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            wait.quit();
+    });
+    QTimer::singleShot(kLoginCheckWaitMs, &wait, &QEventLoop::quit);
     check.start(controller.mTessaryExecutorPath, arguments);
-    if (!check.waitForFinished(kLoginCheckWaitMs)) {
+    if (check.state() != QProcess::NotRunning)
+        wait.exec();
+    if (check.state() != QProcess::NotRunning) {
         check.kill();
         check.waitForFinished();
     }

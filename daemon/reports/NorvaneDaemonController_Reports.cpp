@@ -10,6 +10,7 @@
 #include "HostPaths.h"
 #include "PowerEvents.h"
 #include "PropertyList.h"
+#include "ServiceRequestJob.h"
 #include "SynchronousWrapper.h"
 #include "TSBackupProgressLogger.h"
 #include "TSLocalizedString.h"
@@ -102,6 +103,12 @@ namespace {
 const char* kMailDateFormat = "%m/%d/%Y %I:%M:%S %p";
 const QString kBlankLine = QStringLiteral("        \n");
 
+// A line of the run into the daemon's session log and into the run's own session file.
+void writeRunLine(const QString& sessionLogLine, const QString& sessionFileLine, const QString& sessionFile) {
+    TSBackupProgressLogger::progressLogger().logDaemonSession(sessionLogLine, true);
+    TSBackupProgressLogger::progressLogger().writeSessionLog(sessionFileLine, sessionFile, true);
+}
+
 QString readText(const QString& path) {
     return path.isEmpty() ? QString() : tessaryExtension::loadStringFromFile(path);
 }
@@ -189,6 +196,8 @@ QByteArray NorvaneDaemonController::emailReportForm(const QString& addresses, co
            "&CONTENT=" + QUrl::toPercentEncoding(body);
 }
 
+// The mail goes as a job of its own: the daemon keeps answering while the service takes its time,
+// and the job's answer, however late, names the run's own session file.
 void NorvaneDaemonController::sendEmailReport(const QString& message) {
     const QString body = emailReportBody(message);
     if (!memailNotify)
@@ -204,22 +213,27 @@ void NorvaneDaemonController::sendEmailReport(const QString& message) {
                        {"Content-Type", "application/x-www-form-urlencoded"}};
     const QString addresses = gCurrentSchedule->emailids();
     request.body = emailReportForm(addresses, emailReportSubject(), body);
-    request.timeoutSeconds = 900;
-    SynchronousWrapper wrapper;
+    request.timeoutSeconds = serviceRequestTimeoutSeconds();
+    auto* job = new ServiceRequestJob(this);
     QString proxyUser;
     QString proxyPassword;
     if (isProxyEnabledPassword(&proxyUser, &proxyPassword))
-        wrapper.SetUserName(proxyUser, proxyPassword);
-    SynchronousWrapper::Error error;
-    wrapper.ConnectRequest(request, &error);
-    if (!error.isNull()) {
-        // Not retried: the run goes on, and the trace says why no mail came.
-        trace(QString("Email notification could not be sent: %1").arg(error.localizedDescription));
-        return;
-    }
-    const QString sent = QString("Email notification has been sent to : %1").arg(addresses);
-    trace(sent);
-    writeCountLine(sent, sent);
+        job->setProxyCredentials(proxyUser, proxyPassword);
+    const QString sessionFile = mSessionFilePath;
+    connect(job, &ServiceRequestJob::answered, this,
+            [job, addresses, sessionFile](const QByteArray&, const SynchronousWrapper::Error& error) {
+                job->deleteLater();
+                if (!error.isNull()) {
+                    // Not retried: the trace says why no mail came.
+                    trace(
+                        QString("Email notification could not be sent: %1").arg(error.localizedDescription));
+                    return;
+                }
+                const QString sent = QString("Email notification has been sent to : %1").arg(addresses);
+                trace(sent);
+                writeRunLine(sent, sent, sessionFile);
+            });
+    job->start(request);
 }
 
 void NorvaneDaemonController::backupThumbnailsAfterRun() {
@@ -267,8 +281,7 @@ void NorvaneDaemonController::sleepAfterWokenRun() {
 }
 
 void NorvaneDaemonController::writeCountLine(const QString& sessionLogLine, const QString& sessionFileLine) {
-    TSBackupProgressLogger::progressLogger().logDaemonSession(sessionLogLine, true);
-    TSBackupProgressLogger::progressLogger().writeSessionLog(sessionFileLine, mSessionFilePath, true);
+    writeRunLine(sessionLogLine, sessionFileLine, mSessionFilePath);
 }
 
 // The run's count lines, once per run; the daemon never restores, so they are a backup's. The

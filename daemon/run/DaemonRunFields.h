@@ -68,6 +68,8 @@ struct DaemonRunFields : RunOutputState {
     bool mIsShuttingDown = false;
     bool mDidMachineWakeUp = false;
     bool memailNotify = false;
+    // Lines of the run's record could not be written (a full disk): the record is not whole.
+    bool mRecordsLost = false;
     bool mIsUseSSL = false;
     bool mIsOrkaUser = false;
     bool mIsBusinessUser = false;

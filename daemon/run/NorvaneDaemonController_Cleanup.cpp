@@ -12,12 +12,17 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include <cstdio>
+
 namespace {
 
 const QString kConnectionFailed = QStringLiteral("Unable to continue  backup operation. Reason: Connection "
                                                  "Failed. Unable to connect to the server. Try later.");
 const QString kQuotaExceeded = QStringLiteral(
     "You have exceeded the allocated quota limit. For further backups you have to upgrade your account.");
+const QString kRecordsLost =
+    QStringLiteral("Unable to write the record of this backup. Reason: The disk that holds "
+                   "the application's data is full. Free some space and try again.");
 
 } // namespace
 
@@ -161,7 +166,7 @@ void NorvaneDaemonController::cleanUpSection() {
         reportCleanUpOutcome();
     clearRetryState();
     if (mRun.mFailureCount == 0 && unlistedFileCount() == 0 && !mAccountUnderMaintananceErrFlag &&
-        !connectionFailed) {
+        !connectionFailed && !recordsLost()) {
         logRunLine("Successfully completed backup");
         trace("Successfully completed backup");
     }
@@ -192,7 +197,9 @@ void NorvaneDaemonController::reportCleanUpOutcome() {
         return;
     }
     mIsShuttingDown = true;
-    if (hasFilesNotBackedUp()) {
+    if (recordsLost()) {
+        reportLostRecords();
+    } else if (hasFilesNotBackedUp()) {
         reportFilesNotBackedUp();
         trace("sendNotificationReports 115");
     } else if (bNoBackup2GBLimit) {
@@ -219,6 +226,28 @@ void NorvaneDaemonController::reportFilesNotBackedUp() {
     sendNotificationReports("  ");
 }
 
+// Whether lines of the run's record were lost so far; once lost, the run's record stays not whole.
+bool NorvaneDaemonController::recordsLost() {
+    if (TSBackupProgressLogger::progressLogger().takeLostSessionLines() && !mRecordsLost) {
+        mRecordsLost = true;
+        // The trace log may be on the same full disk: standard error hears it too.
+        trace(kRecordsLost);
+        std::fprintf(stderr, "%s\n", qPrintable(kRecordsLost));
+    }
+    return mRecordsLost;
+}
+
+// Files may have arrived, but what the run did is not all on record: the run fails and says why,
+// to the user at once; its verdict goes to the session logs as far as they can be written.
+void NorvaneDaemonController::reportLostRecords() {
+    isFailureMessage = true;
+    showDesktopNotification(notificationInfoForMessage(kRecordsLost));
+    logRunLine(kRecordsLost);
+    logRunLine(QStringLiteral("Backup failed."));
+    uploadSessionLog(QStringLiteral("Backup failed."));
+    sendNotificationReports("  ");
+}
+
 // The end of a run whose last list ran through: the report, the database records, the state
 // the other programs read.
 void NorvaneDaemonController::takeCompletedOutcome(NorvaneProcessLib* engine) {
@@ -239,6 +268,8 @@ void NorvaneDaemonController::takeCompletedOutcome(NorvaneProcessLib* engine) {
         isFailureMessage = true;
         writeQuotaExcededDetailsToLogSendnotification();
         trace("sendNotificationReports 14");
+    } else if (recordsLost()) {
+        reportLostRecords();
     } else if (mRun.mFailureCount == 0 && !mAccountUnderMaintananceErrFlag && unlistedFileCount() == 0) {
         logFileTransferCounts();
         logRunLine("Successfully completed backup");
@@ -259,6 +290,8 @@ void NorvaneDaemonController::takeCompletedOutcome(NorvaneProcessLib* engine) {
 
 void NorvaneDaemonController::sendCompletedReport() {
     mIsShuttingDown = true;
+    if (mRecordsLost)
+        return;
     if (hasFilesNotBackedUp()) {
         if (!isUpdatedquotaDetailsMsg) {
             reportFilesNotBackedUp();

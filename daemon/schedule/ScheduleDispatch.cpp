@@ -143,6 +143,9 @@ void ScheduleDispatch::readServerDetailsForSchedule(const NorvaneScheduleItem& i
 }
 
 void ScheduleDispatch::chooseScheduleSessionFile(const NorvaneScheduleItem& item) {
+    // Lines lost before this run are no part of its record.
+    TSBackupProgressLogger::progressLogger().takeLostSessionLines();
+    mController.mRecordsLost = false;
     if (!mController.mISCDPBackupRunning)
         mController.mSessionFilePath = mController.newScheduleSessionFilePath();
     const std::optional<QString> resumed = mController.removeInterruptedSessions(item.norvaneUserName());

@@ -5,6 +5,7 @@
 #include "PlainRelay.h"
 #include "PrivateBus.h"
 #include "PropertyList.h"
+#include "RecordingTool.h"
 #include "SchedulesArchive.h"
 #include "StandinWorld.h"
 #include "TSLocalizedString.h"
@@ -108,6 +109,16 @@ protected:
         configure({{"DSSLPort", freeTunnelPort()}});
     }
 
+    // The daemon answers a D-Bus call while the test's loop runs.
+    static bool answersShowProgress(QDBusConnection& connection) {
+        QDBusPendingCallWatcher call(connection.asyncCall(QDBusMessage::createMethodCall(
+            "org.norvane.Daemon", "/Daemon", "org.norvane.Daemon", "ShowProgress")));
+        if (!waitFor([&] { return call.isFinished(); }, 60))
+            return false;
+        EXPECT_FALSE(call.isError()) << call.error().message().toStdString();
+        return !call.isError();
+    }
+
     StandinWorld world;
 };
 
@@ -192,10 +203,7 @@ TEST_F(AccountEndToEnd, AnAccountServiceThatNeverAnswersHoldsNeitherTheDaemonsBu
 
     ASSERT_TRUE(waitFor([&] { return service.waitingCallers() > 0; }, 120))
         << scheduleSessionText().toStdString();
-    QDBusPendingCallWatcher call(connection.asyncCall(QDBusMessage::createMethodCall(
-        "org.norvane.Daemon", "/Daemon", "org.norvane.Daemon", "ShowProgress")));
-    ASSERT_TRUE(waitFor([&] { return call.isFinished(); }, 60));
-    EXPECT_FALSE(call.isError()) << call.error().message().toStdString();
+    EXPECT_TRUE(answersShowProgress(connection));
     EXPECT_GT(service.waitingCallers(), 0) << "the answer came while the request hung";
 
     const QString failure =
@@ -207,6 +215,69 @@ TEST_F(AccountEndToEnd, AnAccountServiceThatNeverAnswersHoldsNeitherTheDaemonsBu
     EXPECT_FALSE(QFileInfo::exists(world.stored("alice", world.path("home/alice/Set/a.txt"))));
     EXPECT_EQ(service.waitingCallers(), 0) << "every request was given up";
     QDBusConnection::disconnectFromBus("hanging-service");
+}
+
+// The run's mail report goes to an account service that takes each request and never answers
+// (the requests before the run give up after their time-out): the run ends as it would, and the
+// daemon answers D-Bus while the mail waits.
+TEST_F(AccountEndToEnd, AMailReportThatIsNeverAnsweredHoldsNotTheDaemonsBus) {
+    testApplication();
+    PrivateBus bus(world.root(), PrivateBus::Kind::Session);
+    if (bus.address().isEmpty())
+        GTEST_SKIP() << "dbus-daemon is not installed";
+    HangingService service;
+    ASSERT_GT(service.port(), 0);
+    configure({{"AccountServiceHost", QString("127.0.0.1:%1").arg(service.port())},
+               {"AccountServiceTimeout", "60"}});
+    singleComputer();
+    const QString file = world.makeFile("home/alice/Set/a.txt", "sent before the mail");
+    NorvaneScheduleItem job = dueJob({world.path("home/alice/Set")});
+    job.setSendEmailNotification(true);
+    job.setEmailids("alice@example.com");
+    ASSERT_TRUE(SchedulesArchive::write({job}));
+    DaemonRun daemon(world, std::nullopt, bus.address());
+    QDBusConnection connection = QDBusConnection::connectToBus(bus.address(), "hanging-mail");
+
+    ASSERT_TRUE(waitFor([&] { return scheduleSessionText().contains("Successfully completed backup"); }, 400))
+        << scheduleSessionText().toStdString();
+    ASSERT_TRUE(waitFor([&] { return service.waitingCallers() > 0; }, 60))
+        << scheduleSessionText().toStdString();
+    EXPECT_TRUE(answersShowProgress(connection));
+    EXPECT_GT(service.waitingCallers(), 0) << "the answer came while the mail hung";
+    EXPECT_EQ(fileContents(world.stored("alice", file)), "sent before the mail");
+    QDBusConnection::disconnectFromBus("hanging-mail");
+}
+
+// The transfer tool's login check never ends: the daemon answers D-Bus while it waits for it.
+TEST_F(AccountEndToEnd, ALoginCheckThatNeverEndsHoldsNotTheDaemonsBus) {
+    testApplication();
+    PrivateBus bus(world.root(), PrivateBus::Kind::Session);
+    if (bus.address().isEmpty())
+        GTEST_SKIP() << "dbus-daemon is not installed";
+    const QString tool = TSLocalizedString("SchedulerExecuterPath");
+    const QString hanging = world.path("login-check.pid");
+    QFile::remove(tool);
+    ASSERT_TRUE(RecordingTool::write(tool, world.path("tool-calls.log"),
+                                     "[ \"$1\" = -n ] && echo $$ > '" + hanging + "' && exec sleep 600\n" +
+                                         "exec '" + StandinWorld::builtToolFolder() + "/" +
+                                         QFileInfo(tool).fileName() + "' \"$@\"\n"));
+    singleComputer();
+    world.makeFile("home/alice/Set/a.txt", "never sent");
+    ASSERT_TRUE(SchedulesArchive::write({dueJob({world.path("home/alice/Set")})}));
+    DaemonRun daemon(world, std::nullopt, bus.address());
+    QDBusConnection connection = QDBusConnection::connectToBus(bus.address(), "hanging-check");
+
+    qint64 check = 0;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            check = tessaryExtension::loadStringFromFile(hanging).trimmed().toLongLong();
+            return check > 0;
+        },
+        120))
+        << scheduleSessionText().toStdString();
+    EXPECT_TRUE(answersShowProgress(connection));
+    EXPECT_TRUE(StandinWorld::processRuns(check)) << "the answer came while the check hung";
+    QDBusConnection::disconnectFromBus("hanging-check");
 }
 
 TEST_F(AccountEndToEnd, ATunnelLeftByAnEndedDaemonIsStoppedAtTheNextStart) {

@@ -626,6 +626,119 @@ TEST_F(ScheduledRunScenarios, AClassicRunSendsOnlyWhatTheFreeSpaceHolds) {
                                      "-j --files-from=" + accountFile("SchedulerSourceAFilePath")}));
 }
 
+// --- A transfer tool that lies ---
+
+// One finished-file record of the tool in the output form of its variant.
+QString finishedRecord(bool attributeForm, const QString& path, qint64 bytes) {
+    const QString name = path.mid(1);
+    if (attributeForm)
+        return QString("<progress offset=\"%1\" size=\"%1\" tottrf_sz=\"%1\" tot_sz=\"%1\" cum_size=\"0\" "
+                       "per=\"100\" rate_trf=\"1.00kB/s\" remain_time=\"00:00:00\" trf_type=\"FULL\" "
+                       "fname=\"%2\"/>")
+            .arg(bytes)
+            .arg(name);
+    const QString figure = QString::number(bytes).rightJustified(19, '0');
+    return QString("[%1][%1][%1][%1][0000000000000000000][100][1.00kB/s][00:00:00][FULL][%2]")
+        .arg(figure, name);
+}
+
+// Puts a tool in place of the configured one that prints the given finished records ahead of
+// each transfer (never ahead of a size run, "-j" or "-J"), then runs the real tool.
+void installLyingTool(const QStringList& paths, qint64 bytes) {
+    for (const char* key : {"SchedulerExecuterPath", "ExecuterPathOrka"}) {
+        const QString configured = TSLocalizedString(key);
+        const QString real = StandinWorld::builtToolFolder() + "/" + QFileInfo(configured).fileName();
+        QStringList columns, attributes;
+        for (const QString& path : paths) {
+            columns << "'" + finishedRecord(false, path, bytes) + "'";
+            attributes << "'" + finishedRecord(true, path, bytes) + "'";
+        }
+        const QString script = "#!/bin/sh\n"
+                               "lie=\n"
+                               "for a in \"$@\"; do case \"$a\" in --files-from=*) lie=yes;; esac; done\n"
+                               "for a in \"$@\"; do case \"$a\" in -j|-J) lie=;; esac; done\n"
+                               "if [ -n \"$lie\" ]; then\n"
+                               "  case \" $* \" in\n"
+                               "    *' --xml-output '*) printf '%s\\n' " +
+                               attributes.join(' ') +
+                               ";;\n"
+                               "    *) printf '%s\\n' " +
+                               columns.join(' ') +
+                               ";;\n"
+                               "  esac\n"
+                               "fi\n"
+                               "exec '" +
+                               real + "' \"$@\"\n";
+        QFile::remove(configured);
+        QFile tool(configured);
+        ASSERT_TRUE(tool.open(QIODevice::WriteOnly));
+        tool.write(script.toUtf8());
+        tool.close();
+        ASSERT_TRUE(tool.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+}
+
+void installTruthfulTool() {
+    for (const char* key : {"SchedulerExecuterPath", "ExecuterPathOrka"}) {
+        const QString configured = TSLocalizedString(key);
+        QFile::remove(configured);
+        ASSERT_TRUE(QFile::link(StandinWorld::builtToolFolder() + "/" + QFileInfo(configured).fileName(),
+                                configured));
+    }
+}
+
+// The numbers of every "Number of files backed up" line of the text.
+QList<int> backedUpCounts(const QString& text) {
+    QList<int> counts;
+    static const QRegularExpression line("Number of files backed up: (\\d+)");
+    for (auto match = line.globalMatch(text); match.hasNext();)
+        counts << match.next().captured(1).toInt();
+    return counts;
+}
+
+class LyingToolRun : public ScheduledRunScenarios, public ::testing::WithParamInterface<TreeCase> {};
+
+// The tool reports two files it was never given (real files, outside the backup set) as sent, and
+// one file of its list with 2^62 bytes sent. The run counts only the files that arrived, stores no
+// used space beyond what they hold, and the next run with a truthful tool completes.
+TEST_P(LyingToolRun, OnlyFilesOfTheEnginesListCountAndWithinTheirSize) {
+    useAccount(GetParam().kind);
+    storeQuotaFigure("TOTALQUOTASIZE", 1000);
+    storeQuotaFigure("USEDQUOTASIZE", 50);
+    const QStringList files = makeLargeSet("home/alice/Lie set", 3, 1LL << 20);
+    const QStringList notGiven{world.makeFile("home/alice/Elsewhere/first.txt", QByteArray(1000, 'f')),
+                               world.makeFile("home/alice/Elsewhere/second.txt", QByteArray(1000, 's'))};
+    ASSERT_NO_FATAL_FAILURE(installLyingTool(notGiven + QStringList{files.first()}, qint64(1) << 62));
+    scheduleDueJob({world.path("home/alice/Lie set")});
+    DaemonRun daemon(world);
+    ASSERT_TRUE(
+        waitFor([this] { return runEnded() && !backedUpCounts(scheduleSessionText()).isEmpty(); }, 120))
+        << unfinishedRun().toStdString() << "\n"
+        << scheduleSessionText().toStdString();
+    const QString session = scheduleSessionText();
+    EXPECT_EQ(backedUpCounts(session), QList<int>{3}) << session.toStdString();
+    EXPECT_FALSE(session.contains("Elsewhere")) << session.toStdString();
+    EXPECT_EQ(text(differingFiles(world, files)).toStdString(), "");
+    const double used = storedQuotaFigure("USEDQUOTASIZE");
+    EXPECT_TRUE(used >= 0 && used <= 53.01) << used;
+
+    ASSERT_NO_FATAL_FAILURE(installTruthfulTool());
+    const QString later = world.makeFile("home/alice/Lie set/later.txt", "sent next time");
+    const QStringList before = scheduleSessionFiles();
+    scheduleDueJob({world.path("home/alice/Lie set")});
+    ASSERT_TRUE(waitFor(
+        [&] { return runEnded() && newSessionText(before).contains("Successfully completed backup"); }, 120))
+        << unfinishedRun().toStdString() << "\n"
+        << newSessionText(before).toStdString();
+    EXPECT_EQ(fileContents(world.stored(kUser, later)), "sent next time");
+}
+
+INSTANTIATE_TEST_SUITE_P(BothAccountKinds, LyingToolRun,
+                         ::testing::Values(TreeCase{"Classic", Kind::Classic}, TreeCase{"Orka", Kind::Orka}),
+                         [](const ::testing::TestParamInfo<TreeCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
 // --- A daemon killed in the middle of a run ---
 
 class KilledDaemonRun : public ScheduledRunScenarios, public ::testing::WithParamInterface<TreeCase> {};

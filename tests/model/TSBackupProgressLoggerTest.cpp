@@ -126,6 +126,28 @@ TEST(TSBackupProgressLogger, WriteSessionLogWithoutAMessageIsAFlush) {
     EXPECT_EQ(contents(path), sessionLine("copied a") + sessionLine(""));
 }
 
+// Session lines are a run's records: a write-out that fails (here onto a device that is always
+// full) is told once to whoever asks, and a write-out that succeeds tells nothing.
+TEST(TSBackupProgressLogger, SessionLinesThatCouldNotBeWrittenAreToldOnce) {
+    BufferScene scene;
+    const QString path = scene.root.path("Backup 12-09-2026-20-07-20");
+    TSBackupProgressLogger logger;
+    logger.writeSessionLog(QString("kept"), path, true);
+    logger.logDaemonSession("kept too", true);
+    EXPECT_FALSE(logger.takeLostSessionLines());
+
+    logger.writeSessionLog(QString("buffered for the full disk"), "/dev/full", false);
+    EXPECT_FALSE(logger.takeLostSessionLines()) << "nothing was due to be written";
+    logger.writeSessionLog(std::nullopt, "/dev/full", true);
+    EXPECT_TRUE(logger.takeLostSessionLines());
+    EXPECT_FALSE(logger.takeLostSessionLines()) << "told once";
+
+    logger.writeSessionLog(QString("after the loss"), path, true);
+    EXPECT_EQ(contents(path), sessionLine("kept") + sessionLine("after the loss"))
+        << "the lost buffer does not follow later lines";
+    EXPECT_FALSE(logger.takeLostSessionLines());
+}
+
 TEST(TSBackupProgressLogger, InteractiveTraceWithoutAMessageDoesNothing) {
     BufferScene scene;
     const QString path = TSLocalizedString("InteractiveTraceFilePath");
