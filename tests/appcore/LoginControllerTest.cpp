@@ -276,7 +276,8 @@ protected:
         rememberLogin(1, 1);
         statusLogin().displayLoginWindow();
         statusLogin().onApplicationLaunch();
-        ASSERT_TRUE(QTest::qWaitFor([this] { return held.reached.available() > 0; }, 60000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([this] { return held.reached.available() > 0; }, TestTime::scaled(60000)));
     }
     QVariantMap loginDetails() {
         return DictionaryFile(
@@ -295,7 +296,8 @@ TEST_F(SlowStatusLogin, TheMainWindowOpensWithTheStatusWhileTheWindowThreadRunsO
     EXPECT_FALSE(controller().mainWindowState().visible);
     EXPECT_FALSE(loginDetails().contains("New User"));
     held.answer.release();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return controller().mainWindowState().visible; }, 60000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return controller().mainWindowState().visible; }, TestTime::scaled(60000)));
     EXPECT_EQ(loginDetails().value("New User"), "YES");
     EXPECT_TRUE(controller().session().mIsNewUser);
     EXPECT_FALSE(controller().session().mIsNewUserError);

@@ -169,7 +169,7 @@ TEST_F(SyncShell, TheSyncIsAJobUntilItsDeleteHasEnded) {
     ASSERT_FALSE(HasFatalFailure());
     controller->sheetDidEnd(1, "Sync Confirm");
     EXPECT_TRUE(controller->isJobsInProgress()) << "deleting";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->isJobsInProgress(); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->isJobsInProgress(); }, TestTime::scaled(kWaitMs)));
     EXPECT_FALSE(QFileInfo::exists(world.stored("ann", local + "/gone.txt")));
     EXPECT_FALSE(QFileInfo::exists(world.stored("ann", local + "/gone too.txt")));
     EXPECT_TRUE(fileContents(controller->sessionFilePath()).contains("[Synced File(s): 2]"))
