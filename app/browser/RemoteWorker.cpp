@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr unsigned long kStopRepeatMs = 100;
+constexpr unsigned long kWorkerStopRepeatMs = 100;
 
 } // namespace
 
@@ -27,7 +27,7 @@ void RemoteWorker::stop() {
         return;
     mState->cancelled = true;
     mState->stop();
-    while (!mThread->wait(kStopRepeatMs))
+    while (!mThread->wait(kWorkerStopRepeatMs))
         mState->stop();
     reap();
 }
