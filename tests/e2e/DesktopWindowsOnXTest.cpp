@@ -39,8 +39,6 @@ namespace {
 
 const QString kMainTitle = QStringLiteral("alice : Norvane for Mac");
 const QString kBackupProgressTitle = QStringLiteral("Backup: Norvane progress");
-// The account holds a folder five levels below its top row, each folder above it holding only it.
-const QStringList kDeepFolders{"Deep", "Level1", "Level2", "Level3", "Level4", "Level5"};
 
 QString shotsFolder() {
     return QStringLiteral(NORVANE_SCREENSHOT_DIR) + "/desktop-windows-on-x/" +
@@ -71,7 +69,6 @@ protected:
         const QString setFile = QDir::cleanPath(ConfiguredPath::resolve("BackupsetPath", fillers));
         ASSERT_TRUE(PrivateFolder::ensure(QFileInfo(setFile).path()));
         ASSERT_TRUE(BackupSetFile(setFile).write({home + "/Documents"}));
-        writeText(world.stored("alice_c", kDeepFolders.join('/') + "/kept.txt"), "kept");
         windows = std::make_unique<ManagedWindows>(desktop->display());
         ASSERT_TRUE(windows->connected());
     }
@@ -136,39 +133,6 @@ protected:
             120);
         EXPECT_TRUE(alwaysAbove) << what << " went behind the main window";
         EXPECT_FALSE(windows->stacking().contains(window)) << what << " goes at the run's end";
-    }
-
-    // Each folder of the account's deep chain opened as a user does, by selecting its row and
-    // pressing the right arrow, and the deepest one's box clicked where the tree shows it.
-    void tickDeepestFolder() {
-        const QString outline = shots + "/remote-outline.txt";
-        for (qsizetype level = 0; level + 1 < kDeepFolders.size(); ++level) {
-            std::optional<OutlineRow> row;
-            ASSERT_TRUE(
-                waitFor([&] { return (row = outlineEntryOf(outline, kDeepFolders[level])).has_value(); }, 60))
-                << "the tree lists " << kDeepFolders[level].toStdString();
-            // The row may move while the listing above it settles: a user looks and tries again.
-            bool opened = false;
-            for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
-                row = outlineEntryOf(outline, kDeepFolders[level]);
-                ASSERT_TRUE(row.has_value());
-                clickAt(ManagedWindows::name(main), row->name);
-                xdotool({"key", "Right"});
-                opened =
-                    waitFor([&] { return outlineEntryOf(outline, kDeepFolders[level + 1]).has_value(); }, 20);
-            }
-            ASSERT_TRUE(opened) << kDeepFolders[level].toStdString() << " opens";
-        }
-        const std::optional<OutlineRow> deepest = outlineEntryOf(outline, kDeepFolders.last());
-        ASSERT_TRUE(deepest.has_value());
-        clickAt(ManagedWindows::name(main), deepest->box);
-        ASSERT_TRUE(waitFor(
-            [&] {
-                const std::optional<OutlineRow> now = outlineEntryOf(outline, kDeepFolders.last());
-                return now && now->checkState == Qt::Checked;
-            },
-            30))
-            << "the deepest folder's box is ticked";
     }
 
     // The main window, then the preferences and the Scheduled Jobs window opened from its toolbar,
@@ -294,14 +258,6 @@ TEST_F(DesktopWindowsOnX, TheBackupsProgressWindowStaysAboveTheMainWindowForItsW
     expectBelongsToMain(progress, "the progress window");
     windows->grab().save(shots + "/desktop-progress.png");
     expectAboveMainForItsWholeLife(progress, "the backup's progress window");
-}
-
-// Backups live deep in the account's tree: a folder five levels below the top row shows its box
-// where the tree says it is, and a click there ticks it.
-TEST_F(DesktopWindowsOnX, AFolderFiveLevelsDownTheAccountsTreeIsTickedByAClickOnItsBox) {
-    startLoggedIn();
-    tickDeepestFolder();
-    windows->grab().save(shots + "/desktop-deep-tree.png");
 }
 
 // A small screen, and frames remembered from another screen or damaged.

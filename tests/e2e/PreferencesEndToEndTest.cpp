@@ -8,6 +8,7 @@
 #include "DaemonWorld.h"
 #include "MultipleMacState.h"
 #include "SharedFileChecks.h"
+#include "ShotPlaces.h"
 #include "StandinWorld.h"
 #include "TestChild.h"
 #include "UserDefaults.h"
@@ -87,6 +88,9 @@ TEST_F(PreferencesEndToEnd,
     QString main;
     ASSERT_TRUE(
         waitFor([&] { return !(main = visibleWindow(desktop->display(), "^alice : ")).isEmpty(); }, 60));
+    // The first login's notice would come up over the preferences when it comes late: it is closed
+    // first, as the user closes it.
+    ASSERT_TRUE(closeFirstLoginNotice(shots));
     const QStringList files{UserDefaults::path(), DaemonPreferences::path()};
     ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(files[0]) && QFileInfo::exists(files[1]); }, 60))
         << files.join(", ").toStdString();
