@@ -113,6 +113,9 @@ TEST_F(PreferencesEndToEnd,
     ASSERT_TRUE(waitFor(
         [&] { return (frame = geometryOf(desktop->display(), preferences)).size() == QSize(500, 475); }, 30))
         << frame.width() << "x" << frame.height();
+    // A bare display has no window manager to keep the preferences over the main window; they are
+    // brought to the front as a user's click would.
+    xdotool(desktop->display(), {"windowraise", preferences});
     QList<QByteArray> before;
     for (const QString& file : files)
         before << bytesOf(file);
