@@ -117,36 +117,6 @@ void BM_GetlineFloor(benchmark::State& state, Form form) {
     }
 }
 
-void BM_ParseLines(benchmark::State& state, Form form) {
-    const std::string& data = dataOf(form);
-    const int option = form == Form::Column ? 0 : 7;
-    FileTransferData record;
-    for (auto _ : state) {
-        std::istringstream in(data);
-        std::string line;
-        size_t lines = 0;
-        size_t parsed = 0;
-        size_t names = 0;
-        const Clock::time_point start = Clock::now();
-        while (std::getline(in, line)) {
-            ++lines;
-            const QString text = QString::fromUtf8(line.data(), qsizetype(line.size()));
-            if (TSSYNCParser::ParseLineStr(text, record, option) == 0)
-                ++parsed;
-            names += size_t(record.File().size());
-        }
-        const double seconds = secondsSince(start);
-        benchmark::DoNotOptimize(names);
-        if (parsed != lines) {
-            state.SkipWithError("a line did not parse");
-            return;
-        }
-        state.SetIterationTime(seconds);
-        bestOf(form).oursSeconds = std::min(bestOf(form).oursSeconds, seconds);
-        state.counters["lines/s"] = double(lines) / seconds;
-    }
-}
-
 // The parse written the plain way: the column form's ten bracketed fields, or every attribute of
 // the attribute form, captured by one compiled expression and stored in the same record by key.
 bool parsePlainly(Form form, const QString& text, FileTransferData& record) {
@@ -174,7 +144,10 @@ bool parsePlainly(Form form, const QString& text, FileTransferData& record) {
     return fields == 10;
 }
 
-void BM_PlainParse(benchmark::State& state, Form form) {
+// Each line read as the engines read it, made a QString from UTF-8 and parsed into one reused
+// record by the given parse; the best time is kept in the given slot.
+template <typename Parse>
+void parseEveryLine(benchmark::State& state, Form form, double Best::*bestSeconds, Parse parse) {
     const std::string& data = dataOf(form);
     FileTransferData record;
     for (auto _ : state) {
@@ -187,20 +160,33 @@ void BM_PlainParse(benchmark::State& state, Form form) {
         while (std::getline(in, line)) {
             ++lines;
             const QString text = QString::fromUtf8(line.data(), qsizetype(line.size()));
-            if (parsePlainly(form, text, record))
+            if (parse(text, record))
                 ++parsed;
             names += size_t(record.File().size());
         }
         const double seconds = secondsSince(start);
         benchmark::DoNotOptimize(names);
         if (parsed != lines) {
-            state.SkipWithError("a line did not match");
+            state.SkipWithError("a line did not parse");
             return;
         }
         state.SetIterationTime(seconds);
-        bestOf(form).plainSeconds = std::min(bestOf(form).plainSeconds, seconds);
+        bestOf(form).*bestSeconds = std::min(bestOf(form).*bestSeconds, seconds);
         state.counters["lines/s"] = double(lines) / seconds;
     }
+}
+
+void BM_ParseLines(benchmark::State& state, Form form) {
+    const int option = form == Form::Column ? 0 : 7;
+    parseEveryLine(state, form, &Best::oursSeconds, [option](const QString& text, FileTransferData& record) {
+        return TSSYNCParser::ParseLineStr(text, record, option) == 0;
+    });
+}
+
+void BM_PlainParse(benchmark::State& state, Form form) {
+    parseEveryLine(state, form, &Best::plainSeconds, [form](const QString& text, FileTransferData& record) {
+        return parsePlainly(form, text, record);
+    });
 }
 
 void printForm(const char* title, Form form, int lines) {
