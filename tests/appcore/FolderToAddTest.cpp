@@ -64,22 +64,35 @@ TEST(FolderToAdd, AChosenFolderIsListedAsItIsOrRefusedWithItsReason) {
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
-// An added folder comes after the places, once, and stays through a relist while it exists.
-TEST(FolderToAdd, AnAddedFolderStaysInTheLocalFilesTableWhileItExists) {
-    appCoreTestApp();
+// A root with a "Projects" folder in its home, and the local files table listing its places.
+struct ListedPlaces {
+    ListedPlaces() {
+        places.volumes = {"/"};
+        places.home = home;
+        tables.setPlacesSource([this] { return places; });
+        tables.listHomeDirectory();
+        listed = tables.localFilesModel().files();
+    }
+
+    QCoreApplication& application = appCoreTestApp();
     TempRoot root;
     const QString home = HostPaths::homeFolder();
-    ASSERT_TRUE(QDir().mkpath(home + "/Projects"));
+    const bool made = QDir().mkpath(home + "/Projects");
     QuietBackupSetServices services;
     ShellFlags flags;
-    BackupSet set(services, flags);
-    BackupSetTables tables(set);
+    BackupSet set{services, flags};
+    BackupSetTables tables{set};
     LocalFilesList::Places places;
-    places.volumes = {"/"};
-    places.home = home;
-    tables.setPlacesSource([places] { return places; });
-    tables.listHomeDirectory();
-    const QStringList listed = tables.localFilesModel().files();
+    QStringList listed;
+};
+
+// An added folder comes after the places, once, and stays through a relist while it exists.
+TEST(FolderToAdd, AnAddedFolderStaysInTheLocalFilesTableWhileItExists) {
+    ListedPlaces fixture;
+    ASSERT_TRUE(fixture.made);
+    const QString& home = fixture.home;
+    BackupSetTables& tables = fixture.tables;
+    const QStringList& listed = fixture.listed;
 
     tables.addFolder(home + "/Projects");
     tables.addFolder(home + "/Projects");
@@ -95,20 +108,11 @@ TEST(FolderToAdd, AnAddedFolderStaysInTheLocalFilesTableWhileItExists) {
 // The delete key takes a row out of the table: an added folder for good, a place until the places
 // are listed again; a path the table does not list changes nothing.
 TEST(FolderToAdd, ARemovedRowLeavesTheLocalFilesTable) {
-    appCoreTestApp();
-    TempRoot root;
-    const QString home = HostPaths::homeFolder();
-    ASSERT_TRUE(QDir().mkpath(home + "/Projects"));
-    QuietBackupSetServices services;
-    ShellFlags flags;
-    BackupSet set(services, flags);
-    BackupSetTables tables(set);
-    LocalFilesList::Places places;
-    places.volumes = {"/"};
-    places.home = home;
-    tables.setPlacesSource([places] { return places; });
-    tables.listHomeDirectory();
-    const QStringList listed = tables.localFilesModel().files();
+    ListedPlaces fixture;
+    ASSERT_TRUE(fixture.made);
+    const QString& home = fixture.home;
+    BackupSetTables& tables = fixture.tables;
+    const QStringList& listed = fixture.listed;
     ASSERT_TRUE(listed.contains(home));
     tables.addFolder(home + "/Projects");
 
