@@ -18,8 +18,8 @@
 // SetUp() first and stops when it skipped or failed.
 class ApplicationOnXFixture : public testing::Test {
 protected:
-    // The shots go into the folder given (for a person to look at), or into the world's; the
-    // world's configuration takes the settings given.
+    // The shots go into a folder of the test's name below the one given (for a person to look at),
+    // or into the world's; the world's configuration takes the settings given.
     explicit ApplicationOnXFixture(const RememberedAccount& account, const QString& shotsFolder = {},
                                    const QVariantMap& worldSettings = {},
                                    const QSize& screen = QSize(1440, 900), bool windowManager = false);
