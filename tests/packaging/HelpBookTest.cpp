@@ -26,9 +26,9 @@ bool writeBookProject(const QString& folder, const QString& brandName) {
     const QString text = QString("cmake_minimum_required(VERSION 3.25)\n"
                                  "project(help_book NONE)\n"
                                  "include(GNUInstallDirs)\n"
-                                 "set(NORVANE_BRAND_NAME \"%1\")\n"
+                                 "set(NORVANE_BRAND \"%1\")\n"
                                  "add_subdirectory(\"%2/resources/help\" help)\n")
-                             .arg(brandName, QStringLiteral(NORVANE_SOURCE_FOLDER));
+                             .arg(brandName.toLower(), QStringLiteral(NORVANE_SOURCE_FOLDER));
     return file.write(text.toUtf8()) == text.toUtf8().size();
 }
 

@@ -38,10 +38,11 @@ QString programOf(const QString& command) {
     return command.section(' ', 0, 0);
 }
 
-class PackagePaths : public testing::Test {
+// Each brand's package, made from the same build.
+class PackagePaths : public testing::TestWithParam<QString> {
 protected:
     void SetUp() override {
-        const QString package = packageFile();
+        const QString package = packageFile(GetParam());
         ASSERT_FALSE(package.isEmpty()) << "the step Packaging.BuildPackage makes the package";
         tree = root.path("scratch root");
         const ToolRun unpack = runTool("dpkg-deb", {"-x", package, tree});
@@ -64,7 +65,7 @@ protected:
     QStringList missing;
 };
 
-TEST_F(PackagePaths, EveryPathTheProgramsAndEntriesNameIsInThePackage) {
+TEST_P(PackagePaths, EveryPathTheProgramsAndEntriesNameIsInThePackage) {
     // The configuration table, found beside the programs, names its places with the install's
     // folders; the transfer tools are the storage service's, not the package's.
     const QString resources = "/usr/share/norvane";
@@ -88,7 +89,15 @@ TEST_F(PackagePaths, EveryPathTheProgramsAndEntriesNameIsInThePackage) {
     // What the programs find by name beside themselves: the uninstaller its helper, the monitor
     // and the application the brand's help page.
     expectInTree("/usr/bin/norvane-uninstall-helper", "the uninstaller");
-    expectInTree(resources + "/" + NORVANE_BRAND_NAME + "Help/index.html", "the help menus");
+    expectInTree(resources + "/" + brandName(GetParam()) + "Help/index.html", "the help menus");
+    // The brand's own tables and names, whichever brand the build was configured for.
+    for (const char* table : {"Localizable.plist", "Resource.plist", "ErrorMessages.plist"}) {
+        EXPECT_EQ(textOf(inTree(resources + "/" + table)),
+                  textOf(QStringLiteral(NORVANE_SOURCE_FOLDER) + "/resources/" + GetParam() + "/" + table))
+            << table;
+    }
+    EXPECT_EQ(keyOf(textOf(inTree("/usr/share/applications/norvane.desktop")), "Name"),
+              brandName(GetParam()));
     // No program names a path of another prefix; the paths they name in full are in the tree.
     const QRegularExpression fullPath(R"((/usr|/etc)/[A-Za-z0-9._+/-]*norvane[A-Za-z0-9._+/-]*)");
     for (const QString& file : files) {
@@ -133,7 +142,7 @@ TEST_F(PackagePaths, EveryPathTheProgramsAndEntriesNameIsInThePackage) {
 // root, removes exactly the package's files there: lines its manifest should never hold (a file
 // outside the install, a way out with "..", a line of 10,000 characters) and requests for them, or
 // for the machine's own files, remove nothing.
-TEST_F(PackagePaths, TheTreesHelperRemovesExactlyThePackagesFilesBelowItsRoot) {
+TEST_P(PackagePaths, TheTreesHelperRemovesExactlyThePackagesFilesBelowItsRoot) {
     const QString manifest = inTree("/usr/share/norvane/install-manifest.txt");
     const QStringList listed = textOf(manifest).split('\n', Qt::SkipEmptyParts);
     ASSERT_FALSE(listed.isEmpty());
@@ -203,7 +212,7 @@ public:
 // The uninstaller's run as the tree's programs make it (their table, their helper beside them,
 // the action's path below the scratch root): the package's files go, the autostart entry in the
 // tree's /etc with them, and so do the running user's own files; another user's stay.
-TEST_F(PackagePaths, TheUninstallerRemovesThePackageAndTheRunningUsersFilesOnly) {
+TEST_P(PackagePaths, TheUninstallerRemovesThePackageAndTheRunningUsersFilesOnly) {
     qputenv("NORVANE_BIN", QFile::encodeName(inTree("/usr/bin")));
     qputenv("NORVANE_PREFIX", QFile::encodeName(inTree("/usr")));
     qputenv("NORVANE_RESOURCES", QFile::encodeName(inTree("/usr/share/norvane")));
@@ -236,5 +245,10 @@ TEST_F(PackagePaths, TheUninstallerRemovesThePackageAndTheRunningUsersFilesOnly)
     for (const QString& file : others)
         EXPECT_TRUE(QFileInfo::exists(file)) << qPrintable(file);
 }
+
+INSTANTIATE_TEST_SUITE_P(Brands, PackagePaths, testing::Values("norvane", "tessary"),
+                         [](const testing::TestParamInfo<QString>& info) {
+                             return info.param.toStdString();
+                         });
 
 } // namespace

@@ -16,10 +16,11 @@
 
 namespace {
 
-class DebianPackage : public testing::Test {
+// Each brand's package, made from the same build.
+class DebianPackage : public testing::TestWithParam<QString> {
 protected:
     void SetUp() override {
-        package = packageFile();
+        package = packageFile(GetParam());
         ASSERT_FALSE(package.isEmpty()) << "the step Packaging.BuildPackage makes the package";
     }
 
@@ -30,8 +31,10 @@ protected:
     QString package;
 };
 
-TEST_F(DebianPackage, ControlNamesThePackageAndEverythingItRuns) {
-    EXPECT_EQ(field("Package"), NORVANE_PACKAGE_NAME);
+TEST_P(DebianPackage, ControlNamesThePackageAndEverythingItRuns) {
+    EXPECT_EQ(field("Package"), GetParam());
+    EXPECT_TRUE(field("Description").contains(brandName(GetParam()) + " account"))
+        << field("Description").toStdString();
     EXPECT_EQ(field("Version"), NORVANE_PACKAGE_VERSION);
     EXPECT_EQ(field("Architecture"), runTool("dpkg", {"--print-architecture"}).output.trimmed());
     EXPECT_EQ(field("Section"), "utils");
@@ -57,7 +60,7 @@ TEST_F(DebianPackage, ControlNamesThePackageAndEverythingItRuns) {
 }
 
 // Each line of `dpkg-deb --contents`: mode, owner/group, size, date, time and "./" path.
-TEST_F(DebianPackage, HoldsTheInstalledFilesOwnedByRootWithInstalledModes) {
+TEST_P(DebianPackage, HoldsTheInstalledFilesOwnedByRootWithInstalledModes) {
     const ToolRun contents = runTool("dpkg-deb", {"--contents", package});
     ASSERT_TRUE(contents.succeeded()) << contents.report();
     const QRegularExpression line(R"(^(\S+) (\S+)\s+\d+ \S+ \S+ \./(.*)$)");
@@ -81,12 +84,12 @@ TEST_F(DebianPackage, HoldsTheInstalledFilesOwnedByRootWithInstalledModes) {
             files.append(path);
     }
     files.sort();
-    EXPECT_EQ(listDifference(expectedFiles(packageLayout()), files), "");
+    EXPECT_EQ(listDifference(expectedFiles(packageLayout(), GetParam()), files), "");
     EXPECT_EQ(wrong, QStringList());
 }
 
 // Warnings are shown for the notes; an error fails.
-TEST_F(DebianPackage, LintianReportsNoError) {
+TEST_P(DebianPackage, LintianReportsNoError) {
     const ToolRun lintian = runTool("lintian", {"--no-tag-display-limit", package});
     ASSERT_TRUE(lintian.finished) << "lintian did not run: " << lintian.report();
     std::cout << lintian.output.toStdString();
@@ -96,12 +99,12 @@ TEST_F(DebianPackage, LintianReportsNoError) {
 
 // The unpacked tree works wherever it lies: no file names the build folder, and no text file the
 // source folder (a debug build's programs keep source file names for their messages).
-TEST_F(DebianPackage, UnpackedTreeNamesNeitherBuildNorSourceFolder) {
+TEST_P(DebianPackage, UnpackedTreeNamesNeitherBuildNorSourceFolder) {
     QTemporaryDir scratch;
     ASSERT_TRUE(scratch.isValid());
     const ToolRun unpack = runTool("dpkg-deb", {"-x", package, scratch.path()});
     ASSERT_TRUE(unpack.succeeded()) << unpack.report();
-    EXPECT_EQ(listDifference(expectedFiles(packageLayout()), filesBelow(scratch.path())), "");
+    EXPECT_EQ(listDifference(expectedFiles(packageLayout(), GetParam()), filesBelow(scratch.path())), "");
     const QByteArray build = QByteArrayLiteral(NORVANE_BUILD_FOLDER);
     const QByteArray source = QByteArrayLiteral(NORVANE_SOURCE_FOLDER);
     QStringList naming;
@@ -116,5 +119,10 @@ TEST_F(DebianPackage, UnpackedTreeNamesNeitherBuildNorSourceFolder) {
     }
     EXPECT_EQ(naming, QStringList());
 }
+
+INSTANTIATE_TEST_SUITE_P(Brands, DebianPackage, testing::Values("norvane", "tessary"),
+                         [](const testing::TestParamInfo<QString>& info) {
+                             return info.param.toStdString();
+                         });
 
 } // namespace

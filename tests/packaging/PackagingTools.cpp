@@ -35,11 +35,15 @@ ToolRun runTool(const QString& program, const QStringList& arguments, const QPro
     return run;
 }
 
+QString brandName(const QString& brand) {
+    return brand.left(1).toUpper() + brand.mid(1);
+}
+
 TreeLayout packageLayout() {
     return {"usr", "etc"};
 }
 
-QStringList expectedFiles(const TreeLayout& layout) {
+QStringList expectedFiles(const TreeLayout& layout, const QString& brand) {
     QFile list(QStringLiteral(NORVANE_EXPECTED_FILES));
     if (!list.open(QIODevice::ReadOnly))
         return {};
@@ -51,8 +55,8 @@ QStringList expectedFiles(const TreeLayout& layout) {
         QString file = line.trimmed();
         if (file.isEmpty() || file.startsWith('#'))
             continue;
-        file.replace("<package>", QStringLiteral(NORVANE_PACKAGE_NAME));
-        file.replace("<Brand>", QStringLiteral(NORVANE_BRAND_NAME));
+        file.replace("<package>", brand);
+        file.replace("<Brand>", brandName(brand));
         if (file.startsWith("<prefix>"))
             file = placed(layout.prefix, file.mid(QStringLiteral("<prefix>").size()));
         else if (file.startsWith("<sysconfdir>"))
@@ -116,10 +120,10 @@ QStringList wrongModes(const QString& folder, const TreeLayout& layout) {
     return wrong;
 }
 
-QString packageFile() {
-    const QStringList packages =
-        QDir(QStringLiteral(NORVANE_PACKAGE_FOLDER)).entryList({"*.deb"}, QDir::Files, QDir::Time);
-    return packages.isEmpty() ? QString() : QStringLiteral(NORVANE_PACKAGE_FOLDER) + "/" + packages.first();
+QString packageFile(const QString& brand) {
+    const QString folder = QStringLiteral(NORVANE_PACKAGE_FOLDER) + "/" + brand;
+    const QStringList packages = QDir(folder).entryList({"*.deb"}, QDir::Files, QDir::Time);
+    return packages.isEmpty() ? QString() : folder + "/" + packages.first();
 }
 
 QString textOf(const QString& path) {

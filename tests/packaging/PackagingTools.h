@@ -30,8 +30,13 @@ struct TreeLayout {
 
 // The tree of the package: the /usr prefix and /etc, listed from the root.
 TreeLayout packageLayout();
-// The expected file list (tests/packaging/installed-files.txt) in a layout.
-QStringList expectedFiles(const TreeLayout& layout);
+// The expected file list (tests/packaging/installed-files.txt) in a layout, of the brand's install
+// ("norvane", "tessary"; the build's own by default).
+QStringList expectedFiles(const TreeLayout& layout,
+                          const QString& brand = QStringLiteral(NORVANE_PACKAGE_NAME));
+// The name a brand ("norvane") is shown by ("Norvane").
+QString brandName(const QString& brand);
+
 // The files (not the folders) below a folder, relative to it, sorted; symbolic links count.
 QStringList filesBelow(const QString& folder);
 // What is missing from the actual list and what is extra in it; empty when both are the same.
@@ -44,5 +49,6 @@ QStringList wrongModes(const QString& folder, const TreeLayout& layout);
 // The text of a file; empty when it cannot be read.
 QString textOf(const QString& path);
 
-// The package that the fixture step Packaging.BuildPackage made.
-QString packageFile();
+// The package of the brand ("norvane", "tessary") that the fixture steps Packaging.BuildPackage.*
+// made; the build's own brand by default.
+QString packageFile(const QString& brand = QStringLiteral(NORVANE_PACKAGE_NAME));
