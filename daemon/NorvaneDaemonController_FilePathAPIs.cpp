@@ -1,5 +1,6 @@
 #include "NorvaneDaemonController.h"
 
+#include "BrandIdentity.h"
 #include "ConfiguredPath.h"
 #include "PathTemplate.h"
 #include "TSLocalizedString.h"
@@ -171,5 +172,5 @@ QString NorvaneDaemonController::applicationName() const {
 }
 
 bool NorvaneDaemonController::isNorvaneApplication() const {
-    return applicationName() == QLatin1String("Norvane for Mac");
+    return BrandIdentity::isNorvaneApplication();
 }

@@ -1,5 +1,6 @@
 #include "NorvaneMonitorController.h"
 
+#include "BrandIdentity.h"
 #include "DaemonInterface.h"
 #include "DistributedNotificationCenter.h"
 #include "HostPaths.h"
@@ -71,7 +72,7 @@ QString NorvaneMonitorController::userFile(int index, const QString& user) {
 }
 
 bool NorvaneMonitorController::isNorvaneApplication() {
-    return TSLocalizedString("ApplicationName") == QLatin1String("Norvane for Mac");
+    return BrandIdentity::isNorvaneApplication();
 }
 
 NorvaneMonitorController::NorvaneMonitorController(DistributedNotificationCenter& center,

@@ -1,5 +1,6 @@
 #include "TSUninstaller.h"
 
+#include "BrandIdentity.h"
 #include "TSLocalizedString.h"
 #include "TSUWhiteBackgroundView.h"
 
@@ -256,7 +257,7 @@ void TSUninstaller::uninstallEnded(bool completed, const QString& reason) {
 }
 
 bool TSUninstaller::isNorvaneApplication() const {
-    return applicationName() == QLatin1String("Norvane for Mac");
+    return BrandIdentity::isNorvaneApplication();
 }
 
 QString TSUninstaller::applicationName() const {

@@ -19,11 +19,11 @@ const QString kSyncListContext = QStringLiteral("Sync List");
 const QString kSyncNoticeContext = QStringLiteral("Sync Notice");
 const QString kSyncConfirmContext = QStringLiteral("Sync Confirm");
 const QString kSyncConfirmation =
-    QStringLiteral("The files that are listed will be deleted from your Norvane for Mac account "
+    QStringLiteral("The files that are listed will be deleted from your Norvane for Linux account "
                    "permanently. Do you want to proceed?");
 const QString kSyncInProgress = QStringLiteral("Sync is in progress...");
 const QString kCancelSyncAction = QStringLiteral("cancelSyncOperation:");
-const QString kNothingBackedUp = QStringLiteral("No file/folder has been backed up to your Norvane for Mac "
+const QString kNothingBackedUp = QStringLiteral("No file/folder has been backed up to your Norvane for Linux "
                                                 "account yet or you have deleted all the backed up "
                                                 "data.");
 const QString kExplanation = QStringLiteral("Sync deletes from your account the files and folders in the "

@@ -74,8 +74,10 @@ std::optional<QString> GeneralPaneState::automaticSyncToggled(bool on) {
     if (!on)
         return std::nullopt;
     return TSLocalizedString(QStringLiteral(
-               "Automatically sync files between your Mac and Norvane for Mac account with a lag of 30-days "
-               "(applicable only for scheduled backups). In other words, if data is removed from your Mac "
+               "Automatically sync files between your computer and Norvane for Linux account with a lag of "
+               "30-days "
+               "(applicable only for scheduled backups). In other words, if data is removed from your "
+               "computer "
                "that was "
                "previously backed up, the corresponding data in your online account is deleted after "
                "30-days. This "
@@ -93,7 +95,7 @@ std::optional<QString> GeneralPaneState::automaticSyncToggled(bool on) {
                               "account as a percentage "
                               "of total number of files. The purpose of this percentage based control is to "
                               "avoid large deletion "
-                              "of files in your account due to some unforeseen event on your Mac.")) +
+                              "of files in your account due to some unforeseen event on your computer.")) +
            QStringLiteral("\n");
 }
 

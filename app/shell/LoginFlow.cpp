@@ -21,10 +21,10 @@ const QString kInvalidLogin = QStringLiteral("Invalid username or password.");
 const QString kNoUsableAnswer = QStringLiteral("Login failed. Error: Invalid username or password.");
 const QString kPasswordRefusedLine = QStringLiteral("Login failed. Error: password does not match");
 const QString kAddressUnknown = QStringLiteral("Unable to connect to Norvane, make sure that you have an "
-                                               "Norvane for Mac account with the email address you "
+                                               "Norvane for Linux account with the email address you "
                                                "have entered. Also, ensure that the same email address that "
                                                "you had used while you had registered/created "
-                                               "your account with Norvane for Mac is entered.");
+                                               "your account with Norvane for Linux is entered.");
 
 QString text(const QVariantMap& item, const char* name) {
     return item.value(QLatin1String(name)).toString();
@@ -107,12 +107,13 @@ LoginOutcome LoginFlow::refused(const QString& problem) const {
 
 std::optional<LoginOutcome> LoginFlow::checkFields(const QString& user, const QString& password) const {
     if (user.isEmpty() || user == QLatin1String(" "))
-        return failure(QStringLiteral("Enter your Norvane for Mac Username or email address"), QString());
+        return failure(QStringLiteral("Enter your Norvane for Linux Username or email address"), QString());
     if (password.isEmpty())
         return failure(QStringLiteral("Enter the Password"), QString());
     if (user.contains(QLatin1String("@@")) || user == QLatin1String("@") || user.size() > kLongestUserField ||
         hasControlCharacter(user))
-        return failure(QStringLiteral("Enter a valid Norvane for Mac Username or email address"), QString());
+        return failure(QStringLiteral("Enter a valid Norvane for Linux Username or email address"),
+                       QString());
     return std::nullopt;
 }
 
@@ -159,7 +160,7 @@ QString LoginFlow::emailAnswer(const QString& address, const LoginDetails::Detai
 
 LoginOutcome LoginFlow::emailLoginForNorvane(const QString& address, const LoginDetails::Details& lastLogin) {
     if (!TSUtility::isValidEmailID(address))
-        return applicationAlert(QStringLiteral("Enter a valid Norvane for Mac Username or email address"));
+        return applicationAlert(QStringLiteral("Enter a valid Norvane for Linux Username or email address"));
     QString answer = emailAnswer(address, lastLogin);
     while (answer.startsWith('\n') || answer.endsWith('\n'))
         answer = answer.startsWith('\n') ? answer.mid(1) : answer.chopped(1);
@@ -250,15 +251,16 @@ LoginOutcome LoginFlow::readDetails(const QVariantMap& item, const QString& user
     const QString state = text(item, "accstat");
     if (state == QLatin1String("C"))
         return failure(
-            QStringLiteral("Unable to connect to Norvane for Mac. Reason: account has been canceled"),
+            QStringLiteral("Unable to connect to Norvane for Linux. Reason: account has been canceled"),
             QStringLiteral("Login failed. Error: account has been canceled"));
     if (state == QLatin1String("E"))
-        return failure(QStringLiteral("Unable to connect to Norvane for Mac.\nReason: Account has expired"),
+        return failure(QStringLiteral("Unable to connect to Norvane for Linux.\nReason: Account has expired"),
                        QStringLiteral("Login failed. Error: account has expired"));
     if (state == QLatin1String("M"))
-        return failure(QStringLiteral("Unable to connect to Tessary for Mac.\nReason: Your account is under "
-                                      "maintenance. Try later."),
-                       QStringLiteral("Your account is under maintenance."));
+        return failure(
+            QStringLiteral("Unable to connect to Tessary for Linux.\nReason: Your account is under "
+                           "maintenance. Try later."),
+            QStringLiteral("Your account is under maintenance."));
     const QString type = text(item, "acctype");
     if (type == QLatin1String("TSSYNC"))
         return orkaAccount(item, user, password);

@@ -1,5 +1,6 @@
 #include "NorvaneforMacController.h"
 
+#include "BrandIdentity.h"
 #include "ConfiguredPath.h"
 #include "DictionaryFile.h"
 #include "HostPaths.h"
@@ -154,7 +155,7 @@ QString NorvaneforMacController::applicationName() const {
 }
 
 bool NorvaneforMacController::isNorvaneApplication() const {
-    return applicationName() == QLatin1String("Norvane for Mac");
+    return BrandIdentity::isNorvaneApplication();
 }
 
 QString NorvaneforMacController::loginDetailForKey(const QString& key) const {

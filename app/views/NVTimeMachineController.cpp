@@ -56,9 +56,10 @@ QString NVTimeMachineController::messageWithLink(bool isNorvaneApplication, cons
     const QString name = brandName(isNorvaneApplication);
     const QString before =
         QString(
-            "%1 for Mac can now backup the Time Machine data to your online account. This is to provide an "
-            "additional protection to your Mac, including system files, applications, accounts, "
-            "preferences, music, photos, movies, and documents. You can recover your Mac / data directly "
+            "%1 for Linux can now backup the Time Machine data to your online account. This is to provide an "
+            "additional protection to your computer, including system files, applications, accounts, "
+            "preferences, music, photos, movies, and documents. You can recover your computer / data "
+            "directly "
             "by downloading the Time Machine folder from your %1 account. You can also request a drive to "
             "be shipped to you via our ")
             .arg(name);

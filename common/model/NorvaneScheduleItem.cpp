@@ -1,5 +1,6 @@
 #include "NorvaneScheduleItem.h"
 
+#include "BrandIdentity.h"
 #include "Clock.h"
 #include "DateFormat.h"
 #include "SchedulesArchive.h"
@@ -413,7 +414,7 @@ QString NorvaneScheduleItem::scheduledDays() const {
 }
 
 bool NorvaneScheduleItem::isNorvaneApplication() {
-    return applicationName() == "Norvane for Mac";
+    return BrandIdentity::isNorvaneApplication();
 }
 
 QString NorvaneScheduleItem::applicationName() {

@@ -251,13 +251,13 @@ void NorvaneSchedulerController::scheduleImmeadiateBackup() {
         LoginDetails(pathForApplicationFile(kLastUserLoginDetailsFilePath)).read();
     const QString application = pathForApplicationFile(kApplicationExecPath);
     if (login.isEmpty()) {
-        alert(QStringLiteral("Login to Norvane using the Norvane for Mac application atleast once"));
+        alert(QStringLiteral("Login to Norvane using the Norvane for Linux application atleast once"));
         emit launchApplicationRequested(application);
         return;
     }
     const QString setFile = backupSetFile(login.accountUser(NorvaneScheduleItem::isNorvaneApplication()));
     if (setFile.isEmpty() || !QFileInfo::exists(setFile)) {
-        alert(QStringLiteral("Login to Norvane for Mac to configure a backup set"));
+        alert(QStringLiteral("Login to Norvane for Linux to configure a backup set"));
         emit launchApplicationRequested(application);
         return;
     }

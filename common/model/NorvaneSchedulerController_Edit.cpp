@@ -70,7 +70,7 @@ void NorvaneSchedulerController::newSchedule() {
     const LoginDetails::Details login =
         LoginDetails(pathForApplicationFile(kLastUserLoginDetailsFilePath)).read();
     if (login.isEmpty()) {
-        alert(QStringLiteral("Login to Norvane using the Norvane for Mac application atleast once"));
+        alert(QStringLiteral("Login to Norvane using the Norvane for Linux application atleast once"));
         return;
     }
     NorvaneScheduleItem item = itemForLogin(login);

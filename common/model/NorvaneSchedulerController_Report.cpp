@@ -34,7 +34,7 @@ void NorvaneSchedulerController::showErrorReport() {
     const LoginDetails::Details login =
         LoginDetails(pathForApplicationFile(kLastUserLoginDetailsFilePath)).read();
     if (login.isEmpty()) {
-        alert(QStringLiteral("Please login to Norvane for Mac to send the error report"));
+        alert(QStringLiteral("Please login to Norvane for Linux to send the error report"));
         return;
     }
     trace(login.serverName().startsWith("orka") ? QStringLiteral("New Architecture")

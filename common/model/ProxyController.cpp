@@ -1,5 +1,6 @@
 #include "ProxyController.h"
 
+#include "BrandIdentity.h"
 #include "PrivateFolder.h"
 #include "PropertyList.h"
 #include "TSLocalizedString.h"
@@ -269,5 +270,5 @@ QString ProxyController::applicationName() {
 }
 
 bool ProxyController::isNorvaneApplication() {
-    return applicationName() == QLatin1String("Norvane for Mac");
+    return BrandIdentity::isNorvaneApplication();
 }

@@ -1,5 +1,6 @@
 #include "TSLogger.h"
 
+#include "BrandIdentity.h"
 #include "Clock.h"
 #include "DateFormat.h"
 #include "FileFunctions.h"
@@ -193,7 +194,7 @@ QString TSLogger::rewrittenLine(const QString& line) {
         if (!mapped.isEmpty())
             rewritten.replace(mapped, names->currentNorvaneUserName(), Qt::CaseInsensitive);
     }
-    if (TSLocalizedString("ApplicationName") == "Norvane for Mac")
+    if (BrandIdentity::isNorvaneApplication())
         rewritten.replace("::tessary", "::norvane", Qt::CaseInsensitive);
     return rewritten;
 }

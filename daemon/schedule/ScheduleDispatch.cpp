@@ -1,5 +1,6 @@
 #include "ScheduleDispatch.h"
 
+#include "BrandIdentity.h"
 #include "DaemonPreferences.h"
 #include "DaemonTrace.h"
 #include "DateFormat.h"
@@ -154,9 +155,7 @@ void ScheduleDispatch::chooseScheduleSessionFile(const NorvaneScheduleItem& item
 }
 
 bool ScheduleDispatch::skipScheduleItem(const NorvaneScheduleItem& item) {
-    const QString user = mController.applicationName() == QLatin1String("Tessary for Mac")
-                             ? item.username()
-                             : item.norvaneUserName();
+    const QString user = BrandIdentity::isNorvaneApplication() ? item.norvaneUserName() : item.username();
     if (!mController.shouldSkipBackupforUser(user))
         return false;
     mController.mIsRunning = false;

@@ -46,7 +46,7 @@ bool anyMainWindowMade() {
 // place and height; the test's small screen is narrower than the window can be).
 TEST(AppWindows, AStoredFrameWaitsForTheMainWindowOfASession) {
     appTestApp();
-    AppWindows windows(QStringLiteral("Norvane for Mac"));
+    AppWindows windows(QStringLiteral("Norvane for Linux"));
     const QRect stored(20, 40, 700, 500);
     windows.setMainWindowFrame(stored);
     EXPECT_FALSE(anyMainWindowMade());
@@ -95,7 +95,7 @@ TEST(AppWindows, TheHelpMenusAboutItemShowsTheVersion) {
 // A refused folder name keeps the window open under the refusal; a taken one closes it.
 TEST(AppWindows, TheFolderNameWindowStaysOpenUnderARefusal) {
     appTestApp();
-    AppWindows windows(QStringLiteral("Norvane for Mac"));
+    AppWindows windows(QStringLiteral("Norvane for Linux"));
     QSignalSpy entered(&windows, &AppWindows::folderNameEntered);
     windows.showFolderNameWindow();
     auto* window = windows.mainWindow()->findChild<FolderNameWindow*>();
@@ -118,7 +118,7 @@ TEST(AppWindows, TheFolderNameWindowStaysOpenUnderARefusal) {
 
 TEST(AppWindows, TheMultipleComputerWindowsProceedReachesTheController) {
     appTestApp();
-    AppWindows windows(QStringLiteral("Norvane for Mac"));
+    AppWindows windows(QStringLiteral("Norvane for Linux"));
     QSignalSpy proceeded(&windows, &AppWindows::multipleMacProceeded);
     windows.showMultipleMacWindow("DESK_MAC", {});
     auto* window = windows.mainWindow()->findChild<MultipleMacWindow*>();
@@ -133,7 +133,7 @@ TEST(AppWindows, TheMultipleComputerWindowsProceedReachesTheController) {
 TEST(AppWindows, TheScheduleSheetOpensOverTheMainWindow) {
     appTestApp();
     TempRoot root;
-    AppWindows windows(QStringLiteral("Norvane for Mac"));
+    AppWindows windows(QStringLiteral("Norvane for Linux"));
     MainWindowState state;
     state.visible = true;
     windows.renderMainWindow(state);
@@ -157,7 +157,7 @@ TEST(AppWindows, TheScheduleSheetOpensOverTheMainWindow) {
 TEST(AppWindows, TheInformationWindowPointsAtItsButtonAndAClickInTheMainWindowClosesIt) {
     appTestApp();
     TempRoot root;
-    AppWindows windows(QStringLiteral("Norvane for Mac"));
+    AppWindows windows(QStringLiteral("Norvane for Linux"));
     MainWindowState state;
     state.visible = true;
     windows.renderMainWindow(state);
@@ -199,14 +199,14 @@ TEST(AppWindows, TheInformationWindowPointsAtItsButtonAndAClickInTheMainWindowCl
 // "Yes" stops the scheduled run.
 TEST(AppWindows, TheQuestionWhoseDefaultIsNoAnswersYesOnlyWhenClicked) {
     appTestApp();
-    AppWindows windows(QStringLiteral("Norvane for Mac"));
+    AppWindows windows(QStringLiteral("Norvane for Linux"));
     const auto answerWith = [&](const std::function<void(QMessageBox*)>& act) {
         QTimer::singleShot(0, [&] {
             if (QTest::qWaitFor([] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); },
                                 TestTime::scaled(10000)))
                 act(qobject_cast<QMessageBox*>(QApplication::activeModalWidget()));
         });
-        return windows.askNoOrYes("Norvane for Mac", "Stop the scheduled backup?");
+        return windows.askNoOrYes("Norvane for Linux", "Stop the scheduled backup?");
     };
     EXPECT_FALSE(answerWith([](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); }));
     EXPECT_TRUE(answerWith([](QMessageBox* box) {

@@ -34,7 +34,7 @@ class KeyWindowsTest : public testing::Test {
 protected:
     void SetUp() override {
         appTestApp();
-        keyWindows = std::make_unique<KeyWindows>("Norvane for Mac");
+        keyWindows = std::make_unique<KeyWindows>("Norvane for Linux");
         keyWindows->render(choiceOfAPrivateKeyAccount());
         field = keyWindows->keyChoiceWindow()->findChild<NVSecureTextField*>("privateKeyField");
         ASSERT_NE(field, nullptr);
@@ -116,7 +116,7 @@ TEST_F(KeyWindowsTest, TheChoiceOfAPrivateKeyAccountOffersOnlyTheCustomKey) {
     EXPECT_FALSE(window->findChild<QRadioButton*>("defaultEnryptionBtn")->isEnabled());
     const QLabel* grey = window->findChild<QLabel*>("encryptionTxtField1");
     EXPECT_EQ(grey->palette().color(QPalette::WindowText), QColor(Qt::gray));
-    EXPECT_EQ(grey->text(), "Norvane for Mac will set an encryption key to encrypt all your data.");
+    EXPECT_EQ(grey->text(), "Norvane for Linux will set an encryption key to encrypt all your data.");
     EXPECT_EQ(window->findChild<QLabel*>("encryptionTxtField3")->palette().color(QPalette::WindowText),
               QColor(Qt::black));
     EXPECT_GT(shot.width(), 100);

@@ -40,9 +40,9 @@ const QStringList kBrandB = {"mForgotPasswordButtonForTessary", "mNewUserSignupB
 
 TEST(LoginWindowShots, EachBrandShowsItsTitleAndLinkButtons) {
     appTestApp();
-    for (const BrandCase& c : {BrandCase{"login-brand-a", true, "Norvane for Mac v2.4", kBrandA, kBrandB},
-                               BrandCase{"login-brand-b", false, "Tessary for Mac v2.4", kBrandB, kBrandA}}) {
-        LoginWindow window(c.brandA ? "Norvane for Mac" : "Tessary for Mac");
+    for (const BrandCase& c : {BrandCase{"login-brand-a", true, "Norvane for Linux v2.4", kBrandA, kBrandB},
+                               BrandCase{"login-brand-b", false, "Tessary for Linux v2.4", kBrandB, kBrandA}}) {
+        LoginWindow window(c.brandA ? "Norvane for Linux" : "Tessary for Linux");
         LoginWindowState state;
         state.title = c.title;
         state.brandA = c.brandA;
@@ -66,9 +66,9 @@ TEST(LoginWindowShots, EachBrandShowsItsTitleAndLinkButtons) {
 // image draws them.
 TEST(LoginWindowShots, TheGroundIsThePatternImageTiled) {
     appTestApp();
-    LoginWindow window("Norvane for Mac");
+    LoginWindow window("Norvane for Linux");
     LoginWindowState state;
-    state.title = "Norvane for Mac v2.4";
+    state.title = "Norvane for Linux v2.4";
     window.render(state);
     window.show();
     const QImage shot = Shots::grab(window, "login-pattern");
@@ -92,10 +92,10 @@ TEST(LoginWindowShots, TheSignUpAlertOffersTheSignUpPage) {
     appTestApp();
     WindowsAccountService service;
     AccountSession session;
-    LoginFlow flow(service, session, true, "Norvane for Mac");
+    LoginFlow flow(service, session, true, "Norvane for Linux");
     flow.prepareWindow();
     const LoginOutcome outcome = flow.validateUser("winuser", "pw", LoginDetails::Details());
-    AppWindows windows("Norvane for Mac");
+    AppWindows windows("Norvane for Linux");
     windows.showLoginWindow();
     QSignalSpy links(&windows, &AppWindows::loginLinkRequested);
     windows.showLoginAlert(outcome);
@@ -123,7 +123,7 @@ TEST(LoginWindowShots, TheSignUpAlertOffersTheSignUpPage) {
 
 TEST(LoginWindowShots, TheLoginButtonReportsTheFieldsAndTheChecksShowProgress) {
     appTestApp();
-    LoginWindow window("Norvane for Mac");
+    LoginWindow window("Norvane for Linux");
     QSignalSpy login(&window, &LoginWindow::loginRequested);
     window.findChild<QLineEdit*>("mUserName")->setText("bob");
     window.findChild<QLineEdit*>("mPassword")->setText("pw");

@@ -182,7 +182,7 @@ TEST_F(OrkaProgram, AProtocolMismatchShowsItsAlertAndTheProgramEndsWithAFailure)
     QString alert;
     ASSERT_TRUE(EventWait::until(
         [&] {
-            return !(alert = xdo({"search", "--onlyvisible", "--name", "^Norvane for Mac$"})).isEmpty();
+            return !(alert = xdo({"search", "--onlyvisible", "--name", "^Norvane for Linux$"})).isEmpty();
         },
         60000));
     EXPECT_TRUE(program.isRunning()) << "the alert waits for the user";

@@ -74,7 +74,7 @@ TEST(ZoomWindow, ZoomingOnShowsTheWindowAndOffHidesIt) {
 // The accounts of an address zoom open from the login button and shut toward it once one is chosen.
 TEST(ZoomWindow, TheAccountListZoomsFromTheLoginButtonAndBack) {
     appTestApp();
-    AppWindows windows("Norvane for Mac");
+    AppWindows windows("Norvane for Linux");
     windows.showLoginWindow();
     QSignalSpy chosen(&windows, &AppWindows::accountChosen);
     windows.showAccountList({"alice", "alice_work"});
@@ -96,7 +96,7 @@ TEST(ZoomWindow, TheAccountListZoomsFromTheLoginButtonAndBack) {
 
 TEST(WindowFade, TheLoginWindowFadesInToFullOpacity) {
     appTestApp();
-    AppWindows windows("Norvane for Mac");
+    AppWindows windows("Norvane for Linux");
     windows.fadeInLoginWindow(0.5);
     EXPECT_TRUE(windows.loginWindow()->isVisible());
     EXPECT_LT(windows.loginWindow()->windowOpacity(), 1.0);

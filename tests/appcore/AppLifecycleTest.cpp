@@ -62,7 +62,7 @@ struct LoginRun {
     RecordingServices services;
 
     QStringList run(bool brandA) {
-        AppLifecycle(services, session, flags, window).onLoginSuccess(brandA, "Norvane for Mac");
+        AppLifecycle(services, session, flags, window).onLoginSuccess(brandA, "Norvane for Linux");
         return services.calls;
     }
 };
@@ -103,7 +103,7 @@ TEST(AppLifecycle, LoginSuccessThenTheWindowOpeningInOrder) {
     EXPECT_TRUE(login.flags.userLoggedIn);
     EXPECT_TRUE(login.flags.mainWindowLaunched);
     EXPECT_FALSE(login.flags.backupSetDeletedOnDisconnect);
-    EXPECT_EQ(login.window.title, "alice : Norvane for Mac");
+    EXPECT_EQ(login.window.title, "alice : Norvane for Linux");
 }
 
 TEST(AppLifecycle, TheBrandAndTheAccountKindDecideButtonsNotificationsAndColumns) {

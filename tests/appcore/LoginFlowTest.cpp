@@ -51,7 +51,7 @@ const QByteArray kOrka =
     "jspsrvr=\"www5.example.test\" quota=\"10737418240\" cnfgstat=\"SET\" enctype=\"DEFAULT\"";
 
 struct Login {
-    explicit Login(bool brandA = true) : flow(service, session, brandA, "Norvane for Mac") {
+    explicit Login(bool brandA = true) : flow(service, session, brandA, "Norvane for Linux") {
         flow.prepareWindow();
     }
     LoginOutcome run(const QString& user = "alice", const QString& password = "secret") {
@@ -114,14 +114,14 @@ INSTANTIATE_TEST_SUITE_P(
         DetailsCase{"windowsAccountBrandB", "message=\"FAILURE\" desc=\"windows_user\"", false,
                     LoginOutcome::Kind::Failed, kInvalid, kRefusedLine},
         DetailsCase{"cancelled", "accstat=\"C\" acctype=\"NORVANE\"", true, LoginOutcome::Kind::Failed,
-                    "Unable to connect to Norvane for Mac. Reason: account has been canceled",
+                    "Unable to connect to Norvane for Linux. Reason: account has been canceled",
                     "Login failed. Error: account has been canceled"},
         DetailsCase{"expired", "accstat=\"E\"", true, LoginOutcome::Kind::Failed,
-                    "Unable to connect to Norvane for Mac.\nReason: Account has expired",
+                    "Unable to connect to Norvane for Linux.\nReason: Account has expired",
                     "Login failed. Error: account has expired"},
         DetailsCase{
             "maintenance", "accstat=\"M\"", false, LoginOutcome::Kind::Failed,
-            "Unable to connect to Tessary for Mac.\nReason: Your account is under maintenance. Try later.",
+            "Unable to connect to Tessary for Linux.\nReason: Your account is under maintenance. Try later.",
             "Your account is under maintenance."},
         DetailsCase{"unknownKind", "accstat=\"A\" acctype=\"FUTURE\"", true, LoginOutcome::Kind::Failed,
                     kInvalid, kNoAnswerLine},
@@ -251,10 +251,10 @@ struct FieldCase {
 };
 
 TEST(LoginFlow, FieldChecksRefuseBeforeAnyRequest) {
-    const QString valid = "Enter a valid Norvane for Mac Username or email address";
+    const QString valid = "Enter a valid Norvane for Linux Username or email address";
     for (const FieldCase& c :
-         {FieldCase{"", "pw", "Enter your Norvane for Mac Username or email address"},
-          FieldCase{" ", "pw", "Enter your Norvane for Mac Username or email address"},
+         {FieldCase{"", "pw", "Enter your Norvane for Linux Username or email address"},
+          FieldCase{" ", "pw", "Enter your Norvane for Linux Username or email address"},
           FieldCase{"alice", "", "Enter the Password"}, FieldCase{"a@@b.com", "pw", nullptr},
           FieldCase{"@", "pw", nullptr}, FieldCase{QString(10000, 'a'), "pw", nullptr},
           FieldCase{"ali\tce", "pw", nullptr}, FieldCase{QString("ali") + QChar(0) + "ce", "pw", nullptr}}) {
@@ -281,8 +281,8 @@ TEST(LoginFlow, BrandAEmailLogins) {
 
     Login plus;
     outcome = plus.run("user+tag@x.com", "secret");
-    EXPECT_EQ(outcome.alert, "Enter a valid Norvane for Mac Username or email address");
-    EXPECT_EQ(outcome.alertTitle, "Norvane for Mac");
+    EXPECT_EQ(outcome.alert, "Enter a valid Norvane for Linux Username or email address");
+    EXPECT_EQ(outcome.alertTitle, "Norvane for Linux");
     EXPECT_TRUE(plus.service.asked.isEmpty());
 
     Login unknown;
@@ -368,7 +368,7 @@ protected:
     }
     LoginOutcome logIn(const QString& user, const QString& password) {
         ServiceAccountRequests requests(true);
-        LoginFlow flow(requests, session, true, "Norvane for Mac");
+        LoginFlow flow(requests, session, true, "Norvane for Linux");
         flow.prepareWindow();
         return flow.validateUser(user, password, LoginDetails::Details());
     }
@@ -395,8 +395,8 @@ TEST_F(LoginFlowService, TheServicesStatesGiveTheirAlerts) {
         const char* alert;
     };
     for (const Case& c :
-         {Case{"cancelled", "Unable to connect to Norvane for Mac. Reason: account has been canceled"},
-          Case{"expired", "Unable to connect to Norvane for Mac.\nReason: Account has expired"}}) {
+         {Case{"cancelled", "Unable to connect to Norvane for Linux. Reason: account has been canceled"},
+          Case{"expired", "Unable to connect to Norvane for Linux.\nReason: Account has expired"}}) {
         QVariantMap account = world.classicAccount("pw");
         account.insert("state", c.state);
         world.putAccount("carol", account);
@@ -453,7 +453,7 @@ TEST_F(LoginFlowService, ThreeTransportErrorsGiveThreeRequestsAndTheAlertALaterL
     setConnectionsToDrop(world.storage(), 4);
     ServiceAccountRequests requests(true);
     CountedRequests counted(requests);
-    LoginFlow flow(counted, session, true, "Norvane for Mac");
+    LoginFlow flow(counted, session, true, "Norvane for Linux");
     flow.prepareWindow();
     LoginOutcome outcome = flow.validateUser("dave", "pw", LoginDetails::Details());
     EXPECT_EQ(outcome.alert, kInvalid);

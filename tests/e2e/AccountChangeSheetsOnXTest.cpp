@@ -96,7 +96,7 @@ TEST_F(AccountChangeSheetsOnX, TheDeleteConfirmationAndTheRenameSheetShowTheirTe
     QString window;
     ASSERT_TRUE(waitFor(
         [&] {
-            return !(window = xdotool({"search", "--onlyvisible", "--name", "bob : Norvane for Mac"}))
+            return !(window = xdotool({"search", "--onlyvisible", "--name", "bob : Norvane for Linux"}))
                         .isEmpty();
         },
         60))
@@ -164,7 +164,7 @@ TEST_F(AccountChangeSheetsOnX, CancelOnTheBusySheetsStopsTheListingAndTheDelete)
     TestChild application(NORVANE_APP_PROGRAM, {});
     ASSERT_TRUE(application.started());
     QString window;
-    ASSERT_TRUE(waitFor([&] { return !(window = visibleWindow("bob : Norvane for Mac")).isEmpty(); }, 60))
+    ASSERT_TRUE(waitFor([&] { return !(window = visibleWindow("bob : Norvane for Linux")).isEmpty(); }, 60))
         << trace().toStdString();
     std::optional<QPoint> pictures;
     ASSERT_TRUE(waitFor(

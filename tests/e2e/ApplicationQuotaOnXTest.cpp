@@ -69,7 +69,7 @@ protected:
         application = std::make_unique<TestChild>(NORVANE_APP_PROGRAM, QStringList{});
         ASSERT_TRUE(application->started());
         ASSERT_TRUE(
-            waitFor([&] { return !(window = visibleWindow("alice : Norvane for Mac")).isEmpty(); }, 60));
+            waitFor([&] { return !(window = visibleWindow("alice : Norvane for Linux")).isEmpty(); }, 60));
     }
 
     // The Backup button, once more, and the run's end in the session log.

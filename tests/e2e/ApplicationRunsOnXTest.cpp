@@ -231,7 +231,7 @@ protected:
     // The main window once it is shown.
     QString mainWindow() const {
         QString window;
-        waitFor([&] { return !(window = visibleWindow("alice : Norvane for Mac")).isEmpty(); }, 60);
+        waitFor([&] { return !(window = visibleWindow("alice : Norvane for Linux")).isEmpty(); }, 60);
         return window;
     }
 
@@ -358,7 +358,7 @@ TEST_F(ApplicationRunsOnX, ABackupFromTheButtonAndARestoreDraggedFromTheTreeShow
     TestChild application(NORVANE_APP_PROGRAM, {});
     ASSERT_TRUE(application.started());
     QString window;
-    ASSERT_TRUE(waitFor([&] { return !(window = visibleWindow("alice : Norvane for Mac")).isEmpty(); }, 60));
+    ASSERT_TRUE(waitFor([&] { return !(window = visibleWindow("alice : Norvane for Linux")).isEmpty(); }, 60));
     std::optional<QPoint> backup;
     ASSERT_TRUE(
         waitFor([&] { return (backup = placeOf(shots + "/main-window.txt", "onBackup:")).has_value(); }, 60))
@@ -436,7 +436,7 @@ TEST_F(ApplicationRunsOnX, TheBackupButtonSendsEveryFolderAndNamesWhatItLeftOut)
     TestChild application(NORVANE_APP_PROGRAM, {});
     ASSERT_TRUE(application.started());
     QString window;
-    ASSERT_TRUE(waitFor([&] { return !(window = visibleWindow("alice : Norvane for Mac")).isEmpty(); }, 60));
+    ASSERT_TRUE(waitFor([&] { return !(window = visibleWindow("alice : Norvane for Linux")).isEmpty(); }, 60));
     std::optional<QPoint> backup;
     ASSERT_TRUE(
         waitFor([&] { return (backup = placeOf(shots + "/main-window.txt", "onBackup:")).has_value(); }, 60));
@@ -479,7 +479,7 @@ TEST_F(ApplicationRunsOnX, ABackupPassesARelayOnTheTunnelsPortByAndGoesThroughIt
     TestChild application(NORVANE_APP_PROGRAM, {});
     ASSERT_TRUE(application.started());
     QString window;
-    ASSERT_TRUE(waitFor([&] { return !(window = visibleWindow("alice : Norvane for Mac")).isEmpty(); }, 60));
+    ASSERT_TRUE(waitFor([&] { return !(window = visibleWindow("alice : Norvane for Linux")).isEmpty(); }, 60));
     std::optional<QPoint> backup;
     ASSERT_TRUE(
         waitFor([&] { return (backup = placeOf(shots + "/main-window.txt", "onBackup:")).has_value(); }, 60));
@@ -513,7 +513,7 @@ TEST_F(ApplicationRunsOnX, ARestoreFromTheButtonGoesIntoTheFolderChosen) {
     TestChild application(NORVANE_APP_PROGRAM, {});
     ASSERT_TRUE(application.started());
     QString window;
-    ASSERT_TRUE(waitFor([&] { return !(window = visibleWindow("alice : Norvane for Mac")).isEmpty(); }, 60));
+    ASSERT_TRUE(waitFor([&] { return !(window = visibleWindow("alice : Norvane for Linux")).isEmpty(); }, 60));
     const QString outline = shots + "/remote-outline.txt";
     std::optional<OutlineRow> folder;
     ASSERT_TRUE(waitFor([&] { return (folder = outlineEntryOf(outline, "Archive")).has_value(); }, 60))
@@ -586,7 +586,7 @@ TEST_F(ApplicationRunsOnX, ARestoreFromTheButtonGoesIntoTheFolderChosen) {
 TEST_F(ApplicationRunsOnX, AKilledApplicationsToolsEndWithItAndTheNextBackupCompletes) {
     const auto clickBackup = [&] {
         QString window;
-        if (!waitFor([&] { return !(window = visibleWindow("alice : Norvane for Mac")).isEmpty(); }, 60))
+        if (!waitFor([&] { return !(window = visibleWindow("alice : Norvane for Linux")).isEmpty(); }, 60))
             return false;
         std::optional<QPoint> backup;
         if (!waitFor([&] { return (backup = placeOf(shots + "/main-window.txt", "onBackup:")).has_value(); },

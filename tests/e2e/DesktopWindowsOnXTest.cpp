@@ -37,7 +37,7 @@
 
 namespace {
 
-const QString kMainTitle = QStringLiteral("alice : Norvane for Mac");
+const QString kMainTitle = QStringLiteral("alice : Norvane for Linux");
 const QString kBackupProgressTitle = QStringLiteral("Backup: Norvane progress");
 
 QString shotsFolder() {

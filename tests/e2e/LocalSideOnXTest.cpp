@@ -160,7 +160,7 @@ TEST_F(LocalSideOnX, TheOutlineShowsEachKindOfTickAndTheTableTheSizesKnown) {
     TestChild application(NORVANE_APP_PROGRAM, {});
     ASSERT_TRUE(application.started());
     QString window;
-    ASSERT_TRUE(waitFor([&] { return !(window = visibleWindow("alice : Norvane for Mac")).isEmpty(); }, 60));
+    ASSERT_TRUE(waitFor([&] { return !(window = visibleWindow("alice : Norvane for Linux")).isEmpty(); }, 60));
     const QString placeName = "DefaultBackupSetView/" + QFileInfo(home).fileName();
     std::optional<QPoint> place;
     ASSERT_TRUE(
@@ -242,7 +242,7 @@ TEST_F(LocalSideOnX, ASetFromTheSiteIsShownAndIsWhatTheBackupButtonSends) {
     TestChild application(NORVANE_APP_PROGRAM, {});
     ASSERT_TRUE(application.started());
     QString window;
-    ASSERT_TRUE(waitFor([&] { return !(window = visibleWindow("alice : Norvane for Mac")).isEmpty(); }, 60));
+    ASSERT_TRUE(waitFor([&] { return !(window = visibleWindow("alice : Norvane for Linux")).isEmpty(); }, 60));
     std::optional<QPoint> place;
     ASSERT_TRUE(waitFor(
         [&] {
@@ -315,7 +315,7 @@ TEST_F(LocalSideOnX, TheDeleteKeyTakesAnAddedPlaceOutOfTheTable) {
     TestChild application(NORVANE_APP_PROGRAM, {});
     ASSERT_TRUE(application.started());
     QString window;
-    ASSERT_TRUE(waitFor([&] { return !(window = visibleWindow("alice : Norvane for Mac")).isEmpty(); }, 60));
+    ASSERT_TRUE(waitFor([&] { return !(window = visibleWindow("alice : Norvane for Linux")).isEmpty(); }, 60));
     std::optional<QPoint> place;
     addThroughChooser(window, projects, &place);
     ASSERT_FALSE(HasFatalFailure());

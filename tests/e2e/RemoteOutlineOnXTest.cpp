@@ -102,7 +102,7 @@ TEST_F(RemoteOutlineOnX, TheAccountsTreeShowsSnapshotsComputersAndAMixedFolder) 
     QString window;
     ASSERT_TRUE(waitFor(
         [&] {
-            return !(window = xdotool({"search", "--onlyvisible", "--name", "ann : Norvane for Mac"}))
+            return !(window = xdotool({"search", "--onlyvisible", "--name", "ann : Norvane for Linux"}))
                         .isEmpty();
         },
         60));
@@ -186,7 +186,7 @@ TEST_F(RemoteOutlineOnX, QuittingWithSnapshotsShownSwitchesThemOffAtTheServer) {
     QString window;
     ASSERT_TRUE(waitFor(
         [&] {
-            return !(window = xdotool({"search", "--onlyvisible", "--name", "ann : Norvane for Mac"}))
+            return !(window = xdotool({"search", "--onlyvisible", "--name", "ann : Norvane for Linux"}))
                         .isEmpty();
         },
         60));

@@ -132,7 +132,7 @@ TEST_F(SearchPanelOnX, SearchTickVersionsAndShareAsAUserDoes) {
 
     TestChild application(NORVANE_APP_PROGRAM, {});
     ASSERT_TRUE(application.started());
-    const QString main = windowOnceShown("bob : Norvane for Mac");
+    const QString main = windowOnceShown("bob : Norvane for Linux");
     ASSERT_FALSE(main.isEmpty()) << applicationTrace().toStdString();
     ASSERT_TRUE(EventWait::until(
         [&] { return outlineRowOf(shots + "/remote-outline.txt", "Docs").has_value(); }, 60000))
@@ -241,7 +241,7 @@ TEST_F(DatabaseSearchOnX, TheDaemonListsTheAccountUnderItsNameAndThePanelSearche
     DaemonRun daemon(world);
     TestChild application(NORVANE_APP_PROGRAM, {});
     ASSERT_TRUE(application.started());
-    const QString main = windowOnceShown("alice : Norvane for Mac");
+    const QString main = windowOnceShown("alice : Norvane for Linux");
     ASSERT_FALSE(main.isEmpty()) << applicationTrace().toStdString();
 
     const LocalFileList database(TSLocalizedString("LDBFolder").replace("%@", "alice"), world.path("scratch"),

@@ -31,12 +31,12 @@
 
 namespace {
 
-const QString kMainWindow = QStringLiteral("carl : Norvane for Mac");
+const QString kMainWindow = QStringLiteral("carl : Norvane for Linux");
 const QString kExplanation = QStringLiteral(
     "text:Sync deletes from your account the files and folders in the selected folder(s) that are no "
     "longer on this computer. Only folders present on this computer can be synced.");
 const QString kConfirmation = QStringLiteral(
-    "text:The files that are listed will be deleted from your Norvane for Mac account permanently. Do you "
+    "text:The files that are listed will be deleted from your Norvane for Linux account permanently. Do you "
     "want to proceed?");
 const QString kListTitle = QStringLiteral("^List of files/folders present in your Norvane account but not on "
                                           "your local computer\\. Click 'Sync' to delete them permanently");
@@ -106,7 +106,7 @@ protected:
         clickAt(window, *sync);
         return sheetShows("sheet Sync", kExplanation, "sync-explanation") &&
                placeOf(shots + "/sheet Sync.txt", "Close").has_value() &&
-               press("^Norvane for Mac$", "sheet Sync", "Continue");
+               press("^Norvane for Linux$", "sheet Sync", "Continue");
     }
 
     QString trace() const {
@@ -167,7 +167,7 @@ TEST_F(SyncSheetsOnX, TheListOffersExactlyTheMissingFilesAndTheSecondYesDeletesT
     ASSERT_TRUE(syncUpToTheQuestion(window))
         << shotLines(shots + "/busy-sheet.txt").join('\n').toStdString() << trace().toStdString();
     EXPECT_TRUE(placeOf(shots + "/sheet Sync Confirm.txt", "Yes").has_value());
-    ASSERT_TRUE(press("^Norvane for Mac$", "sheet Sync Confirm", "No")) << trace().toStdString();
+    ASSERT_TRUE(press("^Norvane for Linux$", "sheet Sync Confirm", "No")) << trace().toStdString();
     ASSERT_TRUE(waitFor([&] { return trace().contains("Sync complete 3"); }, 30)) << trace().toStdString();
     for (const QString& name : missing)
         EXPECT_TRUE(QFileInfo::exists(stored(name))) << name.toStdString() << " was not confirmed twice";
@@ -189,7 +189,7 @@ TEST_F(SyncSheetsOnX, TheListOffersExactlyTheMissingFilesAndTheSecondYesDeletesT
     EXPECT_TRUE(placeOf(shots + "/sheet Sync List.txt", "Cancel").has_value());
     EXPECT_GT(QImage(shots + "/sync-list.png").width(), 100);
     EXPECT_GT(QImage(shots + "/sync-confirmation.png").width(), 100);
-    ASSERT_TRUE(press("^Norvane for Mac$", "sheet Sync Confirm", "Yes")) << trace().toStdString();
+    ASSERT_TRUE(press("^Norvane for Linux$", "sheet Sync Confirm", "Yes")) << trace().toStdString();
 
     EXPECT_TRUE(waitFor(
         [&] {
@@ -227,7 +227,7 @@ TEST_F(SyncSheetsOnX, ThisComputersOwnFolderIsSyncedBesideAnotherFolder) {
     ASSERT_TRUE(waitFor([&] { return !(window = visibleWindow(kMainWindow)).isEmpty(); }, 60))
         << trace().toStdString();
     ASSERT_TRUE(waitFor([&] { return QFile::exists(shots + "/first-login-notice.txt"); }, 60));
-    ASSERT_TRUE(press("^Norvane for Mac$", "first-login-notice", "automaticMessageClose:"));
+    ASSERT_TRUE(press("^Norvane for Linux$", "first-login-notice", "automaticMessageClose:"));
     xdotool({"windowfocus", "--sync", window});
     ASSERT_TRUE(tick(window, computer))
         << shotLines(outline).join('\n').toStdString() << trace().toStdString();
@@ -249,7 +249,7 @@ TEST_F(SyncSheetsOnX, ThisComputersOwnFolderIsSyncedBesideAnotherFolder) {
         expected << local + "/" + name;
     expected.sort();
     EXPECT_EQ(offered, expected);
-    ASSERT_TRUE(press("^Norvane for Mac$", "sheet Sync Confirm", "Yes")) << trace().toStdString();
+    ASSERT_TRUE(press("^Norvane for Linux$", "sheet Sync Confirm", "Yes")) << trace().toStdString();
     EXPECT_TRUE(waitFor([&] { return sessionLogs().contains("[Synced File(s): 4]"); }, 60))
         << sessionLogs().right(2000).toStdString();
     EXPECT_FALSE(QFileInfo::exists(world.stored("carl_c", goneHere.mid(1))));

@@ -434,7 +434,7 @@ TEST(NorvaneScheduleItem, CopyLeavesTimeSettingsDaysAndRunNowAtTheirDefaults) {
 
 TEST(NorvaneScheduleItem, ApplicationAndArchivePathComeFromTheConfiguration) {
     TempRoot root;
-    EXPECT_EQ(NorvaneScheduleItem::applicationName(), "Norvane for Mac");
+    EXPECT_EQ(NorvaneScheduleItem::applicationName(), "Norvane for Linux");
     EXPECT_TRUE(NorvaneScheduleItem::isNorvaneApplication());
     EXPECT_EQ(NorvaneScheduleItem::pathForApplicationFile(),
               HostPaths::applicationSupportFolder() + "/Scheduler/Schedules.plist");
@@ -442,6 +442,6 @@ TEST(NorvaneScheduleItem, ApplicationAndArchivePathComeFromTheConfiguration) {
 
 TEST(NorvaneScheduleItem, OtherBrandIsNotTheNorvaneApplication) {
     TempRoot root("tessary");
-    EXPECT_EQ(NorvaneScheduleItem::applicationName(), "Tessary for Mac");
+    EXPECT_EQ(NorvaneScheduleItem::applicationName(), "Tessary for Linux");
     EXPECT_FALSE(NorvaneScheduleItem::isNorvaneApplication());
 }

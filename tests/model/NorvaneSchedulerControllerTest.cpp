@@ -369,7 +369,7 @@ TEST_F(SchedulerWorld, BadAddressesOrALockHeldElsewhereKeepTheSheetOpenAndSaveNo
 
 TEST_F(SchedulerWorld, ANewScheduleIsProposedForThisEveningAndAddedOnSave) {
     mController.newSchedule();
-    EXPECT_EQ(alerts(), QStringList{"Login to Norvane using the Norvane for Mac application atleast once"});
+    EXPECT_EQ(alerts(), QStringList{"Login to Norvane using the Norvane for Linux application atleast once"});
     EXPECT_FALSE(mController.isEditingSchedule());
 
     loginAs("alice");
@@ -420,8 +420,8 @@ TEST_F(SchedulerWorld, WithoutLoginOrBackupSetTheOlderImmediateBackupStartsTheAp
         QString alert;
         int launches;
     } cases[] = {
-        {"no login", false, false, "Login to Norvane using the Norvane for Mac application atleast once", 1},
-        {"no backup-set file", true, false, "Login to Norvane for Mac to configure a backup set", 2},
+        {"no login", false, false, "Login to Norvane using the Norvane for Linux application atleast once", 1},
+        {"no backup-set file", true, false, "Login to Norvane for Linux to configure a backup set", 2},
         {"both", true, true, "", 2},
     };
     for (const auto& c : cases) {

@@ -270,13 +270,13 @@ TEST_F(ProxyControllerTest, SharedControllerKeepsTheFirstPath) {
 }
 
 TEST_F(ProxyControllerTest, BrandDecidesTheApplicationName) {
-    EXPECT_EQ(ProxyController::applicationName(), "Norvane for Mac");
+    EXPECT_EQ(ProxyController::applicationName(), "Norvane for Linux");
     EXPECT_TRUE(ProxyController::isNorvaneApplication());
 }
 
 TEST(ProxyControllerBrandTest, SecondBrandIsNotNorvane) {
     TempRoot root("tessary");
-    EXPECT_EQ(ProxyController::applicationName(), "Tessary for Mac");
+    EXPECT_EQ(ProxyController::applicationName(), "Tessary for Linux");
     EXPECT_FALSE(ProxyController::isNorvaneApplication());
 }
 

@@ -16,7 +16,7 @@
 TEST(TSLocalizedString, LooksUpValuesAndFallsBackToTheKey) {
     TempRoot root;
     EXPECT_EQ(TSLocalizedString(""), "");
-    EXPECT_EQ(TSLocalizedString("ApplicationName"), "Norvane for Mac");
+    EXPECT_EQ(TSLocalizedString("ApplicationName"), "Norvane for Linux");
     EXPECT_EQ(TSLocalizedString("NoSuchKey"), "NoSuchKey");
     EXPECT_EQ(TSLocalizedString("DaemonTraceFilePath"),
               HostPaths::applicationSupportFolder() + "/Logs/Traces/daemon-trace.log");
@@ -24,7 +24,7 @@ TEST(TSLocalizedString, LooksUpValuesAndFallsBackToTheKey) {
 
 TEST(TSLocalizedString, BothBrandTablesCarryTheSameKeys) {
     TempRoot root("tessary");
-    EXPECT_EQ(TSLocalizedString("ApplicationName"), "Tessary for Mac");
+    EXPECT_EQ(TSLocalizedString("ApplicationName"), "Tessary for Linux");
     EXPECT_TRUE(TSLocalizedString("ScheduledBackupLog").startsWith(HostPaths::applicationSupportFolder()));
 }
 
@@ -51,7 +51,7 @@ TEST_P(DamagedTable, GivesKeysWithATraceLineAndIsReadAgainOnceMended) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(good);
     file.close();
-    EXPECT_EQ(TSLocalizedString("ApplicationName"), "Norvane for Mac");
+    EXPECT_EQ(TSLocalizedString("ApplicationName"), "Norvane for Linux");
 }
 
 INSTANTIATE_TEST_SUITE_P(TSLocalizedString, DamagedTable,
