@@ -261,9 +261,9 @@ TEST_P(MonitorCommandsOnX, BackupNowWaitsForTheSameUsersInteractiveBackup) {
     EXPECT_EQ(SchedulesArchive::read().constFirst().norvaneUserName(), "alice");
 }
 
-// A newer version at the account service is offered in a question that names the brand; No
-// leaves it there, Yes (the question's default button) opens the brand's installer page and
-// nothing else. When the latest version is the one installed, the user is told so.
+// A newer version at the account service is offered in a question that names the brand; No (the
+// question's Escape button) leaves it there, Yes (its default button) opens the brand's installer
+// page and nothing else. When the latest version is the one installed, the user is told so.
 TEST_P(MonitorCommandsOnX, CheckForUpdatesOffersTheBrandsInstallerPage) {
     if (QStandardPaths::findExecutable("xdotool").isEmpty())
         GTEST_SKIP() << "xdotool is not installed";
