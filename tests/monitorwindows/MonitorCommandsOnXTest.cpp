@@ -1,7 +1,8 @@
 // The built monitor's menu commands that reach outside it, clicked over the bus as the desktop's
 // panel does: the page or program each opens (the desktop's opener is a stand-in that records
-// what it is given), the message it shows instead, and the immediate backup it refuses while the
-// same user's interactive backup runs. Each brand as its package configures it.
+// what it is given), the message it shows instead, the question it asks before it opens the
+// installer's page, and the immediate backup it refuses while the same user's interactive backup
+// runs. Each brand as its package configures it.
 #include "AccountUpgradePage.h"
 #include "BackupSetFile.h"
 #include "DBusMenuClient.h"
@@ -14,6 +15,8 @@
 #include "QuotaFile.h"
 #include "SchedulerState.h"
 #include "SchedulesArchive.h"
+#include "ShotPlaces.h"
+#include "StandinServices.h"
 #include "TSLocalizedString.h"
 #include "TempRoot.h"
 #include "TestChild.h"
@@ -26,7 +29,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QRegularExpression>
 #include <QScreen>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -39,6 +44,9 @@ struct Brand {
     const char* name;
     const char* product;
     const char* helpFolder;
+    // How the version check names the brand to the account service.
+    const char* application;
+    const char* installerPage;
 };
 
 QString text(const QString& file) {
@@ -122,6 +130,24 @@ protected:
         QDir().mkpath(NORVANE_SCREENSHOT_DIR);
         EXPECT_TRUE(
             shot.save(QString(NORVANE_SCREENSHOT_DIR) + "/monitor-" + name + "-" + GetParam().name + ".png"));
+    }
+
+    // A question or message of the monitor's on the screen, titled with the brand.
+    QString brandWindow() const {
+        return visibleWindow("^" + QRegularExpression::escape(GetParam().product) + "$");
+    }
+    // The version check chosen in the menu, and the question it brings up once it is mapped.
+    QString checkForUpdates() const {
+        QString window;
+        if (menu->click("Check for Updates..."))
+            EventWait::until([&] { return !(window = brandWindow()).isEmpty(); }, 60000);
+        return window;
+    }
+    // The key given to the window as the user presses it there; true once the window is gone.
+    bool answer(const QString& window, const char* key) const {
+        xdotool({"windowfocus", "--sync", window});
+        xdotool({"key", "--clearmodifiers", key});
+        return EventWait::until([&] { return brandWindow().isEmpty(); }, 30000);
     }
 
     QString launchTitle() const { return QString("Launch ") + GetParam().product; }
@@ -235,9 +261,46 @@ TEST_P(MonitorCommandsOnX, BackupNowWaitsForTheSameUsersInteractiveBackup) {
     EXPECT_EQ(SchedulesArchive::read().constFirst().norvaneUserName(), "alice");
 }
 
+// A newer version at the account service is offered in a question that names the brand; No (the
+// question's Escape button) leaves it there, Yes (its default button) opens the brand's installer
+// page and nothing else. When the latest version is the one installed, the user is told so.
+TEST_P(MonitorCommandsOnX, CheckForUpdatesOffersTheBrandsInstallerPage) {
+    if (QStandardPaths::findExecutable("xdotool").isEmpty())
+        GTEST_SKIP() << "xdotool is not installed";
+    const StandinServices service(root.path("account-service"));
+    ASSERT_TRUE(service.started());
+    QVariantMap table = PropertyList::readDictionary(root.localizableTablePath());
+    table.insert(service.configuration());
+    ASSERT_TRUE(PropertyList::write(root.localizableTablePath(), table));
+    const QString versions = root.path("account-service/versions.plist");
+    ASSERT_TRUE(PropertyList::write(versions, QVariantMap{{GetParam().application, "99.0"}}));
+    startMonitor();
+
+    QString question = checkForUpdates();
+    ASSERT_FALSE(question.isEmpty()) << trace().toStdString();
+    saveScreen("update-offered");
+    ASSERT_TRUE(answer(question, "Escape"));
+
+    question = checkForUpdates();
+    ASSERT_FALSE(question.isEmpty()) << trace().toStdString();
+    ASSERT_TRUE(answer(question, "Return"));
+    ASSERT_TRUE(EventWait::until([&] { return !opened().isEmpty(); }, 30000)) << trace().toStdString();
+    EXPECT_EQ(opened(), QStringList{GetParam().installerPage});
+
+    ASSERT_TRUE(PropertyList::write(versions, QVariantMap{{GetParam().application, "0.1"}}));
+    ASSERT_TRUE(menu->click("Check for Updates..."));
+    EXPECT_TRUE(told(
+        QString("The latest version of %1 is already installed on your computer.").arg(GetParam().product)))
+        << trace().toStdString();
+    saveScreen("update-none");
+    EXPECT_EQ(opened(), QStringList{GetParam().installerPage});
+}
+
 INSTANTIATE_TEST_SUITE_P(Brands, MonitorCommandsOnX,
-                         testing::Values(Brand{"norvane", "Norvane for Linux", "NorvaneHelp"},
-                                         Brand{"tessary", "Tessary for Linux", "TessaryHelp"}),
+                         testing::Values(Brand{"norvane", "Norvane for Linux", "NorvaneHelp", "NorvaneforMac",
+                                               "https://www.norvane.example/downloads/linux/"},
+                                         Brand{"tessary", "Tessary for Linux", "TessaryHelp", "TessaryforMac",
+                                               "https://www.tessary.example/tswin/downloads/linux/"}),
                          [](const testing::TestParamInfo<Brand>& info) {
                              return std::string(info.param.name);
                          });

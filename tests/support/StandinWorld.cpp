@@ -13,31 +13,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-StandinWorld::StandinWorld(const QVariantMap& configuration) {
-    mStorage = mRoot.path("storage");
+StandinWorld::StandinWorld(const QVariantMap& configuration)
+    : mStorage(mRoot.path("storage")), mServices(mStorage) {
     qputenv("NORVANE_STANDIN_STORAGE", mStorage.toUtf8());
-    const Result started = runScript({mStorage});
-    // The starter prints one "name=value" line per service it started.
-    for (const QString& line : QString::fromUtf8(started.output).split('\n')) {
-        const QString value = line.section('=', 1).trimmed();
-        if (line.startsWith("rsync-port="))
-            mPort = value.toInt();
-        else if (line.startsWith("ssl-port="))
-            mSslPort = value.toInt();
-        else if (line.startsWith("https-port="))
-            mHttpsPort = value.toInt();
-        else if (line.startsWith("http-port="))
-            mHttpPort = value.toInt();
-    }
     // The configuration is read once per process: the services' places go into the table before
     // anything reads it.
     QVariantMap table = PropertyList::readDictionary(mRoot.localizableTablePath());
-    table["AccountServiceHost"] = QString("127.0.0.1:%1").arg(mHttpsPort);
-    table["AccountServiceHttpHost"] = QString("127.0.0.1:%1").arg(mHttpPort);
-    table["VersionCheckHost"] = table["AccountServiceHost"];
-    table["ServiceCAFile"] = caFile();
-    table["SchedulerSTunnelServerPort"] = QString::number(mSslPort);
-    table["NonSSLPort"] = QString::number(mPort);
+    table.insert(mServices.configuration());
     table.insert(configuration);
     PropertyList::write(mRoot.localizableTablePath(), table);
     pointWebManagementAtSite();
@@ -46,8 +28,6 @@ StandinWorld::StandinWorld(const QVariantMap& configuration) {
         QDir().mkpath(QFileInfo(configured).path());
         QFile::link(builtToolFolder() + "/" + QFileInfo(configured).fileName(), configured);
     }
-    if (started.exitCode != 0)
-        mPort = 0;
 }
 
 // The site's URLs name the account service's HTTPS port; a brand-B URL keeps its host as the
@@ -61,19 +41,14 @@ void StandinWorld::pointWebManagementAtSite() {
         if (hostStart < 3 || hostEnd < 0)
             continue;
         const QString host = url.mid(hostStart, hostEnd - hostStart);
-        const QString site = QString("127.0.0.1:%1").arg(mHttpsPort) + (host == "%@" ? "/%@" : "");
+        const QString site = QString("127.0.0.1:%1").arg(mServices.httpsPort()) + (host == "%@" ? "/%@" : "");
         table.insert(key, url.left(hostStart) + site + url.mid(hostEnd));
     }
     PropertyList::write(mRoot.webManagementTablePath(), table);
 }
 
 StandinWorld::~StandinWorld() {
-    runScript({"--stop", mStorage});
     qunsetenv("NORVANE_STANDIN_STORAGE");
-}
-
-QString StandinWorld::caFile() const {
-    return mStorage + "/tls/ca.pem";
 }
 
 QString StandinWorld::stored(const QString& user, const QString& accountPath) const {

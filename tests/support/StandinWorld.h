@@ -1,5 +1,6 @@
 #pragma once
 
+#include "StandinServices.h"
 #include "TempRoot.h"
 #include "WebManagementQueue.h"
 
@@ -27,15 +28,15 @@ public:
     explicit StandinWorld(const QVariantMap& configuration = {});
     ~StandinWorld();
 
-    bool started() const { return mPort > 0; }
+    bool started() const { return mServices.started(); }
     QString storage() const { return mStorage; }
-    QString port() const { return QString::number(mPort); }
+    QString port() const { return QString::number(mServices.rsyncPort()); }
     // The server tunnel in front of the rsync daemon, and the account service's two ports.
-    int sslPort() const { return mSslPort; }
-    int httpsPort() const { return mHttpsPort; }
-    int httpPort() const { return mHttpPort; }
+    int sslPort() const { return mServices.sslPort(); }
+    int httpsPort() const { return mServices.httpsPort(); }
+    int httpPort() const { return mServices.httpPort(); }
     // The test authority that signed the stand-ins' server certificate.
-    QString caFile() const;
+    QString caFile() const { return mServices.caFile(); }
     QString path(const QString& relative) const { return mRoot.path(relative); }
     const TempRoot& root() const { return mRoot; }
     // The account's stored file for a path inside the module.
@@ -84,10 +85,7 @@ private:
 
     TempRoot mRoot;
     QString mStorage;
-    int mPort = 0;
-    int mSslPort = 0;
-    int mHttpsPort = 0;
-    int mHttpPort = 0;
+    StandinServices mServices;
 };
 
 QByteArray randomBytes(qint64 size);
