@@ -1,9 +1,12 @@
-// The logs and records a rename, a move back and a delete leave: a session log each on this
-// computer, and a record with the operation's log in the account's hidden log folder, where the
-// account's web site lists them. The move back and the delete have the tool count the used quota
-// again.
+// The logs and records a rename, a move back, a delete and a sync that could not list its folder
+// leave: a session log each on this computer, and a record with the operation's log in the
+// account's hidden log folder, where the account's web site lists them. The move back and the
+// delete have the tool count the used quota again.
 #include "InteractiveBackupFixture.h"
+#include "LifecycleServices.h"
 #include "OnlineLogController.h"
+#include "RemoteTreeModel.h"
+#include "SyncListingJob.h"
 #include "TestTime.h"
 
 #include <QTest>
@@ -69,6 +72,36 @@ protected:
             },
             TestTime::scaled(kWaitMs));
         return ended && OnlineLogController::SharedOnlineLogController().waitForUploads(kWaitMs);
+    }
+
+    RemoteTreeModel& tree() { return *windows.remoteTree; }
+
+    // Lists the account down to the folder, one level at a time, as the outline's expansion does.
+    bool listDownTo(const QString& folder) {
+        static_cast<LifecycleServices*>(shell)->fetchFilesFromServer("/");
+        QString path;
+        for (const QString& part : folder.split('/', Qt::SkipEmptyParts)) {
+            path += "/" + part;
+            const bool listed = QTest::qWaitFor(
+                [&] {
+                    if (!windows.remoteTree || !tree().nodeAtPath(path))
+                        return false;
+                    const QModelIndex index = tree().indexOfNode(tree().nodeAtPath(path));
+                    if (tree().canFetchMore(index))
+                        tree().fetchMore(index);
+                    return shell->mainWindowState().remoteBusySheet.isEmpty() && !tree().canFetchMore(index);
+                },
+                TestTime::scaled(kWaitMs));
+            if (!listed)
+                return false;
+        }
+        return true;
+    }
+
+    bool sheetShown(const QString& context) {
+        return QTest::qWaitFor(
+            [&] { return !windows.sheets.isEmpty() && windows.sheets.last().context == context; },
+            TestTime::scaled(kWaitMs));
     }
 };
 
@@ -136,6 +169,58 @@ TEST_F(AccountChangeRecords, RenamesAMoveBackAndADeleteLeaveTheirLogsAndRecordsO
     EXPECT_TRUE(sessionLogs("Put_Back").contains("Moved to original location: /t.txt"));
     EXPECT_TRUE(sessionLogs("Delete").contains("Number of files deleted: 1"))
         << sessionLogs("Delete").toStdString();
+}
+
+// A sync whose listing fails changes nothing on the account, and says so where every change of
+// the account does: a session log of its own and a failure record whose log names the folder it
+// could not compare and what the user was told; never a list to delete.
+TEST_F(AccountChangeRecords, ASyncWhoseListingFailsLeavesAFailureRecordThatSaysWhat) {
+    logIn({"orka", true, false, false});
+    const QString local = QFileInfo(world.path("home/alice/Docs")).absoluteFilePath();
+    ASSERT_TRUE(QDir().mkpath(local));
+    writeBytes(world.stored("alice", local.mid(1) + "/gone.txt"), "G");
+    ASSERT_TRUE(listDownTo(local)) << traceText().toStdString();
+    const QModelIndex folder = tree().indexOfNode(tree().nodeAtPath(local));
+    ASSERT_TRUE(tree().setData(folder.siblingAtColumn(RemoteTreeModel::CheckColumn), Qt::Checked,
+                               Qt::CheckStateRole));
+    ASSERT_TRUE(changeEnded());
+
+    const struct {
+        const char* fault;
+        QString alert;
+    } cases[] = {
+        {"nvorka: connection reset by peer", SyncListingJob::kRetrieveAlert},
+        {"account is under maintenance", SyncListingJob::kMaintenanceAlert},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        const qsizetype recordsBefore = records().size();
+        putFault({"orka", true, false, false}, {{"fault", c.fault}, {"faultCount", 1}});
+        windows.sheets.clear();
+        shell->performAction("onSyncButtonClick:");
+        ASSERT_TRUE(sheetShown("Sync"));
+        shell->sheetDidEnd(1, "Sync");
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return !windows.sheets.isEmpty() && windows.sheets.last().text == c.alert; },
+            TestTime::scaled(kWaitMs)))
+            << windows.sheets.value(windows.sheets.size() - 1).text.toStdString()
+            << traceText().toStdString();
+        ASSERT_TRUE(changeEnded());
+        EXPECT_FALSE(shell->isJobsInProgress());
+        EXPECT_TRUE(QFileInfo::exists(world.stored("alice", local.mid(1) + "/gone.txt")));
+
+        const QList<QMap<QString, QString>> found = records();
+        ASSERT_EQ(found.size(), recordsBefore + 1);
+        const QMap<QString, QString>& record = found.last();
+        EXPECT_EQ(record.value("optype"), "Sync");
+        EXPECT_EQ(record.value("status"), "Failure");
+        const QString compared = "Unable to compare '" + local + "' with the account.";
+        for (const QString& line : {compared, c.alert}) {
+            EXPECT_TRUE(uploadedLog(record.value("lpath")).contains(line))
+                << line.toStdString() << " in " << uploadedLog(record.value("lpath")).toStdString();
+            EXPECT_TRUE(sessionLogs("Sync").contains(line)) << sessionLogs("Sync").toStdString();
+        }
+    }
 }
 
 } // namespace
