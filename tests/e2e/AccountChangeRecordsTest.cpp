@@ -2,6 +2,7 @@
 // leave: a session log each on this computer, and a record with the operation's log in the
 // account's hidden log folder, where the account's web site lists them. The move back and the
 // delete have the tool count the used quota again.
+#include "ClassicDeleteJob.h"
 #include "InteractiveBackupFixture.h"
 #include "LifecycleServices.h"
 #include "OnlineLogController.h"
@@ -17,6 +18,7 @@ namespace InteractiveRuns {
 namespace {
 
 constexpr int kWaitMs = 60000;
+constexpr int kBulkPaths = 10000;
 
 class AccountChangeRecords : public InteractiveBackup {
 protected:
@@ -221,6 +223,44 @@ TEST_F(AccountChangeRecords, ASyncWhoseListingFailsLeavesAFailureRecordThatSaysW
             EXPECT_TRUE(sessionLogs("Sync").contains(line)) << sessionLogs("Sync").toStdString();
         }
     }
+}
+
+// Ten thousand paths of a classic account deleted as the browser's confirmed delete starts them:
+// the delete ends with every one of them gone from the account and counted in its session log,
+// with no failure told, and the account's other file kept.
+TEST_F(AccountChangeRecords, ADeleteOfTenThousandPathsEndsWithEveryPathGone) {
+    logIn({"classic", false, false, false});
+    // The classic delete goes to the account service's script.
+    const QString service = QString("127.0.0.1:%1").arg(world.httpsPort());
+    shell->session().gQuotaServerName = service;
+    shell->session().gWebDAVServerName = service;
+    QStringList paths;
+    for (int index = 0; index < kBulkPaths; ++index) {
+        paths << QString("/bulk/%1/f %2.txt").arg(index / 1000).arg(index);
+        writeBytes(world.stored("alice", paths.last().mid(1)), "x");
+    }
+    writeBytes(world.stored("alice", "bulk/kept.txt"), "kept");
+    ASSERT_TRUE(changeEnded());
+    windows.sheets.clear();
+
+    shell->deleteRemotePaths(paths, false);
+    EXPECT_EQ(shell->mainWindowState().remoteBusySheet, "Deleting...");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return shell->mainWindowState().remoteBusySheet.isEmpty() && !shell->flags().deleteRequestRunning;
+        },
+        TestTime::scaled(10 * kWaitMs)))
+        << traceText().right(3000).toStdString();
+    const qsizetype left = std::count_if(paths.cbegin(), paths.cend(), [&](const QString& path) {
+        return QFileInfo::exists(world.stored("alice", path.mid(1)));
+    });
+    EXPECT_EQ(left, 0);
+    EXPECT_TRUE(QFileInfo::exists(world.stored("alice", "bulk/kept.txt")));
+    EXPECT_TRUE(sessionLogs("Delete").contains(QString("Number of files deleted: %1").arg(kBulkPaths)))
+        << sessionLogs("Delete").right(2000).toStdString();
+    EXPECT_TRUE(std::none_of(windows.sheets.cbegin(), windows.sheets.cend(), [](const SheetRequest& sheet) {
+        return sheet.text == ClassicDeleteJob::kFailureAlert;
+    }));
 }
 
 } // namespace
