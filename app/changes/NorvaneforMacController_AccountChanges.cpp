@@ -196,6 +196,21 @@ void NorvaneforMacController::quotaAfterAccountChange(const AccountChangeResult&
         recalculateOrkaQuota();
 }
 
+// A sync whose listing failed changed nothing, yet it is an operation of the account all the same:
+// its session log and its failure record say what failed, as those of every other change do.
+void NorvaneforMacController::recordFailedSyncListing(const QStringList& lines) {
+    if (openChangeSession(kSyncCleanupOperation).isEmpty())
+        return;
+    for (const QString& line : lines)
+        TSLogger::writeSessionLog(line, mSessionFilePath);
+    beginChangeRecord(writablePathForApplicationFile(kRootUserFolder));
+    AccountChangeResult failure;
+    failure.failed = true;
+    failure.sessionLines = lines;
+    endChangeRecord(failure);
+    sessionLogsUploadWithOperationsDetails({{QStringLiteral("opType"), QStringLiteral("Sync")}});
+}
+
 // A cancelled change says what the account had done until the stop.
 QString NorvaneforMacController::cancelNotice(const AccountChangeResult& result) {
     if (result.operationType == QLatin1String("Move to Original"))

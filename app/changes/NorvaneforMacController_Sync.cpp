@@ -170,6 +170,8 @@ void NorvaneforMacController::startSyncListing() {
             setRemoteBusySheet({});
             // Only a list to delete keeps the sync going.
             mFlags.syncOperation = result.alert.isEmpty() && !result.paths.isEmpty();
+            if (!result.alert.isEmpty())
+                recordFailedSyncListing(result.sessionLines + QStringList{result.alert});
             if (result.alert == SyncListingJob::kRetrieveAlert)
                 showAlertSheet(QStringLiteral("Remote Error"), result.alert);
             else if (!result.alert.isEmpty())

@@ -133,7 +133,6 @@ bool SyncListingRun::listClassic(const SyncPlanner::Folder& folder) {
     if (mState.cancelled)
         return false;
     result.traceLines << QStringLiteral("all Retry fail");
-    result.sessionLines << QString("Unable to compare '%1' with the account.").arg(folder.accountPath);
     result.alert = SyncListingJob::kRetrieveAlert;
     return false;
 }
@@ -249,8 +248,13 @@ void SyncListingJob::start() {
                 run.result.sessionLines << refusal;
                 continue;
             }
-            if (!(setup.account.isOrka ? run.listOrka(folder) : run.listClassic(folder)))
+            if (!(setup.account.isOrka ? run.listOrka(folder) : run.listClassic(folder))) {
+                // The record of the failed sync names the folder it could not compare.
+                if (!state->cancelled)
+                    run.result.sessionLines
+                        << QString("Unable to compare '%1' with the account.").arg(folder.accountPath);
                 break;
+            }
         }
         Result result = run.result;
         result.cancelled = state->cancelled;

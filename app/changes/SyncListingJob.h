@@ -24,9 +24,10 @@ struct RemoteWorkerState;
 // ten attempts; after a failed attempt through the tunnel the later ones go without it, and
 // "SKeyL" in the daemon preference file is set to NO under the file's lock, so the daemon's own
 // changes of the file stay. The classic target names the storage user, as every other classic
-// target does. A folder that cannot be listed ends the listing with an alert and nothing to offer,
-// whatever the folders before it found. cancel() stops the job's own child only and ends the pauses
-// at once; a job cancelled before it said it finished says it was cancelled, with nothing to offer.
+// target does. A folder that cannot be listed ends the listing with an alert, a session line that
+// names the folder and nothing to offer, whatever the folders before it found. cancel() stops the
+// job's own child only and ends the pauses at once; a job cancelled before it said it finished
+// says it was cancelled, with nothing to offer.
 class SyncListingJob : public QObject {
     Q_OBJECT
 public:

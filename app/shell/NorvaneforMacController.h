@@ -661,6 +661,7 @@ private:
     bool performAccountChangeAction(const QString& action);
     QList<SyncPlanner::Folder> syncFolders(const QStringList& selection) const;
     void startSyncListing();
+    void recordFailedSyncListing(const QStringList& lines);
     void showSyncList(const QStringList& paths);
     void confirmSyncDeletion(const QStringList& paths);
     void explainSync(const QStringList& selection);

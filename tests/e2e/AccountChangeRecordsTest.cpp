@@ -1,9 +1,13 @@
-// The logs and records a rename, a move back and a delete leave: a session log each on this
-// computer, and a record with the operation's log in the account's hidden log folder, where the
-// account's web site lists them. The move back and the delete have the tool count the used quota
-// again.
+// The logs and records a rename, a move back, a delete and a sync that could not list its folder
+// leave: a session log each on this computer, and a record with the operation's log in the
+// account's hidden log folder, where the account's web site lists them. The move back and the
+// delete have the tool count the used quota again.
+#include "ClassicDeleteJob.h"
 #include "InteractiveBackupFixture.h"
+#include "LifecycleServices.h"
 #include "OnlineLogController.h"
+#include "RemoteTreeModel.h"
+#include "SyncListingJob.h"
 #include "TestTime.h"
 
 #include <QTest>
@@ -14,6 +18,7 @@ namespace InteractiveRuns {
 namespace {
 
 constexpr int kWaitMs = 60000;
+constexpr int kBulkPaths = 10000;
 
 class AccountChangeRecords : public InteractiveBackup {
 protected:
@@ -69,6 +74,36 @@ protected:
             },
             TestTime::scaled(kWaitMs));
         return ended && OnlineLogController::SharedOnlineLogController().waitForUploads(kWaitMs);
+    }
+
+    RemoteTreeModel& tree() { return *windows.remoteTree; }
+
+    // Lists the account down to the folder, one level at a time, as the outline's expansion does.
+    bool listDownTo(const QString& folder) {
+        static_cast<LifecycleServices*>(shell)->fetchFilesFromServer("/");
+        QString path;
+        for (const QString& part : folder.split('/', Qt::SkipEmptyParts)) {
+            path += "/" + part;
+            const bool listed = QTest::qWaitFor(
+                [&] {
+                    if (!windows.remoteTree || !tree().nodeAtPath(path))
+                        return false;
+                    const QModelIndex index = tree().indexOfNode(tree().nodeAtPath(path));
+                    if (tree().canFetchMore(index))
+                        tree().fetchMore(index);
+                    return shell->mainWindowState().remoteBusySheet.isEmpty() && !tree().canFetchMore(index);
+                },
+                TestTime::scaled(kWaitMs));
+            if (!listed)
+                return false;
+        }
+        return true;
+    }
+
+    bool sheetShown(const QString& context) {
+        return QTest::qWaitFor(
+            [&] { return !windows.sheets.isEmpty() && windows.sheets.last().context == context; },
+            TestTime::scaled(kWaitMs));
     }
 };
 
@@ -136,6 +171,96 @@ TEST_F(AccountChangeRecords, RenamesAMoveBackAndADeleteLeaveTheirLogsAndRecordsO
     EXPECT_TRUE(sessionLogs("Put_Back").contains("Moved to original location: /t.txt"));
     EXPECT_TRUE(sessionLogs("Delete").contains("Number of files deleted: 1"))
         << sessionLogs("Delete").toStdString();
+}
+
+// A sync whose listing fails changes nothing on the account, and says so where every change of
+// the account does: a session log of its own and a failure record whose log names the folder it
+// could not compare and what the user was told; never a list to delete.
+TEST_F(AccountChangeRecords, ASyncWhoseListingFailsLeavesAFailureRecordThatSaysWhat) {
+    logIn({"orka", true, false, false});
+    const QString local = QFileInfo(world.path("home/alice/Docs")).absoluteFilePath();
+    ASSERT_TRUE(QDir().mkpath(local));
+    writeBytes(world.stored("alice", local.mid(1) + "/gone.txt"), "G");
+    ASSERT_TRUE(listDownTo(local)) << traceText().toStdString();
+    const QModelIndex folder = tree().indexOfNode(tree().nodeAtPath(local));
+    ASSERT_TRUE(tree().setData(folder.siblingAtColumn(RemoteTreeModel::CheckColumn), Qt::Checked,
+                               Qt::CheckStateRole));
+    ASSERT_TRUE(changeEnded());
+
+    const struct {
+        const char* fault;
+        QString alert;
+    } cases[] = {
+        {"nvorka: connection reset by peer", SyncListingJob::kRetrieveAlert},
+        {"account is under maintenance", SyncListingJob::kMaintenanceAlert},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        const qsizetype recordsBefore = records().size();
+        putFault({"orka", true, false, false}, {{"fault", c.fault}, {"faultCount", 1}});
+        windows.sheets.clear();
+        shell->performAction("onSyncButtonClick:");
+        ASSERT_TRUE(sheetShown("Sync"));
+        shell->sheetDidEnd(1, "Sync");
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return !windows.sheets.isEmpty() && windows.sheets.last().text == c.alert; },
+            TestTime::scaled(kWaitMs)))
+            << windows.sheets.value(windows.sheets.size() - 1).text.toStdString()
+            << traceText().toStdString();
+        ASSERT_TRUE(changeEnded());
+        EXPECT_FALSE(shell->isJobsInProgress());
+        EXPECT_TRUE(QFileInfo::exists(world.stored("alice", local.mid(1) + "/gone.txt")));
+
+        const QList<QMap<QString, QString>> found = records();
+        ASSERT_EQ(found.size(), recordsBefore + 1);
+        const QMap<QString, QString>& record = found.last();
+        EXPECT_EQ(record.value("optype"), "Sync");
+        EXPECT_EQ(record.value("status"), "Failure");
+        const QString compared = "Unable to compare '" + local + "' with the account.";
+        for (const QString& line : {compared, c.alert}) {
+            EXPECT_TRUE(uploadedLog(record.value("lpath")).contains(line))
+                << line.toStdString() << " in " << uploadedLog(record.value("lpath")).toStdString();
+            EXPECT_TRUE(sessionLogs("Sync").contains(line)) << sessionLogs("Sync").toStdString();
+        }
+    }
+}
+
+// Ten thousand paths of a classic account deleted as the browser's confirmed delete starts them:
+// the delete ends with every one of them gone from the account and counted in its session log,
+// with no failure told, and the account's other file kept.
+TEST_F(AccountChangeRecords, ADeleteOfTenThousandPathsEndsWithEveryPathGone) {
+    logIn({"classic", false, false, false});
+    // The classic delete goes to the account service's script.
+    const QString service = QString("127.0.0.1:%1").arg(world.httpsPort());
+    shell->session().gQuotaServerName = service;
+    shell->session().gWebDAVServerName = service;
+    QStringList paths;
+    for (int index = 0; index < kBulkPaths; ++index) {
+        paths << QString("/bulk/%1/f %2.txt").arg(index / 1000).arg(index);
+        writeBytes(world.stored("alice", paths.last().mid(1)), "x");
+    }
+    writeBytes(world.stored("alice", "bulk/kept.txt"), "kept");
+    ASSERT_TRUE(changeEnded());
+    windows.sheets.clear();
+
+    shell->deleteRemotePaths(paths, false);
+    EXPECT_EQ(shell->mainWindowState().remoteBusySheet, "Deleting...");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return shell->mainWindowState().remoteBusySheet.isEmpty() && !shell->flags().deleteRequestRunning;
+        },
+        TestTime::scaled(10 * kWaitMs)))
+        << traceText().right(3000).toStdString();
+    const qsizetype left = std::count_if(paths.cbegin(), paths.cend(), [&](const QString& path) {
+        return QFileInfo::exists(world.stored("alice", path.mid(1)));
+    });
+    EXPECT_EQ(left, 0);
+    EXPECT_TRUE(QFileInfo::exists(world.stored("alice", "bulk/kept.txt")));
+    EXPECT_TRUE(sessionLogs("Delete").contains(QString("Number of files deleted: %1").arg(kBulkPaths)))
+        << sessionLogs("Delete").right(2000).toStdString();
+    EXPECT_TRUE(std::none_of(windows.sheets.cbegin(), windows.sheets.cend(), [](const SheetRequest& sheet) {
+        return sheet.text == ClassicDeleteJob::kFailureAlert;
+    }));
 }
 
 } // namespace

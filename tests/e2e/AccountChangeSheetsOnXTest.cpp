@@ -1,8 +1,9 @@
 // The built application logged in to an Orka account of the stand-ins on an X display of the
 // test's own: the remote outline's menu asks before a delete and opens the rename sheet with the
 // item's name, and declining either changes nothing on the account; the busy sheets of a slow
-// listing and of a slow delete have a Cancel that stops our own tool at once. The sheets' shots
-// stay under the build folder for a person to look at.
+// listing, of a slow delete, of a slow move back from the trash and of a slow emptying of the trash
+// have a Cancel that stops our own tool at once. The sheets' shots stay under the build folder for
+// a person to look at.
 
 #include "ApplicationOnXFixture.h"
 #include "DaemonWorld.h"
@@ -17,6 +18,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
@@ -29,9 +31,10 @@ namespace {
 
 class AccountChangeSheetsOnX : public ApplicationOnXFixture {
 protected:
-    AccountChangeSheetsOnX()
+    explicit AccountChangeSheetsOnX(bool windowManager = false)
         : ApplicationOnXFixture({.kind = RememberedAccount::Kind::Orka, .user = "bob"},
-                                QStringLiteral(NORVANE_SCREENSHOT_DIR) + "/account-change-sheets") {}
+                                QStringLiteral(NORVANE_SCREENSHOT_DIR) + "/account-change-sheets", {},
+                                QSize(1440, 900), windowManager) {}
 
     void SetUp() override {
         ApplicationOnXFixture::SetUp();
@@ -63,18 +66,75 @@ protected:
         return names;
     }
 
-    // The busy sheet with the title up, its Cancel pressed: true once the sheet has gone.
-    bool cancelBusySheet(const QString& title) {
+    // The busy sheet with the title up and naming the item (if one), its Cancel pressed: true once
+    // the sheet has gone. The title is matched whole and as it is written: xdotool takes a name for
+    // a pattern, in which the brackets of "file(s)" would match no bracket. The shot must name the
+    // item too: a sheet of the same title shown before (emptying the trash lists it first) is laid
+    // out for its one line, with its Cancel higher up.
+    bool cancelBusySheet(const QString& title, const QString& item) {
+        const QString name = "^" + QRegularExpression::escape(title) + "$";
         QString sheet;
-        if (!waitFor([&] { return !(sheet = visibleWindow(title)).isEmpty(); }, 60) ||
-            !waitFor([&] { return shotLines(shots + "/busy-sheet.txt").join('\n').contains(title); }, 30))
+        if (!waitFor([&] { return !(sheet = visibleWindow(name)).isEmpty(); }, 60) ||
+            !waitFor(
+                [&] {
+                    const QString shot = shotLines(shots + "/busy-sheet.txt").join('\n');
+                    return shot.contains(title) && shot.contains(item);
+                },
+                30))
             return false;
         const std::optional<QPoint> cancel = placeOf(shots + "/busy-sheet.txt", "Cancel");
         if (!cancel)
             return false;
         clickAt(sheet, *cancel);
-        return waitFor([&] { return visibleWindow(title).isEmpty(); }, 10);
+        return waitFor([&] { return visibleWindow(name).isEmpty(); }, 10);
     }
+
+    // Some run of the account's tool carried the argument: the change it starts is under way.
+    bool toolRanWith(const QString& argument) const {
+        const QList<QStringList> runs = world.toolRuns();
+        return std::any_of(runs.cbegin(), runs.cend(),
+                           [&](const QStringList& arguments) { return arguments.contains(argument); });
+    }
+
+    // The search panel's row whose path ends with the name, as the panel's shot lists it once its
+    // search has ended: its check state and the centre of its box.
+    std::optional<OutlineRow> panelRow(const QString& name) const {
+        const QStringList lines = shotLines(shots + "/search-panel.txt");
+        if (!lines.contains("searching\t0"))
+            return std::nullopt;
+        for (const QString& line : lines) {
+            const QStringList fields = line.split('\t');
+            if (fields.size() == 4 && fields.at(3).endsWith("/" + name))
+                return OutlineRow{
+                    fields.at(0).toInt(), QPoint(fields.at(1).toInt(), fields.at(2).toInt()), {}};
+        }
+        return std::nullopt;
+    }
+
+    // A button of the search panel pressed as its shot places it.
+    bool pressPanelButton(const QString& title) {
+        const std::optional<QPoint> button = placeOf(shots + "/search-panel.txt", "button:" + title);
+        const QString panel = visibleWindow("^Search$");
+        if (!button || panel.isEmpty())
+            return false;
+        clickAt(panel, *button);
+        return true;
+    }
+
+    // The notice of the change's end, with the text, closed with its OK.
+    bool noticeSaid(const QString& text) {
+        const QString shot = shots + "/sheet Account Change Error.txt";
+        if (!waitFor([&] { return shown("sheet Account Change Error").contains("text:" + text); }, 30))
+            return false;
+        const std::optional<QPoint> ok = placeOf(shot, "OK");
+        const QString notice = visibleWindow("^Norvane for Linux$");
+        if (!ok || notice.isEmpty())
+            return false;
+        clickAt(notice, *ok);
+        return waitFor([&] { return visibleWindow("^Norvane for Linux$").isEmpty(); }, 30);
+    }
+
+    QString trashed(const QString& path) const { return world.storage() + "/trash/bob/" + path; }
 
     // The account answers its tool's listings or changes the items only after the delays.
     void slowAccount(int answerDelayMs, int deleteDelayMs) {
@@ -176,7 +236,7 @@ TEST_F(AccountChangeSheetsOnX, CancelOnTheBusySheetsStopsTheListingAndTheDelete)
     slowAccount(600000, 0);
     // The menu's refresh of the folder lists it again.
     choose(window, *pictures, 5);
-    ASSERT_TRUE(cancelBusySheet("Loading files..."))
+    ASSERT_TRUE(cancelBusySheet("Loading files...", {}))
         << shotLines(shots + "/busy-sheet.txt").join('\n').toStdString() << trace().toStdString();
     EXPECT_GT(QImage(shots + "/busy-sheet.png").width(), 50);
     EXPECT_TRUE(EventWait::until([&] { return toolProcessesOf(world).isEmpty(); }, 10000))
@@ -190,7 +250,7 @@ TEST_F(AccountChangeSheetsOnX, CancelOnTheBusySheetsStopsTheListingAndTheDelete)
     const QString question = visibleWindow("^Deleting$");
     ASSERT_FALSE(question.isEmpty());
     clickAt(question, *yes);
-    ASSERT_TRUE(cancelBusySheet("Deleting..."))
+    ASSERT_TRUE(cancelBusySheet("Deleting...", "/Pictures"))
         << shotLines(shots + "/busy-sheet.txt").join('\n').toStdString() << trace().toStdString();
     EXPECT_TRUE(EventWait::until([&] { return toolProcessesOf(world).isEmpty(); }, 10000))
         << "the delete's tool was stopped";
@@ -202,6 +262,85 @@ TEST_F(AccountChangeSheetsOnX, CancelOnTheBusySheetsStopsTheListingAndTheDelete)
                 .contains("text:Delete operation canceled. Number of files deleted: 0");
         },
         30))
+        << shown("sheet Account Change Error").join('\n').toStdString() << trace().toStdString();
+
+    ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
+    EXPECT_TRUE(application.waitForEnd().has_value());
+}
+
+// With a window manager, which stacks the windows as a desktop does: a busy sheet shown again comes
+// up over the search panel that started its change, where the user finds its Cancel. (On a bare
+// display a window mapped again keeps its old place in the stack, under the panel made after it.)
+class TrashSheetsOnX : public AccountChangeSheetsOnX {
+protected:
+    TrashSheetsOnX() : AccountChangeSheetsOnX(true) {}
+};
+
+// The trash view opened from the outline's menu, an item moved back and then the trash emptied,
+// each held up by a slow account: Cancel on the busy sheet takes it away, stops the tool the
+// application ran, leaves the trash as it was, and the notice says that nothing was done.
+TEST_F(TrashSheetsOnX, CancelOnTheBusySheetsStopsTheMoveBackAndTheEmptyTrash) {
+    writeText(trashed("Pictures/Old/one.txt"), "1");
+    writeText(trashed("Pictures/Old/two.txt"), "2");
+    TestChild application(NORVANE_APP_PROGRAM, {});
+    ASSERT_TRUE(application.started());
+    QString window;
+    ASSERT_TRUE(waitFor([&] { return !(window = visibleWindow("bob : Norvane for Linux")).isEmpty(); }, 60))
+        << trace().toStdString();
+    std::optional<QPoint> pictures;
+    ASSERT_TRUE(waitFor(
+        [&] { return (pictures = outlineRowOf(shots + "/remote-outline.txt", "Pictures")).has_value(); }, 60))
+        << trace().toStdString();
+    ASSERT_TRUE(closeFirstLoginNotice(shots));
+    xdotool({"windowfocus", "--sync", window});
+    ASSERT_TRUE(EventWait::until([&] { return toolProcessesOf(world).isEmpty(); }, 60000));
+    slowAccount(0, 600000);
+
+    // The menu's last item, the trash view, lists the folder's part of the trash in the search
+    // panel.
+    choose(window, *pictures, 7);
+    std::optional<OutlineRow> one;
+    ASSERT_TRUE(waitFor([&] { return (one = panelRow("one.txt")) && panelRow("two.txt"); }, 60))
+        << shotLines(shots + "/search-panel.txt").join('\n').toStdString() << trace().toStdString();
+    clickAt(visibleWindow("^Search$"), one->box);
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const std::optional<OutlineRow> row = panelRow("one.txt");
+            return row && row->checkState == Qt::Checked;
+        },
+        30));
+    ASSERT_TRUE(pressPanelButton("Move to Original Location"));
+    ASSERT_TRUE(EventWait::until([&] { return toolRanWith("--moveto-original"); }, 60000))
+        << trace().toStdString();
+    ASSERT_TRUE(cancelBusySheet("Moving file(s) to original location", "/Pictures/Old/one.txt"))
+        << shotLines(shots + "/busy-sheet.txt").join('\n').toStdString() << trace().toStdString();
+    QFile::remove(shots + "/busy-sheet-move-back.png");
+    EXPECT_TRUE(QFile::copy(shots + "/busy-sheet.png", shots + "/busy-sheet-move-back.png"));
+    EXPECT_TRUE(EventWait::until([&] { return toolProcessesOf(world).isEmpty(); }, 10000))
+        << "the move back's tool was stopped";
+    EXPECT_TRUE(QFileInfo::exists(trashed("Pictures/Old/one.txt")));
+    EXPECT_FALSE(QFileInfo::exists(world.stored("bob", "Pictures/Old/one.txt")));
+    // The notice's two lines, drawn as one in the shot's listing.
+    ASSERT_TRUE(
+        noticeSaid("'Move to original' operation canceled. Number of files moved to original location: 0"))
+        << shown("sheet Account Change Error").join('\n').toStdString() << trace().toStdString();
+
+    // Emptying the trash asks first; its Yes is the button's letter.
+    ASSERT_TRUE(waitFor([&] { return !visibleWindow("^Search$").isEmpty(); }, 30));
+    ASSERT_TRUE(pressPanelButton("Empty Trash"));
+    QString question;
+    ASSERT_TRUE(waitFor([&] { return !(question = visibleWindow("^Norvane for Linux$")).isEmpty(); }, 30));
+    xdotool({"windowfocus", "--sync", question});
+    xdotool({"key", "--clearmodifiers", "alt+y"});
+    ASSERT_TRUE(EventWait::until([&] { return toolRanWith("--deletefrom-trash"); }, 60000))
+        << trace().toStdString();
+    ASSERT_TRUE(cancelBusySheet("Deleting...", "/Pictures/Old/"))
+        << shotLines(shots + "/busy-sheet.txt").join('\n').toStdString() << trace().toStdString();
+    EXPECT_TRUE(EventWait::until([&] { return toolProcessesOf(world).isEmpty(); }, 10000))
+        << "the empty trash's tool was stopped";
+    EXPECT_TRUE(QFileInfo::exists(trashed("Pictures/Old/one.txt")));
+    EXPECT_TRUE(QFileInfo::exists(trashed("Pictures/Old/two.txt")));
+    ASSERT_TRUE(noticeSaid("'Empty Trash' operation canceled. Number of files deleted: 0"))
         << shown("sheet Account Change Error").join('\n').toStdString() << trace().toStdString();
 
     ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);

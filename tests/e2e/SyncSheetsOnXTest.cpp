@@ -18,6 +18,7 @@
 #include "tessaryExtension.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -31,7 +32,6 @@
 
 namespace {
 
-const QString kMainWindow = QStringLiteral("carl : Norvane for Linux");
 const QString kExplanation = QStringLiteral(
     "text:Sync deletes from your account the files and folders in the selected folder(s) that are no "
     "longer on this computer. Only folders present on this computer can be synced.");
@@ -43,11 +43,12 @@ const QString kListTitle = QStringLiteral("^List of files/folders present in you
 
 class SyncSheetsOnX : public ApplicationOnXFixture {
 protected:
+    SyncSheetsOnX() : SyncSheetsOnX({.user = "carl", .computerFolderOff = true}, "carl_c") {}
     // The tunnel's local port is the test's own, as ctest runs the tests side by side.
-    SyncSheetsOnX()
-        : ApplicationOnXFixture({.user = "carl", .computerFolderOff = true},
-                                QStringLiteral(NORVANE_SCREENSHOT_DIR) + "/sync-sheets",
-                                {{"SSLPort", freeTunnelPort()}}) {}
+    SyncSheetsOnX(const RememberedAccount& account, const QString& storageUser)
+        : ApplicationOnXFixture(account, QStringLiteral(NORVANE_SCREENSHOT_DIR) + "/sync-sheets",
+                                {{"SSLPort", freeTunnelPort()}}),
+          mainWindow(account.user + " : Norvane for Linux"), storageUser(storageUser) {}
 
     void SetUp() override {
         ApplicationOnXFixture::SetUp();
@@ -61,7 +62,9 @@ protected:
             writeText(stored(name), "gone here");
     }
 
-    QString stored(const QString& name) const { return world.stored("carl_c", (local + "/" + name).mid(1)); }
+    QString stored(const QString& name) const {
+        return world.stored(storageUser, (local + "/" + name).mid(1));
+    }
 
     // Opens the account's tree down to the folder, one level at a time as a user does, and leaves
     // the folder selected.
@@ -145,6 +148,8 @@ protected:
         return text;
     }
 
+    const QString mainWindow;
+    const QString storageUser;
     const QString outline = shots + "/remote-outline.txt";
     const QString local = HostPaths::homeFolder() + "/Docs";
     const QStringList missing{"old.pdf", "gone.txt", "sub/gone-too.txt"};
@@ -154,7 +159,7 @@ TEST_F(SyncSheetsOnX, TheListOffersExactlyTheMissingFilesAndTheSecondYesDeletesT
     TestChild application(NORVANE_APP_PROGRAM, {});
     ASSERT_TRUE(application.started());
     QString window;
-    ASSERT_TRUE(waitFor([&] { return !(window = visibleWindow(kMainWindow)).isEmpty(); }, 60))
+    ASSERT_TRUE(waitFor([&] { return !(window = visibleWindow(mainWindow)).isEmpty(); }, 60))
         << trace().toStdString();
     // The first login's notice, closed as the user closes it, so that it covers none of the sheets.
     ASSERT_TRUE(closeFirstLoginNotice(shots));
@@ -224,7 +229,7 @@ TEST_F(SyncSheetsOnX, ThisComputersOwnFolderIsSyncedBesideAnotherFolder) {
     TestChild application(NORVANE_APP_PROGRAM, {});
     ASSERT_TRUE(application.started());
     QString window;
-    ASSERT_TRUE(waitFor([&] { return !(window = visibleWindow(kMainWindow)).isEmpty(); }, 60))
+    ASSERT_TRUE(waitFor([&] { return !(window = visibleWindow(mainWindow)).isEmpty(); }, 60))
         << trace().toStdString();
     ASSERT_TRUE(waitFor([&] { return QFile::exists(shots + "/first-login-notice.txt"); }, 60));
     ASSERT_TRUE(press("^Norvane for Linux$", "first-login-notice", "automaticMessageClose:"));
@@ -258,6 +263,65 @@ TEST_F(SyncSheetsOnX, ThisComputersOwnFolderIsSyncedBesideAnotherFolder) {
     EXPECT_TRUE(QFileInfo::exists(world.stored("carl_c", computer + pictures + "/kept.jpg")));
     for (const QString name : {"kept.txt", "sub/inner.txt"})
         EXPECT_TRUE(QFileInfo::exists(stored(name))) << name.toStdString();
+
+    ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
+    EXPECT_TRUE(application.waitForEnd().has_value());
+}
+
+// An Orka account with the same folder, whose search for the folder's items fails once: the user
+// is told the files could not be retrieved, nothing is offered or deleted, and the sync leaves its
+// session log and a failure record on the account that name the folder it could not compare.
+class OrkaSyncSheetsOnX : public SyncSheetsOnX {
+protected:
+    OrkaSyncSheetsOnX()
+        : SyncSheetsOnX({.kind = RememberedAccount::Kind::Orka, .user = "bob", .computerFolderOff = true},
+                        "bob") {}
+
+    // The records of the account's log folders that hold the text.
+    QStringList recordsWith(const QString& text) const {
+        QStringList found;
+        QDirIterator records(world.stored(storageUser, "backup_restore_logs_do_not_delete"), {"*.xml"},
+                             QDir::Files, QDirIterator::Subdirectories);
+        while (records.hasNext()) {
+            const QString record = tessaryExtension::loadStringFromFile(records.next());
+            if (record.contains(text))
+                found << record;
+        }
+        return found;
+    }
+};
+
+TEST_F(OrkaSyncSheetsOnX, AListingThatFailsDeletesNothingAndLeavesAFailureRecord) {
+    TestChild application(NORVANE_APP_PROGRAM, {});
+    ASSERT_TRUE(application.started());
+    QString window;
+    ASSERT_TRUE(waitFor([&] { return !(window = visibleWindow(mainWindow)).isEmpty(); }, 60))
+        << trace().toStdString();
+    ASSERT_TRUE(closeFirstLoginNotice(shots));
+    xdotool({"windowfocus", "--sync", window});
+    ASSERT_TRUE(openDownTo(window, local))
+        << shotLines(outline).join('\n').toStdString() << trace().toStdString();
+    ASSERT_TRUE(tick(window, "Docs")) << shotLines(outline).join('\n').toStdString();
+    ASSERT_TRUE(waitFor([&] { return toolProcessesOf(world).isEmpty(); }, 60));
+    QVariantMap failing = world.orkaAccount("pw");
+    failing.insert("fault", "nvorka: connection reset by peer");
+    failing.insert("faultCount", 1);
+    world.putAccount(storageUser, failing);
+
+    ASSERT_TRUE(startSync(window)) << trace().toStdString();
+    ASSERT_TRUE(sheetShows("sheet Remote Error", "text:Unable to retrieve files.Try again.", "sync-failed"))
+        << shotLines(shots + "/sheet Remote Error.txt").join('\n').toStdString() << trace().toStdString();
+    EXPECT_GT(QImage(shots + "/sync-failed.png").width(), 100);
+    EXPECT_FALSE(QFile::exists(shots + "/sheet Sync List.txt")) << "nothing is offered";
+    for (const QString& name : missing)
+        EXPECT_TRUE(QFileInfo::exists(stored(name))) << name.toStdString();
+    const QString compared = "Unable to compare '" + local + "' with the account.";
+    EXPECT_TRUE(waitFor([&] { return sessionLogs().contains(compared); }, 60))
+        << sessionLogs().right(2000).toStdString();
+    EXPECT_TRUE(waitFor(
+        [&] { return !recordsWith("<optype>Sync</optype>").filter("<status>Failure</status>").isEmpty(); },
+        60))
+        << recordsWith("<record>").join('\n').toStdString();
 
     ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
     EXPECT_TRUE(application.waitForEnd().has_value());
