@@ -2,6 +2,7 @@
 
 #include "ChildLifetime.h"
 #include "NorvaneProcessLibController.h"
+#include "TraceSink.h"
 
 #include <QTimer>
 #include <QtDebug>
@@ -14,6 +15,13 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto kFinishedDelay = 1000ms;
+
+// Milliseconds of the system's monotonic clock, which other processes read too: the trace of an
+// engine's end can be set against a watcher's own times.
+double monotonicMilliseconds() {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 // Length of the part of the bytes that does not end inside a UTF-8 character which later bytes
 // could still complete. At most three bytes are held back; anything else that is not UTF-8 is
@@ -234,6 +242,7 @@ void NorvaneProcessLib::taskStopped() {
     if (mTaskDidTerminate)
         return;
     mTaskDidTerminate = true;
+    const double noticed = monotonicMilliseconds();
     // Output still buffered by QProcess belongs to this run.
     if (mOutputFile.isEmpty())
         getData(QProcess::StandardOutput, mTask->readAllStandardOutput());
@@ -241,6 +250,13 @@ void NorvaneProcessLib::taskStopped() {
         getData(QProcess::StandardError, mTask->readAllStandardError());
     haltforamoment();
     cleanup();
+    // The hand-over to the next list waits for the end notice: how late its timer started
+    // after the child's end is what the trace shows.
+    TraceSink::trace(QString("ShellWrapper - child %1 ended: noticed at %2 ms, end notice timer started at "
+                             "%3 ms (monotonic clock)")
+                         .arg(mProcessId)
+                         .arg(noticed, 0, 'f', 3)
+                         .arg(monotonicMilliseconds(), 0, 'f', 3));
 }
 
 void NorvaneProcessLib::taskFailedToStart() {
