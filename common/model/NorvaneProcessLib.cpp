@@ -8,7 +8,6 @@
 #include <QtDebug>
 
 #include <chrono>
-#include <thread>
 
 namespace {
 
@@ -207,10 +206,6 @@ void NorvaneProcessLib::SetCumulativeIncrimaentalSkipSizeTillPrevSession(double 
     mCumulativeIncrimaentalSkipSizeTillPrevSession = size;
 }
 
-void NorvaneProcessLib::haltforamoment() {
-    std::this_thread::sleep_for(20ms);
-}
-
 QString NorvaneProcessLib::decodedText(QByteArray& pending, const QByteArray& bytes) {
     pending += bytes;
     const qsizetype complete = completeUtf8Length(pending);
@@ -243,12 +238,13 @@ void NorvaneProcessLib::taskStopped() {
         return;
     mTaskDidTerminate = true;
     const double noticed = monotonicMilliseconds();
-    // Output still buffered by QProcess belongs to this run.
+    // QProcess has read the child's streams to their end before it reports the end: what it still
+    // holds is the rest of this run's output, and no pause is needed for late reads, which would
+    // only hold up the main thread and the hand-over to the next list.
     if (mOutputFile.isEmpty())
         getData(QProcess::StandardOutput, mTask->readAllStandardOutput());
     if (mErrorFile.isEmpty())
         getData(QProcess::StandardError, mTask->readAllStandardError());
-    haltforamoment();
     cleanup();
     // The hand-over to the next list waits for the end notice: how late its timer started
     // after the child's end is what the trace shows.
