@@ -219,10 +219,13 @@ public:
     // The progress window, made on first use; null without windows or a desktop session, where
     // the requests above only keep the preference, the flags and the window's state.
     ProgressWindowView* progressWindowView();
-    // Shows the window's state in the window, where there is one.
+    // Shows the window's state in the window, where there is one, at the next turn of the event
+    // loop: the output chunks of one turn, each of which changes the state, cost one render of
+    // the state they left.
     void renderProgressWindow();
 
 private:
+    bool mProgressRenderDue = false;
     // The 3-second throttle refresh of a run lives until the window is closed at the run's end.
     QTimer* bandwidthThrottleTimer = nullptr;
     void showThrottleSetting();

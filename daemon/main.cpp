@@ -37,6 +37,7 @@ void choosePlatform() {
 // take away: the process then ends without running them, and the upload's transfer tool, an owned
 // child, ends with it.
 int endAfterUploads(int status) {
+    OnlineLogController::SharedOnlineLogController().closeOperationLog();
     if (OnlineLogController::SharedOnlineLogController().waitForUploads(kUploadStopGraceMs))
         return status;
     TSBackupProgressLogger::progressLogger().logDaemonTrace(

@@ -16,6 +16,8 @@ inline constexpr double kGoal = 1.3;
 inline constexpr int kListPaths = 950;
 inline constexpr double kEngineEndNoticeSeconds = 1.0;
 inline constexpr int kEngines = 2;
+// The engine-end notice's one-second timer starts at most this long after the engine's end.
+inline constexpr double kHandOverTimerGoalMs = 5.0;
 inline const QString kDaemonUser = QStringLiteral("alice");
 inline const QString kRsyncUser = QStringLiteral("bob");
 inline const QString kListUser = QStringLiteral("carol");

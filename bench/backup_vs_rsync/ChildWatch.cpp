@@ -50,12 +50,22 @@ void ChildWatch::poll(qint64 now) {
             const QStringList arguments = commandLineOf(pid);
             if (!arguments.value(0).contains("transfer-tool"))
                 continue;
-            mLives.insert(pid, started(arguments, mFirstSeen.value(pid)));
+            ChildLife life = started(arguments, mFirstSeen.value(pid));
+            life.pid = pid;
+            mLives.insert(pid, life);
+            mExits.watch(pid);
         }
         ChildLife& life = mLives[pid];
         life.last = now;
         watchRsync(pid, life, now);
     }
+}
+
+QList<ChildLife> ChildWatch::lives() const {
+    QList<ChildLife> lives = mLives.values();
+    for (ChildLife& life : lives)
+        life.exitMs = mExits.exitOf(life.pid);
+    return lives;
 }
 
 ChildLife ChildWatch::started(const QStringList& arguments, qint64 first) {

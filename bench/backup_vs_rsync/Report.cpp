@@ -120,6 +120,39 @@ void printEngines(const DaemonRun& run) {
                 seconds(f.othersMs));
 }
 
+void printGaps(const char* label, QList<double> gaps) {
+    if (gaps.isEmpty()) {
+        std::printf("    %s: none seen\n", label);
+        return;
+    }
+    std::sort(gaps.begin(), gaps.end());
+    const qsizetype middle = gaps.size() / 2;
+    const double median = gaps.size() % 2 ? gaps[middle] : (gaps[middle - 1] + gaps[middle]) / 2;
+    std::printf("    %s (%lld engine ends): median %.3f ms, at most %.3f ms (goal: within %.0f ms)\n", label,
+                qint64(gaps.size()), median, gaps.last(), kHandOverTimerGoalMs);
+}
+
+// How long after an engine's end the daemon started its end notice's one-second timer. The
+// timer's start and the daemon's notice of the end are in its trace; the exit itself is seen
+// here through the engine's pidfd, since a daemon busy with output notices it late.
+void printHandOverTimers(const DaemonRun& run) {
+    QMap<qint64, ChildLife> engines;
+    for (const ChildLife& life : run.children)
+        if (life.upload())
+            engines.insert(life.pid, life);
+    QList<double> fromNotice;
+    QList<double> fromExit;
+    for (const TracedChildEnd& end : run.trace->childEnds()) {
+        if (!engines.contains(end.pid))
+            continue;
+        fromNotice.append(end.timerStartedMs - end.noticedMs);
+        if (const std::optional<double> exit = engines.value(end.pid).exitMs)
+            fromExit.append(end.timerStartedMs - *exit);
+    }
+    printGaps("hand-over timer start after the engine's exit", fromExit);
+    printGaps("hand-over timer start after the daemon noticed the exit (trace alone)", fromNotice);
+}
+
 bool printStored(const Scene& s) {
     const std::pair<QString, const char*> sides[] = {
         {kDaemonUser, "daemon"}, {kRsyncUser, "rsync"}, {kListUser, "rsync --files-from"}};
@@ -196,6 +229,7 @@ int printReport(const Scene& s) {
                     seconds(run.endMs - *engine), seconds(run.endMs - *engine) / rsync);
     printPhases(run);
     printEngines(run);
+    printHandOverTimers(run);
     if (s.listRsync.ok)
         std::printf("    for comparison, one rsync run given all files the engines' way (--files-from, "
                     "absolute paths from \"/\"): %.3f s\n",

@@ -2,7 +2,9 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QList>
 #include <QMap>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
@@ -10,6 +12,14 @@
 #include <utility>
 
 namespace backupbench {
+
+// A child's end as the daemon's process wrapper traced it: when the daemon noticed it and when
+// the one-second timer of its end notice started, in milliseconds of the monotonic clock.
+struct TracedChildEnd {
+    qint64 pid = 0;
+    double noticedMs = 0;
+    double timerStartedMs = 0;
+};
 
 // New lines of the daemon's trace log, each with the time it was first seen. The daemon
 // flushes the lines watched here as it writes them, so that time is when they were written,
@@ -42,6 +52,7 @@ public:
         return it == mLast.cend() ? std::nullopt : std::optional<qint64>(*it);
     }
     int count(const QString& marker) const { return mCount.value(marker); }
+    const QList<TracedChildEnd>& childEnds() const { return mChildEnds; }
 
     static const QStringList& markers() {
         static const QStringList all{"Initiating a configured schedule",
@@ -59,6 +70,7 @@ public:
 
 private:
     void note(const QString& line, qint64 now) {
+        noteChildEnd(line);
         for (const QString& marker : markers()) {
             if (!line.contains(marker))
                 continue;
@@ -69,12 +81,23 @@ private:
         }
     }
 
+    void noteChildEnd(const QString& line) {
+        static const QRegularExpression childEnd(
+            QStringLiteral("ShellWrapper - child (\\d+) ended: noticed at ([0-9.]+) ms, end notice timer "
+                           "started at ([0-9.]+) ms"));
+        const QRegularExpressionMatch match = childEnd.match(line);
+        if (match.hasMatch())
+            mChildEnds.append(
+                {match.captured(1).toLongLong(), match.captured(2).toDouble(), match.captured(3).toDouble()});
+    }
+
     QString mPath;
     qint64 mOffset = 0;
     QByteArray mPending;
     QMap<QString, qint64> mFirst;
     QMap<QString, qint64> mLast;
     QMap<QString, int> mCount;
+    QList<TracedChildEnd> mChildEnds;
 };
 
 } // namespace backupbench

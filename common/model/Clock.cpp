@@ -21,6 +21,11 @@ QDateTime Clock::now() {
     return fixed().time.isValid() ? fixed().time : QDateTime::currentDateTime();
 }
 
+QDateTime Clock::nowUtc() {
+    QMutexLocker locker(&fixed().lock);
+    return fixed().time.isValid() ? fixed().time.toUTC() : QDateTime::currentDateTimeUtc();
+}
+
 void Clock::setFixedNow(const QDateTime& time) {
     QMutexLocker locker(&fixed().lock);
     fixed().time = time;

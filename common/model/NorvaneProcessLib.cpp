@@ -2,18 +2,25 @@
 
 #include "ChildLifetime.h"
 #include "NorvaneProcessLibController.h"
+#include "TraceSink.h"
 
 #include <QTimer>
 #include <QtDebug>
 
 #include <chrono>
-#include <thread>
 
 namespace {
 
 using namespace std::chrono_literals;
 
 constexpr auto kFinishedDelay = 1000ms;
+
+// Milliseconds of the system's monotonic clock, which other processes read too: the trace of an
+// engine's end can be set against a watcher's own times.
+double monotonicMilliseconds() {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 // Length of the part of the bytes that does not end inside a UTF-8 character which later bytes
 // could still complete. At most three bytes are held back; anything else that is not UTF-8 is
@@ -199,10 +206,6 @@ void NorvaneProcessLib::SetCumulativeIncrimaentalSkipSizeTillPrevSession(double 
     mCumulativeIncrimaentalSkipSizeTillPrevSession = size;
 }
 
-void NorvaneProcessLib::haltforamoment() {
-    std::this_thread::sleep_for(20ms);
-}
-
 QString NorvaneProcessLib::decodedText(QByteArray& pending, const QByteArray& bytes) {
     pending += bytes;
     const qsizetype complete = completeUtf8Length(pending);
@@ -234,13 +237,22 @@ void NorvaneProcessLib::taskStopped() {
     if (mTaskDidTerminate)
         return;
     mTaskDidTerminate = true;
-    // Output still buffered by QProcess belongs to this run.
+    const double noticed = monotonicMilliseconds();
+    // QProcess has read the child's streams to their end before it reports the end: what it still
+    // holds is the rest of this run's output, and no pause is needed for late reads, which would
+    // only hold up the main thread and the hand-over to the next list.
     if (mOutputFile.isEmpty())
         getData(QProcess::StandardOutput, mTask->readAllStandardOutput());
     if (mErrorFile.isEmpty())
         getData(QProcess::StandardError, mTask->readAllStandardError());
-    haltforamoment();
     cleanup();
+    // The hand-over to the next list waits for the end notice: how late its timer started
+    // after the child's end is what the trace shows.
+    TraceSink::trace(QString("ShellWrapper - child %1 ended: noticed at %2 ms, end notice timer started at "
+                             "%3 ms (monotonic clock)")
+                         .arg(mProcessId)
+                         .arg(noticed, 0, 'f', 3)
+                         .arg(monotonicMilliseconds(), 0, 'f', 3));
 }
 
 void NorvaneProcessLib::taskFailedToStart() {

@@ -88,9 +88,6 @@ public:
     double cumulativeIncrimaentalSkipSizeTillPrevSession() const;
     void SetCumulativeIncrimaentalSkipSizeTillPrevSession(double size);
 
-    // Sleeps 20 milliseconds on the calling thread.
-    void haltforamoment();
-
     // One read from the child's standard output or error: decoded, cut into lines for output,
     // and passed to the owner. The wrapper calls it for every read of its child.
     void getData(QProcess::ProcessChannel channel, const QByteArray& bytes);

@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
+#include <cerrno>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -108,19 +110,18 @@ bool writeAtomically(const QString& path, const QByteArray& bytes) {
     return AtomicFile::write(path, bytes);
 }
 
-// Appends without following a symbolic link at the path; a new file is the owner's alone.
-bool appendTo(const QString& path, const QByteArray& bytes) {
-    const int descriptor = open(QFile::encodeName(path).constData(),
-                                O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (descriptor < 0)
-        return false;
-    fchmod(descriptor, 0600);
-    QFile file;
-    const bool written = file.open(descriptor, QIODevice::WriteOnly | QIODevice::Append) &&
-                         file.write(bytes) == bytes.size() && file.flush();
-    file.close();
-    close(descriptor);
-    return written;
+// Writes the whole line, going on after a partial write or a signal.
+bool writeAll(int descriptor, const QByteArray& bytes) {
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = write(descriptor, bytes.constData() + done, size_t(bytes.size() - done));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        done += written;
+    }
+    return true;
 }
 
 // Moves a file; across file systems as a copy that is removed afterwards.
@@ -160,6 +161,7 @@ OnlineLogController::OnlineLogController() {
 
 OnlineLogController::~OnlineLogController() {
     mUploads.waitForDone();
+    closeOperationLog();
 }
 
 void OnlineLogController::SetUserName(const QString& userName) {
@@ -220,6 +222,8 @@ QString OnlineLogController::privateKeyPath() const {
 }
 void OnlineLogController::SetOperationSessionFile(const QString& path) {
     QMutexLocker locker(&mLock);
+    if (path != mOperationSessionFile)
+        closeOperationLogLocked();
     mOperationSessionFile = path;
 }
 QString OnlineLogController::OperationSessionFile() const {
@@ -311,7 +315,7 @@ int OnlineLogController::AppendOperationMessage(const QString& message) {
     const QByteArray line = (message + QStringLiteral("\r\n")).toUtf8();
     QMutexLocker locker(&mLock);
     if (!mOperationSessionFile.isEmpty())
-        return appendTo(mOperationSessionFile, line) ? 0 : -1;
+        return appendOperationLineLocked(mOperationSessionFile, line) ? 0 : -1;
     if (mSessionPath.isEmpty() || !PrivateFolder::ensure(mSessionPath))
         return -1;
     // A log named by a second an earlier one of this store already took would replace that one
@@ -322,11 +326,45 @@ int OnlineLogController::AppendOperationMessage(const QString& message) {
         stamp = mLastOperationLogTime.addSecs(1);
     const QString path = QDir::cleanPath(mSessionPath) + "/" + DateFormat::format(stamp, "%m-%d-%Y") + "_" +
                          DateFormat::format(stamp, "%m%d%Y%H%M%S") + ".txt";
-    if (!appendTo(path, line))
+    if (!appendOperationLineLocked(path, line))
         return -1;
     mLastOperationLogTime = stamp;
     mOperationSessionFile = path;
     return 0;
+}
+
+void OnlineLogController::closeOperationLog() {
+    QMutexLocker locker(&mLock);
+    closeOperationLogLocked();
+}
+
+// The log stays open from its first line to the run's end: a run of many files writes a line per
+// file. It is opened without following a symbolic link at the path, and a new file is the owner's
+// alone. Each line goes to the file at once, so a program killed mid-run loses none; a log removed
+// under the run is made anew at its path, as a line opened on its own would make it.
+bool OnlineLogController::appendOperationLineLocked(const QString& path, const QByteArray& line) {
+    struct stat status {};
+    if (mOperationLogDescriptor >= 0 &&
+        (fstat(mOperationLogDescriptor, &status) != 0 || status.st_nlink == 0))
+        closeOperationLogLocked();
+    if (mOperationLogDescriptor < 0) {
+        mOperationLogDescriptor = open(QFile::encodeName(path).constData(),
+                                       O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (mOperationLogDescriptor < 0)
+            return false;
+        fchmod(mOperationLogDescriptor, 0600);
+    }
+    if (writeAll(mOperationLogDescriptor, line))
+        return true;
+    closeOperationLogLocked();
+    return false;
+}
+
+void OnlineLogController::closeOperationLogLocked() {
+    if (mOperationLogDescriptor < 0)
+        return;
+    close(mOperationLogDescriptor);
+    mOperationLogDescriptor = -1;
 }
 
 QString OnlineLogController::SessionFile(const QString& recordsFolder) {
@@ -444,6 +482,7 @@ bool OnlineLogController::moveOperationLogLocked(const QString& wordPath, Upload
     if (!isPlainName(name))
         return true;
     const QString copy = wordPath + "/log/" + name;
+    closeOperationLogLocked();
     if (!PrivateFolder::ensure(wordPath + "/log") || !moveFile(mOperationSessionFile, copy))
         return false;
     upload->operationLogOrigin = mOperationSessionFile;

@@ -92,8 +92,12 @@ public:
 
     // Adds the line "<message>\r\n" to the operation log file, opening a new one
     // "<session folder>/<mm-dd-YYYY>_<mmddYYYYHHMMSS>.txt" when none is open. 0, or -1 when no
-    // session folder is set or the file cannot be written.
+    // session folder is set or the file cannot be written. The file is kept open for the next
+    // lines until the run's end, a change of file or its upload; each line is written at once.
     int AppendOperationMessage(const QString& message);
+    // Closes the operation log kept open for its lines, at the run's end and at the program's
+    // stop; the file stays the current one, and its next line opens it again.
+    void closeOperationLog();
 
     // Stores the record (none: only re-upload) in the day file of the records folder and
     // starts its upload to the server path ("/backup_restore_logs_do_not_delete/<folder>/") on a
@@ -159,6 +163,8 @@ private:
     bool stageUpload(const QString& recordsFolder, const QString& dayFile, const QString& serverPath,
                      Upload* upload);
     bool moveOperationLogLocked(const QString& folderWordPath, Upload* upload, QStringList* list);
+    bool appendOperationLineLocked(const QString& path, const QByteArray& line);
+    void closeOperationLogLocked();
     void runUpload(const Upload& upload);
     void finishUpload(const Upload& upload, bool succeeded);
 
@@ -175,6 +181,8 @@ private:
     QString mPort;
     QString mSessionPath;
     QString mOperationSessionFile;
+    // The operation log's descriptor while it is open; -1 when not.
+    int mOperationLogDescriptor = -1;
     int mState = 0;
     bool mIsOrkauser = false;
     bool mIsDefaultKey = false;

@@ -184,7 +184,7 @@ QString TSLogger::bufferedTraceLine(const QString& message) {
 }
 
 QString TSLogger::dateText() {
-    return DateFormat::format(Clock::now(), "%a %b %d %Y %I:%M %p");
+    return DateFormat::format(Clock::nowUtc(), "%a %b %d %Y %I:%M %p");
 }
 
 QString TSLogger::rewrittenLine(const QString& line) {

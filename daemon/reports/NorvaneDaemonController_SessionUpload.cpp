@@ -32,6 +32,9 @@ void NorvaneDaemonController::uploadSessionLog(const QString& closingMessage) {
     mUploadSessionLogCalledOnce = true;
     trace("uploadSessionLog NorvaneDaemonController");
     OnlineLogController& online = OnlineLogController::SharedOnlineLogController();
+    // The run has ended: its operation log, kept open for the run's lines, is closed whether or
+    // not it goes up now.
+    online.closeOperationLog();
     const bool continuous = mISCDPBackupRunning || !scheduleStartTime.isValid();
     RunReport::Run run;
     run.now = Clock::now();

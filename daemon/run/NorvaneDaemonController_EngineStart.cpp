@@ -287,7 +287,7 @@ void NorvaneDaemonController::startElapsedTimer() {
     if (backupRestoreElapsedTimer)
         return;
     timeElapsedSeconds = 0;
-    mElapsedTimerStartDate = Clock::now();
+    mElapsedTimerStartDate = Clock::nowUtc();
     backupRestoreElapsedTimer = new QTimer(this);
     backupRestoreElapsedTimer->setInterval(kElapsedTimerIntervalMs);
     QTimer* timer = backupRestoreElapsedTimer;

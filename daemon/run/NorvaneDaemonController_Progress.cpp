@@ -52,8 +52,18 @@ ProgressWindowView* NorvaneDaemonController::progressWindowView() {
 }
 
 void NorvaneDaemonController::renderProgressWindow() {
-    if (ProgressWindowView* window = progressWindowView())
-        window->render(mProgressState);
+    // The window itself is made at once, so that what its making resets is reset now.
+    if (!progressWindowView() || mProgressRenderDue)
+        return;
+    mProgressRenderDue = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            mProgressRenderDue = false;
+            if (ProgressWindowView* window = progressWindowView())
+                window->render(mProgressState);
+        },
+        Qt::QueuedConnection);
 }
 
 void NorvaneDaemonController::showProgress() {

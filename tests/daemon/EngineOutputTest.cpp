@@ -16,6 +16,7 @@
 #include "TempRoot.h"
 #include "tessaryExtension.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
@@ -71,7 +72,7 @@ protected:
 
     // What the run keeps for its window, and what the window was last given to show.
     ProgressWindowState& state() const { return controller->mProgressState; }
-    const ProgressWindowState& shown() const { return windows->progress.rendered; }
+    const ProgressWindowState& shown() const { return windows->progress.renderedAfterTurn(); }
 
     // A file of the backup set; its record names it without the leading "/".
     QString makeFile(const QString& relative, const QByteArray& contents = "data") const {
@@ -302,6 +303,22 @@ TEST_F(EngineOutput, ElapsedTimeIsTheSumOfTheTimersTicks) {
 
 // Two records of an engine in turn share the one current-file line; an engine that does not
 // run or whose retry is still shown gives its turn away.
+// Output chunks come faster than a window needs them: those of one turn of the event loop cost one
+// render, made once the turn is over, of the state the last of them left.
+TEST_F(EngineOutput, TheChunksOfOneTurnAreRenderedOnceWithTheStateTheLastLeft) {
+    controller->mTotalSize = 4000;
+    QCoreApplication::sendPostedEvents();
+    const int before = windows->progress.renders;
+    for (const auto& [name, done] : {std::pair{"a.bin", 1000}, {"b.bin", 2000}, {"c.bin", 3000}})
+        controller->updateProgress(chunk({{QString("home/ann/") + name, "FULL", 50, 10, 5, done, 0}}), two());
+    EXPECT_EQ(windows->progress.renders, before) << "nothing is rendered inside the turn";
+
+    EXPECT_EQ(shown().progressText, "75.00%");
+    EXPECT_EQ(shown().engineOne.name, "c.bin");
+    EXPECT_EQ(shown().progressText, state().progressText);
+    EXPECT_EQ(windows->progress.renders, before + 1);
+}
+
 TEST_F(EngineOutput, TheEnginesTakeTurnsOnTheCurrentFileLine) {
     const QString sleep = QStandardPaths::findExecutable("sleep");
     ASSERT_FALSE(sleep.isEmpty());

@@ -249,17 +249,16 @@ TEST_F(EngineStartRun, TheThrottleFileHoldsTheRateInForceForTheAccountKind) {
 
 TEST_F(EngineStartRun, TheProgressRefreshCountsInSyncFilesAndNeverPassesTheWhole) {
     NorvaneDaemonController& run = *controller;
-    const ProgressWindowState& shown = windows->progress.rendered;
     Extention::setTotalSizeValue(1000);
     run.engineOne()->setCumulativeSizeForSession(1000);
     run.mTotalSize = 4000;
     run.updateUIforSyncFiles();
-    EXPECT_EQ(shown.progressText, "50.00%");
+    EXPECT_EQ(windows->progress.renderedAfterTurn().progressText, "50.00%");
 
     run.mTotalSize = 0;
     run.engineOne()->setCumulativeSizeForSession(4294967296.0);
     run.updateUIforSyncFiles();
-    EXPECT_EQ(shown.progressText, "100.00%");
+    EXPECT_EQ(windows->progress.renderedAfterTurn().progressText, "100.00%");
     Extention::setTotalSizeValue(0);
 }
 
@@ -284,7 +283,7 @@ TEST_F(EngineStartRun, TheRunStartPreparesTheWindowTheRecordsAndTheCutOffBeforeT
     EXPECT_TRUE(run.mIsUseSSL);
     EXPECT_TRUE(run.mEnableCutoffFlag);
     EXPECT_EQ(run.cutOffTime, cutOff);
-    EXPECT_EQ(windows->progress.rendered.windowTitle, "alice: Norvane progress");
+    EXPECT_EQ(windows->progress.renderedAfterTurn().windowTitle, "alice: Norvane progress");
     EXPECT_EQ(windows->globalTitles, QStringList{"Scheduled backup is in progress..."});
     EXPECT_EQ(tessaryExtension::loadStringFromFile(run.schedulerCancelFilePath()), "");
     EXPECT_TRUE(QFileInfo::exists(path(NorvaneDaemonController::kMultiplePCStateFilePath)));

@@ -1,5 +1,12 @@
 #include "RecordingWindows.h"
 
+#include <QCoreApplication>
+
+const ProgressWindowState& RecordingProgressWindow::renderedAfterTurn() {
+    QCoreApplication::sendPostedEvents();
+    return rendered;
+}
+
 void RecordingProgressWindow::render(const ProgressWindowState& state) {
     rendered = state;
     ++renders;

@@ -17,6 +17,9 @@ public:
     void present() override;
     void dismiss() override;
     bool isShown() const override { return shown; }
+    // What the window shows once the turn of the event loop has ended, in which the controller
+    // renders the state its requests of the turn left.
+    const ProgressWindowState& renderedAfterTurn();
 
     bool shown = false;
     ProgressWindowState rendered;

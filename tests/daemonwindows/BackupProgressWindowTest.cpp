@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -158,8 +159,12 @@ TEST_F(ProgressWindowOnScreen, TheButtonsAndTheThrottleControlsReachTheControlle
                                                       {"BandwidthThrottleKey", 80}});
     BackupProgressWindow& window = shownWindow();
 
+    // The controller renders its state at the end of the event loop's turn, before the window is
+    // painted again.
+    const auto turnEnded = [] { QCoreApplication::sendPostedEvents(); };
     window.enableBandwidthThrottingButton->click();
     EXPECT_TRUE(preferences().value("EnableBandwidthThrottleKey").toBool());
+    turnEnded();
     EXPECT_EQ(window.bandwidthThrottingValue->text(), "30") << "the in-use rate shows once throttling is on";
 
     window.bandwidthThrottingSlider->setValue(25);
@@ -169,6 +174,7 @@ TEST_F(ProgressWindowOnScreen, TheButtonsAndTheThrottleControlsReachTheControlle
 
     window.mPauseButton->click();
     EXPECT_TRUE(controller.isPause);
+    turnEnded();
     EXPECT_EQ(window.mPauseButton->text(), "Resume");
     window.mPauseButton->click();
     EXPECT_FALSE(controller.isPause);

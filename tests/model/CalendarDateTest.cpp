@@ -1,5 +1,7 @@
 #include "CalendarDate.h"
 
+#include "LocalZone.h"
+
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
@@ -9,19 +11,6 @@
 #include <string>
 
 namespace {
-
-// The process's local zone for one case; every test program runs with TZ=UTC otherwise.
-class LocalZone {
-public:
-    explicit LocalZone(const char* zone) { use(zone); }
-    ~LocalZone() { use("UTC"); }
-
-private:
-    static void use(const char* zone) {
-        qputenv("TZ", zone);
-        tzset();
-    }
-};
 
 QDateTime utc(int year, int month, int day, int hour, int minute, int second = 0) {
     return QDateTime(QDate(year, month, day), QTime(hour, minute, second), QTimeZone::utc());

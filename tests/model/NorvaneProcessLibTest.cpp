@@ -3,6 +3,7 @@
 
 #include "TempRoot.h"
 #include "TestTime.h"
+#include "TraceCapture.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -159,6 +161,31 @@ TEST_F(NorvaneProcessLibTest, ARunCleansUpAtTheEndAndReportsFinishedOnceAboutASe
     runFor(1500ms);
     EXPECT_EQ(controller.finished, 1);
     EXPECT_EQ(controller.started, 0);
+}
+
+// The trace tells how soon after a child's end its end notice's timer started, on the monotonic
+// clock other programs read too; one line per end, naming the child.
+TEST_F(NorvaneProcessLibTest, EachEndIsTracedWithWhenItWasNoticedAndWhenItsNoticeTimerStarted) {
+    const TraceCapture trace;
+    const QRegularExpression line("^ShellWrapper - child (\\d+) ended: noticed at ([0-9.]+) ms, end notice "
+                                  "timer started at ([0-9.]+) ms");
+    QList<qint64> children;
+    for (int run = 1; run <= 2; ++run) {
+        engine.setArguments({"/usr/bin/printf", "one\n"});
+        engine.startProcess();
+        children << engine.processId();
+        ASSERT_TRUE(runUntil([&] { return controller.finished == run; }));
+    }
+
+    QList<qint64> traced;
+    for (const QString& text : trace.lines()) {
+        const QRegularExpressionMatch match = line.match(text);
+        if (!match.hasMatch())
+            continue;
+        traced << match.captured(1).toLongLong();
+        EXPECT_LE(match.captured(2).toDouble(), match.captured(3).toDouble()) << text.toStdString();
+    }
+    EXPECT_EQ(traced, children);
 }
 
 TEST_F(NorvaneProcessLibTest, AChildWritingOnStandardErrorEndsTheSameWay) {

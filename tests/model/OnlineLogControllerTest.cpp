@@ -15,6 +15,10 @@
 #include <ostream>
 #include <vector>
 
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 const QString kServerPath = "/backup_restore_logs_do_not_delete/MYMAC/";
@@ -54,6 +58,18 @@ int modeOf(const QString& path) {
     for (const auto& [permission, bit] : bits)
         mode |= p.testFlag(permission) ? bit : 0;
     return mode;
+}
+
+// How many of this process's open descriptors refer to a file of that name, wherever it was
+// moved since.
+int descriptorsOn(const QString& path) {
+    const QString name = "/" + QFileInfo(path).fileName();
+    const QDir descriptors("/proc/self/fd");
+    int count = 0;
+    for (const QString& descriptor :
+         descriptors.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+        count += QFile::symLinkTarget(descriptors.filePath(descriptor)).endsWith(name) ? 1 : 0;
+    return count;
 }
 
 class OnlineLogControllerTest : public testing::Test {
@@ -147,6 +163,80 @@ TEST_F(OnlineLogControllerTest, OperationLogsOpenedInOneSecondGetNamesOfTheirOwn
     }
     EXPECT_EQ(names, (QStringList{"03-14-2026_03142026092653.txt", "03-14-2026_03142026092654.txt",
                                   "03-14-2026_03142026092655.txt"}));
+}
+
+// A run logs a line per file: the log is opened once and stays open until the run's end, a change
+// of log or its upload take it, and a line after the end opens it again.
+TEST_F(OnlineLogControllerTest, TheOperationLogStaysOpenFromItsFirstLineToTheRunsEnd) {
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(controller.AppendOperationMessage(QString("line %1").arg(i)), 0);
+    const QString log = controller.OperationSessionFile();
+    EXPECT_EQ(descriptorsOn(log), 1);
+
+    controller.closeOperationLog();
+    EXPECT_EQ(descriptorsOn(log), 0);
+    EXPECT_EQ(controller.OperationSessionFile(), log);
+    ASSERT_EQ(controller.AppendOperationMessage("after the end"), 0);
+    EXPECT_EQ(contents(log), "line 0\r\nline 1\r\nline 2\r\nafter the end\r\n");
+    EXPECT_EQ(descriptorsOn(log), 1);
+
+    // A log removed under the run is made anew, as each line made it when it opened the file.
+    ASSERT_TRUE(QFile::remove(log));
+    ASSERT_EQ(controller.AppendOperationMessage("after a removal"), 0);
+    EXPECT_EQ(contents(log), "after a removal\r\n");
+
+    controller.SetOperationSessionFile(QString());
+    EXPECT_EQ(descriptorsOn(log), 0);
+    ASSERT_EQ(controller.AppendOperationMessage("next operation"), 0);
+    const QString next = controller.OperationSessionFile();
+    EXPECT_NE(next, log);
+    EXPECT_EQ(descriptorsOn(next), 1);
+    EXPECT_EQ(upload(QString(kRecord)), 0);
+    EXPECT_EQ(descriptorsOn(next), 0) << "the upload took the log";
+    EXPECT_EQ(contents(run() + "/tree/MYMAC/log/" + QFileInfo(next).fileName()), "next operation\r\n");
+}
+
+// Each line is in the file once the call returns, not in a buffer of the program: a program
+// killed in the middle of a run loses none of the lines it logged.
+TEST_F(OnlineLogControllerTest, AProgramKilledMidRunLosesNoLineItLogged) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        for (int i = 0; i < 50; ++i)
+            controller.AppendOperationMessage(QString("Success: Backed up file: /home/a/%1.txt").arg(i));
+        raise(SIGKILL);
+        _exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    const QStringList logs = filesIn(sessionFolder());
+    ASSERT_EQ(logs.size(), 1);
+    const QStringList lines =
+        QString::fromUtf8(contents(sessionFolder() + "/" + logs[0])).split("\r\n", Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 50);
+    EXPECT_EQ(lines.last(), "Success: Backed up file: /home/a/49.txt");
+}
+
+// The log open for the run is the file it opened: a link put at its name later is never
+// followed, neither by the lines that follow nor by a reopening after the run's end.
+TEST_F(OnlineLogControllerTest, ALinkPutInPlaceOfTheOpenLogIsNeverFollowed) {
+    ASSERT_EQ(controller.AppendOperationMessage("first"), 0);
+    const QString log = controller.OperationSessionFile();
+    const QString moved = root.path("moved-log.txt");
+    const QString target = root.path("someone-elses.txt");
+    ASSERT_TRUE(QFile::rename(log, moved));
+    QFile other(target);
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.close();
+    ASSERT_TRUE(QFile::link(target, log));
+
+    EXPECT_EQ(controller.AppendOperationMessage("second"), 0);
+    controller.closeOperationLog();
+    EXPECT_EQ(controller.AppendOperationMessage("third"), -1);
+
+    EXPECT_EQ(contents(moved), "first\r\nsecond\r\n");
+    EXPECT_EQ(contents(target), "");
 }
 
 TEST_F(OnlineLogControllerTest, OperationLineWithoutSessionFolderIsRefused) {

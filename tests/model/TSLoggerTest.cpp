@@ -2,6 +2,7 @@
 #include "Clock.h"
 #include "FileFunctions.h"
 #include "HostPaths.h"
+#include "LocalZone.h"
 #include "TSBackupProgressLogger.h"
 #include "TSLocalizedString.h"
 #include "TempRoot.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -100,6 +102,39 @@ TEST(TSLogger, SessionLinesCarryTheTypeWordTheDateInTheCLocaleAndTheMessage) {
         expected += c.expected;
         EXPECT_EQ(QString::fromUtf8(contents(path)), expected);
     }
+}
+
+// A line's date is read from the clock line after line without a zone lookup each time; it is
+// still the local wall time, on either side of a change to or from daylight saving time.
+TEST(TSLogger, TheLineDateIsTheLocalWallTimeAcrossADaylightSavingChange) {
+    const TempRoot root;
+    const auto utc = [](int month, int day, int hour, int minute) {
+        return QDateTime(QDate(2026, month, day), QTime(hour, minute), QTimeZone::utc());
+    };
+    const struct {
+        const char* zone;
+        QDateTime now;
+        QString date;
+    } cases[] = {
+        {"Europe/Berlin", utc(3, 29, 0, 59), "Sun Mar 29 2026 01:59 AM"},
+        {"Europe/Berlin", utc(3, 29, 1, 0), "Sun Mar 29 2026 03:00 AM"},
+        {"Europe/Berlin", utc(10, 25, 0, 59), "Sun Oct 25 2026 02:59 AM"},
+        {"Europe/Berlin", utc(10, 25, 1, 0), "Sun Oct 25 2026 02:00 AM"},
+        {"America/New_York", utc(3, 8, 7, 1), "Sun Mar 08 2026 03:01 AM"},
+        {"America/New_York", utc(11, 1, 5, 30), "Sun Nov 01 2026 01:30 AM"},
+        {"America/New_York", utc(11, 1, 6, 30), "Sun Nov 01 2026 01:30 AM"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.zone + (" at " + c.now.toString(Qt::ISODate).toStdString()));
+        const LocalZone zone(c.zone);
+        for (const QDateTime& now : {c.now, c.now.toLocalTime()}) {
+            Clock::setFixedNow(now);
+            EXPECT_EQ(TSLogger::sessionLine(TSLogger::Information, "a file"),
+                      "Information : " + c.date + " : a file \n");
+            EXPECT_EQ(TSLogger::bufferedTraceLine("a step"), c.date + " : a step \n");
+        }
+    }
+    Clock::setFixedNow(QDateTime());
 }
 
 TEST(TSLogger, SessionLogsOfTheRunsGoToTheirConfiguredFiles) {

@@ -1,6 +1,5 @@
 #include "EngineEndFigures.h"
 
-#include "Clock.h"
 #include "Extention.h"
 #include "ProgressWindowState.h"
 #include "RunOutputState.h"
@@ -17,9 +16,7 @@ ProgressFigures EngineEndFigures::show(ProgressWindowState& shown) const {
     input.engineOnePreviousSizeTemp = inSync;
     input.inSyncTotal = inSync;
     input.totalSize = mOutput.mTotalSize;
-    input.elapsedSeconds = mOutput.mElapsedTimerStartDate.isValid()
-                               ? double(mOutput.mElapsedTimerStartDate.msecsTo(Clock::now())) / 1000.0
-                               : 0.0;
+    input.elapsedSeconds = mOutput.elapsedSeconds();
     input.estimatedTimeRequired = mOutput.mEstimatedTimeRequired;
     input.rules = mRules;
     const ProgressFigures figures(input);

@@ -1,6 +1,5 @@
 #include "RunOutput.h"
 
-#include "Clock.h"
 #include "Extention.h"
 #include "NorvaneProcessLib.h"
 #include "QuotaFile.h"
@@ -136,9 +135,7 @@ void RunOutput::takeFigures(const EngineProgressRecord& record, EngineOutputChun
     input.engineOnePreviousSizeTemp = mOutput.mEngineOnePreviousSizeTemp;
     input.inSyncTotal = Extention::totalSizeValue();
     input.totalSize = mOutput.mTotalSize;
-    input.elapsedSeconds = mOutput.mElapsedTimerStartDate.isValid()
-                               ? double(mOutput.mElapsedTimerStartDate.msecsTo(Clock::now())) / 1000.0
-                               : 0;
+    input.elapsedSeconds = mOutput.elapsedSeconds();
     input.estimatedTimeRequired = mOutput.mEstimatedTimeRequired;
     input.currentFileSize = record.size;
     input.rules = mProfile.progress;

@@ -3,6 +3,8 @@
 #include "RunSentFiles.h"
 #include "RunTotals.h"
 
+#include "Clock.h"
+
 #include <QDateTime>
 #include <QStringList>
 #include <QtGlobal>
@@ -21,7 +23,15 @@ struct RunOutputState : RunTotals, RunSentFiles {
     QStringList mTransferSpeedValueArray;
     int transferSpeedAddCounter = 0;
     int indexValueTrans = 0;
-    // The elapsed-time timer's start date, set by the engine start that makes the timer.
+    // The elapsed-time timer's start date, set by the engine start that makes the timer; held in
+    // UTC, so that the figures of each output line measure from it without a zone lookup.
     QDateTime mElapsedTimerStartDate;
     qint32 mEstimatedTimeRequired = 0;
+
+    // Seconds from the timer's start to now, 0 before it starts.
+    double elapsedSeconds() const {
+        return mElapsedTimerStartDate.isValid()
+                   ? double(mElapsedTimerStartDate.msecsTo(Clock::nowUtc())) / 1000.0
+                   : 0.0;
+    }
 };

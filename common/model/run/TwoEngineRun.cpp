@@ -283,7 +283,7 @@ void TwoEngineRun::restoreListMissing(const QString& listPath) {
 
 void TwoEngineRun::setRunTotals(quint64 totalSize, const QDateTime& startedAt) {
     mOutputState.mTotalSize = totalSize;
-    mOutputState.mElapsedTimerStartDate = startedAt;
+    mOutputState.mElapsedTimerStartDate = startedAt.toUTC();
 }
 
 void TwoEngineRun::rollOverSessionCounters(NorvaneProcessLib* process) {
