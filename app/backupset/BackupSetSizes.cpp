@@ -35,6 +35,10 @@ quint64 BackupSetSizes::totalSizeOfDefaultExclusion() const {
     return TSUtility::totalSizeOfTrueEntries(mRules.storedDefaults());
 }
 
+RunSizeHost::ExclusionTest BackupSetSizes::exclusionInsideEntries() const {
+    return [rules = mRules](const QString& path) { return rules.shouldExclude(path); };
+}
+
 void BackupSetSizes::stop() {
     mActive = false;
     mCalculation.stop();

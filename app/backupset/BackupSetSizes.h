@@ -32,6 +32,9 @@ public:
     quint64 totalSizeOfUserExclusion() const override;
     quint64 totalSizeOfDefaultExclusion() const override;
     void setRunTotal(quint64 bytes) override;
+    // A folder of the set counts nothing the user's rules leave out inside it, as a backup of it
+    // sends nothing of that.
+    ExclusionTest exclusionInsideEntries() const override;
 
 private:
     SizeMeasured mSizeMeasured;

@@ -12,6 +12,10 @@ QString MultipleMacChoice::folderName(const QString& name) const {
     return FolderNameRule::folderName(name, mBrand, appendsMac());
 }
 
+QString MultipleMacChoice::listedFolderName(const QString& listed) const {
+    return FolderNameRule::folderName(listed, mBrand, false);
+}
+
 MultipleMacChoice::Validation MultipleMacChoice::validateFolderName(const QString& typed) const {
     if (typed.isEmpty())
         return {{}, TSLocalizedString(QStringLiteral("Folder name cannot be empty."))};

@@ -14,12 +14,18 @@
 // question before switching off, and the texts of the main window's message area.
 class MultipleMacChoice {
 public:
+    // The three ways the multiple-computer window names this computer's folder.
+    enum Source { ComputerName = 0, MachinesList = 1, OtherName = 2 };
+
     // The account's kind decides the folder rule: older classic accounts get "_MAC" names.
     MultipleMacChoice(FolderNameRule::Brand brand, bool newerKind, bool orka);
 
     // The folder of a computer (or typed) name under this account's rule; empty when nothing of it
     // can name a folder.
     QString folderName(const QString& name) const;
+    // A folder the machines list offers, as it is named there: it keeps the name another computer
+    // backs up into, with no second "_MAC".
+    QString listedFolderName(const QString& listed) const;
     FolderNameRule::Brand brand() const { return mBrand; }
     // The typed name as the folder-name window takes it: the cleaned name, or the refusal to show.
     struct Validation {

@@ -17,6 +17,7 @@
 #include "LocalFileList.h"
 #include "MainWindowState.h"
 #include "MenuState.h"
+#include "MultipleMacChoice.h"
 #include "NorvaneSchedulerController.h"
 #include "OrkaKeyFiles.h"
 #include "ProgressWindowState.h"
@@ -63,7 +64,6 @@ class EngineKind;
 class InteractiveRunHost;
 class LocalOutlineModel;
 class LoginController;
-class MultipleMacChoice;
 class PreferenceController;
 class RemoteFolderSizeJob;
 class RemoteListingJob;
@@ -150,6 +150,9 @@ public:
     void onMultiplePCSelection();
     // The multiple-computer window's proceed: this computer's folder.
     void multiplePCProceed();
+    // The proceed with the way the user chose in the window, and the name of its field: the
+    // refusal to show over the window, or empty when the folder is taken.
+    QString multiplePCProceed(MultipleMacChoice::Source source, const QString& name);
     // The folder-name window's OK: the refusal to show, or empty when the name was taken.
     QString validateFolderName(const QString& typed);
     void cancelFolderNameWindow();
@@ -501,6 +504,7 @@ private:
     MultipleMacChoice multipleMacRule() const;
     void setMultipleMacMsgView();
     void createFolderForMultiplePCBackup(const QString& name);
+    void useFolderForMultiplePCBackup(const QString& folder);
 
     // LifecycleServices
     void fetchSubaccountPath() override;

@@ -3,6 +3,7 @@
 #include "ComputerName.h"
 #include "MultipleMacChoice.h"
 #include "MultipleMacState.h"
+#include "TSLocalizedString.h"
 
 MultipleMacChoice NorvaneforMacController::multipleMacRule() const {
     const bool newerKind = mSession.mIsNewUser && !mSession.mIsNewUserError;
@@ -53,9 +54,32 @@ void NorvaneforMacController::multiplePCProceed() {
     createFolderForMultiplePCBackup(name);
 }
 
-// A name that names no folder leaves the feature off and asks for one.
+// A folder of the machines list is taken as it is named there; a typed name is checked and kept
+// as the folder-name window checks and keeps it.
+QString NorvaneforMacController::multiplePCProceed(MultipleMacChoice::Source source, const QString& name) {
+    switch (source) {
+    case MultipleMacChoice::MachinesList: {
+        const QString folder = multipleMacRule().listedFolderName(name);
+        if (folder.isEmpty())
+            return TSLocalizedString(QStringLiteral("Folder name cannot be empty."));
+        useFolderForMultiplePCBackup(folder);
+        return QString();
+    }
+    case MultipleMacChoice::OtherName:
+        return validateFolderName(name);
+    case MultipleMacChoice::ComputerName:
+        break;
+    }
+    multiplePCProceed();
+    return QString();
+}
+
 void NorvaneforMacController::createFolderForMultiplePCBackup(const QString& name) {
-    const QString folder = multipleMacRule().folderName(name);
+    useFolderForMultiplePCBackup(multipleMacRule().folderName(name));
+}
+
+// A name that names no folder leaves the feature off and asks for one.
+void NorvaneforMacController::useFolderForMultiplePCBackup(const QString& folder) {
     if (folder.isEmpty()) {
         mFlags.multipleMacEnabled = false;
         if (mWindows)

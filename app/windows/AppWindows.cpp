@@ -290,15 +290,24 @@ void AppWindows::selectExcludeTab() {
 
 // Over the main window, window-modal; the controller decides what the choice does.
 void AppWindows::showMultipleMacWindow(const QString& computerFolder, const QStringList& machines) {
-    auto* window = new MultipleMacWindow(mainWindow());
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    window->prepare(computerFolder, machines);
-    connect(window, &MultipleMacWindow::proceedRequested, this, [this, window] {
-        window->accept();
-        emit multipleMacProceeded();
-    });
-    window->open();
-    WindowShots::saveAtFirstShow(window, QStringLiteral("multiple-computer-window"));
+    if (mMultipleMac)
+        return;
+    mMultipleMac = new MultipleMacWindow(mainWindow());
+    mMultipleMac->setAttribute(Qt::WA_DeleteOnClose);
+    mMultipleMac->prepare(computerFolder, machines);
+    connect(mMultipleMac, &MultipleMacWindow::proceedRequested, this, &AppWindows::multipleMacProceeded);
+    mMultipleMac->open();
+    WindowShots::saveAtFirstShow(mMultipleMac, QStringLiteral("multiple-computer-window"));
+}
+
+void AppWindows::multipleMacAnswered(const QString& refusal) {
+    if (!mMultipleMac)
+        return;
+    if (refusal.isEmpty())
+        mMultipleMac->accept();
+    else
+        WindowShots::saveAtFirstShow(mMultipleMac->refuse(mApplicationName, refusal),
+                                     QStringLiteral("multiple-computer-refusal"));
 }
 
 void AppWindows::showFolderNameWindow() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MainWindow.h"
+#include "MultipleMacChoice.h"
 #include "RemoteOutlineMenu.h"
 #include "ShellWindows.h"
 
@@ -20,6 +21,7 @@ class BackupSetInfoView;
 class BandwidthTestWindow;
 class KeyWindows;
 class FolderNameWindow;
+class MultipleMacWindow;
 class LoginWindow;
 class PreferencesWindow;
 class MainWindow;
@@ -98,6 +100,8 @@ public:
     void closeInfoWindow() override;
     // The answer to a name the folder-name window handed on: empty closes it, a refusal is shown.
     void folderNameAnswered(const QString& refusal);
+    // The answer to the multiple-computer window's choice, as to the folder-name window's name.
+    void multipleMacAnswered(const QString& refusal);
     void renderNextSchedule(const QString& message) override;
     void showSessionLogs(const QString& folder) override;
     void openLogFile(const QString& path) override;
@@ -122,7 +126,8 @@ signals:
     void proxySettingsRequested();
     void accountChosen(const QString& account);
     void bandwidthTestCloseRequested();
-    void multipleMacProceeded();
+    // The way the user chose in the multiple-computer window, with the name of its field.
+    void multipleMacProceeded(MultipleMacChoice::Source source, const QString& name);
     void folderNameEntered(const QString& name);
     void folderNameCancelled();
     // The user closed the progress window there.
@@ -152,6 +157,7 @@ private:
     std::unique_ptr<PreferencesWindow> mPreferences;
     QPointer<PreferenceController> mPreferencesFor;
     QPointer<FolderNameWindow> mFolderName;
+    QPointer<MultipleMacWindow> mMultipleMac;
     QPointer<BackupSetTables> mTables;
     QPointer<RemoteTreeModel> mRemoteTree;
     RemoteOutlineMenu::Source mRemoteMenuSource;

@@ -69,6 +69,10 @@ LoginWindow::LoginWindow(const QString& applicationName, QWidget* parent)
     mLogin->setObjectName(QStringLiteral("mLoginButton"));
     mCancel->setObjectName(QStringLiteral("mCancelButton"));
     mLogin->setDefault(true);
+    // Return logs in, also after a click on another button gave it the focus: the proxy window's
+    // way back to the login is Return, as on a desktop where such buttons take no focus.
+    for (QPushButton* button : mBrandALinks + mBrandBLinks + QList<QPushButton*>{mProxySettings})
+        button->setAutoDefault(false);
     layout->addLayout(buttons);
     connect(mLogin, &QPushButton::clicked, this, [this] { emit loginRequested(typed()); });
     connect(mCancel, &QPushButton::clicked, this, &LoginWindow::cancelRequested);

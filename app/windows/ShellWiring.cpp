@@ -61,7 +61,10 @@ void ShellWiring::connectMainWindow() {
     connect(windows, &AppWindows::continuousProtectionToggled, controller, &C::setCdpCheckboxState);
     connect(windows, &AppWindows::throttleToggled, controller, &C::enableBandwidthThroutingCheckBox);
     connect(windows, &AppWindows::throttleValueChosen, controller, &C::getSliderValue);
-    connect(windows, &AppWindows::multipleMacProceeded, controller, &C::multiplePCProceed);
+    connect(windows, &AppWindows::multipleMacProceeded, controller,
+            [windows, controller](MultipleMacChoice::Source source, const QString& name) {
+                windows->multipleMacAnswered(controller->multiplePCProceed(source, name));
+            });
     connect(windows, &AppWindows::folderNameEntered, controller, [windows, controller](const QString& name) {
         windows->folderNameAnswered(controller->validateFolderName(name));
     });

@@ -14,14 +14,17 @@ namespace {
 
 class WalkRules : public NVFastFolderSizeCalculatorDelegate {
 public:
-    WalkRules(const std::function<bool()>& keepGoing, int pauseUnit)
-        : mKeepGoing(keepGoing), mPauseUnit(pauseUnit) {}
+    WalkRules(const std::function<bool()>& keepGoing, int pauseUnit,
+              const RunSizeHost::ExclusionTest& excluded)
+        : mKeepGoing(keepGoing), mPauseUnit(pauseUnit), mExcluded(excluded) {}
     int suspendTime() override { return mPauseUnit; }
     bool shouldBreakSizeCalculationFor(const QString&) override { return !mKeepGoing(); }
+    bool shouldExclude(const QString& path) override { return mExcluded && mExcluded(path); }
 
 private:
     const std::function<bool()>& mKeepGoing;
     int mPauseUnit;
+    const RunSizeHost::ExclusionTest& mExcluded;
 };
 
 QString withoutTrailingSlashes(QString path) {
@@ -105,10 +108,18 @@ quint64 RunSizeCalculation::calculateSizeOfFile(const QString& path) {
     return walkedSize(path, [this] { return mHost.isRunning(); });
 }
 
+// A program that leaves things out inside the entries has each walked with its rules, since the
+// disk-usage tool would count them.
 void RunSizeCalculation::start(const QStringList& paths) {
     stop();
     mGeneration = std::make_shared<Generation>();
-    mCalculator.calculateSizeForFilePaths(paths);
+    const RunSizeHost::ExclusionTest excluded = mHost.exclusionInsideEntries();
+    if (!excluded) {
+        mCalculator.calculateSizeForFilePaths(paths);
+        return;
+    }
+    for (const QString& path : paths)
+        walk(path, excluded, false);
 }
 
 void RunSizeCalculation::stop() {
@@ -139,8 +150,8 @@ void RunSizeCalculation::releaseEndedWalks() {
 }
 
 quint64 RunSizeCalculation::walkedSize(const QString& folder, const std::function<bool()>& keepGoing,
-                                       int pauseUnit) {
-    WalkRules rules(keepGoing, pauseUnit);
+                                       int pauseUnit, const RunSizeHost::ExclusionTest& excluded) {
+    WalkRules rules(keepGoing, pauseUnit, excluded);
     NVFastFolderSizeCalculator walker;
     walker.setDelegate(&rules);
     quint64 size = 0;
@@ -165,14 +176,20 @@ void RunSizeCalculation::didCalculateSize(quint64 size, const QString& folder) {
 // before it ends: the destructor waits for the walk's thread, and a result posted then goes with
 // the main-thread object.
 void RunSizeCalculation::sizeCalculationDidFailForFolder(const QString& folder) {
+    walk(folder, {}, true);
+}
+
+// A walk in the tool's place slows down as more of them run at once; a walk in place of the tool
+// runs at full speed.
+void RunSizeCalculation::walk(const QString& folder, const RunSizeHost::ExclusionTest& excluded, bool paced) {
     ++*mWalksInFlight;
     const std::shared_ptr<Generation> generation = mGeneration;
     const std::shared_ptr<std::atomic<int>> inFlight = mWalksInFlight;
     releaseEndedWalks();
-    std::unique_ptr<QThread> walk(QThread::create([this, generation, inFlight, folder] {
-        const int pauseUnit = *inFlight;
+    std::unique_ptr<QThread> walk(QThread::create([this, generation, inFlight, folder, excluded, paced] {
+        const int pauseUnit = paced ? int(*inFlight) : 0;
         const quint64 size = walkedSize(
-            folder, [&generation] { return generation->allowed.load(); }, pauseUnit);
+            folder, [&generation] { return generation->allowed.load(); }, pauseUnit, excluded);
         if (generation->allowed)
             QMetaObject::invokeMethod(
                 &mMainThread,

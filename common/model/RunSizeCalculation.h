@@ -1,6 +1,7 @@
 #pragma once
 
 #include "NVSizeCalculator.h"
+#include "RunSizeHost.h"
 
 #include <QObject>
 #include <QString>
@@ -15,11 +16,10 @@
 
 class QThread;
 
-class RunSizeHost;
-
 // The size measurement of a backup set, for the daemon's runs and the application's backup-set
 // table: the disk-usage calculator measures the entries on its worker thread, and a folder the
-// tool cannot measure is walked again on a thread of its own. Every result is handed to the main
+// tool cannot measure is walked again on a thread of its own. Where the program leaves things out
+// inside the entries, each entry is walked with its rules instead. Every result is handed to the main
 // thread, so the size table and total are only ever touched there.
 //
 // Its program owns it for its whole life; destroying it stops the calculator and waits for
@@ -49,9 +49,10 @@ public:
     // Waits until the list and the fallback walks have ended (tests).
     void waitUntilDone();
 
-    // The bytes below a folder by a walk of its catalog, for as long as keepGoing holds.
+    // The bytes below a folder by a walk of its catalog, for as long as keepGoing holds, without
+    // what the test leaves out.
     static quint64 walkedSize(const QString& folder, const std::function<bool()>& keepGoing,
-                              int pauseUnit = 0);
+                              int pauseUnit = 0, const RunSizeHost::ExclusionTest& excluded = {});
 
     void didCalculateSize(quint64 size, const QString& folder) override;
     void sizeCalculationDidFailForFolder(const QString& folder) override;
@@ -64,6 +65,9 @@ private:
     void sizeMeasured(quint64 size, const QString& path);
     void fallbackSizeMeasured(const QString& path, quint64 size);
     void calculateTotalBackupSize();
+    // Walks the entry on a thread of its own, paced by the walks in flight or not; its size
+    // reaches the table on the main thread.
+    void walk(const QString& folder, const RunSizeHost::ExclusionTest& excluded, bool paced);
     // Waits for every walk started so far and lets their threads go.
     void joinWalks();
     // Lets the threads of ended walks go, so that a long session does not collect them.

@@ -116,6 +116,7 @@ TEST(AppWindows, TheFolderNameWindowStaysOpenUnderARefusal) {
                         TestTime::scaled(10000)));
 }
 
+// The window stays until the controller took the choice: a refusal is shown over it.
 TEST(AppWindows, TheMultipleComputerWindowsProceedReachesTheController) {
     appTestApp();
     AppWindows windows(QStringLiteral("Norvane for Linux"));
@@ -126,6 +127,16 @@ TEST(AppWindows, TheMultipleComputerWindowsProceedReachesTheController) {
     EXPECT_EQ(window->chosenName(), "DESK_MAC");
     window->findChildren<QPushButton*>().last()->click();
     EXPECT_EQ(proceeded.count(), 1);
+    EXPECT_TRUE(window->isVisible()) << "the controller's answer closes it";
+    windows.multipleMacAnswered("Folder name cannot be empty.");
+    auto* refusal = window->findChild<QMessageBox*>("MultipleMacRefusal");
+    ASSERT_NE(refusal, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    refusal->accept();
+    windows.multipleMacAnswered(QString());
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return windows.mainWindow()->findChild<MultipleMacWindow*>() == nullptr; },
+                        TestTime::scaled(10000)));
 }
 
 // "Schedule backup" opens the scheduler's edit sheet over the main window, not over the scheduler

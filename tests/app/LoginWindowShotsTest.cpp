@@ -7,6 +7,7 @@
 #include "Shots.h"
 #include "TSBackgroundView.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +15,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -138,6 +140,30 @@ TEST(LoginWindowShots, TheLoginButtonReportsTheFieldsAndTheChecksShowProgress) {
     checking.checking = true;
     window.render(checking);
     EXPECT_FALSE((*loginButton)->isEnabled()) << "no second login while one is checked";
+}
+
+// Return logs in, also once a click on the proxy settings button gave that button the focus.
+TEST(LoginWindowShots, ReturnLogsInAfterTheProxySettingsWereOpened) {
+    appTestApp();
+    LoginWindow window("Norvane for Mac");
+    LoginWindowState state;
+    state.user = "bob";
+    state.password = "pw";
+    state.proxySettingsVisible = true;
+    window.render(state);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QSignalSpy login(&window, &LoginWindow::loginRequested);
+    QSignalSpy proxy(&window, &LoginWindow::proxySettingsRequested);
+    auto* button = window.findChild<QPushButton*>("mProxySettingsButton");
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_EQ(proxy.count(), 1);
+    ASSERT_EQ(QApplication::focusWidget(), button) << "the click gave the button the focus";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(proxy.count(), 1);
+    ASSERT_EQ(login.count(), 1);
+    EXPECT_EQ(login.at(0).at(0).value<LoginWindowState>().user, "bob");
 }
 
 TEST(LoginWindowShots, TheAccountListOffersEveryAccount) {

@@ -30,7 +30,7 @@ TEST(MultipleMacWindow, WithoutOtherComputersTheListIsDisabledAndOnlyTheChosenFi
     EXPECT_FALSE(machines->isEnabled());
     EXPECT_TRUE(name->isEnabled());
     EXPECT_EQ(name->toolTip(), "DESK_MAC");
-    EXPECT_EQ(window.choice(), MultipleMacWindow::ComputerName);
+    EXPECT_EQ(window.choice(), MultipleMacChoice::ComputerName);
     const QImage shot = Shots::grab(window, "multiple-mac-window-no-machines");
     EXPECT_EQ(shot.size(), window.size());
 

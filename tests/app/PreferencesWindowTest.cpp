@@ -22,6 +22,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -261,6 +262,31 @@ TEST_F(PreferencesWindowTest, TheMultipleComputerBoxOpensItsWindowAndItsChoiceIs
     const MultipleMacState::Entry entry = MultipleMacState(account.multipleMacFile).entryFor("alice");
     EXPECT_EQ(entry.choice, MultipleMacState::Choice::On);
     EXPECT_EQ(entry.folderName, "STUDIOMAC_MAC");
+}
+
+// A typed name that names no folder is refused over the window, which stays for another name.
+TEST_F(PreferencesWindowTest, TheMultipleComputerWindowRefusesATypedNameOfNoUse) {
+    auto window = open();
+    window->findChild<QCheckBox*>("MultipleMacBackup")->click();
+    auto* choice = window->findChild<MultipleMacWindow*>();
+    ASSERT_NE(choice, nullptr);
+    choice->findChild<QRadioButton*>("chooseOtherNameRadioBtn")->click();
+    auto* typed = choice->findChild<QLineEdit*>("enterMultipleMacFolderNameField");
+    auto* proceed = choice->findChild<QPushButton*>("proceedButton");
+    typed->setText("#$%");
+    proceed->click();
+    auto* refusal = choice->findChild<QMessageBox*>("MultipleMacRefusal");
+    ASSERT_NE(refusal, nullptr);
+    EXPECT_EQ(refusal->text(), "The folder name cannot contain special characters.");
+    EXPECT_TRUE(choice->isVisible());
+    refusal->accept();
+    typed->setText("Home Office");
+    proceed->click();
+    EXPECT_FALSE(choice->isVisible());
+    window->close();
+    const MultipleMacState::Entry entry = MultipleMacState(account.multipleMacFile).entryFor("alice");
+    EXPECT_EQ(entry.choice, MultipleMacState::Choice::On);
+    EXPECT_EQ(entry.folderName, "HOMEOFFICE_MAC");
 }
 
 // The other computers' folders come from the listing of the account's top folder.

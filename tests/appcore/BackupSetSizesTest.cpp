@@ -98,6 +98,28 @@ TEST(BackupSetSizes, TheSelectionIsMeasuredInTheBackground) {
     EXPECT_EQ(sizes.value(set + "/photo.raw").toULongLong(), 65536u);
 }
 
+// A folder of the set counts nothing of what the rules leave out inside it: a backup of it sends
+// none of that.
+TEST(BackupSetSizes, WhatIsExcludedInsideAFolderCountsNothing) {
+    appCoreTestApp();
+    TempRoot root;
+    const QString set = root.path("set");
+    writeFile(set + "/Projects/small.txt", 10000);
+    writeFile(set + "/Projects/Big/large.bin", 300000);
+    writeFile(set + "/Projects/cache.tmp", 40000);
+    QVariantMap sizes;
+    BackupSetSizes measurement([&](const QString& path, quint64 bytes) { sizes.insert(path, bytes); });
+    ExclusionRules::Lists lists;
+    lists.user = {{set + "/Projects/Big", true}};
+    lists.partialNames = {{"*.tmp", true}};
+    measurement.measure({set + "/Projects"}, ExclusionRules(lists));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sizes.value(set + "/Projects").toULongLong() != kMarker; },
+                                TestTime::scaled(60000)));
+    measurement.waitUntilDone();
+    EXPECT_EQ(sizes.value(set + "/Projects").toULongLong(),
+              du({"-sb"}, set + "/Projects") - du({"-sb"}, set + "/Projects/Big") - 40000);
+}
+
 // A new measurement drops what the earlier one still had to say.
 TEST(BackupSetSizes, AStoppedMeasurementSaysNothingMore) {
     appCoreTestApp();

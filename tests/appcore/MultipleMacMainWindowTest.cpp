@@ -101,4 +101,36 @@ TEST_F(MultipleMacMainWindow, AComputerNameOfNoUseAsksForAFolderName) {
     EXPECT_EQ(entry.userEnteredFolderName, "HomeOffice");
 }
 
+// The window's Proceed takes the way the user chose: a folder of the machines list keeps its name,
+// a typed name is checked and cleaned as the folder-name window does, the computer's name as ever.
+TEST_F(MultipleMacMainWindow, ProceedTakesTheFolderOfTheChosenWay) {
+    nameComputer("Studio Mac (3)");
+    struct Case {
+        const char* name;
+        MultipleMacChoice::Source source;
+        QString field;
+        QString refusal;
+        Choice after;
+        QString folderAfter;
+    };
+    const QList<Case> cases = {
+        {"the computer's name", MultipleMacChoice::ComputerName, "ignored", "", Choice::On, "STUDIOMAC_MAC"},
+        {"a listed folder", MultipleMacChoice::MachinesList, "OFFICE_MAC", "", Choice::On, "OFFICE_MAC"},
+        {"the list's heading", MultipleMacChoice::MachinesList, "", "Folder name cannot be empty.",
+         Choice::Off, ""},
+        {"a typed name", MultipleMacChoice::OtherName, "Home Office", "", Choice::On, "HOMEOFFICE_MAC"},
+        {"an empty name", MultipleMacChoice::OtherName, "", "Folder name cannot be empty.", Choice::Off, ""},
+        {"a name of signs", MultipleMacChoice::OtherName, "#$%",
+         "The folder name cannot contain special characters.", Choice::Off, ""},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        ASSERT_TRUE(state().setDisabled("alice", DictionaryFile::Damaged::StartAfresh));
+        EXPECT_EQ(controller().multiplePCProceed(test.source, test.field), test.refusal);
+        const MultipleMacState::Entry entry = state().entryFor("alice");
+        EXPECT_EQ(entry.choice, test.after);
+        EXPECT_EQ(entry.folderName, test.folderAfter);
+    }
+}
+
 } // namespace

@@ -38,6 +38,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <optional>
 
@@ -340,6 +341,120 @@ TEST_F(LocalSideOnX, TheDeleteKeyTakesAnAddedPlaceOutOfTheTable) {
         }
     }
     EXPECT_EQ(BackupSetFile(setFile).read(), QStringList{projects});
+
+    ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
+    EXPECT_TRUE(application.waitForEnd().has_value());
+}
+
+// A size text of the table as bytes, by its unit.
+double sizeTextBytes(const QString& text) {
+    const QStringList parts = text.split(' ');
+    if (parts.size() != 2)
+        return -1;
+    static const QStringList units{"bytes", "KB", "MB", "GB"};
+    const int power = int(units.indexOf(parts.at(1)));
+    return power < 0 ? -1 : parts.at(0).toDouble() * std::pow(1024.0, power);
+}
+
+// A folder outside the places, added through the file chooser of the "Add Folder" button, becomes
+// a place of the table. Its outline's menu tells a subfolder's size in an alert, and excludes it:
+// the row's tick turns light red and the set's size, measured again, drops by what the subfolder
+// held.
+TEST_F(LocalSideOnX, AnAddedFoldersMenuTellsASubfoldersSizeAndExcludesIt) {
+    world.makeFile(homeRelative + "/Work/Projects/small.txt", QByteArray(10000, 's'));
+    world.makeFile(homeRelative + "/Work/Projects/Big/large.bin", QByteArray(3 * 1024 * 1024, 'l'));
+    const QString projects = home + "/Work/Projects";
+    const QString setFile = accountFile("BackupsetPath");
+    ASSERT_TRUE(PrivateFolder::ensure(QFileInfo(setFile).path()));
+    ASSERT_TRUE(BackupSetFile(setFile).write({projects}));
+    ASSERT_TRUE(CheckStateFile(accountFile("NodeChecklistPath")).write({{projects, "1"}}));
+
+    TestChild application(NORVANE_APP_PROGRAM, {});
+    ASSERT_TRUE(application.started());
+    QString window;
+    ASSERT_TRUE(waitFor([&] { return !(window = visibleWindow("alice : Norvane for Mac")).isEmpty(); }, 60));
+    std::optional<QPoint> place;
+    addThroughChooser(window, projects, &place);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(visibleWindow("Add Folder").isEmpty());
+    QImage(shots + "/main-window.png").save(QString(NORVANE_SCREENSHOT_DIR) + "/app-added-folder-on-x.png");
+    clickAt(window, *place);
+
+    QStringList lines;
+    const auto setSize = [&] {
+        return sizeTextBytes(
+            tableColumn(lines, BackupSetTableModel::kPathColumn, BackupSetTableModel::kSizeColumn)
+                .value(projects));
+    };
+    ASSERT_TRUE(waitFor(
+        [&] {
+            lines = shotLines(shots + "/local-side.txt");
+            return outlineRow(lines, "Big") && setSize() > 3 * 1024 * 1024;
+        },
+        60))
+        << lines.join('\n').toStdString();
+    const QPoint big = outlineRow(lines, "Big")->name;
+    // The menu of the row, walked down to its item of that rank and chosen.
+    const auto choose = [&](int rank) {
+        const QStringList at{"mousemove", "--window", window, QString::number(big.x()),
+                             QString::number(big.y())};
+        xdotool({"windowfocus", "--sync", window});
+        xdotool(at + QStringList{"click", "1"});
+        xdotool(at + QStringList{"click", "3", "sleep", "0.5"});
+        QStringList keys{"key", "--delay", "100"};
+        for (int step = 0; step < rank; ++step)
+            keys << "Down";
+        xdotool(keys << "Return");
+    };
+
+    choose(1);
+    QStringList alert;
+    const QString sizeText = "text:Size of folder (" + projects + "/Big) is ";
+    ASSERT_TRUE(waitFor(
+        [&] {
+            alert = shotLines(shots + "/sheet Folder Size.txt");
+            return std::any_of(alert.cbegin(), alert.cend(),
+                               [&](const QString& line) { return line.startsWith(sizeText); });
+        },
+        30))
+        << alert.join('\n').toStdString();
+    const QString shown = *std::find_if(alert.cbegin(), alert.cend(),
+                                        [&](const QString& line) { return line.startsWith(sizeText); });
+    // The folder holds 3 MB, and what its own entries take.
+    EXPECT_TRUE(QRegularExpression("^ is 3(\\.[0-9])? MB\\.$")
+                    .match(shown.section('\t', 0, 0).mid(sizeText.size() - 4))
+                    .hasMatch())
+        << shown.toStdString();
+    QImage(shots + "/sheet Folder Size.png")
+        .save(QString(NORVANE_SCREENSHOT_DIR) + "/app-folder-size-on-x.png");
+    const std::optional<QPoint> ok = placeOf(shots + "/sheet Folder Size.txt", "OK");
+    ASSERT_TRUE(ok.has_value());
+    const QString sheet = visibleWindow("^Norvane for Mac$");
+    ASSERT_FALSE(sheet.isEmpty());
+    xdotool(
+        {"mousemove", "--window", sheet, QString::number(ok->x()), QString::number(ok->y()), "click", "1"});
+    ASSERT_TRUE(waitFor([&] { return visibleWindow("^Norvane for Mac$").isEmpty(); }, 30));
+
+    const double before = setSize();
+    choose(2);
+    ASSERT_TRUE(waitFor(
+        [&] {
+            lines = shotLines(shots + "/local-side.txt");
+            const double now = setSize();
+            return now > 0 && now < 100 * 1024;
+        },
+        60))
+        << "the set measured " << before << " bytes; now " << lines.join('\n').toStdString();
+    const QImage shot(shots + "/local-side.png");
+    shot.save(QString(NORVANE_SCREENSHOT_DIR) + "/app-excluded-by-menu-on-x.png");
+    const std::optional<OutlineRow> excluded = outlineRow(lines, "Big");
+    ASSERT_TRUE(excluded.has_value());
+    // The row stays selected, its name in the selection's colours; its tick takes the excluded
+    // colour.
+    EXPECT_GT(pixelsNear(shot, excluded->box, 14, Extention::lightRedColor()), 3);
+    EXPECT_TRUE(ExclusionRules::fromPreferences(UserDefaults::path(), "alice")
+                    .shouldExcludeUserFile(projects + "/Big"))
+        << "the exclusion is kept with the account's lists";
 
     ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
     EXPECT_TRUE(application.waitForEnd().has_value());

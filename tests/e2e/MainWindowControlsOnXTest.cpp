@@ -191,6 +191,132 @@ TEST_F(MainWindowControlsOnX, ConfigureChoosesTheComputersFolderAndTheAreaFollow
     EXPECT_TRUE(application.waitForEnd().has_value());
 }
 
+// The multiple-computer window as Configure opens it, at its first shot.
+struct ChooserWindow {
+    QString window;
+    QString placesFile;
+    QPoint place(const QString& name) const { return placeOf(placesFile, name).value_or(QPoint()); }
+};
+
+// Proceed applies the way the user chose in the multiple-computer window: a name typed there is
+// refused over the window while it cleans to nothing, and taken as this computer's folder once it
+// does; a folder picked from the machines list is taken as it is named there.
+class MultipleComputerChoiceOnX : public MainWindowControlsOnX {
+protected:
+    // Configure clicked in the main window's area, once the account's top folder was listed.
+    ChooserWindow openChooser() {
+        ChooserWindow chooser;
+        const QString window = mainWindow("alice");
+        EXPECT_FALSE(window.isEmpty()) << trace().toStdString();
+        if (window.isEmpty())
+            return chooser;
+        EXPECT_TRUE(waitFor(
+            [&] { return outlineRowOf(shots + "/remote-outline.txt", "OFFICE_MAC").has_value(); }, 60))
+            << "the account's top folder is listed";
+        EXPECT_TRUE(clickButton(window, "multipleMacMsgButton"));
+        chooser.placesFile = shots + "/multiple-computer-window.txt";
+        EXPECT_TRUE(waitFor(
+            [&] {
+                return !(chooser.window = visibleWindow("^Multiple Computer Backup$")).isEmpty() &&
+                       placeOf(chooser.placesFile, "proceedButton").has_value();
+            },
+            30))
+            << trace().toStdString();
+        return chooser;
+    }
+
+    // The area once it names the folder, and the folder stored for the account.
+    void expectFolderInUse(const QString& folder) {
+        MultipleMacState::Entry entry;
+        EXPECT_TRUE(waitFor(
+            [&] {
+                entry = MultipleMacState(MultipleMacState::path()).entryFor("alice");
+                return entry.choice == MultipleMacState::Choice::On && entry.folderName == folder;
+            },
+            30))
+            << entry.folderName.toStdString() << "\n"
+            << trace().toStdString();
+        QStringList lines;
+        EXPECT_TRUE(waitFor(
+            [&] {
+                lines = shotLines(shots + "/main-window multiple-computers.txt");
+                return lists(lines, QRegularExpression::escape("text:'" + folder + "' folder"));
+            },
+            30))
+            << lines.join('\n').toStdString();
+        QImage(shots + "/main-window multiple-computers.png")
+            .save(QString(NORVANE_SCREENSHOT_DIR) + "/app-multiple-computer-" + folder + "-on-x.png");
+    }
+
+    void SetUp() override {
+        MainWindowControlsOnX::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        // Another computer of the account backs up into a folder of its own.
+        ASSERT_TRUE(writeFile(world.stored("alice_c", "OFFICE_MAC/notes.txt"), "notes"));
+    }
+};
+
+TEST_F(MultipleComputerChoiceOnX, ATypedNameIsRefusedUntilItNamesAFolderAndThenTaken) {
+    TestChild application(NORVANE_APP_PROGRAM, {});
+    ASSERT_TRUE(application.started());
+    const ChooserWindow chooser = openChooser();
+    ASSERT_FALSE(HasFailure());
+
+    clickAt(chooser.window, chooser.place("chooseOtherNameRadioBtn"));
+    xdotool({"type", "--delay", "20", "#$%"});
+    clickAt(chooser.window, chooser.place("proceedButton"));
+    QStringList refusal;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return lists(refusal = shotLines(shots + "/multiple-computer-refusal.txt"),
+                         "text:The folder name cannot contain special characters\\.");
+        },
+        30))
+        << refusal.join('\n').toStdString() << trace().toStdString();
+    QImage(shots + "/multiple-computer-refusal.png")
+        .save(QString(NORVANE_SCREENSHOT_DIR) + "/app-multiple-computer-refusal-on-x.png");
+    EXPECT_EQ(MultipleMacState(MultipleMacState::path()).entryFor("alice").choice,
+              MultipleMacState::Choice::Off);
+    const QString box = visibleWindow("^Norvane for Mac$");
+    ASSERT_FALSE(box.isEmpty());
+    xdotool({"windowfocus", "--sync", box});
+    xdotool({"key", "--delay", "100", "Return"});
+    ASSERT_TRUE(waitFor([&] { return visibleWindow("^Norvane for Mac$").isEmpty(); }, 30));
+    EXPECT_FALSE(visibleWindow("^Multiple Computer Backup$").isEmpty())
+        << "the window stays for another name";
+
+    clickAt(chooser.window, chooser.place("chooseOtherNameRadioBtn"));
+    xdotool({"key", "--delay", "50", "ctrl+a"});
+    xdotool({"type", "--delay", "20", "Home Office"});
+    clickAt(chooser.window, chooser.place("proceedButton"));
+    ASSERT_TRUE(waitFor([&] { return visibleWindow("^Multiple Computer Backup$").isEmpty(); }, 30));
+    expectFolderInUse("HOMEOFFICE_MAC");
+    EXPECT_EQ(MultipleMacState(MultipleMacState::path()).entryFor("alice").userEnteredFolderName,
+              "HomeOffice");
+
+    ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
+    EXPECT_TRUE(application.waitForEnd().has_value());
+}
+
+TEST_F(MultipleComputerChoiceOnX, AFolderPickedFromTheMachinesListIsTakenAsItIsNamed) {
+    TestChild application(NORVANE_APP_PROGRAM, {});
+    ASSERT_TRUE(application.started());
+    const ChooserWindow chooser = openChooser();
+    ASSERT_FALSE(HasFailure());
+
+    // The list takes the keyboard as its button is chosen; its first folder follows its heading.
+    clickAt(chooser.window, chooser.place("machineNamesListRadioBtn"));
+    xdotool({"key", "--delay", "100", "Down"});
+    clickAt(chooser.window, chooser.place("proceedButton"));
+    ASSERT_TRUE(waitFor([&] { return visibleWindow("^Multiple Computer Backup$").isEmpty(); }, 30))
+        << shotLines(shots + "/multiple-computer-refusal.txt").join('\n').toStdString();
+    expectFolderInUse("OFFICE_MAC");
+
+    ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
+    EXPECT_TRUE(application.waitForEnd().has_value());
+}
+
 // Multiple-computer backup turned off in the preferences: once they close, the main window's area
 // says the computer has no folder of its own any more.
 TEST_F(MainWindowControlsOnX, TheAreaFollowsMultipleComputerBackupTurnedOffInThePreferences) {

@@ -5,6 +5,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -25,9 +26,9 @@ MultipleMacWindow::MultipleMacWindow(QWidget* parent)
     mMachineNameField->setReadOnly(true);
     mMachines->setObjectName(QStringLiteral("machineNamesPopupButton"));
     mEnteredName->setObjectName(QStringLiteral("enterMultipleMacFolderNameField"));
-    mChoices->addButton(mMachineName, ComputerName);
-    mChoices->addButton(mMachinesList, MachinesList);
-    mChoices->addButton(mOtherName, OtherName);
+    mChoices->addButton(mMachineName, MultipleMacChoice::ComputerName);
+    mChoices->addButton(mMachinesList, MultipleMacChoice::MachinesList);
+    mChoices->addButton(mOtherName, MultipleMacChoice::OtherName);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("Back up this computer into a folder of its own:"), this));
@@ -50,10 +51,7 @@ MultipleMacWindow::MultipleMacWindow(QWidget* parent)
     layout->addLayout(buttons);
     connect(mChoices, &QButtonGroup::idClicked, this, &MultipleMacWindow::choose);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(proceed, &QPushButton::clicked, this, [this] {
-        emit proceedRequested(choice(), chosenName());
-        accept();
-    });
+    connect(proceed, &QPushButton::clicked, this, [this] { emit proceedRequested(choice(), chosenName()); });
 }
 
 void MultipleMacWindow::prepare(const QString& computerFolder, const QStringList& machines) {
@@ -66,15 +64,26 @@ void MultipleMacWindow::prepare(const QString& computerFolder, const QStringList
     mMachines->addItems(machines);
     mMachinesList->setEnabled(!machines.isEmpty());
     mMachineName->setChecked(true);
-    choose(ComputerName);
+    choose(MultipleMacChoice::ComputerName);
 }
 
-// Exactly one field is enabled: the one of the chosen button, which takes the keyboard.
+QMessageBox* MultipleMacWindow::refuse(const QString& title, const QString& text) {
+    auto* box = new QMessageBox(QMessageBox::Warning, title, text, QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("MultipleMacRefusal"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+    return box;
+}
+
+// Exactly one field is enabled: the one of the chosen button, which takes the keyboard, so that
+// the user picks a folder or types a name at once.
 void MultipleMacWindow::choose(int choice) {
-    mMachineNameField->setEnabled(choice == ComputerName);
-    mMachines->setEnabled(choice == MachinesList);
-    mEnteredName->setEnabled(choice == OtherName);
-    if (choice == OtherName)
+    mMachineNameField->setEnabled(choice == MultipleMacChoice::ComputerName);
+    mMachines->setEnabled(choice == MultipleMacChoice::MachinesList);
+    mEnteredName->setEnabled(choice == MultipleMacChoice::OtherName);
+    if (choice == MultipleMacChoice::MachinesList)
+        mMachines->setFocus();
+    else if (choice == MultipleMacChoice::OtherName)
         mEnteredName->setFocus();
 }
 
@@ -84,11 +93,11 @@ MultipleMacWindow::Choice MultipleMacWindow::choice() const {
 
 QString MultipleMacWindow::chosenName() const {
     switch (choice()) {
-    case MachinesList:
+    case MultipleMacChoice::MachinesList:
         return mMachines->currentIndex() > 0 ? mMachines->currentText() : QString();
-    case OtherName:
+    case MultipleMacChoice::OtherName:
         return mEnteredName->text();
-    case ComputerName:
+    case MultipleMacChoice::ComputerName:
         break;
     }
     return mMachineNameField->text();

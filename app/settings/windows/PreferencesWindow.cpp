@@ -13,6 +13,7 @@
 #include "PartialPatternModel.h"
 #include "PreferenceController.h"
 #include "ScreenPlacement.h"
+#include "TSLocalizedString.h"
 #include "UserDefaults.h"
 
 #include <QActionGroup>
@@ -124,16 +125,21 @@ void PreferencesWindow::openMultipleMacWindow(GeneralPaneView* general) {
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->prepare(rule.folderName(ComputerName::name()), rule.machinesList(mController.rootListing()));
     connect(window, &MultipleMacWindow::proceedRequested, this,
-            [this, rule, general](MultipleMacWindow::Choice choice, const QString& name) {
+            [this, rule, general, window](MultipleMacWindow::Choice choice, const QString& name) {
                 const MultipleMacChoice::Validation typed = rule.validateFolderName(name);
-                if (choice == MultipleMacWindow::MachinesList)
+                if (choice == MultipleMacChoice::OtherName && !typed.refusal.isEmpty()) {
+                    window->refuse(TSLocalizedString("ApplicationName"), typed.refusal);
+                    return;
+                }
+                if (choice == MultipleMacChoice::MachinesList)
                     mPaneState->multipleMacFolderChosen(name, QString());
-                else if (choice == MultipleMacWindow::OtherName && typed.refusal.isEmpty())
+                else if (choice == MultipleMacChoice::OtherName)
                     mPaneState->multipleMacFolderChosen(typed.folder, name.trimmed());
-                else if (choice == MultipleMacWindow::ComputerName && !name.isEmpty())
+                else if (choice == MultipleMacChoice::ComputerName && !name.isEmpty())
                     mPaneState->multipleMacFolderChosen(name, QString());
                 else
                     mPaneState->multipleMacDialogClosed();
+                window->accept();
                 general->render();
             });
     connect(window, &QDialog::rejected, this, [this, general] {
