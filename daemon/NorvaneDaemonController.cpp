@@ -161,6 +161,7 @@ void NorvaneDaemonController::endProcessAfterFailure(const char* where) {
 }
 
 void NorvaneDaemonController::checkForUpdate() {
+    mHeldVerdicts.writeHeld();
     if (isNorvaneApplication())
         mContinuousProtection->initializeCDP();
     checkKillForUninstall();

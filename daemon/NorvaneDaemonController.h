@@ -9,6 +9,7 @@
 #include "EngineStart.h"
 #include "EngineStarts.h"
 #include "FileListHost.h"
+#include "HeldRecordLines.h"
 #include "LoginDetails.h"
 #include "NorvaneProcessLibController.h"
 #include "NorvaneScheduleItem.h"
@@ -437,6 +438,7 @@ private:
     void reportFilesNotBackedUp();
     bool recordsLost();
     void reportLostRecords();
+    void writeVerdict(const QStringList& messages);
     void takeCompletedOutcome(NorvaneProcessLib* engine) override;
     void sendCompletedReport();
     void closeRun();
@@ -687,6 +689,8 @@ private:
     QtRunTimer mRunTimer{*this, mRunWaitScale};
     RunController mRunController{mRun, mRunEngines, mRunCleanup, mRunTimer, *this, *this};
     RunListFiles mListFiles{*mRunHost, mRunProfile};
+    // Verdicts of runs whose records could not be written, until the disk takes them.
+    HeldRecordLines mHeldVerdicts;
     std::unique_ptr<ContinuousProtection> mContinuousProtection;
     std::unique_ptr<SystemIdleTimer> mIdleTimer;
     std::unique_ptr<DisplayController> mNotificationDisplayController;

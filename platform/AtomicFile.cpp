@@ -57,6 +57,43 @@ bool writeAll(int descriptor, const QByteArray& bytes) {
     return true;
 }
 
+// Writes the bytes into a new file beside the destination and renames it over the destination;
+// the error that stopped it, 0 once done. A new file that could not be finished is removed.
+int replaceWithNewFile(const QByteArray& name, const QByteArray& bytes) {
+    QByteArray temporary = name + ".XXXXXX";
+    const int descriptor = mkostemp(temporary.data(), O_CLOEXEC);
+    if (descriptor < 0)
+        return errno;
+    int code = 0;
+    if (!writeAll(descriptor, bytes) || fsync(descriptor) != 0)
+        code = errno ? errno : EIO;
+    if (close(descriptor) != 0 && code == 0)
+        code = errno;
+    if (code == 0 && rename(temporary.constData(), name.constData()) != 0)
+        code = errno;
+    if (code != 0)
+        unlink(temporary.constData());
+    return code;
+}
+
+bool isDiskFull(int code) {
+    return code == ENOSPC || code == EDQUOT;
+}
+
+// The destination's old place reused for the new bytes: it needs no new space when the old
+// contents were at least as long. Only the user's own single-named regular file is rewritten.
+bool overwriteInPlace(const QByteArray& name, const QByteArray& bytes) {
+    const int descriptor = open(name.constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (descriptor < 0)
+        return false;
+    struct stat status {};
+    const bool written = fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_nlink == 1 &&
+                         status.st_uid == geteuid() && status.st_size >= bytes.size() &&
+                         writeAll(descriptor, bytes) && ftruncate(descriptor, bytes.size()) == 0 &&
+                         fchmod(descriptor, 0600) == 0 && fsync(descriptor) == 0;
+    return close(descriptor) == 0 && written;
+}
+
 // The rename is on the disk only once the folder's entry is.
 void syncFolder(const QString& folder) {
     const int descriptor = open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -91,16 +128,13 @@ bool AtomicFile::write(const QString& path, const QByteArray& bytes, QString* er
         TraceSink::trace(reason);
         return failWith(reason, error);
     }
-    QByteArray temporary = name + ".XXXXXX";
-    const int descriptor = mkostemp(temporary.data(), O_CLOEXEC);
-    if (descriptor < 0)
-        return failWith(QString("%1 could not be written: %2").arg(path, systemError(errno)), error);
-    const bool written = writeAll(descriptor, bytes) && fsync(descriptor) == 0;
-    const int writeError = errno;
-    const bool closed = close(descriptor) == 0;
-    if (!written || !closed || rename(temporary.constData(), name.constData()) != 0) {
-        const int code = !written ? writeError : errno;
-        unlink(temporary.constData());
+    const int code = replaceWithNewFile(name, bytes);
+    if (code != 0) {
+        if (isDiskFull(code) && overwriteInPlace(name, bytes)) {
+            TraceSink::trace(
+                QString("%1 was rewritten in place: the disk has no room for a new file").arg(path));
+            return true;
+        }
         return failWith(QString("%1 could not be written: %2").arg(path, systemError(code)), error);
     }
     syncFolder(QFileInfo(path).absolutePath());

@@ -13,6 +13,11 @@
 // file. Anything else that is not a regular file (a folder, a pipe, a device) is refused too.
 // A refusal is traced and leaves the destination and whatever it points at as they are. A link
 // put in place after the check is replaced by the rename itself, never followed.
+//
+// A full disk has no room for the new file, yet the programs' small state must still change there
+// (a run that ended must not be shown as running for ever): when the destination's old contents
+// are at least as long as the new ones, the new bytes are written over them in place, which needs
+// no new space. Only then can a reader see a mix of old and new, and a crash leave one.
 class AtomicFile {
 public:
     // Writes the bytes; false with the reason when the destination was refused or the new file

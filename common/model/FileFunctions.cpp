@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -28,20 +29,34 @@ int openForAppending(const QString& path) {
     return descriptor;
 }
 
-bool writeAll(int descriptor, const QByteArray& bytes) {
-    const char* next = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = write(descriptor, next, size_t(left));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        next += written;
-        left -= written;
+// How many of the bytes were written before a write failed; all of them when none did.
+qsizetype writeAll(int descriptor, const QByteArray& bytes) {
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = write(descriptor, bytes.constData() + done, size_t(bytes.size() - done));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            break;
+        done += written;
     }
-    return true;
+    return done;
+}
+
+// Writes the bytes at the file's end. A text that could not be written whole (the disk filled up
+// in the middle of it) is taken back, so that no torn line stays to be followed by the whole one
+// later; unless another writer appended behind it meanwhile.
+bool appendWhole(int descriptor, const QByteArray& bytes) {
+    const off_t before = lseek(descriptor, 0, SEEK_END);
+    const qsizetype written = writeAll(descriptor, bytes);
+    if (written == bytes.size())
+        return true;
+    struct stat status {};
+    if (written > 0 && before >= 0 && fstat(descriptor, &status) == 0 && status.st_size == before + written) {
+        // Where even that fails, the torn text stays: there is nothing more to try.
+        [[maybe_unused]] const int takenBack = ftruncate(descriptor, before);
+    }
+    return false;
 }
 
 } // namespace
@@ -54,7 +69,7 @@ bool writeToFile(const QString& path, const QString& text) {
     const int descriptor = openForAppending(path);
     if (descriptor < 0)
         return false;
-    const bool written = writeAll(descriptor, text.toUtf8());
+    const bool written = appendWhole(descriptor, text.toUtf8());
     return close(descriptor) == 0 && written;
 }
 

@@ -11,7 +11,8 @@
 // file never mix within a line. A new file is created with mode 0600 (its missing folders with
 // 0700); the mode of an existing file is left as it is. A symbolic link at the path is not
 // followed. Nothing happens for an empty path or an empty text. False when the text could not be
-// written whole (a full disk, a file-size limit, a folder that cannot be made).
+// written whole (a full disk, a file-size limit, a folder that cannot be made); the part of it
+// that was written is then taken back, so no torn line stays.
 bool writeToFile(const QString& path, const QString& text);
 
 // The first byte of the file (0-255); EOF (-1) for an empty file; 0 when it cannot be opened.

@@ -18,6 +18,10 @@ void TSBackupProgressLogger::logDaemonSession(const QString& message, bool flush
                   configuredFile("ScheduledBackupLog"), flush);
 }
 
+void TSBackupProgressLogger::flushDaemonSession() {
+    appendSession(mProgressedBackupFilesNames, std::nullopt, configuredFile("ScheduledBackupLog"), true);
+}
+
 void TSBackupProgressLogger::logTessarySession(const QString& message, bool flush) {
     appendSession(mProgressedBackupFilesNames, TSLogger::sessionLine(TSLogger::Information, message),
                   configuredFile("InteractiveSessionLog"), flush);

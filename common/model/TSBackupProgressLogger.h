@@ -39,6 +39,8 @@ public:
     // (interactive run's) session log at the threshold or on flush.
     void logDaemonSession(const QString& message, bool flush);
     void logTessarySession(const QString& message, bool flush);
+    // Writes buffer 1 out to the scheduled backup's session log.
+    void flushDaemonSession();
     // An "Information" session line into buffer 2 when a message is given, written out to the
     // path at the threshold or on flush. A call without a message is a flush.
     void writeSessionLog(const std::optional<QString>& message, const QString& path, bool flush);

@@ -5,6 +5,7 @@
 #include "PrivateFolder.h"
 #include "TSBackupProgressLogger.h"
 #include "TSLocalizedString.h"
+#include "TSLogger.h"
 #include "TransferProcessRecord.h"
 #include "tessaryExtension.h"
 
@@ -227,8 +228,12 @@ void NorvaneDaemonController::reportFilesNotBackedUp() {
 }
 
 // Whether lines of the run's record were lost so far; once lost, the run's record stays not whole.
+// The run's lines still buffered are written out first: only then is it known.
 bool NorvaneDaemonController::recordsLost() {
-    if (TSBackupProgressLogger::progressLogger().takeLostSessionLines() && !mRecordsLost) {
+    TSBackupProgressLogger& logger = TSBackupProgressLogger::progressLogger();
+    logger.writeSessionLog(std::nullopt, mSessionFilePath, true);
+    logger.flushDaemonSession();
+    if (logger.takeLostSessionLines() && !mRecordsLost) {
         mRecordsLost = true;
         // The trace log may be on the same full disk: standard error hears it too.
         trace(kRecordsLost);
@@ -238,14 +243,23 @@ bool NorvaneDaemonController::recordsLost() {
 }
 
 // Files may have arrived, but what the run did is not all on record: the run fails and says why,
-// to the user at once; its verdict goes to the session logs as far as they can be written.
+// to the user at once; its verdict reaches the session logs once the disk takes it.
 void NorvaneDaemonController::reportLostRecords() {
     isFailureMessage = true;
     showDesktopNotification(notificationInfoForMessage(kRecordsLost));
-    logRunLine(kRecordsLost);
-    logRunLine(QStringLiteral("Backup failed."));
+    writeVerdict({kRecordsLost, QStringLiteral("Backup failed.")});
     uploadSessionLog(QStringLiteral("Backup failed."));
     sendNotificationReports("  ");
+}
+
+// The verdict follows the run's lines (recordsLost() wrote out those still buffered) in both
+// session logs, now or once there is room for it.
+void NorvaneDaemonController::writeVerdict(const QStringList& messages) {
+    QString lines;
+    for (const QString& message : messages)
+        lines += TSLogger::sessionLine(TSLogger::Information, message);
+    mHeldVerdicts.write(mSessionFilePath, lines);
+    mHeldVerdicts.write(TSLocalizedString("ScheduledBackupLog"), lines);
 }
 
 // The end of a run whose last list ran through: the report, the database records, the state

@@ -144,7 +144,9 @@ void ScheduleDispatch::readServerDetailsForSchedule(const NorvaneScheduleItem& i
 }
 
 void ScheduleDispatch::chooseScheduleSessionFile(const NorvaneScheduleItem& item) {
-    // Lines lost before this run are no part of its record.
+    // The verdict of an earlier run goes before this run's lines; lines lost before this run are
+    // no part of its record.
+    mController.mHeldVerdicts.writeHeld();
     TSBackupProgressLogger::progressLogger().takeLostSessionLines();
     mController.mRecordsLost = false;
     if (!mController.mISCDPBackupRunning)

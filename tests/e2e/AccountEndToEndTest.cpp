@@ -2,6 +2,7 @@
 #include "DaemonWorld.h"
 #include "HangingService.h"
 #include "HostPaths.h"
+#include "LoopbackPort.h"
 #include "PlainRelay.h"
 #include "PrivateBus.h"
 #include "PropertyList.h"
@@ -9,6 +10,7 @@
 #include "SchedulesArchive.h"
 #include "StandinWorld.h"
 #include "TSLocalizedString.h"
+#include "TempRoot.h"
 #include "TestApplication.h"
 #include "TunnelPort.h"
 #include "tessaryExtension.h"
@@ -19,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -97,16 +100,19 @@ protected:
         PropertyList::write(table, stored);
     }
     // This computer backs up into the account's top folder.
-    void singleComputer() const {
+    void singleComputer(const QString& user = QStringLiteral("alice")) const {
         const QString state = TSLocalizedString("MultiplePCStateFilePath");
         QDir().mkpath(QFileInfo(state).path());
-        PropertyList::write(state, QVariantMap{{"alice", QVariantMap{{"EnableMultipleMacBackupKey", "2"}}}});
+        PropertyList::write(state, QVariantMap{{user, QVariantMap{{"EnableMultipleMacBackupKey", "2"}}}});
     }
     void switchSslOn() const {
+        preferSsl();
+        configure({{"DSSLPort", freeTunnelPort()}});
+    }
+    static void preferSsl() {
         const QString preferences = TSLocalizedString("DeamonPreferencePath");
         QDir().mkpath(QFileInfo(preferences).path());
         PropertyList::write(preferences, QVariantMap{{"SKeyL", true}});
-        configure({{"DSSLPort", freeTunnelPort()}});
     }
 
     // The daemon answers a D-Bus call while the test's loop runs.
@@ -178,6 +184,88 @@ TEST_F(AccountEndToEnd, ARelayOnTheTunnelsPortHearsNothingAndTheRunGoesThroughTh
     EXPECT_TRUE(
         PropertyList::readDictionary(TSLocalizedString("DeamonPreferencePath")).value("SKeyL").toBool())
         << "SSL stays on";
+}
+
+// The ports the world's transfer tool was pointed at so far, by the account it ran for.
+QMap<QString, QSet<quint16>> toolPortsByUser(const StandinWorld& world) {
+    QMap<QString, QSet<quint16>> ports;
+    for (const QStringList& run : world.toolRuns()) {
+        quint16 port = 0;
+        QString user;
+        for (const QString& argument : run) {
+            if (argument.startsWith("--port="))
+                port = argument.mid(7).toUShort();
+            for (const char* name : {"alice", "bob"})
+                if (argument.startsWith(QLatin1String(name) + "@") && argument.contains("::"))
+                    user = QLatin1String(name);
+        }
+        if (port > 0 && !user.isEmpty())
+            ports[user].insert(port);
+    }
+    return ports;
+}
+
+// Two users of one machine, each with a data root and a daemon of his own, SSL on and the same
+// tunnel port configured: the second user's daemon finds that port held by the first one's tunnel
+// and takes a free one for a tunnel of its own; each user's transfers go only through his own.
+TEST_F(AccountEndToEnd, TwoUsersDaemonsEachSendThroughTheirOwnTunnel) {
+    putAlice({{"linkRateKBps", 64}});
+    singleComputer();
+    switchSslOn();
+    ASSERT_TRUE(writeRandomFile(world.path("home/alice/Set/long.bin"), 16 * 1024 * 1024));
+    ASSERT_TRUE(SchedulesArchive::write({dueJob({world.path("home/alice/Set")})}));
+    const QString aliceTunnel = TSLocalizedString("SchedulerSTunnelConfName");
+    // As the daemons read it at their start (the test read the table before its port was set).
+    const quint16 configuredPort =
+        quint16(PropertyList::readDictionary(world.root().localizableTablePath()).value("DSSLPort").toUInt());
+    DaemonRun aliceDaemon(world);
+    ASSERT_TRUE(waitFor([&] { return !transferProcessesOf(world).tools.isEmpty(); }, 90))
+        << scheduleSessionText().toStdString();
+
+    // Bob's root: the same machine and world, so the same table and tools, and data of his own.
+    world.putAccount("bob", world.classicAccount("bob-secret"));
+    TempRoot bobRoot;
+    ASSERT_TRUE(QFile::remove(bobRoot.localizableTablePath()));
+    ASSERT_TRUE(QFile::copy(world.root().localizableTablePath(), bobRoot.localizableTablePath()));
+    for (const char* key : {"SchedulerExecuterPath", "ExecuterPathOrka"}) {
+        const QString configured = TSLocalizedString(key);
+        ASSERT_TRUE(QFile::link(StandinWorld::builtToolFolder() + "/" + QFileInfo(configured).fileName(),
+                                configured));
+    }
+    singleComputer("bob");
+    preferSsl();
+    const QString bobSet = world.path("bob.plist");
+    const QString bobFile = world.makeFile("home/bob/Set/b.txt", "bob's own");
+    PropertyList::write(bobSet, QVariantList{world.path("home/bob/Set")});
+    NorvaneScheduleItem bobJob = scheduledJob(wholeSeconds(Clock::now().addSecs(-30)), 2, bobSet, "bob");
+    bobJob.setQuotaServerName(quotaServer());
+    ASSERT_TRUE(SchedulesArchive::write({bobJob}));
+    const QString bobTunnel = TSLocalizedString("SchedulerSTunnelConfName");
+    DaemonRun bobDaemon(world);
+    const auto bobsSession = [&] {
+        bobRoot.enter();
+        const QString text = scheduleSessionText();
+        world.root().enter();
+        return text.toStdString();
+    };
+    world.root().enter();
+
+    EXPECT_TRUE(waitFor([&] { return fileContents(world.stored("bob", bobFile)) == "bob's own"; }, 120))
+        << bobsSession();
+    const QList<qint64> aliceTunnels = tunnelsWith(aliceTunnel);
+    ASSERT_EQ(aliceTunnels.size(), 1);
+    ASSERT_FALSE(transferProcessesOf(world).tools.isEmpty()) << "alice's run still goes on";
+    EXPECT_TRUE(LoopbackPort::isHeldOnlyBy(configuredPort, aliceTunnels.first()))
+        << "the first tunnel had the configured port free";
+    const QMap<QString, QSet<quint16>> ports = toolPortsByUser(world);
+    EXPECT_EQ(ports.value("alice"), QSet<quint16>{configuredPort});
+    // Each start of bob's tunnel takes a port that is free then; none is alice's or the clear one.
+    const QSet<quint16> bobPorts = ports.value("bob");
+    ASSERT_FALSE(bobPorts.isEmpty()) << bobsSession();
+    EXPECT_FALSE(bobPorts.contains(configuredPort));
+    EXPECT_FALSE(bobPorts.contains(quint16(world.port().toUShort()))) << "never in clear";
+    EXPECT_TRUE(waitFor([&] { return tunnelsWith(bobTunnel).isEmpty(); }, 60))
+        << "bob's run ends with his tunnel";
 }
 
 // The storage refuses the login and the account service, asked about the account, takes the

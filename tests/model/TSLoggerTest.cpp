@@ -3,6 +3,7 @@
 #include "FileFunctions.h"
 #include "HostPaths.h"
 #include "LocalZone.h"
+#include "SmallDisk.h"
 #include "TSBackupProgressLogger.h"
 #include "TSLocalizedString.h"
 #include "TempRoot.h"
@@ -413,6 +414,27 @@ TEST(FileFunctions, AFileThatCannotBeWrittenLosesTheTextQuietly) {
         EXPECT_FALSE(QFileInfo::exists(locked + "/x.log"));
         chmod(QFile::encodeName(locked).constData(), 0700);
     }
+}
+
+// The disk fills up in the middle of a text (the file's last page still takes its first part):
+// the part written is taken back, so the file holds whole texts only, and the text is written
+// whole once space returns.
+TEST(FileFunctions, ATextTheDiskHasNoRoomForIsTakenBackWhole) {
+    TempRoot root;
+    SmallDisk disk(root.path("logs"), 1 << 20);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.problem().toStdString();
+    const QString path = root.path("logs/Schedule 12-09-2026-20-07-20");
+    ASSERT_TRUE(writeToFile(path, "kept\n"));
+    ASSERT_TRUE(disk.fill());
+    const QString longer = QString("a line of the run\n").repeated(1000);
+
+    EXPECT_FALSE(writeToFile(path, longer));
+    EXPECT_EQ(contents(path), "kept\n");
+
+    disk.giveBack();
+    EXPECT_TRUE(writeToFile(path, longer));
+    EXPECT_EQ(contents(path), "kept\n" + longer.toUtf8());
 }
 
 TEST(FileFunctions, WriteToFileDoesNotFollowALinkAtThePath) {

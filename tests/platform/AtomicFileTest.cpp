@@ -1,4 +1,5 @@
 #include "AtomicFile.h"
+#include "SmallDisk.h"
 #include "TempRoot.h"
 #include "TraceCapture.h"
 
@@ -128,6 +129,46 @@ TEST(AtomicFile, SetsAFileAsideUnderAFreeNameWithoutReplacingAnother) {
     EXPECT_EQ(AtomicFile::setAside(path), QString()) << "a link is not moved";
     EXPECT_EQ(QFileInfo(path).symLinkTarget(), path + ".damaged");
     EXPECT_TRUE(trace.contains(path + " is not set aside: it is a symbolic link"));
+}
+
+// On a disk with no room left, a state file still changes where its old contents make room for
+// the new ones; where they do not, or nothing was there, nothing changes and the write fails.
+TEST(AtomicFile, OnAFullDiskRewritesADestinationInPlaceOnlyWhereItsOldContentsMakeRoom) {
+    TempRoot root;
+    SmallDisk disk(root.path("data"), 1 << 20);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.problem().toStdString();
+    const QString state = root.path("data/SchedulerState.txt");
+    const QString status = root.path("data/OperationStatus.plist");
+    const QString linked = root.path("data/linked.txt");
+    writeBytes(state, "1");
+    writeBytes(status, "<dict><key>Schedule</key><string>alice</string></dict>");
+    writeBytes(linked, "linked");
+    ASSERT_EQ(::link(QFile::encodeName(linked).constData(),
+                     QFile::encodeName(root.path("data/second name.txt")).constData()),
+              0);
+    ASSERT_TRUE(disk.fill());
+
+    EXPECT_TRUE(AtomicFile::write(state, "0"));
+    EXPECT_EQ(bytesOf(state), "0");
+    EXPECT_EQ(modeOf(state) & 07777, 0600u);
+    EXPECT_TRUE(AtomicFile::write(status, "<dict/>"));
+    EXPECT_EQ(bytesOf(status), "<dict/>");
+
+    QString error;
+    EXPECT_FALSE(AtomicFile::write(state, "longer than before", &error));
+    EXPECT_EQ(bytesOf(state), "0");
+    EXPECT_TRUE(error.contains("No space left on device")) << error.toStdString();
+    EXPECT_FALSE(AtomicFile::write(root.path("data/new.txt"), "x"));
+    EXPECT_FALSE(QFileInfo::exists(root.path("data/new.txt")));
+    EXPECT_FALSE(AtomicFile::write(linked, "x")) << "another name of the file would change too";
+    EXPECT_EQ(bytesOf(linked), "linked");
+    EXPECT_EQ(QDir(root.path("data")).entryList(QDir::Files | QDir::Hidden).size(), 5)
+        << "no new file is left behind";
+
+    disk.giveBack();
+    EXPECT_TRUE(AtomicFile::write(state, "longer than before"));
+    EXPECT_EQ(bytesOf(state), "longer than before");
 }
 
 } // namespace

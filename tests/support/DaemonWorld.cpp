@@ -15,7 +15,7 @@
 #include <algorithm>
 
 DaemonRun::DaemonRun(const StandinWorld& world, const std::optional<QString>& display,
-                     const QString& sessionBus) {
+                     const QString& sessionBus, const QString& errorFile) {
     const QString table = QString::fromUtf8(qgetenv("NORVANE_RESOURCES")) + "/Localizable.plist";
     QVariantMap values = PropertyList::readDictionary(table);
     values["NonSSLPort"] = world.port();
@@ -37,7 +37,10 @@ DaemonRun::DaemonRun(const StandinWorld& world, const std::optional<QString>& di
     // The daemon's runs hold logind's block on sleep: never the real machine's.
     environment.insert("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + world.path("no-system-bus"));
     mProcess.setProcessEnvironment(environment);
-    mProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    if (errorFile.isEmpty())
+        mProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    else
+        mProcess.setStandardErrorFile(errorFile);
     mProcess.start(QStringLiteral(NORVANE_DAEMON_PROGRAM), {});
     mProcess.waitForStarted();
 }

@@ -19,9 +19,10 @@
 class DaemonRun {
 public:
     // Without a display given, the daemon draws off screen. Given one, it starts as in a user's
-    // session with only that X display named (empty: no display at all) and chooses itself.
+    // session with only that X display named (empty: no display at all) and chooses itself. Its
+    // standard error goes to the test's, or into the file given.
     explicit DaemonRun(const StandinWorld& world, const std::optional<QString>& display = std::nullopt,
-                       const QString& sessionBus = QString());
+                       const QString& sessionBus = QString(), const QString& errorFile = QString());
     ~DaemonRun();
     DaemonRun(const DaemonRun&) = delete;
     DaemonRun& operator=(const DaemonRun&) = delete;

@@ -11,6 +11,10 @@ TempRoot::TempRoot(const QString& brand) {
         QFile::copy(QStringLiteral(NORVANE_SOURCE_RESOURCES) + "/" + brand + "/" + table, copy);
         QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
     }
+    enter();
+}
+
+void TempRoot::enter() const {
     qputenv("NORVANE_ROOT", mDir.path().toUtf8());
     qputenv("NORVANE_RESOURCES", resourcesFolder().toUtf8());
     qputenv("NORVANE_BIN", path("bin").toUtf8());

@@ -11,6 +11,10 @@ public:
     explicit TempRoot(const QString& brand = "norvane");
     ~TempRoot();
 
+    // Makes the environment name this root again, after another root of the same test took it:
+    // the paths the programs and the test look up are this root's from then on.
+    void enter() const;
+
     // A path inside the root.
     QString path(const QString& relative = QString()) const;
     QString resourcesFolder() const;

@@ -1,0 +1,135 @@
+// The disk that holds the programs' data fills up in the middle of the daemon's scheduled run,
+// under the daemon and the monitor as a user runs them: the run says that its records could not
+// be written, at once on standard error and to the user, and once space returns in its session
+// log; the run's state is idle after it and the monitor no longer offers its progress; the next
+// run completes with whole records.
+#include "Clock.h"
+#include "DaemonWorld.h"
+#include "FakeNotificationService.h"
+#include "HostPaths.h"
+#include "MonitorEndToEnd.h"
+#include "OperationStatusFile.h"
+#include "SchedulesArchive.h"
+#include "SmallDisk.h"
+#include "TSLocalizedString.h"
+#include "tessaryExtension.h"
+
+#include <QDirIterator>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace {
+
+const QString kShowProgress = QStringLiteral("Show Progress...");
+const QString kRecordsLost =
+    QStringLiteral("Unable to write the record of this backup. Reason: The disk that "
+                   "holds the application's data is full. Free some space and try again.");
+
+// The files of the account that have reached the storage so far.
+int storedFiles(const StandinWorld& world) {
+    int count = 0;
+    QDirIterator files(world.stored("alice", world.path("home/alice/Large set")), QDir::Files,
+                       QDirIterator::Subdirectories);
+    for (; files.hasNext(); files.next())
+        ++count;
+    return count;
+}
+
+// Whether the daemon's scheduled run has ended for the other programs: the job waits for its
+// next time, the state is idle, the status file names no run and no transfer goes on.
+bool runEnded(const StandinWorld& world) {
+    const QList<NorvaneScheduleItem> jobs = SchedulesArchive::read();
+    return jobs.size() == 1 && jobs[0].scheduleTime() > Clock::now() && schedulerStateCode() == "0" &&
+           OperationStatusFile(OperationStatusFile::path())
+               .runningUser(OperationStatusFile::Entry::Schedule)
+               .isEmpty() &&
+           transferProcessesOf(world).isEmpty();
+}
+
+bool noticeSays(FakeNotificationService& notifications, const QString& text) {
+    const QList<QDBusMessage> calls = notifications.server().calls("Notify");
+    return std::any_of(calls.cbegin(), calls.cend(), [&](const QDBusMessage& call) {
+        return call.arguments().value(4).toString().contains(text);
+    });
+}
+
+// The paths of the "Backed up file" lines of a session text.
+QStringList backedUpPaths(const QString& text) {
+    static const QRegularExpression line("Backed up file: (.*) File Size:");
+    QStringList paths;
+    for (auto match = line.globalMatch(text); match.hasNext();)
+        paths << match.next().captured(1);
+    paths.sort();
+    return paths;
+}
+
+QString newSessionText(const QStringList& before) {
+    QString text;
+    for (const QString& file : scheduleSessionFiles())
+        if (!before.contains(file))
+            text += tessaryExtension::loadStringFromFile(file);
+    return text;
+}
+
+TEST_F(MonitorEndToEnd, ARunWhoseRecordsCannotBeWrittenSaysSoAndTheNextOneAfterSpaceReturnsIsWhole) {
+    // Mounted before anything of the programs is written there, a few megabytes: room for a
+    // run's lists, logs and databases, and little more.
+    SmallDisk disk(HostPaths::applicationSupportFolder(), 6 << 20);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.problem().toStdString();
+    useOrkaAccount(256);
+    scheduleSet(160);
+    FakeNotificationService notifications(bus->address(), ServerKind::PlainTextOnly);
+    ASSERT_TRUE(notifications.registered());
+    ASSERT_TRUE(startMonitorWithTray());
+    const QString errors = world.path("daemon-errors.log");
+    auto daemon = std::make_unique<DaemonRun>(world, std::nullopt, bus->address(), errors);
+    ASSERT_TRUE(menuShows(8, kShowProgress, 90)) << scheduleSessionText().toStdString();
+    ASSERT_TRUE(waitFor([&] { return storedFiles(world) >= 20; }, 120))
+        << scheduleSessionText().toStdString();
+
+    // The disk stays full for the rest of the run, also where the daemon frees a file of its own.
+    ASSERT_TRUE(disk.fill());
+    ASSERT_TRUE(waitFor(
+        [&] {
+            disk.fill();
+            return runEnded(world);
+        },
+        300))
+        << schedulerStateCode().toStdString();
+    EXPECT_EQ(storedFiles(world), 160) << "the files themselves arrived";
+    EXPECT_TRUE(waitFor([&] { return fileContents(errors).contains(kRecordsLost.toUtf8()); }, 30))
+        << fileContents(errors).toStdString();
+    EXPECT_TRUE(waitFor([&] { return noticeSays(notifications, kRecordsLost); }, 30));
+    EXPECT_TRUE(waitFor(
+        [&] {
+            const std::optional<DBusMenuClient> client = menu();
+            return client && !client->labels().isEmpty() && !client->labels().contains(kShowProgress);
+        },
+        30))
+        << (menu() ? menu()->labels().join(", ").toStdString() : "no menu");
+    EXPECT_FALSE(scheduleSessionText().contains("Successfully completed backup"));
+
+    // Once space returns, the run's verdict reaches its session log, once.
+    disk.giveBack();
+    EXPECT_TRUE(waitFor([&] { return scheduleSessionText().count(kRecordsLost) == 1; }, 60))
+        << scheduleSessionText().toStdString();
+
+    const QStringList before = scheduleSessionFiles();
+    QStringList added;
+    for (int i = 0; i < 5; ++i)
+        added << world.makeFile(QString("home/alice/Large set/later/after %1.txt").arg(i), "sent next time");
+    ASSERT_TRUE(SchedulesArchive::write(
+        {scheduledJob(wholeSeconds(Clock::now().addSecs(-30)), 2, world.path("alice-backupset.plist"))}));
+    ASSERT_TRUE(waitFor(
+        [&] { return runEnded(world) && newSessionText(before).contains("Successfully completed backup"); },
+        180))
+        << newSessionText(before).toStdString();
+    const QString next = newSessionText(before);
+    EXPECT_EQ(backedUpPaths(next), added) << next.toStdString();
+    EXPECT_FALSE(next.contains(kRecordsLost)) << next.toStdString();
+    EXPECT_EQ(scheduleSessionText().count(kRecordsLost), 1);
+}
+
+} // namespace
