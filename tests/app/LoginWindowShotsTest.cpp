@@ -145,7 +145,7 @@ TEST(LoginWindowShots, TheLoginButtonReportsTheFieldsAndTheChecksShowProgress) {
 // Return logs in, also once a click on the proxy settings button gave that button the focus.
 TEST(LoginWindowShots, ReturnLogsInAfterTheProxySettingsWereOpened) {
     appTestApp();
-    LoginWindow window("Norvane for Mac");
+    LoginWindow window("Norvane for Linux");
     LoginWindowState state;
     state.user = "bob";
     state.password = "pw";

@@ -372,7 +372,7 @@ TEST_F(LocalSideOnX, AnAddedFoldersMenuTellsASubfoldersSizeAndExcludesIt) {
     TestChild application(NORVANE_APP_PROGRAM, {});
     ASSERT_TRUE(application.started());
     QString window;
-    ASSERT_TRUE(waitFor([&] { return !(window = visibleWindow("alice : Norvane for Mac")).isEmpty(); }, 60));
+    ASSERT_TRUE(waitFor([&] { return !(window = visibleWindow("alice : Norvane for Linux")).isEmpty(); }, 60));
     std::optional<QPoint> place;
     addThroughChooser(window, projects, &place);
     ASSERT_FALSE(HasFatalFailure());
@@ -429,11 +429,11 @@ TEST_F(LocalSideOnX, AnAddedFoldersMenuTellsASubfoldersSizeAndExcludesIt) {
         .save(QString(NORVANE_SCREENSHOT_DIR) + "/app-folder-size-on-x.png");
     const std::optional<QPoint> ok = placeOf(shots + "/sheet Folder Size.txt", "OK");
     ASSERT_TRUE(ok.has_value());
-    const QString sheet = visibleWindow("^Norvane for Mac$");
+    const QString sheet = visibleWindow("^Norvane for Linux$");
     ASSERT_FALSE(sheet.isEmpty());
     xdotool(
         {"mousemove", "--window", sheet, QString::number(ok->x()), QString::number(ok->y()), "click", "1"});
-    ASSERT_TRUE(waitFor([&] { return visibleWindow("^Norvane for Mac$").isEmpty(); }, 30));
+    ASSERT_TRUE(waitFor([&] { return visibleWindow("^Norvane for Linux$").isEmpty(); }, 30));
 
     const double before = setSize();
     choose(2);

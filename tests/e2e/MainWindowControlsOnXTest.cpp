@@ -278,11 +278,11 @@ TEST_F(MultipleComputerChoiceOnX, ATypedNameIsRefusedUntilItNamesAFolderAndThenT
         .save(QString(NORVANE_SCREENSHOT_DIR) + "/app-multiple-computer-refusal-on-x.png");
     EXPECT_EQ(MultipleMacState(MultipleMacState::path()).entryFor("alice").choice,
               MultipleMacState::Choice::Off);
-    const QString box = visibleWindow("^Norvane for Mac$");
+    const QString box = visibleWindow("^Norvane for Linux$");
     ASSERT_FALSE(box.isEmpty());
     xdotool({"windowfocus", "--sync", box});
     xdotool({"key", "--delay", "100", "Return"});
-    ASSERT_TRUE(waitFor([&] { return visibleWindow("^Norvane for Mac$").isEmpty(); }, 30));
+    ASSERT_TRUE(waitFor([&] { return visibleWindow("^Norvane for Linux$").isEmpty(); }, 30));
     EXPECT_FALSE(visibleWindow("^Multiple Computer Backup$").isEmpty())
         << "the window stays for another name";
 

@@ -107,10 +107,10 @@ TEST_F(ProxyWindowOnX, AProxySavedInTheWindowCarriesTheNextLogin) {
         << alert.join('\n').toStdString();
     QImage(shots + "/proxy-alert.png").save(QString(NORVANE_SCREENSHOT_DIR) + "/app-proxy-refusal-on-x.png");
     EXPECT_FALSE(QFile::exists(settingsFile)) << "a refused port saves nothing";
-    const QString alertWindow = visibleWindow("^Norvane for Mac$");
+    const QString alertWindow = visibleWindow("^Norvane for Linux$");
     ASSERT_FALSE(alertWindow.isEmpty());
     typeInto(alertWindow, {"Return"});
-    ASSERT_TRUE(waitFor([&] { return visibleWindow("^Norvane for Mac$").isEmpty(); }, 30));
+    ASSERT_TRUE(waitFor([&] { return visibleWindow("^Norvane for Linux$").isEmpty(); }, 30));
     EXPECT_FALSE(visibleWindow("^Proxy Settings$").isEmpty()) << "the window stays open for the correction";
 
     QImage(shots + "/proxy-window.png").save(QString(NORVANE_SCREENSHOT_DIR) + "/app-proxy-window-on-x.png");
@@ -133,7 +133,7 @@ TEST_F(ProxyWindowOnX, AProxySavedInTheWindowCarriesTheNextLogin) {
 
     setServicePassword("secret");
     typeInto(login, {"Return"});
-    ASSERT_TRUE(waitFor([&] { return !visibleWindow("alice : Norvane for Mac").isEmpty(); }, 90))
+    ASSERT_TRUE(waitFor([&] { return !visibleWindow("alice : Norvane for Linux").isEmpty(); }, 90))
         << trace().toStdString();
     const QByteArray log = [&] {
         QFile file(proxy.logPath());
