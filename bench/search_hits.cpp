@@ -92,8 +92,8 @@ void BM_HitsIntoRows(benchmark::State& state) {
         model.beginSearch(false);
         const Clock::time_point start = Clock::now();
         SearchHits::parse(SearchHits::Kind::Orka, text, QStringLiteral("*"), stop,
-                          [&model](const QList<QVariantMap>& rows, const QString&) {
-                              for (const QVariantMap& row : rows)
+                          [&model](const QList<SearchRow>& rows, const QString&) {
+                              for (const SearchRow& row : rows)
                                   model.addSearchedObject(row);
                           });
         model.finishSearch(false);

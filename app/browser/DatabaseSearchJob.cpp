@@ -15,7 +15,7 @@ bool DatabaseSearchJob::start() {
     if (mThread || mText.trimmed().isEmpty())
         return false;
     mThread = QThread::create([this, list = mList, text = mText, stop = mStop] {
-        const QList<QVariantMap> rows = list.search(text, *stop);
+        const QList<SearchRow> rows = list.search(text, *stop);
         QMetaObject::invokeMethod(
             this, [this, rows] { ended(rows); }, Qt::QueuedConnection);
     });
@@ -27,7 +27,7 @@ void DatabaseSearchJob::cancel() {
     *mStop = true;
 }
 
-void DatabaseSearchJob::ended(const QList<QVariantMap>& rows) {
+void DatabaseSearchJob::ended(const QList<SearchRow>& rows) {
     mThread->wait();
     delete mThread;
     mThread = nullptr;

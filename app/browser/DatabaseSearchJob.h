@@ -1,10 +1,10 @@
 #pragma once
 
 #include "LocalFileList.h"
+#include "SearchRow.h"
 
 #include <QList>
 #include <QObject>
-#include <QVariantMap>
 
 #include <atomic>
 #include <memory>
@@ -27,12 +27,12 @@ public:
     bool isRunning() const { return mThread != nullptr; }
 
 signals:
-    void rowsFound(const QList<QVariantMap>& rows);
+    void rowsFound(const QList<SearchRow>& rows);
     // stopped: the search was cancelled before it ended.
     void finished(bool stopped);
 
 private:
-    void ended(const QList<QVariantMap>& rows);
+    void ended(const QList<SearchRow>& rows);
 
     LocalFileList mList;
     QString mText;

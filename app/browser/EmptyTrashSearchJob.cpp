@@ -40,7 +40,7 @@ QStringList EmptyTrashSearchJob::arguments(const RemoteAccount& account, const Q
 
 EmptyTrashSearchJob::Result
 EmptyTrashSearchJob::resultOf(const QString& output, const QString& error, const std::atomic<bool>& stop,
-                              const std::function<void(const QList<QVariantMap>&)>& rows) {
+                              const std::function<void(const QList<SearchRow>&)>& rows) {
     if (!output.contains(QStringLiteral("ERROR")) && output.isEmpty() &&
         error.contains(OrkaQuotaCheck::kMaintenance))
         return {Outcome::Maintenance, {}, error};
@@ -48,7 +48,7 @@ EmptyTrashSearchJob::resultOf(const QString& output, const QString& error, const
         return {Outcome::NothingToDelete, {}, error};
     const SearchHits::Outcome read = SearchHits::parse(
         SearchHits::Kind::Orka, output, kPattern, stop,
-        [&rows](const QList<QVariantMap>& found, const QString&) {
+        [&rows](const QList<SearchRow>& found, const QString&) {
             if (!found.isEmpty())
                 rows(found);
         },
@@ -78,7 +78,7 @@ void EmptyTrashSearchJob::start() {
         Result result =
             state->cancelled
                 ? Result{Outcome::Cancelled, {}, {}}
-                : resultOf(output, error.trimmed(), state->cancelled, [this](const QList<QVariantMap>& rows) {
+                : resultOf(output, error.trimmed(), state->cancelled, [this](const QList<SearchRow>& rows) {
                       QMetaObject::invokeMethod(
                           this, [this, rows] { emit rowsFound(rows); }, Qt::QueuedConnection);
                   });

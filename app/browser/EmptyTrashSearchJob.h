@@ -1,11 +1,11 @@
 #pragma once
 
 #include "RemoteAccount.h"
+#include "SearchRow.h"
 
 #include <QList>
 #include <QObject>
 #include <QStringList>
-#include <QVariantMap>
 
 #include <atomic>
 #include <functional>
@@ -43,10 +43,10 @@ public:
     static QStringList arguments(const RemoteAccount& account, const QString& keyFile);
     // What the tool's answer leaves to delete; rows get the rows as they are read.
     static Result resultOf(const QString& output, const QString& error, const std::atomic<bool>& stop,
-                           const std::function<void(const QList<QVariantMap>&)>& rows);
+                           const std::function<void(const QList<SearchRow>&)>& rows);
 
 signals:
-    void rowsFound(const QList<QVariantMap>& rows);
+    void rowsFound(const QList<SearchRow>& rows);
     void finished(const EmptyTrashSearchJob::Result& result);
 
 private:

@@ -131,7 +131,7 @@ void RemoteSearchJob::readOutput() {
     mReader = QThread::create(
         [this, kind, output = std::exchange(mOutput, QString()), pattern = mRequest.pattern, stop = mStop] {
             const SearchHits::Outcome outcome = SearchHits::parse(
-                kind, output, pattern, *stop, [this](const QList<QVariantMap>& rows, const QString& folder) {
+                kind, output, pattern, *stop, [this](const QList<SearchRow>& rows, const QString& folder) {
                     QMetaObject::invokeMethod(
                         this,
                         [this, rows, folder] {

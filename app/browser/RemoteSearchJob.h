@@ -9,7 +9,6 @@
 #include <QObject>
 #include <QProcessEnvironment>
 #include <QString>
-#include <QVariantMap>
 
 #include <atomic>
 #include <memory>
@@ -79,7 +78,7 @@ public:
     static QString orkaRemoteArgument(const Setup& setup, const Request& request);
 
 signals:
-    void rowsFound(const QList<QVariantMap>& rows);
+    void rowsFound(const QList<SearchRow>& rows);
     // The folder a classic search is reading.
     void searchingFolder(const QString& folder);
     void finished(const RemoteSearchJob::Result& result);

@@ -5,7 +5,7 @@
 #include "TSLogger.h"
 #include "TSSYNCParser.h"
 #include "TSUtility.h"
-#include "tessaryExtension.h"
+#include "WildcardPattern.h"
 
 const QString SearchHits::kTryLater = QStringLiteral("failed to retrieve the information. try later");
 
@@ -57,7 +57,7 @@ public:
         }
         if (mKind == SearchHits::Kind::Classic)
             mFolder = parentOf(path);
-        if (tessaryExtension::isStringMatchesExpression(path, mPattern))
+        if (mPattern.matches(path))
             take(hit);
         return true;
     }
@@ -73,20 +73,14 @@ public:
 private:
     void take(const SearchData& hit) {
         const QString path = hit.FilePath();
-        const bool folder = hit.Permissions().startsWith('d');
-        QVariantMap row{{"filePath", path}};
-        if (!folder) {
-            row.insert("fileSize", hit.FileSize().trimmed());
-            TSUtility::setRemoteSize(hit.FileSize().trimmed(), path);
-        }
-        if (mKind == SearchHits::Kind::Orka)
-            row.insert("Version1", hit.FileVersion());
-        row.insert("fileDate", hit.ModifiedTime());
-        if (folder) {
+        if (hit.Permissions().startsWith('d')) {
             TSUtility::setRemoteDirectoryState(QStringLiteral("directory"), path);
             return;
         }
-        mRows.append(row);
+        const QString size = hit.FileSize().trimmed();
+        TSUtility::setRemoteSize(size, path);
+        mRows.append({path, size, hit.ModifiedTime(),
+                      mKind == SearchHits::Kind::Orka ? hit.FileVersion() : QString()});
         ++outcome.rows;
         if (mKeepPaths)
             outcome.paths << path;
@@ -95,10 +89,10 @@ private:
     }
 
     SearchHits::Kind mKind;
-    QString mPattern;
+    WildcardPattern mPattern;
     const SearchHits::Batch& mBatch;
     bool mKeepPaths;
-    QList<QVariantMap> mRows;
+    QList<SearchRow> mRows;
     QString mFolder;
 };
 
@@ -109,7 +103,7 @@ QString SearchHits::refusal(const QString& path, Kind kind) {
                                                                          : RestoreName::Form::Relative);
     if (!reason.isEmpty())
         return reason;
-    if (path.mid(1).contains(QStringLiteral("//")))
+    if (QStringView(path).mid(1).contains(u"//"))
         return QStringLiteral("the name holds an empty component");
     if (path.contains(QChar::ReplacementCharacter))
         return QStringLiteral("the name was not UTF-8");

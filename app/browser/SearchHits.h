@@ -1,9 +1,10 @@
 #pragma once
 
+#include "SearchRow.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <QVariantMap>
 
 #include <atomic>
 #include <functional>
@@ -33,7 +34,7 @@ public:
         QStringList paths;
     };
 
-    using Batch = std::function<void(const QList<QVariantMap>& rows, const QString& folder)>;
+    using Batch = std::function<void(const QList<SearchRow>& rows, const QString& folder)>;
 
     static constexpr qsizetype kBatchRows = 500;
     static const QString kTryLater;

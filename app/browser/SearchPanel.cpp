@@ -91,10 +91,10 @@ void SearchPanel::startServerSearch(const QString& text) {
     request.ignoreCase = mState.ignoreCase;
     auto* job = new RemoteSearchJob(mAccount.setup, request, this);
     mServerSearch = job;
-    connect(job, &RemoteSearchJob::rowsFound, this, [this, job](const QList<QVariantMap>& rows) {
+    connect(job, &RemoteSearchJob::rowsFound, this, [this, job](const QList<SearchRow>& rows) {
         if (job != mServerSearch)
             return;
-        for (const QVariantMap& row : rows)
+        for (const SearchRow& row : rows)
             mModel.addSearchedObject(row);
     });
     connect(job, &RemoteSearchJob::searchingFolder, this, [this, job](const QString& folder) {
@@ -118,10 +118,10 @@ void SearchPanel::startServerSearch(const QString& text) {
 void SearchPanel::startDatabaseSearch(const QString& text) {
     auto* job = new DatabaseSearchJob(*mAccount.database, text, this);
     mDatabaseSearch = job;
-    connect(job, &DatabaseSearchJob::rowsFound, this, [this, job](const QList<QVariantMap>& rows) {
+    connect(job, &DatabaseSearchJob::rowsFound, this, [this, job](const QList<SearchRow>& rows) {
         if (job != mDatabaseSearch)
             return;
-        for (const QVariantMap& row : rows)
+        for (const SearchRow& row : rows)
             mModel.addSearchedObject(row);
     });
     connect(job, &DatabaseSearchJob::finished, this, [this, job] {
@@ -229,7 +229,7 @@ void SearchPanel::confirmEmptyTrash() {
 
 void SearchPanel::showVersionHistory(int row) {
     if (row >= 0 && mModel.versionMenuEnabled(row))
-        emit versionHistoryRequested(mModel.rowAt(row).value(QStringLiteral("filePath")).toString());
+        emit versionHistoryRequested(mModel.rowAt(row).path);
 }
 
 void SearchPanel::showAlert(const QString& text) {

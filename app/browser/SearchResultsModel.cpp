@@ -17,10 +17,6 @@ namespace {
 
 const QString kLogFolder = QStringLiteral("backup_restore_logs_do_not_delete");
 
-QString pathOf(const QVariantMap& row) {
-    return row.value(QStringLiteral("filePath")).toString();
-}
-
 } // namespace
 
 SearchResultsModel::SearchResultsModel(QObject* parent) : QAbstractTableModel(parent) {}
@@ -54,8 +50,8 @@ bool SearchResultsModel::isHiddenPath(const QString& path) {
            path.endsWith(QStringLiteral(".idxlist"));
 }
 
-void SearchResultsModel::addSearchedObject(const QVariantMap& row) {
-    if (isHiddenPath(pathOf(row)))
+void SearchResultsModel::addSearchedObject(const SearchRow& row) {
+    if (isHiddenPath(row.path))
         return;
     qsizetype received = 0;
     quint64 generation = 0;
@@ -94,7 +90,7 @@ void SearchResultsModel::reloadReached(quint64 generation) {
         queued.swap(mQueued);
     }
     beginResetModel();
-    mRows.append(queued);
+    appendRows(std::move(queued));
     endResetModel();
 }
 
@@ -105,12 +101,20 @@ QList<SearchResultsModel::Row> SearchResultsModel::takeQueued() {
     return queued;
 }
 
+// Most searches hand the table all of their rows at once: an empty table takes the list itself.
+void SearchResultsModel::appendRows(QList<Row>&& rows) {
+    if (mRows.isEmpty())
+        mRows.swap(rows);
+    else
+        mRows.append(std::move(rows));
+}
+
 void SearchResultsModel::appendQueued() {
-    const QList<Row> queued = takeQueued();
+    QList<Row> queued = takeQueued();
     if (queued.isEmpty())
         return;
     beginInsertRows({}, rowCount(), rowCount() + int(queued.size()) - 1);
-    mRows.append(queued);
+    appendRows(std::move(queued));
     endInsertRows();
 }
 
@@ -165,8 +169,8 @@ QString SearchResultsModel::itemsFoundText(qsizetype count) {
     return QStringLiteral("%1 items found").arg(tessaryExtension::numberFormat(QString::number(count)));
 }
 
-QVariantMap SearchResultsModel::rowAt(int row) const {
-    return row >= 0 && row < mRows.size() ? mRows.at(row).values : QVariantMap();
+SearchRow SearchResultsModel::rowAt(int row) const {
+    return row >= 0 && row < mRows.size() ? mRows.at(row).hit : SearchRow();
 }
 
 bool SearchResultsModel::isChecked(int row) const {
@@ -193,7 +197,7 @@ QStringList SearchResultsModel::tickedPaths() const {
     QStringList paths;
     for (auto row = mRows.crbegin(); row != mRows.crend(); ++row) {
         if (row->checked)
-            paths << pathOf(row->values);
+            paths << row->hit.path;
     }
     return paths;
 }
@@ -226,7 +230,7 @@ bool SearchResultsModel::versionMenuEnabled(int selectedRow) const {
         return false;
     if (selectedRow < 0 || selectedRow >= mRows.size())
         return true;
-    return mRows.at(selectedRow).values.value(QStringLiteral("Version1")).toString().toInt() > 1;
+    return mRows.at(selectedRow).hit.version.toInt() > 1;
 }
 
 SearchResultsModel::Column SearchResultsModel::columnKind(int column) const {
@@ -253,19 +257,18 @@ QString SearchResultsModel::displayPath(const QString& path) const {
 }
 
 QVariant SearchResultsModel::displayValue(const Row& row, Column column) const {
-    const QString path = pathOf(row.values);
+    const SearchRow& hit = row.hit;
     switch (column) {
     case Column::Path:
-        return displayPath(path);
+        return displayPath(hit.path);
     case Column::Size:
-        if (TSUtility::isRemoteDirectory(path) || !row.values.contains(QStringLiteral("fileSize")))
+        if (hit.size.isNull() || TSUtility::isRemoteDirectory(hit.path))
             return {};
-        return TSUtility::formatedFileSizeAsString(
-            tessaryExtension::doubleValue(row.values.value(QStringLiteral("fileSize")).toString()));
+        return TSUtility::formatedFileSizeAsString(tessaryExtension::doubleValue(hit.size));
     case Column::Date:
-        return row.values.value(QStringLiteral("fileDate"));
+        return hit.date;
     case Column::Version:
-        return row.values.value(QStringLiteral("Version1"));
+        return hit.version;
     case Column::Checkbox:
     case Column::Icon:
         break;
@@ -281,7 +284,7 @@ QVariant SearchResultsModel::data(const QModelIndex& index, int role) const {
     if (column == Column::Checkbox && role == Qt::CheckStateRole)
         return row.checked ? Qt::Checked : Qt::Unchecked;
     if (column == Column::Icon && role == Qt::DecorationRole && mIconSource) {
-        const QString path = pathOf(row.values);
+        const QString& path = row.hit.path;
         const bool folder = TSUtility::isRemoteDirectory(path);
         return mIconSource->icon(
             {folder ? RowIcon::Kind::Folder : RowIcon::Kind::File, QFileInfo(path).fileName()});

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "RowIconSource.h"
+#include "SearchRow.h"
 
 #include <QAbstractTableModel>
 #include <QList>
 #include <QMutex>
 #include <QStringList>
-#include <QVariantMap>
 
 #include <memory>
 
@@ -43,7 +43,7 @@ public:
     void setChecksEditable(bool editable);
 
     // Safe from any thread. Rows of the account's log folder and ".idxlist" files are dropped.
-    void addSearchedObject(const QVariantMap& row);
+    void addSearchedObject(const SearchRow& row);
     // Whether a hit's path is one the panel never shows.
     static bool isHiddenPath(const QString& path);
 
@@ -61,7 +61,8 @@ public:
     QString itemsCountString() const;
     static QString itemsFoundText(qsizetype count);
 
-    QVariantMap rowAt(int row) const;
+    // An empty row outside the table.
+    SearchRow rowAt(int row) const;
     bool isChecked(int row) const;
     void setAllChecked(bool checked);
     SelectionState selectionState() const;
@@ -87,15 +88,18 @@ signals:
     void countLineChanged(const QString& line);
     void selectionStateChanged(SearchResultsModel::SelectionState state);
 
-private:
+public:
+    // A row of the table; public only so that it can be declared relocatable below.
     struct Row {
-        QVariantMap values;
+        SearchRow hit;
         bool checked = false;
     };
 
+private:
     void countReached(quint64 generation, qsizetype count);
     void reloadReached(quint64 generation);
     QList<Row> takeQueued();
+    void appendRows(QList<Row>&& rows);
     void appendQueued();
     void setCountLine(const QString& line);
     void resetRows();
@@ -115,3 +119,7 @@ private:
     qsizetype mReceived = 0;
     quint64 mGeneration = 0;
 };
+
+// A search fills the table with up to hundreds of thousands of rows: moved by their bytes, the
+// lists grow without copying row by row.
+Q_DECLARE_TYPEINFO(SearchResultsModel::Row, Q_RELOCATABLE_TYPE);

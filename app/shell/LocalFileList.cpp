@@ -77,8 +77,8 @@ bool LocalFileList::hasRecords() const {
     return found;
 }
 
-QList<QVariantMap> LocalFileList::search(const QString& text, const std::atomic<bool>& stop) const {
-    QList<QVariantMap> found;
+QList<SearchRow> LocalFileList::search(const QString& text, const std::atomic<bool>& stop) const {
+    QList<SearchRow> found;
     const QString typed = text.trimmed();
     if (typed.isEmpty() || !hasMaster())
         return found;
@@ -94,7 +94,7 @@ QList<QVariantMap> LocalFileList::search(const QString& text, const std::atomic<
     for (bool more = database.findFirst(pattern, QString(), &path, &date, &size, &isFolder, false);
          more && !stop.load();
          more = database.findNext(pattern, QString(), &path, &date, &size, &isFolder, false))
-        found << QVariantMap{{"filePath", remotePath(path)}, {"fileDate", date}, {"fileSize", size}};
+        found.append({remotePath(path), size, date, QString()});
     database.closeDatabase();
     return found;
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "SearchRow.h"
+
+#include <QList>
 #include <QString>
-#include <QVariantMap>
 
 #include <atomic>
 #include <optional>
@@ -22,9 +24,9 @@ public:
     // first listing into the master).
     bool hasRecords() const;
     // The records whose path matches: text without "*" or "?" matches anywhere in a path, with
-    // them as a pattern of the whole path. "_" and "%" are plain characters. Each record is
-    // {"filePath", "fileDate", "fileSize"}; the search ends early once stop is set.
-    QList<QVariantMap> search(const QString& text, const std::atomic<bool>& stop) const;
+    // them as a pattern of the whole path. "_" and "%" are plain characters. Each row has its
+    // path, date and size; the search ends early once stop is set.
+    QList<SearchRow> search(const QString& text, const std::atomic<bool>& stop) const;
     // Kilobytes of the folder and everything in it; the number of rows through count.
     double folderSizeKilobytes(const QString& remoteFolder, qint64* count) const;
     // Megabytes of every file of the account; none when the database could not be read.

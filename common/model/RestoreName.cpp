@@ -14,12 +14,16 @@ QString RestoreName::refusal(const QString& name, Form form) {
         return QStringLiteral("an absolute name where a relative one belongs");
     if (form == Form::Absolute && !absolute)
         return QStringLiteral("a relative name where an absolute one belongs");
-    const QStringList components = name.split('/', Qt::SkipEmptyParts);
-    if (components.isEmpty())
-        return QStringLiteral("the name names no file");
-    for (const QString& component : components)
-        if (component == QLatin1String(".") || component == QLatin1String(".."))
+    // Read in place: every hit of a search is checked, and a list of its parts costs an
+    // allocation each.
+    bool named = false;
+    for (const QStringView component : QStringView(name).tokenize(u'/', Qt::SkipEmptyParts)) {
+        if (component == u"." || component == u"..")
             return QStringLiteral("the name holds a \".\" or \"..\" component");
+        named = true;
+    }
+    if (!named)
+        return QStringLiteral("the name names no file");
     return {};
 }
 

@@ -2,6 +2,7 @@
 
 #include "AtomicFile.h"
 #include "HostPaths.h"
+#include "WildcardPattern.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -130,32 +131,6 @@ double leadingNumber(const QString& text) {
             end = exponentEnd;
     }
     return bytes.left(end).toDouble();
-}
-
-// "*" any run of characters, "?" one character, anything else itself; both sides are already
-// case-folded. Backtracks only to the last star, so the cost stays text length x pattern length.
-bool wildcardMatches(const QList<uint>& text, const QList<uint>& pattern) {
-    qsizetype t = 0;
-    qsizetype p = 0;
-    qsizetype starAt = -1;
-    qsizetype textAtStar = 0;
-    while (t < text.size()) {
-        if (p < pattern.size() && pattern[p] == '*') {
-            starAt = p++;
-            textAtStar = t;
-        } else if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == text[t])) {
-            ++p;
-            ++t;
-        } else if (starAt >= 0) {
-            p = starAt + 1;
-            t = ++textAtStar;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.size() && pattern[p] == '*')
-        ++p;
-    return p == pattern.size();
 }
 
 QString textBetween(const QString& text, const QString& from, const QString& to, bool backward) {
@@ -435,14 +410,7 @@ QString posixPathForString(const QString& path) {
 }
 
 bool isStringMatchesExpression(const QString& text, const QString& pattern) {
-    if (pattern.isNull())
-        return false;
-    QString wildcard = pattern;
-    if (!wildcard.contains('*') && !wildcard.contains('?'))
-        wildcard = "*" + wildcard + "*";
-    if (pattern != "?")
-        wildcard.prepend('*');
-    return wildcardMatches(text.toCaseFolded().toUcs4(), wildcard.toCaseFolded().toUcs4());
+    return WildcardPattern(pattern).matches(text);
 }
 
 QString subStringFromStringToString(const QString& text, const QString& from, const QString& to) {

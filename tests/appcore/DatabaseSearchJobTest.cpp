@@ -39,10 +39,10 @@ TEST(DatabaseSearchJob, FindsWhatWasTypedLiterally) {
         QStringList rows;
         bool rowsBeforeEnd = true;
         std::optional<bool> stopped;
-        QObject::connect(&job, &DatabaseSearchJob::rowsFound, [&](const QList<QVariantMap>& found) {
+        QObject::connect(&job, &DatabaseSearchJob::rowsFound, [&](const QList<SearchRow>& found) {
             rowsBeforeEnd = !stopped.has_value();
-            for (const QVariantMap& row : found)
-                rows << row.value("filePath").toString();
+            for (const SearchRow& row : found)
+                rows << row.path;
         });
         QObject::connect(&job, &DatabaseSearchJob::finished, [&](bool wasStopped) { stopped = wasStopped; });
         ASSERT_TRUE(job.start());

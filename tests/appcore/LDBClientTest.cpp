@@ -141,9 +141,9 @@ TEST_F(LDBClient, TheAccountsDatabaseIsReadWithTheRunsJournals) {
     record(file, 1);
     controller().insertRecordForEngine(std::nullopt, 1, true);
 
-    const QList<QVariantMap> found = controller().localFileList().search("a.txt", std::atomic<bool>{false});
+    const QList<SearchRow> found = controller().localFileList().search("a.txt", std::atomic<bool>{false});
     ASSERT_EQ(found.size(), 1);
-    EXPECT_EQ(found.first().value("filePath"), file);
+    EXPECT_EQ(found.first().path, file);
     qint64 count = 0;
     EXPECT_DOUBLE_EQ(controller().localFileList().folderSizeKilobytes(QFileInfo(file).path(), &count),
                      7 / 1024.0);
@@ -161,9 +161,9 @@ TEST_F(LDBClient, DeletedPathsAreGoneOnceMerged) {
     master.closeDatabase();
 
     ASSERT_TRUE(controller().recordDeletedPaths({"/docs/"}));
-    const QList<QVariantMap> left = controller().localFileList().search("txt", std::atomic<bool>{false});
+    const QList<SearchRow> left = controller().localFileList().search("txt", std::atomic<bool>{false});
     ASSERT_EQ(left.size(), 1);
-    EXPECT_EQ(left.first().value("filePath"), "/docs2/c.txt");
+    EXPECT_EQ(left.first().path, "/docs2/c.txt");
 }
 
 } // namespace

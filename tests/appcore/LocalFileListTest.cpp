@@ -51,10 +51,10 @@ protected:
     TempRoot root;
 };
 
-QStringList pathsOf(const QList<QVariantMap>& found) {
+QStringList pathsOf(const QList<SearchRow>& found) {
     QStringList paths;
-    for (const QVariantMap& record : found)
-        paths << record.value("filePath").toString();
+    for (const SearchRow& record : found)
+        paths << record.path;
     return paths;
 }
 

@@ -54,9 +54,9 @@ Read readAll(SearchHits::Kind kind, const QStringList& lines, const QString& pat
     Read read;
     const std::atomic<bool> stop{false};
     read.outcome = SearchHits::parse(kind, lines.join('\n') + '\n', pattern, stop,
-                                     [&](const QList<QVariantMap>& rows, const QString& folder) {
-                                         for (const QVariantMap& row : rows)
-                                             read.paths << row.value("filePath").toString();
+                                     [&](const QList<SearchRow>& rows, const QString& folder) {
+                                         for (const SearchRow& row : rows)
+                                             read.paths << row.path;
                                          read.folders << folder;
                                      });
     return read;
@@ -153,8 +153,8 @@ TEST(SearchHitsRead, AStopEndsTheReadingAtTheNextLine) {
     const QString output = orkaHit("/a/1") + "\n" + orkaHit("/a/2") + "\n";
     const SearchHits::Outcome outcome =
         SearchHits::parse(SearchHits::Kind::Orka, output.repeated(SearchHits::kBatchRows), "*", stop,
-                          [&](const QList<QVariantMap>& rows, const QString&) {
-                              paths << rows.first().value("filePath").toString();
+                          [&](const QList<SearchRow>& rows, const QString&) {
+                              paths << rows.first().path;
                               stop = true;
                           });
     EXPECT_TRUE(outcome.stopped);
@@ -205,11 +205,11 @@ protected:
 
     Ran run(RemoteSearchJob& job) const {
         Ran ran;
-        QObject::connect(&job, &RemoteSearchJob::rowsFound, [&](const QList<QVariantMap>& rows) {
+        QObject::connect(&job, &RemoteSearchJob::rowsFound, [&](const QList<SearchRow>& rows) {
             // Rows arrive on the job's thread only.
             EXPECT_EQ(QThread::currentThread(), job.thread());
-            for (const QVariantMap& row : rows)
-                ran.rows << row.value("filePath").toString();
+            for (const SearchRow& row : rows)
+                ran.rows << row.path;
         });
         QObject::connect(&job, &RemoteSearchJob::finished, [&](const RemoteSearchJob::Result& result) {
             ran.result = result;
@@ -408,9 +408,9 @@ TEST_F(SearchJobs, EmptyTrashSearchHandsEveryTrashFile) {
         EmptyTrashSearchJob job(setup(true, true).account);
         std::optional<EmptyTrashSearchJob::Result> result;
         QStringList rows;
-        QObject::connect(&job, &EmptyTrashSearchJob::rowsFound, [&](const QList<QVariantMap>& found) {
-            for (const QVariantMap& row : found)
-                rows << row.value("filePath").toString();
+        QObject::connect(&job, &EmptyTrashSearchJob::rowsFound, [&](const QList<SearchRow>& found) {
+            for (const SearchRow& row : found)
+                rows << row.path;
         });
         QObject::connect(&job, &EmptyTrashSearchJob::finished,
                          [&](const EmptyTrashSearchJob::Result& got) { result = got; });

@@ -16,9 +16,8 @@
 
 namespace {
 
-QVariantMap hit(const QString& path, const QString& version = QStringLiteral("1")) {
-    return {
-        {"filePath", path}, {"fileSize", "1234"}, {"fileDate", "2012-01-05 10:00:00"}, {"Version1", version}};
+SearchRow hit(const QString& path, const QString& version = QStringLiteral("1")) {
+    return {path, "1234", "2012-01-05 10:00:00", version};
 }
 
 class SearchRows : public ::testing::Test {
@@ -37,7 +36,7 @@ protected:
     QStringList paths() const {
         QStringList all;
         for (int row = 0; row < model.rowCount(); ++row)
-            all << model.rowAt(row).value("filePath").toString();
+            all << model.rowAt(row).path;
         return all;
     }
 
@@ -242,13 +241,16 @@ TEST_F(SearchRows, ColumnsFollowTheAccountKind) {
     TSUtility::setRemoteDirectoryState("directory", "/mac/Docs");
     model.beginSearch(false);
     model.addSearchedObject(hit("/mac/Docs/a.txt", "3"));
-    model.addSearchedObject({{"filePath", "/mac/Docs"}, {"fileDate", "d"}});
+    model.addSearchedObject({"/mac/Docs", {}, "d", {}});
+    // A file whose size the search did not learn shows no size rather than zero bytes.
+    model.addSearchedObject({"/mac/Docs/b.txt", {}, "d", "1"});
     model.finishSearch(false);
 
     EXPECT_EQ(model.columnCount(), 5);
     EXPECT_EQ(model.index(0, 2).data().toString(), "/mac/Docs/a.txt");
     EXPECT_EQ(model.index(0, 3).data().toString(), "1.3 KB");
     EXPECT_FALSE(model.index(1, 3).data().isValid());
+    EXPECT_FALSE(model.index(2, 3).data().isValid());
 
     model.setIsOrkaAccount(true);
     ASSERT_EQ(model.columnCount(), 6);

@@ -85,8 +85,8 @@ protected:
         model.setIsOrkaAccount(orka);
         model.beginSearch(request.trash);
         RemoteSearchJob job(setup(orka), request);
-        QObject::connect(&job, &RemoteSearchJob::rowsFound, &model, [&model](const QList<QVariantMap>& rows) {
-            for (const QVariantMap& row : rows)
+        QObject::connect(&job, &RemoteSearchJob::rowsFound, &model, [&model](const QList<SearchRow>& rows) {
+            for (const SearchRow& row : rows)
                 model.addSearchedObject(row);
         });
         std::optional<RemoteSearchJob::Result> result;
@@ -98,7 +98,7 @@ protected:
         EXPECT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, TestTime::scaled(120000)));
         Searched searched{result.value_or(RemoteSearchJob::Result{}), {}, model.countLine()};
         for (int row = 0; row < model.rowCount(); ++row)
-            searched.rows << model.rowAt(row).value("filePath").toString();
+            searched.rows << model.rowAt(row).path;
         searched.rows.sort();
         return searched;
     }

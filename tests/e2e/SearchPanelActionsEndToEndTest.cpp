@@ -45,7 +45,7 @@ protected:
     void tick(const QStringList& paths) {
         SearchResultsModel& rows = panel().model();
         for (int row = 0; row < rows.rowCount(); ++row) {
-            const QString path = rows.rowAt(row).value("filePath").toString();
+            const QString path = rows.rowAt(row).path;
             if (paths.contains(path.startsWith('/') ? path : '/' + path)) {
                 ASSERT_TRUE(rows.setData(rows.index(row, 0), Qt::Checked, Qt::CheckStateRole));
             }
@@ -81,7 +81,7 @@ protected:
     QStringList rowPaths() {
         QStringList paths;
         for (int row = 0; row < panel().model().rowCount(); ++row)
-            paths << panel().model().rowAt(row).value("filePath").toString();
+            paths << panel().model().rowAt(row).path;
         paths.sort();
         return paths;
     }

@@ -5,7 +5,7 @@
 //   - no more rows and skipped lines than the output has lines, and batches of at most the batch
 //     size;
 //   - every row is a file (never a folder), its path could be restored (SearchHits::refusal
-//     finds nothing) and matches the pattern, and an Orka row carries its version;
+//     finds nothing) and matches the pattern, and only an Orka row carries a version;
 //   - a version row's number is whole and not negative, and its stored name ends in "_TSVER" and
 //     at least three digits.
 #include "NVVersion.h"
@@ -31,15 +31,15 @@ void checkSearchRows(SearchHits::Kind kind, const QString& output, const QString
     qsizetype handed = 0;
     const SearchHits::Outcome outcome = SearchHits::parse(
         kind, output, pattern, stop,
-        [&](const QList<QVariantMap>& rows, const QString&) {
+        [&](const QList<SearchRow>& rows, const QString&) {
             if (rows.size() > SearchHits::kBatchRows)
                 std::abort();
             handed += rows.size();
-            for (const QVariantMap& row : rows) {
-                const QString path = row.value("filePath").toString();
+            for (const SearchRow& row : rows) {
+                const QString& path = row.path;
                 if (path.endsWith('/') || !SearchHits::refusal(path, kind).isEmpty() ||
                     !tessaryExtension::isStringMatchesExpression(path, pattern) ||
-                    (kind == SearchHits::Kind::Orka && !row.contains("Version1")))
+                    (kind == SearchHits::Kind::Classic && !row.version.isNull()))
                     std::abort();
             }
         },

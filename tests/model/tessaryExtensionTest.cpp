@@ -258,6 +258,12 @@ TEST(WildcardMatch, MatchesLikeACaseInsensitiveLike) {
         {"ab.txt", "a\\b", false},
         {"a\\b", "*\\?", true},
         {QString::fromUtf8("\xC3\x89T\xC3\x89.doc"), QString::fromUtf8("\xC3\xA9t\xC3\xA9"), true},
+        // Capitals before the first character past ASCII are folded too.
+        {QString::fromUtf8("REPORT-\xC3\x89T\xC3\x89.doc"), QString::fromUtf8("report-\xC3\xA9t\xC3\xA9"),
+         true},
+        // A name longer than any buffer kept for it.
+        {QString(2000, 'A') + "/Final.TXT", "*a/final.txt", true},
+        {QString(2000, 'A') + "/Final.TXT", "*b/final.txt", false},
         {"report-2024-final.pdf", "report*final*", true},
         {"report-2024-final.pdf", "report*final", false}, // a wildcard pattern runs to the end
         {"report-2024-final.pdf", "report*draft*", false},

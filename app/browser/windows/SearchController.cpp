@@ -236,11 +236,11 @@ void SearchController::showContextMenu(const QPoint& position) {
     menu->setAttribute(Qt::WA_DeleteOnClose);
     QAction* versions = menu->addAction(QStringLiteral("Show Version History"));
     versions->setEnabled(mPanel.model().versionMenuEnabled(row) && row >= 0);
-    const QString path = mPanel.model().rowAt(row).value(QStringLiteral("filePath")).toString();
+    const QString path = mPanel.model().rowAt(row).path;
     connect(versions, &QAction::triggered, this, [this, path] {
         const SearchResultsModel& model = mPanel.model();
         for (int current = 0; current < model.rowCount(); ++current) {
-            if (model.rowAt(current).value(QStringLiteral("filePath")).toString() == path) {
+            if (model.rowAt(current).path == path) {
                 mPanel.showVersionHistory(current);
                 return;
             }

@@ -135,7 +135,7 @@ QByteArray SearchPanelShot::describe() const {
                     .arg(check.data(Qt::CheckStateRole).toInt())
                     .arg(centre.x())
                     .arg(centre.y())
-                    .arg(model.rowAt(row).value("filePath").toString());
+                    .arg(model.rowAt(row).path);
     }
     return text.toUtf8();
 }
