@@ -77,7 +77,7 @@ void BM_OursDatabaseSearchJob(benchmark::State& state) {
         bool stopped = true;
         QEventLoop loop;
         QObject::connect(&job, &DatabaseSearchJob::rowsFound, &loop,
-                         [&hits](const QList<QVariantMap>& rows) { hits += rows.size(); });
+                         [&hits](const QList<SearchRow>& rows) { hits += rows.size(); });
         QObject::connect(&job, &DatabaseSearchJob::finished, &loop, [&](bool wasStopped) {
             stopped = wasStopped;
             loop.quit();
