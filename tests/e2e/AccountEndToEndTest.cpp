@@ -109,6 +109,11 @@ protected:
         preferSsl();
         configure({{"DSSLPort", freeTunnelPort()}});
     }
+    // The daemon's tunnel port as the daemon reads the table at its start: the test's own lookups
+    // kept the table as it was when first read, before the port was set.
+    quint16 configuredTunnelPort() const {
+        return quint16(PropertyList::readDictionary(world.root().localizableTablePath()).value("DSSLPort").toUInt());
+    }
     static void preferSsl() {
         const QString preferences = TSLocalizedString("DeamonPreferencePath");
         QDir().mkpath(QFileInfo(preferences).path());
@@ -168,7 +173,7 @@ TEST_F(AccountEndToEnd, ARelayOnTheTunnelsPortHearsNothingAndTheRunGoesThroughTh
     singleComputer();
     switchSslOn();
     PlainRelay relay(quint16(world.port().toUShort()));
-    ASSERT_TRUE(relay.listen(quint16(TSLocalizedString("DSSLPort").toUShort())));
+    ASSERT_TRUE(relay.listen(configuredTunnelPort()));
     const QString file = world.makeFile("home/alice/Set/private.txt", "only through the tunnel");
     const NorvaneScheduleItem job = dueJob({world.path("home/alice/Set")});
     ASSERT_TRUE(SchedulesArchive::write({job}));
@@ -215,9 +220,7 @@ TEST_F(AccountEndToEnd, TwoUsersDaemonsEachSendThroughTheirOwnTunnel) {
     ASSERT_TRUE(writeRandomFile(world.path("home/alice/Set/long.bin"), 16 * 1024 * 1024));
     ASSERT_TRUE(SchedulesArchive::write({dueJob({world.path("home/alice/Set")})}));
     const QString aliceTunnel = TSLocalizedString("SchedulerSTunnelConfName");
-    // As the daemons read it at their start (the test read the table before its port was set).
-    const quint16 configuredPort =
-        quint16(PropertyList::readDictionary(world.root().localizableTablePath()).value("DSSLPort").toUInt());
+    const quint16 configuredPort = configuredTunnelPort();
     DaemonRun aliceDaemon(world);
     ASSERT_TRUE(waitFor([&] { return !transferProcessesOf(world).tools.isEmpty(); }, 90))
         << scheduleSessionText().toStdString();
