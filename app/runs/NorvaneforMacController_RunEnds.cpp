@@ -100,10 +100,19 @@ void NorvaneforMacController::endRunForConnectionFailure() {
     showRunFailedSheet(restore, reason + '.');
 }
 
-// The quota ran out while the engines were sending: the quota's own line and sheet say so.
+// The quota ran out while the engines were sending: the quota's own line and sheet say so, after
+// the count lines of what the run did send, which this end takes before the run's own end could.
 void NorvaneforMacController::stopRunForQuota() {
     if (!takeRunEnd(QStringLiteral("Closing Window 022")))
         return;
+    if (const TwoEngineRun* run = mRunHost->run()) {
+        TwoEngineRun::Result result;
+        result.filesListed = run->filesListed();
+        result.filesSent = run->filesSent();
+        result.bytesSent = run->bytesSent();
+        accountForFilesNotBackedUp(result);
+        recordRunCounts(result);
+    }
     trace(QStringLiteral("Stopped Backup from Normal condition qouta exceed part."));
     writeQuotaExcededDetailsToLogSendnotification();
     fileRunForDaemon();

@@ -6,12 +6,15 @@
 #include "StoredVersions.h"
 #include "ToolFailure.h"
 
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QThread>
 
 #include <algorithm>
+#include <optional>
 #include <sys/stat.h>
 
 namespace {
@@ -119,6 +122,17 @@ bool OrkaUpload::uploadEntry(const FileList::Entry& entry, bool* cancelled) {
         return true;
     }
     const qint64 previous = existed ? qint64(stored.st_size) : 0;
+    // The quota holds for the account, not for one upload: both engines of a run send at once, so
+    // what the account holds is measured again before each file, and measure and copy are one step
+    // among the account's uploads.
+    std::optional<QLockFile> quotaLock;
+    if (mAccount.quotaBytes() > 0) {
+        const QString lockPath = mStorage.root() + "/uploads/" + mAccount.user() + ".quota.lock";
+        QDir().mkpath(QFileInfo(lockPath).path());
+        quotaLock.emplace(lockPath);
+        quotaLock->lock();
+        mUsedBytes = folderBytes(mStorage.dataFolder(mAccount.user()));
+    }
     if (mAccount.quotaBytes() > 0 && mUsedBytes - previous + entry.size > mAccount.quotaBytes()) {
         mOutput.error("IOERROR [" + entry.localPath + "], : [skipped-over limit]");
         mQuotaExceeded = true;

@@ -6,6 +6,7 @@
 #include "ApplicationOnXFixture.h"
 #include "BackupSetFile.h"
 #include "ConfiguredPath.h"
+#include "DaemonWorld.h"
 #include "HostPaths.h"
 #include "PrivateFolder.h"
 #include "PropertyList.h"
@@ -18,6 +19,7 @@
 #include "tessaryExtension.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -72,12 +74,14 @@ protected:
             waitFor([&] { return !(window = visibleWindow("alice : Norvane for Linux")).isEmpty(); }, 60));
     }
 
-    // The Backup button, once more, and the run's end in the session log.
+    // The Backup button, once more, and the run's end in the session log. The account's listing
+    // holds the main window under its busy sheet until it ends, as the user sees.
     void backUpFromTheToolbar() {
         const qsizetype ends = quotaSessionLog().count("alice has logged out");
         std::optional<QPoint> button;
         ASSERT_TRUE(waitFor(
             [&] { return (button = placeOf(shots + "/main-window.txt", "onBackup:")).has_value(); }, 60));
+        ASSERT_TRUE(waitFor([] { return visibleWindow("^Loading files\\.\\.\\.$").isEmpty(); }, 120));
         xdotool({"windowfocus", "--sync", window});
         clickAt(window, *button);
         ASSERT_TRUE(waitFor([&] { return quotaSessionLog().count("alice has logged out") > ends; }, 240))
@@ -184,6 +188,64 @@ TEST_F(OrkaQuotaOnX, AfterEachBackupTheMainWindowShowsTheSpaceTheAccountUses) {
             << QuotaFile(quota).read().used;
         writeText(set + "/second.bin", randomBytes(200 * 1024));
     }
+}
+
+class OrkaHardQuotaOnX : public ApplicationQuotaOnX {
+protected:
+    OrkaHardQuotaOnX()
+        : ApplicationQuotaOnX(
+              {.kind = RememberedAccount::Kind::Orka,
+               .user = "alice",
+               .extra = {{"linkRateKBps", 4096}, {"quotaBytes", qint64(12 * 1048576)}, {"quotaUsedBytes", 0}},
+               .computerFolderOff = true},
+              "alice") {}
+
+    // The run records the account's log folders hold.
+    QStringList runRecords() const {
+        QStringList found;
+        QDirIterator records(world.stored(storageUser, "backup_restore_logs_do_not_delete"), {"*.xml"},
+                             QDir::Files, QDirIterator::Subdirectories);
+        while (records.hasNext())
+            found << tessaryExtension::loadStringFromFile(records.next());
+        return found;
+    }
+};
+
+// Thirty files of 600 KB against an Orka account of 12 MB that holds 6 MB the service does not
+// count yet: the application starts the run with room for all of them, and the storage refuses
+// the files over its limit part-way through. The run stops both engines, says why in the session
+// log and in a sheet, is no success, and its record reaches the account.
+TEST_F(OrkaHardQuotaOnX, AHardQuotaReachedMidRunStopsTheRunAndSaysSo) {
+    for (int index = 0; index < 30; ++index)
+        writeText(set + QString("/part %1.bin").arg(index, 2, 10, QChar('0')), randomBytes(600 * 1024));
+    writeText(world.stored(storageUser, "earlier/kept.bin"), randomBytes(6 * 1024 * 1024));
+    startApplication();
+    ASSERT_FALSE(HasFatalFailure());
+    backUpFromTheToolbar();
+    ASSERT_FALSE(HasFatalFailure());
+
+    // This computer's folder on the account holds what the storage took.
+    const int stored = int(filesUnder(world.stored(storageUser, "")).filter("Quota set/part ").size());
+    EXPECT_GT(stored, 0);
+    EXPECT_LT(stored, 30);
+    EXPECT_TRUE(quotaSessionLog().contains("One or more files could not be transferred. Reason: You have "
+                                           "exceeded the allocated quota limit."))
+        << quotaSessionLog().right(3000).toStdString();
+    EXPECT_TRUE(quotaSessionLog().contains("Number of files backed up: " + QString::number(stored) + " "));
+    EXPECT_FALSE(quotaSessionLog().contains("Successfully completed backup"));
+    const QString sheet = shots + "/sheet Quota Exceeded.txt";
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return shotLines(sheet).join('\n').contains(
+                "text:You have utilized the allocated quota. To continue the backup of your data, click the "
+                "'Upgrade' button to upgrade your account.");
+        },
+        30))
+        << "the user is told the quota is used up: " << shotLines(sheet).join('\n').toStdString();
+    EXPECT_TRUE(waitFor([&] { return toolProcessesOf(world).isEmpty(); }, 60)) << "both engines stopped";
+    // A run stopped by the quota is recorded as a failure, with no summary of its own.
+    EXPECT_TRUE(waitFor([&] { return !runRecords().filter("<status>Failure</status>").isEmpty(); }, 60))
+        << runRecords().join('\n').toStdString();
 }
 
 } // namespace
