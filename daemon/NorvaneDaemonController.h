@@ -102,7 +102,9 @@ public:
     void checkForApplicationSupportFolders();
 
     // --- File-path table and brand switch ---
-    QString pathForApplicationFile(unsigned index) const;
+    // A path that names an account names the given one, else the current run's.
+    QString pathForApplicationFile(unsigned index,
+                                   const std::optional<QString>& account = std::nullopt) const;
     // The configuration key of the index; empty outside the table.
     static QString keyForApplicationFile(unsigned index);
     // The path of the table's entry for the configuration key; empty outside the table.
