@@ -161,7 +161,7 @@ void NorvaneDaemonController::endProcessAfterFailure(const char* where) {
 }
 
 void NorvaneDaemonController::checkForUpdate() {
-    mHeldVerdicts.writeHeld();
+    writeHeldRecords();
     if (isNorvaneApplication())
         mContinuousProtection->initializeCDP();
     checkKillForUninstall();

@@ -10,6 +10,7 @@
 #include "EngineStarts.h"
 #include "FileListHost.h"
 #include "HeldRecordLines.h"
+#include "HeldSessionRecords.h"
 #include "LoginDetails.h"
 #include "NorvaneProcessLibController.h"
 #include "NorvaneScheduleItem.h"
@@ -101,7 +102,9 @@ public:
     void checkForApplicationSupportFolders();
 
     // --- File-path table and brand switch ---
-    QString pathForApplicationFile(unsigned index) const;
+    // A path that names an account names the given one, else the current run's.
+    QString pathForApplicationFile(unsigned index,
+                                   const std::optional<QString>& account = std::nullopt) const;
     // The configuration key of the index; empty outside the table.
     static QString keyForApplicationFile(unsigned index);
     // The path of the table's entry for the configuration key; empty outside the table.
@@ -437,6 +440,7 @@ private:
     void reportCleanUpOutcome();
     void reportFilesNotBackedUp();
     bool recordsLost();
+    void noteRecordsLost();
     void reportLostRecords();
     void writeVerdict(const QStringList& messages);
     void takeCompletedOutcome(NorvaneProcessLib* engine) override;
@@ -608,6 +612,9 @@ public:
     bool handleCancelAccount(const QString& errorText);
     // The run's record for the account's log folder, once per run and never after the clean-up.
     void uploadSessionLog(const QString& message);
+    // Writes the verdicts and sends the records that a full disk held back, on the tick and
+    // before a run.
+    void writeHeldRecords();
 
 public:
     // Inspection for tests and the D-Bus adaptor.
@@ -689,8 +696,10 @@ private:
     QtRunTimer mRunTimer{*this, mRunWaitScale};
     RunController mRunController{mRun, mRunEngines, mRunCleanup, mRunTimer, *this, *this};
     RunListFiles mListFiles{*mRunHost, mRunProfile};
-    // Verdicts of runs whose records could not be written, until the disk takes them.
+    // Verdicts of runs whose records could not be written, and the runs' records for the
+    // account, until the disk takes them.
     HeldRecordLines mHeldVerdicts;
+    HeldSessionRecords mHeldRecords;
     std::unique_ptr<ContinuousProtection> mContinuousProtection;
     std::unique_ptr<SystemIdleTimer> mIdleTimer;
     std::unique_ptr<DisplayController> mNotificationDisplayController;

@@ -147,7 +147,8 @@ QString NorvaneDaemonController::pathForApplicationKey(const QString& key) const
     return QString();
 }
 
-QString NorvaneDaemonController::pathForApplicationFile(unsigned index) const {
+QString NorvaneDaemonController::pathForApplicationFile(unsigned index,
+                                                        const std::optional<QString>& account) const {
     if (index >= kTable.size() || kTable[index].form == Form::Empty)
         return QString("");
     const QString key = QString::fromLatin1(kTable[index].key);
@@ -156,9 +157,10 @@ QString NorvaneDaemonController::pathForApplicationFile(unsigned index) const {
     ConfiguredPath::Fillers fillers;
     fillers.desktopUser = plainOrEmpty(getConsoleUserName());
     fillers.home = getConsoleUserPath();
-    fillers.account = kTable[index].form == Form::AccountKept
-                          ? PathTemplate::kPlaceholder
-                          : plainOrEmpty(isNorvaneApplication() ? gNorvaneUserName : guserName);
+    fillers.account =
+        kTable[index].form == Form::AccountKept
+            ? PathTemplate::kPlaceholder
+            : plainOrEmpty(account.value_or(isNorvaneApplication() ? gNorvaneUserName : guserName));
     const QString path = ConfiguredPath::resolve(key, fillers);
     return kTable[index].form == Form::Standardised ? QDir::cleanPath(path) : path;
 }

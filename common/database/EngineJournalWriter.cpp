@@ -13,19 +13,22 @@ void traceNotJournaled(const QList<QVariantMap>& batch, const QString& why) {
         TraceSink::trace(QString("Not journaled (%1): %2").arg(why, record.value("LDBFilePath").toString()));
 }
 
-void writeBatch(const QString& folder, const QString& mainDBName,
+// False when the batch could not be journaled.
+bool writeBatch(const QString& folder, const QString& mainDBName,
                 const EngineFileJournal::RowContext& context, const QList<QVariantMap>& batch) {
     EngineFileJournal journal(folder, mainDBName);
     if (journal.journalPath().isEmpty()) {
         traceNotJournaled(batch, QStringLiteral("no journal could be made in %1").arg(folder));
-        return;
+        return false;
     }
     for (const QVariantMap& record : batch)
         journal.append(record);
-    if (!journal.commit(context))
+    const bool written = journal.commit(context);
+    if (!written)
         traceNotJournaled(batch,
                           QStringLiteral("the journal %1 could not be written").arg(journal.journalPath()));
     journal.complete();
+    return written;
 }
 
 } // namespace
@@ -84,7 +87,8 @@ void EngineJournalWriter::handOver(int engine) {
     QMetaObject::invokeMethod(
         worker(),
         [this, batch = std::exchange(mPending[engine], {})] {
-            writeBatch(mFolder, mMainDBName, mContext, batch);
+            if (!writeBatch(mFolder, mMainDBName, mContext, batch))
+                mRecordsLost = true;
             --mBatchesInFlight;
         },
         Qt::QueuedConnection);

@@ -17,7 +17,7 @@
 //
 // A batch that cannot be journaled (the folder cannot be written, the disk is full) is named in
 // the trace record by record, and the run goes on: the account's next listing brings the
-// database up to date.
+// database up to date. The run asks whether any was lost, since its record is then not whole.
 class EngineJournalWriter {
 public:
     static constexpr qsizetype kRecordsPerJournal = 1000;
@@ -44,6 +44,8 @@ public:
     void finish();
     // Every batch handed over has been written (or traced as not journaled).
     bool isWritten() const { return mBatchesInFlight.load() == 0; }
+    // Some batch handed over could not be journaled.
+    bool lostRecords() const { return mRecordsLost.load(); }
 
 private:
     QObject* worker();
@@ -55,4 +57,5 @@ private:
     QThread mThread;
     QObject* mWorker = nullptr;
     std::atomic<int> mBatchesInFlight{0};
+    std::atomic<bool> mRecordsLost{false};
 };

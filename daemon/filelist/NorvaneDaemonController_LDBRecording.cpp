@@ -40,7 +40,8 @@ int engineIndex(const NorvaneDaemonController& controller, const NorvaneProcessL
 // Records of engine one go to engine one's journals, any other engine's to engine two's. A run's
 // first record starts its writer, with the run's row context; the flush waits until the writer
 // has written everything, so that the merge and a daemon ending right after it find the run's
-// journals complete, and the next record starts the next run's writer.
+// journals complete, and the next record starts the next run's writer. Records the journals
+// could not take leave the run's record not whole.
 void NorvaneDaemonController::insertRecordForEngine(const std::optional<QVariantMap>& record,
                                                     NorvaneProcessLib* engine, bool flush) {
     if (record) {
@@ -57,6 +58,8 @@ void NorvaneDaemonController::insertRecordForEngine(const std::optional<QVariant
     if (!flush || !mJournalWriter)
         return;
     mJournalWriter->finish();
+    if (mJournalWriter->lostRecords())
+        noteRecordsLost();
     mJournalWriter.reset();
 }
 

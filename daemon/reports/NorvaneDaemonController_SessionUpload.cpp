@@ -8,7 +8,6 @@
 #include "OnlineLogController.h"
 #include "PrivateFolder.h"
 #include "RunReport.h"
-#include "tessaryExtension.h"
 
 namespace {
 
@@ -22,7 +21,8 @@ const QStringList kFailureWords = {"canceled",
                                    "interactive backup is in progress",
                                    "Download and install the latest version",
                                    "there are no items found in the Backup set",
-                                   "Backup stopped due to cut-off time"};
+                                   "Backup stopped due to cut-off time",
+                                   "Unable to write the record of this backup"};
 
 } // namespace
 
@@ -75,6 +75,12 @@ void NorvaneDaemonController::uploadSessionLog(const QString& closingMessage) {
     online.setSingleSessionFilePerDay(continuous);
     const QString localFolder = RunReport::localFolder(pathForApplicationFile(kRootUserFolder), folder);
     PrivateFolder::ensure(localFolder);
-    online.AppendMessageSessionUpload(record, localFolder, RunReport::accountFolder(folder));
-    tessaryExtension::saveToFile(RunReport::timeStamp(run.now), RunReport::timeStampFile(localFolder));
+    mHeldRecords.send(online,
+                      {record, localFolder, RunReport::accountFolder(folder), RunReport::timeStamp(run.now)});
+}
+
+// What a full disk kept back of the runs' records, in the order it was due.
+void NorvaneDaemonController::writeHeldRecords() {
+    mHeldVerdicts.writeHeld();
+    mHeldRecords.sendHeld(OnlineLogController::SharedOnlineLogController());
 }

@@ -233,22 +233,28 @@ bool NorvaneDaemonController::recordsLost() {
     TSBackupProgressLogger& logger = TSBackupProgressLogger::progressLogger();
     logger.writeSessionLog(std::nullopt, mSessionFilePath, true);
     logger.flushDaemonSession();
-    if (logger.takeLostSessionLines() && !mRecordsLost) {
-        mRecordsLost = true;
-        // The trace log may be on the same full disk: standard error hears it too.
-        trace(kRecordsLost);
-        std::fprintf(stderr, "%s\n", qPrintable(kRecordsLost));
-    }
+    if (logger.takeLostSessionLines())
+        noteRecordsLost();
     return mRecordsLost;
 }
 
+void NorvaneDaemonController::noteRecordsLost() {
+    if (mRecordsLost)
+        return;
+    mRecordsLost = true;
+    // The trace log may be on the same full disk: standard error hears it too.
+    trace(kRecordsLost);
+    std::fprintf(stderr, "%s\n", qPrintable(kRecordsLost));
+}
+
 // Files may have arrived, but what the run did is not all on record: the run fails and says why,
-// to the user at once; its verdict reaches the session logs once the disk takes it.
+// to the user at once; its verdict reaches the session logs, and its record the account, once
+// the disk takes them.
 void NorvaneDaemonController::reportLostRecords() {
     isFailureMessage = true;
     showDesktopNotification(notificationInfoForMessage(kRecordsLost));
     writeVerdict({kRecordsLost, QStringLiteral("Backup failed.")});
-    uploadSessionLog(QStringLiteral("Backup failed."));
+    uploadSessionLog(kRecordsLost);
     sendNotificationReports("  ");
 }
 

@@ -114,8 +114,9 @@ void NorvaneDaemonController::closeUnfinishedRun() {
     storeInterruptedRecord(*run, kKilledVerdict);
 }
 
-// The record goes into the day's records of the run's computer folder; no account is at hand to
-// send it now, so the next upload of the folder carries it with its own.
+// The record goes into the day's records of the run's computer folder, under the run's account
+// (at the start no run has named one yet); no account is at hand to send it now, so the next
+// upload of the folder carries it with its own.
 void NorvaneDaemonController::storeInterruptedRecord(const UnfinishedRun::Details& details,
                                                      const QString& verdict) {
     if (!PathTemplate::isPlainName(details.norvaneUser))
@@ -140,7 +141,8 @@ void NorvaneDaemonController::storeInterruptedRecord(const UnfinishedRun::Detail
         trace("The interrupted run's record has no folder to go to: the computer has no usable name");
         return;
     }
-    const QString localFolder = RunReport::localFolder(pathForApplicationFile(kRootUserFolder), folder);
+    const QString localFolder =
+        RunReport::localFolder(pathForApplicationFile(kRootUserFolder, details.norvaneUser), folder);
     PrivateFolder::ensure(localFolder);
     if (OnlineLogController::SharedOnlineLogController().StoreSessionRecord(RunReport::record(run),
                                                                             localFolder) != 0)

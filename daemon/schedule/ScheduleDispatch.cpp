@@ -144,9 +144,9 @@ void ScheduleDispatch::readServerDetailsForSchedule(const NorvaneScheduleItem& i
 }
 
 void ScheduleDispatch::chooseScheduleSessionFile(const NorvaneScheduleItem& item) {
-    // The verdict of an earlier run goes before this run's lines; lines lost before this run are
-    // no part of its record.
-    mController.mHeldVerdicts.writeHeld();
+    // The verdict and the record of an earlier run go before this run's; lines lost before this
+    // run are no part of its record.
+    mController.writeHeldRecords();
     TSBackupProgressLogger::progressLogger().takeLostSessionLines();
     mController.mRecordsLost = false;
     if (!mController.mISCDPBackupRunning)

@@ -95,6 +95,8 @@ TEST_F(Writer, EachEnginesRecordsBecomeJournalsOfAtMostAThousandInOrder) {
         ASSERT_TRUE(EventWait::until([&] { return writer.isWritten(); }, 60000));
         EXPECT_EQ(journalsIn(folder, "*.ibt").size(), 2) << "two full batches of engine one";
         writer.flush();
+        writer.finish();
+        EXPECT_FALSE(writer.lostRecords());
     }
     EXPECT_TRUE(journalsIn(folder, "*.progress").isEmpty());
     QStringList batches;
@@ -108,8 +110,9 @@ TEST_F(Writer, EachEnginesRecordsBecomeJournalsOfAtMostAThousandInOrder) {
     EXPECT_EQ(batches, (QStringList{"one00000-00999", "one01000-01999", "one02000-02499", "two00000-00006"}));
 }
 
-// A folder that cannot be made: every record is named in the trace and the run goes on.
-TEST_F(Writer, RecordsThatCannotBeJournaledAreNamedInTheTrace) {
+// A folder that cannot be made: every record is named in the trace, the run goes on, and the
+// writer tells that records were lost.
+TEST_F(Writer, RecordsThatCannotBeJournaledAreNamedInTheTraceAndToldAsLost) {
     const QStringList paths = makeFiles(root, "file", 3);
     QFile blocker(root.path("not-a-folder"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
@@ -120,6 +123,7 @@ TEST_F(Writer, RecordsThatCannotBeJournaledAreNamedInTheTrace) {
             writer.append(0, fileRecord(path, 1));
         writer.flush();
         ASSERT_TRUE(EventWait::until([&] { return writer.isWritten(); }, 60000));
+        EXPECT_TRUE(writer.lostRecords());
     }
     const QStringList lines = trace.lines();
     for (const QString& path : paths)

@@ -1,21 +1,29 @@
 // The disk that holds the programs' data fills up in the middle of the daemon's scheduled run,
 // under the daemon and the monitor as a user runs them: the run says that its records could not
 // be written, at once on standard error and to the user, and once space returns in its session
-// log; the run's state is idle after it and the monitor no longer offers its progress; the next
-// run completes with whole records.
+// log and in the record the account receives; the run's state is idle after it and the monitor
+// no longer offers its progress; the next run completes with whole records. A disk that only the
+// run's journals are on fails the run the same way. The monitor's Web Management switch on a
+// full disk tells the user that it could not be changed, and stays off.
 #include "Clock.h"
 #include "DaemonWorld.h"
 #include "FakeNotificationService.h"
 #include "HostPaths.h"
+#include "ManagedWindows.h"
 #include "MonitorEndToEnd.h"
 #include "OperationStatusFile.h"
+#include "PropertyList.h"
 #include "SchedulesArchive.h"
+#include "ShotPlaces.h"
 #include "SmallDisk.h"
 #include "TSLocalizedString.h"
 #include "tessaryExtension.h"
 
+#include <QDir>
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <QStandardPaths>
 
 #include <algorithm>
 
@@ -111,10 +119,17 @@ TEST_F(MonitorEndToEnd, ARunWhoseRecordsCannotBeWrittenSaysSoAndTheNextOneAfterS
         << (menu() ? menu()->labels().join(", ").toStdString() : "no menu");
     EXPECT_FALSE(scheduleSessionText().contains("Successfully completed backup"));
 
-    // Once space returns, the run's verdict reaches its session log, once.
+    // Once space returns, the run's verdict reaches its session log, once, and the account
+    // receives the run's record, a failure that says why.
     disk.giveBack();
     EXPECT_TRUE(waitFor([&] { return scheduleSessionText().count(kRecordsLost) == 1; }, 60))
         << scheduleSessionText().toStdString();
+    const QString recordWords = QStringLiteral("Unable to write the record of this backup");
+    EXPECT_TRUE(waitFor([&] { return accountRecords(world, kUser, recordWords).size() == 1; }, 60))
+        << accountRecords(world, kUser, "Schedule Backup").join('\n').toStdString();
+    const QString record = accountRecords(world, kUser, recordWords).value(0);
+    EXPECT_TRUE(record.contains("<status>Failure</status>")) << record.toStdString();
+    EXPECT_TRUE(record.contains("<optype>Schedule Backup</optype>")) << record.toStdString();
 
     const QStringList before = scheduleSessionFiles();
     QStringList added;
@@ -130,6 +145,70 @@ TEST_F(MonitorEndToEnd, ARunWhoseRecordsCannotBeWrittenSaysSoAndTheNextOneAfterS
     EXPECT_EQ(backedUpPaths(next), added) << next.toStdString();
     EXPECT_FALSE(next.contains(kRecordsLost)) << next.toStdString();
     EXPECT_EQ(scheduleSessionText().count(kRecordsLost), 1);
+    EXPECT_EQ(accountRecords(world, kUser, recordWords).size(), 1);
+}
+
+TEST_F(MonitorEndToEnd, ARunWhoseJournalsCannotBeWrittenSaysItsRecordsCouldNotBeWritten) {
+    const QString journals =
+        QFileInfo(QDir::cleanPath(TSLocalizedString("LDBFolder").replace("%@", kUser))).path();
+    SmallDisk disk(journals, 1 << 20);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.problem().toStdString();
+    useOrkaAccount(256);
+    scheduleSet(160);
+    const QString errors = world.path("daemon-errors.log");
+    DaemonRun daemon(world, std::nullopt, bus->address(), errors);
+    ASSERT_TRUE(waitFor([&] { return storedFiles(world) >= 20; }, 120))
+        << scheduleSessionText().toStdString();
+
+    // The run's journals are written at its end, when the disk is full.
+    ASSERT_TRUE(disk.fill());
+    ASSERT_TRUE(waitFor(
+        [&] {
+            disk.fill();
+            return runEnded(world);
+        },
+        300))
+        << schedulerStateCode().toStdString();
+    EXPECT_EQ(storedFiles(world), 160) << "the files themselves arrived";
+    EXPECT_TRUE(waitFor([&] { return fileContents(errors).contains(kRecordsLost.toUtf8()); }, 30))
+        << fileContents(errors).toStdString();
+    EXPECT_TRUE(waitFor([&] { return scheduleSessionText().count(kRecordsLost) == 1; }, 30))
+        << scheduleSessionText().toStdString();
+    EXPECT_FALSE(scheduleSessionText().contains("Successfully completed backup"));
+}
+
+TEST_F(MonitorEndToEnd, TheWebManagementSwitchOnAFullDiskTellsTheUserAndStaysOff) {
+    if (QStandardPaths::findExecutable("xdotool").isEmpty())
+        GTEST_SKIP() << "xdotool is not installed";
+    const QString webState = QDir::cleanPath(TSLocalizedString("WebmanagementFilePath"));
+    SmallDisk disk(QFileInfo(webState).path(), 1 << 20);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.problem().toStdString();
+    ASSERT_TRUE(rememberOrkaLogin());
+    ASSERT_TRUE(disk.fill());
+    ASSERT_TRUE(startMonitorWithTray());
+    const QString webManagement = QStringLiteral("Web Management");
+    const auto switchState = [&]() -> std::optional<int> {
+        const std::optional<DBusMenuClient> client = menu();
+        const std::optional<DBusMenuClient::Entry> item =
+            client ? client->entry(webManagement) : std::nullopt;
+        return item && item->enabled ? std::optional<int>(item->toggleState) : std::nullopt;
+    };
+    ASSERT_TRUE(waitFor([&] { return switchState().has_value(); }, 30));
+
+    ASSERT_TRUE(click(webManagement));
+    QString message;
+    ASSERT_TRUE(waitFor([&] { return !(message = visibleWindow("^Norvane for Linux$")).isEmpty(); }, 60))
+        << tessaryExtension::loadStringFromFile(TSLocalizedString("MonitorTraceFilePath")).toStdString();
+    EXPECT_TRUE(tessaryExtension::loadStringFromFile(TSLocalizedString("MonitorTraceFilePath"))
+                    .contains("Shown to the user: Web Management could not be changed. Try again later."));
+    QDir().mkpath(NORVANE_SCREENSHOT_DIR);
+    EXPECT_TRUE(ManagedWindows(display->display())
+                    .grab()
+                    .save(QString(NORVANE_SCREENSHOT_DIR) + "/monitor-web-management-full-disk.png"));
+    EXPECT_EQ(switchState(), std::optional<int>(0));
+    EXPECT_FALSE(PropertyList::readDictionary(webState).contains(kUser));
 }
 
 } // namespace

@@ -352,6 +352,19 @@ TEST_P(LinksAndEmptyFoldersRun, LinksAreNamedAsNotBackedUpAndEveryFolderArrives)
             << link.toStdString();
     EXPECT_TRUE(filesUnder(world.stored(kUser, docs + "/names")) == QStringList{"plain.txt"})
         << filesUnder(world.stored(kUser, docs + "/names")).join(" | ").toStdString();
+
+    // The run ends with one verdict, and the account receives the run's own record, which says
+    // that files were left out.
+    const bool failed = log.contains("Backup failed.");
+    EXPECT_EQ(log.count("Backup failed.") + log.count("Backup completed successfully*."), 1)
+        << log.toStdString();
+    const QString scheduled = QStringLiteral("<optype>Schedule Backup</optype>");
+    ASSERT_TRUE(waitFor([&] { return accountRecords(world, kUser, scheduled).size() == 1; }, 60))
+        << accountRecords(world, kUser, "</record>").join('\n').toStdString();
+    const QString record = accountRecords(world, kUser, scheduled).value(0);
+    EXPECT_TRUE(record.contains(failed ? "<status>Failure</status>" : "<status>Success*</status>"))
+        << record.toStdString();
+    EXPECT_TRUE(record.contains("Number of files not transferred: ")) << record.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(BothAccountKinds, LinksAndEmptyFoldersRun,
@@ -739,6 +752,35 @@ INSTANTIATE_TEST_SUITE_P(BothAccountKinds, LyingToolRun,
                              return std::string(info.param.name);
                          });
 
+// The account service answers the classic account's total quota with a figure no account can
+// have: the daemon stores none of it, and the run goes on and completes.
+class LyingQuotaRun : public ScheduledRunScenarios, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(LyingQuotaRun, AQuotaNoAccountCanHaveIsNotStoredAndTheRunCompletes) {
+    useAccount(Kind::Classic, {{"quotaText", GetParam()}});
+    storeQuotaFigure("TOTALQUOTASIZE", 1000);
+    storeQuotaFigure("USEDQUOTASIZE", 50);
+    const QString file = world.makeFile("home/alice/Quota set/a.txt", "sent all the same");
+    scheduleDueJob({world.path("home/alice/Quota set")});
+    DaemonRun daemon(world);
+    ASSERT_TRUE(waitFor(
+        [this] { return runEnded() && scheduleSessionText().contains("Successfully completed backup"); },
+        120))
+        << unfinishedRun().toStdString() << "\n"
+        << scheduleSessionText().toStdString();
+    EXPECT_EQ(fileContents(world.stored(kUser, file)), "sent all the same");
+    const double total = storedQuotaFigure("TOTALQUOTASIZE");
+    const double used = storedQuotaFigure("USEDQUOTASIZE");
+    EXPECT_TRUE(total > 0 && total <= 1e6) << total;
+    EXPECT_TRUE(used >= 0 && used <= total) << used;
+}
+
+INSTANTIATE_TEST_SUITE_P(Lies, LyingQuotaRun, ::testing::Values("NaN", "-5120", "1e300"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             const std::string lie = info.param;
+                             return lie == "NaN" ? std::string("NaN") : lie == "-5120" ? "Negative" : "Huge";
+                         });
+
 // --- A daemon killed in the middle of a run ---
 
 class KilledDaemonRun : public ScheduledRunScenarios, public ::testing::WithParamInterface<TreeCase> {};
@@ -764,6 +806,14 @@ TEST_P(KilledDaemonRun, TheTransfersEndWithTheDaemonAndTheRestartRunsTheJobToIts
         << newSessionText(before).toStdString();
     ASSERT_TRUE(waitFor([this] { return runEnded(); }, 30)) << unfinishedRun().toStdString();
     EXPECT_EQ(text(differingFiles(world, files)).toStdString(), "");
+    // The killed run was closed as interrupted at the start, in its session log and in a record
+    // of its own that the next upload carried to the account.
+    const QString interrupted =
+        QStringLiteral("The backup was interrupted: the backup service ended before the backup did.");
+    EXPECT_EQ(scheduleSessionText().count(interrupted), 1) << scheduleSessionText().toStdString();
+    EXPECT_TRUE(waitFor([&] { return accountRecords(world, kUser, interrupted).size() == 1; }, 60))
+        << accountRecords(world, kUser, "</record>").join('\n').toStdString();
+    EXPECT_TRUE(accountRecords(world, kUser, interrupted).value(0).contains("<status>Failure</status>"));
     const QList<NorvaneScheduleItem> items = SchedulesArchive::read();
     ASSERT_EQ(items.size(), 1);
     EXPECT_EQ(items[0].username(), kUser);

@@ -7,6 +7,7 @@
 #include "tessaryExtension.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -100,6 +101,17 @@ QString scheduleSessionText() {
     for (const QString& file : scheduleSessionFiles())
         text += tessaryExtension::loadStringFromFile(file);
     return text;
+}
+
+QStringList accountRecords(const StandinWorld& world, const QString& user, const QString& words) {
+    QStringList records;
+    QDirIterator files(world.stored(user, "backup_restore_logs_do_not_delete"), {"*.xml"}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext())
+        for (const QString& record : tessaryExtension::loadStringFromFile(files.next()).split("<record>"))
+            if (record.contains(words))
+                records << record;
+    return records;
 }
 
 bool writeRandomFile(const QString& path, qint64 bytes) {

@@ -50,6 +50,9 @@ QString schedulerStateCode();
 // The runs' own session files ("Schedule ..."), oldest name first, and all their text.
 QStringList scheduleSessionFiles();
 QString scheduleSessionText();
+// The records of runs that the user's account has received ("<record>" parts of the day files
+// uploaded to its log folders) whose text holds the words.
+QStringList accountRecords(const StandinWorld& world, const QString& user, const QString& words);
 
 // A file of random bytes (so that neither compression nor sparse storage makes it small), written
 // a piece at a time so that a large one never sits in memory whole.
