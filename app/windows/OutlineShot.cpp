@@ -1,8 +1,9 @@
 #include "OutlineShot.h"
 
+#include "WindowShots.h"
+
 #include <QDir>
 #include <QPixmap>
-#include <QSaveFile>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTextStream>
@@ -51,22 +52,16 @@ void OutlineShot::follow(QAbstractItemModel* model) {
     connect(model, &QAbstractItemModel::dataChanged, this, later);
 }
 
-// The picture first: a test that reads a row's state from the text finds it drawn already.
 void OutlineShot::save() {
     const QString folder = shotFolder();
     if (!mWindow->isVisible() || !QDir().mkpath(folder))
         return;
-    QSaveFile picture(QDir(folder).filePath(mName + QStringLiteral(".png")));
-    if (!picture.open(QIODevice::WriteOnly) || !mWindow->grab().save(&picture, "PNG") || !picture.commit())
-        return;
-    QSaveFile rows(QDir(folder).filePath(mName + QStringLiteral(".txt")));
-    if (!rows.open(QIODevice::WriteOnly))
-        return;
+    QByteArray rows;
     QTextStream out(&rows);
     writeRows(out, QModelIndex(), 0);
     writeTable(out);
     out.flush();
-    rows.commit();
+    WindowShots::write(mWindow->grab().toImage(), rows, folder, mName);
 }
 
 void OutlineShot::writeRows(QTextStream& out, const QModelIndex& parent, int depth) const {
