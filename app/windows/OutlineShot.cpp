@@ -1,9 +1,8 @@
 #include "OutlineShot.h"
 
-#include "WindowShots.h"
-
 #include <QDir>
 #include <QPixmap>
+#include <QSaveFile>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTextStream>
@@ -52,16 +51,22 @@ void OutlineShot::follow(QAbstractItemModel* model) {
     connect(model, &QAbstractItemModel::dataChanged, this, later);
 }
 
+// The picture first: a test that reads a row's state from the text finds it drawn already.
 void OutlineShot::save() {
     const QString folder = shotFolder();
     if (!mWindow->isVisible() || !QDir().mkpath(folder))
         return;
-    QByteArray rows;
+    QSaveFile picture(QDir(folder).filePath(mName + QStringLiteral(".png")));
+    if (!picture.open(QIODevice::WriteOnly) || !mWindow->grab().save(&picture, "PNG") || !picture.commit())
+        return;
+    QSaveFile rows(QDir(folder).filePath(mName + QStringLiteral(".txt")));
+    if (!rows.open(QIODevice::WriteOnly))
+        return;
     QTextStream out(&rows);
     writeRows(out, QModelIndex(), 0);
     writeTable(out);
     out.flush();
-    WindowShots::write(mWindow->grab().toImage(), rows, folder, mName);
+    rows.commit();
 }
 
 void OutlineShot::writeRows(QTextStream& out, const QModelIndex& parent, int depth) const {

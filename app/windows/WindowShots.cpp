@@ -4,7 +4,6 @@
 #include <QAbstractItemView>
 #include <QDir>
 #include <QFile>
-#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -12,7 +11,6 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QSaveFile>
-#include <QThreadPool>
 #include <QTimer>
 #include <QWidget>
 
@@ -112,28 +110,14 @@ void WindowShots::noteRendering(const QString& name) {
         renderings.write("rendered\n");
 }
 
-// The window is drawn and its places read on its thread; the picture is encoded and both are
-// written on the writer's.
-void WindowShots::save(QWidget* window, const QString& folder, const QString& name) {
-    write(window->grab().toImage(), placesOf(window), folder, name);
-}
-
 // Each file whole or not at all, since a test may read it the moment it appears; the picture
-// first, so that a test that finds a place finds it drawn. One thread writes the shots one after
-// the other in the order taken, so that a shot never holds the windows up and a later shot of a
-// name is never overtaken by an earlier one.
-void WindowShots::write(const QImage& picture, const QByteArray& places, const QString& folder,
-                        const QString& name) {
-    static QThreadPool writer;
-    writer.setMaxThreadCount(1);
-    writer.start([picture, places, picturePath = QDir(folder).filePath(name + ".png"),
-                  placesPath = QDir(folder).filePath(name + ".txt")] {
-        QSaveFile pictureFile(picturePath);
-        if (!pictureFile.open(QIODevice::WriteOnly) || !picture.save(&pictureFile, "PNG") ||
-            !pictureFile.commit())
-            return;
-        QSaveFile placesFile(placesPath);
-        if (placesFile.open(QIODevice::WriteOnly) && placesFile.write(places) == places.size())
-            placesFile.commit();
-    });
+// first, so that a test that finds a place finds it drawn.
+void WindowShots::save(QWidget* window, const QString& folder, const QString& name) {
+    QSaveFile picture(QDir(folder).filePath(name + ".png"));
+    if (!picture.open(QIODevice::WriteOnly) || !window->grab().save(&picture, "PNG") || !picture.commit())
+        return;
+    const QByteArray lines = placesOf(window);
+    QSaveFile places(QDir(folder).filePath(name + ".txt"));
+    if (places.open(QIODevice::WriteOnly) && places.write(lines) == lines.size())
+        places.commit();
 }

@@ -2,8 +2,6 @@
 
 #include <QString>
 
-class QByteArray;
-class QImage;
 class QWidget;
 
 // With NORVANE_SHOT_FOLDER set, each window of the application saves what it shows at its first
@@ -22,10 +20,6 @@ public:
     // For a window rendered again while it shows: one line more in "<folder>/<name>.renderings",
     // so that a test can see the renderings of an idle window happen without a picture of each.
     static void noteRendering(const QString& name);
-    // Writes "<folder>/<name>.png" and then "<folder>/<name>.txt" off the calling thread, in the
-    // order of the calls.
-    static void write(const QImage& picture, const QByteArray& places, const QString& folder,
-                      const QString& name);
 
 private:
     static void save(QWidget* window, const QString& folder, const QString& name);
