@@ -94,6 +94,7 @@ protected:
             ::kill(application->pid(), SIGTERM);
             application->waitForEnd();
         }
+        ApplicationOnXFixture::TearDown();
     }
 
     int storedFileCount() const { return int(filesUnder(world.stored(storageUser, set.mid(1))).size()); }

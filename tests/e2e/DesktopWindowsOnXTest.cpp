@@ -166,6 +166,7 @@ protected:
             ::kill(application->pid(), SIGTERM);
             application->waitForEnd();
         }
+        ApplicationOnXFixture::TearDown();
     }
 
     const QString home = HostPaths::homeFolder();

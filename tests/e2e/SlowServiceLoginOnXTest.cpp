@@ -1,11 +1,14 @@
 // The built application's login window on a display of the test's own, against an account
 // service that holds every answer: the window shows that it checks, and its Cancel, clicked while
-// the answer is still out, ends the program at once with nothing of the login written.
+// the answer is still out, ends the program at once with nothing of the login written; the key
+// window of a new Orka account, closed while the platform holds its answer, keeps no key.
 
 #include "ApplicationOnXFixture.h"
+#include "ClearKeyFile.h"
 #include "DaemonWorld.h"
 #include "HostPaths.h"
 #include "PathTemplate.h"
+#include "PropertyList.h"
 #include "ShotPlaces.h"
 #include "StandinWorld.h"
 #include "TSLocalizedString.h"
@@ -29,9 +32,8 @@ QString shotsFolder() {
 
 class SlowServiceLoginOnX : public ApplicationOnXFixture {
 protected:
-    SlowServiceLoginOnX()
-        : ApplicationOnXFixture({.user = "alice", .connectAtOnce = false}, shotsFolder(),
-                                {{"SSLPort", freeTunnelPort()}}) {}
+    explicit SlowServiceLoginOnX(const RememberedAccount& account = {.user = "alice", .connectAtOnce = false})
+        : ApplicationOnXFixture(account, shotsFolder(), {{"SSLPort", freeTunnelPort()}}) {}
 
     // The login window's named place, clicked as the listing of the shot given places it.
     void click(const QString& window, const QString& shot, const QString& place) {
@@ -63,6 +65,55 @@ TEST_F(SlowServiceLoginOnX, ALoginCancelledWhileTheServiceHoldsItsAnswerEndsAtOn
     EXPECT_TRUE(WIFEXITED(*status));
     EXPECT_EQ(WEXITSTATUS(*status), 0);
     EXPECT_FALSE(QFileInfo::exists(details)) << details.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(shots + "/main-window.png"));
+}
+
+// A new Orka account, whose private key the user sets in the key window at its first login.
+class SlowOrkaLoginOnX : public SlowServiceLoginOnX {
+protected:
+    SlowOrkaLoginOnX()
+        : SlowServiceLoginOnX({.kind = RememberedAccount::Kind::Orka,
+                               .user = "bob",
+                               .extra = {{"encryptionConfigured", false}},
+                               .connectAtOnce = false}) {}
+
+    // The key the stand-in platform took for the account: set once the configuration reached it,
+    // even while its answer is held.
+    QString platformKey() const {
+        return PropertyList::readDictionary(world.storage() + "/accounts.plist")
+            .value("bob")
+            .toMap()
+            .value("privateKey")
+            .toString();
+    }
+};
+
+// The key window closed while the platform holds its answer to the account's configuration: the
+// login ends there, back at the login window, and neither the key nor the login is kept.
+TEST_F(SlowOrkaLoginOnX, AKeyWindowClosedWhileThePlatformConfiguresTheAccountKeepsNoKeyAndNoLogin) {
+    const QString key = QStringLiteral("bobs-private-key");
+    TestChild application(NORVANE_APP_PROGRAM, {});
+    ASSERT_TRUE(application.started());
+    QString window;
+    ASSERT_TRUE(
+        waitFor([&] { return !(window = visibleWindow("Norvane v" NORVANE_VERSION)).isEmpty(); }, 60));
+    click(window, "login-window", "mLoginButton");
+    ASSERT_TRUE(waitFor([] { return !visibleWindow("^Encryption$").isEmpty(); }, 60));
+    setReplyDelaySeconds(world.storage(), 600);
+    ASSERT_TRUE(choosePrivateKey(shots, key, 60));
+    ASSERT_TRUE(waitFor([&] { return platformKey() == key; }, 60))
+        << "the configuration reached the platform";
+
+    xdotool({"key", "--clearmodifiers", "Escape"});
+    ASSERT_TRUE(waitFor([] { return visibleWindow("^Encryption$").isEmpty(); }, 60));
+    EXPECT_FALSE(visibleWindow("Norvane v" NORVANE_VERSION).isEmpty()) << "the login window stays";
+    EXPECT_TRUE(application.isRunning());
+    const QString details = QDir::cleanPath(
+        PathTemplate::fill(TSLocalizedString("LoginDetailsFilePath"), {HostPaths::homeFolder(), "bob"}));
+    EXPECT_FALSE(QFileInfo::exists(details)) << details.toStdString();
+    const QString storedKey = ClearKeyFile::storedKeyPath("bob");
+    EXPECT_FALSE(QFileInfo::exists(storedKey)) << storedKey.toStdString();
+    EXPECT_TRUE(QFileInfo(storedKey).dir().entryList({"*.app_k.txt"}, QDir::Files | QDir::Hidden).isEmpty());
     EXPECT_FALSE(QFileInfo::exists(shots + "/main-window.png"));
 }
 

@@ -1,6 +1,7 @@
 #include "ApplicationDesktop.h"
 
 #include "HostPaths.h"
+#include "MainThreadWatchdog.h"
 #include "MultipleMacState.h"
 #include "PathTemplate.h"
 #include "PrivateFolder.h"
@@ -10,18 +11,22 @@
 #include "tessaryExtension.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
 ApplicationDesktop::ApplicationDesktop(const StandinWorld& world, const QString& shotsFolder,
                                        const QSize& screen, bool windowManager)
     : mSession(std::make_unique<XDesktopSession>(world.root(), screen)), mWantsWindowManager(windowManager),
-      mShots(shotsFolder.isEmpty() ? world.path("shots") : shotsFolder) {
+      mShots(shotsFolder.isEmpty() ? world.path("shots") : shotsFolder),
+      mGaps(world.path("window-thread-gaps")) {
     if (mSession->started() && mWantsWindowManager)
         mWindowManager = std::make_unique<WindowManager>(mSession->display());
     // The tests wait for shots to appear: one of an earlier run must not be taken for them.
     QDir(mShots).removeRecursively();
     qputenv("NORVANE_SHOT_FOLDER", mShots.toUtf8());
+    QFile::remove(mGaps);
+    qputenv(MainThreadWatchdog::kRecordVariable, mGaps.toUtf8());
 }
 
 ApplicationDesktop::~ApplicationDesktop() {
@@ -30,6 +35,7 @@ ApplicationDesktop::~ApplicationDesktop() {
 
 void ApplicationDesktop::leave() {
     qunsetenv("NORVANE_SHOT_FOLDER");
+    qunsetenv(MainThreadWatchdog::kRecordVariable);
     mWindowManager.reset();
     mSession.reset();
 }

@@ -31,8 +31,9 @@ struct RememberedAccount {
 };
 
 // Where an end-to-end test runs the built application: a desktop session of the test's own (see
-// XDesktopSession), with a window manager where the test asks for one (see WindowManager), and a
-// folder the application saves its window shots into, named in the environment the application
+// XDesktopSession), with a window manager where the test asks for one (see WindowManager), a
+// folder the application saves its window shots into and a file its window thread's watchdog
+// records its gaps in (see MainThreadWatchdog), both named in the environment the application
 // inherits.
 class ApplicationDesktop {
 public:
@@ -51,8 +52,10 @@ public:
     }
     QString display() const { return mSession ? mSession->display() : QString(); }
     QString shotsFolder() const { return mShots; }
+    // The record of the window thread's gaps of every application started on this desktop.
+    QString windowThreadGaps() const { return mGaps; }
     // Ends the session and puts the environment back, so that the programs the test starts
-    // afterwards run without the display, the bus and the shots folder.
+    // afterwards run without the display, the bus, the shots folder and the gaps' record.
     void leave();
 
     // The last login's details as an earlier run of the application left them (the folder made
@@ -71,4 +74,5 @@ private:
     bool mWantsWindowManager = false;
     std::unique_ptr<WindowManager> mWindowManager;
     QString mShots;
+    QString mGaps;
 };

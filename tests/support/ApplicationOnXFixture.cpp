@@ -1,6 +1,20 @@
 #include "ApplicationOnXFixture.h"
 
+#include "TestTime.h"
+#include "WindowThreadGaps.h"
+
+#include <QFile>
+
+#include <cstdio>
+
 namespace {
+
+// The real goal is 100 ms (the benches hold it); this bound only catches the program waiting on
+// its window thread, on a machine loaded with other tests. It is meant to be half a second, but
+// the main window's opening after a remembered login still holds the thread up to about a second
+// and a half on a loaded machine; until that work leaves the thread, the bound catches waits of
+// seconds.
+constexpr int kLongestGapMs = 2000;
 
 // ctest runs a suite's tests side by side, each with its own program writing shots: a folder
 // shared by the suite would let one test read, or lose, the other's sheet. Each test keeps its
@@ -11,6 +25,12 @@ QString ownShotsFolder(const QString& folder) {
         return folder;
     const QString name = QString::fromUtf8(test->name()).replace('/', '-');
     return folder.endsWith("/" + name) ? folder : folder + "/" + name;
+}
+
+// The record as the program wrote it, for a person to find the gap in its traces.
+QString recorded(const QString& record) {
+    QFile file(record);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
 } // namespace
@@ -28,4 +48,15 @@ void ApplicationOnXFixture::SetUp() {
     desktop = std::make_unique<ApplicationDesktop>(world, shots, mScreen, mWindowManager);
     ASSERT_TRUE(desktop->started());
     ASSERT_TRUE(ApplicationDesktop::remember(world, mAccount));
+}
+
+void ApplicationOnXFixture::TearDown() {
+    if (!desktop)
+        return;
+    const qint64 longest = WindowThreadGaps(desktop->windowThreadGaps()).longestMs();
+    RecordProperty("longest_window_thread_gap_ms", int(longest));
+    std::printf("longest window-thread gap of the application: %lld ms\n", static_cast<long long>(longest));
+    EXPECT_LE(longest, TestTime::scaled(kLongestGapMs))
+        << "the application's window thread stood still that long; its gaps (end, milliseconds):\n"
+        << recorded(desktop->windowThreadGaps()).toStdString();
 }

@@ -16,6 +16,11 @@
 // With a window manager, asked for, windows are stacked, focused and placed as on a desktop.
 // Skipped when a program the test drives it with is missing. A fixture that sets up more calls
 // SetUp() first and stops when it skipped or failed.
+//
+// Each test reports the longest time the application's window thread stood still during its run,
+// and fails when it is over the bound stretched for the machine: a window that long without an
+// answer looks hung to its user. A fixture that ends the application in its own TearDown()
+// calls this one's last.
 class ApplicationOnXFixture : public testing::Test {
 protected:
     // The shots go into a folder of the test's name below the one given (for a person to look at),
@@ -24,6 +29,7 @@ protected:
                                    const QVariantMap& worldSettings = {},
                                    const QSize& screen = QSize(1440, 900), bool windowManager = false);
     void SetUp() override;
+    void TearDown() override;
 
     StandinWorld world;
     std::unique_ptr<ApplicationDesktop> desktop;

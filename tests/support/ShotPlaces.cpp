@@ -76,3 +76,23 @@ bool closeFirstLoginNotice(const QString& shots) {
         },
         30);
 }
+
+bool choosePrivateKey(const QString& shots, const QString& key, int seconds) {
+    QString window;
+    std::optional<QPoint> option;
+    if (!waitFor([&] { return !(window = visibleWindow("^Encryption$")).isEmpty(); }, seconds) ||
+        !waitFor(
+            [&] {
+                return (option = placeOf(shots + "/key-choice-window.txt", "customEnryptionBtn")).has_value();
+            },
+            60))
+        return false;
+    clickAt(window, *option);
+    // The focus is on the chosen option; the key's two fields follow it.
+    xdotool({"key", "--clearmodifiers", "Tab"});
+    xdotool({"type", "--delay", "20", key});
+    xdotool({"key", "--clearmodifiers", "Tab"});
+    xdotool({"type", "--delay", "20", key});
+    xdotool({"key", "--clearmodifiers", "Return"});
+    return true;
+}

@@ -36,3 +36,8 @@ std::optional<QPoint> outlineRowOf(const QString& listing, const QString& name);
 // The first login's notice, once the application placed it in its shot, closed with its Close
 // button as the user closes it, so that it covers nothing a test clicks; false when it never came.
 bool closeFirstLoginNotice(const QString& shots);
+
+// The key window of a new Orka account, once it is shown (within the seconds given), answered as
+// its user does: the private key chosen, typed and confirmed, and OK pressed with Return; false
+// when the window never came.
+bool choosePrivateKey(const QString& shots, const QString& key, int seconds);

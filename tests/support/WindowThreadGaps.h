@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+#include <limits>
+
+// The gaps of a program's window thread as its watchdog recorded them (see MainThreadWatchdog: the
+// program keeps the record where its environment names a file). The tests and benches that drive
+// the real application read it to tell how long its windows stood unanswered.
+class WindowThreadGaps {
+public:
+    explicit WindowThreadGaps(const QString& record);
+
+    // The longest gap, in milliseconds, that ended between the two moments (milliseconds since
+    // the epoch); 0 when none was recorded.
+    qint64 longestMs(qint64 fromMs = 0, qint64 untilMs = std::numeric_limits<qint64>::max()) const;
+
+private:
+    QString mRecord;
+};
