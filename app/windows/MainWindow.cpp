@@ -15,6 +15,7 @@
 #include "OutlineShot.h"
 #include "QuotaView.h"
 #include "RemoteTreeModel.h"
+#include "SidewaysScroller.h"
 #include "TSBackgroundView.h"
 #include "TSOutlineView.h"
 #include "TSScrollingMessageView.h"
@@ -42,6 +43,7 @@
 #include <QMouseEvent>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -83,9 +85,13 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     connect(mScheduleMessage, &TSScrollingMessageView::scheduleBackup, this,
             [this] { emit actionTriggered(QStringLiteral("scheduleBackup:")); });
     layout->addWidget(mScheduleMessage);
-    layout->addLayout(buildBottomStrip(ground));
-    layout->addWidget(mThrottle);
-    setCentralWidget(ground);
+    layout->addWidget(new SidewaysScroller(buildControlRows(), ground));
+    // On a screen too short for the panes and the controls below them, the ground scrolls.
+    auto* scroller = new QScrollArea(this);
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidgetResizable(true);
+    scroller->setWidget(ground);
+    setCentralWidget(scroller);
     qApp->installEventFilter(this);
 }
 
@@ -110,6 +116,17 @@ QPushButton* MainWindow::button(const QString& title, const QString& name, QWidg
     auto* made = new QPushButton(title, parent);
     made->setObjectName(name);
     return made;
+}
+
+// The bottom strip over the bandwidth controls, together wider than a small screen: the panes
+// above shrink to the window, these rows scroll sideways.
+QWidget* MainWindow::buildControlRows() {
+    auto* rows = new QWidget;
+    auto* layout = new QVBoxLayout(rows);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addLayout(buildBottomStrip(rows));
+    layout->addWidget(mThrottle);
+    return rows;
 }
 
 // The continuous-protection box, the multiple-computer note and the account's buttons.

@@ -108,6 +108,7 @@ protected:
 private:
     static QPushButton* button(const QString& title, const QString& name, QWidget* parent);
     void buildToolBar();
+    QWidget* buildControlRows();
     QHBoxLayout* buildBottomStrip(QWidget* ground);
     QWidget* buildPanes();
     QWidget* buildLocalRemoteView();

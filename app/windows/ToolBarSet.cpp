@@ -25,7 +25,7 @@ QStyle::StandardPixmap iconOf(const QString& action) {
 
 ToolBarSet::ToolBarSet(QWidget* parent) : QWidget(parent), mLayout(new QHBoxLayout(this)) {
     setObjectName(QStringLiteral("ToolBarSet"));
-    setFixedSize(kSize);
+    setFixedHeight(kHeight);
     mLayout->setContentsMargins(8, 4, 8, 4);
 }
 

@@ -6,12 +6,13 @@
 
 class QHBoxLayout;
 
-// The main window's toolbar buttons as one view of fixed size, rendered from the core's model of
-// them: one icon-only button an item, named after the action it sends.
+// The main window's toolbar buttons as one view of fixed height, rendered from the core's model of
+// them: one icon-only button an item, named after the action it sends. It is as wide as its
+// buttons, so that the toolbar fits a small screen; the buttons stand where they always do.
 class ToolBarSet : public QWidget {
     Q_OBJECT
 public:
-    static constexpr QSize kSize{664, 66};
+    static constexpr int kHeight = 66;
 
     explicit ToolBarSet(QWidget* parent = nullptr);
 

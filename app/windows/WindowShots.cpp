@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -15,6 +16,9 @@
 #include <QWidget>
 
 namespace {
+
+// The nesting of layouts a change crosses: a row, its sideways scroller, the ground, its scroller.
+constexpr int kLayoutHops = 4;
 
 QByteArray placeLine(const QString& name, const QPoint& centre) {
     return QString("%1\t%2\t%3\n").arg(name).arg(centre.x()).arg(centre.y()).toUtf8();
@@ -113,6 +117,10 @@ void WindowShots::noteRendering(const QString& name) {
 // Each file whole or not at all, since a test may read it the moment it appears; the picture
 // first, so that a test that finds a place finds it drawn.
 void WindowShots::save(QWidget* window, const QString& folder, const QString& name) {
+    // A change of a row's height travels up through the scroll areas one posted request at a time;
+    // the shot shows the window once they have all arrived, as the screen does.
+    for (int hop = 0; hop < kLayoutHops; ++hop)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     QSaveFile picture(QDir(folder).filePath(name + ".png"));
     if (!picture.open(QIODevice::WriteOnly) || !window->grab().save(&picture, "PNG") || !picture.commit())
         return;

@@ -51,6 +51,7 @@ void place(QWidget* window, const std::optional<QRect>& remembered, const QWidge
     if (!screen)
         return;
     const QRect area = screen->availableGeometry();
+    window->setMinimumSize(window->minimumSize().boundedTo(usableArea(area).size()));
     if (remembered) {
         window->setGeometry(fitted(*remembered, area));
         return;
@@ -59,6 +60,11 @@ void place(QWidget* window, const std::optional<QRect>& remembered, const QWidge
     const QSize size = window->testAttribute(Qt::WA_Resized) ? window->size() : window->sizeHint();
     const QRect over = owner && owner->isVisible() ? owner->frameGeometry() : area;
     window->setGeometry(centred(size.expandedTo(window->minimumSize()), over, area));
+}
+
+QSize room(const QWidget* window) {
+    const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    return screen ? usableArea(screen->availableGeometry()).size() : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
 }
 
 } // namespace ScreenPlacement

@@ -23,7 +23,10 @@ QRect fitted(const QRect& frame, const QRect& screenArea);
 // A rectangle of the size centred over the other one, fitted into the screen's area.
 QRect centred(const QSize& size, const QRect& over, const QRect& screenArea);
 // Gives a window not yet shown its rectangle: the remembered one moved onto a screen, else centred
-// over the owner when there is one, else over the screen.
+// over the owner when there is one, else over the screen. A least size larger than the screen is
+// lowered to what the screen holds, so that the window's content scrolls instead.
 void place(QWidget* window, const std::optional<QRect>& remembered, const QWidget* owner = nullptr);
+// The largest the window's own rectangle may be on its screen, the manager's frame left around it.
+QSize room(const QWidget* window);
 
 } // namespace ScreenPlacement

@@ -6,7 +6,9 @@
 #include "NorvaneLogoView.h"
 #include "NorvaneforMacController.h"
 #include "ProgressWindow.h"
+#include "ScreenPlacement.h"
 #include "Shots.h"
+#include "SidewaysScroller.h"
 #include "TSBackgroundView.h"
 #include "TSOutlineView.h"
 #include "TSSpinningProgressCell.h"
@@ -21,9 +23,11 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -51,7 +55,9 @@ void checkShot(const ShotCase& test) {
         for (const QString& item : test.absentItems)
             EXPECT_FALSE(window.toolBarSet()->actions().contains(item)) << test.name;
         EXPECT_TRUE(window.toolBarSet()->actions().contains("onBackup:")) << test.name;
-        EXPECT_EQ(window.toolBarSet()->size(), QSize(664, 66)) << test.name;
+        EXPECT_EQ(window.toolBarSet()->height(), 66) << test.name;
+        for (const QToolButton* button : window.toolBarSet()->findChildren<QToolButton*>())
+            EXPECT_TRUE(window.toolBarSet()->rect().contains(button->geometry())) << test.name;
         EXPECT_EQ(window.logoView()->size(), QSize(130, 50)) << test.name;
         EXPECT_EQ(window.shareButton()->isVisible(), test.share) << test.name;
         EXPECT_EQ(window.trashButton()->isVisible(), test.trash) << test.name;
@@ -168,6 +174,37 @@ TEST(MainWindowShots, TheProgressWindowFollowsTheMainWindowIntoTheDockAndBack) {
     shell.main().setWindowState(Qt::WindowNoState);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !progress.isMinimized() && progress.isVisible(); },
                                 TestTime::scaled(5000)));
+}
+
+// On a screen of 640 x 480, with the window manager's frame, the whole window fits: the panes
+// shrink, every toolbar button stays on the toolbar, and the controls below scroll sideways.
+TEST(MainWindowShots, TheMainWindowFitsASmallScreen) {
+    LoggedInShell shell("norvane", false, false);
+    MainWindow& window = shell.main();
+    const QSize small(640 - 2 * ScreenPlacement::kBorderAllowance,
+                      480 - ScreenPlacement::kTitleBarAllowance - ScreenPlacement::kBorderAllowance);
+    window.resize(small);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.size() == small; }, TestTime::scaled(5000)))
+        << window.width() << "x" << window.height() << " is the least size";
+    const QList<QToolButton*> buttons = window.toolBarSet()->findChildren<QToolButton*>();
+    ASSERT_FALSE(buttons.isEmpty());
+    for (const QToolButton* button : buttons) {
+        EXPECT_TRUE(button->isVisible()) << button->objectName().toStdString();
+        EXPECT_TRUE(window.rect().contains(QRect(button->mapTo(&window, QPoint(0, 0)), button->size())))
+            << button->objectName().toStdString();
+    }
+    const auto* rows = window.findChild<SidewaysScroller*>();
+    ASSERT_NE(rows, nullptr);
+    EXPECT_TRUE(rows->horizontalScrollBar()->isVisible()) << "the controls below scroll sideways";
+    // Scrolled to its end, the rows show their right edge, where the account's buttons are.
+    rows->horizontalScrollBar()->setValue(rows->horizontalScrollBar()->maximum());
+    const QWidget* content = rows->widget();
+    EXPECT_TRUE(
+        rows->viewport()->rect().contains(content->mapTo(rows->viewport(), QPoint(content->width() - 1, 0))));
+    EXPECT_EQ(rows->viewport()->height(), content->height()) << "the rows are shown whole above the bar";
+    for (const char* pane : {"DefaultBackupSetView", "LocalOutline", "RemoteOutline", "BackupSetTable"})
+        EXPECT_GT(window.findChild<QWidget*>(pane)->width(), 50) << pane;
+    Shots::grab(window, "app-main-small-screen");
 }
 
 TEST(MainWindowShots, TheProgressCellPaintsItsShareOfTheBar) {

@@ -25,6 +25,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QImage>
 #include <QStandardPaths>
@@ -32,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <memory>
 
@@ -39,6 +41,8 @@ namespace {
 
 const QString kMainTitle = QStringLiteral("alice : Norvane for Linux");
 const QString kBackupProgressTitle = QStringLiteral("Backup: Norvane progress");
+const QString kRestoreProgressTitle = QStringLiteral("Restore: Norvane progress");
+const QString kChooserTitle = QStringLiteral("Where to Restore?");
 
 QString shotsFolder() {
     return QStringLiteral(NORVANE_SCREENSHOT_DIR) + "/desktop-windows-on-x/" +
@@ -69,12 +73,22 @@ protected:
         const QString setFile = QDir::cleanPath(ConfiguredPath::resolve("BackupsetPath", fillers));
         ASSERT_TRUE(PrivateFolder::ensure(QFileInfo(setFile).path()));
         ASSERT_TRUE(BackupSetFile(setFile).write({home + "/Documents"}));
+        // Enough for a restore through the slow line to last a few seconds.
+        for (int index = 0; index < 2; ++index)
+            writeText(world.stored("alice_c", QString("Archive/kept %1.bin").arg(index)),
+                      randomBytes(256 * 1024));
         windows = std::make_unique<ManagedWindows>(desktop->display());
         ASSERT_TRUE(windows->connected());
     }
 
-    // Starts the application and waits for its main window, drawn and listed.
+    // Starts another program, whose window the user may work in, and then the application, and
+    // waits for its main window, drawn and listed. The other program comes first: a window mapped
+    // while the user works in another one is kept from taking the focus.
     void startLoggedIn() {
+        otherProgram = std::make_unique<TestChild>(QStandardPaths::findExecutable("xlogo"),
+                                                   QStringList{"xlogo", "-geometry", "300x300+40+40"});
+        ASSERT_TRUE(otherProgram->started());
+        ASSERT_NE(awaitWindow("xlogo"), 0u) << "the other program's window is managed";
         application = std::make_unique<TestChild>(NORVANE_APP_PROGRAM, QStringList());
         ASSERT_TRUE(application->started());
         ASSERT_TRUE(waitFor([&] { return (main = windows->windowTitled(kMainTitle)) != 0; }, 60));
@@ -89,6 +103,34 @@ protected:
         clickAt(ManagedWindows::name(main), *point);
     }
 
+    // The account's folder ticked by a click on its box in the tree, where the tree shows it.
+    void tickInTree(const QString& folder) {
+        const QString outline = shots + "/remote-outline.txt";
+        std::optional<OutlineRow> row;
+        ASSERT_TRUE(waitFor([&] { return (row = outlineEntryOf(outline, folder)).has_value(); }, 60))
+            << "the tree lists " << folder.toStdString();
+        clickAt(ManagedWindows::name(main), row->box);
+        ASSERT_TRUE(waitFor(
+            [&] {
+                const std::optional<OutlineRow> now = outlineEntryOf(outline, folder);
+                return now && now->checkState == Qt::Checked;
+            },
+            30))
+            << folder.toStdString() << "'s box is ticked";
+    }
+
+    // The folder typed into the restore's chooser, as a user does. The typed slash leaves the
+    // completion nothing to offer in the empty folder, so that Return goes to the chooser itself.
+    void chooseRestoreFolder(const QString& folder) {
+        const xcb_window_t chooser = awaitWindow(kChooserTitle, 30);
+        ASSERT_NE(chooser, 0u) << "the restore asks where to";
+        xdotool({"windowactivate", "--sync", ManagedWindows::name(chooser)});
+        xdotool({"type", "--delay", "20", folder + "/"});
+        xdotool({"key", "Return"});
+        ASSERT_TRUE(waitFor([&] { return windows->windowTitled(kChooserTitle) == 0; }, 30))
+            << "the chooser takes the folder";
+    }
+
     // The window with the title, once the window manager manages it.
     xcb_window_t awaitWindow(const QString& title, int seconds = 60) {
         xcb_window_t window = 0;
@@ -99,6 +141,30 @@ protected:
     void expectBelongsToMain(xcb_window_t window, const char* what) {
         EXPECT_EQ(windows->transientFor(window), main) << what << " is transient for the main window";
         EXPECT_TRUE(waitFor([&] { return windows->isAbove(window, main); }, 10)) << what << " is above it";
+    }
+
+    // The whole screen, once it shows the window mostly as the window drew itself in its shot: a
+    // caret may blink, a window may have grown by a few pixels since.
+    QImage screenShowing(xcb_window_t window, const QString& shot) {
+        const QString path = shots + "/" + shot + ".png";
+        EXPECT_TRUE(waitFor([&] { return QFileInfo::exists(path); }, 30)) << shot.toStdString();
+        const QImage drawn = QImage(path).convertToFormat(QImage::Format_RGB32);
+        QImage screen;
+        const bool shown = waitFor(
+            [&] {
+                screen = windows->grab();
+                const QImage area = screen.copy(windows->area(window)).convertToFormat(QImage::Format_RGB32);
+                const int width = std::min(area.width(), drawn.width());
+                const int height = std::min(area.height(), drawn.height());
+                qint64 same = 0;
+                for (int y = 0; y < height; ++y)
+                    for (int x = 0; x < width; ++x)
+                        same += area.pixel(x, y) == drawn.pixel(x, y);
+                return width > 0 && height > 0 && same * 10 >= qint64(width) * height * 9;
+            },
+            30);
+        EXPECT_TRUE(shown) << "the screen shows " << shot.toStdString();
+        return screen;
     }
 
     void expectWhollyOnScreen(xcb_window_t window, const char* what) {
@@ -135,6 +201,42 @@ protected:
         EXPECT_FALSE(windows->stacking().contains(window)) << what << " goes at the run's end";
     }
 
+    // Another program's window, active and on top of every window; 0 when it never got there.
+    xcb_window_t otherProgramInFront() {
+        const xcb_window_t logo = windows->windowTitled("xlogo");
+        EXPECT_NE(logo, 0u) << "the other program's window is managed";
+        xdotool({"windowactivate", "--sync", ManagedWindows::name(logo)});
+        const bool inFront = waitFor(
+            [&] {
+                return windows->activeWindow() == logo &&
+                       windows->stacking().value(windows->stacking().size() - 1) == logo;
+            },
+            30);
+        EXPECT_TRUE(inFront) << "the other program's window is active and on top";
+        return inFront ? logo : 0;
+    }
+
+    // The user comes back from another program to the main window: once the manager has taken the
+    // other program's window from the top, the window that belongs to the main window is above it.
+    // A modal window is given the focus in the main window's place.
+    void expectAboveMainOnceMainIsActivated(xcb_window_t window, const char* what) {
+        const xcb_window_t logo = otherProgramInFront();
+        ASSERT_NE(logo, 0u);
+        xdotool({"windowactivate", ManagedWindows::name(main)});
+        ASSERT_TRUE(waitFor(
+            [&] {
+                const QList<xcb_window_t> order = windows->stacking();
+                return windows->activeWindow() != logo && order.value(order.size() - 1) != logo;
+            },
+            30))
+            << "the main window is activated";
+        EXPECT_TRUE(windows->isAbove(window, main)) << what << " went behind the main window";
+        EXPECT_TRUE(windows->isAbove(window, logo)) << what << " comes back with the main window";
+        // The other program ends, so that it covers nothing the test clicks next.
+        otherProgram.reset();
+        EXPECT_TRUE(waitFor([&] { return !windows->stacking().contains(logo); }, 30));
+    }
+
     // The main window, then the preferences and the Scheduled Jobs window opened from its toolbar,
     // each wholly on the screen; the preferences over the main window.
     void expectEveryWindowWhollyOnTheScreen() {
@@ -146,11 +248,13 @@ protected:
         ASSERT_NE(general, 0u) << "the toolbar's button opens the preferences";
         expectWhollyOnScreen(general, "the preferences");
         expectBelongsToMain(general, "the preferences");
+        expectAboveMainOnceMainIsActivated(general, "the preferences");
         windows->grab().save(shots + "/desktop-preferences.png");
         const QRect mainFrame = windows->frame(main);
         const QRect preferencesFrame = windows->frame(general);
         EXPECT_LE(std::abs(preferencesFrame.center().x() - mainFrame.center().x()), 20)
             << "centred over the main window";
+        xdotool({"windowactivate", "--sync", ManagedWindows::name(general)});
         xdotool({"key", "--window", ManagedWindows::name(general), "Escape"});
         ASSERT_TRUE(waitFor([&] { return windows->windowTitled("General") == 0; }, 30));
 
@@ -172,6 +276,7 @@ protected:
     const QString home = HostPaths::homeFolder();
     std::unique_ptr<ManagedWindows> windows;
     std::unique_ptr<TestChild> application;
+    std::unique_ptr<TestChild> otherProgram;
     xcb_window_t main = 0;
 };
 
@@ -180,18 +285,8 @@ protected:
 // window notes them, and the desktop is watched all along.
 TEST_F(DesktopWindowsOnX, AnIdleMainWindowLeavesTheStackingAndTheFocusAlone) {
     startLoggedIn();
-    TestChild other(QStandardPaths::findExecutable("xlogo"), {"xlogo", "-geometry", "300x300+40+40"});
-    ASSERT_TRUE(other.started());
-    const xcb_window_t logo = awaitWindow("xlogo");
-    ASSERT_NE(logo, 0u) << "the other program's window is managed";
-    xdotool({"windowactivate", "--sync", ManagedWindows::name(logo)});
-    ASSERT_TRUE(waitFor(
-        [&] {
-            return windows->activeWindow() == logo &&
-                   windows->stacking().value(windows->stacking().size() - 1) == logo;
-        },
-        30))
-        << "the other program's window is active and on top";
+    const xcb_window_t logo = otherProgramInFront();
+    ASSERT_NE(logo, 0u);
     const QList<xcb_window_t> stacking = windows->stacking();
 
     // Each rendering of the shown main window adds a line; the quota timer's come one by one.
@@ -220,6 +315,7 @@ TEST_F(DesktopWindowsOnX, TheEditScheduleSheetStaysAboveTheMainWindowAndItsUpdat
     const xcb_window_t sheet = awaitWindow("Edit Schedule");
     ASSERT_NE(sheet, 0u) << "the strip's click opens the Edit Schedule sheet";
     expectBelongsToMain(sheet, "the sheet");
+    expectAboveMainOnceMainIsActivated(sheet, "the sheet");
     std::optional<QPoint> update;
     ASSERT_TRUE(waitFor(
         [&] { return (update = placeOf(shots + "/schedule-edit-sheet.txt", "Update")).has_value(); }, 30));
@@ -261,6 +357,58 @@ TEST_F(DesktopWindowsOnX, TheBackupsProgressWindowStaysAboveTheMainWindowForItsW
     expectAboveMainForItsWholeLife(progress, "the backup's progress window");
 }
 
+// A restore's progress window, too, is the main window's for the whole run; the account's folder
+// ticked in the tree arrives in the folder chosen.
+TEST_F(DesktopWindowsOnX, TheRestoresProgressWindowStaysAboveTheMainWindowForItsWholeLife) {
+    const QString target = home + "/Restored here";
+    ASSERT_TRUE(QDir().mkpath(target));
+    startLoggedIn();
+    tickInTree("Archive");
+    clickInMain("onRestore:");
+    chooseRestoreFolder(target);
+    const xcb_window_t progress = awaitWindow(kRestoreProgressTitle);
+    ASSERT_NE(progress, 0u) << "the restore shows its progress window";
+    expectBelongsToMain(progress, "the restore's progress window");
+    windows->grab().save(shots + "/desktop-restore-progress.png");
+    expectAboveMainForItsWholeLife(progress, "the restore's progress window");
+    EXPECT_TRUE(waitFor(
+        [&] {
+            QDirIterator restored(target, {"kept 1.bin"}, QDir::Files, QDirIterator::Subdirectories);
+            return restored.hasNext() && QFileInfo(restored.next()).size() == 256 * 1024;
+        },
+        60))
+        << "the folder is restored into the folder chosen";
+}
+
+// The Help menu opened with the mouse, and its About item: the window names the version the build
+// set, over the main window.
+TEST_F(DesktopWindowsOnX, TheHelpMenusAboutItemShowsTheBuildsVersion) {
+    startLoggedIn();
+    clickInMain("menu:Help");
+    std::optional<QPoint> about;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return (about = placeOf(shots + "/menu Help.txt", "orderFrontStandardAboutPanel:")).has_value();
+        },
+        30))
+        << "the Help menu opens with its About item";
+    const QString menu = visibleWindow("^Help$");
+    ASSERT_FALSE(menu.isEmpty());
+    xdotool({"mousemove", "--window", menu, QString::number(about->x()), QString::number(about->y()), "click",
+             "1"});
+    const xcb_window_t window = awaitWindow("About Norvane", 30);
+    ASSERT_NE(window, 0u) << "About opens its window";
+    EXPECT_TRUE(waitFor([] { return visibleWindow("^Help$").isEmpty(); }, 30)) << "the menu closes";
+    EXPECT_TRUE(waitFor([&] { return windows->isAbove(window, main); }, 10)) << "over the main window";
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return placeOf(shots + "/about-window.txt", "text:Norvane Version " NORVANE_VERSION).has_value();
+        },
+        30))
+        << shotLines(shots + "/about-window.txt").join('\n').toStdString();
+    screenShowing(window, "about-window").save(shots + "/desktop-about.png");
+}
+
 // A small screen, and frames remembered from another screen or damaged.
 class DesktopWindowsOnSmallScreen : public DesktopWindowsOnX {
 protected:
@@ -281,6 +429,38 @@ TEST_F(DesktopWindowsOnSmallScreen, EveryWindowOpensWhollyOnTheScreenWhenTheReme
     expectEveryWindowWhollyOnTheScreen();
 }
 
+// The smallest screen the program is made for: the main window's panes shrink to it and its rows
+// of controls scroll sideways, so every window opens on it with its controls in reach.
+class DesktopWindowsOnTinyScreen : public DesktopWindowsOnX {
+protected:
+    DesktopWindowsOnTinyScreen() : DesktopWindowsOnX(QSize(640, 480)) {}
+
+    // Each toolbar button and each row of the trees lies inside the main window's area.
+    void expectTheMainWindowsControlsInReach() {
+        const QRect area(QPoint(0, 0), windows->area(main).size());
+        for (const QString& action :
+             QStringList{"onBackup:", "onRestore:", "onSchedulerButtonClick:", "showPreferencesWindow:"}) {
+            const std::optional<QPoint> button = placeOf(shots + "/main-window.txt", action);
+            ASSERT_TRUE(button.has_value()) << action.toStdString();
+            EXPECT_TRUE(area.contains(*button)) << action.toStdString() << " lies outside the window";
+        }
+        std::optional<OutlineRow> folder;
+        ASSERT_TRUE(waitFor(
+            [&] { return (folder = outlineEntryOf(shots + "/remote-outline.txt", "Archive")).has_value(); },
+            60));
+        EXPECT_TRUE(area.contains(folder->box)) << "the tree's box lies outside the window";
+    }
+};
+
+// Frames an earlier run remembered on a larger screen.
+TEST_F(DesktopWindowsOnTinyScreen, TheMainWindowPreferencesAndScheduledJobsOpenWhollyOnItAndInReach) {
+    rememberFrames(
+        {{"MainWindowPosition", "{{300, 200}, {1100, 700}}"}, {"MgSchWindowPosition", "300 200 760 360"}});
+    startLoggedIn();
+    expectTheMainWindowsControlsInReach();
+    expectEveryWindowWhollyOnTheScreen();
+}
+
 // Not logged in at start: the login window.
 class DesktopLoginOnX : public DesktopWindowsOnX {
 protected:
@@ -292,6 +472,27 @@ TEST_F(DesktopLoginOnX, TheLoginWindowsTitleNamesTheBuildsVersion) {
     ASSERT_TRUE(application->started());
     const xcb_window_t login = awaitWindow(QStringLiteral("Norvane v" NORVANE_VERSION));
     EXPECT_NE(login, 0u) << "the login window is titled with the version";
+}
+
+class DesktopLoginOnTinyScreen : public DesktopWindowsOnX {
+protected:
+    DesktopLoginOnTinyScreen() : DesktopWindowsOnX(QSize(640, 480), false) {}
+};
+
+TEST_F(DesktopLoginOnTinyScreen, TheLoginWindowOpensWhollyOnItWithItsFieldsInReach) {
+    application = std::make_unique<TestChild>(NORVANE_APP_PROGRAM, QStringList());
+    ASSERT_TRUE(application->started());
+    const xcb_window_t login = awaitWindow(QStringLiteral("Norvane v" NORVANE_VERSION));
+    ASSERT_NE(login, 0u);
+    expectWhollyOnScreen(login, "the login window");
+    ASSERT_TRUE(waitFor([&] { return !shotLines(shots + "/login-window.txt").isEmpty(); }, 30));
+    const QRect area(QPoint(0, 0), windows->area(login).size());
+    for (const QString& line : shotLines(shots + "/login-window.txt")) {
+        const QStringList fields = line.split('\t');
+        EXPECT_TRUE(area.contains(QPoint(fields.value(1).toInt(), fields.value(2).toInt())))
+            << fields.value(0).toStdString() << " lies outside the window";
+    }
+    screenShowing(login, "login-window").save(shots + "/desktop-login.png");
 }
 
 } // namespace

@@ -161,7 +161,8 @@ TEST_F(LocalSideOnX, TheOutlineShowsEachKindOfTickAndTheTableTheSizesKnown) {
     TestChild application(NORVANE_APP_PROGRAM, {});
     ASSERT_TRUE(application.started());
     QString window;
-    ASSERT_TRUE(waitFor([&] { return !(window = visibleWindow("alice : Norvane for Linux")).isEmpty(); }, 60));
+    ASSERT_TRUE(
+        waitFor([&] { return !(window = visibleWindow("alice : Norvane for Linux")).isEmpty(); }, 60));
     const QString placeName = "DefaultBackupSetView/" + QFileInfo(home).fileName();
     std::optional<QPoint> place;
     ASSERT_TRUE(
@@ -243,7 +244,8 @@ TEST_F(LocalSideOnX, ASetFromTheSiteIsShownAndIsWhatTheBackupButtonSends) {
     TestChild application(NORVANE_APP_PROGRAM, {});
     ASSERT_TRUE(application.started());
     QString window;
-    ASSERT_TRUE(waitFor([&] { return !(window = visibleWindow("alice : Norvane for Linux")).isEmpty(); }, 60));
+    ASSERT_TRUE(
+        waitFor([&] { return !(window = visibleWindow("alice : Norvane for Linux")).isEmpty(); }, 60));
     std::optional<QPoint> place;
     ASSERT_TRUE(waitFor(
         [&] {
@@ -316,7 +318,8 @@ TEST_F(LocalSideOnX, TheDeleteKeyTakesAnAddedPlaceOutOfTheTable) {
     TestChild application(NORVANE_APP_PROGRAM, {});
     ASSERT_TRUE(application.started());
     QString window;
-    ASSERT_TRUE(waitFor([&] { return !(window = visibleWindow("alice : Norvane for Linux")).isEmpty(); }, 60));
+    ASSERT_TRUE(
+        waitFor([&] { return !(window = visibleWindow("alice : Norvane for Linux")).isEmpty(); }, 60));
     std::optional<QPoint> place;
     addThroughChooser(window, projects, &place);
     ASSERT_FALSE(HasFatalFailure());
@@ -372,7 +375,8 @@ TEST_F(LocalSideOnX, AnAddedFoldersMenuTellsASubfoldersSizeAndExcludesIt) {
     TestChild application(NORVANE_APP_PROGRAM, {});
     ASSERT_TRUE(application.started());
     QString window;
-    ASSERT_TRUE(waitFor([&] { return !(window = visibleWindow("alice : Norvane for Linux")).isEmpty(); }, 60));
+    ASSERT_TRUE(
+        waitFor([&] { return !(window = visibleWindow("alice : Norvane for Linux")).isEmpty(); }, 60));
     std::optional<QPoint> place;
     addThroughChooser(window, projects, &place);
     ASSERT_FALSE(HasFatalFailure());
@@ -455,6 +459,60 @@ TEST_F(LocalSideOnX, AnAddedFoldersMenuTellsASubfoldersSizeAndExcludesIt) {
     EXPECT_TRUE(ExclusionRules::fromPreferences(UserDefaults::path(), "alice")
                     .shouldExcludeUserFile(projects + "/Big"))
         << "the exclusion is kept with the account's lists";
+
+    ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
+    EXPECT_TRUE(application.waitForEnd().has_value());
+}
+
+// A folder whose only row shown sits beside a hidden folder: ticking that row sets it alone, not
+// the folder above with the hidden one in it.
+TEST_F(LocalSideOnX, TickingTheOnlyShownFolderBesideAHiddenOneSetsItAlone) {
+    world.makeFile(homeRelative + "/Only/docs/letter.txt", "dear");
+    world.makeFile(homeRelative + "/Only/.secret/key.txt", "key");
+    const QString setFile = accountFile("BackupsetPath");
+    ASSERT_TRUE(PrivateFolder::ensure(QFileInfo(setFile).path()));
+    ASSERT_TRUE(BackupSetFile(setFile).write({home + "/Documents"}));
+
+    TestChild application(NORVANE_APP_PROGRAM, {});
+    ASSERT_TRUE(application.started());
+    QString window;
+    ASSERT_TRUE(
+        waitFor([&] { return !(window = visibleWindow("alice : Norvane for Linux")).isEmpty(); }, 60));
+    std::optional<QPoint> place;
+    addThroughChooser(window, home + "/Only", &place);
+    ASSERT_FALSE(HasFatalFailure());
+    clickAt(window, *place);
+    QStringList lines;
+    std::optional<OutlineRow> docs;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            lines = shotLines(shots + "/local-side.txt");
+            return (docs = outlineRow(lines, "docs")).has_value();
+        },
+        60))
+        << lines.join('\n').toStdString();
+    EXPECT_FALSE(outlineRow(lines, ".secret").has_value()) << "hidden folders are not shown by default";
+
+    clickAt(window, docs->box);
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const std::optional<OutlineRow> now = outlineRow(shotLines(shots + "/local-side.txt"), "docs");
+            return now && now->state == Qt::Checked;
+        },
+        30))
+        << "the folder's box is ticked";
+    QStringList set;
+    EXPECT_TRUE(waitFor(
+        [&] {
+            set = BackupSetFile(setFile).read();
+            std::sort(set.begin(), set.end());
+            return set == QStringList{home + "/Documents", home + "/Only/docs"};
+        },
+        30))
+        << set.join(", ").toStdString();
+
+    QImage(shots + "/local-side.png")
+        .save(QString(NORVANE_SCREENSHOT_DIR) + "/app-only-shown-folder-ticked-on-x.png");
 
     ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
     EXPECT_TRUE(application.waitForEnd().has_value());

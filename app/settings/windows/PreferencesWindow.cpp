@@ -25,6 +25,7 @@
 #include <QMessageBox>
 #include <QPropertyAnimation>
 #include <QScopedValueRollback>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QToolBar>
@@ -50,7 +51,12 @@ PreferencesWindow::PreferencesWindow(PreferenceController& controller, bool norv
     mToolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     mToolBar->toggleViewAction()->setEnabled(false);
     addToolBar(mToolBar);
-    setCentralWidget(mPanes);
+    // A pane taller or wider than a small screen scrolls in the window the screen holds.
+    auto* scroller = new QScrollArea(this);
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidgetResizable(true);
+    scroller->setWidget(mPanes);
+    setCentralWidget(scroller);
     mResize->setEasingCurve(QEasingCurve::InOutQuad);
 }
 
@@ -172,8 +178,9 @@ void PreferencesWindow::selectPane(Pane pane, bool animate) {
     const QScopedValueRollback<bool> sizing(mSizingPane, true);
     const int page = pane == Pane::Exclude ? 2 : pane == Pane::AutoPause ? 1 : 0;
     mPaneActions->actions().at(page)->setChecked(true);
-    const QSize minimum = PaneGeometry::minimumSize(pane, mNorvaneBrand);
-    const QSize maximum = PaneGeometry::maximumSize(pane, mNorvaneBrand);
+    const QSize room = ScreenPlacement::room(this);
+    const QSize minimum = PaneGeometry::minimumSize(pane, mNorvaneBrand).boundedTo(room);
+    const QSize maximum = PaneGeometry::maximumSize(pane, mNorvaneBrand).boundedTo(room).expandedTo(minimum);
     setMinimumSize(0, 0);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     mPanes->setCurrentIndex(page);
