@@ -25,8 +25,8 @@ SearchPanel& NorvaneforMacController::sharedSearchController() {
         const bool idle = mAccountChange.isNull();
         switch (action.kind) {
         case SearchPanel::Action::Kind::Delete:
-            deleteRemotePaths(action.paths, action.trash);
-            break;
+            showDeletionList(action.paths, action.trash);
+            return;
         case SearchPanel::Action::Kind::Restore:
             executeRestorezForSearchedItems(action.paths);
             break;

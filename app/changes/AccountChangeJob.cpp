@@ -83,11 +83,24 @@ void AccountChangeJob::writeSessionLines() {
         QTimer::singleShot(0, this, &AccountChangeJob::writeSessionLines);
         return;
     }
-    // A receiver may delete the job outright; then nothing of it is left to finish.
+    // A receiver may delete the job outright; then nothing of it is left to finish. The removal
+    // outlives the job, which its owner lets go as soon as it has the result.
     const QPointer<AccountChangeJob> alive(this);
+    mRecording = nullptr;
     emit finished(std::exchange(mEnding, AccountChangeResult()));
-    if (alive)
-        resultTaken();
+    if (!alive)
+        return;
+    const std::function<void()> removal = keptFilesRemoval();
+    if (!removal)
+        return;
+    if (!mRecording) {
+        removal();
+        return;
+    }
+    connect(mRecording, &DeletionJournalJob::finished, mRecording, [removal](bool recorded) {
+        if (recorded)
+            removal();
+    });
 }
 
 void AccountChangeJob::reap() {

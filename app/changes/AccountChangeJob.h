@@ -1,9 +1,11 @@
 #pragma once
 
 #include "AccountChangeResult.h"
+#include "DeletionJournalJob.h"
 #include "RemoteAccount.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 
@@ -30,6 +32,10 @@ public:
     virtual void start() = 0;
     virtual void cancel();
     bool isRunning() const { return mThread != nullptr; }
+    // Called by a receiver of finished() that records what the change deleted with the job given:
+    // the kept files stay until that recording has completed, and for the next login's recovery
+    // when it failed.
+    void keepFilesUntil(DeletionJournalJob* recording) { mRecording = recording; }
 
 signals:
     void finished(const AccountChangeResult& result);
@@ -43,9 +49,10 @@ protected:
     void runOnWorker(Work work);
     // Writes the session lines and emits finished().
     void complete(const AccountChangeResult& result);
-    // Called once the receivers of finished() have taken the result (recorded what it deleted):
-    // files that must outlive that recording, in case the application ends before it, go here.
-    virtual void resultTaken() {}
+    // Files that must outlive the recording of what the change deleted, in case the application
+    // ends before it: their removal, run once the receivers of finished() have taken the result
+    // and its recording has completed; none when the job keeps no such files.
+    virtual std::function<void()> keptFilesRemoval() const { return {}; }
 
     RemoteAccount mAccount;
     // Named in the result, for the record of the change.
@@ -57,6 +64,7 @@ private:
     void writeSessionLines();
 
     QString mSessionFile;
+    QPointer<DeletionJournalJob> mRecording;
     // The result whose session lines are being written, and how many are.
     AccountChangeResult mEnding;
     qsizetype mLinesWritten = 0;

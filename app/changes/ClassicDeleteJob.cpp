@@ -121,7 +121,7 @@ void ClassicDeleteJob::cancel() {
 
 // The reply names the files it removed, a folder's one by one: a folder's size counts once when
 // anything under it went, and an item chosen inside a chosen folder is not counted again.
-qint64 ClassicDeleteJob::deletedBytes(QStringList deleted) const {
+qint64 ClassicDeleteJob::deletedBytes(QStringList deleted, const QHash<QString, qint64>& sizes) {
     deleted.sort();
     const auto holds = [&deleted](const QString& path) {
         if (std::binary_search(deleted.cbegin(), deleted.cend(), path))
@@ -130,37 +130,47 @@ qint64 ClassicDeleteJob::deletedBytes(QStringList deleted) const {
         const auto next = std::lower_bound(deleted.cbegin(), deleted.cend(), below);
         return next != deleted.cend() && next->startsWith(below);
     };
-    const auto insideAnother = [this](const QString& path) {
+    const auto insideAnother = [&sizes](const QString& path) {
         for (QString parent = QFileInfo(path).path(); parent.size() > 1; parent = QFileInfo(parent).path())
-            if (mSizes.contains(parent))
+            if (sizes.contains(parent))
                 return true;
         return false;
     };
     qint64 bytes = 0;
-    for (auto size = mSizes.cbegin(); size != mSizes.cend(); ++size)
+    for (auto size = sizes.cbegin(); size != sizes.cend(); ++size)
         if (!insideAnother(size.key()) && holds(size.key()))
             bytes += size.value();
     return bytes;
 }
 
+// The replies of thousands of paths take longer to read than a window may stay unanswered: they
+// are read on a worker.
 void ClassicDeleteJob::finish(bool failed, bool cancelled) {
     mChainRunning = false;
+    runOnWorker([paths = mPaths, sizes = mSizes, replies = mReplies, failed, cancelled](RemoteWorkerState&) {
+        AccountChangeResult result = resultOf(paths, sizes, replies);
+        result.cancelled = cancelled;
+        result.failed = failed;
+        if (failed) {
+            result.alert = kFailureAlert;
+            result.sessionLines << "Connection failed during deletion.";
+        }
+        if (cancelled) {
+            result.alert = QStringLiteral("Delete operation canceled.");
+            result.sessionLines << result.alert;
+        }
+        return result;
+    });
+}
+
+AccountChangeResult ClassicDeleteJob::resultOf(const QStringList& paths, const QHash<QString, qint64>& sizes,
+                                               const QByteArray& replies) {
     AccountChangeResult result;
-    const DeleteOutputParser parser(mPaths);
-    result.deleted = parser.classicDeletedPaths(mReplies);
-    result.refreshed = parser.classicRefreshedPaths(mReplies);
+    const DeleteOutputParser parser(paths);
+    result.deleted = parser.classicDeletedPaths(replies);
+    result.refreshed = parser.classicRefreshedPaths(replies);
     for (const QString& path : result.deleted)
         result.sessionLines << "Deleted: " + path;
-    result.deletedBytes = deletedBytes(result.deleted);
-    result.cancelled = cancelled;
-    result.failed = failed;
-    if (failed) {
-        result.alert = kFailureAlert;
-        result.sessionLines << "Connection failed during deletion.";
-    }
-    if (cancelled) {
-        result.alert = QStringLiteral("Delete operation canceled.");
-        result.sessionLines << result.alert;
-    }
-    complete(result);
+    result.deletedBytes = deletedBytes(result.deleted, sizes);
+    return result;
 }

@@ -45,7 +45,9 @@ private:
     void folderMeasured(const QByteArray& reply, bool failed);
     void answered(const QByteArray& reply, bool failed);
     void finish(bool failed, bool cancelled);
-    qint64 deletedBytes(QStringList deleted) const;
+    static AccountChangeResult resultOf(const QStringList& paths, const QHash<QString, qint64>& sizes,
+                                        const QByteArray& replies);
+    static qint64 deletedBytes(QStringList deleted, const QHash<QString, qint64>& sizes);
 
     QStringList mPaths;
     QHash<QString, qint64> mSizes;

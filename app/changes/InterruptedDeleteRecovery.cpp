@@ -56,6 +56,6 @@ void InterruptedDeleteRecovery::start() {
     runOnWorker([folder = mUserFolder](RemoteWorkerState&) { return recover(folder); });
 }
 
-void InterruptedDeleteRecovery::resultTaken() {
-    DeleteRunFiles(mUserFolder).remove();
+std::function<void()> InterruptedDeleteRecovery::keptFilesRemoval() const {
+    return [folder = mUserFolder] { DeleteRunFiles(folder).remove(); };
 }

@@ -30,7 +30,7 @@ public:
     void start() override;
 
 protected:
-    void resultTaken() override;
+    std::function<void()> keptFilesRemoval() const override;
 
 private:
     QString mUserFolder;

@@ -29,6 +29,7 @@
 namespace {
 
 const QString kChangeErrorContext = QStringLiteral("Account Change Error");
+const QString kDeletionListContext = QStringLiteral("Delete List");
 const QString kDeletingTitle = QStringLiteral("Deleting...");
 const QString kMovingTitle = QStringLiteral("Moving file(s) to original location");
 const QString kRenamingTitle = QStringLiteral("Renaming...");
@@ -81,11 +82,16 @@ QString NorvaneforMacController::openChangeSession(int operation) {
 }
 
 // What a change works on, as the busy sheet names it: the account's side as the outline titles it
-// and the first item as the user knows it, under the account's own name and without this
-// computer's folder.
+// and the first item as the user knows it.
 QString NorvaneforMacController::busyDetailFor(const QString& path) const {
     if (path.isEmpty())
         return {};
+    return mWindow.remoteRootTitle + " " + shownAccountPath(path);
+}
+
+// An item of the account as the user knows it: under the account's own name and without this
+// computer's folder.
+QString NorvaneforMacController::shownAccountPath(const QString& path) const {
     const QString computer = computerFolder();
     QString shown = path;
     if (!computer.isEmpty() && (path == computer || path.startsWith(computer + "/")))
@@ -95,7 +101,7 @@ QString NorvaneforMacController::busyDetailFor(const QString& path) const {
     const QString storageUser = currentTessaryUserName();
     if (!storageUser.isEmpty() && !mSession.gNorvaneUserName.isEmpty())
         std::replace(parts.begin(), parts.end(), storageUser, mSession.gNorvaneUserName);
-    return mWindow.remoteRootTitle + " " + parts.join('/');
+    return parts.join('/');
 }
 
 QString NorvaneforMacController::computerFolder() const {
@@ -116,7 +122,7 @@ void NorvaneforMacController::startAccountChange(AccountChangeJob* job, const QS
         mFlags.deleteRequestRunning = false;
         mFlags.storagePlatformDeletion = false;
         setRemoteBusySheet({});
-        accountChangeFinished(result);
+        job->keepFilesUntil(accountChangeFinished(result));
     });
     setRemoteBusySheet(busyTitle, kCancelDeletionAction, busyDetailFor(firstPath));
     job->start();
@@ -136,23 +142,22 @@ void NorvaneforMacController::cancelAccountChange() {
 
 // What the account said is gone leaves the database through the daemon's merge, and the session
 // log counts it.
-void NorvaneforMacController::recordDeletions(const QStringList& deleted, bool sync) {
+DeletionJournalJob* NorvaneforMacController::recordDeletions(const QStringList& deleted, bool sync) {
     if (deleted.isEmpty())
-        return;
+        return nullptr;
     const QString count =
         QString(sync ? "[Synced File(s): %1]" : "Number of files deleted: %1").arg(deleted.size());
     TSLogger::logTessarySession(count);
     if (!mSessionFilePath.isEmpty())
         TSLogger::writeSessionLog(count, mSessionFilePath);
     OnlineLogController::SharedOnlineLogController().AppendOperationMessage(count);
-    if (recordDeletedPaths(deleted))
-        notifyDaemonWithOpCode(QStringLiteral("delt"));
+    return recordDeletedPaths(deleted);
 }
 
 // What the account says is gone leaves the database (through the daemon's merge) and the used
 // quota, also after a failure or a cancel: a row the account no longer holds must not stay, and
-// one it still holds is never named here.
-void NorvaneforMacController::accountChangeFinished(const AccountChangeResult& result) {
+// one it still holds is never named here. The recording of what was deleted, if any, is given back.
+DeletionJournalJob* NorvaneforMacController::accountChangeFinished(const AccountChangeResult& result) {
     const bool sync = std::exchange(mFlags.syncCleanupSelected, false);
     // The sync ends with its delete, before the listing and the quota reload that follow it.
     if (sync)
@@ -162,7 +167,7 @@ void NorvaneforMacController::accountChangeFinished(const AccountChangeResult& r
     if (std::exchange(mFlags.deletionFromSearchPanel, false) && mSearchPanel && !result.failed &&
         !result.cancelled)
         mSearchPanel->model().removeTickedRows();
-    recordDeletions(result.deleted, sync);
+    DeletionJournalJob* recording = recordDeletions(result.deleted, sync);
     if (!result.operationType.isEmpty()) {
         endChangeRecord(result);
         if (result.operationType == QLatin1String("Rename"))
@@ -178,6 +183,7 @@ void NorvaneforMacController::accountChangeFinished(const AccountChangeResult& r
         showUpgradeSheet(result.alert);
     else
         showAlertSheet(kChangeErrorContext, result.cancelled ? cancelNotice(result) : result.alert);
+    return recording;
 }
 
 // A classic account's used quota goes down by what the delete took; the storage platform's tool
@@ -247,8 +253,7 @@ void NorvaneforMacController::recoverInterruptedDelete() {
     connect(job, &AccountChangeJob::finished, this, [this, job](const AccountChangeResult& result) {
         job->deleteLater();
         mAccountChange = nullptr;
-        if (!result.deleted.isEmpty() && recordDeletedPaths(result.deleted))
-            notifyDaemonWithOpCode(QStringLiteral("delt"));
+        job->keepFilesUntil(recordDeletedPaths(result.deleted));
     });
     job->start();
 }
@@ -289,6 +294,30 @@ bool NorvaneforMacController::performAccountChangeAction(const QString& action) 
     mSheets.sheetBegan(request.context);
     mWindows->beginSheet(request);
     return true;
+}
+
+// The list names every item as the user knows it; the panel's rows leave it only when the delete
+// its OK started was fully done. Cancel deletes nothing.
+void NorvaneforMacController::showDeletionList(const QStringList& paths, bool fromTrash) {
+    if (paths.isEmpty() || mAccountChange || !mWindows)
+        return;
+    QStringList shown;
+    for (const QString& path : paths)
+        shown << shownAccountPath(path);
+    mSheets.setHandler(kDeletionListContext, [this, paths, fromTrash](int code) {
+        if (code != 1 || mAccountChange)
+            return;
+        deleteRemotePaths(paths, fromTrash);
+        mFlags.deletionFromSearchPanel = !mAccountChange.isNull();
+    });
+    SheetRequest request;
+    request.context = kDeletionListContext;
+    request.title = QStringLiteral("Deleting");
+    request.text = shown.join('\n');
+    request.defaultButton = QStringLiteral("OK");
+    request.alternateButton = QStringLiteral("Cancel");
+    mSheets.sheetBegan(kDeletionListContext);
+    mWindows->beginSheet(request);
 }
 
 // The browser's delete moves an Orka account's items to its trash, never out of it for good.

@@ -129,6 +129,6 @@ void OrkaDeleteJob::start() {
         });
 }
 
-void OrkaDeleteJob::resultTaken() {
-    DeleteRunFiles(mUserFolder).remove();
+std::function<void()> OrkaDeleteJob::keptFilesRemoval() const {
+    return [folder = mUserFolder] { DeleteRunFiles(folder).remove(); };
 }

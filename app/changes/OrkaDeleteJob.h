@@ -38,7 +38,7 @@ public:
     void start() override;
 
 protected:
-    void resultTaken() override;
+    std::function<void()> keptFilesRemoval() const override;
 
 private:
     QStringList mPaths;

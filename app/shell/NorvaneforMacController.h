@@ -49,6 +49,7 @@ class EmptyTrashSearchJob;
 class SyncListingJob;
 class UsedQuotaJob;
 class ClassicDeleteJob;
+class DeletionJournalJob;
 struct AccountChangeResult;
 class BackupSet;
 class BackupSetSizes;
@@ -203,6 +204,9 @@ public:
     void deleteFromTrash(const QStringList& paths, bool emptyTrash);
     void moveBackFromTrash(const QStringList& paths);
     void deleteRemotePaths(const QStringList& paths, bool fromTrash);
+    // The search panel's delete of its ticked rows: the list of what goes is shown first, and its
+    // OK starts the delete.
+    void showDeletionList(const QStringList& paths, bool fromTrash);
     void emptyTrashFromSearch();
     void renameSelectedRemoteItem(const QString& typed);
     void cancelAccountChange();
@@ -263,8 +267,9 @@ public:
     // is queued and waits until the run's journals are complete.
     void insertRecordForEngine(const std::optional<QVariantMap>& record, int engine, bool flush);
     // Account paths the server deleted (a folder's with its trailing "/"), recorded as deleted for
-    // the daemon's merge; false when no journal could be written.
-    bool recordDeletedPaths(const QStringList& accountPaths);
+    // the daemon's merge by a job, which files "delt" for the daemon once its journal is complete;
+    // none when there is nothing to record.
+    DeletionJournalJob* recordDeletedPaths(const QStringList& accountPaths);
     // The database form of a local path the run sent: under this computer's folder and, for a
     // sub-account, its root, as the daemon records it.
     QString ldbBackupPath(const QString& localPath) const;
@@ -632,9 +637,10 @@ private:
     // "/" and the name of this computer's own folder of the account; empty when it has none.
     QString computerFolder() const;
     QString busyDetailFor(const QString& path) const;
+    QString shownAccountPath(const QString& path) const;
     void recoverInterruptedDelete();
     ClassicDeleteJob* classicDeleteJob(const QStringList& paths);
-    void accountChangeFinished(const AccountChangeResult& result);
+    DeletionJournalJob* accountChangeFinished(const AccountChangeResult& result);
     void watchMounts();
     void followLocalFilesSelection();
     void stopInstallationCount();
@@ -670,7 +676,7 @@ private:
     void confirmSyncDeletion(const QStringList& paths);
     void explainSync(const QStringList& selection);
     static QStringList withChildrenOf(const QStringList& selection, const TreeNode* folder);
-    void recordDeletions(const QStringList& deleted, bool sync);
+    DeletionJournalJob* recordDeletions(const QStringList& deleted, bool sync);
     void quotaAfterAccountChange(const AccountChangeResult& result);
     static QString cancelNotice(const AccountChangeResult& result);
     void showUpgradeSheet(const QString& text);

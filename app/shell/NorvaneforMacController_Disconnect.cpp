@@ -69,8 +69,7 @@ void NorvaneforMacController::cancelDeleteRequest() {
         job->deleteLater();
         if (mAccountChange == job)
             mAccountChange = nullptr;
-        if (!result.deleted.isEmpty() && recordDeletedPaths(result.deleted))
-            notifyDaemonWithOpCode(QStringLiteral("delt"));
+        job->keepFilesUntil(recordDeletedPaths(result.deleted));
     });
     job->cancel();
 }
@@ -79,7 +78,7 @@ void NorvaneforMacController::cancelDeleteRequest() {
 void NorvaneforMacController::closeDeletionSheets() {
     trace(QStringLiteral("closeDeletionSheets"));
     setRemoteBusySheet({});
-    for (const QString context : {"Delete", "Sync", "Sync List", "Sync Confirm"}) {
+    for (const QString context : {"Delete", "Delete List", "Sync", "Sync List", "Sync Confirm"}) {
         mSheets.sheetDidEnd(0, context);
         if (mWindows)
             mWindows->endSheets(context);

@@ -1,7 +1,7 @@
 #include "NorvaneforMacController.h"
 
+#include "DeletionJournalJob.h"
 #include "EngineJournalWriter.h"
-#include "NVDatabaseWrapper.h"
 #include "TSLogger.h"
 
 #include <QDir>
@@ -65,22 +65,21 @@ void NorvaneforMacController::insertRecordForEngine(const std::optional<QVariant
     mJournalWriter.reset();
 }
 
-// Deleted paths go into a journal of their own, in one transaction, for the daemon's merge; the
-// master is never changed here. A path that failed is traced and the others are recorded.
-bool NorvaneforMacController::recordDeletedPaths(const QStringList& accountPaths) {
+// Deleted paths go into a journal of their own, written by a job, for the daemon's merge: a delete
+// of thousands of paths would keep the window from the user for longer than it may. The daemon is
+// asked to merge only a journal that is complete.
+DeletionJournalJob* NorvaneforMacController::recordDeletedPaths(const QStringList& accountPaths) {
     const QString folder = pathForApplicationFile(kLDBFolder);
     if (accountPaths.isEmpty() || !QDir::isAbsolutePath(folder))
-        return false;
-    NVDatabaseWrapper journal;
-    QString error;
-    if (!journal.initializeDatabaseAtPath(QDir::cleanPath(folder), ldbUserName(), 0, &error)) {
-        trace(QString("deleteFilesFromLDB Error : %1").arg(error));
-        return false;
-    }
-    journal.beginTransaction();
-    for (const QString& path : accountPaths)
-        if (!journal.deleteRecord(EngineFileJournal::databasePath(path, QString()), false, 0, &error))
+        return nullptr;
+    auto* job = new DeletionJournalJob(QDir::cleanPath(folder), ldbUserName(), accountPaths, this);
+    connect(job, &DeletionJournalJob::finished, this, [this, job](bool recorded, const QStringList& errors) {
+        job->deleteLater();
+        for (const QString& error : errors)
             trace(QString("deleteFilesFromLDB Error : %1").arg(error));
-    journal.commitTransaction();
-    return journal.unInitializeDatabase(&error);
+        if (recorded)
+            notifyDaemonWithOpCode(QStringLiteral("delt"));
+    });
+    job->start();
+    return job;
 }

@@ -1,12 +1,15 @@
 #include "DaemonRequestFile.h"
+#include "DeletionJournalJob.h"
 #include "FMDatabase.h"
 #include "FMResultSet.h"
 #include "LDBListingMerge.h"
 #include "NVDatabaseWrapper.h"
 #include "RunShell.h"
+#include "TestTime.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSignalSpy>
 
 namespace {
 
@@ -150,9 +153,10 @@ TEST_F(LDBClient, TheAccountsDatabaseIsReadWithTheRunsJournals) {
     EXPECT_EQ(count, 1);
 }
 
-// A deletion is recorded for the daemon's merge: once merged, the deleted folder's files are
-// gone and the rest stays.
+// A deletion is recorded for the daemon's merge by a job: the daemon is asked ("delt") once the
+// journal is complete, and then the deleted folder's files are gone and the rest stays.
 TEST_F(LDBClient, DeletedPathsAreGoneOnceMerged) {
+    ASSERT_TRUE(DaemonRequestFile(requests()).removeUser(controller().ldbUserName()));
     NVDatabaseWrapper master;
     ASSERT_TRUE(master.initializeDatabaseAtPath(databaseFolder(), controller().ldbUserName(), 1));
     for (const char* path : {"\\\\docs\\a.txt", "\\\\docs\\sub\\b.txt", "\\\\docs2\\c.txt"})
@@ -160,7 +164,14 @@ TEST_F(LDBClient, DeletedPathsAreGoneOnceMerged) {
             master.insertRecord({QString(path), "2012-01-05", 10, "NA", "NA", false, "NA", "NA"}, false, 1));
     master.closeDatabase();
 
-    ASSERT_TRUE(controller().recordDeletedPaths({"/docs/"}));
+    DeletionJournalJob* job = controller().recordDeletedPaths({"/docs/"});
+    ASSERT_NE(job, nullptr);
+    QSignalSpy recorded(job, &DeletionJournalJob::finished);
+    EXPECT_TRUE(DaemonRequestFile(requests()).pendingUsers().isEmpty())
+        << "asked before the journal is whole";
+    ASSERT_TRUE(recorded.wait(TestTime::scaled(20000)));
+    EXPECT_TRUE(recorded.first().first().toBool());
+    EXPECT_EQ(DaemonRequestFile(requests()).pendingUsers(), QStringList{controller().ldbUserName()});
     const QList<SearchRow> left = controller().localFileList().search("txt", std::atomic<bool>{false});
     ASSERT_EQ(left.size(), 1);
     EXPECT_EQ(left.first().path, "/docs2/c.txt");

@@ -5,6 +5,7 @@
 #include "StandinWorld.h"
 
 #include "DaemonRequestFile.h"
+#include "DeletionJournalJob.h"
 #include "EngineFileJournal.h"
 #include "NVDatabaseWrapper.h"
 #include "PropertyList.h"
@@ -332,7 +333,10 @@ TEST_F(QuotaRecalculationShell, TheUsedQuotaIsTheDatabasesSumWithItsChanges) {
 
     controller().updateQuotaDetailsFromLDB();
     ASSERT_TRUE(QTest::qWaitFor([&] { return used() == 10; }, TestTime::scaled(20000))) << used();
-    ASSERT_TRUE(controller().recordDeletedPaths({"/Docs/"}));
+    DeletionJournalJob* job = controller().recordDeletedPaths({"/Docs/"});
+    ASSERT_NE(job, nullptr);
+    QSignalSpy recorded(job, &DeletionJournalJob::finished);
+    ASSERT_TRUE(recorded.wait(TestTime::scaled(20000)));
     controller().updateQuotaDetailsFromLDB();
     ASSERT_TRUE(QTest::qWaitFor([&] { return used() == 0; }, TestTime::scaled(20000))) << used();
     EXPECT_EQ(QuotaFile(quota).read().total, 100);

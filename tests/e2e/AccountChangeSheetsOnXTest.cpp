@@ -347,4 +347,104 @@ TEST_F(TrashSheetsOnX, CancelOnTheBusySheetsStopsTheMoveBackAndTheEmptyTrash) {
     EXPECT_TRUE(application.waitForEnd().has_value());
 }
 
+// The search panel's delete of ticked rows, with a window manager as a desktop has: after the
+// panel's question, a list on the main window names every item that goes; its Cancel deletes
+// nothing, and its OK moves exactly the listed items to the trash.
+class SearchDeleteSheetsOnX : public AccountChangeSheetsOnX {
+protected:
+    SearchDeleteSheetsOnX() : AccountChangeSheetsOnX(true) {}
+
+    // Delete pressed on the panel and its question answered Yes: true once the list is shown.
+    bool askToDeleteTicked() {
+        QFile::remove(shots + "/sheet Delete List.txt");
+        if (!pressPanelButton("Delete"))
+            return false;
+        QString question;
+        if (!waitFor([&] { return !(question = visibleWindow("^Norvane for Linux$")).isEmpty(); }, 30))
+            return false;
+        xdotool({"windowfocus", "--sync", question});
+        xdotool({"key", "--clearmodifiers", "alt+y"});
+        return waitFor(
+            [&] {
+                return shown("sheet Delete List").contains("OK") && !visibleWindow("^Deleting$").isEmpty();
+            },
+            30);
+    }
+
+    // The list's button pressed as its shot places it: true once the list has gone.
+    bool pressListButton(const QString& title) {
+        const std::optional<QPoint> button = placeOf(shots + "/sheet Delete List.txt", title);
+        const QString sheet = visibleWindow("^Deleting$");
+        if (!button || sheet.isEmpty())
+            return false;
+        clickAt(sheet, *button);
+        return waitFor([&] { return visibleWindow("^Deleting$").isEmpty(); }, 30);
+    }
+};
+
+TEST_F(SearchDeleteSheetsOnX, TheListNamesTheTickedItemsAndOnlyItsOKDeletesThem) {
+    writeText(world.stored("bob", "Documents/kept.txt"), "k");
+    TestChild application(NORVANE_APP_PROGRAM, {});
+    ASSERT_TRUE(application.started());
+    QString window;
+    ASSERT_TRUE(waitFor([&] { return !(window = visibleWindow("bob : Norvane for Linux")).isEmpty(); }, 60))
+        << trace().toStdString();
+    ASSERT_TRUE(
+        waitFor([&] { return outlineRowOf(shots + "/remote-outline.txt", "Pictures").has_value(); }, 60))
+        << trace().toStdString();
+    ASSERT_TRUE(closeFirstLoginNotice(shots));
+    ASSERT_TRUE(EventWait::until([&] { return toolProcessesOf(world).isEmpty(); }, 60000));
+
+    // Every item of the account, searched from the keyboard; two files ticked.
+    xdotool({"windowfocus", "--sync", window});
+    xdotool({"key", "--clearmodifiers", "ctrl+f"});
+    QString panel;
+    ASSERT_TRUE(waitFor([&] { return !(panel = visibleWindow("^Search$")).isEmpty(); }, 30));
+    xdotool({"windowfocus", "--sync", panel});
+    xdotool({"type", "--delay", "50", "*"});
+    xdotool({"key", "Return"});
+    ASSERT_TRUE(waitFor([&] { return panelRow("a.txt") && panelRow("b.txt") && panelRow("kept.txt"); }, 60))
+        << shotLines(shots + "/search-panel.txt").join('\n').toStdString() << trace().toStdString();
+    for (const QString name : {"a.txt", "b.txt"}) {
+        clickAt(visibleWindow("^Search$"), panelRow(name)->box);
+        ASSERT_TRUE(waitFor(
+            [&] {
+                const std::optional<OutlineRow> row = panelRow(name);
+                return row && row->checkState == Qt::Checked;
+            },
+            30))
+            << name.toStdString();
+    }
+
+    // The list names both, as the user knows them; its Cancel leaves the account as it was.
+    ASSERT_TRUE(askToDeleteTicked()) << shown("sheet Delete List").join('\n').toStdString()
+                                     << trace().toStdString();
+    const QString listed = shown("sheet Delete List").filter("text:").join('\n');
+    EXPECT_TRUE(listed.contains("/Pictures/a.txt") && listed.contains("/Documents/b.txt"))
+        << listed.toStdString();
+    EXPECT_FALSE(listed.contains("kept.txt")) << listed.toStdString();
+    EXPECT_GT(QImage(shots + "/sheet Delete List.png").width(), 100);
+    ASSERT_TRUE(pressListButton("Cancel"));
+    EXPECT_FALSE(toolRanWith("--delete-items")) << "nothing was sent to the account";
+    EXPECT_TRUE(QFileInfo::exists(world.stored("bob", "Pictures/a.txt")));
+    EXPECT_TRUE(QFileInfo::exists(world.stored("bob", "Documents/b.txt")));
+
+    // Asked again, its OK moves exactly the two to the trash.
+    ASSERT_TRUE(askToDeleteTicked()) << trace().toStdString();
+    ASSERT_TRUE(pressListButton("OK"));
+    ASSERT_TRUE(EventWait::until(
+        [&] {
+            return QFileInfo::exists(trashed("Pictures/a.txt")) &&
+                   QFileInfo::exists(trashed("Documents/b.txt"));
+        },
+        60000))
+        << trace().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(world.stored("bob", "Pictures/a.txt")));
+    EXPECT_FALSE(QFileInfo::exists(world.stored("bob", "Documents/b.txt")));
+    EXPECT_TRUE(QFileInfo::exists(world.stored("bob", "Documents/kept.txt")));
+
+    ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
+    EXPECT_TRUE(application.waitForEnd().has_value());
+}
+
 } // namespace

@@ -52,10 +52,20 @@ protected:
         }
     }
 
+    // A delete lists every item that goes on the main window first, and starts at the list's OK.
     void act(SearchPanel::Action::Kind kind) {
         const std::optional<SearchPanel::Action> action = panel().actionOnTicked(kind);
         ASSERT_TRUE(action.has_value()) << panel().state().alert.toStdString();
+        const qsizetype sheets = windows.sheets.size();
+        const qsizetype runs = world.toolRuns().size();
         panel().confirmAction(*action);
+        if (kind != SearchPanel::Action::Kind::Delete)
+            return;
+        ASSERT_EQ(windows.sheets.size(), sheets + 1);
+        EXPECT_EQ(windows.sheets.last().context, "Delete List");
+        EXPECT_EQ(windows.sheets.last().text, action->paths.join('\n'));
+        EXPECT_EQ(world.toolRuns().size(), runs) << "nothing is deleted before the list's OK";
+        shell->sheetDidEnd(1, "Delete List");
     }
 
     // The panel over the browser, searching below the folder with "*".

@@ -6,13 +6,19 @@
 // from the daemon's database of the account. The shots stay under the build folder for a person to
 // look at.
 #include "ApplicationOnXFixture.h"
+#include "BackupSetFile.h"
+#include "ConfiguredPath.h"
 #include "DaemonRequestFile.h"
 #include "DaemonWorld.h"
 #include "EventWait.h"
+#include "HostPaths.h"
 #include "LocalFileList.h"
+#include "PrivateFolder.h"
+#include "QuotaFile.h"
 #include "ShotPlaces.h"
 #include "StandinWorld.h"
 #include "TSLocalizedString.h"
+#include "TSUtility.h"
 #include "TestChild.h"
 #include "tessaryExtension.h"
 
@@ -25,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <optional>
 
@@ -102,6 +109,16 @@ void click(const QString& window, const QPoint& place, const QString& button = Q
 
 QString applicationTrace() {
     return tessaryExtension::loadStringFromFile(TSLocalizedString("InteractiveTraceFilePath")).right(3000);
+}
+
+// The daemon has taken every request filed and the account's database holds exactly the rows a
+// search of the text finds.
+bool databaseFinds(const QString& user, const QString& text, qsizetype rows, const StandinWorld& world) {
+    const LocalFileList database(TSLocalizedString("LDBFolder").replace("%@", user), world.path("scratch"),
+                                 user);
+    const std::atomic<bool> running{false};
+    return DaemonRequestFile(TSLocalizedString("BGFilePath")).pendingUsers().isEmpty() &&
+           database.search(text, running).size() == rows;
 }
 
 // The search lines the application left out, as its trace names them.
@@ -275,6 +292,132 @@ TEST_F(DatabaseSearchOnX, TheDaemonListsTheAccountUnderItsNameAndThePanelSearche
     EXPECT_EQ(text.rows.size(), 1);
     EXPECT_EQ(world.toolRuns().size(), runsBefore) << "the database answered, not the server";
 
+    ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
+    EXPECT_TRUE(application.waitForEnd().has_value());
+}
+
+// The same account walked as a user walks it, under a window manager: a backup of a 10 MB folder
+// from the toolbar, then the delete of the stored folder from the remote outline's menu. After
+// the backup the panel's search, answered from the daemon's database, shows the file; after the
+// delete the database holds none of it. The quota the main window shows moves by what each change
+// did: the folder's whole 10 MB deleted leaves nothing used.
+class AccountChangeWalkOnX : public ApplicationOnXFixture {
+protected:
+    AccountChangeWalkOnX()
+        : ApplicationOnXFixture(
+              {.user = "alice", .extra = {{"quotaBytes", kQuotaBytes}}, .computerFolderOff = true},
+              QStringLiteral(NORVANE_SCREENSHOT_DIR) + "/account-change-walk", {}, QSize(1440, 900), true) {}
+
+    void SetUp() override {
+        ApplicationOnXFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ConfiguredPath::Fillers fillers;
+        fillers.desktopUser = HostPaths::userName();
+        fillers.home = HostPaths::homeFolder();
+        fillers.account = "alice";
+        const QString setFile = QDir::cleanPath(ConfiguredPath::resolve("BackupsetPath", fillers));
+        ASSERT_TRUE(PrivateFolder::ensure(QFileInfo(setFile).path()));
+        ASSERT_TRUE(BackupSetFile(setFile).write({set}));
+        writeText(set + "/big.bin", randomBytes(kFileBytes));
+    }
+
+    // The panel's search of the text, typed as a user types it, once the whole answer is shown;
+    // the panel is closed again.
+    PanelText searchFor(const QString& main, const QString& text,
+                        const std::function<bool(const PanelText&)>& whole) {
+        xdotool({"windowfocus", "--sync", main});
+        xdotool({"key", "--clearmodifiers", "ctrl+f"});
+        const QString panel = windowOnceShown("^Search$");
+        xdotool({"windowfocus", "--sync", panel});
+        xdotool({"key", "--clearmodifiers", "ctrl+a"});
+        xdotool({"type", "--delay", "50", text});
+        QFile::remove(shots + "/search-panel.txt");
+        xdotool({"key", "Return"});
+        PanelText shown;
+        EventWait::until(
+            [&] {
+                shown = panelText(shots);
+                return !shown.searching && whole(shown);
+            },
+            60000);
+        xdotool({"key", "Escape"});
+        EventWait::until(
+            [] {
+                return xdotool({"search", "--onlyvisible", "--name", "^Search$"}).isEmpty();
+            },
+            30000);
+        return shown;
+    }
+
+    // The used space the main window shows, read from its listing once the window was drawn again
+    // at another size (a drawing the test asks for, as a user's resize does).
+    bool showsUsed(const QString& main, double megabytes) {
+        const QString expected = "text:" + TSUtility::formatedFileSizeAsString(megabytes * 1048576.0);
+        int width = 1200;
+        return EventWait::until(
+            [&] {
+                xdotool({"windowsize", "--sync", main, QString::number(width ^= 2), "800"});
+                return placeOf(shots + "/main-window.txt", expected).has_value();
+            },
+            60000);
+    }
+
+    static constexpr qint64 kQuotaBytes = qint64(100) * 1048576;
+    static constexpr qint64 kFileBytes = qint64(10) * 1048576;
+    const QString set = HostPaths::homeFolder() + "/Walk set";
+    const QString quota = QDir::cleanPath(TSLocalizedString("UserDetailsPath").replace("%@", "alice"));
+};
+
+TEST_F(AccountChangeWalkOnX, ABackupAndAFolderDeleteAreSeenInTheDatabaseSearchAndTheUsedQuota) {
+    DaemonRun daemon(world);
+    TestChild application(NORVANE_APP_PROGRAM, {});
+    ASSERT_TRUE(application.started());
+    const QString main = windowOnceShown("alice : Norvane for Linux");
+    ASSERT_FALSE(main.isEmpty()) << applicationTrace().toStdString();
+    const auto used = [this] { return QuotaFile(quota).read().used; };
+
+    // The backup, from the toolbar: the file is stored under the storage's name, the database
+    // lists it under the account's and the used quota is the 10 MB sent.
+    std::optional<QPoint> backup;
+    ASSERT_TRUE(EventWait::until(
+        [&] { return (backup = placeOf(shots + "/main-window.txt", "onBackup:")).has_value(); }, 60000));
+    xdotool({"windowfocus", "--sync", main});
+    click(main, *backup);
+    const QString stored = world.stored("alice_c", set.mid(1) + "/big.bin");
+    ASSERT_TRUE(EventWait::until(
+        [&] { return QFileInfo(stored).size() == kFileBytes && databaseFinds("alice", "big.bin", 1, world); },
+        240000))
+        << applicationTrace().toStdString();
+    ASSERT_TRUE(EventWait::until([&] { return std::abs(used() - 10) < 0.01; }, 60000)) << used();
+    EXPECT_TRUE(showsUsed(main, 10)) << shotLines(shots + "/main-window.txt").join('\n').toStdString();
+    const PanelText found =
+        searchFor(main, "big.bin", [](const PanelText& text) { return !text.rows.isEmpty(); });
+    ASSERT_EQ(found.rows.size(), 1) << found.count.toStdString() << applicationTrace().toStdString();
+    EXPECT_EQ(found.rows.first().path, set + "/big.bin");
+
+    // The delete of the stored folder, the account's top folder, from the outline's menu: its
+    // enabled items are the folder size, the refresh and the delete.
+    const QString top = set.section('/', 1, 1);
+    std::optional<QPoint> row;
+    ASSERT_TRUE(EventWait::until(
+        [&] { return (row = outlineRowOf(shots + "/remote-outline.txt", top)).has_value(); }, 60000));
+    xdotool({"windowfocus", "--sync", main});
+    const QStringList at{"mousemove", "--window", main, QString::number(row->x()), QString::number(row->y())};
+    xdotool(at + QStringList{"click", "1"});
+    xdotool(at + QStringList{"click", "3", "sleep", "0.5"});
+    xdotool({"key", "--delay", "100", "Down", "Down", "Down", "Return"});
+    std::optional<QPoint> yes;
+    ASSERT_TRUE(EventWait::until(
+        [&] { return (yes = placeOf(shots + "/sheet Delete.txt", "Yes")).has_value(); }, 30000))
+        << applicationTrace().toStdString();
+    click(windowOnceShown("^Deleting$"), *yes);
+    ASSERT_TRUE(EventWait::until(
+        [&] { return !QFileInfo::exists(stored) && databaseFinds("alice", "big.bin", 0, world); }, 120000))
+        << applicationTrace().toStdString();
+    EXPECT_TRUE(EventWait::until([&] { return std::abs(used()) < 0.01; }, 60000))
+        << "10 MB deleted of 10 MB used leaves none: " << used();
+    EXPECT_TRUE(showsUsed(main, 0)) << shotLines(shots + "/main-window.txt").join('\n').toStdString();
     ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
     EXPECT_TRUE(application.waitForEnd().has_value());
 }
