@@ -502,6 +502,7 @@ private:
     void shownHiddenFilesChanged(bool snapshotsChanged);
     void watchPreferences();
     MultipleMacChoice multipleMacRule() const;
+    bool isNewerKindAccount() const;
     void setMultipleMacMsgView();
     void createFolderForMultiplePCBackup(const QString& name);
     void useFolderForMultiplePCBackup(const QString& folder);

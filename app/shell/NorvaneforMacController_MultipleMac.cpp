@@ -6,10 +6,13 @@
 #include "TSLocalizedString.h"
 
 MultipleMacChoice NorvaneforMacController::multipleMacRule() const {
-    const bool newerKind = mSession.mIsNewUser && !mSession.mIsNewUserError;
     return MultipleMacChoice(isNorvaneApplication() ? FolderNameRule::Brand::Norvane
                                                     : FolderNameRule::Brand::Tessary,
-                             newerKind, mSession.mIsOrkaUser);
+                             isNewerKindAccount(), mSession.mIsOrkaUser);
+}
+
+bool NorvaneforMacController::isNewerKindAccount() const {
+    return mSession.mIsNewUser && !mSession.mIsNewUserError;
 }
 
 void NorvaneforMacController::configureMultipleMac() {
@@ -98,6 +101,10 @@ QString NorvaneforMacController::validateFolderName(const QString& typed) {
         return validation.refusal;
     const QString cleaned = FolderNameRule::folderName(typed, multipleMacRule().brand(), false);
     MultipleMacState(MultipleMacState::path()).setUserEnteredFolderName(mSession.gNorvaneUserName, cleaned);
+    // A newer account backing up into a folder of the user's own naming needs no reminder of it:
+    // the area folds up under its heading.
+    if (isNewerKindAccount())
+        mFlags.customMachineName = true;
     createFolderForMultiplePCBackup(typed);
     return QString();
 }
@@ -137,14 +144,19 @@ void NorvaneforMacController::toggleMultipleMacDetails() {
 void NorvaneforMacController::setMultipleMacMsgView() {
     const MultipleMacState::Entry entry =
         MultipleMacState(MultipleMacState::path()).entryFor(mSession.gNorvaneUserName);
-    mWindow.multipleMacMessage =
-        MultipleMacChoice::message(entry.choice == MultipleMacState::Choice::On, entry.folderName);
+    const bool on = entry.choice == MultipleMacState::Choice::On;
+    mWindow.multipleMacMessage = MultipleMacChoice::message(on, entry.folderName);
+    if (on && mFlags.customMachineName && isNewerKindAccount())
+        mWindow.multipleMacDetailsHidden = true;
 }
 
 // The preferences wrote the choice: backups and the main window go by what they wrote.
+// A folder other than the computer's own is a name the user chose.
 void NorvaneforMacController::followMultipleMacState() {
-    mFlags.multipleMacEnabled =
-        MultipleMacState(MultipleMacState::path()).entryFor(mSession.gNorvaneUserName).choice ==
-        MultipleMacState::Choice::On;
+    const MultipleMacState::Entry entry =
+        MultipleMacState(MultipleMacState::path()).entryFor(mSession.gNorvaneUserName);
+    mFlags.multipleMacEnabled = entry.choice == MultipleMacState::Choice::On;
+    mFlags.customMachineName =
+        mFlags.multipleMacEnabled && entry.folderName != multipleMacRule().folderName(ComputerName::name());
     setupToolbar();
 }
