@@ -504,6 +504,7 @@ private:
     MultipleMacChoice multipleMacRule() const;
     bool isNewerKindAccount() const;
     void setMultipleMacMsgView();
+    void markCustomMachineName(bool custom);
     void createFolderForMultiplePCBackup(const QString& name);
     void useFolderForMultiplePCBackup(const QString& folder);
 

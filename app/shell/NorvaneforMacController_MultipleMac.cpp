@@ -101,11 +101,8 @@ QString NorvaneforMacController::validateFolderName(const QString& typed) {
         return validation.refusal;
     const QString cleaned = FolderNameRule::folderName(typed, multipleMacRule().brand(), false);
     MultipleMacState(MultipleMacState::path()).setUserEnteredFolderName(mSession.gNorvaneUserName, cleaned);
-    // A newer account backing up into a folder of the user's own naming needs no reminder of it:
-    // the area folds up under its heading.
-    if (isNewerKindAccount())
-        mFlags.customMachineName = true;
     createFolderForMultiplePCBackup(typed);
+    markCustomMachineName(isNewerKindAccount());
     return QString();
 }
 
@@ -144,10 +141,18 @@ void NorvaneforMacController::toggleMultipleMacDetails() {
 void NorvaneforMacController::setMultipleMacMsgView() {
     const MultipleMacState::Entry entry =
         MultipleMacState(MultipleMacState::path()).entryFor(mSession.gNorvaneUserName);
-    const bool on = entry.choice == MultipleMacState::Choice::On;
-    mWindow.multipleMacMessage = MultipleMacChoice::message(on, entry.folderName);
-    if (on && mFlags.customMachineName && isNewerKindAccount())
+    mWindow.multipleMacMessage =
+        MultipleMacChoice::message(entry.choice == MultipleMacState::Choice::On, entry.folderName);
+}
+
+// A newer account backing up into a folder of the user's own naming needs no reminder of it: the
+// area folds up under its heading once, and the user may unfold it again.
+void NorvaneforMacController::markCustomMachineName(bool custom) {
+    mFlags.customMachineName = custom;
+    if (custom && mFlags.multipleMacEnabled && isNewerKindAccount()) {
         mWindow.multipleMacDetailsHidden = true;
+        renderMainWindow();
+    }
 }
 
 // The preferences wrote the choice: backups and the main window go by what they wrote.
@@ -156,7 +161,7 @@ void NorvaneforMacController::followMultipleMacState() {
     const MultipleMacState::Entry entry =
         MultipleMacState(MultipleMacState::path()).entryFor(mSession.gNorvaneUserName);
     mFlags.multipleMacEnabled = entry.choice == MultipleMacState::Choice::On;
-    mFlags.customMachineName =
-        mFlags.multipleMacEnabled && entry.folderName != multipleMacRule().folderName(ComputerName::name());
     setupToolbar();
+    markCustomMachineName(mFlags.multipleMacEnabled &&
+                          entry.folderName != multipleMacRule().folderName(ComputerName::name()));
 }
