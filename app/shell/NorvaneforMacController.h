@@ -507,7 +507,9 @@ private:
     void shownHiddenFilesChanged(bool snapshotsChanged);
     void watchPreferences();
     MultipleMacChoice multipleMacRule() const;
+    bool isNewerKindAccount() const;
     void setMultipleMacMsgView();
+    void markCustomMachineName(bool custom);
     void createFolderForMultiplePCBackup(const QString& name);
     void useFolderForMultiplePCBackup(const QString& folder);
 

@@ -6,10 +6,13 @@
 #include "TSLocalizedString.h"
 
 MultipleMacChoice NorvaneforMacController::multipleMacRule() const {
-    const bool newerKind = mSession.mIsNewUser && !mSession.mIsNewUserError;
     return MultipleMacChoice(isNorvaneApplication() ? FolderNameRule::Brand::Norvane
                                                     : FolderNameRule::Brand::Tessary,
-                             newerKind, mSession.mIsOrkaUser);
+                             isNewerKindAccount(), mSession.mIsOrkaUser);
+}
+
+bool NorvaneforMacController::isNewerKindAccount() const {
+    return mSession.mIsNewUser && !mSession.mIsNewUserError;
 }
 
 void NorvaneforMacController::configureMultipleMac() {
@@ -99,6 +102,7 @@ QString NorvaneforMacController::validateFolderName(const QString& typed) {
     const QString cleaned = FolderNameRule::folderName(typed, multipleMacRule().brand(), false);
     MultipleMacState(MultipleMacState::path()).setUserEnteredFolderName(mSession.gNorvaneUserName, cleaned);
     createFolderForMultiplePCBackup(typed);
+    markCustomMachineName(isNewerKindAccount());
     return QString();
 }
 
@@ -141,10 +145,23 @@ void NorvaneforMacController::setMultipleMacMsgView() {
         MultipleMacChoice::message(entry.choice == MultipleMacState::Choice::On, entry.folderName);
 }
 
+// A newer account backing up into a folder of the user's own naming needs no reminder of it: the
+// area folds up under its heading once, and the user may unfold it again.
+void NorvaneforMacController::markCustomMachineName(bool custom) {
+    mFlags.customMachineName = custom;
+    if (custom && mFlags.multipleMacEnabled && isNewerKindAccount()) {
+        mWindow.multipleMacDetailsHidden = true;
+        renderMainWindow();
+    }
+}
+
 // The preferences wrote the choice: backups and the main window go by what they wrote.
+// A folder other than the computer's own is a name the user chose.
 void NorvaneforMacController::followMultipleMacState() {
-    mFlags.multipleMacEnabled =
-        MultipleMacState(MultipleMacState::path()).entryFor(mSession.gNorvaneUserName).choice ==
-        MultipleMacState::Choice::On;
+    const MultipleMacState::Entry entry =
+        MultipleMacState(MultipleMacState::path()).entryFor(mSession.gNorvaneUserName);
+    mFlags.multipleMacEnabled = entry.choice == MultipleMacState::Choice::On;
     setupToolbar();
+    markCustomMachineName(mFlags.multipleMacEnabled &&
+                          entry.folderName != multipleMacRule().folderName(ComputerName::name()));
 }

@@ -11,6 +11,7 @@ struct ShellFlags {
     bool backupSetDeletedOnDisconnect = true;
     bool totalBackupSetHidden = false;
     bool onLogin = false;
+    // The computer backs up into a folder the user named, not the one named after the computer.
     bool customMachineName = false;
     bool trashSelected = false;
     bool syncCleanupSelected = false;

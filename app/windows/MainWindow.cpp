@@ -462,13 +462,16 @@ void MainWindow::render(const MainWindowState& state) {
     mTrash->setVisible(state.trashButtonVisible);
     mContinuousProtection->setChecked(state.continuousProtectionChecked);
     mNote->setText(state.multipleComputerNote);
-    // A change of the computer's folder is kept as a shot, for the choice to be looked at after.
-    const bool folderChanged = mMultipleMacFolder != state.multipleMacMessage.folder;
+    // A change of the computer's folder, or of the area's folding, is kept as a shot, for the
+    // choice to be looked at after.
+    const bool areaChanged = mMultipleMacFolder != state.multipleMacMessage.folder ||
+                             mMultipleMacCollapsed != state.multipleMacDetailsHidden;
     mMultipleMacFolder = state.multipleMacMessage.folder;
+    mMultipleMacCollapsed = state.multipleMacDetailsHidden;
     mMultipleMac->render(state.multipleMacMessage);
-    if (folderChanged && isVisible())
-        WindowShots::saveShowing(this, QStringLiteral("main-window multiple-computers"));
     mMultipleMac->setCollapsed(state.multipleMacDetailsHidden);
+    if (areaChanged && isVisible())
+        WindowShots::saveShowing(this, QStringLiteral("main-window multiple-computers"));
     mQuota->render(state);
     mBackupSetSize->render(state);
     mThrottle->render(state);

@@ -149,6 +149,7 @@ private:
     QuotaView* mQuota = nullptr;
     MultipleMacMessageView* mMultipleMac = nullptr;
     QString mMultipleMacFolder;
+    bool mMultipleMacCollapsed = false;
     BackupSetSizeView* mBackupSetSize = nullptr;
     quint64 mLastClosingPress = 0;
     ThrottleView* mThrottle = nullptr;

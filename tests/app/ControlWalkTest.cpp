@@ -1,8 +1,8 @@
 // Every control the application's windows show, taken in turn as a user takes it: the menus, the
 // toolbars, the buttons and the context menus of the main window (logged in), the preferences, the
-// scheduler window and the login window. A control fails the walk when its action reaches the
-// controller's fallback for actions nothing handles, or when a window's signal it sends has no
-// receiver in the program's wiring.
+// scheduler window and the login window. A control fails the walk when nothing receives what it
+// sends, when its action reaches the controller's fallback for actions nothing handles, or when a
+// window's signal it sends has no receiver in the program's wiring.
 #include "AppTestApp.h"
 #include "AppWindows.h"
 #include "DistributedNotificationCenter.h"
@@ -25,10 +25,12 @@
 #include <QMenuBar>
 #include <QMetaMethod>
 #include <QPointer>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWidgetAction>
 
 #include <gtest/gtest.h>
 
@@ -92,12 +94,50 @@ public:
     QList<QUrl> opened;
 };
 
+// QObject::receivers is protected: its pointer, named through a class that makes it public, counts
+// the receivers of any object's signal.
+struct ReceiverCount : QObject {
+    using QObject::receivers;
+};
+
+int receiversOf(const QObject* object, const char* signal) {
+    return (object->*(&ReceiverCount::receivers))(signal);
+}
+
+// A button whose click reaches nothing: no receiver of its signals, no group, no menu or action.
+bool sendsNothing(const QAbstractButton* button) {
+    // A check box is a field of its window's form, read with the form as a text field is.
+    if (button->group() || button->isCheckable())
+        return false;
+    if (const auto* tool = qobject_cast<const QToolButton*>(button);
+        tool && (tool->defaultAction() || tool->menu()))
+        return false;
+    if (const auto* push = qobject_cast<const QPushButton*>(button); push && push->menu())
+        return false;
+    for (const char* signal :
+         {SIGNAL(clicked(bool)), SIGNAL(toggled(bool)), SIGNAL(pressed()), SIGNAL(released())})
+        if (receiversOf(button, signal) > 0)
+            return false;
+    return true;
+}
+
+bool sendsNothing(const QAction* action) {
+    if (action->menu() || action->actionGroup())
+        return false;
+    for (const char* signal : {SIGNAL(triggered(bool)), SIGNAL(toggled(bool))})
+        if (receiversOf(action, signal) > 0)
+            return false;
+    return true;
+}
+
 // One control as the walk finds it again after each step (menus are rebuilt, windows come and go).
 struct Control {
     QString window;
     QString kind;
     QString name;
     QString text;
+    // Nothing receives what it sends: a dead control, whatever its action's name.
+    bool dead = false;
 
     QString describe() const { return QString("%1 %2 \"%3\" (%4)").arg(window, kind, text, name); }
     bool operator<(const Control& other) const { return describe() < other.describe(); }
@@ -144,14 +184,17 @@ QList<Control> controlsOf(const QString& window, QWidget* top) {
             if (menu->menu())
                 for (QAction* item : menu->menu()->actions())
                     if (!item->isSeparator() && item->isEnabled() && item->isVisible())
-                        found.append({window, "menu item", item->objectName(), item->text()});
+                        found.append(
+                            {window, "menu item", item->objectName(), item->text(), sendsNothing(item)});
     for (QToolBar* toolbar : top->findChildren<QToolBar*>())
         for (QAction* item : toolbar->actions())
-            if (!item->isSeparator() && item->isEnabled() && item->isVisible() && isShowing(toolbar))
-                found.append({window, "toolbar item", item->objectName(), item->text()});
+            // A widget the toolbar holds is walked as the window's own buttons and fields.
+            if (!item->isSeparator() && !qobject_cast<QWidgetAction*>(item) && item->isEnabled() &&
+                item->isVisible() && isShowing(toolbar))
+                found.append({window, "toolbar item", item->objectName(), item->text(), sendsNothing(item)});
     for (QAbstractButton* button : top->findChildren<QAbstractButton*>())
         if (isShowing(button) && button->window() == top && !qobject_cast<QMenu*>(button->parent()))
-            found.append({window, "button", button->objectName(), button->text()});
+            found.append({window, "button", button->objectName(), button->text(), sendsNothing(button)});
     return found;
 }
 
@@ -206,7 +249,7 @@ QList<Control> contextMenuItems(const QString& window, QWidget* top) {
             for (QAction* item : menu->actions())
                 if (!item->isSeparator() && item->isEnabled())
                     found.append({window, "context menu item of " + view->objectName(), item->objectName(),
-                                  item->text()});
+                                  item->text(), sendsNothing(item)});
             menu->close();
         }
     }
@@ -246,6 +289,9 @@ QStringList walk(WalkedProgram& program, const QString& name, const std::functio
         return last.indexOf(a.name) < last.indexOf(b.name);
     });
     QStringList failures;
+    for (const Control& control : controls)
+        if (control.dead)
+            failures << QString("%1 sends to nothing").arg(control.describe());
     bool anyTaken = false;
     for (const Control& control : controls) {
         QWidget* now = window();

@@ -133,4 +133,48 @@ TEST_F(MultipleMacMainWindow, ProceedTakesTheFolderOfTheChosenWay) {
     }
 }
 
+// A folder of the user's own naming folds the area up for an account of the newer kind (every
+// Orka account is one): the area has nothing more to say to it. An older account's area stays open.
+TEST_F(MultipleMacMainWindow, ANewerAccountsOwnFolderNameFoldsTheAreaUp) {
+    struct Case {
+        const char* name;
+        QString user;
+        bool orka;
+        QString folder;
+        bool folded;
+    };
+    const QList<Case> cases = {
+        {"an older classic account", "alice", false, "HOMEOFFICE_MAC", false},
+        {"an Orka account", "olga", true, "HomeOffice", true},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        fillSession(test.user, test.orka);
+        controller().session().mIsNewUser = test.orka;
+        controller().mainWindowState().multipleMacDetailsHidden = false;
+        EXPECT_EQ(controller().validateFolderName("Home Office"), "");
+        EXPECT_EQ(state().entryFor(test.user).folderName, test.folder);
+        EXPECT_EQ(controller().mainWindowState().multipleMacDetailsHidden, test.folded);
+        EXPECT_EQ(controller().mainWindowState().multipleMacMessage.folder, "'" + test.folder + "' folder");
+    }
+}
+
+// The preferences' choice of folder: the computer's own folder leaves the area open, another folds
+// it up; the user can still unfold it from its heading.
+TEST_F(MultipleMacMainWindow, ANewerAccountsAreaFoldsWhenThePreferencesChooseAnotherFolder) {
+    nameComputer("Studio Mac (3)");
+    fillSession("olga", true);
+    controller().session().mIsNewUser = true;
+    ASSERT_TRUE(state().setEnabled("olga", "StudioMac", DictionaryFile::Damaged::StartAfresh));
+    controller().followMultipleMacState();
+    EXPECT_FALSE(controller().mainWindowState().multipleMacDetailsHidden);
+
+    ASSERT_TRUE(state().setEnabled("olga", "OFFICE", DictionaryFile::Damaged::StartAfresh));
+    controller().followMultipleMacState();
+    EXPECT_TRUE(controller().mainWindowState().multipleMacDetailsHidden);
+    EXPECT_EQ(controller().mainWindowState().multipleMacMessage.folder, "'OFFICE' folder");
+    controller().performAction("toggleMultipleMacDetails:");
+    EXPECT_FALSE(controller().mainWindowState().multipleMacDetailsHidden);
+}
+
 } // namespace

@@ -115,6 +115,16 @@ protected:
     // The folder, typed into the chooser of the "Add Folder" button, becomes a place of the table,
     // at the point given back.
     void addThroughChooser(const QString& window, const QString& folder, std::optional<QPoint>* place) {
+        chooseInChooser(window, folder);
+        ASSERT_FALSE(HasFatalFailure());
+        const QString row = "DefaultBackupSetView/" + QFileInfo(folder).fileName();
+        ASSERT_TRUE(
+            waitFor([&] { return (*place = placeOf(shots + "/main-window.txt", row)).has_value(); }, 30))
+            << "the chosen folder is a place of the table";
+    }
+
+    // The "Add Folder" button's chooser, the folder typed into it and taken with Return.
+    void chooseInChooser(const QString& window, const QString& folder) {
         std::optional<QPoint> add;
         ASSERT_TRUE(waitFor(
             [&] { return (add = placeOf(shots + "/main-window.txt", "BrowseAndSelectFiles")).has_value(); },
@@ -127,10 +137,6 @@ protected:
         xdotool({"key", "--delay", "50", "ctrl+a"});
         xdotool({"type", "--delay", "20", folder});
         xdotool({"key", "--delay", "200", "Return"});
-        const QString row = "DefaultBackupSetView/" + QFileInfo(folder).fileName();
-        ASSERT_TRUE(
-            waitFor([&] { return (*place = placeOf(shots + "/main-window.txt", row)).has_value(); }, 30))
-            << "the chosen folder is a place of the table";
     }
 
     const QString home = HostPaths::homeFolder();
@@ -513,6 +519,46 @@ TEST_F(LocalSideOnX, TickingTheOnlyShownFolderBesideAHiddenOneSetsItAlone) {
 
     QImage(shots + "/local-side.png")
         .save(QString(NORVANE_SCREENSHOT_DIR) + "/app-only-shown-folder-ticked-on-x.png");
+
+    ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
+    EXPECT_TRUE(application.waitForEnd().has_value());
+}
+
+// A folder chosen on a volume that is not mounted, a folder of the mount place with nothing on it,
+// is refused in an alert that names it, and the table does not list it.
+TEST_F(LocalSideOnX, TheChooserRefusesAFolderOfAVolumeThatIsNotMounted) {
+    const QString stick = HostPaths::mapMacPath("/Volumes") + "/Stick";
+    ASSERT_TRUE(QDir().mkpath(stick + "/Photos"));
+
+    TestChild application(NORVANE_APP_PROGRAM, {});
+    ASSERT_TRUE(application.started());
+    QString window;
+    ASSERT_TRUE(
+        waitFor([&] { return !(window = visibleWindow("alice : Norvane for Linux")).isEmpty(); }, 60));
+    // The first login's notice, which shares the alert's title, is closed first as a user closes it.
+    ASSERT_TRUE(closeFirstLoginNotice(shots));
+    chooseInChooser(window, stick + "/Photos");
+    ASSERT_FALSE(HasFatalFailure());
+    QStringList alert;
+    const QString refusal = "text:The volume of the folder \"" + stick + "/Photos\" is not mounted.";
+    ASSERT_TRUE(waitFor(
+        [&] {
+            alert = shotLines(shots + "/sheet Add Folder.txt");
+            return std::any_of(alert.cbegin(), alert.cend(),
+                               [&](const QString& line) { return line.section('\t', 0, 0) == refusal; });
+        },
+        30))
+        << alert.join('\n').toStdString();
+    QImage(shots + "/sheet Add Folder.png")
+        .save(QString(NORVANE_SCREENSHOT_DIR) + "/app-add-folder-refused-on-x.png");
+    const std::optional<QPoint> ok = placeOf(shots + "/sheet Add Folder.txt", "OK");
+    ASSERT_TRUE(ok.has_value());
+    const QString sheet = visibleWindow("^Norvane for Linux$");
+    ASSERT_FALSE(sheet.isEmpty());
+    xdotool(
+        {"mousemove", "--window", sheet, QString::number(ok->x()), QString::number(ok->y()), "click", "1"});
+    ASSERT_TRUE(waitFor([&] { return visibleWindow("^Norvane for Linux$").isEmpty(); }, 30));
+    EXPECT_FALSE(placeOf(shots + "/main-window.txt", "DefaultBackupSetView/Photos").has_value());
 
     ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
     EXPECT_TRUE(application.waitForEnd().has_value());

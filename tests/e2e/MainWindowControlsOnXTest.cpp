@@ -1,7 +1,7 @@
 // The built application's main window on an X display of the test's own, driven by clicks: the
 // quota's Recalculate, the Upgrade button, the multiple-computer area's Configure and the
-// preferences' switch of it. The shots
-// stay under the build folder for a person to look at.
+// preferences' switch of it, and the folding of the area for an Orka account's own folder name.
+// The shots stay under the build folder for a person to look at.
 
 #include "ApplicationOnXFixture.h"
 #include "DaemonWorld.h"
@@ -49,6 +49,15 @@ const QString kThreeMegabytes = QStringLiteral("text:3(\\.[0-9])? MB");
 
 QString trace() {
     return tessaryExtension::loadStringFromFile(TSLocalizedString("InteractiveTraceFilePath")).right(3000);
+}
+
+// A shown window whose whole name is the title, asked of each shown window in turn.
+QString shownWindowNamed(const QString& title) {
+    for (const QString& id :
+         xdotool({"search", "--onlyvisible", "--name", "."}).split('\n', Qt::SkipEmptyParts))
+        if (xdotool({"getwindowname", id}).trimmed() == title)
+            return id;
+    return {};
 }
 
 class MainWindowControlsOnX : public ApplicationOnXFixture {
@@ -312,6 +321,77 @@ TEST_F(MultipleComputerChoiceOnX, AFolderPickedFromTheMachinesListIsTakenAsItIsN
     ASSERT_TRUE(waitFor([&] { return visibleWindow("^Multiple Computer Backup$").isEmpty(); }, 30))
         << shotLines(shots + "/multiple-computer-refusal.txt").join('\n').toStdString();
     expectFolderInUse("OFFICE_MAC");
+
+    ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
+    EXPECT_TRUE(application.waitForEnd().has_value());
+}
+
+// An Orka account backs up into a folder named after the computer from its first listing; a name
+// of the user's own chosen in the preferences folds the main window's area up under its heading.
+TEST_F(OrkaMainWindowControlsOnX, AFolderOfTheUsersOwnNameFoldsTheAreaUp) {
+    TestChild application(NORVANE_APP_PROGRAM, {});
+    ASSERT_TRUE(application.started());
+    const QString window = mainWindow("olga");
+    ASSERT_FALSE(window.isEmpty()) << trace().toStdString();
+    const QString area = shots + "/main-window multiple-computers.txt";
+    // The computer's own folder, as the window first shows or once the first listing took it.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return lists(shotLines(shots + "/main-window.txt") + shotLines(area),
+                         "text:This computer is configured to back up to");
+        },
+        60))
+        << trace().toStdString();
+    QFile::remove(area);
+
+    QString preferences;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            xdotool({"windowfocus", "--sync", window});
+            xdotool({"key", "--clearmodifiers", "ctrl+comma"});
+            return waitFor([&] { return !(preferences = shownWindowNamed("General")).isEmpty(); }, 5);
+        },
+        60))
+        << trace().toStdString();
+    std::optional<QPoint> options;
+    ASSERT_TRUE(waitFor(
+        [&] { return (options = placeOf(shots + "/preferences.txt", "MultipleMacOptions")).has_value(); },
+        30));
+    clickAt(preferences, *options);
+    QString chooser;
+    const QString chooserPlaces = shots + "/preferences-multiple-computer-window.txt";
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return !(chooser = shownWindowNamed("Multiple Computer Backup")).isEmpty() &&
+                   placeOf(chooserPlaces, "proceedButton").has_value();
+        },
+        30))
+        << trace().toStdString();
+    clickAt(chooser, placeOf(chooserPlaces, "chooseOtherNameRadioBtn").value_or(QPoint()));
+    xdotool({"type", "--delay", "20", "Garage"});
+    clickAt(chooser, placeOf(chooserPlaces, "proceedButton").value_or(QPoint()));
+    ASSERT_TRUE(waitFor([&] { return shownWindowNamed("Multiple Computer Backup").isEmpty(); }, 30));
+    xdotool({"windowfocus", "--sync", preferences});
+    xdotool({"key", "--delay", "200", "Escape"});
+    ASSERT_TRUE(waitFor([&] { return shownWindowNamed("General").isEmpty(); }, 30));
+
+    MultipleMacState::Entry entry;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            entry = MultipleMacState(MultipleMacState::path()).entryFor("olga");
+            return entry.choice == MultipleMacState::Choice::On && entry.folderName == "Garage";
+        },
+        30))
+        << entry.folderName.toStdString() << "\n"
+        << trace().toStdString();
+    // Folded: the heading alone, neither the folder nor the message under it.
+    QStringList lines;
+    ASSERT_TRUE(waitFor([&] { return lists(lines = shotLines(area), "multipleMacHeadingButton"); }, 30))
+        << trace().toStdString();
+    EXPECT_FALSE(lists(lines, "text:'Garage' folder")) << lines.join('\n').toStdString();
+    EXPECT_FALSE(lists(lines, "text:This computer is configured to back up to"));
+    QImage(shots + "/main-window multiple-computers.png")
+        .save(QString(NORVANE_SCREENSHOT_DIR) + "/app-multiple-computer-orka-folded-on-x.png");
 
     ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
     EXPECT_TRUE(application.waitForEnd().has_value());

@@ -15,6 +15,7 @@
 #include "ScreenPlacement.h"
 #include "TSLocalizedString.h"
 #include "UserDefaults.h"
+#include "WindowShots.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -153,6 +154,7 @@ void PreferencesWindow::openMultipleMacWindow(GeneralPaneView* general) {
         general->render();
     });
     window->open();
+    WindowShots::saveShowing(window, QStringLiteral("preferences-multiple-computer-window"));
 }
 
 void PreferencesWindow::buildToolBar() {
