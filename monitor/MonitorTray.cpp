@@ -45,11 +45,11 @@ MonitorTray::MonitorTray(NorvaneMonitorController& controller, QObject* parent)
     connect(&controller, &NorvaneMonitorController::alertRequested, this, &MonitorTray::showMessage);
     connect(&controller, &NorvaneMonitorController::protectionQuestionRequested, this,
             [this](const QString& title, const QString& text) {
-                ask(title, text, &NorvaneMonitorController::onCDPYesButton);
+                ask(title, text, [this] { mController.onCDPYesButton(); });
             });
     connect(&controller, &NorvaneMonitorController::softwareUpdateOffered, this,
             [this](const QString& title, const QString& text) {
-                ask(title, text, &NorvaneMonitorController::onSUYesButton);
+                ask(title, text, [this] { mController.onSUYesButton(); });
             });
     connect(&controller, &NorvaneMonitorController::openUrlRequested, this, &MonitorTray::openUrl);
     connect(&controller, &NorvaneMonitorController::viewLogRequested, this, &MonitorTray::viewLog);
@@ -157,12 +157,12 @@ void MonitorTray::showMessage(const QString& title, const QString& text) {
     box->open();
 }
 
-void MonitorTray::ask(const QString& title, const QString& text, void (NorvaneMonitorController::*onYes)()) {
+void MonitorTray::ask(const QString& title, const QString& text, const std::function<void()>& onYes) {
     auto* box = new QMessageBox(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No);
     box->setAttribute(Qt::WA_DeleteOnClose);
-    connect(box, &QMessageBox::finished, &mController, [this, onYes](int result) {
+    connect(box, &QMessageBox::finished, &mController, [onYes](int result) {
         if (result == QMessageBox::Yes)
-            (mController.*onYes)();
+            onYes();
     });
     box->open();
 }

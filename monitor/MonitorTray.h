@@ -7,6 +7,7 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 class NorvaneMonitorController;
@@ -40,7 +41,7 @@ public:
 private:
     void showWhenTrayAvailable();
     void showMessage(const QString& title, const QString& text);
-    void ask(const QString& title, const QString& text, void (NorvaneMonitorController::*onYes)());
+    void ask(const QString& title, const QString& text, const std::function<void()>& onYes);
     void openUrl(const QUrl& url);
     void viewLog();
     void connectScheduler();
