@@ -190,7 +190,12 @@ void RunSizeCalculation::walk(const QString& folder, const RunSizeHost::Exclusio
         const int pauseUnit = paced ? int(*inFlight) : 0;
         const quint64 size = walkedSize(
             folder, [&generation] { return generation->allowed.load(); }, pauseUnit, excluded);
-        if (generation->allowed)
+        if (generation->allowed) {
+            // Walks that end together post one at a time: the receiver's event queue is guarded by
+            // a lock inside Qt that the thread checker cannot see, so their posts would read to it
+            // as a race on that queue.
+            static std::mutex posting;
+            const std::lock_guard<std::mutex> posted(posting);
             QMetaObject::invokeMethod(
                 &mMainThread,
                 [this, generation, size, folder] {
@@ -198,6 +203,7 @@ void RunSizeCalculation::walk(const QString& folder, const RunSizeHost::Exclusio
                         fallbackSizeMeasured(folder, size);
                 },
                 Qt::QueuedConnection);
+        }
         --*inFlight;
     }));
     walk->start();
