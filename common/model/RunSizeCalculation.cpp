@@ -6,7 +6,6 @@
 
 #include <QFile>
 #include <QMetaObject>
-#include <QThread>
 
 #include <sys/stat.h>
 
@@ -135,18 +134,23 @@ void RunSizeCalculation::waitUntilDone() {
 }
 
 void RunSizeCalculation::joinWalks() {
-    std::vector<std::unique_ptr<QThread>> walks;
+    std::vector<Walk> walks;
     {
         const std::lock_guard<std::mutex> lock(mWalksLock);
         walks.swap(mWalks);
     }
-    for (const std::unique_ptr<QThread>& walk : walks)
-        walk->wait();
+    for (Walk& walk : walks)
+        walk.thread.join();
 }
 
 void RunSizeCalculation::releaseEndedWalks() {
     const std::lock_guard<std::mutex> lock(mWalksLock);
-    std::erase_if(mWalks, [](const std::unique_ptr<QThread>& walk) { return walk->isFinished(); });
+    std::erase_if(mWalks, [](Walk& walk) {
+        if (!walk.ended->load())
+            return false;
+        walk.thread.join();
+        return true;
+    });
 }
 
 quint64 RunSizeCalculation::walkedSize(const QString& folder, const std::function<bool()>& keepGoing,
@@ -186,7 +190,8 @@ void RunSizeCalculation::walk(const QString& folder, const RunSizeHost::Exclusio
     const std::shared_ptr<Generation> generation = mGeneration;
     const std::shared_ptr<std::atomic<int>> inFlight = mWalksInFlight;
     releaseEndedWalks();
-    std::unique_ptr<QThread> walk(QThread::create([this, generation, inFlight, folder, excluded, paced] {
+    const auto ended = std::make_shared<std::atomic<bool>>(false);
+    std::thread walk([this, generation, inFlight, ended, folder, excluded, paced] {
         const int pauseUnit = paced ? int(*inFlight) : 0;
         const quint64 size = walkedSize(
             folder, [&generation] { return generation->allowed.load(); }, pauseUnit, excluded);
@@ -205,8 +210,8 @@ void RunSizeCalculation::walk(const QString& folder, const RunSizeHost::Exclusio
                 Qt::QueuedConnection);
         }
         --*inFlight;
-    }));
-    walk->start();
+        ended->store(true);
+    });
     const std::lock_guard<std::mutex> lock(mWalksLock);
-    mWalks.push_back(std::move(walk));
+    mWalks.push_back({std::move(walk), ended});
 }

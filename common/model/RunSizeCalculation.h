@@ -12,9 +12,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
-
-class QThread;
 
 // The size measurement of a backup set, for the daemon's runs and the application's backup-set
 // table: the disk-usage calculator measures the entries on its worker thread, and a folder the
@@ -88,8 +87,14 @@ private:
     std::shared_ptr<Generation> mGeneration = std::make_shared<Generation>();
     // Walks under way, of any list; the destructor waits for them.
     std::shared_ptr<std::atomic<int>> mWalksInFlight = std::make_shared<std::atomic<int>>(0);
-    // The walks' threads: started on the calculator's thread, joined on the controller's.
+    // The walks' threads: started on the calculator's thread, joined on the controller's. Each
+    // says when it has ended, so that it is joined without waiting. They are plain threads,
+    // whose join the thread checker sees, unlike the end of a Qt thread.
+    struct Walk {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> ended;
+    };
     std::mutex mWalksLock;
-    std::vector<std::unique_ptr<QThread>> mWalks;
+    std::vector<Walk> mWalks;
     NVSizeCalculator mCalculator;
 };
