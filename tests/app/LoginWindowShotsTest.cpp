@@ -42,8 +42,9 @@ const QStringList kBrandB = {"mForgotPasswordButtonForTessary", "mNewUserSignupB
 
 TEST(LoginWindowShots, EachBrandShowsItsTitleAndLinkButtons) {
     appTestApp();
-    for (const BrandCase& c : {BrandCase{"login-brand-a", true, "Norvane for Linux v2.4", kBrandA, kBrandB},
-                               BrandCase{"login-brand-b", false, "Tessary for Linux v2.4", kBrandB, kBrandA}}) {
+    for (const BrandCase& c :
+         {BrandCase{"login-brand-a", true, "Norvane for Linux v2.4", kBrandA, kBrandB},
+          BrandCase{"login-brand-b", false, "Tessary for Linux v2.4", kBrandB, kBrandA}}) {
         LoginWindow window(c.brandA ? "Norvane for Linux" : "Tessary for Linux");
         LoginWindowState state;
         state.title = c.title;

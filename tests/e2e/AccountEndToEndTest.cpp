@@ -112,7 +112,8 @@ protected:
     // The daemon's tunnel port as the daemon reads the table at its start: the test's own lookups
     // kept the table as it was when first read, before the port was set.
     quint16 configuredTunnelPort() const {
-        return quint16(PropertyList::readDictionary(world.root().localizableTablePath()).value("DSSLPort").toUInt());
+        return quint16(
+            PropertyList::readDictionary(world.root().localizableTablePath()).value("DSSLPort").toUInt());
     }
     static void preferSsl() {
         const QString preferences = TSLocalizedString("DeamonPreferencePath");

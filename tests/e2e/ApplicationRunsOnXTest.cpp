@@ -358,7 +358,8 @@ TEST_F(ApplicationRunsOnX, ABackupFromTheButtonAndARestoreDraggedFromTheTreeShow
     TestChild application(NORVANE_APP_PROGRAM, {});
     ASSERT_TRUE(application.started());
     QString window;
-    ASSERT_TRUE(waitFor([&] { return !(window = visibleWindow("alice : Norvane for Linux")).isEmpty(); }, 60));
+    ASSERT_TRUE(
+        waitFor([&] { return !(window = visibleWindow("alice : Norvane for Linux")).isEmpty(); }, 60));
     std::optional<QPoint> backup;
     ASSERT_TRUE(
         waitFor([&] { return (backup = placeOf(shots + "/main-window.txt", "onBackup:")).has_value(); }, 60))
@@ -436,7 +437,8 @@ TEST_F(ApplicationRunsOnX, TheBackupButtonSendsEveryFolderAndNamesWhatItLeftOut)
     TestChild application(NORVANE_APP_PROGRAM, {});
     ASSERT_TRUE(application.started());
     QString window;
-    ASSERT_TRUE(waitFor([&] { return !(window = visibleWindow("alice : Norvane for Linux")).isEmpty(); }, 60));
+    ASSERT_TRUE(
+        waitFor([&] { return !(window = visibleWindow("alice : Norvane for Linux")).isEmpty(); }, 60));
     std::optional<QPoint> backup;
     ASSERT_TRUE(
         waitFor([&] { return (backup = placeOf(shots + "/main-window.txt", "onBackup:")).has_value(); }, 60));
@@ -479,7 +481,8 @@ TEST_F(ApplicationRunsOnX, ABackupPassesARelayOnTheTunnelsPortByAndGoesThroughIt
     TestChild application(NORVANE_APP_PROGRAM, {});
     ASSERT_TRUE(application.started());
     QString window;
-    ASSERT_TRUE(waitFor([&] { return !(window = visibleWindow("alice : Norvane for Linux")).isEmpty(); }, 60));
+    ASSERT_TRUE(
+        waitFor([&] { return !(window = visibleWindow("alice : Norvane for Linux")).isEmpty(); }, 60));
     std::optional<QPoint> backup;
     ASSERT_TRUE(
         waitFor([&] { return (backup = placeOf(shots + "/main-window.txt", "onBackup:")).has_value(); }, 60));
@@ -513,7 +516,8 @@ TEST_F(ApplicationRunsOnX, ARestoreFromTheButtonGoesIntoTheFolderChosen) {
     TestChild application(NORVANE_APP_PROGRAM, {});
     ASSERT_TRUE(application.started());
     QString window;
-    ASSERT_TRUE(waitFor([&] { return !(window = visibleWindow("alice : Norvane for Linux")).isEmpty(); }, 60));
+    ASSERT_TRUE(
+        waitFor([&] { return !(window = visibleWindow("alice : Norvane for Linux")).isEmpty(); }, 60));
     const QString outline = shots + "/remote-outline.txt";
     std::optional<OutlineRow> folder;
     ASSERT_TRUE(waitFor([&] { return (folder = outlineEntryOf(outline, "Archive")).has_value(); }, 60))

@@ -80,7 +80,8 @@ TEST_F(BackupSetTableEndToEnd, TheUsersExcludedPathIsLightRedOnTheScreen) {
     TestChild application(NORVANE_APP_PROGRAM, {});
     ASSERT_TRUE(application.started());
     QString window;
-    ASSERT_TRUE(waitFor([&] { return !(window = visibleWindow("alice : Norvane for Linux")).isEmpty(); }, 60));
+    ASSERT_TRUE(
+        waitFor([&] { return !(window = visibleWindow("alice : Norvane for Linux")).isEmpty(); }, 60));
 
     int screenNumber = 0;
     std::unique_ptr<xcb_connection_t, ConnectionCloser> connection(

@@ -420,7 +420,8 @@ TEST_F(SchedulerWorld, WithoutLoginOrBackupSetTheOlderImmediateBackupStartsTheAp
         QString alert;
         int launches;
     } cases[] = {
-        {"no login", false, false, "Login to Norvane using the Norvane for Linux application atleast once", 1},
+        {"no login", false, false, "Login to Norvane using the Norvane for Linux application atleast once",
+         1},
         {"no backup-set file", true, false, "Login to Norvane for Linux to configure a backup set", 2},
         {"both", true, true, "", 2},
     };
