@@ -1,5 +1,6 @@
 #include "AtomicFile.h"
 
+#include "DescriptorWrite.h"
 #include "TraceSink.h"
 
 #include <QFile>
@@ -43,18 +44,7 @@ QString destinationProblem(const QByteArray& name) {
 }
 
 bool writeAll(int descriptor, const QByteArray& bytes) {
-    const char* next = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(descriptor, next, size_t(left));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        next += written;
-        left -= written;
-    }
-    return true;
+    return DescriptorWrite::writeAll(descriptor, bytes) == bytes.size();
 }
 
 // Writes the bytes into a new file beside the destination and renames it over the destination;

@@ -1,5 +1,6 @@
 #include "FileFunctions.h"
 
+#include "DescriptorWrite.h"
 #include "PrivateFolder.h"
 
 #include <QFile>
@@ -29,26 +30,12 @@ int openForAppending(const QString& path) {
     return descriptor;
 }
 
-// How many of the bytes were written before a write failed; all of them when none did.
-qsizetype writeAll(int descriptor, const QByteArray& bytes) {
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written = write(descriptor, bytes.constData() + done, size_t(bytes.size() - done));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            break;
-        done += written;
-    }
-    return done;
-}
-
 // Writes the bytes at the file's end. A text that could not be written whole (the disk filled up
 // in the middle of it) is taken back, so that no torn line stays to be followed by the whole one
 // later; unless another writer appended behind it meanwhile.
 bool appendWhole(int descriptor, const QByteArray& bytes) {
     const off_t before = lseek(descriptor, 0, SEEK_END);
-    const qsizetype written = writeAll(descriptor, bytes);
+    const qsizetype written = DescriptorWrite::writeAll(descriptor, bytes);
     if (written == bytes.size())
         return true;
     struct stat status {};

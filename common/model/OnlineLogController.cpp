@@ -3,6 +3,7 @@
 #include "AtomicFile.h"
 #include "Clock.h"
 #include "DateFormat.h"
+#include "DescriptorWrite.h"
 #include "PrivateFolder.h"
 
 #include <QDir>
@@ -108,20 +109,6 @@ QByteArray readAll(const QString& path) {
 
 bool writeAtomically(const QString& path, const QByteArray& bytes) {
     return AtomicFile::write(path, bytes);
-}
-
-// Writes the whole line, going on after a partial write or a signal.
-bool writeAll(int descriptor, const QByteArray& bytes) {
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written = write(descriptor, bytes.constData() + done, size_t(bytes.size() - done));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        done += written;
-    }
-    return true;
 }
 
 // Moves a file; across file systems as a copy that is removed afterwards.
@@ -354,7 +341,7 @@ bool OnlineLogController::appendOperationLineLocked(const QString& path, const Q
             return false;
         fchmod(mOperationLogDescriptor, 0600);
     }
-    if (writeAll(mOperationLogDescriptor, line))
+    if (DescriptorWrite::writeAll(mOperationLogDescriptor, line) == line.size())
         return true;
     closeOperationLogLocked();
     return false;
