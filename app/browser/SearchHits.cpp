@@ -31,11 +31,13 @@ QString parentOf(const QString& path) {
 class Reader {
 public:
     Reader(SearchHits::Kind kind, const QString& pattern, const SearchHits::Batch& batch, bool keepPaths)
-        : mKind(kind), mPattern(pattern), mBatch(batch), mKeepPaths(keepPaths) {}
+        : mKind(kind), mPattern(pattern), mBatch(batch), mKeepPaths(keepPaths) {
+        mRows.reserve(SearchHits::kBatchRows);
+    }
 
     // False when the reading ends at this line.
     bool read(const QString& line) {
-        if (mKind == SearchHits::Kind::Orka && line.contains(SearchHits::kTryLater, Qt::CaseInsensitive)) {
+        if (mKind == SearchHits::Kind::Orka && line.contains(SearchHits::kTryLater)) {
             outcome.tryLater = true;
             return false;
         }
@@ -66,6 +68,7 @@ public:
         if (!mRows.isEmpty() || !mFolder.isEmpty())
             mBatch(mRows, mFolder);
         mRows.clear();
+        mRows.reserve(SearchHits::kBatchRows);
     }
 
     SearchHits::Outcome outcome;

@@ -46,8 +46,8 @@ void SearchResultsModel::setChecksEditable(bool editable) {
 }
 
 bool SearchResultsModel::isHiddenPath(const QString& path) {
-    return path.startsWith(kLogFolder) || path.startsWith('/' + kLogFolder) ||
-           path.endsWith(QStringLiteral(".idxlist"));
+    const QStringView inside = path.startsWith('/') ? QStringView(path).mid(1) : QStringView(path);
+    return inside.startsWith(kLogFolder) || path.endsWith(QStringLiteral(".idxlist"));
 }
 
 void SearchResultsModel::addSearchedObject(const SearchRow& row) {

@@ -125,10 +125,7 @@ protected:
         const xcb_window_t chooser = awaitWindow(kChooserTitle, 30);
         ASSERT_NE(chooser, 0u) << "the restore asks where to";
         xdotool({"windowactivate", "--sync", ManagedWindows::name(chooser)});
-        xdotool({"type", "--delay", "20", folder + "/"});
-        xdotool({"key", "Return"});
-        ASSERT_TRUE(waitFor([&] { return windows->windowTitled(kChooserTitle) == 0; }, 30))
-            << "the chooser takes the folder";
+        ASSERT_TRUE(typeIntoChooser(kChooserTitle, folder + "/")) << "the chooser takes the folder";
     }
 
     // The window with the title, once the window manager manages it.

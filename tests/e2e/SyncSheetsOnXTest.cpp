@@ -67,7 +67,8 @@ protected:
     }
 
     // Opens the account's tree down to the folder, one level at a time as a user does, and leaves
-    // the folder selected.
+    // the folder selected once no listing's busy sheet is up: a click given while it is goes to
+    // the sheet, not to the outline.
     bool openDownTo(const QString& window, const QString& folder) {
         const QStringList parts = folder.split('/', Qt::SkipEmptyParts);
         for (qsizetype level = 0; level < parts.size(); ++level) {
@@ -78,7 +79,11 @@ protected:
             if (level + 1 < parts.size())
                 xdotool({"key", "--window", window, "Right"});
         }
-        return true;
+        return noListingSheet();
+    }
+
+    static bool noListingSheet() {
+        return waitFor([] { return visibleWindow("^Loading files\\.\\.\\.$").isEmpty(); }, 120);
     }
 
     // The sheet's shot once it lists the text; its picture kept apart under the name.
@@ -121,7 +126,8 @@ protected:
     // The row's box ticked in the remote outline.
     bool tick(const QString& window, const QString& row) {
         std::optional<OutlineRow> entry;
-        if (!waitFor([&] { return (entry = outlineEntryOf(outline, row)).has_value(); }, 60))
+        if (!waitFor([&] { return (entry = outlineEntryOf(outline, row)).has_value(); }, 60) ||
+            !noListingSheet())
             return false;
         clickAt(window, entry->box);
         return waitFor(

@@ -25,6 +25,20 @@ void clickAt(const QString& window, const QPoint& point) {
              "1"});
 }
 
+bool typeIntoChooser(const QString& title, const QString& text) {
+    QString chooser;
+    if (!waitFor([&] { return !(chooser = visibleWindow(title)).isEmpty(); }, 30))
+        return false;
+    xdotool({"windowfocus", "--sync", chooser});
+    xdotool({"type", "--delay", "20", text});
+    const auto gone = [&] { return visibleWindow(title) != chooser; };
+    for (int attempt = 0; attempt < 3 && !gone(); ++attempt) {
+        xdotool({"key", "Return"});
+        waitFor(gone, 5);
+    }
+    return waitFor(gone, 30);
+}
+
 QStringList shotLines(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts)

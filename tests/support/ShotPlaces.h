@@ -16,6 +16,11 @@ QString visibleWindow(const QString& title);
 // A click with the first button at the point of the window, after the window got the focus.
 void clickAt(const QString& window, const QPoint& point);
 
+// The text typed into the visible chooser with the title, as a user does, and Return pressed until
+// the chooser goes (a first Return may only close the completion list the typing opened); false
+// when no chooser came or it stayed.
+bool typeIntoChooser(const QString& title, const QString& text);
+
 // The lines of a shot's text file; none while it is missing.
 QStringList shotLines(const QString& path);
 // The centre of the named place (a button, a row of a list, "text:<label>") as a window's shot
