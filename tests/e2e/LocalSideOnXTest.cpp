@@ -142,25 +142,31 @@ protected:
     }
 
     // The preferences opened from the application menu with the mouse, "Show hidden files"
-    // clicked, and the window closed with Escape, which applies what it shows.
+    // clicked, and the window closed with Escape, which applies what it shows. A menu that closes
+    // as the window changes under it is opened again, as a user opens it again.
     void clickShowHiddenFiles(const QString& window) {
-        for (const char* shot : {"/menu Norvane.txt", "/preferences.txt"})
-            QFile::remove(shots + shot);
-        std::optional<QPoint> point = placeOf(shots + "/main-window.txt", "menu:Norvane");
-        ASSERT_TRUE(point.has_value()) << "the menu bar has the application's menu";
-        clickAt(window, *point);
-        ASSERT_TRUE(waitFor(
-            [&] {
-                return (point = placeOf(shots + "/menu Norvane.txt", "showPreferencesWindow:")).has_value();
-            },
-            30))
-            << "the menu opens with its Preferences item";
-        const QString menu = visibleWindow("^Norvane$");
-        ASSERT_FALSE(menu.isEmpty());
-        xdotool({"mousemove", "--window", menu, QString::number(point->x()), QString::number(point->y()),
-                 "click", "1"});
+        const std::optional<QPoint> title = placeOf(shots + "/main-window.txt", "menu:Norvane");
+        ASSERT_TRUE(title.has_value()) << "the menu bar has the application's menu";
+        QFile::remove(shots + "/preferences.txt");
         QString preferences;
-        ASSERT_TRUE(waitFor([&] { return !(preferences = visibleWindow("^General$")).isEmpty(); }, 30));
+        const auto openFromTheMenu = [&] {
+            QFile::remove(shots + "/menu Norvane.txt");
+            clickAt(window, *title);
+            std::optional<QPoint> item;
+            QString menu;
+            if (!waitFor(
+                    [&] {
+                        item = placeOf(shots + "/menu Norvane.txt", "showPreferencesWindow:");
+                        return item && !(menu = visibleWindow("^Norvane$")).isEmpty();
+                    },
+                    10))
+                return false;
+            xdotool({"mousemove", "--window", menu, QString::number(item->x()), QString::number(item->y()),
+                     "click", "1"});
+            return waitFor([&] { return !(preferences = visibleWindow("^General$")).isEmpty(); }, 5);
+        };
+        ASSERT_TRUE(waitFor(openFromTheMenu, 60)) << "the menu's Preferences item opens the preferences";
+        std::optional<QPoint> point;
         ASSERT_TRUE(waitFor(
             [&] { return (point = placeOf(shots + "/preferences.txt", "ShowHiddenFilesKey")).has_value(); },
             30))
