@@ -3,8 +3,9 @@
 // user excluded: once the home folder is chosen among the places, the local outline shows a
 // ticked, a mixed, an excluded (light red) and an unticked row, and the backup-set table a folder
 // whose size cannot be known ("--") beside a file's size. A set the site sends through the
-// running web-management agent is shown the same way and is what the backup button sends. The
-// shots stay under the build folder for a person to look at.
+// running web-management agent is shown the same way and is what the backup button sends. "Show
+// hidden files", switched in the preferences, lists and hides a hidden folder; a folder five levels
+// down is ticked alone. The shots stay under the build folder for a person to look at.
 
 #include "ApplicationOnXFixture.h"
 #include "BackupSetFile.h"
