@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -12,6 +13,8 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QSaveFile>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTimer>
 #include <QWidget>
 
@@ -59,11 +62,23 @@ QByteArray menuPlaces(const QWidget* window) {
     return lines;
 }
 
+// Where a click presses the button: a check box stretched across its pane takes clicks on its
+// box and its text only, so its place is its box.
+QPoint buttonPlace(const QAbstractButton* button) {
+    const auto* box = qobject_cast<const QCheckBox*>(button);
+    if (!box)
+        return button->rect().center();
+    QStyleOptionButton option;
+    option.initFrom(box);
+    option.text = box->text();
+    return box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box).center();
+}
+
 QByteArray placesOf(const QWidget* window) {
     QByteArray lines = menuPlaces(window);
     for (const QAbstractButton* button : window->findChildren<QAbstractButton*>())
         if (!button->objectName().isEmpty() && button->isVisible())
-            lines += placeLine(button->objectName(), button->mapTo(window, button->rect().center()));
+            lines += placeLine(button->objectName(), button->mapTo(window, buttonPlace(button)));
     for (const QAbstractItemView* view : window->findChildren<QAbstractItemView*>())
         if (!view->objectName().isEmpty() && view->isVisible())
             lines += rowPlaces(*view, window);

@@ -11,7 +11,8 @@ class QWidget;
 // ("<list's object name>/<row's text>"), a visible label's text ("text:<text>"), a visible named
 // picture the user clicks ("<object name>"), a visible text field's text ("field:<text>", line
 // breaks as blanks), a title of the menu bar ("menu:<title>") or a named command of a menu that is
-// open ("<object name>"), tab-separated from its centre in the window's coordinates.
+// open ("<object name>"), tab-separated from where a click takes it in the window's coordinates:
+// its centre, or a check box's box.
 class WindowShots {
 public:
     static void saveAtFirstShow(QWidget* window, const QString& name);

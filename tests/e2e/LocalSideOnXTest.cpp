@@ -3,8 +3,9 @@
 // user excluded: once the home folder is chosen among the places, the local outline shows a
 // ticked, a mixed, an excluded (light red) and an unticked row, and the backup-set table a folder
 // whose size cannot be known ("--") beside a file's size. A set the site sends through the
-// running web-management agent is shown the same way and is what the backup button sends. The
-// shots stay under the build folder for a person to look at.
+// running web-management agent is shown the same way and is what the backup button sends. "Show
+// hidden files", switched in the preferences, lists and hides a hidden folder; a folder five levels
+// down is ticked alone. The shots stay under the build folder for a person to look at.
 
 #include "ApplicationOnXFixture.h"
 #include "BackupSetFile.h"
@@ -29,6 +30,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
@@ -44,17 +46,18 @@
 
 namespace {
 
-// A top row of the outline as the shot lists it.
+// A row of the outline as the shot lists it.
 struct OutlineRow {
     int state = -1;
     QPoint box;
     QPoint name;
 };
 
-std::optional<OutlineRow> outlineRow(const QStringList& lines, const QString& name) {
+// The row of the name at the depth given, the top rows' by default.
+std::optional<OutlineRow> outlineRow(const QStringList& lines, const QString& name, int depth = 0) {
     for (const QString& line : lines) {
         const QStringList fields = line.split('\t');
-        if (fields.size() == 9 && fields.at(0) == "0" && fields.at(8) == name)
+        if (fields.size() == 9 && fields.at(0).toInt() == depth && fields.at(8) == name)
             return OutlineRow{fields.at(1).toInt(),
                               {fields.at(2).toInt(), fields.at(3).toInt()},
                               {fields.at(6).toInt(), fields.at(7).toInt()}};
@@ -137,6 +140,42 @@ protected:
         xdotool({"key", "--delay", "50", "ctrl+a"});
         xdotool({"type", "--delay", "20", folder});
         xdotool({"key", "--delay", "200", "Return"});
+    }
+
+    // The preferences opened from the application menu with the mouse, "Show hidden files"
+    // clicked, and the window closed with Escape, which applies what it shows. A menu that closes
+    // as the window changes under it is opened again, as a user opens it again.
+    void clickShowHiddenFiles(const QString& window) {
+        const std::optional<QPoint> title = placeOf(shots + "/main-window.txt", "menu:Norvane");
+        ASSERT_TRUE(title.has_value()) << "the menu bar has the application's menu";
+        QFile::remove(shots + "/preferences.txt");
+        QString preferences;
+        const auto openFromTheMenu = [&] {
+            QFile::remove(shots + "/menu Norvane.txt");
+            clickAt(window, *title);
+            std::optional<QPoint> item;
+            QString menu;
+            if (!waitFor(
+                    [&] {
+                        item = placeOf(shots + "/menu Norvane.txt", "showPreferencesWindow:");
+                        return item && !(menu = visibleWindow("^Norvane$")).isEmpty();
+                    },
+                    10))
+                return false;
+            xdotool({"mousemove", "--window", menu, QString::number(item->x()), QString::number(item->y()),
+                     "click", "1"});
+            return waitFor([&] { return !(preferences = visibleWindow("^General$")).isEmpty(); }, 5);
+        };
+        ASSERT_TRUE(waitFor(openFromTheMenu, 60)) << "the menu's Preferences item opens the preferences";
+        std::optional<QPoint> point;
+        ASSERT_TRUE(waitFor(
+            [&] { return (point = placeOf(shots + "/preferences.txt", "ShowHiddenFilesKey")).has_value(); },
+            30))
+            << shotLines(shots + "/preferences.txt").join('\n').toStdString();
+        clickAt(preferences, *point);
+        xdotool({"key", "--window", preferences, "Escape"});
+        ASSERT_TRUE(waitFor([&] { return visibleWindow("^General$").isEmpty(); }, 30))
+            << "Escape closes the preferences";
     }
 
     const QString home = HostPaths::homeFolder();
@@ -519,6 +558,123 @@ TEST_F(LocalSideOnX, TickingTheOnlyShownFolderBesideAHiddenOneSetsItAlone) {
 
     QImage(shots + "/local-side.png")
         .save(QString(NORVANE_SCREENSHOT_DIR) + "/app-only-shown-folder-ticked-on-x.png");
+
+    ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
+    EXPECT_TRUE(application.waitForEnd().has_value());
+}
+
+// "Show hidden files", switched on in the preferences, lists the hidden folder beside the shown
+// one where the user looks; switched off again, the folder goes from the outline.
+TEST_F(LocalSideOnX, ShowHiddenFilesListsTheHiddenFolderAndHidesItAgain) {
+    world.makeFile(homeRelative + "/Only/docs/letter.txt", "dear");
+    world.makeFile(homeRelative + "/Only/.secret/key.txt", "key");
+
+    TestChild application(NORVANE_APP_PROGRAM, {});
+    ASSERT_TRUE(application.started());
+    QString window;
+    ASSERT_TRUE(
+        waitFor([&] { return !(window = visibleWindow("alice : Norvane for Linux")).isEmpty(); }, 60));
+    ASSERT_TRUE(closeFirstLoginNotice(shots));
+    std::optional<QPoint> place;
+    addThroughChooser(window, home + "/Only", &place);
+    ASSERT_FALSE(HasFatalFailure());
+    clickAt(window, *place);
+    QStringList lines;
+    const auto lists = [&](bool docs, bool secret) {
+        return waitFor(
+            [&] {
+                lines = shotLines(shots + "/local-side.txt");
+                return outlineRow(lines, "docs").has_value() == docs &&
+                       outlineRow(lines, ".secret").has_value() == secret;
+            },
+            60);
+    };
+    ASSERT_TRUE(lists(true, false)) << lines.join('\n').toStdString();
+
+    clickShowHiddenFiles(window);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(lists(true, true)) << "the hidden folder is listed\n" << lines.join('\n').toStdString();
+    QImage(shots + "/local-side.png")
+        .save(QString(NORVANE_SCREENSHOT_DIR) + "/app-hidden-folder-shown-on-x.png");
+
+    clickShowHiddenFiles(window);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(lists(true, false)) << "the hidden folder is gone\n" << lines.join('\n').toStdString();
+    QImage(shots + "/local-side.png")
+        .save(QString(NORVANE_SCREENSHOT_DIR) + "/app-hidden-folder-hidden-again-on-x.png");
+
+    ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
+    EXPECT_TRUE(application.waitForEnd().has_value());
+}
+
+// Backups live deep in the home folder: a folder five levels down, each folder above it opened
+// with a double click on its name, is ticked with a click on its box where the outline shows it.
+// It goes into the set alone, and every folder above it shows the mixed tick, since each holds a
+// file left out.
+TEST_F(LocalSideOnX, AFolderFiveLevelsDownIsTickedAloneAndTheFoldersAboveItShowMixed) {
+    const QStringList chain{"Deep", "Level1", "Level2", "Level3", "Level4", "Level5"};
+    for (qsizetype depth = 0; depth < chain.size(); ++depth)
+        world.makeFile(homeRelative + "/" + chain.mid(0, depth + 1).join('/') + "/note.txt", "note");
+    const QString deepest = home + "/" + chain.join('/');
+    const QString setFile = accountFile("BackupsetPath");
+    ASSERT_TRUE(PrivateFolder::ensure(QFileInfo(setFile).path()));
+    ASSERT_TRUE(BackupSetFile(setFile).write({home + "/Documents"}));
+
+    TestChild application(NORVANE_APP_PROGRAM, {});
+    ASSERT_TRUE(application.started());
+    QString window;
+    ASSERT_TRUE(
+        waitFor([&] { return !(window = visibleWindow("alice : Norvane for Linux")).isEmpty(); }, 60));
+    std::optional<QPoint> place;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return (place = placeOf(shots + "/main-window.txt",
+                                    "DefaultBackupSetView/" + QFileInfo(home).fileName()))
+                .has_value();
+        },
+        60));
+    clickAt(window, *place);
+
+    QStringList lines;
+    std::optional<OutlineRow> row;
+    for (int depth = 0; depth < chain.size(); ++depth) {
+        ASSERT_TRUE(waitFor(
+            [&] {
+                lines = shotLines(shots + "/local-side.txt");
+                return (row = outlineRow(lines, chain.at(depth), depth)).has_value();
+            },
+            30))
+            << chain.at(depth).toStdString() << " is listed at depth " << depth << "\n"
+            << lines.join('\n').toStdString();
+        if (depth + 1 == chain.size())
+            break;
+        xdotool({"windowfocus", "--sync", window});
+        xdotool({"mousemove", "--window", window, QString::number(row->name.x()),
+                 QString::number(row->name.y()), "click", "--repeat", "2", "--delay", "80", "1"});
+    }
+    clickAt(window, row->box);
+
+    const auto ticks = [&] {
+        lines = shotLines(shots + "/local-side.txt");
+        for (int depth = 0; depth < chain.size(); ++depth) {
+            const std::optional<OutlineRow> now = outlineRow(lines, chain.at(depth), depth);
+            if (!now || now->state != (depth + 1 == chain.size() ? Qt::Checked : Qt::PartiallyChecked))
+                return false;
+        }
+        return true;
+    };
+    EXPECT_TRUE(waitFor(ticks, 30)) << lines.join('\n').toStdString();
+    QImage(shots + "/local-side.png")
+        .save(QString(NORVANE_SCREENSHOT_DIR) + "/app-deep-folder-ticked-on-x.png");
+    QStringList set;
+    EXPECT_TRUE(waitFor(
+        [&] {
+            set = BackupSetFile(setFile).read();
+            std::sort(set.begin(), set.end());
+            return set == QStringList{deepest, home + "/Documents"};
+        },
+        30))
+        << set.join(", ").toStdString();
 
     ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
     EXPECT_TRUE(application.waitForEnd().has_value());

@@ -126,23 +126,28 @@ TEST_F(PreferencesEndToEnd,
     ASSERT_EQ(xcb_connection_has_error(connection.get()), 0);
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection.get())).data->root;
     QImage screen;
-    // The toolbar's lower edge and the pane's ground below it are drawn once the window is.
+    // The check mark of "Start missed scheduled backups", on by default, is the darkest of its box.
+    const auto darkestOfTheBox = [&] {
+        int darkest = 255;
+        for (int y = 100; y < 122; ++y)
+            for (int x = 18; x < 38; ++x)
+                darkest = std::min(darkest, screen.pixelColor(x, y).lightness());
+        return darkest;
+    };
+    // The toolbar's lower edge and the pane's ground below it are drawn once the window is; the
+    // window fades in and grows to its pane, so the box is waited for too.
     EXPECT_TRUE(waitFor(
         [&] {
             screen = grabScreen(connection.get(), root, frame);
             return !screen.isNull() &&
-                   screen.pixelColor(frame.width() - 4, frame.height() - 4).lightness() > 150;
+                   screen.pixelColor(frame.width() - 4, frame.height() - 4).lightness() > 150 &&
+                   darkestOfTheBox() < 100;
         },
         30));
     ASSERT_FALSE(screen.isNull());
     QDir().mkpath(NORVANE_SCREENSHOT_DIR);
     screen.save(QString(NORVANE_SCREENSHOT_DIR) + "/preferences-on-x.png");
-    // The check mark of "Start missed scheduled backups", on by default, is the darkest of its box.
-    int darkest = 255;
-    for (int y = 100; y < 122; ++y)
-        for (int x = 18; x < 38; ++x)
-            darkest = std::min(darkest, screen.pixelColor(x, y).lightness());
-    EXPECT_LT(darkest, 100);
+    EXPECT_LT(darkestOfTheBox(), 100);
 
     pressKeys(desktop->display(), preferences, "Escape");
     EXPECT_TRUE(waitFor([&] { return visibleWindow(desktop->display(), "^General$").isEmpty(); }, 30));
