@@ -93,7 +93,6 @@ bool DropOperation::scheduleRestore(const QStringList& paths, const QString& res
     mRestoreFilePath = restoreFolder;
     mRestoreSelectedFiles = paths;
     mServices.setDraggedFilePaths(paths);
-    mServices.fetchChildNodesOfSnapshotFolder();
     mRestoreDraggedFilesTimer.start();
     return true;
 }

@@ -19,8 +19,8 @@ public:
     virtual void setDraggedFilePaths(const QStringList& paths) = 0;
     virtual DraggedFileSizes::Inputs draggedSizeInputs() = 0;
     virtual void ExecuteBackup(const QStringList& paths) = 0;
-    // The snapshot folder's child nodes, which the restore of remote paths looks up.
-    virtual void fetchChildNodesOfSnapshotFolder() = 0;
+    // A restore of the remote paths into the folder; a snapshot folder among them is listed first
+    // and restored through its children, as the server restores a snapshot.
     virtual void ExecuteRestore(const QStringList& remotePaths, const QString& destination) = 0;
     virtual void showPermissionDenied() = 0;
     virtual void trace(const QString& line) = 0;

@@ -550,7 +550,6 @@ private:
     void setDraggedFilePaths(const QStringList& paths) override;
     DraggedFileSizes::Inputs draggedSizeInputs() override;
     void ExecuteBackup(const QStringList& paths) override;
-    void fetchChildNodesOfSnapshotFolder() override;
     void ExecuteRestore(const QStringList& remotePaths, const QString& destination) override;
     void showPermissionDenied() override;
 

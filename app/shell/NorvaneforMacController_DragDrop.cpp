@@ -31,10 +31,6 @@ void NorvaneforMacController::ExecuteBackup(const QStringList& paths) {
     executeBackupFrom(BackupOrigin::DraggedRows, paths);
 }
 
-void NorvaneforMacController::fetchChildNodesOfSnapshotFolder() {
-    trace(QStringLiteral("fetchChildNodesOfSnapshotFolder"));
-}
-
 void NorvaneforMacController::showPermissionDenied() {
     if (!mWindows)
         return;

@@ -1,6 +1,7 @@
 #include "NorvaneforMacController.h"
 
 #include "BackupSetTables.h"
+#include "LocalOutlineModel.h"
 #include "RemoteTreeModel.h"
 
 void NorvaneforMacController::setWindows(ShellWindows* windows) {
@@ -12,8 +13,17 @@ void NorvaneforMacController::setWindows(ShellWindows* windows) {
     }
 }
 
-// The local tree follows the local files table's selection; it is built by the browser.
+// The local files table was listed again (a volume came or went): the local tree is built again
+// for the place it shows, as a new selection of that place builds it, so that it shows what the
+// place holds now. A place that went with its volume is no longer settled as a place.
 void NorvaneforMacController::followLocalFilesSelection() {
-    connect(mTables.get(), &BackupSetTables::localFilesSelectionChanged, this,
-            [this] { trace(QStringLiteral("tableViewSelectionChange")); });
+    connect(mTables.get(), &BackupSetTables::localFilesSelectionChanged, this, [this] {
+        const QString place = localOutline().place();
+        if (place.isEmpty())
+            return;
+        if (mTables->localFilesModel().files().contains(place))
+            selectLocalPlace(place);
+        else
+            refreshLocalFiles();
+    });
 }

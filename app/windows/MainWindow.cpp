@@ -140,7 +140,7 @@ QHBoxLayout* MainWindow::buildBottomStrip(QWidget* ground) {
     mMultipleMac = new MultipleMacMessageView(ground);
     connect(mMultipleMac, &MultipleMacMessageView::configureRequested, this,
             [this] { emit actionTriggered(QStringLiteral("configureMultipleMac:")); });
-    connect(mMultipleMac->headingButton(), &QToolButton::clicked, this,
+    connect(mMultipleMac, &MultipleMacMessageView::toggleRequested, this,
             [this] { emit actionTriggered(QStringLiteral("toggleMultipleMacDetails:")); });
     mBackupSetSize = new BackupSetSizeView(ground);
     connect(mBackupSetSize, &BackupSetSizeView::infoRequested, this,

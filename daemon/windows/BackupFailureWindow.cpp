@@ -1,6 +1,7 @@
 #include "BackupFailureWindow.h"
 
 #include "ErrorReportWindow.h"
+#include "HyperlinkButton.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -12,25 +13,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-
-// A button drawn as a link: blue, underlined, without a frame.
-QPushButton* linkButton(const QString& title, QWidget* parent) {
-    auto* button = new QPushButton(title, parent);
-    button->setFlat(true);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet("QPushButton { color: #0000ee; text-decoration: underline; border: none; }");
-    return button;
-}
-
-} // namespace
-
 BackupFailureWindow::BackupFailureWindow(QWidget* parent)
     : QWidget(parent, Qt::Window), backupMsgTextField(new QLabel(this)),
-      backupFailureReasonTextField(new QLabel(this)), viewLogButton(linkButton("view the logs?", this)),
-      clickHereButton(linkButton("click here", this)),
-      sendErrorReportButton(linkButton("error report", this)), closeButton(new QPushButton("Close", this)),
-      sendErrReportWindow(new ErrorReportWindow(this)) {
+      backupFailureReasonTextField(new QLabel(this)),
+      viewLogButton(new HyperlinkButton("view the logs?", this)),
+      clickHereButton(new HyperlinkButton("click here", this)),
+      sendErrorReportButton(new HyperlinkButton("error report", this)),
+      closeButton(new QPushButton("Close", this)), sendErrReportWindow(new ErrorReportWindow(this)) {
     setObjectName("backgroundViewMsgWindow");
     setStyleSheet("#backgroundViewMsgWindow { background-color: #f4f1e8; }");
     backupMsgTextField->setWordWrap(true);

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -49,7 +50,9 @@ TEST(MultipleMacWindow, WithoutOtherComputersTheListIsDisabledAndOnlyTheChosenFi
     EXPECT_TRUE(typed->text().isEmpty());
 }
 
-TEST(MultipleMacMessageView, TheAreaCollapsesAndExpandsFromItsHeading) {
+// The heading asks, by its button or a double click, and the area folds only when told to: the
+// controller keeps whether it is folded.
+TEST(MultipleMacMessageView, TheHeadingAsksAndTheAreaFoldsWhenToldTo) {
     appTestApp();
     MultipleMacMessageView area;
     area.render(MultipleMacChoice::message(true, "DESK_MAC"));
@@ -61,13 +64,22 @@ TEST(MultipleMacMessageView, TheAreaCollapsesAndExpandsFromItsHeading) {
     EXPECT_FALSE(area.findChild<QPushButton*>("multipleMacMsgButton")->isVisible());
     Shots::grab(area, "multiple-mac-message-expanded");
     const int expandedHeight = area.sizeHint().height();
+
+    QSignalSpy asked(&area, &MultipleMacMessageView::toggleRequested);
     area.headingButton()->click();
-    EXPECT_TRUE(area.isCollapsed());
+    const QPoint middle = area.heading()->rect().center() + QPoint(60, 0);
+    QTest::mouseClick(area.heading(), Qt::LeftButton, {}, middle);
+    EXPECT_EQ(asked.count(), 1) << "a single click on the heading asks nothing";
+    QTest::mouseDClick(area.heading(), Qt::LeftButton, {}, middle);
+    EXPECT_EQ(asked.count(), 2);
+    EXPECT_FALSE(area.isCollapsed());
+
+    area.setCollapsed(true);
     EXPECT_EQ(area.headingButton()->property("imageName").toString(), "nvm_expand");
     EXPECT_FALSE(area.findChild<QWidget*>("multipleMacMsgView")->isVisible());
     EXPECT_LT(area.sizeHint().height(), expandedHeight);
     Shots::grab(area, "multiple-mac-message-collapsed");
-    area.toggleMultipleMacDetails();
+    area.setCollapsed(false);
     EXPECT_EQ(area.headingButton()->property("imageName").toString(), "nvm_collapse");
 
     area.render(MultipleMacChoice::message(false, QString()));

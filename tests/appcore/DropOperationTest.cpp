@@ -127,8 +127,7 @@ TEST_F(DropOperationTest, ARestoreStartsTwoSecondsAfterTheDropIntoAWritableFolde
     EXPECT_TRUE(drops.performDropOperation(dropOf(Source::RemoteTree, {"/Docs", "/Docs/a.txt", "/Music"}),
                                            Target::LocalTree, folder));
     EXPECT_TRUE(drops.isRestoreScheduled());
-    EXPECT_EQ(services.calls, QStringList({"setDraggedFilePaths 2", "fetchChildNodesOfSnapshotFolder"}))
-        << "nothing is restored at once";
+    EXPECT_EQ(services.calls, QStringList({"setDraggedFilePaths 2"})) << "nothing is restored at once";
     ASSERT_TRUE(QTest::qWaitFor([this] { return services.calls.contains("ExecuteRestore"); },
                                 TestTime::scaled(20000)));
     EXPECT_EQ(services.restored, QStringList({"/Docs", "/Music"}));

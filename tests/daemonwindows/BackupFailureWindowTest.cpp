@@ -2,6 +2,7 @@
 // user fills in.
 #include "BackupFailureWindow.h"
 #include "ErrorReportWindow.h"
+#include "HyperlinkButton.h"
 #include "WindowsTestApp.h"
 
 #include <QCoreApplication>
@@ -11,12 +12,16 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
-TEST(FailureNoticeOnScreen, TheNoticeShowsItsTextsWithBlueLinks) {
+TEST(FailureNoticeOnScreen, TheNoticeShowsItsTextsWithLinksThatAreBlueUnderlinedAndClickable) {
     windowsTestApp();
     BackupFailureWindow window;
     window.showNotice("Norvane Username : alice",
@@ -29,16 +34,43 @@ TEST(FailureNoticeOnScreen, TheNoticeShowsItsTextsWithBlueLinks) {
 
     const QImage image = window.grab().toImage();
     image.save(QCoreApplication::applicationDirPath() + "/failure-notice.png");
-    const QRect link(window.sendErrorReportButton->mapTo(&window, QPoint(0, 0)),
-                     window.sendErrorReportButton->size());
-    bool blue = false;
     const qreal scale = image.devicePixelRatio();
-    for (int x = link.left(); x <= link.right() && !blue; ++x)
-        for (int y = link.top(); y <= link.bottom() && !blue; ++y) {
-            const QColor colour = image.pixelColor(QPoint(int(x * scale), int(y * scale)));
-            blue = colour.blue() > 150 && colour.red() < 100 && colour.green() < 100;
+    // Blue over the title, and an underline: a row of blue under the letters' row.
+    const auto blueRows = [&](QWidget* link) {
+        const QRect place(link->mapTo(&window, QPoint(0, 0)), link->size());
+        QList<int> rows;
+        for (int y = place.top(); y <= place.bottom(); ++y) {
+            int blue = 0;
+            for (int x = place.left(); x <= place.right(); ++x) {
+                const QColor colour = image.pixelColor(QPoint(int(x * scale), int(y * scale)));
+                blue += colour.blue() > 150 && colour.red() < 100 && colour.green() < 100;
+            }
+            rows.append(blue);
         }
-    EXPECT_TRUE(blue);
+        return rows;
+    };
+    const struct {
+        QPushButton* link;
+        const char* title;
+        void (BackupFailureWindow::*clicked)();
+    } links[] = {
+        {window.viewLogButton, "view the logs?", &BackupFailureWindow::viewLogFromFailurMessage},
+        {window.clickHereButton, "click here", &BackupFailureWindow::viewScheduleDetails},
+        {window.sendErrorReportButton, "error report", &BackupFailureWindow::sendErorReportFromFailurMessage},
+    };
+    for (const auto& link : links) {
+        auto* button = qobject_cast<HyperlinkButton*>(link.link);
+        ASSERT_NE(button, nullptr) << link.title;
+        EXPECT_EQ(button->title(), link.title);
+        EXPECT_GE(button->width(), button->sizeHint().width()) << link.title << " is not cut";
+        const QList<int> rows = blueRows(button);
+        // The underline is the row bluest over the most of the title's width.
+        const int widest = *std::max_element(rows.cbegin(), rows.cend());
+        EXPECT_GT(widest, button->sizeHint().width() / 2) << link.title;
+        QSignalSpy clicked(&window, link.clicked);
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_EQ(clicked.count(), 1) << link.title;
+    }
 
     window.closeNotice();
     EXPECT_FALSE(window.isVisible());

@@ -16,6 +16,7 @@
 #include "HostPaths.h"
 #include "InteractiveBackupFixture.h"
 #include "PlainRelay.h"
+#include "PointerDrag.h"
 #include "PrivateFolder.h"
 #include "ShotPlaces.h"
 #include "StandinWorld.h"
@@ -88,20 +89,6 @@ int distinctColours(const QImage& image) {
         for (int x = 0; x < image.width(); x += 2)
             colours.insert(image.pixel(x, y));
     return int(colours.size());
-}
-
-// A drag with the first button from one place of the window to another, in steps a user's hand
-// would make, so that the toolkit sees a drag start and the target under the pointer.
-void drag(const QString& window, const QPoint& from, const QPoint& to) {
-    const auto at = [&](const QPoint& point) {
-        return QStringList{"mousemove", "--window", window, QString::number(point.x()),
-                           QString::number(point.y())};
-    };
-    QStringList gesture = at(from) + QStringList{"mousedown", "1"};
-    for (int step = 1; step <= 10; ++step)
-        gesture += at(from + (to - from) * step / 10) + QStringList{"sleep", "0.05"};
-    gesture += at(to + QPoint(1, 1)) + QStringList{"sleep", "0.3", "mouseup", "1"};
-    xdotool(gesture);
 }
 
 bool sameFiles(const QMap<QString, QByteArray>& expected,
@@ -397,7 +384,7 @@ TEST_F(ApplicationRunsOnX, ABackupFromTheButtonAndARestoreDraggedFromTheTreeShow
         placeOf(shots + "/main-window.txt", "DefaultBackupSetView/" + QFileInfo(home).fileName());
     ASSERT_TRUE(homeRow.has_value()) << "the local places list the home folder";
     QFile::remove(latest + ".txt");
-    drag(window, *folder, *homeRow);
+    dragBetween(window, *folder, *homeRow);
     const std::optional<Showing> restoring =
         progressShowing(kRestoreProgressTitle, "restore-running", [](const QStringList& texts) {
             return texts.value(0) == "Restore is in progress...";

@@ -3,9 +3,10 @@
 // user excluded: once the home folder is chosen among the places, the local outline shows a
 // ticked, a mixed, an excluded (light red) and an unticked row, and the backup-set table a folder
 // whose size cannot be known ("--") beside a file's size. A set the site sends through the
-// running web-management agent is shown the same way and is what the backup button sends. "Show
-// hidden files", switched in the preferences, lists and hides a hidden folder; a folder five levels
-// down is ticked alone. The shots stay under the build folder for a person to look at.
+// running web-management agent is shown the same way and is what the backup button sends; a
+// volume mounted meanwhile is a new place and builds the outline again. "Show hidden files",
+// switched in the preferences, lists and hides a hidden folder; a folder five levels down is
+// ticked alone. The shots stay under the build folder for a person to look at.
 
 #include "ApplicationOnXFixture.h"
 #include "BackupSetFile.h"
@@ -20,6 +21,7 @@
 #include "PrivateFolder.h"
 #include "PropertyList.h"
 #include "ShotPlaces.h"
+#include "SmallDisk.h"
 #include "StandinWorld.h"
 #include "TSLocalizedString.h"
 #include "TSUtility.h"
@@ -715,6 +717,108 @@ TEST_F(LocalSideOnX, TheChooserRefusesAFolderOfAVolumeThatIsNotMounted) {
         {"mousemove", "--window", sheet, QString::number(ok->x()), QString::number(ok->y()), "click", "1"});
     ASSERT_TRUE(waitFor([&] { return visibleWindow("^Norvane for Linux$").isEmpty(); }, 30));
     EXPECT_FALSE(placeOf(shots + "/main-window.txt", "DefaultBackupSetView/Photos").has_value());
+
+    ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
+    EXPECT_TRUE(application.waitForEnd().has_value());
+}
+
+// A symbolic link to "/" chosen in the chooser is the root itself, which the places list already:
+// no row of the link's name comes, the root stays listed once, and the program takes the next
+// folder chosen as usual.
+TEST_F(LocalSideOnX, ALinkToTheRootChosenInTheChooserAddsNoSecondRoot) {
+    world.makeFile(homeRelative + "/Projects/plan.txt", "plan");
+    ASSERT_TRUE(QFile::link("/", home + "/ToRoot"));
+
+    TestChild application(NORVANE_APP_PROGRAM, {});
+    ASSERT_TRUE(application.started());
+    QString window;
+    ASSERT_TRUE(
+        waitFor([&] { return !(window = visibleWindow("alice : Norvane for Linux")).isEmpty(); }, 60));
+    ASSERT_TRUE(closeFirstLoginNotice(shots));
+    const auto places = [&] { return shotLines(shots + "/main-window.txt").filter("DefaultBackupSetView/"); };
+    QStringList before;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return !(before = places())
+                        .filter("DefaultBackupSetView/" + QFileInfo(home).fileName() + "\t")
+                        .isEmpty();
+        },
+        60));
+    chooseInChooser(window, home + "/ToRoot");
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(waitFor([&] { return visibleWindow("Add Folder").isEmpty(); }, 30));
+    std::optional<QPoint> projects;
+    addThroughChooser(window, home + "/Projects", &projects);
+    ASSERT_FALSE(HasFatalFailure());
+
+    QStringList after = places();
+    EXPECT_TRUE(after.filter("DefaultBackupSetView/ToRoot").isEmpty()) << after.join('\n').toStdString();
+    const auto names = [](const QStringList& lines) {
+        QStringList listed;
+        for (const QString& line : lines)
+            listed << line.section('\t', 0, 0);
+        return listed;
+    };
+    EXPECT_EQ(names(after), names(before) << "DefaultBackupSetView/Projects");
+    QImage(shots + "/main-window.png")
+        .save(QString(NORVANE_SCREENSHOT_DIR) + "/app-link-to-root-chosen-on-x.png");
+
+    ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
+    EXPECT_TRUE(application.waitForEnd().has_value());
+}
+
+// A file system mounted while the home folder is shown builds the outline again, so that it shows
+// a folder made in the home folder since it was first built; a volume mounted is a new place.
+TEST_F(LocalSideOnX, AMountBuildsTheOutlineAgainAndAMountedVolumeIsAPlace) {
+    world.makeFile(homeRelative + "/Documents/letter.txt", "dear");
+    // The program runs in the test's own mount namespace, where the test mounts the volume later.
+    SmallDisk scratch(world.path("scratch"), 1 << 20);
+    if (!scratch.mounted())
+        GTEST_SKIP() << scratch.problem().toStdString();
+
+    TestChild application(NORVANE_APP_PROGRAM, {});
+    ASSERT_TRUE(application.started());
+    QString window;
+    ASSERT_TRUE(
+        waitFor([&] { return !(window = visibleWindow("alice : Norvane for Linux")).isEmpty(); }, 60));
+    ASSERT_TRUE(closeFirstLoginNotice(shots));
+    std::optional<QPoint> place;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return (place = placeOf(shots + "/main-window.txt",
+                                    "DefaultBackupSetView/" + QFileInfo(home).fileName()))
+                .has_value();
+        },
+        60));
+    clickAt(window, *place);
+    QStringList lines;
+    ASSERT_TRUE(waitFor(
+        [&] { return outlineRow(lines = shotLines(shots + "/local-side.txt"), "Documents").has_value(); },
+        60))
+        << lines.join('\n').toStdString();
+    ASSERT_FALSE(outlineRow(lines, "Fresh"));
+    ASSERT_FALSE(placeOf(shots + "/main-window.txt", "DefaultBackupSetView/Stick").has_value());
+
+    // A file system mounted outside the places changes no row of the table, nor its selection:
+    // the outline is built again all the same.
+    ASSERT_TRUE(QDir().mkpath(home + "/Fresh"));
+    SmallDisk elsewhere(world.path("elsewhere"), 1 << 20);
+    ASSERT_TRUE(elsewhere.mounted()) << elsewhere.problem().toStdString();
+    ASSERT_TRUE(waitFor(
+        [&] {
+            lines = shotLines(shots + "/local-side.txt");
+            return outlineRow(lines, "Fresh") && outlineRow(lines, "Documents");
+        },
+        60))
+        << lines.join('\n').toStdString();
+    SmallDisk stick(HostPaths::mapMacPath("/Volumes") + "/Stick", 1 << 20);
+    ASSERT_TRUE(stick.mounted()) << stick.problem().toStdString();
+    ASSERT_TRUE(waitFor(
+        [&] { return placeOf(shots + "/main-window.txt", "DefaultBackupSetView/Stick").has_value(); }, 60))
+        << "the mounted volume is a place";
+    QImage(shots + "/local-side.png").save(QString(NORVANE_SCREENSHOT_DIR) + "/app-volume-mounted-on-x.png");
+    QImage(shots + "/main-window.png")
+        .save(QString(NORVANE_SCREENSHOT_DIR) + "/app-volume-mounted-places-on-x.png");
 
     ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
     EXPECT_TRUE(application.waitForEnd().has_value());

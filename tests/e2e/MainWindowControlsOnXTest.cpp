@@ -327,7 +327,8 @@ TEST_F(MultipleComputerChoiceOnX, AFolderPickedFromTheMachinesListIsTakenAsItIsN
 }
 
 // An Orka account backs up into a folder named after the computer from its first listing; a name
-// of the user's own chosen in the preferences folds the main window's area up under its heading.
+// of the user's own chosen in the preferences folds the main window's area up under its heading,
+// and the user unfolds it by the heading's button and folds it again by a double click on it.
 TEST_F(OrkaMainWindowControlsOnX, AFolderOfTheUsersOwnNameFoldsTheAreaUp) {
     TestChild application(NORVANE_APP_PROGRAM, {});
     ASSERT_TRUE(application.started());
@@ -392,6 +393,24 @@ TEST_F(OrkaMainWindowControlsOnX, AFolderOfTheUsersOwnNameFoldsTheAreaUp) {
     EXPECT_FALSE(lists(lines, "text:This computer is configured to back up to"));
     QImage(shots + "/main-window multiple-computers.png")
         .save(QString(NORVANE_SCREENSHOT_DIR) + "/app-multiple-computer-orka-folded-on-x.png");
+
+    // The heading's button unfolds it again: the folder shows under the heading.
+    clickAt(window, placeOf(area, "multipleMacHeadingButton").value_or(QPoint()));
+    ASSERT_TRUE(waitFor([&] { return lists(lines = shotLines(area), "text:'Garage' folder"); }, 30))
+        << lines.join('\n').toStdString() << "\n"
+        << trace().toStdString();
+    EXPECT_TRUE(lists(lines, "text:This computer is configured to back up to"));
+    QImage(shots + "/main-window multiple-computers.png")
+        .save(QString(NORVANE_SCREENSHOT_DIR) + "/app-multiple-computer-orka-unfolded-on-x.png");
+    // A double click on the heading, beside its button, folds it up once more.
+    const QPoint heading = placeOf(area, "text:Multiple Computer Backup").value_or(QPoint());
+    xdotool({"windowfocus", "--sync", window});
+    xdotool({"mousemove", "--window", window, QString::number(heading.x()), QString::number(heading.y()),
+             "click", "--repeat", "2", "--delay", "80", "1"});
+    ASSERT_TRUE(waitFor([&] { return !lists(lines = shotLines(area), "text:'Garage' folder"); }, 30))
+        << lines.join('\n').toStdString() << "\n"
+        << trace().toStdString();
+    EXPECT_TRUE(lists(lines, "multipleMacHeadingButton"));
 
     ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
     EXPECT_TRUE(application.waitForEnd().has_value());

@@ -1,13 +1,17 @@
 // The built application logged in to the account service's stand-in on an X display of the
 // test's own: its remote outline lists the account's top folder with the snapshot folder first
 // and the computer's folder with its picture, expands a folder on a double click, and a click on
-// one file's check box leaves the folder's box mixed. The window's shot stays under the build
-// folder for a person to look at.
+// one file's check box leaves the folder's box mixed; the snapshot folder dragged onto the home
+// folder restores what it held. The window's shot stays under the build folder for a person to
+// look at.
 
 #include "ApplicationOnXFixture.h"
 #include "DaemonWorld.h"
+#include "HostPaths.h"
+#include "PointerDrag.h"
 #include "PrivateFolder.h"
 #include "PropertyList.h"
+#include "ShotPlaces.h"
 #include "StandinWorld.h"
 #include "TSLocalizedString.h"
 #include "TestChild.h"
@@ -17,8 +21,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QProcess>
-#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -62,13 +64,6 @@ std::optional<Row> rowNamed(const QList<Row>& rows, const QString& text) {
         if (row.text == text)
             return row;
     return std::nullopt;
-}
-
-QString xdotool(const QStringList& arguments) {
-    QProcess tool;
-    tool.start(QStandardPaths::findExecutable("xdotool"), arguments);
-    tool.waitForFinished(10000);
-    return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
 }
 
 // The share of the pixels around the point that differ from those around the other point.
@@ -209,6 +204,55 @@ TEST_F(RemoteOutlineOnX, QuittingWithSnapshotsShownSwitchesThemOffAtTheServer) {
     EXPECT_FALSE(UserDefaults(UserDefaults::path()).objectForKey(UserDefaults::kShowSnapshots).toBool());
     EXPECT_TRUE(tessaryExtension::loadStringFromFile(TSLocalizedString("InteractiveTraceFilePath"))
                     .contains("disabled 'Snapshots'"));
+}
+
+// A snapshot's folder dragged from the account's tree onto the home folder's place restores what
+// the snapshot holds, as it held it: the snapshot's folder is listed for its children first.
+TEST_F(RemoteOutlineOnX, ASnapshotDraggedOntoTheHomeFolderRestoresWhatItHeld) {
+    writeText(world.stored("store7", "Documents/a.txt"), "as the snapshot took it");
+    ASSERT_TRUE(world.takeSnapshot("store7", 3));
+    writeText(world.stored("store7", "Documents/a.txt"), "changed since");
+    ASSERT_TRUE(PrivateFolder::ensure(QFileInfo(UserDefaults::path()).path()));
+    UserDefaults(UserDefaults::path()).setObject(true, UserDefaults::kShowSnapshots);
+    const QString home = HostPaths::homeFolder();
+
+    TestChild application(NORVANE_APP_PROGRAM, {});
+    ASSERT_TRUE(application.started());
+    QString window;
+    ASSERT_TRUE(waitFor([&] { return !(window = visibleWindow("ann : Norvane for Linux")).isEmpty(); }, 60));
+    ASSERT_TRUE(closeFirstLoginNotice(shots));
+    std::optional<Row> snapshot;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return (snapshot = rowNamed(rowsOf(shots + "/remote-outline.txt"), "BackUp_nightly.3_store7"))
+                .has_value();
+        },
+        60));
+    std::optional<QPoint> homePlace;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return (homePlace = placeOf(shots + "/main-window.txt",
+                                        "DefaultBackupSetView/" + QFileInfo(home).fileName()))
+                .has_value();
+        },
+        60));
+    xdotool({"windowfocus", "--sync", window});
+    dragBetween(window, snapshot->name, *homePlace);
+    QString restored;
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return (restored = tessaryExtension::loadStringFromFile(home + "/Documents/a.txt")) ==
+                   "as the snapshot took it";
+        },
+        120))
+        << restored.toStdString() << "\n"
+        << tessaryExtension::loadStringFromFile(TSLocalizedString("InteractiveTraceFilePath"))
+               .right(3000)
+               .toStdString();
+    EXPECT_FALSE(QFileInfo::exists(home + "/BackUp_nightly.3_store7")) << "the snapshot's folder is not made";
+
+    ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
+    EXPECT_TRUE(application.waitForEnd().has_value());
 }
 
 } // namespace

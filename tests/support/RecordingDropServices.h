@@ -25,7 +25,6 @@ public:
         calls << "ExecuteBackup";
         backedUp = paths;
     }
-    void fetchChildNodesOfSnapshotFolder() override { calls << "fetchChildNodesOfSnapshotFolder"; }
     void ExecuteRestore(const QStringList& remotePaths, const QString& destination) override {
         calls << "ExecuteRestore";
         restored = remotePaths;

@@ -1,21 +1,37 @@
 #include "MultipleMacMessageView.h"
 
+#include "KitImages.h"
+#include "TSHeadingView.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+namespace {
+
+QString disclosureImageName(bool collapsed) {
+    return collapsed ? QStringLiteral("nvm_expand") : QStringLiteral("nvm_collapse");
+}
+
+} // namespace
+
 MultipleMacMessageView::MultipleMacMessageView(QWidget* parent)
-    : QWidget(parent), mHeadingButton(new QToolButton(this)), mMessageView(new QWidget(this)),
-      mMessage(new QLabel(mMessageView)), mFolder(new QLabel(mMessageView)),
+    : QWidget(parent), mHeading(new TSHeadingView(this)), mHeadingButton(new QToolButton(mHeading)),
+      mMessageView(new QWidget(this)), mMessage(new QLabel(mMessageView)), mFolder(new QLabel(mMessageView)),
       mConfigure(new QPushButton(QStringLiteral("Configure"), mMessageView)) {
-    setObjectName(QStringLiteral("multipleMacHeadingView"));
+    mHeading->setObjectName(QStringLiteral("multipleMacHeadingView"));
+    mHeading->setBackgroundImage(KitImages::imageNamed(QStringLiteral("backupset_heading")));
+    mHeading->setFixedHeight(22);
     mHeadingButton->setObjectName(QStringLiteral("multipleMacHeadingButton"));
-    mHeadingButton->setText(QStringLiteral("Multiple Computer Backup"));
-    mHeadingButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    mHeadingButton->setArrowType(Qt::DownArrow);
-    mHeadingButton->setProperty("imageName", QStringLiteral("nvm_collapse"));
+    mHeadingButton->setAutoRaise(true);
+    mHeadingButton->setIcon(KitImages::iconNamed(disclosureImageName(false)));
+    mHeadingButton->setProperty("imageName", disclosureImageName(false));
+    auto* headingRow = new QHBoxLayout(mHeading);
+    headingRow->setContentsMargins(4, 0, 4, 0);
+    headingRow->addWidget(mHeadingButton);
+    headingRow->addWidget(new QLabel(QStringLiteral("Multiple Computer Backup"), mHeading), 1);
     mMessageView->setObjectName(QStringLiteral("multipleMacMsgView"));
     mMessage->setObjectName(QStringLiteral("multipleMacMsgField"));
     mFolder->setObjectName(QStringLiteral("multipleMacFolderNameField"));
@@ -25,15 +41,21 @@ MultipleMacMessageView::MultipleMacMessageView(QWidget* parent)
     mFolder->setWordWrap(true);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(mHeadingButton);
+    layout->setSpacing(0);
+    layout->addWidget(mHeading);
     auto* message = new QHBoxLayout(mMessageView);
     message->addWidget(mMessage);
     message->addWidget(mFolder);
     message->addStretch();
     message->addWidget(mConfigure);
     layout->addWidget(mMessageView);
-    connect(mHeadingButton, &QToolButton::clicked, this, &MultipleMacMessageView::toggleMultipleMacDetails);
+    connect(mHeadingButton, &QToolButton::clicked, this, &MultipleMacMessageView::toggleRequested);
+    connect(mHeading, &TSHeadingView::toggleRequested, this, &MultipleMacMessageView::toggleRequested);
     connect(mConfigure, &QPushButton::clicked, this, &MultipleMacMessageView::configureRequested);
+}
+
+QWidget* MultipleMacMessageView::heading() const {
+    return mHeading;
 }
 
 void MultipleMacMessageView::render(const MultipleMacChoice::Message& message) {
@@ -44,17 +66,12 @@ void MultipleMacMessageView::render(const MultipleMacChoice::Message& message) {
     mConfigure->setVisible(message.configureButtonShown);
 }
 
-void MultipleMacMessageView::toggleMultipleMacDetails() {
-    setCollapsed(!mCollapsed);
-}
-
 void MultipleMacMessageView::setCollapsed(bool collapsed) {
     if (collapsed == mCollapsed)
         return;
     mCollapsed = collapsed;
-    mHeadingButton->setProperty("imageName",
-                                mCollapsed ? QStringLiteral("nvm_expand") : QStringLiteral("nvm_collapse"));
-    mHeadingButton->setArrowType(mCollapsed ? Qt::RightArrow : Qt::DownArrow);
+    mHeadingButton->setIcon(KitImages::iconNamed(disclosureImageName(mCollapsed)));
+    mHeadingButton->setProperty("imageName", disclosureImageName(mCollapsed));
     mMessageView->setVisible(!mCollapsed);
     adjustSize();
 }

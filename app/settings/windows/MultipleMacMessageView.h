@@ -7,10 +7,13 @@
 class QLabel;
 class QPushButton;
 class QToolButton;
+class TSHeadingView;
 
 // The main window's multiple-computer message area under its heading: the message, the folder
-// and the configure button, collapsed or expanded by the heading's button ("nvm_collapse" while
-// expanded, "nvm_expand" while collapsed). Its height is freed for the table below it.
+// and the configure button. The heading's button, or a double click on the heading, asks for the
+// area to be folded or unfolded; whether it is folded is the controller's state, which the area
+// only shows (the button's image "nvm_collapse" while unfolded, "nvm_expand" while folded). Its
+// height is freed for the table below it.
 class MultipleMacMessageView : public QWidget {
     Q_OBJECT
 public:
@@ -18,14 +21,16 @@ public:
 
     void render(const MultipleMacChoice::Message& message);
     bool isCollapsed() const { return mCollapsed; }
-    void toggleMultipleMacDetails();
     void setCollapsed(bool collapsed);
     QToolButton* headingButton() const { return mHeadingButton; }
+    QWidget* heading() const;
 
 signals:
     void configureRequested();
+    void toggleRequested();
 
 private:
+    TSHeadingView* mHeading;
     QToolButton* mHeadingButton;
     QWidget* mMessageView;
     QLabel* mMessage;
