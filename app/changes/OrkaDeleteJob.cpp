@@ -9,6 +9,8 @@
 #include "RemoteItemList.h"
 #include "RemoteWorkerState.h"
 
+#include <algorithm>
+
 const QString OrkaDeleteJob::kMaintenanceAlert =
     QStringLiteral("Your account is under maintenance. Try later.");
 const QString OrkaDeleteJob::kUploadInProgressAlert = QStringLiteral(
@@ -24,6 +26,30 @@ constexpr int kEmptyTrashOperation = 8;
 constexpr int kDeleteForeverOperation = 10;
 const QString kUploadInProgress = QStringLiteral(
     "Unable to perform the delete operation. Reason: Data upload is in progress for this account. Try later");
+
+// The requested items the reply does not say were deleted, itself or everything named under it.
+QStringList unanswered(const QStringList& requested, const QStringList& deleted) {
+    QStringList left;
+    for (QString path : requested) {
+        while (path.size() > 1 && path.endsWith('/'))
+            path.chop(1);
+        const bool answered = std::any_of(deleted.cbegin(), deleted.cend(), [&path](const QString& gone) {
+            return gone == path || gone.startsWith(path + '/');
+        });
+        if (!answered)
+            left.append(path);
+    }
+    return left;
+}
+
+// Why a reply that gave no error is still no full answer to the run; empty when it is one. Of a
+// reply that also names items never asked for, only the asked ones count as deleted.
+QString unansweredReason(const QStringList& requested, const DeleteOutputParser::ToolReport& report) {
+    if (!report.unasked.isEmpty())
+        return "The reply names items that were not asked for: " + report.unasked.join(", ");
+    const QStringList left = unanswered(requested, report.deleted);
+    return left.isEmpty() ? QString() : "The reply does not say that these were deleted: " + left.join(", ");
+}
 
 } // namespace
 
@@ -75,12 +101,15 @@ AccountChangeResult OrkaDeleteJob::resultOf(const QStringList& requested, const 
     const DeleteOutputParser parser(requested);
     const auto sessionLine = [&result](const QString& line) { result.sessionLines.append(line); };
     const DeleteOutputParser::ToolReport report = parser.toolDeletedPaths(output, sessionLine);
-    result.deleted = report.deleted;
     const QString failure = DeleteOutputParser::failureText(errors);
-    if (failure.isEmpty() && report.unknownStatuses.isEmpty())
+    const QString unansweredBy = failure.isEmpty() ? unansweredReason(requested, report) : QString();
+    result.deleted = report.deleted;
+    if (failure.isEmpty() && report.unknownStatuses.isEmpty() && unansweredBy.isEmpty())
         return result;
     result.failed = true;
-    const QString reason = failure.isEmpty() ? report.unknownStatuses.join('\n') : failure;
+    const QString reason = !failure.isEmpty()                  ? failure
+                           : !report.unknownStatuses.isEmpty() ? report.unknownStatuses.join('\n')
+                                                               : unansweredBy;
     result.sessionLines.append("Unable to delete the files Reason: " + reason.left(1000));
     if (failure.contains(OrkaQuotaCheck::kMaintenance)) {
         result.alert = kMaintenanceAlert;

@@ -69,6 +69,11 @@ bool DeleteOutputParser::isRequested(const QString& path) const {
     return true;
 }
 
+// The delete's list names each image's thumbnails beside it, so the tool may say them deleted.
+bool DeleteOutputParser::isThumbnailOfRequested(const QString& path) const {
+    return isThumbnail(path) && isRequested(path.trimmed().chopped(QStringLiteral("_THINT").size()));
+}
+
 QStringList DeleteOutputParser::keptPaths(const QByteArray& replies, const QString& marker,
                                           qsizetype skip) const {
     QStringList paths;
@@ -113,6 +118,8 @@ DeleteOutputParser::ToolReport DeleteOutputParser::toolDeletedPaths(const QByteA
         sessionLine("Deleted: " + record.fileName());
         if (isRequested(record.fileName()))
             report.deleted.append(record.fileName());
+        else if (!isThumbnailOfRequested(record.fileName()))
+            report.unasked.append(record.fileName());
     }
     return report;
 }
@@ -129,7 +136,8 @@ DeleteOutputParser::MoveReport DeleteOutputParser::toolMovedPaths(const QByteArr
         if (line.contains(QLatin1String("tot_items_moved")) || line.contains(QLatin1String("op_end")))
             continue;
         if (record.operationStatus() != QLatin1String("moved successfully")) {
-            sessionLine(record.operationStatus());
+            if (!record.operationStatus().isEmpty())
+                sessionLine(record.operationStatus());
             return report;
         }
         ++movedCount;
@@ -137,7 +145,7 @@ DeleteOutputParser::MoveReport DeleteOutputParser::toolMovedPaths(const QByteArr
         if (isRequested(record.fileName()))
             report.moved.append(record.fileName());
     }
-    report.complete = movedCount == requestedCount;
+    report.complete = movedCount == requestedCount && report.moved.size() == movedCount;
     return report;
 }
 

@@ -20,6 +20,8 @@ public:
         // Lines in the delete output form whose status is neither "deleted" nor the summary: the
         // run did not do what it was asked.
         QStringList unknownStatuses;
+        // Items said deleted that were never asked for: the reply is not the answer to this run.
+        QStringList unasked;
     };
 
     explicit DeleteOutputParser(const QStringList& requested);
@@ -43,7 +45,8 @@ public:
     // The move back's standard output in the same column option: '<item op="moved successfully"
     // fname="/a"/>' says "/a" is back, "Moved to original location: /a"; the summary and end lines
     // ("tot_items_moved", "op_end") are passed over; any other status is said and ends the report
-    // incomplete. Only requested paths count as moved.
+    // incomplete. Only requested paths count as moved, and a reply that names any other is
+    // incomplete.
     MoveReport toolMovedPaths(const QByteArray& output, int requestedCount,
                               const SessionLine& sessionLine) const;
     // "IOERROR [<path>] Reason: No such file or directory" on standard error: that path is gone.
@@ -56,6 +59,7 @@ public:
     bool isRequested(const QString& path) const;
 
 private:
+    bool isThumbnailOfRequested(const QString& path) const;
     QStringList keptPaths(const QByteArray& replies, const QString& marker, qsizetype skip) const;
 
     // Looked up, not compared with each in turn: a reply may name thousands of items.

@@ -217,6 +217,8 @@ int TransferTool::runDelete() {
         return code;
     if (AccountUploadLock(*storage, account->user()).isHeld())
         return refuseDuringUpload("delete");
+    if (!account->changeReply().isEmpty())
+        return answerInsteadOfService(*account);
     return OrkaDelete(mCommandLine, *account, *storage, mOutput).run();
 }
 
@@ -230,10 +232,20 @@ int TransferTool::runChangeBack() {
     return onAdmittedAccount(AccessCheck::Access::Write, moveBack, [&](const Admitted& admitted) {
         if (AccountUploadLock(admitted.storage, admitted.account.user()).isHeld())
             return refuseDuringUpload(moveBack ? "'Move to original'" : "rename");
+        if (moveBack && !admitted.account.changeReply().isEmpty())
+            return answerInsteadOfService(admitted.account);
         if (moveBack)
             return OrkaMoveBack(mCommandLine, admitted.account, admitted.storage, mOutput).run();
         return OrkaRename(mCommandLine, admitted.account, admitted.storage, mOutput).run();
     });
+}
+
+// What answers a change of the account in the service's stead (a proxy's page), line by line on
+// standard output; the account is left as it was.
+int TransferTool::answerInsteadOfService(const StandinAccount& account) {
+    for (const QString& line : account.changeReply().split('\n'))
+        mOutput.record(line);
+    return 0;
 }
 
 // The service's answer to a change of the account's items while a backup uploads to it.

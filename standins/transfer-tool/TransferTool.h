@@ -51,6 +51,7 @@ private:
     int runSyncListing();
     int runDelete();
     int runChangeBack();
+    int answerInsteadOfService(const StandinAccount& account);
     int refuseDuringUpload(const QString& operation);
     int runAccountQuery();
     int runVersionList();

@@ -50,6 +50,10 @@ qint64 StandinAccount::deleteDelayMs() const {
     return mValues.value("deleteDelayMs").toLongLong();
 }
 
+QString StandinAccount::changeReply() const {
+    return mValues.value("changeReply").toString();
+}
+
 void StandinAccount::setPassword(const QString& password) {
     mValues["password"] = password;
 }

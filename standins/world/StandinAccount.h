@@ -25,6 +25,10 @@
 //                       "--deletefrom-trash", "--moveto-original") waits this many milliseconds
 //                       before each item, so that a test can stop the application in the middle
 //                       of a change (absent: no wait)
+//   "changeReply"       text; the Orka tool's delete and move back print it on standard output in
+//                       place of their own answer, change nothing and end with status 0, as a
+//                       proxy's error page or a faulty server answering in the service's stead
+//                       (absent: the service's own answer)
 // Keys of the account service (standins/account-service):
 //   "serviceUser"       text; the brand-A account name mapped onto this storage user (absent:
 //                       the account logs in with the storage user name itself)
@@ -81,6 +85,7 @@ public:
     qint64 linkRateKBps() const;
     qint64 answerDelayMs() const;
     qint64 deleteDelayMs() const;
+    QString changeReply() const;
 
     QString serviceUser() const;
     QString servicePassword() const;

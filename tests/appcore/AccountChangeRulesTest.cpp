@@ -103,12 +103,49 @@ TEST(OrkaDeleteJob, OnlyThumbnailErrorsArePassedOver) {
     }
 }
 
-// A reply naming an item the user did not choose removes nothing of it.
+// A reply naming an item the user did not choose removes nothing of it, and the run is no success.
 TEST(OrkaDeleteJob, AnUnrequestedItemInTheReplyIsNotReportedDeleted) {
     const QByteArray output =
         "<item op=\"deleted\" fname=\"/a.txt\"/>\n<item op=\"deleted\" fname=\"/Documents\"/>\n"
         "<item op=\"deleted\" fname=\"/\"/>\n<summary tot_items_deleted=\"3\"/>\n";
-    EXPECT_EQ(OrkaDeleteJob::resultOf({"/a.txt"}, output, "").deleted, QStringList{"/a.txt"});
+    const AccountChangeResult result = OrkaDeleteJob::resultOf({"/a.txt"}, output, "");
+    EXPECT_EQ(result.deleted, QStringList{"/a.txt"});
+    EXPECT_TRUE(result.failed);
+    EXPECT_EQ(result.alert, OrkaDeleteJob::kFailureAlert);
+}
+
+// A reply that leaves a requested item unnamed, or is no reply of the tool at all (a proxy's
+// page), fails; an image's thumbnails said deleted beside it are no strangers.
+TEST(OrkaDeleteJob, AReplyThatDoesNotAnswerEveryItemFails) {
+    struct Case {
+        const char* label;
+        QByteArray output;
+        bool failed;
+        QStringList deleted;
+    };
+    const Case cases[] = {
+        {"a folder's files",
+         "<item op=\"deleted\" fname=\"/D/x\"/>\n<item op=\"deleted\" fname=\"/a.jpg\"/>\n",
+         false,
+         {"/D/x", "/a.jpg"}},
+        {"thumbnails beside",
+         "<item op=\"deleted\" fname=\"/D\"/>\n<item op=\"deleted\" fname=\"/a.jpg\"/>\n"
+         "<item op=\"deleted\" fname=\"/a.jpg_THINT\"/>\n<item op=\"deleted\" fname=\"/a.jpg_THSML\"/>\n",
+         false,
+         {"/D", "/a.jpg"}},
+        {"one left unnamed", "<item op=\"deleted\" fname=\"/a.jpg\"/>\n", true, {"/a.jpg"}},
+        {"a proxy's page",
+         "<html><head><title>502 Bad Gateway</title></head>\n<body>/D</body></html>\n",
+         true,
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const AccountChangeResult result = OrkaDeleteJob::resultOf({"/D/", "/a.jpg"}, c.output, "");
+        EXPECT_EQ(result.failed, c.failed);
+        EXPECT_EQ(result.deleted, c.deleted);
+        EXPECT_EQ(result.alert, c.failed ? OrkaDeleteJob::kFailureAlert : QString());
+    }
 }
 
 TEST(MoveBackJob, SuccessNeedsEveryItemMovedAndNoError) {
@@ -136,6 +173,8 @@ TEST(MoveBackJob, SuccessNeedsEveryItemMovedAndNoError) {
         {"maintenance", 1, "", "account is under maintenance", true, MoveBackJob::kMaintenanceAlert, 0},
         {"other status", 2, "<item op=\"refused\" fname=\"/f0\"/>\n" + moved(1), "", true,
          MoveBackJob::kFailureAlert, 0},
+        {"a proxy's page", 1, "<html><body><h1>502 Bad Gateway</h1></body></html>\n", "", true,
+         MoveBackJob::kFailureAlert, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -148,6 +187,12 @@ TEST(MoveBackJob, SuccessNeedsEveryItemMovedAndNoError) {
         EXPECT_EQ(result.moved.size(), c.movedCount);
         EXPECT_EQ(result.sessionLines.filter("Moved to original location: ").size(), c.movedCount);
     }
+    // A reply that says another item moved answers another request: the one asked for is not back.
+    const AccountChangeResult stranger =
+        MoveBackJob::resultOf({"/f0"}, "<item op=\"moved successfully\" fname=\"/elsewhere\"/>\n", "");
+    EXPECT_TRUE(stranger.failed);
+    EXPECT_TRUE(stranger.moved.isEmpty());
+    EXPECT_EQ(stranger.alert, MoveBackJob::kFailureAlert);
 }
 
 TEST(RenameJob, ErrorsGiveTheirAlertsAndAFailure) {

@@ -14,6 +14,8 @@
 #include "TestChild.h"
 #include "tessaryExtension.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -147,6 +149,29 @@ protected:
     QString trace() const {
         return tessaryExtension::loadStringFromFile(TSLocalizedString("InteractiveTraceFilePath"))
             .right(3000);
+    }
+
+    // The text of this computer's session logs.
+    QString sessionLogs() const {
+        const QString folder = TSLocalizedString("SessionLogsFolderPath");
+        QString text;
+        for (const QString& name : QDir(folder).entryList(QDir::Files))
+            text += tessaryExtension::loadStringFromFile(folder + "/" + name);
+        return text;
+    }
+
+    // The account's records of the operation that say it failed.
+    QStringList failureRecordsOf(const QString& operation) const {
+        QStringList found;
+        QDirIterator records(world.stored("bob", "backup_restore_logs_do_not_delete"), {"*.xml"}, QDir::Files,
+                             QDirIterator::Subdirectories);
+        while (records.hasNext()) {
+            const QString record = tessaryExtension::loadStringFromFile(records.next());
+            if (record.contains("<optype>" + operation + "</optype>") &&
+                record.contains("<status>Failure</status>"))
+                found << record;
+        }
+        return found;
     }
 };
 
@@ -342,6 +367,85 @@ TEST_F(TrashSheetsOnX, CancelOnTheBusySheetsStopsTheMoveBackAndTheEmptyTrash) {
     EXPECT_TRUE(QFileInfo::exists(trashed("Pictures/Old/two.txt")));
     ASSERT_TRUE(noticeSaid("'Empty Trash' operation canceled. Number of files deleted: 0"))
         << shown("sheet Account Change Error").join('\n').toStdString() << trace().toStdString();
+
+    ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
+    EXPECT_TRUE(application.waitForEnd().has_value());
+}
+
+// Pages in place of the account's answers, as a proxy between this computer and the service gives
+// them: a move back answered by an HTML error page and a delete answered with another item's
+// name. Each is told to the user as the failure it is, never as a success; the account, the trash
+// and the file-list database keep every item; the session log and the account's record of each
+// say that it failed.
+TEST_F(TrashSheetsOnX, RepliesThatAreNoAnswerChangeNothingAndAreToldAsFailures) {
+    writeText(trashed("Pictures/Old/one.txt"), "1");
+    TestChild application(NORVANE_APP_PROGRAM, {});
+    ASSERT_TRUE(application.started());
+    QString window;
+    ASSERT_TRUE(waitFor([&] { return !(window = visibleWindow("bob : Norvane for Linux")).isEmpty(); }, 60))
+        << trace().toStdString();
+    std::optional<QPoint> pictures;
+    ASSERT_TRUE(waitFor(
+        [&] { return (pictures = outlineRowOf(shots + "/remote-outline.txt", "Pictures")).has_value(); }, 60))
+        << trace().toStdString();
+    ASSERT_TRUE(closeFirstLoginNotice(shots));
+    xdotool({"windowfocus", "--sync", window});
+    ASSERT_TRUE(EventWait::until([&] { return toolProcessesOf(world).isEmpty(); }, 60000));
+    QVariantMap account = world.orkaAccount("pw");
+    account.insert("changeReply", "<html><head><title>502 Bad Gateway</title></head>\n"
+                                  "<body><h1>Bad Gateway</h1><p>/Pictures/Old/one.txt</p></body></html>");
+    world.putAccount("bob", account);
+
+    choose(window, *pictures, 7);
+    std::optional<OutlineRow> one;
+    ASSERT_TRUE(waitFor([&] { return (one = panelRow("one.txt")).has_value(); }, 60))
+        << shotLines(shots + "/search-panel.txt").join('\n').toStdString() << trace().toStdString();
+    clickAt(visibleWindow("^Search$"), one->box);
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const std::optional<OutlineRow> row = panelRow("one.txt");
+            return row && row->checkState == Qt::Checked;
+        },
+        30));
+    ASSERT_TRUE(pressPanelButton("Move to Original Location"));
+    ASSERT_TRUE(noticeSaid("Unable to move the selected file(s)."))
+        << shown("sheet Account Change Error").join('\n').toStdString() << trace().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(trashed("Pictures/Old/one.txt")));
+    EXPECT_FALSE(QFileInfo::exists(world.stored("bob", "Pictures/Old/one.txt")));
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return sessionLogs().contains("Error occurred while moving the file(s) to original location.");
+        },
+        60))
+        << sessionLogs().right(2000).toStdString();
+    EXPECT_TRUE(waitFor([&] { return !failureRecordsOf("Move to Original").isEmpty(); }, 60));
+
+    // The delete of the folder from the outline's menu, answered with another folder's item.
+    account.insert("changeReply", "<item op=\"deleted\" fname=\"/Documents/b.txt\"/>\n"
+                                  "<summary op=\"completed\" tot_items_deleted=\"1\"/>");
+    world.putAccount("bob", account);
+    if (!visibleWindow("^Search$").isEmpty()) {
+        xdotool({"windowfocus", "--sync", visibleWindow("^Search$")});
+        xdotool({"key", "Escape"});
+        ASSERT_TRUE(waitFor([&] { return visibleWindow("^Search$").isEmpty(); }, 30));
+    }
+    xdotool({"windowfocus", "--sync", window});
+    QFile::remove(shots + "/sheet Delete.txt");
+    choose(window, *pictures, 6);
+    ASSERT_TRUE(waitFor([&] { return shown("sheet Delete").contains("Yes"); }, 30)) << trace().toStdString();
+    const std::optional<QPoint> yes = placeOf(shots + "/sheet Delete.txt", "Yes");
+    ASSERT_TRUE(yes.has_value());
+    clickAt(visibleWindow("^Deleting$"), *yes);
+    ASSERT_TRUE(noticeSaid("Unable to delete the selected file(s)/folder(s)."))
+        << shown("sheet Account Change Error").join('\n').toStdString() << trace().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(world.stored("bob", "Pictures/a.txt")));
+    EXPECT_TRUE(QFileInfo::exists(world.stored("bob", "Documents/b.txt")));
+    EXPECT_TRUE(
+        waitFor([&] { return sessionLogs().contains("Error occurred while deleting the files."); }, 60))
+        << sessionLogs().right(2000).toStdString();
+    EXPECT_TRUE(waitFor([&] { return !failureRecordsOf("Delete").isEmpty(); }, 60));
+    EXPECT_TRUE(QDir(TSLocalizedString("LDBFolder").replace("%@", "bob")).entryList({"*.tst"}).isEmpty())
+        << "no row leaves the file-list database";
 
     ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
     EXPECT_TRUE(application.waitForEnd().has_value());

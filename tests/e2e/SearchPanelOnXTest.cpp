@@ -22,6 +22,7 @@
 #include "TestChild.h"
 #include "tessaryExtension.h"
 
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -303,10 +304,13 @@ TEST_F(DatabaseSearchOnX, TheDaemonListsTheAccountUnderItsNameAndThePanelSearche
 // did: the folder's whole 10 MB deleted leaves nothing used.
 class AccountChangeWalkOnX : public ApplicationOnXFixture {
 protected:
-    AccountChangeWalkOnX()
+    explicit AccountChangeWalkOnX(RememberedAccount::Kind kind = RememberedAccount::Kind::Classic,
+                                  const QString& user = QStringLiteral("alice"))
         : ApplicationOnXFixture(
-              {.user = "alice", .extra = {{"quotaBytes", kQuotaBytes}}, .computerFolderOff = true},
-              QStringLiteral(NORVANE_SCREENSHOT_DIR) + "/account-change-walk", {}, QSize(1440, 900), true) {}
+              {.kind = kind, .user = user, .extra = {{"quotaBytes", kQuotaBytes}}, .computerFolderOff = true},
+              QStringLiteral(NORVANE_SCREENSHOT_DIR) + "/account-change-walk", {}, QSize(1440, 900), true),
+          user(user), keepsDatabase(kind == RememberedAccount::Kind::Classic),
+          quota(QDir::cleanPath(TSLocalizedString("UserDetailsPath").replace("%@", user))) {}
 
     void SetUp() override {
         ApplicationOnXFixture::SetUp();
@@ -315,7 +319,7 @@ protected:
         ConfiguredPath::Fillers fillers;
         fillers.desktopUser = HostPaths::userName();
         fillers.home = HostPaths::homeFolder();
-        fillers.account = "alice";
+        fillers.account = user;
         const QString setFile = QDir::cleanPath(ConfiguredPath::resolve("BackupsetPath", fillers));
         ASSERT_TRUE(PrivateFolder::ensure(QFileInfo(setFile).path()));
         ASSERT_TRUE(BackupSetFile(setFile).write({set}));
@@ -363,10 +367,69 @@ protected:
             60000);
     }
 
+    // The backup, from the toolbar: the file reaches the account's storage whole, the daemon's
+    // database of a classic account lists it, and the used quota is the 10 MB sent.
+    void backUpFromToolbar(const QString& main, const std::function<QString()>& stored) {
+        std::optional<QPoint> backup;
+        ASSERT_TRUE(EventWait::until(
+            [&] { return (backup = placeOf(shots + "/main-window.txt", "onBackup:")).has_value(); }, 60000));
+        xdotool({"windowfocus", "--sync", main});
+        click(main, *backup);
+        ASSERT_TRUE(EventWait::until(
+            [&] {
+                return QFileInfo(stored()).size() == kFileBytes &&
+                       (!keepsDatabase || databaseFinds(user, "big.bin", 1, world));
+            },
+            240000))
+            << storedFiles().join('\n').toStdString() << applicationTrace().toStdString();
+        ASSERT_TRUE(EventWait::until([&] { return std::abs(used() - 10) < 0.01; }, 60000)) << used();
+        EXPECT_TRUE(showsUsed(main, used()))
+            << shotLines(shots + "/main-window.txt").join('\n').toStdString();
+    }
+
+    // The delete of the account's top folder that holds the set, from the outline's menu, walked
+    // down to the delete's rank among the menu's enabled items, and confirmed.
+    void deleteTopFolder(const QString& main, const QString& top, int rank) {
+        std::optional<QPoint> row;
+        ASSERT_TRUE(EventWait::until(
+            [&] { return (row = outlineRowOf(shots + "/remote-outline.txt", top)).has_value(); }, 60000));
+        xdotool({"windowfocus", "--sync", main});
+        const QStringList at{"mousemove", "--window", main, QString::number(row->x()),
+                             QString::number(row->y())};
+        xdotool(at + QStringList{"click", "1"});
+        xdotool(at + QStringList{"click", "3", "sleep", "0.5"});
+        QStringList keys{"key", "--delay", "100"};
+        for (int step = 0; step < rank; ++step)
+            keys << "Down";
+        xdotool(keys << "Return");
+        std::optional<QPoint> yes;
+        ASSERT_TRUE(EventWait::until(
+            [&] { return (yes = placeOf(shots + "/sheet Delete.txt", "Yes")).has_value(); }, 30000))
+            << applicationTrace().toStdString();
+        click(windowOnceShown("^Deleting$"), *yes);
+    }
+
+    // Every file the account's storage holds, with its size.
+    QStringList storedFiles() const {
+        QStringList files;
+        QDirIterator each(world.storage(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (each.hasNext()) {
+            const QString file = each.next();
+            files << file + " " + QString::number(QFileInfo(file).size());
+        }
+        return files;
+    }
+
+    // The used space the application keeps for the account, in megabytes.
+    double used() const { return QuotaFile(quota).read().used; }
+
     static constexpr qint64 kQuotaBytes = qint64(100) * 1048576;
     static constexpr qint64 kFileBytes = qint64(10) * 1048576;
+    const QString user;
+    // The application answers a classic account's searches from the daemon's database of it.
+    const bool keepsDatabase;
     const QString set = HostPaths::homeFolder() + "/Walk set";
-    const QString quota = QDir::cleanPath(TSLocalizedString("UserDetailsPath").replace("%@", "alice"));
+    const QString quota;
 };
 
 TEST_F(AccountChangeWalkOnX, ABackupAndAFolderDeleteAreSeenInTheDatabaseSearchAndTheUsedQuota) {
@@ -375,49 +438,132 @@ TEST_F(AccountChangeWalkOnX, ABackupAndAFolderDeleteAreSeenInTheDatabaseSearchAn
     ASSERT_TRUE(application.started());
     const QString main = windowOnceShown("alice : Norvane for Linux");
     ASSERT_FALSE(main.isEmpty()) << applicationTrace().toStdString();
-    const auto used = [this] { return QuotaFile(quota).read().used; };
 
-    // The backup, from the toolbar: the file is stored under the storage's name, the database
-    // lists it under the account's and the used quota is the 10 MB sent.
-    std::optional<QPoint> backup;
-    ASSERT_TRUE(EventWait::until(
-        [&] { return (backup = placeOf(shots + "/main-window.txt", "onBackup:")).has_value(); }, 60000));
-    xdotool({"windowfocus", "--sync", main});
-    click(main, *backup);
+    // The file is stored under the storage's name, the database lists it under the account's.
     const QString stored = world.stored("alice_c", set.mid(1) + "/big.bin");
-    ASSERT_TRUE(EventWait::until(
-        [&] { return QFileInfo(stored).size() == kFileBytes && databaseFinds("alice", "big.bin", 1, world); },
-        240000))
-        << applicationTrace().toStdString();
-    ASSERT_TRUE(EventWait::until([&] { return std::abs(used() - 10) < 0.01; }, 60000)) << used();
-    EXPECT_TRUE(showsUsed(main, 10)) << shotLines(shots + "/main-window.txt").join('\n').toStdString();
+    ASSERT_NO_FATAL_FAILURE(backUpFromToolbar(main, [&] { return stored; }));
     const PanelText found =
         searchFor(main, "big.bin", [](const PanelText& text) { return !text.rows.isEmpty(); });
     ASSERT_EQ(found.rows.size(), 1) << found.count.toStdString() << applicationTrace().toStdString();
     EXPECT_EQ(found.rows.first().path, set + "/big.bin");
 
-    // The delete of the stored folder, the account's top folder, from the outline's menu: its
-    // enabled items are the folder size, the refresh and the delete.
-    const QString top = set.section('/', 1, 1);
-    std::optional<QPoint> row;
+    // The classic menu's enabled items of a folder are the folder size, the refresh and the delete.
+    ASSERT_NO_FATAL_FAILURE(deleteTopFolder(main, set.section('/', 1, 1), 3));
     ASSERT_TRUE(EventWait::until(
-        [&] { return (row = outlineRowOf(shots + "/remote-outline.txt", top)).has_value(); }, 60000));
-    xdotool({"windowfocus", "--sync", main});
-    const QStringList at{"mousemove", "--window", main, QString::number(row->x()), QString::number(row->y())};
-    xdotool(at + QStringList{"click", "1"});
-    xdotool(at + QStringList{"click", "3", "sleep", "0.5"});
-    xdotool({"key", "--delay", "100", "Down", "Down", "Down", "Return"});
-    std::optional<QPoint> yes;
-    ASSERT_TRUE(EventWait::until(
-        [&] { return (yes = placeOf(shots + "/sheet Delete.txt", "Yes")).has_value(); }, 30000))
-        << applicationTrace().toStdString();
-    click(windowOnceShown("^Deleting$"), *yes);
-    ASSERT_TRUE(EventWait::until(
-        [&] { return !QFileInfo::exists(stored) && databaseFinds("alice", "big.bin", 0, world); }, 120000))
+        [&] { return !QFileInfo::exists(stored) && databaseFinds(user, "big.bin", 0, world); }, 120000))
         << applicationTrace().toStdString();
     EXPECT_TRUE(EventWait::until([&] { return std::abs(used()) < 0.01; }, 60000))
         << "10 MB deleted of 10 MB used leaves none: " << used();
     EXPECT_TRUE(showsUsed(main, 0)) << shotLines(shots + "/main-window.txt").join('\n').toStdString();
+    ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
+    EXPECT_TRUE(application.waitForEnd().has_value());
+}
+
+// The same walk on an Orka account, whose deletes go to the account's trash, and on from there:
+// the trash opened from the main window's Trash button lists the file, which is ticked and moved
+// back to where it was, and the notice says so. The panel's search (which the account's tool
+// answers) finds the backed-up file; the storage and the used quota the main window shows agree
+// after each change: the file is there, in the trash, and there again, with 10 MB, nothing and
+// 10 MB used.
+class OrkaChangeWalkOnX : public AccountChangeWalkOnX {
+protected:
+    OrkaChangeWalkOnX() : AccountChangeWalkOnX(RememberedAccount::Kind::Orka, QStringLiteral("bob")) {}
+
+    // The search panel's rows, from its shot once its search has ended.
+    PanelText searched(const std::function<bool(const PanelText&)>& whole) const {
+        PanelText shown;
+        EventWait::until(
+            [&] {
+                shown = panelText(shots);
+                return !shown.searching && whole(shown);
+            },
+            60000);
+        return shown;
+    }
+
+    // The change's end notice on the main window says the text, as its shot lists it.
+    bool noticeSaid(const QString& text) {
+        return EventWait::until(
+            [&] { return placeOf(shots + "/sheet Account Change Error.txt", "text:" + text).has_value(); },
+            60000);
+    }
+};
+
+TEST_F(OrkaChangeWalkOnX, ABackupADeleteToTheTrashAndAMoveBackAgreeEverywhere) {
+    DaemonRun daemon(world);
+    TestChild application(NORVANE_APP_PROGRAM, {});
+    ASSERT_TRUE(application.started());
+    const QString main = windowOnceShown("bob : Norvane for Linux");
+    ASSERT_FALSE(main.isEmpty()) << applicationTrace().toStdString();
+    // The account's backups go into this computer's folder, which the panel's rows leave out.
+    const QString path = set + "/big.bin";
+    const QString root = QDir::cleanPath(world.stored("bob", QString()));
+    const auto storedSomewhere = [&] {
+        QDirIterator each(root, QDir::Files, QDirIterator::Subdirectories);
+        while (each.hasNext())
+            if (const QString file = each.next(); file.endsWith(path))
+                return file;
+        return QString();
+    };
+    const auto rowOf = [&](const PanelText& text) {
+        std::optional<PanelText::Row> found;
+        for (const PanelText::Row& row : text.rows)
+            if (row.path.endsWith(path))
+                found = row;
+        return found;
+    };
+    const auto oneRow = [&](const PanelText& text) { return text.rows.size() == 1; };
+
+    ASSERT_NO_FATAL_FAILURE(backUpFromToolbar(main, storedSomewhere));
+    const QString stored = storedSomewhere();
+    const QString computer = stored.mid(root.size() + 1).section('/', 0, 0);
+    const QString trashed = world.storage() + "/trash/bob/" + stored.mid(root.size() + 1);
+    PanelText found = searchFor(main, "big.bin", oneRow);
+    ASSERT_EQ(found.rows.size(), 1) << found.count.toStdString() << applicationTrace().toStdString();
+    EXPECT_TRUE(found.rows.first().path.endsWith(path)) << found.rows.first().path.toStdString();
+
+    // The Orka menu's enabled items of a folder: folder size, rename, share, search, refresh,
+    // delete, view trash.
+    ASSERT_NO_FATAL_FAILURE(deleteTopFolder(main, computer, 6));
+    ASSERT_TRUE(
+        EventWait::until([&] { return !QFileInfo::exists(stored) && QFileInfo::exists(trashed); }, 120000))
+        << applicationTrace().toStdString();
+    EXPECT_TRUE(EventWait::until([&] { return std::abs(used()) < 0.01; }, 60000))
+        << "the trash is no part of the used space: " << used();
+    EXPECT_TRUE(showsUsed(main, used())) << shotLines(shots + "/main-window.txt").join('\n').toStdString();
+
+    // The trash, from the main window's button: the file's row ticked and moved back.
+    std::optional<QPoint> trash;
+    ASSERT_TRUE(EventWait::until(
+        [&] { return (trash = placeOf(shots + "/main-window.txt", "TrashButton")).has_value(); }, 60000));
+    xdotool({"windowfocus", "--sync", main});
+    QFile::remove(shots + "/search-panel.txt");
+    click(main, *trash);
+    const QString panel = windowOnceShown("^Search$");
+    ASSERT_FALSE(panel.isEmpty()) << applicationTrace().toStdString();
+    PanelText inTrash = searched([&](const PanelText& text) { return rowOf(text).has_value(); });
+    ASSERT_TRUE(rowOf(inTrash).has_value()) << shotLines(shots + "/search-panel.txt").join('\n').toStdString()
+                                            << applicationTrace().toStdString();
+    click(panel, rowOf(inTrash)->box);
+    inTrash = searched([&](const PanelText& text) {
+        const std::optional<PanelText::Row> row = rowOf(text);
+        return row && row->state == Qt::Checked;
+    });
+    const std::optional<QPoint> moveBack =
+        placeOf(shots + "/search-panel.txt", "button:Move to Original Location");
+    ASSERT_TRUE(moveBack.has_value()) << shotLines(shots + "/search-panel.txt").join('\n').toStdString();
+    click(panel, *moveBack);
+    ASSERT_TRUE(noticeSaid("Selected file have been moved to original location."))
+        << shotLines(shots + "/sheet Account Change Error.txt").join('\n').toStdString()
+        << applicationTrace().toStdString();
+    QFile::remove(shots + "/moved-back-notice.png");
+    EXPECT_TRUE(QFile::copy(shots + "/sheet Account Change Error.png", shots + "/moved-back-notice.png"));
+    ASSERT_TRUE(EventWait::until(
+        [&] { return QFileInfo(stored).size() == kFileBytes && !QFileInfo::exists(trashed); }, 120000))
+        << applicationTrace().toStdString();
+    EXPECT_TRUE(EventWait::until([&] { return std::abs(used() - 10) < 0.01; }, 60000))
+        << "the file moved back counts again: " << used();
+    EXPECT_TRUE(showsUsed(main, used())) << shotLines(shots + "/main-window.txt").join('\n').toStdString();
     ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
     EXPECT_TRUE(application.waitForEnd().has_value());
 }
