@@ -11,10 +11,8 @@
 #include "TraceSink.h"
 
 #include <QApplication>
-#include <QTimer>
 
 #include <memory>
-#include <optional>
 
 int main(int argc, char* argv[]) {
     FontConfigurationReader fonts;
@@ -49,11 +47,6 @@ int main(int argc, char* argv[]) {
     // The login window is the first to lay out text.
     fonts.waitUntilRead();
     controller->applicationDidFinishLaunching();
-    // Only where a bench or a test asks for the record: its timer would wake an idle program. It
-    // watches the event loop once its first turn, which lays out and draws the first windows, has
-    // ended: the time to the first window is the start bench's.
-    std::optional<MainThreadWatchdog> watchdog;
-    if (const QString gaps = qEnvironmentVariable(MainThreadWatchdog::kRecordVariable); !gaps.isEmpty())
-        QTimer::singleShot(0, &application, [&watchdog, gaps] { watchdog.emplace(gaps); });
+    MainThreadWatchdog::watchWhereAsked(application);
     return application.exec();
 }

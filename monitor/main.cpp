@@ -1,4 +1,5 @@
 #include "DistributedNotificationCenter.h"
+#include "MainThreadWatchdog.h"
 #include "MonitorInstance.h"
 #include "MonitorTray.h"
 #include "NorvaneMonitorController.h"
@@ -29,5 +30,6 @@ int main(int argc, char* argv[]) {
     QObject::connect(&controller, &NorvaneMonitorController::quitRequested, &application,
                      &QApplication::quit);
     controller.start(QCoreApplication::applicationFilePath());
+    MainThreadWatchdog::watchWhereAsked(application);
     return application.exec();
 }

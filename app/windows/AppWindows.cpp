@@ -154,6 +154,7 @@ void AppWindows::showLoginAlert(const LoginOutcome& outcome) {
     if (const std::optional<int> status = outcome.exitStatus)
         connect(box, &QMessageBox::finished, this, [status] { QCoreApplication::exit(*status); });
     box->open();
+    WindowShots::saveShowing(box, QStringLiteral("login-alert"));
 }
 
 AccountListWindow* AppWindows::accountListWindow() {

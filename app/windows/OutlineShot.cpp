@@ -1,7 +1,8 @@
 #include "OutlineShot.h"
 
+#include "WindowShots.h"
+
 #include <QDir>
-#include <QPixmap>
 #include <QSaveFile>
 #include <QStyle>
 #include <QStyleOptionViewItem>
@@ -56,8 +57,7 @@ void OutlineShot::save() {
     const QString folder = shotFolder();
     if (!mWindow->isVisible() || !QDir().mkpath(folder))
         return;
-    QSaveFile picture(QDir(folder).filePath(mName + QStringLiteral(".png")));
-    if (!picture.open(QIODevice::WriteOnly) || !mWindow->grab().save(&picture, "PNG") || !picture.commit())
+    if (!WindowShots::savePicture(mWindow, QDir(folder).filePath(mName + QStringLiteral(".png"))))
         return;
     QSaveFile rows(QDir(folder).filePath(mName + QStringLiteral(".txt")));
     if (!rows.open(QIODevice::WriteOnly))

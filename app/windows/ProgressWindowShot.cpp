@@ -1,10 +1,10 @@
 #include "ProgressWindowShot.h"
 
 #include "RoundedBox.h"
+#include "WindowShots.h"
 
 #include <QDir>
 #include <QLabel>
-#include <QPixmap>
 #include <QSaveFile>
 #include <QWidget>
 
@@ -31,8 +31,8 @@ void ProgressWindowShot::stateChanged() {
 void ProgressWindowShot::save() {
     if (!mWindow->isVisible() || !QDir().mkpath(mFolder))
         return;
-    QSaveFile picture(QDir(mFolder).filePath(QStringLiteral("progress-window-latest.png")));
-    if (!picture.open(QIODevice::WriteOnly) || !mWindow->grab().save(&picture, "PNG") || !picture.commit())
+    if (!WindowShots::savePicture(mWindow,
+                                  QDir(mFolder).filePath(QStringLiteral("progress-window-latest.png"))))
         return;
     QStringList texts = {RoundedBox::globalTitle().value_or(QString())};
     for (const QLabel* label : mWindow->findChildren<QLabel*>())

@@ -23,6 +23,10 @@ namespace {
 // The nesting of layouts a change crosses: a row, its sideways scroller, the ground, its scroller.
 constexpr int kLayoutHops = 4;
 
+// The PNG quality that the image writer turns into zlib's quickest compression level: the default
+// level took as long as drawing the window, on the window thread.
+constexpr int kQuickestPngQuality = 80;
+
 QByteArray placeLine(const QString& name, const QPoint& centre) {
     return QString("%1\t%2\t%3\n").arg(name).arg(centre.x()).arg(centre.y()).toUtf8();
 }
@@ -129,6 +133,12 @@ void WindowShots::noteRendering(const QString& name) {
         renderings.write("rendered\n");
 }
 
+bool WindowShots::savePicture(QWidget* window, const QString& path) {
+    QSaveFile picture(path);
+    return picture.open(QIODevice::WriteOnly) && window->grab().save(&picture, "PNG", kQuickestPngQuality) &&
+           picture.commit();
+}
+
 // Each file whole or not at all, since a test may read it the moment it appears; the picture
 // first, so that a test that finds a place finds it drawn.
 void WindowShots::save(QWidget* window, const QString& folder, const QString& name) {
@@ -136,8 +146,7 @@ void WindowShots::save(QWidget* window, const QString& folder, const QString& na
     // the shot shows the window once they have all arrived, as the screen does.
     for (int hop = 0; hop < kLayoutHops; ++hop)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    QSaveFile picture(QDir(folder).filePath(name + ".png"));
-    if (!picture.open(QIODevice::WriteOnly) || !window->grab().save(&picture, "PNG") || !picture.commit())
+    if (!savePicture(window, QDir(folder).filePath(name + ".png")))
         return;
     const QByteArray lines = placesOf(window);
     QSaveFile places(QDir(folder).filePath(name + ".txt"));

@@ -21,6 +21,10 @@ public:
     // For a window rendered again while it shows: one line more in "<folder>/<name>.renderings",
     // so that a test can see the renderings of an idle window happen without a picture of each.
     static void noteRendering(const QString& name);
+    // What the window shows, written whole as a PNG file or not at all; false when it was not.
+    // Drawn and encoded on the window thread, so that it is written before the texts that follow
+    // it: the encoding is the quickest, since the pictures are only looked at.
+    static bool savePicture(QWidget* window, const QString& path);
 
 private:
     static void save(QWidget* window, const QString& folder, const QString& name);

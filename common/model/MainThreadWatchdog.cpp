@@ -37,3 +37,13 @@ void MainThreadWatchdog::tick() {
 double MainThreadWatchdog::longestGapSeconds() const {
     return std::max(mLongest, double(mSinceTick.nsecsElapsed()) / 1e9);
 }
+
+void MainThreadWatchdog::watchWhereAsked(QCoreApplication& application) {
+    const QString record = qEnvironmentVariable(kRecordVariable);
+    if (record.isEmpty())
+        return;
+    QTimer::singleShot(0, &application, [&application, record] {
+        auto* watchdog = new MainThreadWatchdog(record);
+        QObject::connect(&application, &QCoreApplication::aboutToQuit, [watchdog] { delete watchdog; });
+    });
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QString>
 #include <QTimer>
@@ -18,6 +19,12 @@ public:
     double longestGapSeconds() const;
 
     static constexpr const char* kRecordVariable = "NORVANE_WINDOW_THREAD_GAPS";
+
+    // A program's watchdog, only where its environment names a record: its timer would wake an
+    // idle program. It watches the event loop once the first turn, which lays out and draws the
+    // first windows, has ended (the time to the first window is the start bench's), and goes when
+    // the loop ends.
+    static void watchWhereAsked(QCoreApplication& application);
 
 private:
     void tick();

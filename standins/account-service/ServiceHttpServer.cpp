@@ -22,6 +22,22 @@ void writeReply(QHttpServerResponder& responder, const ServiceReply& reply) {
     responder.writeBody(reply.body);
 }
 
+constexpr qsizetype kHugeBodyBytes = 50 * 1024 * 1024;
+
+// The reply as a broken network or a broken service spoils it.
+void writeSpoiled(QTcpSocket& socket, const ServiceReply& reply, const QString& fault) {
+    QByteArray body = reply.body;
+    qsizetype announced = body.size();
+    if (fault == QLatin1String(StandinAccountStore::kFaultHuge))
+        announced = (body = body.leftJustified(kHugeBodyBytes, ' ')).size();
+    else
+        body.truncate(body.size() / 2);
+    socket.write("HTTP/1.1 " + QByteArray::number(int(reply.status)) + " OK\r\nContent-Type: " +
+                 reply.mimeType + "\r\nContent-Length: " + QByteArray::number(announced) + "\r\n\r\n" + body);
+    if (fault == QLatin1String(StandinAccountStore::kFaultCut))
+        socket.disconnectFromHost();
+}
+
 } // namespace
 
 ServiceHttpServer::ServiceHttpServer(const StandinStorage& storage, QObject* parent)
@@ -31,6 +47,10 @@ bool ServiceHttpServer::handleRequest(const QHttpServerRequest& request, QTcpSoc
     if (!mService)
         return false;
     const ServiceReply reply = mService->answer(ServiceRequest::fromHttp(request));
+    if (const QString fault = mAccounts.replyFault(); !fault.isEmpty()) {
+        writeSpoiled(*socket, reply, fault);
+        return true;
+    }
     const int delaySeconds = mAccounts.replyDelaySeconds();
     if (delaySeconds == 0) {
         QHttpServerResponder responder = makeResponder(request, socket);

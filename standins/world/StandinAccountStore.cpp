@@ -169,3 +169,7 @@ bool StandinAccountStore::takeConnectionToDrop() {
 int StandinAccountStore::replyDelaySeconds() const {
     return std::max(0, readTableNow().value(kReplyDelaySeconds).toInt());
 }
+
+QString StandinAccountStore::replyFault() const {
+    return readTableNow().value(kReplyFault).toString();
+}

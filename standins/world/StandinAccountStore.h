@@ -44,10 +44,17 @@ public:
     // The table's switch that holds every reply of the service for that many seconds
     // (kReplyDelaySeconds, a number), as a slow network or an overloaded service would; 0 when off.
     int replyDelaySeconds() const;
+    // The table's switch that spoils every reply of the service (kReplyFault): kFaultCut sends the
+    // reply's headers and half its body and then closes the connection, kFaultHuge sends a body of
+    // 50 MB; empty when off.
+    QString replyFault() const;
 
     // Start with "." so that no storage user name can be a switch.
     static constexpr const char* kDropNextConnections = ".dropNextConnections";
     static constexpr const char* kReplyDelaySeconds = ".replyDelaySeconds";
+    static constexpr const char* kReplyFault = ".replyFault";
+    static constexpr const char* kFaultCut = "cut";
+    static constexpr const char* kFaultHuge = "huge";
 
 private:
     QVariantMap readTable() const;

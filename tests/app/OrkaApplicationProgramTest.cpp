@@ -1,4 +1,4 @@
-#include "ApplicationDesktop.h"
+#include "ApplicationOnXFixture.h"
 #include "ClearKeyFile.h"
 #include "EventWait.h"
 #include "PathTemplate.h"
@@ -61,6 +61,7 @@ TEST(OrkaApplicationProgram, ARememberedDefaultKeyAccountLogsInToTheMainWindow) 
 
     ASSERT_EQ(::kill(program.pid(), SIGTERM), 0);
     EXPECT_TRUE(program.waitForEnd().has_value());
+    expectLiveWindowThread(desktop);
 }
 
 const QString kKey = QStringLiteral("carl-private-key");

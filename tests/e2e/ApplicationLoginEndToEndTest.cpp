@@ -1,7 +1,7 @@
 // The built application logs in to the account service's stand-in from the remembered login, on
 // an X display and a session bus of the test's own, and records the login for the other programs.
 
-#include "ApplicationDesktop.h"
+#include "ApplicationOnXFixture.h"
 #include "BackupNowRun.h"
 #include "ComputerName.h"
 #include "DaemonWorld.h"
@@ -91,6 +91,7 @@ TEST(ApplicationLogin, ARememberedLoginOpensTheMainWindowAndRecordsTheLogin) {
 
     ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
     EXPECT_TRUE(application.waitForEnd().has_value());
+    expectLiveWindowThread(desktop);
     desktop.leave();
 
     // The monitor's "Backup Now" runs with the login the application recorded. The account uses

@@ -4,9 +4,12 @@
 #include "MonitorEndToEnd.h"
 
 #include "EventWait.h"
+#include "MainThreadWatchdog.h"
 #include "OtherProgramLock.h"
 #include "PropertyList.h"
 #include "TSLocalizedString.h"
+#include "TestTime.h"
+#include "WindowThreadGaps.h"
 #include "tessaryExtension.h"
 
 #include <QDir>
@@ -28,7 +31,11 @@ TEST_F(MonitorEndToEnd, TheMenuAnswersWhileAnotherProgramHoldsTheSharedFilesLock
     const QString failures = accountFile("BackupFailCountFilePath");
     ASSERT_TRUE(QDir().mkpath(QFileInfo(failures).path()));
     ASSERT_TRUE(PropertyList::write(failures, QVariantMap{{"ViewScheduleDetails", false}}));
+    // The monitor's watchdog records its window thread's gaps throughout.
+    const QString gaps = world.path("monitor-window-thread-gaps");
+    qputenv(MainThreadWatchdog::kRecordVariable, gaps.toUtf8());
     ASSERT_TRUE(startMonitorWithTray());
+    qunsetenv(MainThreadWatchdog::kRecordVariable);
     ASSERT_TRUE(waitFor(
         [&] {
             const std::optional<DBusMenuClient> client = menu();
@@ -76,6 +83,9 @@ TEST_F(MonitorEndToEnd, TheMenuAnswersWhileAnotherProgramHoldsTheSharedFilesLock
         },
         30));
     EXPECT_TRUE(monitor->isRunning());
+    // A generous bound against a loaded machine: a wait for the lock on the window thread would
+    // stand it still for the whole hold.
+    EXPECT_LE(WindowThreadGaps(gaps).longestMs(), TestTime::scaled(500));
 }
 
 } // namespace

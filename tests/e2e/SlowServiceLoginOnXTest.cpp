@@ -68,6 +68,34 @@ TEST_F(SlowServiceLoginOnX, ALoginCancelledWhileTheServiceHoldsItsAnswerEndsAtOn
     EXPECT_FALSE(QFileInfo::exists(shots + "/main-window.png"));
 }
 
+// A login whose every answer the service spoils: the login window names the failure to the user in
+// its alert, keeps answering, and nothing of the login is written.
+class SpoiledReplyLoginOnX : public SlowServiceLoginOnX, public testing::WithParamInterface<const char*> {};
+
+TEST_P(SpoiledReplyLoginOnX, TheLoginWindowNamesTheFailureAndNothingIsStored) {
+    setReplyFault(world.storage(), QString::fromLatin1(GetParam()));
+    TestChild application(NORVANE_APP_PROGRAM, {});
+    ASSERT_TRUE(application.started());
+    QString window;
+    ASSERT_TRUE(
+        waitFor([&] { return !(window = visibleWindow("Norvane v" NORVANE_VERSION)).isEmpty(); }, 60));
+    click(window, "login-window", "mLoginButton");
+
+    // Every attempt fails alike; the alert comes once the last has.
+    ASSERT_TRUE(waitFor(
+        [&] { return placeOf(shots + "/login-alert.txt", "text:Invalid username or password.").has_value(); },
+        120));
+    EXPECT_TRUE(application.isRunning());
+    EXPECT_FALSE(visibleWindow("Norvane v" NORVANE_VERSION).isEmpty()) << "the login window stays";
+    const QString details = QDir::cleanPath(
+        PathTemplate::fill(TSLocalizedString("LoginDetailsFilePath"), {HostPaths::homeFolder(), "alice"}));
+    EXPECT_FALSE(QFileInfo::exists(details)) << details.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(shots + "/main-window.png"));
+}
+
+// A reply cut off half way by a closed connection, and a reply of 50 MB.
+INSTANTIATE_TEST_SUITE_P(Faults, SpoiledReplyLoginOnX, testing::Values("cut", "huge"));
+
 // A new Orka account, whose private key the user sets in the key window at its first login.
 class SlowOrkaLoginOnX : public SlowServiceLoginOnX {
 protected:

@@ -11,9 +11,9 @@ namespace {
 
 // The real goal is 100 ms (the benches hold it); this bound only catches the program waiting on
 // its window thread, on a machine loaded with other tests. It is meant to be half a second, but
-// the main window's opening after a remembered login still holds the thread up to about a second
-// and a half on a loaded machine; until that work leaves the thread, the bound catches waits of
-// seconds.
+// the turn that opens the main window after a remembered login (building the window, the first
+// login's set and schedule written and synced) takes 0.4 to 1.7 s on a machine loaded with builds;
+// until that work is spread over turns or leaves the thread, the bound catches waits of seconds.
 constexpr int kLongestGapMs = 2000;
 
 // ctest runs a suite's tests side by side, each with its own program writing shots: a folder
@@ -51,12 +51,15 @@ void ApplicationOnXFixture::SetUp() {
 }
 
 void ApplicationOnXFixture::TearDown() {
-    if (!desktop)
-        return;
-    const qint64 longest = WindowThreadGaps(desktop->windowThreadGaps()).longestMs();
-    RecordProperty("longest_window_thread_gap_ms", int(longest));
+    if (desktop)
+        expectLiveWindowThread(*desktop);
+}
+
+void expectLiveWindowThread(const ApplicationDesktop& desktop) {
+    const qint64 longest = WindowThreadGaps(desktop.windowThreadGaps()).longestMs();
+    testing::Test::RecordProperty("longest_window_thread_gap_ms", int(longest));
     std::printf("longest window-thread gap of the application: %lld ms\n", static_cast<long long>(longest));
     EXPECT_LE(longest, TestTime::scaled(kLongestGapMs))
         << "the application's window thread stood still that long; its gaps (end, milliseconds):\n"
-        << recorded(desktop->windowThreadGaps()).toStdString();
+        << recorded(desktop.windowThreadGaps()).toStdString();
 }

@@ -41,3 +41,8 @@ private:
     const QSize mScreen;
     const bool mWindowManager;
 };
+
+// The check each test of the fixture ends with, for a test that sets up its desktop itself: the
+// longest gap of the window thread of the applications started on the desktop, reported, and a
+// failure when it is over the bound stretched for the machine.
+void expectLiveWindowThread(const ApplicationDesktop& desktop);

@@ -284,6 +284,12 @@ void setReplyDelaySeconds(const QString& storage, int seconds) {
     PropertyList::write(storage + "/accounts.plist", table);
 }
 
+void setReplyFault(const QString& storage, const QString& fault) {
+    QVariantMap table = PropertyList::readDictionary(storage + "/accounts.plist");
+    table.insert(QStringLiteral(".replyFault"), fault);
+    PropertyList::write(storage + "/accounts.plist", table);
+}
+
 int connectionsToDrop(const QString& storage) {
     return PropertyList::readDictionary(storage + "/accounts.plist").value(kDropNextConnections).toInt();
 }

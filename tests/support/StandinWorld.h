@@ -108,3 +108,5 @@ void setConnectionsToDrop(const QString& storage, int count);
 int connectionsToDrop(const QString& storage);
 // The account service's switch that holds each reply for the given seconds (0: off).
 void setReplyDelaySeconds(const QString& storage, int seconds);
+// The account service's switch that spoils each reply (see StandinAccountStore::replyFault).
+void setReplyFault(const QString& storage, const QString& fault);

@@ -2,10 +2,10 @@
 
 #include "SearchPanel.h"
 #include "SearchResultsModel.h"
+#include "WindowShots.h"
 
 #include <QDir>
 #include <QHeaderView>
-#include <QPixmap>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QStyle>
@@ -87,8 +87,7 @@ void SearchPanelShot::save() {
     const QString folder = shotFolder();
     if (!mWindow->isVisible() || !QDir().mkpath(folder))
         return;
-    QSaveFile picture(QDir(folder).filePath(QStringLiteral("search-panel.png")));
-    if (picture.open(QIODevice::WriteOnly) && mWindow->grab().save(&picture, "PNG") && picture.commit()) {
+    if (WindowShots::savePicture(mWindow, QDir(folder).filePath(QStringLiteral("search-panel.png")))) {
         const QByteArray text = describe();
         QSaveFile lines(QDir(folder).filePath(QStringLiteral("search-panel.txt")));
         if (lines.open(QIODevice::WriteOnly) && lines.write(text) == text.size())
