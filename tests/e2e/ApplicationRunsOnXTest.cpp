@@ -1001,6 +1001,11 @@ TEST_F(ApplicationRunsOnX, ThePreferencesStayClosedWhileABackupRuns) {
 // The folder chosen for a restore moved away, and a link to another folder put in its place, while
 // the files go in: the restore stops, its session log and its record say it could not go on and
 // why, a sheet tells the user, nothing is written through the link, and the Backup button runs.
+// The restore's tools are held before their first step in the folder; meanwhile the folder is
+// moved away and a link to another put in its place while the application is stopped, so that
+// its watch cannot tell before the tools go on, as on a loaded machine. The tools write into the
+// folder the user chose, never through the link; once the application goes on, the watch stops
+// the restore.
 TEST_F(ApplicationRunsOnX, ARestoreWhoseFolderIsReplacedByALinkStopsAndWritesNothingThroughIt) {
     addLargeFiles(
         [&](int index) { return world.stored("alice_c", QString("Archive/large %1.bin").arg(index)); });
@@ -1008,6 +1013,15 @@ TEST_F(ApplicationRunsOnX, ARestoreWhoseFolderIsReplacedByALinkStopsAndWritesNot
     const QString elsewhere = home + "/Elsewhere";
     for (const QString& folder : {target, elsewhere})
         ASSERT_TRUE(QDir().mkpath(folder));
+    const QString hold = world.path("download hold");
+    writeText(hold, {});
+    QVariantMap account =
+        PropertyList::readDictionary(world.storage() + "/accounts.plist").value("alice_c").toMap();
+    account.insert("downloadHold", hold);
+    world.putAccount("alice_c", account);
+    const auto holdsEntries = [](const QString& folder) {
+        return !QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty();
+    };
     TestChild application(NORVANE_APP_PROGRAM, {});
     ASSERT_TRUE(application.started());
     const QString window = mainWindow();
@@ -1016,17 +1030,24 @@ TEST_F(ApplicationRunsOnX, ARestoreWhoseFolderIsReplacedByALinkStopsAndWritesNot
     ASSERT_FALSE(HasFatalFailure());
     restoreTickedInto(window, target);
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(waitFor(
-        [&] {
-            return !transferToolsUnder(application.pid()).isEmpty() &&
-                   !QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty();
-        },
-        60))
-        << "the restore writes into the folder chosen\n"
+    ASSERT_TRUE(waitFor([&] { return !transferToolsUnder(application.pid()).isEmpty(); }, 60))
+        << "the restore's tools start\n"
         << traceLog().right(3000).toStdString();
 
+    ASSERT_EQ(::kill(application.pid(), SIGSTOP), 0);
+    auto resume = qScopeGuard([&] {
+        QFile::remove(hold);
+        ::kill(application.pid(), SIGCONT);
+    });
     ASSERT_TRUE(QDir(home).rename("Restored here", "Restored moved"));
     ASSERT_TRUE(QFile::link(elsewhere, target));
+    ASSERT_TRUE(QFile::remove(hold));
+    ASSERT_TRUE(
+        waitFor([&] { return holdsEntries(home + "/Restored moved") || holdsEntries(elsewhere); }, 60))
+        << "the tools go on once let go";
+    EXPECT_FALSE(holdsEntries(elsewhere)) << "nothing went through the link";
+    ASSERT_EQ(::kill(application.pid(), SIGCONT), 0);
+    resume.dismiss();
 
     const QString reason = "Unable to continue restore operation. Reason: the folder " + target +
                            " chosen for the restore was moved, removed or replaced by another.";
@@ -1039,8 +1060,7 @@ TEST_F(ApplicationRunsOnX, ARestoreWhoseFolderIsReplacedByALinkStopsAndWritesNot
     const QString session = interactiveSessionLog();
     EXPECT_TRUE(session.contains("Restore could not be completed")) << session.right(3000).toStdString();
     EXPECT_FALSE(session.contains("Restore completed"));
-    EXPECT_TRUE(QDir(elsewhere).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty())
-        << "nothing went through the link";
+    EXPECT_FALSE(holdsEntries(elsewhere)) << "nothing went through the link";
 
     clickToolbar(window, "onBackup:");
     EXPECT_TRUE(waitFor(
@@ -1057,7 +1077,7 @@ TEST_F(ApplicationRunsOnX, ARestoreWhoseFolderIsReplacedByALinkStopsAndWritesNot
         },
         60))
         << uploadedRecords().toStdString();
-    EXPECT_TRUE(QDir(elsewhere).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+    EXPECT_FALSE(holdsEntries(elsewhere));
 
     ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
     EXPECT_TRUE(application.waitForEnd().has_value());
