@@ -1030,9 +1030,15 @@ TEST_F(ApplicationRunsOnX, ARestoreWhoseFolderIsReplacedByALinkStopsAndWritesNot
     ASSERT_FALSE(HasFatalFailure());
     restoreTickedInto(window, target);
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(waitFor([&] { return !transferToolsUnder(application.pid()).isEmpty(); }, 60))
-        << "the restore's tools start\n"
-        << traceLog().right(3000).toStdString();
+    // The folder's listing runs the tool too: the restore's own tools are those given a list.
+    const auto downloading = [&] {
+        for (const qint64 pid : transferToolsUnder(application.pid()))
+            if (fileContents(QString("/proc/%1/cmdline").arg(pid)).contains("--files-from="))
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(waitFor(downloading, 60)) << "the restore's tools start\n"
+                                          << traceLog().right(3000).toStdString();
 
     ASSERT_EQ(::kill(application.pid(), SIGSTOP), 0);
     auto resume = qScopeGuard([&] {
