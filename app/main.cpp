@@ -3,8 +3,10 @@
 #include "ClearKeyFile.h"
 #include "DistributedNotificationCenter.h"
 #include "FontConfigurationReader.h"
+#include "InteractiveRunHost.h"
 #include "MainThreadWatchdog.h"
 #include "NorvaneforMacController.h"
+#include "QtRunTimer.h"
 #include "ShellWiring.h"
 #include "TSLogger.h"
 #include "TerminationSignals.h"
@@ -36,6 +38,7 @@ int main(int argc, char* argv[]) {
     const std::unique_ptr<NorvaneforMacController> ownedController(
         NorvaneforMacController::init(DistributedNotificationCenter::defaultCenter()));
     NorvaneforMacController* controller = ownedController.get();
+    controller->interactiveRunHost().setRunWaitScale(QtRunTimer::scaleFromEnvironment());
     AppWindows windows(controller->applicationName());
     ShellWiring wiring(windows, *controller);
     QObject::connect(&instance, &ApplicationInstance::activated, controller,

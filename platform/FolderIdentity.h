@@ -20,6 +20,9 @@ public:
     // The path still leads to the same folder, through the same real path.
     bool isStillAt(const QString& path) const;
     const QString& realPath() const { return mRealPath; }
+    // The folder held open: a child started in it (fchdir) writes into this folder whatever its
+    // path names by then.
+    int descriptor() const { return mDescriptor; }
 
     FolderIdentity(FolderIdentity&& other) noexcept;
     FolderIdentity& operator=(FolderIdentity&& other) noexcept;

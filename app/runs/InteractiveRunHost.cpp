@@ -70,11 +70,11 @@ void InteractiveRunHost::startRestore(const RestoreJob::Setup& setup, const QStr
     mController.mFlags.restoreRunning = true;
     emit mController.enablePreferencesSnapshotItemChanged();
     mRestoreJob = std::make_unique<RestoreJob>(setup, *mRun);
-    mRun->beginRestore(restore, chosenSet);
+    const bool targetHolds = watchTarget(restore);
+    mRun->beginRestore(heldIn(restore), chosenSet);
     const QString folder = mController.pathForApplicationFile(Controller::kInteractiveBackupFolderPath);
     mKeyFile = usesPrivateKey() ? mController.interactiveKeyFile() : ClearKeyFile();
-    mRestoreTarget = restore.target;
-    if (!mTargetWatch.watch(restore.target, [this] { restoreTargetLost(); }))
+    if (!targetHolds)
         mRestoreJob->abandon(restoreSet, "Unable to perform the Restore operation, Reason : " +
                                              targetLostReason(restore.target) + '.');
     else if (!PrivateFolder::ensure(folder) || (usesPrivateKey() && mKeyFile.isNull()))
@@ -92,10 +92,9 @@ void InteractiveRunHost::startVersionRestore(const QString& listPath, const QStr
     makeRun();
     mController.mFlags.restoreRunning = true;
     emit mController.enablePreferencesSnapshotItemChanged();
-    mRun->beginRestore(restore, {versionName});
+    const bool targetHolds = watchTarget(restore);
+    mRun->beginRestore(heldIn(restore), {versionName});
     mKeyFile = usesPrivateKey() ? mController.interactiveKeyFile() : ClearKeyFile();
-    mRestoreTarget = restore.target;
-    const bool targetHolds = mTargetWatch.watch(restore.target, [this] { restoreTargetLost(); });
     if (!targetHolds || (usesPrivateKey() && mKeyFile.isNull())) {
         logRunLine(QString("Unable to restore %1. Reason : %2.")
                        .arg(versionName, targetHolds ? QStringLiteral("the key file could not be written")
@@ -444,6 +443,18 @@ void InteractiveRunHost::runFinished(const TwoEngineRun::Result& result) {
     else
         mController.endInteractiveRun(result);
     emit mController.enablePreferencesSnapshotItemChanged();
+}
+
+bool InteractiveRunHost::watchTarget(const TwoEngineRun::Restore& restore) {
+    mRestoreTarget = restore.target;
+    return mTargetWatch.watch(restore.target, [this] { restoreTargetLost(); });
+}
+
+// The engines enter the folder the watch holds open, never its path.
+TwoEngineRun::Restore InteractiveRunHost::heldIn(const TwoEngineRun::Restore& restore) const {
+    TwoEngineRun::Restore held = restore;
+    held.folder = mTargetWatch.folder();
+    return held;
 }
 
 bool InteractiveRunHost::restoreTargetHolds() {

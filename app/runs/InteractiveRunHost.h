@@ -34,6 +34,7 @@ public:
     // Starts a restore of the set: the job lists it into the run's lists, the engines restore
     // them into the target; a run left from before goes first. The run's end follows the job's.
     // The record names the set as the user chose it (snapshot paths, not their rebuilt forms).
+    // The restore's folder is held open here, from its target.
     void startRestore(const RestoreJob::Setup& setup, const QStringList& restoreSet,
                       const QStringList& chosenSet, const TwoEngineRun::Restore& restore);
     // Starts a version restore: its one list, written already, goes to engine one; there is no
@@ -103,6 +104,9 @@ private:
     void recordCompletedFiles(const EngineOutputChunk& chunk, int engine);
     void runFinished(const TwoEngineRun::Result& result);
     // The restore's folder is the one the user chose, or the restore stops before it writes more.
+    // Watches the restore's folder; false when its path names no folder now.
+    bool watchTarget(const TwoEngineRun::Restore& restore);
+    TwoEngineRun::Restore heldIn(const TwoEngineRun::Restore& restore) const;
     bool restoreTargetHolds();
     void restoreTargetLost();
     static QString targetLostReason(const QString& target);

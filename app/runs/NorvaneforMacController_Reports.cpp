@@ -6,7 +6,6 @@
 #include "InteractiveRunReport.h"
 #include "LoginController.h"
 #include "OnlineLogController.h"
-#include "RunLogSections.h"
 #include "RunSummary.h"
 #include "TSLocalizedString.h"
 #include "TSLogger.h"
@@ -163,38 +162,4 @@ void NorvaneforMacController::writeQuotaLineOnce(const QString& line) {
     request.alternateButton = TSLocalizedString(QStringLiteral("Cancel"));
     mSheets.sheetBegan(request.context);
     mWindows->beginSheet(request);
-}
-
-// The engines stopped on errors they could not get past: the run ends here, once, saying why in
-// both of its logs, and the daemon is asked to take the files the run did transfer into its
-// file list.
-void NorvaneforMacController::clearTheBackupStatusDueToErrors(int engine) {
-    const TwoEngineRun* engines = mRunHost->run();
-    if ((engines && (engines->isAnyEngineRunning() || !engines->isWalkComplete())) || mRun.ended)
-        return;
-    const bool restore = mFlags.restoreRunning;
-    takeRunEnd(QStringLiteral("Start of clearTheBackupStatusDueToErrors"));
-    if (!restore && isQuotaExceeded()) {
-        trace(QStringLiteral("You have exceeded the allocated quota limit. For further backups you have to "
-                             "upgrade your account."));
-        writeQuotaExcededDetailsToLogSendnotification();
-    } else {
-        if (mRun.mAccountUnderMaintananceErrFlag)
-            logRunLine(QStringLiteral("Your account is under maintenance"));
-        logRunLine(
-            QString("Unable to continue %1 operation. Verify the log information above for more details.")
-                .arg(restore ? "restore" : "backup"));
-    }
-    insertRecordForEngine(std::nullopt, engine, true);
-    notifyDaemonWithOpCode(restore ? QStringLiteral("rstr") : QStringLiteral("bckp"));
-    mFlags.restoreRunning = false;
-    finishRunEnd();
-    if (mRun.mAccountUnderMaintananceErrFlag)
-        refreshRemoteServer();
-    trace(QStringLiteral("End of clearTheBackupStatusDueToErrors"));
-}
-
-void NorvaneforMacController::displayLogMostRecentBackup(const QString& log) {
-    if (mWindows)
-        mWindows->showRunLog(RunLogSections::mostRecentFirst(log));
 }

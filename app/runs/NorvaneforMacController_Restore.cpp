@@ -134,7 +134,7 @@ void NorvaneforMacController::startRestoreRun(const QStringList& remotePaths, co
         RestoreJob::Setup setup = restoreSetup(destination);
         setup.enumeration.snapshotFolders = snapshots.snapshotNumbers();
         mRunHost->startRestore(setup, restoreSet, snapshots.chosenPaths(restoreSet),
-                               {destination, mRestoreRequest.mIsRestoreFromSearchPanel});
+                               {destination, mRestoreRequest.mIsRestoreFromSearchPanel, nullptr});
         trace(QStringLiteral("Exit of ExecuteRestore  "));
     });
 }
@@ -149,7 +149,7 @@ void NorvaneforMacController::executeVersionRestore(const QString& listPath, con
     logRunLine(QString("File selected for Restore: %1").arg(versionName));
     afterRestoreTunnelStart([this, listPath, versionName, destination] {
         mRunHost->startVersionRestore(listPath, versionName,
-                                      {destination, mRestoreRequest.mIsRestoreFromSearchPanel});
+                                      {destination, mRestoreRequest.mIsRestoreFromSearchPanel, nullptr});
     });
 }
 

@@ -12,9 +12,10 @@ RestoreTargetWatch::~RestoreTargetWatch() = default;
 bool RestoreTargetWatch::watch(const QString& path, std::function<void()> lost) {
     stop();
     mLostSeen = false;
-    mIdentity = FolderIdentity::of(path);
-    if (!mIdentity)
+    std::optional<FolderIdentity> identity = FolderIdentity::of(path);
+    if (!identity)
         return false;
+    mIdentity = std::make_shared<const FolderIdentity>(std::move(*identity));
     mPath = path;
     mLost = std::move(lost);
     mWatcher = std::make_unique<QFileSystemWatcher>();

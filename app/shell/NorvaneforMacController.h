@@ -412,11 +412,9 @@ public:
     QString transferProcessesPath() const;
     // The application's side of the interactive backups and their current or last run.
     InteractiveRunHost& interactiveRunHost() { return *mRunHost; }
-    // The run's end on quota and on errors, and the run log, newest run first (see _Reports.cpp).
+    // The quota lines of a run's end (see _Reports.cpp).
     void writeHardLimitDetailsToLogSendnotification();
     void writeQuotaExcededDetailsToLogSendnotification();
-    void clearTheBackupStatusDueToErrors(int engine);
-    void displayLogMostRecentBackup(const QString& log);
     // A chunk of output of the run's engine 1 or 2, as the run hands it over: the progress window
     // shows the figures and the current file it brings.
     void feedRunProgress(const EngineOutputChunk& chunk, int engine);

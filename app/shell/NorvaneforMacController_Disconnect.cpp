@@ -4,6 +4,7 @@
 #include "BackupSet.h"
 #include "DataTransferRateController.h"
 #include "EmptyTrashSearchJob.h"
+#include "InteractiveRunHost.h"
 #include "LoginController.h"
 #include "QuotaDisplay.h"
 #include "QuotaRecalculation.h"
@@ -109,9 +110,13 @@ void NorvaneforMacController::closeSessionWindows() {
 }
 
 // Nobody is logged in from here on: what arrives for the account that left (a notice of the
-// web-management agent, a run's late end) finds no session to change.
+// web-management agent) finds no session to change. A run the disconnect cancelled keeps its stop
+// until its engines' ends have taken it: without it the run would never end, and what it sent
+// would never be filed for the daemon.
 void NorvaneforMacController::loginWindowDefaults() {
     mFlags.userLoggedIn = false;
+    if (mRunHost->run() && !mRun.ended)
+        return;
     mRun.mIsBackupCancel = false;
     mRun.mAccountUnderMaintananceErrFlag = false;
     mRun.mOrkaQuotaExceeded = false;

@@ -94,8 +94,6 @@ public:
     virtual void showSessionLogs(const QString&) {}
     // A log file in the desktop's program for it, else in the built-in log viewer.
     virtual void openLogFile(const QString&) {}
-    // The run log's text, newest run first.
-    virtual void showRunLog(const QString&) {}
     // The schedule edit sheet over the main window, rendering the scheduler's sheet state; its
     // buttons go to that controller, which closes it.
     virtual void showScheduleSheet(NorvaneSchedulerController&) {}

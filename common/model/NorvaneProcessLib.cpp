@@ -1,6 +1,7 @@
 #include "NorvaneProcessLib.h"
 
 #include "ChildLifetime.h"
+#include "FolderIdentity.h"
 #include "NorvaneProcessLibController.h"
 #include "TraceSink.h"
 
@@ -9,11 +10,16 @@
 
 #include <chrono>
 
+#include <unistd.h>
+
 namespace {
 
 using namespace std::chrono_literals;
 
 constexpr auto kFinishedDelay = 1000ms;
+
+// Exit status of a child that could not enter its start folder: it ran nothing.
+constexpr int kStartFolderRefusedStatus = 126;
 
 // Milliseconds of the system's monotonic clock, which other processes read too: the trace of an
 // engine's end can be set against a watcher's own times.
@@ -79,6 +85,10 @@ void NorvaneProcessLib::setEnvironment(const std::optional<QProcessEnvironment>&
     mEnvironment = environment;
 }
 
+void NorvaneProcessLib::setStartFolder(std::shared_ptr<const FolderIdentity> folder) {
+    mStartFolder = std::move(folder);
+}
+
 void NorvaneProcessLib::startProcess() {
     if (mTask) {
         qWarning().noquote() << "ShellWrapper - the previous child has not ended; start ignored";
@@ -93,7 +103,12 @@ void NorvaneProcessLib::startProcess() {
     mStderrPending.clear();
 
     auto* task = new QProcess(this);
-    ChildLifetime::endWithParent(*task);
+    // The folder stays open until the child has been made: the run holds it.
+    const int startFolder = mStartFolder ? mStartFolder->descriptor() : -1;
+    ChildLifetime::endWithParent(*task, [startFolder] {
+        if (startFolder >= 0 && ::fchdir(startFolder) != 0)
+            ::_exit(kStartFolderRefusedStatus);
+    });
     mTask = task;
     if (!mInputFile.isEmpty())
         task->setStandardInputFile(mInputFile);

@@ -7,8 +7,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
+class FolderIdentity;
 class NorvaneProcessLibController;
 
 // Runs one child process - one transfer engine - and reports what it writes. The daemon keeps
@@ -49,6 +51,11 @@ public:
     // The child's complete environment (it replaces, not extends, this process's one: the owner
     // puts every variable the tool needs into it, the password included); std::nullopt inherits.
     void setEnvironment(const std::optional<QProcessEnvironment>& environment);
+    // The folder the next children start in, entered through the descriptor it is held open by,
+    // never by its path: a path renamed or replaced by a link meanwhile cannot send the child
+    // elsewhere. A child that cannot enter it ends before it runs. Null: the working folder
+    // given at construction.
+    void setStartFolder(std::shared_ptr<const FolderIdentity> folder);
 
     // Starts the child. Does nothing while the previous child of this wrapper has not been
     // cleaned up. A child that cannot be started ends like any other: the running flag clears
@@ -102,6 +109,7 @@ private:
     QProcess* mTask = nullptr;
     QString mWorkingDirectory;
     std::optional<QProcessEnvironment> mEnvironment;
+    std::shared_ptr<const FolderIdentity> mStartFolder;
     QStringList mArguments;
     QString mInputFile;
     QString mOutputFile;

@@ -9,6 +9,7 @@
 #include "ClassicSyncListing.h"
 #include "ClassicUpload.h"
 #include "ControlFiles.h"
+#include "DownloadHold.h"
 #include "FileList.h"
 #include "OrkaAccountQuery.h"
 #include "OrkaDelete.h"
@@ -183,6 +184,8 @@ int TransferTool::runDownload() {
         admit(store, source, AccessCheck::Access::Read, true, &code);
     if (!account)
         return code;
+    if (!DownloadHold::waitUntilLetGo(*account, mCommandLine.value("--chk-cancel")))
+        return fail(20, {});
     if (mVariant.isOrka())
         return OrkaDownload(mCommandLine, source, *account, *storage, mOutput).run();
     store.writeRsyncSecrets();

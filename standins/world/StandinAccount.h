@@ -53,6 +53,9 @@
 //   "webManagementHost"     text; the host a brand-B agent must put in front of the site's paths
 //   "enumerationHostileNames"  boolean; a restore's enumeration ("-r -n", "--search") also
 //                       answers "../../x", "/etc/passwd", "a\nb" and "."
+// Keys a test sets to hold the tool:
+//   "downloadHold"      text; a file's path: while it is there, a download waits before it
+//                       looks at its local folder (DownloadHold)
 // Keys a test sets to make transfers fail (TransferFault):
 //   "fault"             text; the error text the account's next transfers fail with
 //   "faultCount"        integer; how many transfers fail with it (absent: every one)

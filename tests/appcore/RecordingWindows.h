@@ -101,7 +101,6 @@ public:
     void renderNextSchedule(const QString& message) override { calls << "renderNextSchedule " + message; }
     void showSessionLogs(const QString& folder) override { calls << "showSessionLogs " + folder; }
     void openLogFile(const QString& path) override { calls << "openLogFile " + path; }
-    void showRunLog(const QString& text) override { calls << "showRunLog " + text; }
     void showScheduleSheet(NorvaneSchedulerController&) override { calls << "showScheduleSheet"; }
     void selectExcludeTab() override { calls << "selectExcludeTab"; }
     void showInfoWindow(const BackupSetInfo& info) override {

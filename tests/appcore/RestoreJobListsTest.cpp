@@ -53,7 +53,7 @@ TEST(RestoreJobLists, AreWrittenOffTheWindowsThreadAndHandedOverInOrder) {
     for (const char* folder : {"/home/alice/A", "/home/alice/B"})
         for (int index = 0; index < 1000; ++index)
             picked << QString("%1/file %2.txt").arg(folder).arg(index, 4, 10, QChar('0'));
-    run.beginRestore({target, false}, picked);
+    run.beginRestore({target, false, nullptr}, picked);
 
     RestoreJob::Setup setup;
     setup.enumeration.chosenFolder = target;

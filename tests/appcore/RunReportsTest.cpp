@@ -1,20 +1,14 @@
 // The application's side of a run's record and of the run ends around it: how a final message
-// is read, the quota lines, the end of a run stopped by errors and the run log's display.
-#include "DaemonRequestFile.h"
-#include "InteractiveRunHost.h"
+// is read and the quota lines.
 #include "InteractiveRunReport.h"
-#include "RunLogSections.h"
 #include "RunShell.h"
 #include "TestTime.h"
 
-#include <QFile>
 #include <QTest>
 
 #include <vector>
 
 namespace {
-
-using Outcome = TwoEngineRun::Result::Outcome;
 
 const QString kHardLimitLine = "One or more files could not be transferred. Reason: You have exceeded the "
                                "allocated quota limit. For further backups you have to upgrade your account.";
@@ -64,30 +58,6 @@ TEST(InteractiveRunReport, FinalMessagesGiveKindAndStatus) {
     EXPECT_EQ(InteractiveRunReport::optype(RunReport::Kind::Restore), "Interactive Restore");
 }
 
-TEST(RunLogSections, TheNewestRunComesFirst) {
-    const QString dashes(48, '-');
-    struct Case {
-        QString log;
-        QString shown;
-    };
-    const std::vector<Case> cases{
-        {"first\n" + dashes + "\nsecond\n" + dashes + "\nthird\n",
-         "\nthird\n" + dashes + "\nsecond\n" + dashes + "first\n"},
-        {"only one run\n", "only one run\n"},
-        {"", ""},
-        // 47 dashes are part of a run's text, not a separator.
-        {"a" + QString(47, '-') + "b", "a" + QString(47, '-') + "b"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(RunLogSections::mostRecentFirst(c.log), c.shown) << c.log.toStdString();
-}
-
-TEST_F(RunShell, TheLogDisplayShowsTheRunLogNewestFirst) {
-    const QString dashes(48, '-');
-    controller().displayLogMostRecentBackup("one" + dashes + "two" + dashes + "three");
-    EXPECT_EQ(windows.calls, QStringList{"showRunLog three" + dashes + "two" + dashes + "one"});
-}
-
 // Whichever quota line comes first is the run's only one, with one sheet; the next run may write
 // its own.
 TEST_F(RunShell, EachRunWritesOneQuotaLineAndShowsOneSheet) {
@@ -104,51 +74,6 @@ TEST_F(RunShell, EachRunWritesOneQuotaLineAndShowsOneSheet) {
               NorvaneforMacController::BackupStart::Started);
     controller().writeQuotaExcededDetailsToLogSendnotification();
     EXPECT_EQ(sessionLog().count(kQuotaLine), 1);
-}
-
-// A run stopped by errors ends once, says so in its session log and asks the daemon to update the
-// file list: after a backup with its backup set, after a restore without one.
-TEST_F(RunShell, ARunStoppedByErrorsEndsOnceAndAsksForTheFileListsUpdate) {
-    struct Case {
-        const char* name;
-        bool restore;
-        const char* line;
-        const char* opCode;
-    };
-    const std::vector<Case> cases{
-        {"backup", false,
-         "Unable to continue backup operation. Verify the log information above for more details.", "bckp"},
-        {"restore", true,
-         "Unable to continue restore operation. Verify the log information above for more details.", ""},
-    };
-    const QString requests = controller().pathForApplicationFile(NorvaneforMacController::kBGFilePath);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ASSERT_TRUE(
-            QTest::qWaitFor([this] { return !controller().isJobsInProgress(); }, TestTime::scaled(60000)));
-        ASSERT_EQ(controller().executeBackupFrom(NorvaneforMacController::BackupOrigin::Button),
-                  NorvaneforMacController::BackupStart::Started);
-        // The engines of the fixture's run have ended by now; its end is this one.
-        ASSERT_TRUE(QTest::qWaitFor(
-            [this] {
-                const TwoEngineRun* run = controller().interactiveRunHost().run();
-                return run && run->isWalkComplete() && !run->isAnyEngineRunning();
-            },
-            TestTime::scaled(60000)));
-        controller().interactiveRun().ended = false;
-        controller().flags().restoreRunning = c.restore;
-        QFile::remove(requests);
-        const qsizetype linesBefore = sessionLog().count(c.line);
-
-        controller().clearTheBackupStatusDueToErrors(2);
-        controller().clearTheBackupStatusDueToErrors(2);
-
-        EXPECT_EQ(sessionLog().count(c.line) - linesBefore, 1);
-        EXPECT_FALSE(controller().flags().restoreRunning);
-        DaemonRequestFile file(requests);
-        EXPECT_EQ(file.pendingUsers(), QStringList{controller().ldbUserName()});
-        EXPECT_EQ(file.entryForUser(controller().ldbUserName()).opCode, c.opCode);
-    }
 }
 
 } // namespace

@@ -5,8 +5,11 @@
 // outline onto the home folder's row restores it there under "Restore is in progress...", and
 // the folder ticked and restored by the toolbar's button goes where the chooser says. The progress
 // window's Cancel stops a backup and a restore with no tool left; a restore whose tool cannot start
-// ends as a restore, and one whose folder is replaced by a link stops without writing through it;
-// after either the next backup runs. The shots stay under the build folder for a person to look at.
+// ends as a restore, one whose storage goes away ends once its retries are used up, and one whose
+// folder is replaced by a link stops without writing through it; after each the next backup runs.
+// Disconnect during a backup stops it and asks the daemon to take what it sent; a Time Machine
+// folder's attributes go to the account with the Backup button's run. The shots
+// stay under the build folder for a person to look at.
 
 #include "ApplicationOnXFixture.h"
 #include "BackupSetFile.h"
@@ -15,9 +18,12 @@
 #include "DaemonWorld.h"
 #include "HostPaths.h"
 #include "InteractiveBackupFixture.h"
+#include "NVXattrWrapper.h"
 #include "PlainRelay.h"
 #include "PointerDrag.h"
 #include "PrivateFolder.h"
+#include "PropertyList.h"
+#include "QtRunTimer.h"
 #include "ShotPlaces.h"
 #include "StandinWorld.h"
 #include "TSLocalizedString.h"
@@ -32,17 +38,21 @@
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
+
+#include <sys/xattr.h>
 
 namespace {
 
@@ -161,7 +171,7 @@ protected:
         fillers.desktopUser = HostPaths::userName();
         fillers.home = home;
         fillers.account = "alice";
-        const QString setFile = QDir::cleanPath(ConfiguredPath::resolve("BackupsetPath", fillers));
+        setFile = QDir::cleanPath(ConfiguredPath::resolve("BackupsetPath", fillers));
         ASSERT_TRUE(PrivateFolder::ensure(QFileInfo(setFile).path()));
         ASSERT_TRUE(BackupSetFile(setFile).write({home + "/Documents"}));
 
@@ -319,6 +329,23 @@ protected:
         return false;
     }
 
+    // A record of the run records kept on this computer for the account's log folder that holds
+    // every one of the texts, whether or not it could be uploaded.
+    bool localRecordKept(const QStringList& texts) const {
+        ConfiguredPath::Fillers fillers;
+        fillers.desktopUser = HostPaths::userName();
+        fillers.home = home;
+        fillers.account = "alice";
+        QDirIterator it(ConfiguredPath::resolve("RootUserFolder", fillers) + "/SessionUpload", QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            for (const QString& record : QString::fromUtf8(fileContents(it.next())).split("</record>"))
+                if (std::all_of(texts.cbegin(), texts.cend(),
+                                [&](const QString& text) { return record.contains(text); }))
+                    return true;
+        return false;
+    }
+
     // The run's end sheet with the title says the text; its OK is pressed as a user does, and it
     // goes.
     void answerEndSheet(const QString& title, const QString& context, const QString& text) {
@@ -335,6 +362,8 @@ protected:
 
     const QString latest = shots + "/progress-window-latest";
     const QString home = HostPaths::homeFolder();
+    // The account's backup set, as the application reads it at the Backup button.
+    QString setFile;
     QMap<QString, QByteArray> backupSet;
     QMap<QString, QByteArray> archive;
     std::unique_ptr<xcb_connection_t, ConnectionCloser> connection;
@@ -752,6 +781,164 @@ TEST_F(ApplicationRunsOnX, ARestoreWhoseToolIsMissingEndsAsARestoreAndTheNextBac
     EXPECT_TRUE(application.waitForEnd().has_value());
 }
 
+// The storage gone for good in the middle of a restore, the application's run waits shortened as
+// far as the test can: the engines retry until their retries are used up, then the restore ends as
+// a restore that could not connect, with its text, its record an "Interactive Restore", the
+// daemon asked for the restore's update, a sheet, and no job left: the Backup button starts a run.
+TEST_F(ApplicationRunsOnX, ARestoreWhoseConnectionNeverComesBackEndsOnceItsRetriesAreUsedUp) {
+    addLargeFiles(
+        [&](int index) { return world.stored("alice_c", QString("Archive/large %1.bin").arg(index)); });
+    const QString target = home + "/Restored here";
+    ASSERT_TRUE(QDir().mkpath(target));
+    // Sixteen retries of 10 s and 120 s waits: a hundredth of them here.
+    qputenv(QtRunTimer::kScaleVariable, "0.01");
+    const auto unsetScale = qScopeGuard([] { qunsetenv(QtRunTimer::kScaleVariable); });
+    TestChild application(NORVANE_APP_PROGRAM, {});
+    ASSERT_TRUE(application.started());
+    const QString window = mainWindow();
+    ASSERT_FALSE(window.isEmpty());
+    tick(window, "Archive");
+    ASSERT_FALSE(HasFatalFailure());
+    const QString requests = TSLocalizedString("BGFilePath");
+    QFile::remove(requests);
+    // The storage stops answering the restore's transfers, and once they are retried it is gone.
+    QVariantMap account =
+        PropertyList::readDictionary(world.storage() + "/accounts.plist").value("alice_c").toMap();
+    account.insert("fault", "rsync: failed to connect to 127.0.0.1: Connection refused (111)");
+    world.putAccount("alice_c", account);
+    restoreTickedInto(window, target);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(waitFor([&] { return interactiveSessionLog().contains("Retrying..."); }, 60))
+        << "the restore's transfers are retried\n"
+        << traceLog().right(3000).toStdString();
+    ASSERT_EQ(StandinWorld::runScript({"--stop", world.storage()}).exitCode, 0);
+
+    const QString reason = "Unable to continue  restore operation. Reason: Connection Failed. Unable to "
+                           "connect to the server. Try later";
+    EXPECT_TRUE(waitFor([&] { return interactiveSessionLog().contains(reason + '.'); }, 120))
+        << interactiveSessionLog().right(3000).toStdString();
+    EXPECT_TRUE(waitFor([&] { return transferToolsUnder(application.pid()).isEmpty(); }, 30))
+        << "no transfer tool is left";
+    EXPECT_TRUE(waitFor([&] { return visibleWindow(kRestoreProgressTitle).isEmpty(); }, 30));
+    EXPECT_TRUE(waitFor([&] { return traceLog().contains("sendNotificationReports: " + reason); }, 30))
+        << "the run's record says the restore could not connect";
+    ASSERT_TRUE(sheetShown("Restore could not be completed")) << traceLog().right(3000).toStdString();
+    grab().save(shots + "/restore-connection-failed.png");
+    answerEndSheet("Restore could not be completed", "Restore Failed", "Connection Failed");
+    ASSERT_FALSE(HasFatalFailure());
+    const QString session = interactiveSessionLog();
+    for (const char* claim : {"backup operation", "Restore completed"})
+        EXPECT_FALSE(session.contains(claim)) << claim << "\n" << session.right(3000).toStdString();
+    EXPECT_EQ(DaemonRequestFile(requests).pendingUsers(), QStringList{"alice"});
+    EXPECT_TRUE(DaemonRequestFile(requests).entryForUser("alice").opCode.isEmpty())
+        << "the daemon is asked for a restore's update, not a backup's";
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return localRecordKept(
+                {"<status>Failure</status>", "Connection Failed", "<optype>Interactive Restore</optype>"});
+        },
+        30))
+        << "the restore's record is kept for the account's log folder";
+
+    clickToolbar(window, "onBackup:");
+    EXPECT_TRUE(waitFor([&] { return !visibleWindow(kBackupProgressTitle).isEmpty(); }, 60))
+        << "the Backup button starts a run after the failed restore\n"
+        << traceLog().right(3000).toStdString();
+
+    ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
+    EXPECT_TRUE(application.waitForEnd().has_value());
+}
+
+// The File menu's Disconnect while a backup runs, and Yes to the question whether to stop it: the
+// run's tools end, the daemon is asked to take what the run sent into the account's file list
+// ("dscn"), the session log says the run was cancelled, and the login window comes back with no
+// cancel notice of a session that is over.
+TEST_F(ApplicationRunsOnX, DisconnectDuringABackupStopsItAndAsksTheDaemonToTakeWhatItSent) {
+    addLargeFiles([&](int index) { return home + QString("/Documents/large %1.bin").arg(index); });
+    TestChild application(NORVANE_APP_PROGRAM, {});
+    ASSERT_TRUE(application.started());
+    const QString window = mainWindow();
+    ASSERT_FALSE(window.isEmpty());
+    clickToolbar(window, "onBackup:");
+    ASSERT_TRUE(waitFor([&] { return !transferToolsUnder(application.pid()).isEmpty(); }, 60))
+        << "the backup's tools run\n"
+        << traceLog().right(3000).toStdString();
+    // What the login asked of the daemon has been taken, as the daemon would.
+    const QString requests = TSLocalizedString("BGFilePath");
+    QFile::remove(requests);
+
+    std::optional<QPoint> file;
+    ASSERT_TRUE(
+        waitFor([&] { return (file = placeOf(shots + "/main-window.txt", "menu:File")).has_value(); }, 30));
+    clickAt(window, *file);
+    std::optional<QPoint> disconnect;
+    ASSERT_TRUE(waitFor(
+        [&] { return (disconnect = placeOf(shots + "/menu File.txt", "onDisconnect:")).has_value(); }, 30));
+    QString menu;
+    ASSERT_TRUE(waitFor([&] { return !(menu = visibleWindow("^File$")).isEmpty(); }, 30))
+        << "the File menu opens";
+    xdotool({"mousemove", "--window", menu, QString::number(disconnect->x()),
+             QString::number(disconnect->y()), "click", "1"});
+    QString question;
+    ASSERT_TRUE(waitFor([&] { return !(question = visibleWindow("^Norvane for Linux$")).isEmpty(); }, 30))
+        << "the Disconnect asks whether to stop the backup";
+    grab().save(shots + "/disconnect-question.png");
+    xdotool({"windowfocus", "--sync", question});
+    xdotool({"key", "--window", question, "Return"});
+
+    EXPECT_TRUE(waitFor([&] { return transferToolsUnder(application.pid()).isEmpty(); }, 30))
+        << "no transfer tool is left";
+    EXPECT_TRUE(waitFor([] { return !visibleWindow("^Norvane v").isEmpty(); }, 60))
+        << "the login window comes back";
+    EXPECT_TRUE(
+        waitFor([&] { return DaemonRequestFile(requests).pendingUsers() == QStringList{"alice"}; }, 30))
+        << traceLog().right(6000).toStdString();
+    EXPECT_EQ(DaemonRequestFile(requests).entryForUser("alice").opCode, "dscn");
+    EXPECT_TRUE(interactiveSessionLog().contains("Backup operation canceled by user"))
+        << interactiveSessionLog().right(3000).toStdString();
+    EXPECT_TRUE(visibleWindow("Backup canceled!").isEmpty());
+    grab().save(shots + "/after-disconnect.png");
+
+    ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
+    EXPECT_TRUE(application.waitForEnd().has_value());
+}
+
+// A volume holding a Time Machine folder as the backup set, and the toolbar's Backup button: the
+// folder's extended attributes, which the transfer tool does not carry, go to the account as the
+// attribute list beside the folder once the run has stored the files.
+TEST_F(ApplicationRunsOnX, TheBackupButtonTakesATimeMachineFoldersAttributesToTheAccount) {
+    const QString volume = HostPaths::mapMacPath("/Volumes") + "/TMDisk";
+    const QString timeMachine = volume + "/Backups.backupdb";
+    const QString notes = timeMachine + "/Studio/2024-05-01-101010/Macintosh HD/notes.txt";
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(notes).path()));
+    writeText(notes, "notes");
+    const QByteArray probe = QFile::encodeName(timeMachine);
+    if (::setxattr(probe.constData(), "user.probe", "1", 1, 0) != 0 && errno == ENOTSUP)
+        GTEST_SKIP() << "the file system of the test folder has no user extended attributes";
+    ::removexattr(probe.constData(), "user.probe");
+    const QVariantMap machine{{"user.machine", QByteArray("studio")}};
+    ASSERT_TRUE(NVXattrWrapper::setAllXattributes(machine, timeMachine + "/Studio", false));
+    ASSERT_TRUE(BackupSetFile(setFile).write({volume}));
+    TestChild application(NORVANE_APP_PROGRAM, {});
+    ASSERT_TRUE(application.started());
+    const QString window = mainWindow();
+    ASSERT_FALSE(window.isEmpty());
+
+    clickToolbar(window, "onBackup:");
+    const QString storedList = world.stored("alice_c", (timeMachine + "/.__Studio.idxlist").mid(1));
+    // The list is written in place: it is whole once it names the folder's attributes.
+    EXPECT_TRUE(waitFor(
+        [&] { return PropertyList::readDictionary(storedList).value("Studio").toMap() == machine; }, 120))
+        << "the attribute list is uploaded beside the Time Machine folder\n"
+        << fileContents(storedList).toStdString() << traceLog().right(3000).toStdString();
+    EXPECT_EQ(fileContents(world.stored("alice_c", notes.mid(1))), "notes");
+    EXPECT_TRUE(waitFor([&] { return visibleWindow(kBackupProgressTitle).isEmpty(); }, 60));
+    grab().save(shots + "/after-time-machine-backup.png");
+
+    ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
+    EXPECT_TRUE(application.waitForEnd().has_value());
+}
+
 // While a backup runs the preferences stay closed: what they change is what the run reads. The
 // keyboard's Preferences during the run opens nothing; once the run was cancelled it opens them.
 TEST_F(ApplicationRunsOnX, ThePreferencesStayClosedWhileABackupRuns) {
@@ -801,6 +988,11 @@ TEST_F(ApplicationRunsOnX, ThePreferencesStayClosedWhileABackupRuns) {
 // The folder chosen for a restore moved away, and a link to another folder put in its place, while
 // the files go in: the restore stops, its session log and its record say it could not go on and
 // why, a sheet tells the user, nothing is written through the link, and the Backup button runs.
+// The restore's tools are held before their first step in the folder; meanwhile the folder is
+// moved away and a link to another put in its place while the application is stopped, so that
+// its watch cannot tell before the tools go on, as on a loaded machine. The tools write into the
+// folder the user chose, never through the link; once the application goes on, the watch stops
+// the restore.
 TEST_F(ApplicationRunsOnX, ARestoreWhoseFolderIsReplacedByALinkStopsAndWritesNothingThroughIt) {
     addLargeFiles(
         [&](int index) { return world.stored("alice_c", QString("Archive/large %1.bin").arg(index)); });
@@ -808,6 +1000,15 @@ TEST_F(ApplicationRunsOnX, ARestoreWhoseFolderIsReplacedByALinkStopsAndWritesNot
     const QString elsewhere = home + "/Elsewhere";
     for (const QString& folder : {target, elsewhere})
         ASSERT_TRUE(QDir().mkpath(folder));
+    const QString hold = world.path("download hold");
+    writeText(hold, {});
+    QVariantMap account =
+        PropertyList::readDictionary(world.storage() + "/accounts.plist").value("alice_c").toMap();
+    account.insert("downloadHold", hold);
+    world.putAccount("alice_c", account);
+    const auto holdsEntries = [](const QString& folder) {
+        return !QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty();
+    };
     TestChild application(NORVANE_APP_PROGRAM, {});
     ASSERT_TRUE(application.started());
     const QString window = mainWindow();
@@ -816,17 +1017,30 @@ TEST_F(ApplicationRunsOnX, ARestoreWhoseFolderIsReplacedByALinkStopsAndWritesNot
     ASSERT_FALSE(HasFatalFailure());
     restoreTickedInto(window, target);
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(waitFor(
-        [&] {
-            return !transferToolsUnder(application.pid()).isEmpty() &&
-                   !QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty();
-        },
-        60))
-        << "the restore writes into the folder chosen\n"
-        << traceLog().right(3000).toStdString();
+    // The folder's listing runs the tool too: the restore's own tools are those given a list.
+    const auto downloading = [&] {
+        for (const qint64 pid : transferToolsUnder(application.pid()))
+            if (fileContents(QString("/proc/%1/cmdline").arg(pid)).contains("--files-from="))
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(waitFor(downloading, 60)) << "the restore's tools start\n"
+                                          << traceLog().right(3000).toStdString();
 
+    ASSERT_EQ(::kill(application.pid(), SIGSTOP), 0);
+    auto resume = qScopeGuard([&] {
+        QFile::remove(hold);
+        ::kill(application.pid(), SIGCONT);
+    });
     ASSERT_TRUE(QDir(home).rename("Restored here", "Restored moved"));
     ASSERT_TRUE(QFile::link(elsewhere, target));
+    ASSERT_TRUE(QFile::remove(hold));
+    ASSERT_TRUE(
+        waitFor([&] { return holdsEntries(home + "/Restored moved") || holdsEntries(elsewhere); }, 60))
+        << "the tools go on once let go";
+    EXPECT_FALSE(holdsEntries(elsewhere)) << "nothing went through the link";
+    ASSERT_EQ(::kill(application.pid(), SIGCONT), 0);
+    resume.dismiss();
 
     const QString reason = "Unable to continue restore operation. Reason: the folder " + target +
                            " chosen for the restore was moved, removed or replaced by another.";
@@ -839,8 +1053,7 @@ TEST_F(ApplicationRunsOnX, ARestoreWhoseFolderIsReplacedByALinkStopsAndWritesNot
     const QString session = interactiveSessionLog();
     EXPECT_TRUE(session.contains("Restore could not be completed")) << session.right(3000).toStdString();
     EXPECT_FALSE(session.contains("Restore completed"));
-    EXPECT_TRUE(QDir(elsewhere).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty())
-        << "nothing went through the link";
+    EXPECT_FALSE(holdsEntries(elsewhere)) << "nothing went through the link";
 
     clickToolbar(window, "onBackup:");
     EXPECT_TRUE(waitFor(
@@ -857,7 +1070,7 @@ TEST_F(ApplicationRunsOnX, ARestoreWhoseFolderIsReplacedByALinkStopsAndWritesNot
         },
         60))
         << uploadedRecords().toStdString();
-    EXPECT_TRUE(QDir(elsewhere).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+    EXPECT_FALSE(holdsEntries(elsewhere));
 
     ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
     EXPECT_TRUE(application.waitForEnd().has_value());

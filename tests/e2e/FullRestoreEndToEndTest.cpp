@@ -71,9 +71,11 @@ protected:
     }
 
     // Every engine run since the given one equals the row of its engine and start, for one of the
-    // folder lines its list may have; the engine of a run is told by its list's option.
-    void expectRestoreRows(qsizetype since, bool fromSearchPanel, const QStringList& folderLines,
-                           const QString& target) const {
+    // folder lines its list may have; the engine of a run is told by its list's option. The tools
+    // run inside the chosen folder, held open, so their target is "." (what arrives there is
+    // checked byte for byte).
+    void expectRestoreRows(qsizetype since, bool fromSearchPanel, const QStringList& folderLines) const {
+        const QString target = QStringLiteral(".");
         bool started[2] = {false, false};
         for (const QStringList& arguments : engineRuns(since)) {
             const int engine =
@@ -146,7 +148,7 @@ TEST_P(FullRestore, TheFixtureComesBackByteForByteFromTheTreeAndTheSearchPanel) 
         EXPECT_TRUE(sessionText().contains("Number of files restored: 2004  file(s)"));
     }
     ASSERT_GE(engineRuns(runsBefore).size(), 4) << "both engines take a handed-over list too";
-    expectRestoreRows(runsBefore, false, {variant.orka ? "/" : ""}, target);
+    expectRestoreRows(runsBefore, false, {variant.orka ? "/" : ""});
     EXPECT_FALSE(QFileInfo::exists(shell->runFilePath("InteractiveBackupFolderPath") + "/tskey.txt"));
 
     // Three files of two folders: a list holds the names of one folder only, so the third name
@@ -174,8 +176,7 @@ TEST_P(FullRestore, TheFixtureComesBackByteForByteFromTheTreeAndTheSearchPanel) 
     expectRestoreRows(runsBefore, true,
                       variant.orka
                           ? QStringList{"/"}
-                          : QStringList{QFileInfo(files.at(0)).path(), QFileInfo(files.at(1)).path()},
-                      picked);
+                          : QStringList{QFileInfo(files.at(0)).path(), QFileInfo(files.at(1)).path()});
     // The search panel the files were picked in is back; once it closes, no job is left.
     static_cast<DisconnectServices*>(shell)->closeSearchPanel();
     EXPECT_FALSE(shell->isJobsInProgress());

@@ -77,7 +77,8 @@ TEST_F(VersionRestore, RestoringVersionSevenGivesExactlyItsBytes) {
     ASSERT_EQ(engines.size(), 1);
     EXPECT_TRUE(engines.at(0).contains("--files-from=" + shell->runFilePath("SourceAFilePath")))
         << engines.at(0).join(" ").toStdString();
-    EXPECT_EQ(engines.at(0).last(), target);
+    // The tool runs inside the chosen folder, held open; what arrived there is checked above.
+    EXPECT_EQ(engines.at(0).last(), ".");
     EXPECT_FALSE(QFileInfo::exists(shell->runFilePath("InteractiveBackupFolderPath") + "/tskey.txt"));
     EXPECT_TRUE(sessionText().contains("Restore completed")) << sessionText().toStdString();
 }

@@ -170,7 +170,7 @@ TEST(RunCleanupFlush, TheRequestFiledNamesTheKindOfTheRun) {
         const ClassicEngine classic;
         const auto run = std::make_unique<TwoEngineRun>(profile, classic, host);
         if (c.restore)
-            run->beginRestore({"/restore/target", false}, {"/Docs/a.txt"});
+            run->beginRestore({"/restore/target", false, nullptr}, {"/Docs/a.txt"});
         RunState state;
         RunSentFiles sent;
         const RunEnginePair engines(run);

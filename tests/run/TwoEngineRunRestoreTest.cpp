@@ -3,6 +3,7 @@
 // from its own folder, and the run ends once the last list is done, whenever the lists came.
 #include "ClassicEngine.h"
 #include "FileListWalk.h"
+#include "FolderIdentity.h"
 #include "NorvaneProcessLib.h"
 #include "OrkaEngine.h"
 #include "QuietRunHost.h"
@@ -65,8 +66,9 @@ private:
     QHash<QString, QString> mPaths;
 };
 
-// A tool that writes, per start, its last two arguments and the names of its list into a file of
-// its own in the record folder, then runs on while the hold file is there.
+// A tool that writes, per start, its last two arguments, the real path of the folder it started
+// in and the names of its list into a file of its own in the record folder, then runs on while the
+// hold file is there.
 QString installRecordingTool(const TempRoot& root, const QString& record) {
     const QString path = root.path("bin/tool");
     QDir().mkpath(root.path("bin"));
@@ -75,7 +77,8 @@ QString installRecordingTool(const TempRoot& root, const QString& record) {
                 "for a in \"$@\"; do case \"$a\" in --files-from=*) list=\"${a#--files-from=}\";; "
                 "esac; done\n"
                 "eval last=\\${$(($#-1))}\n"
-                "{ printf 'start %s %s\\n' \"$last\" \"$(eval echo \\${$#})\"; cat \"$list\"; "
+                "{ printf 'start %s %s in %s\\n' \"$last\" \"$(eval echo \\${$#})\" \"$(pwd -P)\"; "
+                "cat \"$list\"; "
                 "printf '\\n'; } > '%1/'$$\n"
                 "while [ -e '%2' ]; do sleep 0.05; done\n")
             .arg(record, root.path("hold"));
@@ -120,7 +123,12 @@ struct RecordedRestore {
     const QString record = madeFolder(root.path("record"));
     RestoreHost host{profile, madeFolder(root.path("run")), installRecordingTool(root, record)};
     TwoEngineRun run;
-    const QString target = root.path("target");
+    const QString target = madeFolder(root.path("target"));
+
+    // The restore into the target, held open as the program holds it.
+    TwoEngineRun::Restore into() const {
+        return {target, false, std::make_shared<const FolderIdentity>(*FolderIdentity::of(target))};
+    }
 };
 
 struct Case {
@@ -137,13 +145,13 @@ TEST(TwoEngineRunRestore, EveryHandedOverListIsRestoredOnceFromItsFolderAndTheRu
     runTestApp();
     const Case cases[] = {
         {"classic, all lists at once", false, 3,
-         "start alice@storage.example::tessary/a {t}\nx\ny\n"
-         "start alice@storage.example::tessary/b {t}\nz\n"
-         "start alice@storage.example::tessary {t}\n/c/w\n"},
+         "start alice@storage.example::tessary/a . in {t}\nx\ny\n"
+         "start alice@storage.example::tessary/b . in {t}\nz\n"
+         "start alice@storage.example::tessary . in {t}\n/c/w\n"},
         {"orka, a list after both engines ended", true, 2,
-         "start alice@storage.example::tessary/ {t}\n/a/x\n/a/y\n"
-         "start alice@storage.example::tessary/ {t}\n/b/z\n"
-         "start alice@storage.example::tessary/ {t}\n//c/w\n"},
+         "start alice@storage.example::tessary/ . in {t}\n/a/x\n/a/y\n"
+         "start alice@storage.example::tessary/ . in {t}\n/b/z\n"
+         "start alice@storage.example::tessary/ . in {t}\n//c/w\n"},
     };
     const QStringList lists[] = {{"/a", "x", "y"}, {"/b", "z"}, {"", "/c/w"}};
     for (const Case& c : cases) {
@@ -154,7 +162,7 @@ TEST(TwoEngineRunRestore, EveryHandedOverListIsRestoredOnceFromItsFolderAndTheRu
         TwoEngineRun& run = restore.run;
         QSignalSpy finished(&run, &TwoEngineRun::finished);
         const QString target = restore.target;
-        run.beginRestore({target, false}, {"/a", "/b", "/c/w"});
+        run.beginRestore(restore.into(), {"/a", "/b", "/c/w"});
         for (int number = 0; number < 3; ++number) {
             if (number == c.early) {
                 ASSERT_TRUE(
@@ -185,7 +193,7 @@ TEST(TwoEngineRunRestore, AListGoneBeforeAnEngineTookItCountsAsNotRestored) {
     const ClassicEngine classic;
     RecordedRestore restore(classic);
     QSignalSpy finished(&restore.run, &TwoEngineRun::finished);
-    restore.run.beginRestore({restore.target, false}, {"/a", "/b", "/c", "/d"});
+    restore.run.beginRestore(restore.into(), {"/a", "/b", "/c", "/d"});
     const QStringList lists[] = {{"/a", "x"}, {"/b", "y"}, {"/c", "z", "w"}, {"/d", "v"}};
     for (int number = 0; number < 4; ++number)
         ASSERT_TRUE(restore.handOver(lists[number], number));
@@ -195,9 +203,9 @@ TEST(TwoEngineRunRestore, AListGoneBeforeAnEngineTookItCountsAsNotRestored) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 1; }, TestTime::scaled(30000)));
     EXPECT_EQ(finished.first().first().value<TwoEngineRun::Result>().namesNotRestored, 2);
     EXPECT_EQ(restore.starts(),
-              (QStringList{QString("alice@storage.example::tessary/a %1\nx\n").arg(restore.target),
-                           QString("alice@storage.example::tessary/b %1\ny\n").arg(restore.target),
-                           QString("alice@storage.example::tessary/d %1\nv\n").arg(restore.target)}));
+              (QStringList{QString("alice@storage.example::tessary/a . in %1\nx\n").arg(restore.target),
+                           QString("alice@storage.example::tessary/b . in %1\ny\n").arg(restore.target),
+                           QString("alice@storage.example::tessary/d . in %1\nv\n").arg(restore.target)}));
     EXPECT_TRUE(restore.host.session.contains(
         "Unable to restore 2 files. Reason: the list of files to restore is missing."))
         << restore.host.session.join('\n').toStdString();
@@ -213,7 +221,7 @@ TEST(TwoEngineRunRestore, ListsHandedOverBeforeTheEnginesEndsAreToldAreAllRestor
     RecordedRestore restore(classic);
     TwoEngineRun& run = restore.run;
     QSignalSpy finished(&run, &TwoEngineRun::finished);
-    run.beginRestore({restore.target, false}, {"/a", "/b", "/c", "/d", "/e"});
+    run.beginRestore(restore.into(), {"/a", "/b", "/c", "/d", "/e"});
     const QStringList lists[] = {{"/a", "x"}, {"/b", "y"}, {"/c", "z"}, {"/d", "w"}, {"/e", "v"}};
     ASSERT_TRUE(restore.handOver(lists[0], 0));
     ASSERT_TRUE(restore.handOver(lists[1], 1));
@@ -234,7 +242,36 @@ TEST(TwoEngineRunRestore, ListsHandedOverBeforeTheEnginesEndsAreToldAreAllRestor
     EXPECT_EQ(run.listsStarted(), 5);
     QStringList expected;
     for (const QStringList& list : lists)
-        expected
-            << QString("alice@storage.example::tessary%1 %2\n%3\n").arg(list[0], restore.target, list[1]);
+        expected << QString("alice@storage.example::tessary%1 . in %2\n%3\n")
+                        .arg(list[0], restore.target, list[1]);
     EXPECT_EQ(restore.starts(), expected);
+}
+
+// The folder the user chose is renamed and a link to another put in its place after the run took
+// it, before an engine starts: the engine starts in the chosen folder, wherever it now is, and the
+// folder behind the link is never entered. A restore given no folder held open starts no engine.
+TEST(TwoEngineRunRestore, EnginesStartInTheHeldFolderNeverThroughALinkPutInItsPlace) {
+    runTestApp();
+    const ClassicEngine classic;
+    RecordedRestore restore(classic);
+    TwoEngineRun& run = restore.run;
+    QSignalSpy finished(&run, &TwoEngineRun::finished);
+    run.beginRestore(restore.into(), {"/a"});
+    const QString moved = restore.root.path("moved");
+    const QString elsewhere = madeFolder(restore.root.path("elsewhere"));
+    ASSERT_TRUE(QDir().rename(restore.target, moved));
+    ASSERT_TRUE(QFile::link(elsewhere, restore.target));
+    ASSERT_TRUE(restore.handOver({"/a", "x"}, 0));
+    run.listingDone(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 1; }, TestTime::scaled(30000)));
+    EXPECT_EQ(restore.starts(),
+              QStringList{QString("alice@storage.example::tessary/a . in %1\nx\n").arg(moved)});
+
+    RecordedRestore unheld(classic);
+    QSignalSpy unheldFinished(&unheld.run, &TwoEngineRun::finished);
+    unheld.run.beginRestore({unheld.target, false, nullptr}, {"/a"});
+    ASSERT_TRUE(unheld.handOver({"/a", "x"}, 0));
+    unheld.run.listingDone(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return unheldFinished.count() == 1; }, TestTime::scaled(30000)));
+    EXPECT_TRUE(unheld.starts().isEmpty());
 }

@@ -42,6 +42,7 @@ struct EngineStart {
     struct Restore {
         // The folder line of the engine's list.
         QString folder;
+        // The local folder operand, as the tool is given it.
         QString target;
         bool fromSearchPanel = false;
     };

@@ -305,11 +305,17 @@ bool TwoEngineRun::launchEngine(int number, EngineStart::Way way) {
     start.sourceList = mListFiles.sourcePath(number);
     if (mRestore)
         start.restore =
-            EngineStart::Restore{mRestoreFolder[number - 1], mRestore->target, mRestore->fromSearchPanel};
+            EngineStart::Restore{mRestoreFolder[number - 1], QStringLiteral("."), mRestore->fromSearchPanel};
     start.errorLog = mHost.runFilePath(mProfile.files.errorLog[number - 1]);
     // The error log the program reads at the engine's end is this start's alone.
     QFile::remove(start.errorLog);
     const std::optional<QStringList> arguments = commandLineFor(mKind, mProfile, start, mHost);
+    if (mRestore && !mRestore->folder) {
+        mHost.traceRunLine(QString("Engine %1 is not started: the restore's folder is not held").arg(number));
+        if (way == EngineStart::Way::FirstStart)
+            reportNotStarted(process);
+        return false;
+    }
     if (!arguments || !QFileInfo::exists(start.sourceList)) {
         if (arguments)
             mHost.traceRunLine(QString(way == EngineStart::Way::FirstStart
@@ -327,6 +333,7 @@ bool TwoEngineRun::launchEngine(int number, EngineStart::Way way) {
     // What the engine is given is what its source file holds now, after any trim of its list.
     mOutput.engineTookList(number, tessaryExtension::loadStringFromFile(start.sourceList));
     process->setArguments(*arguments);
+    process->setStartFolder(mRestore ? mRestore->folder : nullptr);
     process->setEnvironment(mKind.environment(QProcessEnvironment::systemEnvironment(),
                                               mHost.enginePassword(), mHost.engineProxyEnvironment(),
                                               number));

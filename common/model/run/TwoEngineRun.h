@@ -20,6 +20,7 @@
 #include <optional>
 
 class EngineKind;
+class FolderIdentity;
 class NorvaneProcessLib;
 class RunHost;
 
@@ -63,9 +64,13 @@ public:
     // A restore: the owner writes the run's numbered lists (listFiles().listPath(), from 0, in
     // order), each with its folder line first, and hands each over as it is written; the engines
     // take the names from the remote folder into the target.
+    // The engines start in the target folder, held open, and are given "." for it: a link put in
+    // place of its path cannot lead them elsewhere. A restore without it starts no engine.
     struct Restore {
+        // The folder as the user chose it.
         QString target;
         bool fromSearchPanel = false;
+        std::shared_ptr<const FolderIdentity> folder;
     };
     // Opens the run's record with the restore set; the owner's preparations (its folder, the key
     // file) are done.
