@@ -81,7 +81,7 @@ protected:
         std::optional<QPoint> button;
         ASSERT_TRUE(waitFor(
             [&] { return (button = placeOf(shots + "/main-window.txt", "onBackup:")).has_value(); }, 60));
-        ASSERT_TRUE(waitFor([] { return visibleWindow("^Loading files\\.\\.\\.$").isEmpty(); }, 120));
+        ASSERT_TRUE(listingSheetGone());
         xdotool({"windowfocus", "--sync", window});
         clickAt(window, *button);
         ASSERT_TRUE(waitFor([&] { return quotaSessionLog().count("alice has logged out") > ends; }, 240))

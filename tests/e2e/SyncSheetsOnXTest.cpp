@@ -67,23 +67,19 @@ protected:
     }
 
     // Opens the account's tree down to the folder, one level at a time as a user does, and leaves
-    // the folder selected once no listing's busy sheet is up: a click given while it is goes to
-    // the sheet, not to the outline.
+    // the folder selected once no listing's busy sheet is up.
     bool openDownTo(const QString& window, const QString& folder) {
         const QStringList parts = folder.split('/', Qt::SkipEmptyParts);
         for (qsizetype level = 0; level < parts.size(); ++level) {
             std::optional<QPoint> row;
-            if (!waitFor([&] { return (row = outlineRowOf(outline, parts.at(level))).has_value(); }, 60))
+            if (!waitFor([&] { return (row = outlineRowOf(outline, parts.at(level))).has_value(); }, 60) ||
+                !listingSheetGone())
                 return false;
             clickAt(window, *row);
             if (level + 1 < parts.size())
                 xdotool({"key", "--window", window, "Right"});
         }
-        return noListingSheet();
-    }
-
-    static bool noListingSheet() {
-        return waitFor([] { return visibleWindow("^Loading files\\.\\.\\.$").isEmpty(); }, 120);
+        return listingSheetGone();
     }
 
     // The sheet's shot once it lists the text; its picture kept apart under the name.
@@ -127,7 +123,7 @@ protected:
     bool tick(const QString& window, const QString& row) {
         std::optional<OutlineRow> entry;
         if (!waitFor([&] { return (entry = outlineEntryOf(outline, row)).has_value(); }, 60) ||
-            !noListingSheet())
+            !listingSheetGone())
             return false;
         clickAt(window, entry->box);
         return waitFor(

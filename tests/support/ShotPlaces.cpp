@@ -39,6 +39,10 @@ bool typeIntoChooser(const QString& title, const QString& text) {
     return waitFor(gone, 30);
 }
 
+bool listingSheetGone() {
+    return waitFor([] { return visibleWindow("^Loading files\\.\\.\\.$").isEmpty(); }, 120);
+}
+
 QStringList shotLines(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts)

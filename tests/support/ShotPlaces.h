@@ -21,6 +21,10 @@ void clickAt(const QString& window, const QPoint& point);
 // when no chooser came or it stayed.
 bool typeIntoChooser(const QString& title, const QString& text);
 
+// True once no listing of the account's tree holds its busy sheet up (within two minutes): the sheet
+// is modal to the main window, so a click given under it is lost.
+bool listingSheetGone();
+
 // The lines of a shot's text file; none while it is missing.
 QStringList shotLines(const QString& path);
 // The centre of the named place (a button, a row of a list, "text:<label>") as a window's shot
