@@ -7,6 +7,8 @@
 #include "TSUtility.h"
 #include "WildcardPattern.h"
 
+#include <QStringMatcher>
+
 const QString SearchHits::kTryLater = QStringLiteral("failed to retrieve the information. try later");
 
 namespace {
@@ -31,13 +33,14 @@ QString parentOf(const QString& path) {
 class Reader {
 public:
     Reader(SearchHits::Kind kind, const QString& pattern, const SearchHits::Batch& batch, bool keepPaths)
-        : mKind(kind), mPattern(pattern), mBatch(batch), mKeepPaths(keepPaths) {
+        : mKind(kind), mPattern(pattern), mBatch(batch), mKeepPaths(keepPaths),
+          mTryLater(SearchHits::kTryLater) {
         mRows.reserve(SearchHits::kBatchRows);
     }
 
     // False when the reading ends at this line.
     bool read(const QString& line) {
-        if (mKind == SearchHits::Kind::Orka && line.contains(SearchHits::kTryLater)) {
+        if (mKind == SearchHits::Kind::Orka && mTryLater.indexIn(line) >= 0) {
             outcome.tryLater = true;
             return false;
         }
@@ -97,6 +100,8 @@ private:
     bool mKeepPaths;
     QList<SearchRow> mRows;
     QString mFolder;
+    // Every line is searched for the notice, so its skip table is built once.
+    const QStringMatcher mTryLater;
 };
 
 } // namespace
