@@ -8,6 +8,7 @@
 #include "DaemonTrace.h"
 #include "DaemonWindows.h"
 #include "DisplayController.h"
+#include "FailureNoticeService.h"
 #include "FileListService.h"
 #include "HostPaths.h"
 #include "IdleSource.h"
@@ -54,7 +55,8 @@ NorvaneDaemonController::NorvaneDaemonController(QObject* parent)
           })),
       mNotificationDisplayController(std::make_unique<DisplayController>()),
       mLogUserNames(std::make_shared<UserNamesSnapshot>()),
-      mBackgroundSizeRequests(std::make_unique<BackgroundSizeRequests>()) {
+      mBackgroundSizeRequests(std::make_unique<BackgroundSizeRequests>()),
+      mFailureNotices(std::make_unique<FailureNoticeService>(*this)) {
     TSLogger::setUserNames(mLogUserNames);
 }
 

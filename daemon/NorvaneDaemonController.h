@@ -8,6 +8,7 @@
 #include "DaemonRunHost.h"
 #include "EngineStart.h"
 #include "EngineStarts.h"
+#include "FailureNoticeHost.h"
 #include "FileListHost.h"
 #include "HeldRecordLines.h"
 #include "HeldSessionRecords.h"
@@ -46,6 +47,7 @@ class BackgroundSizeRequests;
 class ContinuousProtection;
 class DaemonWindows;
 class DisplayController;
+class FailureNoticeService;
 class FailureNoticeView;
 class FileListService;
 class NorvaneProcessLib;
@@ -64,12 +66,13 @@ class UserNamesSnapshot;
 // run-state files, schedules, notices, power, accounts, quota, the run and the local database).
 // The areas with state of their own are classes it owns, each asking it through a narrow host
 // interface: the file-list service, continuous protection, the size requests of the other
-// programs, and the run's size measurement.
+// programs, the run's size measurement and the failure notice.
 // Everything runs on the main thread; the few worker threads hand their results back to it.
 class NorvaneDaemonController : public QObject,
                                 public NorvaneProcessLibController,
                                 public SystemIdleTimerDelegate,
                                 public FileListHost,
+                                public FailureNoticeHost,
                                 public ContinuousProtectionHost,
                                 public RunSizeHost,
                                 public DaemonRunFields,
@@ -104,14 +107,14 @@ public:
     // --- File-path table and brand switch ---
     // A path that names an account names the given one, else the current run's.
     QString pathForApplicationFile(unsigned index,
-                                   const std::optional<QString>& account = std::nullopt) const;
+                                   const std::optional<QString>& account = std::nullopt) const override;
     // The configuration key of the index; empty outside the table.
     static QString keyForApplicationFile(unsigned index);
     // The path of the table's entry for the configuration key; empty outside the table.
     QString pathForApplicationKey(const QString& key) const;
     // The cancel file the daemon's transfer tools watch ("3" stops them).
     QString schedulerCancelFilePath() const;
-    QString applicationName() const;
+    QString applicationName() const override;
     bool isNorvaneApplication() const override;
 
     // --- Run-state files, console user and process services ---
@@ -125,7 +128,7 @@ public:
     void writeUserHomePath(const QString& path);
     QString getConsoleUserNameForLogoff();
     QString currentUserName();
-    bool isConsoleUserNameNIL() const;
+    bool isConsoleUserNameNIL() const override;
     QString currentNorvaneUserName() const { return gNorvaneUserName; }
     QString currentTessaryUserName() const { return guserName; }
     // The run's two account names; log lines written on any thread name the account by them.
@@ -139,7 +142,7 @@ public:
     QString CDPStateFilePathForUser(const QString& user) const override;
     // The user's key in clear for one transfer-tool call, removed with the returned object.
     ClearKeyFile pvtKeySessionFileForUser(const QString& user) const;
-    bool isProxyEnabledPassword(QString* user, QString* password) const;
+    bool isProxyEnabledPassword(QString* user, QString* password) const override;
     QByteArray executeAsynchronousScript(const QString& url, QString* error);
     // The account service's requests end after this long at the latest.
     static int serviceRequestTimeoutSeconds();
@@ -166,8 +169,8 @@ public:
     void setIsBusinessUser(const QString& plan) { mIsBusinessUser = plan == QLatin1String("Business"); }
 
     // --- Notice messages and desktop notification ---
-    QVariantMap notificationInfoForMessage(const QString& message) const;
-    void showDesktopNotification(const QVariantMap& notice);
+    QVariantMap notificationInfoForMessage(const QString& message) const override;
+    void showDesktopNotification(const QVariantMap& notice) override;
     // The notice dictionary of notificationInfoForMessage() from what it gathers: the quota
     // details (QuotaFile::Figures::details(), megabytes), the next job, the account of the job
     // that ended, and the time.
@@ -210,8 +213,6 @@ public:
     void cancelBackupProcess();
     void stopBackupDueToCutoff();
     void sendNotificationReports(const QString& message);
-    void writeBackupFailureCountToFile(const NorvaneScheduleItem& item, const QString& message);
-    void checkBackupFailurNotification(const NorvaneScheduleItem& item);
 
     // --- Progress window requests ---
     void showProgress();
@@ -535,19 +536,12 @@ public:
     void sendEmailReport(const QString& message);
     // The power action after a run for which the machine was woken.
     void sleepAfterWokenRun();
-    bool resetBackupFailureCount(const NorvaneScheduleItem& item);
-    void initializeBackupFailuerWindowDetails(const NorvaneScheduleItem& item, int days,
-                                              const QString& message);
+    // The notice of a job that keeps failing, with its window's actions.
+    FailureNoticeService& failureNotices() { return *mFailureNotices; }
     // The failure notice's window, made on first use; null without windows or a desktop session.
-    FailureNoticeView* failureNoticeView();
-    void displayNoScheduledJobsAlert(const QString& user);
-    bool isScheduleExistForBackupFailedUser(const QString& user) const;
-    void viewScheduleDetails();
-    void viewLogFromFailurMessage();
-    void sendErorReportFromFailurMessage();
-    void closeErrorMsgWindow();
-    // The form's Send button: checks the form and sends the report on a thread of its own.
-    void sendErrorReport();
+    FailureNoticeView* failureNoticeView() override;
+    // The list of the session logs, where the daemon has windows.
+    void showSessionLogs(const QString& folder) override;
     void showRunNotice(const QString& message);
     bool mayMailReport() const;
     void backupThumbnailsAfterRun();
@@ -716,6 +710,7 @@ private:
     QPointer<QThread> mFileListWriter;
     std::unique_ptr<FileListService> mFileListService;
     std::unique_ptr<BackgroundSizeRequests> mBackgroundSizeRequests;
+    std::unique_ptr<FailureNoticeService> mFailureNotices;
     void endEnginesForTermination();
     void endFileListWriterForTermination();
 };

@@ -8,6 +8,7 @@
 #include "LoginController.h"
 #include "QuotaDisplay.h"
 #include "QuotaRecalculation.h"
+#include "Sound.h"
 #include "TSLogger.h"
 
 #include <QThread>
@@ -124,9 +125,8 @@ void NorvaneforMacController::loginWindowDefaults() {
         QStringLiteral("Set to retry counts zero called from login window defaults function"));
 }
 
-// No sound system is part of the programs; the sound is named in the trace.
 void NorvaneforMacController::playSound(const QString& name) {
-    trace(QString("Sound: %1").arg(name));
+    Sound::play(name);
 }
 
 // The next run's window starts from nothing of this session's runs; the restore chosen here is

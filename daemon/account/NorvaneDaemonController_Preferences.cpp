@@ -3,6 +3,7 @@
 #include "ApplicationPreferences.h"
 #include "DaemonPreferences.h"
 #include "DaemonTrace.h"
+#include "FailureNoticeService.h"
 #include "TSLogger.h"
 
 namespace {
@@ -14,8 +15,8 @@ void refuseRunSetUp(NorvaneDaemonController& run, const QString& reason, const Q
     TSLogger::logDaemonSession("Unable to perform the Backup operation, " + reason);
     run.mIsRunning = false;
     if (run.gCurrentSchedule) {
-        run.writeBackupFailureCountToFile(*run.gCurrentSchedule, reason);
-        run.checkBackupFailurNotification(*run.gCurrentSchedule);
+        run.failureNotices().writeBackupFailureCountToFile(*run.gCurrentSchedule, reason);
+        run.failureNotices().checkBackupFailurNotification(*run.gCurrentSchedule);
     }
     run.postScheduleSettings();
     run.sendNotificationReports(notice);

@@ -117,3 +117,12 @@ void NorvaneDaemonController::showDesktopNotification(const QVariantMap& notice)
     if (DisplayController* display = notificationDisplayController())
         display->displayMessage(notice, mWindows ? mWindows->noticePanel() : nullptr);
 }
+
+FailureNoticeView* NorvaneDaemonController::failureNoticeView() {
+    return mWindows ? mWindows->failureNotice() : nullptr;
+}
+
+void NorvaneDaemonController::showSessionLogs(const QString& folder) {
+    if (mWindows)
+        mWindows->showSessionLogs(folder);
+}

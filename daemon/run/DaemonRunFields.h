@@ -137,16 +137,13 @@ struct DaemonRunFields : RunOutputState {
     // --- Continuous protection ---
     // Changed paths waiting for a continuous run.
     QStringList mCDPBackupFiles;
-    // --- Fields of sizes, throttle and pause, run reports and the failure notice ---
+    // --- Fields of sizes, throttle and pause, and run reports ---
     QString mCurrentThrottleValue;
     // When the run's report began; cleared once it is sent.
     QDateTime scheduleFinishTime;
     // The pending power action after a woken run (the sleep 40 seconds later).
     QTimer* mSleepAfterRunTimer = nullptr;
     std::shared_ptr<class RunSizeCalculation> mRunSizeCalculation;
-    QString backupFailedUserName;
-    // Set while an error report is on its way.
-    std::shared_ptr<std::atomic<bool>> mErrorReportSending = std::make_shared<std::atomic<bool>>(false);
     // --- Accounts, quota, tunnel, login details, multiple computer ---
     // When the server lookup last ran for each storage user: hourly limit and Orka daily limit.
     QMap<QString, QDateTime> mScriptCalledUserDict;

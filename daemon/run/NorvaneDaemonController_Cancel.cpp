@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "DaemonTrace.h"
+#include "FailureNoticeService.h"
 #include "NorvaneProcessLib.h"
 #include "TSBackupProgressLogger.h"
 
@@ -60,8 +61,8 @@ void NorvaneDaemonController::stopBackupDueToCutoff() {
     stopRSyncOperation();
     mRunHost->publishWalkState();
     if (gCurrentSchedule) {
-        writeBackupFailureCountToFile(*gCurrentSchedule, kCutoffFailureReason);
-        checkBackupFailurNotification(*gCurrentSchedule);
+        failureNotices().writeBackupFailureCountToFile(*gCurrentSchedule, kCutoffFailureReason);
+        failureNotices().checkBackupFailurNotification(*gCurrentSchedule);
     }
     trace("End of stopBackupDueToCutoff  ");
 }

@@ -1,6 +1,7 @@
 #include "NorvaneDaemonController.h"
 
 #include "DaemonTrace.h"
+#include "FailureNoticeService.h"
 #include "NorvaneProcessLib.h"
 #include "PrivateFolder.h"
 #include "TSBackupProgressLogger.h"
@@ -159,7 +160,7 @@ void NorvaneDaemonController::cleanUpSection() {
     flushRunRecords(engineOne());
     deleteProcessFileList();
     if (mRun.mTotalFileCount > 0 && nothingBackedUp() && gCurrentSchedule)
-        writeBackupFailureCountToFile(*gCurrentSchedule, "Backup failed");
+        failureNotices().writeBackupFailureCountToFile(*gCurrentSchedule, "Backup failed");
     const bool connectionFailed = mRun.mRetryCountEngine1 > 14 && mRun.mRetryCountEngine2 > 14;
     if (connectionFailed)
         reportConnectionFailureAtCleanUp();
@@ -296,7 +297,7 @@ void NorvaneDaemonController::takeCompletedOutcome(NorvaneProcessLib* engine) {
     }
     logoutStr();
     if (mRun.mTotalFileCount > 0 && nothingBackedUp() && gCurrentSchedule)
-        writeBackupFailureCountToFile(*gCurrentSchedule, "Backup failed");
+        failureNotices().writeBackupFailureCountToFile(*gCurrentSchedule, "Backup failed");
     closeBackupProgressWindow();
     clearSchedulerBackupStatus();
     cleanExecutables();
@@ -349,7 +350,7 @@ void NorvaneDaemonController::endRunForConnectionFailure(bool bothExhausted) {
 void NorvaneDaemonController::endRunForFailedStart(const QString& reason) {
     accountForFilesNotBackedUp();
     if (mRun.mTotalFileCount > 0 && gCurrentSchedule)
-        writeBackupFailureCountToFile(*gCurrentSchedule, "Backup failed");
+        failureNotices().writeBackupFailureCountToFile(*gCurrentSchedule, "Backup failed");
     endRunAsFailure(reason, "showDesktopNotification 3");
 }
 

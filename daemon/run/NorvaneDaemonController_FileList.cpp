@@ -5,6 +5,7 @@
 #include "DaemonTrace.h"
 #include "EngineKind.h"
 #include "Extention.h"
+#include "FailureNoticeService.h"
 #include "FileListWalk.h"
 #include "NorvaneProcessLib.h"
 #include "OnlineLogController.h"
@@ -156,7 +157,7 @@ void NorvaneDaemonController::endWriterWithoutLists(int fileCount) {
     mIsBackupRunning = false;
     closeBackupProgressWindow();
     if (gCurrentSchedule)
-        writeBackupFailureCountToFile(*gCurrentSchedule, "");
+        failureNotices().writeBackupFailureCountToFile(*gCurrentSchedule, "");
     isFailureMessage = true;
     postScheduleSettings();
     sendNotificationReports(" ");

@@ -3,6 +3,7 @@
 #include "ApplicationPreferences.h"
 #include "DaemonTrace.h"
 #include "EngineKind.h"
+#include "FailureNoticeService.h"
 #include "MultipleMacState.h"
 #include "NVXattrBackupManager.h"
 #include "NorvaneProcessLib.h"
@@ -145,10 +146,10 @@ void NorvaneDaemonController::refuseEmptyBackupSet() {
     mIsRunning = false;
     isBackupSetNil = true;
     if (gCurrentSchedule) {
-        writeBackupFailureCountToFile(*gCurrentSchedule,
-                                      "Reason : There are no items found in the Backup set. Check "
-                                      "the contents of the Backup set.");
-        checkBackupFailurNotification(*gCurrentSchedule);
+        failureNotices().writeBackupFailureCountToFile(
+            *gCurrentSchedule, "Reason : There are no items found in the Backup set. Check "
+                               "the contents of the Backup set.");
+        failureNotices().checkBackupFailurNotification(*gCurrentSchedule);
     }
     postScheduleSettings();
     sendNotificationReports(
@@ -173,8 +174,8 @@ void NorvaneDaemonController::refuseRunWhileAnotherRuns() {
     }
     logToScheduleSessions("Unable to perform the Backup operation, Reason : " + reason);
     if (gCurrentSchedule) {
-        writeBackupFailureCountToFile(*gCurrentSchedule, "Reason : " + reason);
-        checkBackupFailurNotification(*gCurrentSchedule);
+        failureNotices().writeBackupFailureCountToFile(*gCurrentSchedule, "Reason : " + reason);
+        failureNotices().checkBackupFailurNotification(*gCurrentSchedule);
     }
     postScheduleSettings();
     mIsRunning = false;

@@ -5,6 +5,7 @@
 #include "Clock.h"
 #include "DaemonTrace.h"
 #include "DaemonWindows.h"
+#include "FailureNoticeService.h"
 #include "HostPaths.h"
 #include "LoggedInUserList.h"
 #include "PathTemplate.h"
@@ -224,7 +225,7 @@ void NorvaneDaemonController::displayNoScheduledJobsAlertForUser(const QString& 
             .arg(user)
             .arg(threshold));
     QFile::remove(marker);
-    displayNoScheduledJobsAlert(user);
+    failureNotices().displayNoScheduledJobsAlert(user);
 }
 
 // A test device only: with the marker file present the user confirms each scheduled backup.

@@ -4,6 +4,7 @@
 #include "DaemonPreferences.h"
 #include "DaemonTrace.h"
 #include "DateFormat.h"
+#include "FailureNoticeService.h"
 #include "LoginDetails.h"
 #include "NorvaneDaemonController.h"
 #include "PathTemplate.h"
@@ -227,7 +228,7 @@ void ScheduleDispatch::moveOnScheduleItem(const NorvaneScheduleItem& item) {
     if (!item.scheduleTime().isValid())
         return;
     if (item.scheduleTime() >= localNow()) {
-        mController.checkBackupFailurNotification(item);
+        mController.failureNotices().checkBackupFailurNotification(item);
         return;
     }
     const std::optional<QDateTime> next = passedScheduleTimeMovedOn(item);
@@ -364,8 +365,8 @@ void ScheduleDispatch::refuseScheduleForMaintenance(const NorvaneScheduleItem& i
     const QString user = item.norvaneUserName();
     mController.logToTraceAndSessions(
         QString("Failed to login to '%1' account. Reason: Your account is under maintenance").arg(user));
-    mController.writeBackupFailureCountToFile(item, "Login Failure");
-    mController.checkBackupFailurNotification(item);
+    mController.failureNotices().writeBackupFailureCountToFile(item, "Login Failure");
+    mController.failureNotices().checkBackupFailurNotification(item);
     endRefusedSchedule();
     mController.sendNotificationReports(mController.fillTemplate(
         TSLocalizedString(
@@ -382,7 +383,7 @@ void ScheduleDispatch::refuseScheduleForOldVersion(const NorvaneScheduleItem& it
         "latest version from " +
         TSLocalizedString("WebSiteAddress");
     mController.logToTraceAndSessions(message);
-    mController.checkBackupFailurNotification(item);
+    mController.failureNotices().checkBackupFailurNotification(item);
     endRefusedSchedule();
     mController.sendNotificationReports(message);
     trace("sendNotificationReports 01");
@@ -395,7 +396,7 @@ void ScheduleDispatch::refuseScheduleForCancelledAccount(const NorvaneScheduleIt
     const QString user = item.norvaneUserName();
     mController.logToTraceAndSessions(
         QString("Failed to login to '%1' account. Reason: Your account has been cancelled").arg(user));
-    mController.writeBackupFailureCountToFile(item, "Login Failure");
+    mController.failureNotices().writeBackupFailureCountToFile(item, "Login Failure");
     removeJobsOfRefusedAccount(item);
     mController.sendNotificationReports(mController.fillTemplate(
         TSLocalizedString("Unable to connect to the server.\nReason: account '%@' has been canceled"),
@@ -439,7 +440,7 @@ void ScheduleDispatch::refuseScheduleForLoginFailure(const NorvaneScheduleItem& 
                 "intermittent internet connection.")
             .arg(item.norvaneUserName());
     mController.logToTraceAndSessions(message);
-    mController.writeBackupFailureCountToFile(item, "Login Failure");
+    mController.failureNotices().writeBackupFailureCountToFile(item, "Login Failure");
     endRefusedSchedule();
     mController.sendNotificationReports(message);
     trace("sendNotificationReports 5");

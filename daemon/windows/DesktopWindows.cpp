@@ -3,6 +3,7 @@
 #include "BackupFailureWindow.h"
 #include "BackupProgressWindow.h"
 #include "ErrorReportWindow.h"
+#include "FailureNoticeService.h"
 #include "NorvaneDaemonController.h"
 #include "NoticePanelDisplay.h"
 #include "RoundedBox.h"
@@ -45,17 +46,17 @@ FailureNoticeView* DesktopWindows::failureNotice() {
         return mFailureWindow.get();
     mFailureWindow = std::make_unique<BackupFailureWindow>();
     BackupFailureWindow* window = mFailureWindow.get();
-    NorvaneDaemonController* controller = &mController;
-    QObject::connect(window, &BackupFailureWindow::viewLogFromFailurMessage, controller,
-                     &NorvaneDaemonController::viewLogFromFailurMessage);
-    QObject::connect(window, &BackupFailureWindow::viewScheduleDetails, controller,
-                     &NorvaneDaemonController::viewScheduleDetails);
-    QObject::connect(window, &BackupFailureWindow::sendErorReportFromFailurMessage, controller,
-                     &NorvaneDaemonController::sendErorReportFromFailurMessage);
-    QObject::connect(window, &BackupFailureWindow::closeErrorMsgWindow, controller,
-                     &NorvaneDaemonController::closeErrorMsgWindow);
-    QObject::connect(window->sendErrReportWindow, &ErrorReportWindow::sendErrorReport, controller,
-                     &NorvaneDaemonController::sendErrorReport);
+    FailureNoticeService* notices = &mController.failureNotices();
+    QObject::connect(window, &BackupFailureWindow::viewLogFromFailurMessage, notices,
+                     &FailureNoticeService::viewLogFromFailurMessage);
+    QObject::connect(window, &BackupFailureWindow::viewScheduleDetails, notices,
+                     &FailureNoticeService::viewScheduleDetails);
+    QObject::connect(window, &BackupFailureWindow::sendErorReportFromFailurMessage, notices,
+                     &FailureNoticeService::sendErorReportFromFailurMessage);
+    QObject::connect(window, &BackupFailureWindow::closeErrorMsgWindow, notices,
+                     &FailureNoticeService::closeErrorMsgWindow);
+    QObject::connect(window->sendErrReportWindow, &ErrorReportWindow::sendErrorReport, notices,
+                     &FailureNoticeService::sendErrorReport);
     return window;
 }
 
@@ -66,8 +67,8 @@ NoticePanelView* DesktopWindows::noticePanel() {
     QObject::connect(mNoticePanel.get(), &NoticePanelDisplay::upgradeAccount, &mController,
                      &NorvaneDaemonController::upgradeAccount);
     // The panel's View Log and the failure notice's link lead to the same list of the logs.
-    QObject::connect(mNoticePanel.get(), &NoticePanelDisplay::viewLogsRequested, &mController,
-                     &NorvaneDaemonController::viewLogFromFailurMessage);
+    QObject::connect(mNoticePanel.get(), &NoticePanelDisplay::viewLogsRequested,
+                     &mController.failureNotices(), &FailureNoticeService::viewLogFromFailurMessage);
     return mNoticePanel.get();
 }
 

@@ -4,6 +4,7 @@
 #include "Clock.h"
 #include "DaemonTestApp.h"
 #include "ErrorReport.h"
+#include "FailureNoticeService.h"
 #include "HostPaths.h"
 #include "NorvaneDaemonController.h"
 #include "PropertyList.h"
@@ -94,7 +95,7 @@ protected:
     }
     void failOn(const QDateTime& when, const QString& message = "Network Error") {
         Clock::setFixedNow(when);
-        controller.writeBackupFailureCountToFile(item, message);
+        controller.failureNotices().writeBackupFailureCountToFile(item, message);
     }
     bool noticeShown() const { return windows->failure.noticeShown; }
 
@@ -112,11 +113,11 @@ TEST_F(FailureNotice, AFirstFailureAndSevenMoreOnLaterDaysShowTheNoticeWithSeven
     for (int day = 1; day <= 7; ++day) {
         failOn(kFirst.addDays(day).addSecs(60));
         if (day < 7) {
-            controller.checkBackupFailurNotification(item);
+            controller.failureNotices().checkBackupFailurNotification(item);
             EXPECT_FALSE(noticeShown()) << day;
         }
     }
-    controller.checkBackupFailurNotification(item);
+    controller.failureNotices().checkBackupFailurNotification(item);
     ASSERT_TRUE(noticeShown());
     EXPECT_EQ(windows->failure.title, "Norvane Username : alice");
     EXPECT_TRUE(windows->failure.mainText.startsWith("The scheduled backup has not taken place for the past "
@@ -133,21 +134,21 @@ TEST_F(FailureNotice, AStateOfAnotherUserIsLeftAloneAndShowsNothing) {
     const QVariantMap other{{"BackuoFailCount", 9}, {"BackupFailUser", "bob"}, {"ScheduleTime", kFirst}};
     PropertyList::write(stateFile(), other);
     failOn(kFirst.addDays(9));
-    controller.checkBackupFailurNotification(item);
+    controller.failureNotices().checkBackupFailurNotification(item);
     EXPECT_FALSE(noticeShown());
     EXPECT_EQ(PropertyList::readDictionary(stateFile()), other);
 }
 
 TEST_F(FailureNotice, TheSchedulerLinkDoesNothingForAUserWithoutAJob) {
-    controller.backupFailedUserName = "alice";
-    controller.viewScheduleDetails();
+    controller.failureNotices().backupFailedUserName = "alice";
+    controller.failureNotices().viewScheduleDetails();
     EXPECT_FALSE(QFileInfo::exists(stateFile()));
-    EXPECT_FALSE(controller.isScheduleExistForBackupFailedUser("alice"));
+    EXPECT_FALSE(controller.failureNotices().isScheduleExistForBackupFailedUser("alice"));
 }
 
 TEST_F(FailureNotice, TheReportFormIsForTheNoticesUserWithTheBrandsSubject) {
-    controller.initializeBackupFailuerWindowDetails(item, 7, "");
-    controller.sendErorReportFromFailurMessage();
+    controller.failureNotices().initializeBackupFailuerWindowDetails(item, 7, "");
+    controller.failureNotices().sendErorReportFromFailurMessage();
     const RecordingFailureNotice& notice = windows->failure;
     EXPECT_TRUE(notice.formShown);
     EXPECT_EQ(notice.form.userName, "alice");
@@ -156,11 +157,11 @@ TEST_F(FailureNotice, TheReportFormIsForTheNoticesUserWithTheBrandsSubject) {
 }
 
 TEST_F(FailureNotice, AFormThatFailsItsCheckIsNotSentAndTheUserIsToldWhy) {
-    controller.initializeBackupFailuerWindowDetails(item, 7, "");
-    controller.sendErorReportFromFailurMessage();
+    controller.failureNotices().initializeBackupFailuerWindowDetails(item, 7, "");
+    controller.failureNotices().sendErorReportFromFailurMessage();
     windows->failure.form.email = "not an address";
     windows->failure.form.message = "help";
-    controller.sendErrorReport();
+    controller.failureNotices().sendErrorReport();
     EXPECT_EQ(windows->failure.alerts, QStringList{"Provide a valid email address"});
     EXPECT_FALSE(windows->failure.sending);
     EXPECT_TRUE(windows->failure.formShown);

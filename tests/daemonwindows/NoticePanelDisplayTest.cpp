@@ -3,6 +3,7 @@
 #include "NoticePanelDisplay.h"
 #include "DesktopWindows.h"
 #include "DisplayController.h"
+#include "FailureNoticeService.h"
 #include "ImageButton.h"
 #include "NorvaneDaemonController.h"
 #include "NoticeModel.h"
@@ -272,7 +273,7 @@ TEST_F(DesktopNoticePanel, ViewLogShowsTheListOfTheSessionLogs) {
     EXPECT_EQ(list->sessionLogList()->data(list->sessionLogList()->index(0, 0)).toString(), "Backup");
 
     list->close();
-    controller.viewLogFromFailurMessage();
+    controller.failureNotices().viewLogFromFailurMessage();
     EXPECT_EQ(windows->sessionLogWindow(), list);
     EXPECT_TRUE(list->isVisible());
     EXPECT_TRUE(files.opened.isEmpty());

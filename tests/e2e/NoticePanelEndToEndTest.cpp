@@ -1,12 +1,13 @@
 // The daemon program's notice at the end of a scheduled run: on an X display as a panel at the
-// top right of the screen, and without a display, or with one that does not answer, in the
-// trace, the daemon running on.
+// top right of the screen with the notice's sound, and without a display, or with one that does not answer,
+// in the trace, the daemon running on.
 #include "Clock.h"
 #include "DaemonWorld.h"
 #include "FakeNotificationService.h"
 #include "PrivateBus.h"
 #include "PropertyList.h"
 #include "SchedulesArchive.h"
+#include "SoundOutput.h"
 #include "StandinWorld.h"
 #include "TSLocalizedString.h"
 #include "XScreen.h"
@@ -127,6 +128,7 @@ TEST_F(NoticePanelEndToEnd, OnAnXDisplayThePanelShowsDarkAtTheTopRight) {
     FakeNotificationService notifications(bus.address(), ServerKind::PlainTextOnly);
     ASSERT_TRUE(notifications.registered());
 
+    SoundOutput sound(world.path(""));
     scheduleDueJob();
     DaemonRun daemon(world, xvfb.display(), bus.address());
     ASSERT_TRUE(runCompleted()) << scheduleSessionText().toStdString();
@@ -137,6 +139,7 @@ TEST_F(NoticePanelEndToEnd, OnAnXDisplayThePanelShowsDarkAtTheTopRight) {
     const QRect panel(992, 40, 428, 264);
     ASSERT_TRUE(waitFor([&] { return mappedTopLevelFrames(connection.get(), root).contains(panel); }, 30))
         << fileContents(TSLocalizedString("DaemonTraceFilePath")).toStdString();
+    EXPECT_TRUE(sound.waitForSound()) << "the panel comes with its sound";
 
     // Mapped first, drawn a moment later.
     QImage screen;

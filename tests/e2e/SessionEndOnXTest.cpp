@@ -1,6 +1,6 @@
-// The built application on an X display of the test's own: the toolbar's Disconnect ends alice's
-// session with her scheduler window, and bob, logging in through the login window that comes
-// back, gets his own session: his window, his set and schedules as they were, alice's left alone.
+// The built application on an X display of the test's own: the File menu's Disconnect ends alice's
+// session with her scheduler window and the disconnect's sound, and bob, logging in through the login window
+// that comes back, gets his own session: his window, his set and schedules as they were, alice's left alone.
 #include "ApplicationOnXFixture.h"
 #include "BackupSetFile.h"
 #include "ConfiguredPath.h"
@@ -11,6 +11,7 @@
 #include "PrivateFolder.h"
 #include "SchedulesArchive.h"
 #include "ShotPlaces.h"
+#include "SoundOutput.h"
 #include "StandinWorld.h"
 #include "TestChild.h"
 #include "XScreen.h"
@@ -98,6 +99,7 @@ protected:
 };
 
 TEST_F(SessionEndOnX, DisconnectClosesTheSchedulerWindowAndTheNextLoginIsItsOwnAccount) {
+    SoundOutput sound(world.path(""));
     TestChild application(NORVANE_APP_PROGRAM, {});
     ASSERT_TRUE(application.started());
     const QString main = shownWindow("^alice : ");
@@ -125,6 +127,7 @@ TEST_F(SessionEndOnX, DisconnectClosesTheSchedulerWindowAndTheNextLoginIsItsOwnA
     EXPECT_TRUE(waitFor([] { return visibleWindow("^Scheduled Jobs$").isEmpty(); }, 60))
         << "the scheduler window closes with the session";
     EXPECT_TRUE(waitFor([] { return visibleWindow("^alice : ").isEmpty(); }, 60));
+    EXPECT_TRUE(sound.waitForSound()) << "the disconnect is heard";
     const QString login = shownWindow("^Norvane v");
     ASSERT_FALSE(login.isEmpty()) << "the login window comes back";
     saveScreen("after-disconnect");

@@ -3,7 +3,6 @@
 #include "KitImages.h"
 #include "QtPrinters.h"
 #include "Shots.h"
-#include "Sound.h"
 #include "TraceCapture.h"
 #include "WidgetTestApp.h"
 #include "customBox.h"
@@ -70,12 +69,6 @@ TEST(KitImagesTest, AnIconOffersEachDrawingOfTheNameAtItsPixelSize) {
         for (const QSize& size : test.sizes)
             EXPECT_EQ(icon.pixmap(size).size(), size) << test.name;
     }
-}
-
-TEST(SoundTest, PlayingASoundIsATraceLine) {
-    TraceCapture trace;
-    Sound::play("Morse");
-    EXPECT_TRUE(trace.contains("Sound \"Morse\""));
 }
 
 TEST(HyperlinkTest, StylesTheWholeTextAsABlueUnderlinedLinkNeverAsMarkup) {

@@ -1,18 +1,21 @@
-#include "NorvaneDaemonController.h"
+#include "FailureNoticeService.h"
 
 #include "ApplicationPreferences.h"
 #include "BackupFailureNotice.h"
 #include "Clock.h"
+#include "DaemonFileIndex.h"
 #include "DaemonTrace.h"
-#include "DaemonWindows.h"
 #include "DateFormat.h"
 #include "ErrorReport.h"
+#include "FailureNoticeHost.h"
 #include "FailureNoticeView.h"
 #include "FileLock.h"
+#include "NorvaneScheduleItem.h"
 #include "PathTemplate.h"
 #include "PropertyList.h"
 #include "QuotaFile.h"
 #include "SchedulesArchive.h"
+#include "SynchronousWrapper.h"
 #include "TSLocalizedString.h"
 #include "TSUtility.h"
 #include "tessaryExtension.h"
@@ -31,6 +34,7 @@ constexpr unsigned kInteractiveSessionLog = 21;
 constexpr unsigned kMonitorExecPath = 75;
 constexpr unsigned kMonitorExecName = 76;
 constexpr std::chrono::seconds kStateLockWait{5};
+using Index = DaemonFileIndex;
 
 // The user whose failures are counted: the account user of brand A, the storage user of B.
 QString failureUser(const NorvaneScheduleItem& item, bool brandA) {
@@ -59,13 +63,15 @@ template <typename Change> bool changeStateFile(const QString& path, Change chan
 
 } // namespace
 
-// A failed scheduled run counts towards the notice; the count begins with the first failure.
-void NorvaneDaemonController::writeBackupFailureCountToFile(const NorvaneScheduleItem& item,
-                                                            const QString& message) {
-    const QString user = failureUser(item, isNorvaneApplication());
+FailureNoticeService::FailureNoticeService(FailureNoticeHost& host) : mHost(host) {}
+
+void FailureNoticeService::writeBackupFailureCountToFile(const NorvaneScheduleItem& item,
+                                                         const QString& message) {
+    const QString user = failureUser(item, mHost.isNorvaneApplication());
     if (!PathTemplate::isPlainName(user))
         return;
-    const QString path = fillTemplate(pathForApplicationFile(kBackupFailCountFilePath), {user});
+    const QString path =
+        PathTemplate::fill(mHost.pathForApplicationFile(Index::kBackupFailCountFilePath), {user});
     const QDateTime now = Clock::now();
     changeStateFile(path, [&](const std::optional<QVariantMap>& state) -> std::optional<QVariantMap> {
         const std::optional<QVariantMap> next =
@@ -84,22 +90,22 @@ void NorvaneDaemonController::writeBackupFailureCountToFile(const NorvaneSchedul
     });
 }
 
-// Tells the user once a job has failed for the number of days he chose (7 unless he set it).
-void NorvaneDaemonController::checkBackupFailurNotification(const NorvaneScheduleItem& item) {
-    const QString user = failureUser(item, isNorvaneApplication());
+void FailureNoticeService::checkBackupFailurNotification(const NorvaneScheduleItem& item) {
+    const QString user = failureUser(item, mHost.isNorvaneApplication());
     if (!PathTemplate::isPlainName(user))
         return;
-    const QString path = fillTemplate(pathForApplicationFile(kBackupFailCountFilePath), {user});
+    const QString path =
+        PathTemplate::fill(mHost.pathForApplicationFile(Index::kBackupFailCountFilePath), {user});
     if (!QFileInfo::exists(path))
         return;
     const QVariantMap state = PropertyList::readDictionary(path);
     const int threshold = BackupFailureNotice::thresholdDays(
-        ApplicationPreferences(pathForApplicationFile(kApplicationPreferenceFile))
+        ApplicationPreferences(mHost.pathForApplicationFile(Index::kApplicationPreferenceFile))
             .readOrDefaults()
             .user(user)
             .backupFailDays());
     const BackupFailureNotice::Decision decision =
-        BackupFailureNotice::decide(state, user, threshold, Clock::now(), !isConsoleUserNameNIL());
+        BackupFailureNotice::decide(state, user, threshold, Clock::now(), !mHost.isConsoleUserNameNIL());
     if (!decision.reset)
         return;
     if (decision.show) {
@@ -111,11 +117,12 @@ void NorvaneDaemonController::checkBackupFailurNotification(const NorvaneSchedul
     trace(QString("SBFN reset:%1\n").arg(decision.days));
 }
 
-bool NorvaneDaemonController::resetBackupFailureCount(const NorvaneScheduleItem& item) {
-    const QString user = failureUser(item, isNorvaneApplication());
+bool FailureNoticeService::resetBackupFailureCount(const NorvaneScheduleItem& item) {
+    const QString user = failureUser(item, mHost.isNorvaneApplication());
     if (!PathTemplate::isPlainName(user))
         return false;
-    const QString path = fillTemplate(pathForApplicationFile(kBackupFailCountFilePath), {user});
+    const QString path =
+        PathTemplate::fill(mHost.pathForApplicationFile(Index::kBackupFailCountFilePath), {user});
     return changeStateFile(path, [&](const std::optional<QVariantMap>& state) -> std::optional<QVariantMap> {
         if (!state)
             return std::nullopt;
@@ -123,39 +130,36 @@ bool NorvaneDaemonController::resetBackupFailureCount(const NorvaneScheduleItem&
     });
 }
 
-FailureNoticeView* NorvaneDaemonController::failureNoticeView() {
-    return mWindows ? mWindows->failureNotice() : nullptr;
-}
-
 // Without a desktop session the notice goes out as a desktop notification.
-void NorvaneDaemonController::initializeBackupFailuerWindowDetails(const NorvaneScheduleItem& item, int days,
-                                                                   const QString& message) {
-    const bool brandA = isNorvaneApplication();
+void FailureNoticeService::initializeBackupFailuerWindowDetails(const NorvaneScheduleItem& item, int days,
+                                                                const QString& message) {
+    const bool brandA = mHost.isNorvaneApplication();
     backupFailedUserName = brandA ? item.norvaneUserName() : item.username();
     const QString text = BackupFailureNotice::mainText(days, backupFailedUserName, message);
-    FailureNoticeView* window = failureNoticeView();
+    FailureNoticeView* window = mHost.failureNoticeView();
     if (!window) {
-        showDesktopNotification(notificationInfoForMessage(text));
+        mHost.showDesktopNotification(mHost.notificationInfoForMessage(text));
         return;
     }
     window->showNotice(BackupFailureNotice::windowTitle(brandA, backupFailedUserName), text,
                        BackupFailureNotice::assistanceText(brandA, TSLocalizedString("SupportEmailAddress")));
 }
 
-void NorvaneDaemonController::displayNoScheduledJobsAlert(const QString& user) {
+void FailureNoticeService::displayNoScheduledJobsAlert(const QString& user) {
     backupFailedUserName = user;
-    const bool brandA = isNorvaneApplication();
-    FailureNoticeView* window = failureNoticeView();
+    const bool brandA = mHost.isNorvaneApplication();
+    FailureNoticeView* window = mHost.failureNoticeView();
     if (!window) {
-        showDesktopNotification(notificationInfoForMessage(BackupFailureNotice::noJobsText(user)));
+        mHost.showDesktopNotification(
+            mHost.notificationInfoForMessage(BackupFailureNotice::noJobsText(user)));
         return;
     }
     window->showNotice(BackupFailureNotice::windowTitle(brandA, user), BackupFailureNotice::noJobsText(user),
                        BackupFailureNotice::assistanceText(brandA, TSLocalizedString("SupportEmailAddress")));
 }
 
-bool NorvaneDaemonController::isScheduleExistForBackupFailedUser(const QString& user) const {
-    const bool brandA = isNorvaneApplication();
+bool FailureNoticeService::isScheduleExistForBackupFailedUser(const QString& user) const {
+    const bool brandA = mHost.isNorvaneApplication();
     for (const NorvaneScheduleItem& item : SchedulesArchive::read()) {
         if ((brandA ? item.norvaneUserName() : item.username()) == user)
             return true;
@@ -164,12 +168,12 @@ bool NorvaneDaemonController::isScheduleExistForBackupFailedUser(const QString& 
 }
 
 // The monitor opens its scheduler window when it finds the flag, and clears it.
-void NorvaneDaemonController::viewScheduleDetails() {
+void FailureNoticeService::viewScheduleDetails() {
     if (!PathTemplate::isPlainName(backupFailedUserName) ||
         !isScheduleExistForBackupFailedUser(backupFailedUserName))
         return;
-    const QString path =
-        fillTemplate(pathForApplicationFile(kBackupFailCountFilePath), {backupFailedUserName});
+    const QString path = PathTemplate::fill(mHost.pathForApplicationFile(Index::kBackupFailCountFilePath),
+                                            {backupFailedUserName});
     changeStateFile(path, [](const std::optional<QVariantMap>& state) -> std::optional<QVariantMap> {
         if (state && state->value("ViewScheduleDetails").toBool())
             return std::nullopt;
@@ -177,26 +181,25 @@ void NorvaneDaemonController::viewScheduleDetails() {
         next["ViewScheduleDetails"] = true;
         return next;
     });
-    if (!QProcess::startDetached(pathForApplicationFile(kMonitorExecPath), {}))
-        QProcess::startDetached(pathForApplicationFile(kMonitorExecName), {});
+    if (!QProcess::startDetached(mHost.pathForApplicationFile(kMonitorExecPath), {}))
+        QProcess::startDetached(mHost.pathForApplicationFile(kMonitorExecName), {});
 }
 
-void NorvaneDaemonController::viewLogFromFailurMessage() {
-    if (mWindows)
-        mWindows->showSessionLogs(pathForApplicationFile(kSessionLogsFolderPath));
+void FailureNoticeService::viewLogFromFailurMessage() {
+    mHost.showSessionLogs(mHost.pathForApplicationFile(Index::kSessionLogsFolderPath));
 }
 
-void NorvaneDaemonController::sendErorReportFromFailurMessage() {
-    FailureNoticeView* window = failureNoticeView();
+void FailureNoticeService::sendErorReportFromFailurMessage() {
+    FailureNoticeView* window = mHost.failureNoticeView();
     if (!window)
         return;
-    const bool brandA = isNorvaneApplication();
+    const bool brandA = mHost.isNorvaneApplication();
     window->showReportForm(backupFailedUserName, ErrorReport::subjectFor(brandA),
                            brandA ? "Norvane Username:" : "Tessary Username:");
 }
 
-void NorvaneDaemonController::closeErrorMsgWindow() {
-    if (FailureNoticeView* window = failureNoticeView())
+void FailureNoticeService::closeErrorMsgWindow() {
+    if (FailureNoticeView* window = mHost.failureNoticeView())
         window->closeNotice();
 }
 
@@ -206,49 +209,48 @@ QString logText(const QString& path) {
     return path.isEmpty() ? QString() : tessaryExtension::loadStringFromFile(path);
 }
 
-ErrorReport::Context reportContext(const NorvaneDaemonController& controller, const QString& user) {
+ErrorReport::Context reportContext(const FailureNoticeHost& host, const QString& user) {
     ErrorReport::Context context;
-    context.brandA = controller.isNorvaneApplication();
+    context.brandA = host.isNorvaneApplication();
     context.version = ErrorReport::programVersion();
     context.systemName = TSUtility::operatingSystemName();
     context.systemVersion = TSUtility::MacOSVersionWithBugfix();
-    const QString details = NorvaneDaemonController::fillTemplate(
-        controller.pathForApplicationFile(NorvaneDaemonController::kUserDetailsPath), {user});
+    const QString details = PathTemplate::fill(host.pathForApplicationFile(Index::kUserDetailsPath), {user});
     if (QFileInfo::exists(details)) {
         const QuotaFile::Figures quota = QuotaFile(details).read();
         context.totalQuota = quota.total;
         context.usedQuota = quota.used;
     }
-    for (unsigned index : {unsigned(NorvaneDaemonController::kScheduledBackupLog), kInteractiveSessionLog,
-                           kInteractiveTraceFilePath, unsigned(NorvaneDaemonController::kDaemonTraceFilePath),
-                           unsigned(NorvaneDaemonController::kMonitorTraceFilePath)})
-        context.logs << logText(controller.pathForApplicationFile(index));
+    for (unsigned index :
+         {unsigned(Index::kScheduledBackupLog), kInteractiveSessionLog, kInteractiveTraceFilePath,
+          unsigned(Index::kDaemonTraceFilePath), unsigned(Index::kMonitorTraceFilePath)})
+        context.logs << logText(host.pathForApplicationFile(index));
     context.releaseDate = TSLocalizedString("ReleaseDate");
     return context;
 }
 
 } // namespace
 
-void NorvaneDaemonController::sendErrorReport() {
-    FailureNoticeView* window = failureNoticeView();
+void FailureNoticeService::sendErrorReport() {
+    FailureNoticeView* window = mHost.failureNoticeView();
     if (!window || *mErrorReportSending)
         return;
     const ErrorReport::Form fields = window->reportForm();
     if (const std::optional<QString> problem = ErrorReport::validationAlert(fields)) {
-        window->alert(applicationName(), TSLocalizedString(*problem));
+        window->alert(mHost.applicationName(), TSLocalizedString(*problem));
         return;
     }
     window->setReportSending(true);
     *mErrorReportSending = true;
     trace("Start of sendErrorReport: In SchedulerController");
-    const QString text = ErrorReport::reportText(fields, reportContext(*this, fields.userName));
+    const QString text = ErrorReport::reportText(fields, reportContext(mHost, fields.userName));
     const SynchronousWrapper::Request request = ErrorReport::request(
         TSLocalizedString("AccountServiceHost"), TSLocalizedString("SupportEmailAddress"), fields, text);
     const std::shared_ptr<std::atomic<bool>> sending = mErrorReportSending;
     QString proxyUser;
     QString proxyPassword;
-    const bool proxyCredentials = isProxyEnabledPassword(&proxyUser, &proxyPassword);
-    // The controller lives as long as the process; the thread hands its outcome back to it.
+    const bool proxyCredentials = mHost.isProxyEnabledPassword(&proxyUser, &proxyPassword);
+    // The thread hands its outcome back to the service; Qt drops it if the service has gone.
     QThread* sender = QThread::create([this, request, sending, proxyCredentials, proxyUser, proxyPassword] {
         SynchronousWrapper wrapper;
         if (proxyCredentials)
@@ -260,14 +262,14 @@ void NorvaneDaemonController::sendErrorReport() {
             this,
             [this, sent, sending] {
                 *sending = false;
-                FailureNoticeView* window = failureNoticeView();
+                FailureNoticeView* window = mHost.failureNoticeView();
                 if (!window)
                     return;
                 window->setReportSending(false);
                 if (sent)
                     window->closeReportForm();
                 else
-                    window->alert(applicationName(),
+                    window->alert(mHost.applicationName(),
                                   TSLocalizedString("Report couldn't be sent successfully.Try again"));
             },
             Qt::QueuedConnection);
