@@ -4,14 +4,17 @@
 // once to a classic account and once to a new Orka account whose private key the user sets in the
 // key window (the platform's configuration and the account's totals held as well). For each, the
 // longest time its window thread stood still between the Login press and the main window is
-// printed against the 100 ms a window may stay unanswered. The program records its window
-// thread's gaps itself (MainThreadWatchdog, named in its environment by the desktop).
+// printed against the 100 ms a window may stay unanswered. The login counts until the main window's
+// first frame is drawn (its shot is written once it is) and the window thread is idle again, so
+// that the turn which builds and fills the main window is counted whole. The program records its
+// window thread's gaps itself (MainThreadWatchdog, named in its environment by the desktop).
 //
 //   bench_slow_service_login
 
 #include "ApplicationDesktop.h"
 #include "BenchSetting.h"
 #include "DaemonWorld.h"
+#include "LoginWindowSteps.h"
 #include "RatioLine.h"
 #include "ShotPlaces.h"
 #include "StandinWorld.h"
@@ -21,7 +24,9 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 #include <csignal>
 #include <cstdio>
@@ -31,22 +36,49 @@
 namespace {
 
 constexpr double kBudgetSeconds = 0.100;
-const QString kLoginTitle = QStringLiteral("Norvane v" NORVANE_VERSION);
+// How long the window thread must sit in its event loop's wait, spending no processor time, to
+// count as idle: several of the watchdog's ticks.
+constexpr unsigned long kIdleStretchMs = 200;
 const QString kPrivateKey = QStringLiteral("bench-private-key");
 
 struct Login {
-    double seconds = 0;
+    double secondsToFrame = 0;
+    double secondsToIdle = 0;
     double longestGap = 0;
     bool checkingShown = false;
 };
 
-// The named place of a window's shot, clicked once the shot lists it.
-bool clickPlace(const QString& window, const QString& listing, const QString& place) {
-    std::optional<QPoint> point;
-    if (!waitFor([&] { return (point = placeOf(listing, place)).has_value(); }, 120))
-        return false;
-    clickAt(window, *point);
-    return true;
+// The window thread (the program's first) as the kernel sees it: the system call it waits in
+// ("running" while it runs) and the processor time it has spent, in clock ticks.
+struct WindowThreadSample {
+    QByteArray call;
+    QByteArray ticks;
+};
+
+WindowThreadSample sampleWindowThread(qint64 pid) {
+    const QString task = QStringLiteral("/proc/%1/task/%1/").arg(pid);
+    QFile syscall(task + "syscall");
+    QFile stat(task + "stat");
+    if (!syscall.open(QIODevice::ReadOnly) || !stat.open(QIODevice::ReadOnly))
+        return {};
+    // The fields after the command's name, which closes with the last ')': utime and stime are
+    // the 12th and 13th of them.
+    const QByteArray fields = stat.readAll();
+    const QList<QByteArray> after = fields.mid(fields.lastIndexOf(')') + 2).split(' ');
+    return {syscall.readAll().split(' ').value(0),
+            after.size() > 12 ? after.at(11) + ' ' + after.at(12) : QByteArray()};
+}
+
+// Idle: waiting in poll or ppoll, the event loop's wait, at both ends of a stretch in which the
+// thread spent no processor time.
+bool windowThreadIdle(qint64 pid) {
+    const auto inEventWait = [](const WindowThreadSample& sample) {
+        return sample.call == "7" || sample.call == "271";
+    };
+    const WindowThreadSample before = sampleWindowThread(pid);
+    QThread::msleep(kIdleStretchMs);
+    const WindowThreadSample after = sampleWindowThread(pid);
+    return inEventWait(before) && inEventWait(after) && !after.ticks.isEmpty() && before.ticks == after.ticks;
 }
 
 // One login of the remembered account from the login window, with what the user does between the
@@ -63,30 +95,32 @@ std::optional<Login> logIn(const RememberedAccount& account, int delay,
     setReplyDelaySeconds(world.storage(), delay);
 
     TestChild program(NORVANE_APP_PROGRAM, {});
-    QString window;
-    if (!program.started() ||
-        !waitFor([&] { return !(window = visibleWindow(kLoginTitle)).isEmpty(); }, 120) ||
-        !clickPlace(window, shots + "/login-window.txt", "mLoginButton"))
+    if (!program.started() || pressLogin(shots, 120).isEmpty())
         return std::nullopt;
     const qint64 pressed = QDateTime::currentMSecsSinceEpoch();
     if (!answer(shots) ||
         !waitFor([&] { return QFileInfo::exists(shots + "/main-window.png"); }, 10 * delay + 300))
         return std::nullopt;
-    const qint64 opened = QDateTime::currentMSecsSinceEpoch();
+    const qint64 drawn = QDateTime::currentMSecsSinceEpoch();
+    if (!waitFor([&] { return windowThreadIdle(program.pid()); }, 120))
+        return std::nullopt;
+    const qint64 idle = QDateTime::currentMSecsSinceEpoch();
     Login login;
-    login.seconds = double(opened - pressed) / 1000;
+    login.secondsToFrame = double(drawn - pressed) / 1000;
+    login.secondsToIdle = double(idle - pressed) / 1000;
     login.checkingShown = QFileInfo::exists(shots + "/login-window checking.png");
     ::kill(program.pid(), SIGTERM);
     program.waitForEnd();
-    login.longestGap = double(WindowThreadGaps(desktop.windowThreadGaps()).longestMs(pressed, opened)) / 1000;
+    login.longestGap = double(WindowThreadGaps(desktop.windowThreadGaps()).longestMs(pressed, idle)) / 1000;
     return login;
 }
 
 void print(const char* kind, int delay, const Login& login) {
-    std::printf("%s login, every reply held %d s: %.1f s from the press to the main window; the login "
-                "window %s that it checked; longest window-thread gap %.0f ms\n",
-                kind, delay, login.seconds, login.checkingShown ? "showed" : "never showed",
-                login.longestGap * 1000);
+    std::printf("%s login, every reply held %d s: %.1f s from the press to the main window's first frame, "
+                "%.1f s until its window thread was idle; the login window %s that it checked; longest "
+                "window-thread gap %.0f ms\n",
+                kind, delay, login.secondsToFrame, login.secondsToIdle,
+                login.checkingShown ? "showed" : "never showed", login.longestGap * 1000);
 }
 
 } // namespace

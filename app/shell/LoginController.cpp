@@ -196,13 +196,11 @@ void LoginController::finishClassicLogin(const LoginOutcome& outcome) {
     mMain.setOrkaUserStatus(false, false);
     mMain.setSSLFlag(mState.ssl);
     mState.checking = false;
-    SchedulePasswords::update(mMain.currentTessaryUserName(), mMain.currentTessaryUserPassword());
-    recordLogin(outcome);
     TSLogger::logTessarySession(
         QString("Successfully logged on to '%1' account").arg(mMain.session().gNorvaneUserName));
     mState.visible = false;
     render();
-    askNewUserStatus();
+    recordLogin(outcome, [this] { askNewUserStatus(); });
 }
 
 // The main window opens once the account's status is known: it decides the multiple-computer
@@ -228,12 +226,12 @@ void LoginController::openMainWindow() {
     TSLogger::logInteractiveTrace(QStringLiteral("Exit of validateUser  "));
 }
 
-void LoginController::recordLogin(const LoginOutcome& outcome) {
+void LoginController::recordLogin(const LoginOutcome& outcome, std::function<void()> then) {
     LoginRecord record = loginRecord(outcome);
     record.serverEntries = {{record.storageUser, mFlow.mainServerName()},
                             {mFlow.mainServerName(), mFlow.serverName()},
                             {mFlow.serverName(), mFlow.quotaServerName()}};
-    writeLoginRecord(record);
+    writeLoginRecord(record, std::move(then));
 }
 
 LoginRecord LoginController::loginRecord(const LoginOutcome& outcome) const {
@@ -254,13 +252,24 @@ LoginRecord LoginController::loginRecord(const LoginOutcome& outcome) const {
     return record;
 }
 
-void LoginController::writeLoginRecord(const LoginRecord& record) {
+// The login details, the last user's and the user's schedules (which carry the storage password)
+// are synced to the disk under their locks, which on a busy disk or with a lock held elsewhere takes
+// seconds: the window thread goes on, and the login goes on once they are written, since what
+// follows reads them.
+void LoginController::writeLoginRecord(const LoginRecord& record, std::function<void()> then) {
     const QString details =
         mMain.writablePathForApplicationFile(NorvaneforMacController::kLoginDetailsFilePath);
     const QString last =
         mMain.writablePathForApplicationFile(NorvaneforMacController::kLastUserLoginDetailsFilePath);
-    if (details.isEmpty() || last.isEmpty() || !record.write(details, last))
-        TSLogger::logInteractiveTrace(QStringLiteral("The login details could not be written"));
+    mServiceJob.start([record, details, last, then = std::move(then)]() -> AccountServiceJob::Answer {
+        SchedulePasswords::update(record.storageUser, record.storagePassword);
+        const bool written = !details.isEmpty() && !last.isEmpty() && record.write(details, last);
+        return [written, then] {
+            if (!written)
+                TSLogger::logInteractiveTrace(QStringLiteral("The login details could not be written"));
+            then();
+        };
+    });
 }
 
 QUrl LoginController::openLink(const QString& action, const QString& user) {

@@ -61,7 +61,8 @@ public:
     void stopStunnel();
     bool isStunnelRunning() const;
     bool isLoginWindowVisible() const { return mState.visible; }
-    // The account service or the storage platform is being asked for the login in progress.
+    // The account service or the storage platform is being asked for the login in progress, or
+    // its record is being written.
     bool isAskingAccountService() const {
         return mDetailsJob.isRunning() || mServiceJob.isRunning() || mConfigurationJob.isRunning();
     }
@@ -97,9 +98,11 @@ private:
     void finishClassicLogin(const LoginOutcome& outcome);
     void askNewUserStatus();
     void openMainWindow();
-    void recordLogin(const LoginOutcome& outcome);
+    // The login's record written off the window thread; then runs on it once the files are written
+    // (or could not be).
+    void recordLogin(const LoginOutcome& outcome, std::function<void()> then);
     LoginRecord loginRecord(const LoginOutcome& outcome) const;
-    void writeLoginRecord(const LoginRecord& record);
+    void writeLoginRecord(const LoginRecord& record, std::function<void()> then);
     // The Orka login (LoginController_Orka.cpp, LoginController_OrkaCompletion.cpp).
     void validateOrkaUser();
     void writeMainServerFile() const;
@@ -155,7 +158,8 @@ private:
     std::function<void()> mRecalculationDone;
     // The main server the login records once the check has let the account in.
     QString mPendingMainServer;
-    // The user's status and the account's totals, asked after the details; stopped by a new login.
+    // The login's record, the user's status and the account's totals, after the details; stopped by
+    // a new login.
     AccountServiceJob mServiceJob{[this] { mRequests.stop(); }};
     // The platform's configuration of an Orka account's key, which may take five minutes.
     AccountServiceJob mConfigurationJob{[this] { mConfiguration.stop(); }};

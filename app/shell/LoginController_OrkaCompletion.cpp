@@ -6,7 +6,6 @@
 #include "OrkaQuotaCheck.h"
 #include "ProxyController.h"
 #include "QuotaFile.h"
-#include "SchedulePasswords.h"
 #include "ServerOverride.h"
 #include "TSLocalizedString.h"
 #include "TSLogger.h"
@@ -144,15 +143,15 @@ void LoginController::orkaLoginAccepted() {
     record.webServerName = mWebServerName;
     record.serverEntries = {{record.storageUser, mPendingMainServer},
                             {mPendingMainServer, mPendingMainServer}};
-    writeLoginRecord(record);
     TSLogger::logTessarySession(
         QString("Successfully logged on to '%1' account").arg(mMain.session().gNorvaneUserName));
-    SchedulePasswords::update(mMain.currentTessaryUserName(), mMain.currentTessaryUserPassword());
     mMain.orkaKeyFiles().storeKey(mState.user, mTypedKey);
     mTypedKey.clear();
-    mMain.onLoginSuccess();
-    setChecking(false);
-    TSLogger::logInteractiveTrace(kEndTrace);
+    writeLoginRecord(record, [this] {
+        mMain.onLoginSuccess();
+        setChecking(false);
+        TSLogger::logInteractiveTrace(kEndTrace);
+    });
 }
 
 void LoginController::endForProtocolMismatch() {

@@ -42,6 +42,7 @@
 #include <QDesktopServices>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 
 AppWindows::AppWindows(const QString& applicationName, QObject* parent)
     : QObject(parent), mApplicationName(applicationName),
@@ -130,6 +131,12 @@ void AppWindows::hideLoginWindow() {
 
 void AppWindows::renderLoginWindow(const LoginWindowState& state) {
     loginWindow()->render(state);
+    if (state.checking && !mMain)
+        QTimer::singleShot(0, this, &AppWindows::prepareMainWindow);
+}
+
+void AppWindows::prepareMainWindow() {
+    mainWindow();
 }
 
 // Window-modal on the login window, so that no loop of its own waits for the answer; the first

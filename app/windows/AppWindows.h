@@ -142,6 +142,9 @@ signals:
     void foldersChosenToAdd(const QStringList& folders);
 
 private:
+    // The main window made, still hidden, in a turn of its own while the login waits for the
+    // account service, so that the turn in which the answer opens it only fills and shows it.
+    void prepareMainWindow();
     void followIntoTheDock();
     void followOutOfTheDock();
     bool isMainWindowVisible() const;

@@ -36,6 +36,13 @@ QStringList ToolBarSet::actions() const {
     return tags;
 }
 
+QIcon ToolBarSet::iconFor(const QString& action) {
+    auto cached = mIcons.find(action);
+    if (cached == mIcons.end())
+        cached = mIcons.insert(action, style()->standardIcon(iconOf(action)));
+    return *cached;
+}
+
 void ToolBarSet::render(const MenuModel& items) {
     if (items == mItems)
         return;
@@ -48,7 +55,7 @@ void ToolBarSet::render(const MenuModel& items) {
         auto* button = new QToolButton(this);
         button->setObjectName(item.tag);
         button->setToolTip(item.title);
-        button->setIcon(style()->standardIcon(iconOf(item.tag)));
+        button->setIcon(iconFor(item.tag));
         button->setIconSize(QSize(40, 40));
         button->setAutoRaise(true);
         button->setCheckable(item.checked);

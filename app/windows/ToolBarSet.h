@@ -2,6 +2,8 @@
 
 #include "MenuItemModel.h"
 
+#include <QHash>
+#include <QIcon>
 #include <QWidget>
 
 class QHBoxLayout;
@@ -24,6 +26,11 @@ signals:
     void actionTriggered(const QString& action);
 
 private:
+    QIcon iconFor(const QString& action);
+
     QHBoxLayout* mLayout;
+    // The theme's icons by action: the toolbar is built again as the login settles the account's
+    // kind, and loading them from the theme each time held the window thread.
+    QHash<QString, QIcon> mIcons;
     MenuModel mItems;
 };

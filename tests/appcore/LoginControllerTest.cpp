@@ -1,4 +1,7 @@
 #include "LoginController.h"
+#include "EventLoopTurns.h"
+#include "EventWait.h"
+#include "OtherProgramLock.h"
 #include "RecordingWindows.h"
 #include "ShellWorld.h"
 
@@ -11,9 +14,9 @@
 #include "tessaryExtension.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QSemaphore>
-#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -97,6 +100,25 @@ TEST_F(LoginControllerWorld, ARememberedConnectOnLoginLogsInAtOnceButNeverAfterA
     EXPECT_EQ(login().state().user, "alice");
 }
 
+// The login details' lock held by another program for the whole login: the record waits for it
+// off the window thread, which turns on meanwhile, and the login goes on to the main window once the
+// wait has ended, the record not written over the other program's change.
+TEST_F(LoginControllerWorld, TheRecordWaitsForALockHeldElsewhereWithoutHoldingTheWindowThread) {
+    rememberLogin(1, 1);
+    controller().session().gNorvaneUserName = "alice";
+    const QString details =
+        controller().pathForApplicationFile(NorvaneforMacController::kLoginDetailsFilePath);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(details).path()));
+    OtherProgramLock lock(details);
+    ASSERT_TRUE(lock.held());
+    const EventLoopTurns turns([this] { return login().isAskingAccountService(); });
+    login().displayLoginWindow();
+    login().onApplicationLaunch();
+    ASSERT_TRUE(EventWait::until([this] { return controller().mainWindowState().visible; }, 60000));
+    EXPECT_GT(turns.count(), 10) << "the window thread waited for the lock";
+    EXPECT_FALSE(QFileInfo::exists(details));
+}
+
 struct LaunchCase {
     int remember;
     int connectOnLogin;
@@ -173,10 +195,8 @@ TEST_F(LoginControllerWorld, TheRecalculationStartsOnceTheMainWindowHasOpened) {
     };
     login().displayLoginWindow();
     login().onApplicationLaunch();
-    // Returns at the login's first render after the answer, before anything else has run.
-    QSignalSpy rendered(&login(), &LoginController::stateChanged);
-    ASSERT_TRUE(rendered.wait(60000));
-    ASSERT_TRUE(controller().mainWindowState().visible);
+    // Returns at the end of the turn that opened the main window, before what it posted has run.
+    ASSERT_TRUE(EventWait::untilTurnEnds([this] { return controller().mainWindowState().visible; }, 60000));
     // The daemon has taken the listing the login asked for.
     ASSERT_TRUE(DaemonRequestFile(controller().pathForApplicationFile(NorvaneforMacController::kBGFilePath))
                     .removeUser("alice"));

@@ -6,12 +6,10 @@
 #include "ApplicationOnXFixture.h"
 #include "ClearKeyFile.h"
 #include "DaemonWorld.h"
-#include "HostPaths.h"
-#include "PathTemplate.h"
+#include "LoginWindowSteps.h"
 #include "PropertyList.h"
 #include "ShotPlaces.h"
 #include "StandinWorld.h"
-#include "TSLocalizedString.h"
 #include "TestChild.h"
 #include "TunnelPort.h"
 
@@ -34,31 +32,18 @@ class SlowServiceLoginOnX : public ApplicationOnXFixture {
 protected:
     explicit SlowServiceLoginOnX(const RememberedAccount& account = {.user = "alice", .connectAtOnce = false})
         : ApplicationOnXFixture(account, shotsFolder(), {{"SSLPort", freeTunnelPort()}}) {}
-
-    // The login window's named place, clicked as the listing of the shot given places it.
-    void click(const QString& window, const QString& shot, const QString& place) {
-        std::optional<QPoint> point;
-        ASSERT_TRUE(
-            waitFor([&] { return (point = placeOf(shots + "/" + shot + ".txt", place)).has_value(); }, 60))
-            << place.toStdString();
-        clickAt(window, *point);
-    }
 };
 
 TEST_F(SlowServiceLoginOnX, ALoginCancelledWhileTheServiceHoldsItsAnswerEndsAtOnceAndWritesNothing) {
     setReplyDelaySeconds(world.storage(), 600);
-    const QString details = QDir::cleanPath(
-        PathTemplate::fill(TSLocalizedString("LoginDetailsFilePath"), {HostPaths::homeFolder(), "alice"}));
+    const QString details = loginDetailsPath("alice");
     TestChild application(NORVANE_APP_PROGRAM, {});
     ASSERT_TRUE(application.started());
-    QString window;
-    ASSERT_TRUE(
-        waitFor([&] { return !(window = visibleWindow("Norvane v" NORVANE_VERSION)).isEmpty(); }, 60));
-
-    click(window, "login-window", "mLoginButton");
+    const QString window = pressLogin(shots, 60);
+    ASSERT_FALSE(window.isEmpty());
     // Drawn by the window's thread after the press, while the service holds the answer.
     ASSERT_TRUE(waitFor([&] { return QImage(shots + "/login-window checking.png").width() > 100; }, 60));
-    click(window, "login-window checking", "mCancelButton");
+    ASSERT_TRUE(clickShotPlace(window, shots + "/login-window checking.txt", "mCancelButton", 60));
 
     const std::optional<int> status = application.waitForEnd();
     ASSERT_TRUE(status.has_value());
@@ -76,19 +61,15 @@ TEST_P(SpoiledReplyLoginOnX, TheLoginWindowNamesTheFailureAndNothingIsStored) {
     setReplyFault(world.storage(), QString::fromLatin1(GetParam()));
     TestChild application(NORVANE_APP_PROGRAM, {});
     ASSERT_TRUE(application.started());
-    QString window;
-    ASSERT_TRUE(
-        waitFor([&] { return !(window = visibleWindow("Norvane v" NORVANE_VERSION)).isEmpty(); }, 60));
-    click(window, "login-window", "mLoginButton");
+    ASSERT_FALSE(pressLogin(shots, 60).isEmpty());
 
     // Every attempt fails alike; the alert comes once the last has.
     ASSERT_TRUE(waitFor(
         [&] { return placeOf(shots + "/login-alert.txt", "text:Invalid username or password.").has_value(); },
         120));
     EXPECT_TRUE(application.isRunning());
-    EXPECT_FALSE(visibleWindow("Norvane v" NORVANE_VERSION).isEmpty()) << "the login window stays";
-    const QString details = QDir::cleanPath(
-        PathTemplate::fill(TSLocalizedString("LoginDetailsFilePath"), {HostPaths::homeFolder(), "alice"}));
+    EXPECT_FALSE(loginWindow(0).isEmpty()) << "the login window stays";
+    const QString details = loginDetailsPath("alice");
     EXPECT_FALSE(QFileInfo::exists(details)) << details.toStdString();
     EXPECT_FALSE(QFileInfo::exists(shots + "/main-window.png"));
 }
@@ -122,10 +103,7 @@ TEST_F(SlowOrkaLoginOnX, AKeyWindowClosedWhileThePlatformConfiguresTheAccountKee
     const QString key = QStringLiteral("bobs-private-key");
     TestChild application(NORVANE_APP_PROGRAM, {});
     ASSERT_TRUE(application.started());
-    QString window;
-    ASSERT_TRUE(
-        waitFor([&] { return !(window = visibleWindow("Norvane v" NORVANE_VERSION)).isEmpty(); }, 60));
-    click(window, "login-window", "mLoginButton");
+    ASSERT_FALSE(pressLogin(shots, 60).isEmpty());
     ASSERT_TRUE(waitFor([] { return !visibleWindow("^Encryption$").isEmpty(); }, 60));
     setReplyDelaySeconds(world.storage(), 600);
     ASSERT_TRUE(choosePrivateKey(shots, key, 60));
@@ -134,10 +112,9 @@ TEST_F(SlowOrkaLoginOnX, AKeyWindowClosedWhileThePlatformConfiguresTheAccountKee
 
     xdotool({"key", "--clearmodifiers", "Escape"});
     ASSERT_TRUE(waitFor([] { return visibleWindow("^Encryption$").isEmpty(); }, 60));
-    EXPECT_FALSE(visibleWindow("Norvane v" NORVANE_VERSION).isEmpty()) << "the login window stays";
+    EXPECT_FALSE(loginWindow(0).isEmpty()) << "the login window stays";
     EXPECT_TRUE(application.isRunning());
-    const QString details = QDir::cleanPath(
-        PathTemplate::fill(TSLocalizedString("LoginDetailsFilePath"), {HostPaths::homeFolder(), "bob"}));
+    const QString details = loginDetailsPath("bob");
     EXPECT_FALSE(QFileInfo::exists(details)) << details.toStdString();
     const QString storedKey = ClearKeyFile::storedKeyPath("bob");
     EXPECT_FALSE(QFileInfo::exists(storedKey)) << storedKey.toStdString();

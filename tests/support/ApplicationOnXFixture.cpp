@@ -10,10 +10,11 @@
 namespace {
 
 // The real goal is 100 ms (the benches hold it); this bound only catches the program waiting on
-// its window thread, on a machine loaded with other tests. It is meant to be half a second, but
-// the turn that opens the main window after a remembered login (building the window, the first
-// login's set and schedule written and synced) takes 0.4 to 1.7 s on a machine loaded with builds;
-// until that work is spread over turns or leaves the thread, the bound catches waits of seconds.
+// its window thread, on a machine loaded with other tests. It is meant to be half a second, but the
+// turn that opens the main window (filling and drawing it, the first login's set and schedule
+// written and synced) still stands the window thread still for 0.5 to 1.5 s on a machine loaded
+// with builds, though the login's record and the window's making have left that turn; until the
+// rest is spread over turns or leaves the thread, the bound catches waits of seconds.
 constexpr int kLongestGapMs = 2000;
 
 // ctest runs a suite's tests side by side, each with its own program writing shots: a folder
