@@ -44,28 +44,11 @@
 #include <algorithm>
 #include <cmath>
 #include <csignal>
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace {
-
-// A row of the outline as the shot lists it.
-struct OutlineRow {
-    int state = -1;
-    QPoint box;
-    QPoint name;
-};
-
-// The row of the name at the depth given, the top rows' by default.
-std::optional<OutlineRow> outlineRow(const QStringList& lines, const QString& name, int depth = 0) {
-    for (const QString& line : lines) {
-        const QStringList fields = line.split('\t');
-        if (fields.size() == 9 && fields.at(0).toInt() == depth && fields.at(8) == name)
-            return OutlineRow{fields.at(1).toInt(),
-                              {fields.at(2).toInt(), fields.at(3).toInt()},
-                              {fields.at(6).toInt(), fields.at(7).toInt()}};
-    }
-    return std::nullopt;
-}
 
 // The texts of a column of the table, by the text of the row's path column.
 QMap<QString, QString> tableColumn(const QStringList& lines, int pathColumn, int column) {
@@ -109,6 +92,69 @@ class LocalSideOnX : public ApplicationOnXFixture {
 protected:
     LocalSideOnX() : ApplicationOnXFixture({.user = "alice"}) {}
 
+    // The application started, and its main window once it shows; empty when it never did.
+    QString startApplication() {
+        application = std::make_unique<TestChild>(NORVANE_APP_PROGRAM, QStringList());
+        EXPECT_TRUE(application->started());
+        return awaitVisibleWindow("alice : Norvane for Linux");
+    }
+
+    // The home folder chosen among the places with a click, once the places list it.
+    void chooseHomePlace(const QString& window) {
+        ASSERT_TRUE(clickPlaceOnceListed(window, shots + "/main-window.txt", homePlace))
+            << "the places list the home folder";
+    }
+
+    // True once the local side's shot, read into lines, shows what the condition asks.
+    bool localSideShows(const std::function<bool()>& condition, int seconds = 60) {
+        return waitFor(
+            [&] {
+                lines = shotLines(shots + "/local-side.txt");
+                return condition();
+            },
+            seconds);
+    }
+
+    // The check state of the outline's row in the lines last read; -1 when it is not listed.
+    int tickOf(const QString& name, std::optional<int> depth = std::nullopt) const {
+        const std::optional<OutlineRow> row = outlineEntryIn(lines, name, depth);
+        return row ? row->checkState : -1;
+    }
+
+    // The size the backup-set table shows for the path, in the lines last read.
+    QString sizeShown(const QString& path) const {
+        return tableColumn(lines, BackupSetTableModel::kPathColumn, BackupSetTableModel::kSizeColumn)
+            .value(path);
+    }
+
+    // The set file comes to hold these paths and no others.
+    static void expectSetHolds(const QString& setFile, QStringList paths) {
+        std::sort(paths.begin(), paths.end());
+        QStringList set;
+        EXPECT_TRUE(waitFor(
+            [&] {
+                set = BackupSetFile(setFile).read();
+                std::sort(set.begin(), set.end());
+                return set == paths;
+            },
+            30))
+            << set.join(", ").toStdString();
+    }
+
+    // A shot of the application kept under the build folder for a person to look at.
+    void keepShot(const QString& shot, const QString& as) const {
+        QDir().mkpath(NORVANE_SCREENSHOT_DIR);
+        QImage(shots + "/" + shot + ".png").save(QString(NORVANE_SCREENSHOT_DIR) + "/" + as + ".png");
+    }
+
+    // The application ends when the desktop asks it to.
+    void TearDown() override {
+        if (application && application->isRunning()) {
+            EXPECT_TRUE(application->stop().has_value()) << "the application ends when asked to";
+        }
+        ApplicationOnXFixture::TearDown();
+    }
+
     QString accountFile(const char* key) const {
         ConfiguredPath::Fillers fillers;
         fillers.desktopUser = HostPaths::userName();
@@ -130,13 +176,9 @@ protected:
 
     // The "Add Folder" button's chooser, the folder typed into it and taken with Return.
     void chooseInChooser(const QString& window, const QString& folder) {
-        std::optional<QPoint> add;
-        ASSERT_TRUE(waitFor(
-            [&] { return (add = placeOf(shots + "/main-window.txt", "BrowseAndSelectFiles")).has_value(); },
-            60));
-        clickAt(window, *add);
-        QString chooser;
-        ASSERT_TRUE(waitFor([&] { return !(chooser = visibleWindow("Add Folder")).isEmpty(); }, 30));
+        ASSERT_TRUE(clickPlaceOnceListed(window, shots + "/main-window.txt", "BrowseAndSelectFiles"));
+        const QString chooser = awaitVisibleWindow("Add Folder", 30);
+        ASSERT_FALSE(chooser.isEmpty());
         ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(shots + "/add-folder-chooser.png"); }, 30));
         xdotool({"windowfocus", "--sync", chooser});
         xdotool({"key", "--delay", "50", "ctrl+a"});
@@ -183,6 +225,11 @@ protected:
     const QString home = HostPaths::homeFolder();
     // The home folder inside the world's root.
     const QString homeRelative = "home/" + HostPaths::userName();
+    // The home folder's place in the main window's shot.
+    const QString homePlace = "DefaultBackupSetView/" + QFileInfo(home).fileName();
+    std::unique_ptr<TestChild> application;
+    // The local side's shot as last read.
+    QStringList lines;
 };
 
 TEST_F(LocalSideOnX, TheOutlineShowsEachKindOfTickAndTheTableTheSizesKnown) {
@@ -205,43 +252,30 @@ TEST_F(LocalSideOnX, TheOutlineShowsEachKindOfTickAndTheTableTheSizesKnown) {
     ASSERT_TRUE(PrivateFolder::ensure(QFileInfo(UserDefaults::path()).path()));
     ASSERT_TRUE(ExclusionRules::storeUserExclusion(UserDefaults::path(), "alice", home + "/Scratch", true));
 
-    TestChild application(NORVANE_APP_PROGRAM, {});
-    ASSERT_TRUE(application.started());
-    QString window;
-    ASSERT_TRUE(
-        waitFor([&] { return !(window = visibleWindow("alice : Norvane for Linux")).isEmpty(); }, 60));
-    const QString placeName = "DefaultBackupSetView/" + QFileInfo(home).fileName();
-    std::optional<QPoint> place;
-    ASSERT_TRUE(
-        waitFor([&] { return (place = placeOf(shots + "/main-window.txt", placeName)).has_value(); }, 60))
-        << "the places list the home folder";
-    clickAt(window, *place);
+    const QString window = startApplication();
+    ASSERT_FALSE(window.isEmpty());
+    chooseHomePlace(window);
+    ASSERT_FALSE(HasFatalFailure());
 
     // The shot of the outline's rows and the table's sizes once both show what is asked.
     const QString fileSize = TSUtility::formatedFileSizeAsString(12345);
-    QStringList lines;
-    const auto shows = [&] {
-        lines = shotLines(shots + "/local-side.txt");
-        const QMap<QString, QString> sizes =
-            tableColumn(lines, BackupSetTableModel::kPathColumn, BackupSetTableModel::kSizeColumn);
-        return outlineRow(lines, "Plain") && outlineRow(lines, "Documents") &&
-               sizes.value(home + "/Gone") == "--" && sizes.value(home + "/Mixed/one.txt") == fileSize;
-    };
-    ASSERT_TRUE(waitFor(shows, 60)) << lines.join('\n').toStdString();
+    ASSERT_TRUE(localSideShows([&] {
+        return outlineEntryIn(lines, "Plain") && outlineEntryIn(lines, "Documents") &&
+               sizeShown(home + "/Gone") == "--" && sizeShown(home + "/Mixed/one.txt") == fileSize;
+    })) << lines.join('\n').toStdString();
     const QImage shot(shots + "/local-side.png");
     ASSERT_FALSE(shot.isNull());
-    QDir().mkpath(NORVANE_SCREENSHOT_DIR);
-    shot.save(QString(NORVANE_SCREENSHOT_DIR) + "/app-local-side-on-x.png");
+    keepShot("local-side", "app-local-side-on-x");
 
-    const std::optional<OutlineRow> ticked = outlineRow(lines, "Documents");
-    const std::optional<OutlineRow> mixed = outlineRow(lines, "Mixed");
-    const std::optional<OutlineRow> excluded = outlineRow(lines, "Scratch");
-    const std::optional<OutlineRow> unticked = outlineRow(lines, "Plain");
+    const std::optional<OutlineRow> ticked = outlineEntryIn(lines, "Documents");
+    const std::optional<OutlineRow> mixed = outlineEntryIn(lines, "Mixed");
+    const std::optional<OutlineRow> excluded = outlineEntryIn(lines, "Scratch");
+    const std::optional<OutlineRow> unticked = outlineEntryIn(lines, "Plain");
     ASSERT_TRUE(ticked && mixed && excluded && unticked);
-    EXPECT_EQ(ticked->state, Qt::Checked);
-    EXPECT_EQ(mixed->state, Qt::PartiallyChecked);
-    EXPECT_EQ(excluded->state, Qt::Checked);
-    EXPECT_EQ(unticked->state, Qt::Unchecked);
+    EXPECT_EQ(ticked->checkState, Qt::Checked);
+    EXPECT_EQ(mixed->checkState, Qt::PartiallyChecked);
+    EXPECT_EQ(excluded->checkState, Qt::Checked);
+    EXPECT_EQ(unticked->checkState, Qt::Unchecked);
     // Each kind of tick is drawn its own way (the excluded row's tick takes its name's colour).
     EXPECT_NE(boxAt(shot, ticked->box), boxAt(shot, mixed->box));
     EXPECT_NE(boxAt(shot, ticked->box), boxAt(shot, unticked->box));
@@ -251,12 +285,7 @@ TEST_F(LocalSideOnX, TheOutlineShowsEachKindOfTickAndTheTableTheSizesKnown) {
     EXPECT_EQ(pixelsNear(shot, ticked->name, 80, Extention::lightRedColor()), 0);
     EXPECT_EQ(pixelsNear(shot, unticked->name, 80, Extention::lightRedColor()), 0);
 
-    const QMap<QString, QString> sizes =
-        tableColumn(lines, BackupSetTableModel::kPathColumn, BackupSetTableModel::kSizeColumn);
-    EXPECT_EQ(sizes.value(home + "/Scratch"), "0 bytes") << "an excluded path counts nothing";
-
-    ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
-    EXPECT_TRUE(application.waitForEnd().has_value());
+    EXPECT_EQ(sizeShown(home + "/Scratch"), "0 bytes") << "an excluded path counts nothing";
 }
 
 // The account's files under the storage, by their path below the home folder, wherever the
@@ -288,32 +317,13 @@ TEST_F(LocalSideOnX, ASetFromTheSiteIsShownAndIsWhatTheBackupButtonSends) {
     ASSERT_TRUE(PropertyList::write(HostPaths::applicationSupportFolder() + "/WebManagement/State.plist",
                                     QVariantMap{{"alice", "1"}}));
 
-    TestChild application(NORVANE_APP_PROGRAM, {});
-    ASSERT_TRUE(application.started());
-    QString window;
-    ASSERT_TRUE(
-        waitFor([&] { return !(window = visibleWindow("alice : Norvane for Linux")).isEmpty(); }, 60));
-    std::optional<QPoint> place;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            return (place = placeOf(shots + "/main-window.txt",
-                                    "DefaultBackupSetView/" + QFileInfo(home).fileName()))
-                .has_value();
-        },
-        60));
-    clickAt(window, *place);
-    QStringList lines;
-    const auto tickOf = [&](const QString& name) {
-        const std::optional<OutlineRow> row = outlineRow(lines, name);
-        return row ? row->state : -1;
-    };
-    ASSERT_TRUE(waitFor(
-        [&] {
-            lines = shotLines(shots + "/local-side.txt");
-            return tickOf("Old") == Qt::Checked && tickOf("Site") == Qt::Unchecked;
-        },
-        60))
-        << lines.join('\n').toStdString();
+    const QString window = startApplication();
+    ASSERT_FALSE(window.isEmpty());
+    chooseHomePlace(window);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(localSideShows([&] {
+        return tickOf("Old") == Qt::Checked && tickOf("Site") == Qt::Unchecked;
+    })) << lines.join('\n').toStdString();
 
     qputenv("NORVANE_CONSOLE_USER", HostPaths::userName().toUtf8());
     QProcess agent;
@@ -326,20 +336,12 @@ TEST_F(LocalSideOnX, ASetFromTheSiteIsShownAndIsWhatTheBackupButtonSends) {
     ASSERT_TRUE(queue.queue(QString("<REQUEST request_id=\"set\"><COMMAND>SET_BACKUPSET</COMMAND>"
                                     "<PARAM>%1</PARAM><PARAM>%2</PARAM></REQUEST>")
                                 .arg(sitePath(home + "/Site/keep"), sitePath(home + "/Site/y.txt"))));
-    EXPECT_TRUE(waitFor(
-        [&] {
-            lines = shotLines(shots + "/local-side.txt");
-            return tickOf("Old") == Qt::Unchecked && tickOf("Site") == Qt::PartiallyChecked;
-        },
-        90))
+    EXPECT_TRUE(localSideShows(
+        [&] { return tickOf("Old") == Qt::Unchecked && tickOf("Site") == Qt::PartiallyChecked; }, 90))
         << lines.join('\n').toStdString();
+    keepShot("local-side", "app-local-side-site-set-on-x");
 
-    QImage(shots + "/local-side.png")
-        .save(QString(NORVANE_SCREENSHOT_DIR) + "/app-local-side-site-set-on-x.png");
-
-    const std::optional<QPoint> backup = placeOf(shots + "/main-window.txt", "onBackup:");
-    ASSERT_TRUE(backup.has_value());
-    clickAt(window, *backup);
+    ASSERT_TRUE(clickPlaceOnceListed(window, shots + "/main-window.txt", "onBackup:", 0));
     EXPECT_TRUE(waitFor(
         [&] {
             return storedUnderHome(world, home) == QStringList{"Site/keep/x.txt", "Site/y.txt"};
@@ -350,8 +352,6 @@ TEST_F(LocalSideOnX, ASetFromTheSiteIsShownAndIsWhatTheBackupButtonSends) {
     ::kill(pid_t(agent.processId()), SIGTERM);
     EXPECT_TRUE(agent.waitForFinished(15000));
     qunsetenv("NORVANE_CONSOLE_USER");
-    ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
-    EXPECT_TRUE(application.waitForEnd().has_value());
 }
 
 // The delete key on a place the user added takes it out of the table, and what the set holds stays.
@@ -362,11 +362,8 @@ TEST_F(LocalSideOnX, TheDeleteKeyTakesAnAddedPlaceOutOfTheTable) {
     ASSERT_TRUE(PrivateFolder::ensure(QFileInfo(setFile).path()));
     ASSERT_TRUE(BackupSetFile(setFile).write({projects}));
 
-    TestChild application(NORVANE_APP_PROGRAM, {});
-    ASSERT_TRUE(application.started());
-    QString window;
-    ASSERT_TRUE(
-        waitFor([&] { return !(window = visibleWindow("alice : Norvane for Linux")).isEmpty(); }, 60));
+    const QString window = startApplication();
+    ASSERT_FALSE(window.isEmpty());
     std::optional<QPoint> place;
     addThroughChooser(window, projects, &place);
     ASSERT_FALSE(HasFatalFailure());
@@ -382,7 +379,7 @@ TEST_F(LocalSideOnX, TheDeleteKeyTakesAnAddedPlaceOutOfTheTable) {
         },
         30))
         << after.join('\n').toStdString();
-    QImage(shots + "/main-window.png").save(QString(NORVANE_SCREENSHOT_DIR) + "/app-place-removed-on-x.png");
+    keepShot("main-window", "app-place-removed-on-x");
     // The other places stay, and the set still holds the folder.
     for (const QString& line : before) {
         if (line.startsWith("DefaultBackupSetView/") && !line.startsWith("DefaultBackupSetView/Projects\t")) {
@@ -391,9 +388,6 @@ TEST_F(LocalSideOnX, TheDeleteKeyTakesAnAddedPlaceOutOfTheTable) {
         }
     }
     EXPECT_EQ(BackupSetFile(setFile).read(), QStringList{projects});
-
-    ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
-    EXPECT_TRUE(application.waitForEnd().has_value());
 }
 
 // A size text of the table as bytes, by its unit.
@@ -419,32 +413,19 @@ TEST_F(LocalSideOnX, AnAddedFoldersMenuTellsASubfoldersSizeAndExcludesIt) {
     ASSERT_TRUE(BackupSetFile(setFile).write({projects}));
     ASSERT_TRUE(CheckStateFile(accountFile("NodeChecklistPath")).write({{projects, "1"}}));
 
-    TestChild application(NORVANE_APP_PROGRAM, {});
-    ASSERT_TRUE(application.started());
-    QString window;
-    ASSERT_TRUE(
-        waitFor([&] { return !(window = visibleWindow("alice : Norvane for Linux")).isEmpty(); }, 60));
+    const QString window = startApplication();
+    ASSERT_FALSE(window.isEmpty());
     std::optional<QPoint> place;
     addThroughChooser(window, projects, &place);
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_TRUE(visibleWindow("Add Folder").isEmpty());
-    QImage(shots + "/main-window.png").save(QString(NORVANE_SCREENSHOT_DIR) + "/app-added-folder-on-x.png");
+    keepShot("main-window", "app-added-folder-on-x");
     clickAt(window, *place);
 
-    QStringList lines;
-    const auto setSize = [&] {
-        return sizeTextBytes(
-            tableColumn(lines, BackupSetTableModel::kPathColumn, BackupSetTableModel::kSizeColumn)
-                .value(projects));
-    };
-    ASSERT_TRUE(waitFor(
-        [&] {
-            lines = shotLines(shots + "/local-side.txt");
-            return outlineRow(lines, "Big") && setSize() > 3 * 1024 * 1024;
-        },
-        60))
+    const auto setSize = [&] { return sizeTextBytes(sizeShown(projects)); };
+    ASSERT_TRUE(localSideShows([&] { return outlineEntryIn(lines, "Big") && setSize() > 3 * 1024 * 1024; }))
         << lines.join('\n').toStdString();
-    const QPoint big = outlineRow(lines, "Big")->name;
+    const QPoint big = outlineEntryIn(lines, "Big")->name;
     // The menu of the row, walked down to its item of that rank and chosen.
     const auto choose = [&](int rank) {
         const QStringList at{"mousemove", "--window", window, QString::number(big.x()),
@@ -476,29 +457,19 @@ TEST_F(LocalSideOnX, AnAddedFoldersMenuTellsASubfoldersSizeAndExcludesIt) {
                     .match(shown.section('\t', 0, 0).mid(sizeText.size() - 4))
                     .hasMatch())
         << shown.toStdString();
-    QImage(shots + "/sheet Folder Size.png")
-        .save(QString(NORVANE_SCREENSHOT_DIR) + "/app-folder-size-on-x.png");
-    const std::optional<QPoint> ok = placeOf(shots + "/sheet Folder Size.txt", "OK");
-    ASSERT_TRUE(ok.has_value());
-    const QString sheet = visibleWindow("^Norvane for Linux$");
-    ASSERT_FALSE(sheet.isEmpty());
-    xdotool(
-        {"mousemove", "--window", sheet, QString::number(ok->x()), QString::number(ok->y()), "click", "1"});
-    ASSERT_TRUE(waitFor([&] { return visibleWindow("^Norvane for Linux$").isEmpty(); }, 30));
+    keepShot("sheet Folder Size", "app-folder-size-on-x");
+    ASSERT_TRUE(closeSheetWithOk(shots + "/sheet Folder Size.txt", "^Norvane for Linux$"));
 
     const double before = setSize();
     choose(2);
-    ASSERT_TRUE(waitFor(
-        [&] {
-            lines = shotLines(shots + "/local-side.txt");
-            const double now = setSize();
-            return now > 0 && now < 100 * 1024;
-        },
-        60))
-        << "the set measured " << before << " bytes; now " << lines.join('\n').toStdString();
+    ASSERT_TRUE(localSideShows([&] {
+        const double now = setSize();
+        return now > 0 && now < 100 * 1024;
+    })) << "the set measured "
+        << before << " bytes; now " << lines.join('\n').toStdString();
     const QImage shot(shots + "/local-side.png");
-    shot.save(QString(NORVANE_SCREENSHOT_DIR) + "/app-excluded-by-menu-on-x.png");
-    const std::optional<OutlineRow> excluded = outlineRow(lines, "Big");
+    keepShot("local-side", "app-excluded-by-menu-on-x");
+    const std::optional<OutlineRow> excluded = outlineEntryIn(lines, "Big");
     ASSERT_TRUE(excluded.has_value());
     // The row stays selected, its name in the selection's colours; its tick takes the excluded
     // colour.
@@ -506,9 +477,6 @@ TEST_F(LocalSideOnX, AnAddedFoldersMenuTellsASubfoldersSizeAndExcludesIt) {
     EXPECT_TRUE(ExclusionRules::fromPreferences(UserDefaults::path(), "alice")
                     .shouldExcludeUserFile(projects + "/Big"))
         << "the exclusion is kept with the account's lists";
-
-    ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
-    EXPECT_TRUE(application.waitForEnd().has_value());
 }
 
 // A folder whose only row shown sits beside a hidden folder: ticking that row sets it alone, not
@@ -520,49 +488,22 @@ TEST_F(LocalSideOnX, TickingTheOnlyShownFolderBesideAHiddenOneSetsItAlone) {
     ASSERT_TRUE(PrivateFolder::ensure(QFileInfo(setFile).path()));
     ASSERT_TRUE(BackupSetFile(setFile).write({home + "/Documents"}));
 
-    TestChild application(NORVANE_APP_PROGRAM, {});
-    ASSERT_TRUE(application.started());
-    QString window;
-    ASSERT_TRUE(
-        waitFor([&] { return !(window = visibleWindow("alice : Norvane for Linux")).isEmpty(); }, 60));
+    const QString window = startApplication();
+    ASSERT_FALSE(window.isEmpty());
     std::optional<QPoint> place;
     addThroughChooser(window, home + "/Only", &place);
     ASSERT_FALSE(HasFatalFailure());
     clickAt(window, *place);
-    QStringList lines;
     std::optional<OutlineRow> docs;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            lines = shotLines(shots + "/local-side.txt");
-            return (docs = outlineRow(lines, "docs")).has_value();
-        },
-        60))
+    ASSERT_TRUE(localSideShows([&] { return (docs = outlineEntryIn(lines, "docs")).has_value(); }))
         << lines.join('\n').toStdString();
-    EXPECT_FALSE(outlineRow(lines, ".secret").has_value()) << "hidden folders are not shown by default";
+    EXPECT_FALSE(outlineEntryIn(lines, ".secret").has_value()) << "hidden folders are not shown by default";
 
     clickAt(window, docs->box);
-    ASSERT_TRUE(waitFor(
-        [&] {
-            const std::optional<OutlineRow> now = outlineRow(shotLines(shots + "/local-side.txt"), "docs");
-            return now && now->state == Qt::Checked;
-        },
-        30))
+    ASSERT_TRUE(localSideShows([&] { return tickOf("docs") == Qt::Checked; }, 30))
         << "the folder's box is ticked";
-    QStringList set;
-    EXPECT_TRUE(waitFor(
-        [&] {
-            set = BackupSetFile(setFile).read();
-            std::sort(set.begin(), set.end());
-            return set == QStringList{home + "/Documents", home + "/Only/docs"};
-        },
-        30))
-        << set.join(", ").toStdString();
-
-    QImage(shots + "/local-side.png")
-        .save(QString(NORVANE_SCREENSHOT_DIR) + "/app-only-shown-folder-ticked-on-x.png");
-
-    ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
-    EXPECT_TRUE(application.waitForEnd().has_value());
+    expectSetHolds(setFile, {home + "/Documents", home + "/Only/docs"});
+    keepShot("local-side", "app-only-shown-folder-ticked-on-x");
 }
 
 // "Show hidden files", switched on in the preferences, lists the hidden folder beside the shown
@@ -571,42 +512,30 @@ TEST_F(LocalSideOnX, ShowHiddenFilesListsTheHiddenFolderAndHidesItAgain) {
     world.makeFile(homeRelative + "/Only/docs/letter.txt", "dear");
     world.makeFile(homeRelative + "/Only/.secret/key.txt", "key");
 
-    TestChild application(NORVANE_APP_PROGRAM, {});
-    ASSERT_TRUE(application.started());
-    QString window;
-    ASSERT_TRUE(
-        waitFor([&] { return !(window = visibleWindow("alice : Norvane for Linux")).isEmpty(); }, 60));
+    const QString window = startApplication();
+    ASSERT_FALSE(window.isEmpty());
     ASSERT_TRUE(closeFirstLoginNotice(shots));
     std::optional<QPoint> place;
     addThroughChooser(window, home + "/Only", &place);
     ASSERT_FALSE(HasFatalFailure());
     clickAt(window, *place);
-    QStringList lines;
     const auto lists = [&](bool docs, bool secret) {
-        return waitFor(
-            [&] {
-                lines = shotLines(shots + "/local-side.txt");
-                return outlineRow(lines, "docs").has_value() == docs &&
-                       outlineRow(lines, ".secret").has_value() == secret;
-            },
-            60);
+        return localSideShows([&] {
+            return outlineEntryIn(lines, "docs").has_value() == docs &&
+                   outlineEntryIn(lines, ".secret").has_value() == secret;
+        });
     };
     ASSERT_TRUE(lists(true, false)) << lines.join('\n').toStdString();
 
     clickShowHiddenFiles(window);
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_TRUE(lists(true, true)) << "the hidden folder is listed\n" << lines.join('\n').toStdString();
-    QImage(shots + "/local-side.png")
-        .save(QString(NORVANE_SCREENSHOT_DIR) + "/app-hidden-folder-shown-on-x.png");
+    keepShot("local-side", "app-hidden-folder-shown-on-x");
 
     clickShowHiddenFiles(window);
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_TRUE(lists(true, false)) << "the hidden folder is gone\n" << lines.join('\n').toStdString();
-    QImage(shots + "/local-side.png")
-        .save(QString(NORVANE_SCREENSHOT_DIR) + "/app-hidden-folder-hidden-again-on-x.png");
-
-    ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
-    EXPECT_TRUE(application.waitForEnd().has_value());
+    keepShot("local-side", "app-hidden-folder-hidden-again-on-x");
 }
 
 // Backups live deep in the home folder: a folder five levels down, each folder above it opened
@@ -622,64 +551,32 @@ TEST_F(LocalSideOnX, AFolderFiveLevelsDownIsTickedAloneAndTheFoldersAboveItShowM
     ASSERT_TRUE(PrivateFolder::ensure(QFileInfo(setFile).path()));
     ASSERT_TRUE(BackupSetFile(setFile).write({home + "/Documents"}));
 
-    TestChild application(NORVANE_APP_PROGRAM, {});
-    ASSERT_TRUE(application.started());
-    QString window;
-    ASSERT_TRUE(
-        waitFor([&] { return !(window = visibleWindow("alice : Norvane for Linux")).isEmpty(); }, 60));
-    std::optional<QPoint> place;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            return (place = placeOf(shots + "/main-window.txt",
-                                    "DefaultBackupSetView/" + QFileInfo(home).fileName()))
-                .has_value();
-        },
-        60));
-    clickAt(window, *place);
+    const QString window = startApplication();
+    ASSERT_FALSE(window.isEmpty());
+    chooseHomePlace(window);
+    ASSERT_FALSE(HasFatalFailure());
 
-    QStringList lines;
     std::optional<OutlineRow> row;
     for (int depth = 0; depth < chain.size(); ++depth) {
-        ASSERT_TRUE(waitFor(
-            [&] {
-                lines = shotLines(shots + "/local-side.txt");
-                return (row = outlineRow(lines, chain.at(depth), depth)).has_value();
-            },
-            30))
+        ASSERT_TRUE(localSideShows(
+            [&] { return (row = outlineEntryIn(lines, chain.at(depth), depth)).has_value(); }, 30))
             << chain.at(depth).toStdString() << " is listed at depth " << depth << "\n"
             << lines.join('\n').toStdString();
-        if (depth + 1 == chain.size())
-            break;
-        xdotool({"windowfocus", "--sync", window});
-        xdotool({"mousemove", "--window", window, QString::number(row->name.x()),
-                 QString::number(row->name.y()), "click", "--repeat", "2", "--delay", "80", "1"});
+        if (depth + 1 < chain.size())
+            doubleClickAt(window, row->name);
     }
     clickAt(window, row->box);
 
     const auto ticks = [&] {
-        lines = shotLines(shots + "/local-side.txt");
-        for (int depth = 0; depth < chain.size(); ++depth) {
-            const std::optional<OutlineRow> now = outlineRow(lines, chain.at(depth), depth);
-            if (!now || now->state != (depth + 1 == chain.size() ? Qt::Checked : Qt::PartiallyChecked))
+        for (int depth = 0; depth < chain.size(); ++depth)
+            if (tickOf(chain.at(depth), depth) !=
+                (depth + 1 == chain.size() ? Qt::Checked : Qt::PartiallyChecked))
                 return false;
-        }
         return true;
     };
-    EXPECT_TRUE(waitFor(ticks, 30)) << lines.join('\n').toStdString();
-    QImage(shots + "/local-side.png")
-        .save(QString(NORVANE_SCREENSHOT_DIR) + "/app-deep-folder-ticked-on-x.png");
-    QStringList set;
-    EXPECT_TRUE(waitFor(
-        [&] {
-            set = BackupSetFile(setFile).read();
-            std::sort(set.begin(), set.end());
-            return set == QStringList{deepest, home + "/Documents"};
-        },
-        30))
-        << set.join(", ").toStdString();
-
-    ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
-    EXPECT_TRUE(application.waitForEnd().has_value());
+    EXPECT_TRUE(localSideShows(ticks, 30)) << lines.join('\n').toStdString();
+    keepShot("local-side", "app-deep-folder-ticked-on-x");
+    expectSetHolds(setFile, {deepest, home + "/Documents"});
 }
 
 // A folder chosen on a volume that is not mounted, a folder of the mount place with nothing on it,
@@ -688,11 +585,8 @@ TEST_F(LocalSideOnX, TheChooserRefusesAFolderOfAVolumeThatIsNotMounted) {
     const QString stick = HostPaths::mapMacPath("/Volumes") + "/Stick";
     ASSERT_TRUE(QDir().mkpath(stick + "/Photos"));
 
-    TestChild application(NORVANE_APP_PROGRAM, {});
-    ASSERT_TRUE(application.started());
-    QString window;
-    ASSERT_TRUE(
-        waitFor([&] { return !(window = visibleWindow("alice : Norvane for Linux")).isEmpty(); }, 60));
+    const QString window = startApplication();
+    ASSERT_FALSE(window.isEmpty());
     // The first login's notice, which shares the alert's title, is closed first as a user closes it.
     ASSERT_TRUE(closeFirstLoginNotice(shots));
     chooseInChooser(window, stick + "/Photos");
@@ -707,19 +601,9 @@ TEST_F(LocalSideOnX, TheChooserRefusesAFolderOfAVolumeThatIsNotMounted) {
         },
         30))
         << alert.join('\n').toStdString();
-    QImage(shots + "/sheet Add Folder.png")
-        .save(QString(NORVANE_SCREENSHOT_DIR) + "/app-add-folder-refused-on-x.png");
-    const std::optional<QPoint> ok = placeOf(shots + "/sheet Add Folder.txt", "OK");
-    ASSERT_TRUE(ok.has_value());
-    const QString sheet = visibleWindow("^Norvane for Linux$");
-    ASSERT_FALSE(sheet.isEmpty());
-    xdotool(
-        {"mousemove", "--window", sheet, QString::number(ok->x()), QString::number(ok->y()), "click", "1"});
-    ASSERT_TRUE(waitFor([&] { return visibleWindow("^Norvane for Linux$").isEmpty(); }, 30));
+    keepShot("sheet Add Folder", "app-add-folder-refused-on-x");
+    ASSERT_TRUE(closeSheetWithOk(shots + "/sheet Add Folder.txt", "^Norvane for Linux$"));
     EXPECT_FALSE(placeOf(shots + "/main-window.txt", "DefaultBackupSetView/Photos").has_value());
-
-    ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
-    EXPECT_TRUE(application.waitForEnd().has_value());
 }
 
 // A symbolic link to "/" chosen in the chooser is the root itself, which the places list already:
@@ -729,21 +613,12 @@ TEST_F(LocalSideOnX, ALinkToTheRootChosenInTheChooserAddsNoSecondRoot) {
     world.makeFile(homeRelative + "/Projects/plan.txt", "plan");
     ASSERT_TRUE(QFile::link("/", home + "/ToRoot"));
 
-    TestChild application(NORVANE_APP_PROGRAM, {});
-    ASSERT_TRUE(application.started());
-    QString window;
-    ASSERT_TRUE(
-        waitFor([&] { return !(window = visibleWindow("alice : Norvane for Linux")).isEmpty(); }, 60));
+    const QString window = startApplication();
+    ASSERT_FALSE(window.isEmpty());
     ASSERT_TRUE(closeFirstLoginNotice(shots));
     const auto places = [&] { return shotLines(shots + "/main-window.txt").filter("DefaultBackupSetView/"); };
     QStringList before;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            return !(before = places())
-                        .filter("DefaultBackupSetView/" + QFileInfo(home).fileName() + "\t")
-                        .isEmpty();
-        },
-        60));
+    ASSERT_TRUE(waitFor([&] { return !(before = places()).filter(homePlace + "\t").isEmpty(); }, 60));
     chooseInChooser(window, home + "/ToRoot");
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(waitFor([&] { return visibleWindow("Add Folder").isEmpty(); }, 30));
@@ -760,11 +635,7 @@ TEST_F(LocalSideOnX, ALinkToTheRootChosenInTheChooserAddsNoSecondRoot) {
         return listed;
     };
     EXPECT_EQ(names(after), names(before) << "DefaultBackupSetView/Projects");
-    QImage(shots + "/main-window.png")
-        .save(QString(NORVANE_SCREENSHOT_DIR) + "/app-link-to-root-chosen-on-x.png");
-
-    ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
-    EXPECT_TRUE(application.waitForEnd().has_value());
+    keepShot("main-window", "app-link-to-root-chosen-on-x");
 }
 
 // A file system mounted while the home folder is shown builds the outline again, so that it shows
@@ -776,27 +647,14 @@ TEST_F(LocalSideOnX, AMountBuildsTheOutlineAgainAndAMountedVolumeIsAPlace) {
     if (!scratch.mounted())
         GTEST_SKIP() << scratch.problem().toStdString();
 
-    TestChild application(NORVANE_APP_PROGRAM, {});
-    ASSERT_TRUE(application.started());
-    QString window;
-    ASSERT_TRUE(
-        waitFor([&] { return !(window = visibleWindow("alice : Norvane for Linux")).isEmpty(); }, 60));
+    const QString window = startApplication();
+    ASSERT_FALSE(window.isEmpty());
     ASSERT_TRUE(closeFirstLoginNotice(shots));
-    std::optional<QPoint> place;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            return (place = placeOf(shots + "/main-window.txt",
-                                    "DefaultBackupSetView/" + QFileInfo(home).fileName()))
-                .has_value();
-        },
-        60));
-    clickAt(window, *place);
-    QStringList lines;
-    ASSERT_TRUE(waitFor(
-        [&] { return outlineRow(lines = shotLines(shots + "/local-side.txt"), "Documents").has_value(); },
-        60))
+    chooseHomePlace(window);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(localSideShows([&] { return outlineEntryIn(lines, "Documents").has_value(); }))
         << lines.join('\n').toStdString();
-    ASSERT_FALSE(outlineRow(lines, "Fresh"));
+    ASSERT_FALSE(outlineEntryIn(lines, "Fresh"));
     ASSERT_FALSE(placeOf(shots + "/main-window.txt", "DefaultBackupSetView/Stick").has_value());
 
     // A file system mounted outside the places changes no row of the table, nor its selection:
@@ -804,24 +662,16 @@ TEST_F(LocalSideOnX, AMountBuildsTheOutlineAgainAndAMountedVolumeIsAPlace) {
     ASSERT_TRUE(QDir().mkpath(home + "/Fresh"));
     SmallDisk elsewhere(world.path("elsewhere"), 1 << 20);
     ASSERT_TRUE(elsewhere.mounted()) << elsewhere.problem().toStdString();
-    ASSERT_TRUE(waitFor(
-        [&] {
-            lines = shotLines(shots + "/local-side.txt");
-            return outlineRow(lines, "Fresh") && outlineRow(lines, "Documents");
-        },
-        60))
-        << lines.join('\n').toStdString();
+    ASSERT_TRUE(localSideShows([&] {
+        return outlineEntryIn(lines, "Fresh") && outlineEntryIn(lines, "Documents");
+    })) << lines.join('\n').toStdString();
     SmallDisk stick(HostPaths::mapMacPath("/Volumes") + "/Stick", 1 << 20);
     ASSERT_TRUE(stick.mounted()) << stick.problem().toStdString();
     ASSERT_TRUE(waitFor(
         [&] { return placeOf(shots + "/main-window.txt", "DefaultBackupSetView/Stick").has_value(); }, 60))
         << "the mounted volume is a place";
-    QImage(shots + "/local-side.png").save(QString(NORVANE_SCREENSHOT_DIR) + "/app-volume-mounted-on-x.png");
-    QImage(shots + "/main-window.png")
-        .save(QString(NORVANE_SCREENSHOT_DIR) + "/app-volume-mounted-places-on-x.png");
-
-    ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
-    EXPECT_TRUE(application.waitForEnd().has_value());
+    keepShot("local-side", "app-volume-mounted-on-x");
+    keepShot("main-window", "app-volume-mounted-places-on-x");
 }
 
 } // namespace

@@ -19,10 +19,40 @@ QString visibleWindow(const QString& title) {
     return xdotool({"search", "--onlyvisible", "--name", title}).section('\n', 0, 0);
 }
 
+QString awaitVisibleWindow(const QString& title, int seconds) {
+    QString window;
+    waitFor([&] { return !(window = visibleWindow(title)).isEmpty(); }, seconds);
+    return window;
+}
+
 void clickAt(const QString& window, const QPoint& point) {
     xdotool({"windowfocus", "--sync", window});
     xdotool({"mousemove", "--window", window, QString::number(point.x()), QString::number(point.y()), "click",
              "1"});
+}
+
+void doubleClickAt(const QString& window, const QPoint& point) {
+    xdotool({"windowfocus", "--sync", window});
+    xdotool({"mousemove", "--window", window, QString::number(point.x()), QString::number(point.y()), "click",
+             "--repeat", "2", "--delay", "80", "1"});
+}
+
+bool clickPlaceOnceListed(const QString& window, const QString& listing, const QString& name, int seconds) {
+    std::optional<QPoint> place;
+    if (!waitFor([&] { return (place = placeOf(listing, name)).has_value(); }, seconds))
+        return false;
+    clickAt(window, *place);
+    return true;
+}
+
+bool closeSheetWithOk(const QString& sheetListing, const QString& title) {
+    const std::optional<QPoint> ok = placeOf(sheetListing, "OK");
+    const QString sheet = visibleWindow(title);
+    if (!ok || sheet.isEmpty())
+        return false;
+    xdotool(
+        {"mousemove", "--window", sheet, QString::number(ok->x()), QString::number(ok->y()), "click", "1"});
+    return waitFor([&] { return visibleWindow(title).isEmpty(); }, 30);
 }
 
 bool typeIntoChooser(const QString& title, const QString& text) {
@@ -59,11 +89,16 @@ std::optional<QPoint> placeOf(const QString& listing, const QString& name) {
 }
 
 std::optional<OutlineRow> outlineEntryOf(const QString& listing, const QString& name) {
-    for (const QString& line : shotLines(listing)) {
+    return outlineEntryIn(shotLines(listing), name);
+}
+
+std::optional<OutlineRow> outlineEntryIn(const QStringList& lines, const QString& name,
+                                         std::optional<int> depth) {
+    for (const QString& line : lines) {
         const QStringList fields = line.split('\t');
-        if (fields.size() == 9 && fields.at(8) == name)
+        if (fields.size() == 9 && fields.at(8) == name && (!depth || fields.at(0).toInt() == *depth))
             return OutlineRow{fields.at(1).toInt(), QPoint(fields.at(2).toInt(), fields.at(3).toInt()),
-                              QPoint(fields.at(6).toInt(), fields.at(7).toInt())};
+                              QPoint(fields.at(6).toInt(), fields.at(7).toInt()), fields.at(0).toInt()};
     }
     return std::nullopt;
 }

@@ -13,8 +13,13 @@
 QString xdotool(const QStringList& arguments);
 // The first visible window with the title; empty while none is mapped.
 QString visibleWindow(const QString& title);
+// The first visible window with the title, once one is mapped (within the seconds given); empty
+// when none came.
+QString awaitVisibleWindow(const QString& title, int seconds = 60);
 // A click with the first button at the point of the window, after the window got the focus.
 void clickAt(const QString& window, const QPoint& point);
+// A double click there, as a user opens a row.
+void doubleClickAt(const QString& window, const QPoint& point);
 
 // The text typed into the visible chooser with the title, as a user does, and Return pressed until
 // the chooser goes (a first Return may only close the completion list the typing opened); false
@@ -30,14 +35,26 @@ QStringList shotLines(const QString& path);
 // The centre of the named place (a button, a row of a list, "text:<label>") as a window's shot
 // lists it, in the window's coordinates.
 std::optional<QPoint> placeOf(const QString& listing, const QString& name);
-// The remote outline's row by its name, as the outline's shot lists it: its check state (0 off,
-// 2 on), the centres of its check box and of its name.
+// The named place, once the window's shot lists it (within the seconds given), clicked as
+// clickAt() does; false when it never came.
+bool clickPlaceOnceListed(const QString& window, const QString& listing, const QString& name,
+                          int seconds = 60);
+// The alert sheet's OK clicked where the sheet's shot places it, and the sheet, found by its title,
+// gone; false when the sheet or its button is missing or the sheet stays.
+bool closeSheetWithOk(const QString& sheetListing, const QString& title);
+
+// An outline's row by its name, as the outline's shot lists it: its check state (0 off, 1 mixed,
+// 2 on), the centres of its check box and of its name, and its depth (0 for a top row).
 struct OutlineRow {
     int checkState = 0;
     QPoint box;
     QPoint name;
+    int depth = 0;
 };
 std::optional<OutlineRow> outlineEntryOf(const QString& listing, const QString& name);
+// The same among the lines of the shot read already; only at the depth given, when one is.
+std::optional<OutlineRow> outlineEntryIn(const QStringList& lines, const QString& name,
+                                         std::optional<int> depth = std::nullopt);
 
 // The centre of the remote outline's row name, as the outline's shot lists it.
 std::optional<QPoint> outlineRowOf(const QString& listing, const QString& name);

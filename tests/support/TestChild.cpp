@@ -81,6 +81,12 @@ std::optional<int> TestChild::waitForEnd() {
     return mStatus;
 }
 
+std::optional<int> TestChild::stop() {
+    if (isRunning())
+        ::kill(mPid, SIGTERM);
+    return waitForEnd();
+}
+
 bool endedBy(const std::optional<int>& status, int signal) {
     return status && WIFSIGNALED(*status) && WTERMSIG(*status) == signal;
 }

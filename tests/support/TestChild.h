@@ -28,6 +28,9 @@ public:
     bool isRunning();
     // The wait status once the program has ended (waiting up to five seconds); none while it runs.
     std::optional<int> waitForEnd();
+    // The program asked to end with SIGTERM, as a desktop ends it, and its wait status as
+    // waitForEnd() gives it.
+    std::optional<int> stop();
 
 private:
     pid_t mPid = -1;
