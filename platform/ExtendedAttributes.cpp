@@ -62,13 +62,25 @@ std::optional<QByteArray> ExtendedAttributes::get(const QString& path, const QSt
 }
 
 int ExtendedAttributes::set(const QString& path, const QString& name, const QByteArray& value) {
-    if (!isValidName(name) || value.size() > maximumValueSize) {
-        errno = EINVAL;
+    if (!isSettable(name, value))
         return -1;
-    }
     const QByteArray item = QFile::encodeName(path);
     const QByteArray key = name.toUtf8();
     return ::lsetxattr(item.constData(), key.constData(), value.constData(), value.size(), 0);
+}
+
+int ExtendedAttributes::setOn(int descriptor, const QString& name, const QByteArray& value) {
+    if (!isSettable(name, value))
+        return -1;
+    const QByteArray key = name.toUtf8();
+    return ::fsetxattr(descriptor, key.constData(), value.constData(), value.size(), 0);
+}
+
+bool ExtendedAttributes::isSettable(const QString& name, const QByteArray& value) {
+    if (isValidName(name) && value.size() <= maximumValueSize)
+        return true;
+    errno = EINVAL;
+    return false;
 }
 
 bool ExtendedAttributes::isValidName(const QString& name) {

@@ -24,7 +24,13 @@ public:
     // Sets one attribute: 0 on success, otherwise -1 with errno set as the system call left it
     // (EINVAL for a name that isValidName refuses or a value above maximumValueSize).
     static int set(const QString& path, const QString& name, const QByteArray& value);
+    // The same on the item open at the descriptor.
+    static int setOn(int descriptor, const QString& name, const QByteArray& value);
     // A name that may be set: "user." followed by at least one character, no NUL, at most
     // maximumNameLength bytes in UTF-8.
     static bool isValidName(const QString& name);
+
+private:
+    // False, with errno EINVAL, for a name or value no item may be given.
+    static bool isSettable(const QString& name, const QByteArray& value);
 };

@@ -447,7 +447,10 @@ void InteractiveRunHost::runFinished(const TwoEngineRun::Result& result) {
 
 bool InteractiveRunHost::watchTarget(const TwoEngineRun::Restore& restore) {
     mRestoreTarget = restore.target;
-    return mTargetWatch.watch(restore.target, [this] { restoreTargetLost(); });
+    if (!mTargetWatch.watch(restore.target, [this] { restoreTargetLost(); }))
+        return false;
+    mController.mRun.restoreFolder = mTargetWatch.folder();
+    return true;
 }
 
 // The engines enter the folder the watch holds open, never its path.

@@ -6,6 +6,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
+class FolderIdentity;
+
 // What one interactive backup keeps from its start to its end, reset as a whole at each start so
 // that nothing of an earlier run leaks into the next. The fields keep the controller's names.
 struct InteractiveRunState {
@@ -38,6 +42,9 @@ struct InteractiveRunState {
     int unlistedFileCount() const { return int(mSkippedFiles.size() + mSkippedLinks.size()); }
     // The paths handed to the run: a backup's dragged ones or selection, a restore's account paths.
     QStringList paths;
+    // The folder a restore writes into, held open from its start: what the run's end writes there
+    // goes into this folder, never through whatever its path names by then.
+    std::shared_ptr<const FolderIdentity> restoreFolder;
     // The engines' output, as the run counted it, turned into the progress window's state.
     ProgressFeed feed;
     // What the engines' error texts told: files that failed, for the run's outcome report, an

@@ -615,7 +615,6 @@ private:
     // The extended attributes of the Time Machine folders a backup sent or a restore brought back.
     void backupXattributes();
     void searchXattributesIn(const QStringList& paths);
-    void restoreXattributes(const QString& folder);
     // The storage login of the run's uploads, as the account is logged in now.
     TransferAccountSettings::Account runTransferAccount();
     void sessionLogsUploadWithOperationsDetails(const QVariantMap& details);

@@ -1,5 +1,7 @@
 #include "NorvaneforMacController.h"
 
+#include "FolderIdentity.h"
+#include "HeldFolder.h"
 #include "HostPaths.h"
 #include "NVXattrBackupManager.h"
 #include "TSUtility.h"
@@ -33,12 +35,18 @@ void NorvaneforMacController::backupXattributes() {
                            pathForApplicationFile(kRootUserFolder) + "/TimeMachine/", accountFolder);
 }
 
+// Only into the folder the restore held from its start, and only while its path still leads there:
+// a folder moved, removed or replaced is not the one the user chose.
 void NorvaneforMacController::searchXattributesIn(const QStringList& paths) {
+    const std::shared_ptr<const FolderIdentity> folder = mRun.restoreFolder;
+    const std::optional<HeldFolder> held =
+        folder && folder->isStillAt(mRestoreFilePath) ? HeldFolder::of(folder->descriptor()) : std::nullopt;
+    if (!held) {
+        trace(QString("The attributes of restored Time Machine folders are not put back: the folder %1 "
+                      "chosen for the restore is gone")
+                  .arg(mRestoreFilePath));
+        return;
+    }
     TimeMachineAttributes(NVXattrBackupManager::SharedNVXattrBackupManager())
-        .searchXattributesIn(paths, mRestoreFilePath);
-}
-
-void NorvaneforMacController::restoreXattributes(const QString& folder) {
-    TimeMachineAttributes(NVXattrBackupManager::SharedNVXattrBackupManager())
-        .restoreXattributes(folder, mRestoreFilePath);
+        .searchXattributesIn(paths, *held, mRestoreFilePath);
 }

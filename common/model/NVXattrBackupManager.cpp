@@ -1,5 +1,6 @@
 #include "NVXattrBackupManager.h"
 
+#include "HeldFolder.h"
 #include "NVXattrWrapper.h"
 #include "PrivateFolder.h"
 #include "PropertyList.h"
@@ -72,38 +73,48 @@ void NVXattrBackupManager::storeXattributesForTimeMachine(const QString& scanned
     }
 }
 
-void NVXattrBackupManager::resetXattributesForTimeMachine(const QString& folder) {
-    for (const QString& name : entriesOf(folder)) {
-        if (name.endsWith(kListSuffix))
+void NVXattrBackupManager::resetXattributesForTimeMachine(const HeldFolder& folder,
+                                                          const QString& shownPath) {
+    const QStringList names = folder.entries();
+    for (const QString& name : names) {
+        const QString listName = ".__" + name + kListSuffix;
+        if (name.endsWith(kListSuffix) || !names.contains(listName))
             continue;
-        const QString listFile = listFilePath(folder, name);
-        if (!QFileInfo::exists(listFile))
-            continue;
-        const QVariant contents = PropertyList::read(listFile);
+        const QString listFile = shownPath + "/" + listName;
+        const std::optional<QByteArray> listed = folder.readFile(listName, PropertyList::largestFile);
+        const QVariant contents = listed ? PropertyList::fromData(*listed) : QVariant();
         if (contents.typeId() != QMetaType::QVariantMap) {
             TSLogger::logDaemonTrace(
                 QString("Extended attributes list %1 could not be read; it is kept").arg(listFile));
             continue;
         }
-        const QVariantMap stored = contents.toMap();
-        const QString itemPath = folder + "/" + name;
-        bool applied = true;
-        if (!stored.isEmpty()) {
-            applied = NVXattrWrapper::setAllXattributes(stored.value(name).toMap(), itemPath, false);
-            for (const QString& child : childrenOf(itemPath)) {
-                const QString key = stored.contains(childKey(name, child)) ? childKey(name, child) : child;
-                if (!NVXattrWrapper::setAllXattributes(stored.value(key).toMap(), itemPath + "/" + child,
-                                                       false))
-                    applied = false;
-            }
-        }
-        if (applied)
-            QFile::remove(listFile);
+        if (applyStored(folder, name, contents.toMap()))
+            folder.removeFile(listName);
         else
             TSLogger::logDaemonTrace(
                 QString("Extended attributes of %1 could not all be restored; %2 is kept")
-                    .arg(itemPath, listFile));
+                    .arg(shownPath + "/" + name, listFile));
     }
+}
+
+// An item with nothing stored is left alone, a link among them too: a link cannot carry attributes.
+bool NVXattrBackupManager::applyStored(const HeldFolder& folder, const QString& name,
+                                       const QVariantMap& stored) {
+    const auto apply = [](const QVariantMap& attributes) {
+        return [&attributes](int item) { return NVXattrWrapper::setAllXattributesOn(attributes, item); };
+    };
+    const QVariantMap own = stored.value(name).toMap();
+    bool applied = own.isEmpty() || folder.withItem(name, apply(own));
+    const std::optional<HeldFolder> item = folder.folder(name);
+    if (!item)
+        return applied;
+    for (const QString& child : item->entries()) {
+        const QString key = stored.contains(childKey(name, child)) ? childKey(name, child) : child;
+        const QVariantMap attributes = stored.value(key).toMap();
+        if (!attributes.isEmpty() && !item->withItem(child, apply(attributes)))
+            applied = false;
+    }
+    return applied;
 }
 
 void NVXattrBackupManager::backupFile(const QString& listFolder, const QString& accountFolder) {

@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+class HeldFolder;
+
 // Saves the extended attributes of a folder's items (each top-level item and its direct
 // children) into hidden list files ".__<item>.idxlist", uploads those list files to the
 // account with upload jobs, and writes stored attributes back onto restored items. The transfer
@@ -31,10 +33,11 @@ public:
     // Writes one list file per top-level item of the scanned folder into the list folder
     // (created 0700 when missing). Symbolic links are stored as items but never entered.
     void storeXattributesForTimeMachine(const QString& scannedFolder, const QString& listFolder);
-    // Puts the attributes stored in the folder's list files back on its items. A list file is
-    // removed once everything in it has been applied; one that cannot be read or applied in
-    // full stays, with a trace line, so the attributes are not lost.
-    void resetXattributesForTimeMachine(const QString& folder);
+    // Puts the attributes stored in the held folder's list files back on its items, reached from
+    // the held folder alone (the path is only for the trace lines). A list file is removed once
+    // everything in it has been applied; one that cannot be read or applied in full stays, with
+    // a trace line, so the attributes are not lost.
+    void resetXattributesForTimeMachine(const HeldFolder& folder, const QString& shownPath);
     // Writes "source.txt" naming the list folder's ".idxlist" files and starts their upload to
     // the account folder on a worker thread. A name holding a line break is left out and named
     // in the session log.
@@ -51,6 +54,8 @@ public:
 
 private:
     NVXattrBackupManager() = default;
+    // The item's stored attributes and those of its direct children put back; true when all were.
+    static bool applyStored(const HeldFolder& folder, const QString& name, const QVariantMap& stored);
     ~NVXattrBackupManager() override;
 
     QMutex mThreadsLock;

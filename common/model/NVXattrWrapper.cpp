@@ -27,11 +27,23 @@ QVariantMap NVXattrWrapper::allXattributes(const QString& path, bool traverseLin
 
 bool NVXattrWrapper::setAllXattributes(const QVariantMap& attributes, const QString& path,
                                        bool traverseLink) {
+    return setEach(attributes, [&](const QString& key, const QByteArray& value) {
+        return setData(value, key, path, traverseLink);
+    });
+}
+
+bool NVXattrWrapper::setAllXattributesOn(const QVariantMap& attributes, int descriptor) {
+    return setEach(attributes, [&](const QString& key, const QByteArray& value) {
+        return ExtendedAttributes::setOn(descriptor, key, value);
+    });
+}
+
+bool NVXattrWrapper::setEach(const QVariantMap& attributes,
+                             const std::function<int(const QString&, const QByteArray&)>& set) {
     bool allSet = true;
     for (auto it = attributes.cbegin(); it != attributes.cend(); ++it) {
         // A list read back from the account is outside input: only bytes under a valid name.
-        if (it.value().typeId() != QMetaType::QByteArray ||
-            setData(it.value().toByteArray(), it.key(), path, traverseLink) != 0)
+        if (it.value().typeId() != QMetaType::QByteArray || set(it.key(), it.value().toByteArray()) != 0)
             allSet = false;
     }
     return allSet;

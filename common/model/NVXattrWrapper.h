@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <functional>
+
 // The thin layer over the extended-attribute calls that the extended-attribute backup uses.
 // The follow-links flag of each call is kept for its callers, but a symbolic link is always
 // acted on itself, never followed: attributes stored for a folder's items must not be read
@@ -21,4 +23,10 @@ public:
     static QVariantMap allXattributes(const QString& path, bool traverseLink);
     // Sets every attribute of the dictionary whose value is bytes; true when all were set.
     static bool setAllXattributes(const QVariantMap& attributes, const QString& path, bool traverseLink);
+    // The same on the item open at the descriptor.
+    static bool setAllXattributesOn(const QVariantMap& attributes, int descriptor);
+
+private:
+    static bool setEach(const QVariantMap& attributes,
+                        const std::function<int(const QString&, const QByteArray&)>& set);
 };

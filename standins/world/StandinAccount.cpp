@@ -38,6 +38,10 @@ bool StandinAccount::protocolMismatch() const {
     return mValues.value("protocolMismatch").toBool();
 }
 
+bool StandinAccount::readOnly() const {
+    return mValues.value("readOnly").toBool();
+}
+
 qint64 StandinAccount::linkRateKBps() const {
     return mValues.value("linkRateKBps").toLongLong();
 }

@@ -15,6 +15,8 @@
 //   "quotaBytes"        integer; 0 means no limit
 //   "privateKey"        text; absent or empty for an account on the default key
 //   "protocolMismatch"  boolean; the server answers with a protocol version mismatch
+//   "readOnly"          boolean; the rsync daemon serves the classic account's files read-only,
+//                       as a storage that refuses writes
 //   "linkRateKBps"      integer; the line speed of the simulated storage link in KiB/s
 //                       (0: unlimited); throttle percentages are shares of it
 //   "answerDelayMs"     integer; the Orka tool's key check, quota, listing, search and folder
@@ -85,6 +87,7 @@ public:
     QString privateKey() const;
     bool hasPrivateKey() const { return !privateKey().isEmpty(); }
     bool protocolMismatch() const;
+    bool readOnly() const;
     qint64 linkRateKBps() const;
     qint64 answerDelayMs() const;
     qint64 deleteDelayMs() const;

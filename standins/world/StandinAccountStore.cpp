@@ -18,6 +18,38 @@ bool fitsSecretsLine(const QString& password) {
            !password.contains(QChar(0));
 }
 
+// A name of the access rules must hold no separator of the list, nor a wildcard.
+bool fitsAccessRule(const QString& user) {
+    static const QString kRuleCharacters = QStringLiteral(",:*?[]@\\\r\n");
+    return std::none_of(user.cbegin(), user.cend(),
+                        [](QChar c) { return kRuleCharacters.contains(c) || c.isNull(); });
+}
+
+// Written only when its contents change, 0600: rsync refuses a secrets file that others may read.
+bool writeDaemonFile(const QString& path, const QByteArray& contents, QString* error) {
+    QFile current(path);
+    if (current.open(QIODevice::ReadOnly) && current.readAll() == contents)
+        return true;
+    if (!PrivateFolder::ensureParentOf(path)) {
+        if (error)
+            *error = "cannot create the rsync daemon's folder";
+        return false;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(contents) != contents.size()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (!file.commit()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 StandinAccountStore::StandinAccountStore(const StandinStorage& storage, Reading reading)
@@ -120,34 +152,20 @@ bool StandinAccountStore::update(const QString& user, const std::function<bool(S
 }
 
 bool StandinAccountStore::writeRsyncSecrets(QString* error) const {
-    QByteArray contents;
+    QByteArray secrets;
+    // The rules are split on commas alone, so a name is taken whole; the first rule that
+    // matches counts, so the read-only users come before everyone.
+    QByteArray rules = "auth users = ,";
     for (const StandinAccount& account : all()) {
-        if (account.kind() == StandinAccount::Kind::Classic && fitsSecretsLine(account.password()))
-            contents += account.user().toUtf8() + ':' + account.password().toUtf8() + '\n';
+        if (account.kind() != StandinAccount::Kind::Classic || !fitsSecretsLine(account.password()))
+            continue;
+        secrets += account.user().toUtf8() + ':' + account.password().toUtf8() + '\n';
+        if (account.readOnly() && fitsAccessRule(account.user()))
+            rules += ' ' + account.user().toUtf8() + ":ro,";
     }
-    const QString path = mStorage.rsyncSecretsFile();
-    QFile current(path);
-    if (current.open(QIODevice::ReadOnly) && current.readAll() == contents)
-        return true;
-    if (!PrivateFolder::ensureParentOf(path)) {
-        if (error)
-            *error = "cannot create the rsync daemon's folder";
-        return false;
-    }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(contents) != contents.size()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    // rsync refuses a secrets file that others may read.
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (!file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    rules += " *\n";
+    return writeDaemonFile(mStorage.rsyncSecretsFile(), secrets, error) &&
+           writeDaemonFile(mStorage.rsyncAccessFile(), rules, error);
 }
 
 // The table is replaced in one step, so a reading without the lock tells whether the switch is on;

@@ -34,8 +34,10 @@ public:
     // written.
     bool update(const QString& user, const std::function<bool(StandinAccount&)>& change,
                 QString* error = nullptr);
-    // Writes "user:password" of every classic account into the daemon's secrets file
-    // (mode 0600), only when its contents change.
+    // Writes "user:password" of every classic account into the daemon's secrets file, and the
+    // daemon's access rules (read-only for the accounts that ask for it, the module's own access
+    // for everyone else) into its access file; each 0600, only when its contents change. The
+    // daemon reads both afresh for every connection.
     bool writeRsyncSecrets(QString* error = nullptr) const;
     // The table's switch that drops the service's next n connections (kDropNextConnections, a
     // number): true, counting it down under the table's lock, while it is above 0.

@@ -26,6 +26,10 @@ QString StandinStorage::rsyncSecretsFile() const {
     return mRoot + "/rsyncd/rsyncd.secrets";
 }
 
+QString StandinStorage::rsyncAccessFile() const {
+    return mRoot + "/rsyncd/access.inc";
+}
+
 quint16 StandinStorage::servicePort() const {
     QFile file(mRoot + "/rsyncd/rsyncd.port");
     if (mRoot.isEmpty() || !file.open(QIODevice::ReadOnly))

@@ -13,6 +13,8 @@
 //   snapshots/<user>/<n>/       nightly snapshot n, served read-only as module "tessary<n>"
 //   rsyncd/rsyncd.conf          the daemon configuration written by standins/start
 //   rsyncd/rsyncd.secrets       user:password of the classic accounts (0600)
+//   rsyncd/access.inc           the daemon's "auth users" rule: read-only for the accounts
+//                               marked so, read-write for the others (0600)
 //   rsyncd/rsyncd.pid, rsyncd/rsyncd.port, rsyncd/rsyncd.log
 class StandinStorage {
 public:
@@ -26,6 +28,8 @@ public:
     QString dataFolder(const QString& user) const;
     QString snapshotFolder(const QString& user, int number) const;
     QString rsyncSecretsFile() const;
+    // The daemon's "auth users" rule, merged into its configuration.
+    QString rsyncAccessFile() const;
     // The loopback port the storage service (the rsync daemon) listens on; 0 while it is not
     // running.
     quint16 servicePort() const;

@@ -50,7 +50,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <utility>
 
 #include <sys/xattr.h>
 
@@ -256,20 +255,13 @@ protected:
             << row.toStdString() << "'s box is ticked";
     }
 
-    // The toolbar's Restore of what the tree ticks, into the folder typed into the chooser.
+    // The toolbar's Restore of what the tree ticks, into the folder typed into the chooser; the
+    // chooser as the user first sees it is kept as "restore-chooser.png".
     void restoreTickedInto(const QString& window, const QString& target) {
         clickToolbar(window, "onRestore:");
-        QString chooser;
-        ASSERT_TRUE(waitFor([&] { return !(chooser = visibleWindow("Where to Restore?")).isEmpty(); }, 30))
-            << "the restore asks where to";
-        xdotool({"windowfocus", "--sync", chooser});
-        xdotool({"type", "--delay", "20", target});
-        // A first Return may only close the completion list that the typing opened.
-        for (int attempt = 0; attempt < 3 && !visibleWindow("Where to Restore?").isEmpty(); ++attempt) {
-            xdotool({"key", "Return"});
-            waitFor([] { return visibleWindow("Where to Restore?").isEmpty(); }, 2);
-        }
-        ASSERT_TRUE(visibleWindow("Where to Restore?").isEmpty()) << "the chooser took the folder";
+        ASSERT_TRUE(sheetShown("Where to Restore?")) << "the restore asks where to";
+        grab().save(shots + "/restore-chooser.png");
+        ASSERT_TRUE(typeIntoChooser("Where to Restore?", target)) << "the chooser took the folder";
     }
 
     // The Cancel button of the run's progress window, clicked where the window shows it.
@@ -534,43 +526,11 @@ TEST_F(ApplicationRunsOnX, ARestoreFromTheButtonGoesIntoTheFolderChosen) {
     QString window;
     ASSERT_TRUE(
         waitFor([&] { return !(window = visibleWindow("alice : Norvane for Linux")).isEmpty(); }, 60));
-    const QString outline = shots + "/remote-outline.txt";
-    std::optional<OutlineRow> folder;
-    ASSERT_TRUE(waitFor([&] { return (folder = outlineEntryOf(outline, "Archive")).has_value(); }, 60))
-        << "the remote outline lists the account's folder";
-    xdotool({"windowfocus", "--sync", window});
-    clickAt(window, folder->box);
-    ASSERT_TRUE(waitFor(
-        [&] {
-            const std::optional<OutlineRow> row = outlineEntryOf(outline, "Archive");
-            return row && row->checkState == Qt::Checked;
-        },
-        30))
-        << "the folder's box is ticked";
-    const std::optional<QPoint> restore = placeOf(shots + "/main-window.txt", "onRestore:");
-    ASSERT_TRUE(restore.has_value()) << "the main window lists its toolbar's restore button";
+    tick(window, "Archive");
+    ASSERT_FALSE(HasFatalFailure());
     QFile::remove(latest + ".txt");
-    clickAt(window, *restore);
-
-    QString chooser;
-    ASSERT_TRUE(waitFor([&] { return !(chooser = visibleWindow("Where to Restore?")).isEmpty(); }, 30))
-        << "the restore asks where to";
-    xdotool({"windowfocus", "--sync", chooser});
-    xdotool({"type", "--delay", "20", target});
-    // The chooser as the user sees it once the typing is drawn.
-    QImage typed;
-    waitFor(
-        [&] {
-            const QImage now = grab();
-            return std::exchange(typed, now) == now;
-        },
-        10);
-    EXPECT_TRUE(typed.save(shots + "/restore-chooser.png"));
-    // A first Return may only close the completion list that the typing opened.
-    for (int attempt = 0; attempt < 3 && !visibleWindow("Where to Restore?").isEmpty(); ++attempt) {
-        xdotool({"key", "Return"});
-        waitFor([] { return visibleWindow("Where to Restore?").isEmpty(); }, 2);
-    }
+    restoreTickedInto(window, target);
+    ASSERT_FALSE(HasFatalFailure());
     const std::optional<Showing> restoring =
         progressShowing(kRestoreProgressTitle, "restore-button-running", [](const QStringList& texts) {
             return texts.value(0) == "Restore is in progress...";

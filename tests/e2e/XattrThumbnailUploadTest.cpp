@@ -1,6 +1,7 @@
 // The extended-attribute backup and the thumbnail backup end to end: attribute lists and
 // image previews go up through upload jobs of the transfer tool into the stand-in storage, and
 // attribute lists read back from there are applied to a restored copy.
+#include "HeldFolder.h"
 #include "NVXattrBackupManager.h"
 #include "NVXattrWrapper.h"
 #include "StandinWorld.h"
@@ -100,7 +101,7 @@ TEST_F(XattrThumbnailUploadTest, AttributesAreUploadedAndComeBackOnARestoredCopy
     world.makeFile("restore/Backups.backupdb/notes.txt", "notes");
     for (const QString& list : {QString(".__Machine.idxlist"), QString(".__notes.txt.idxlist")})
         ASSERT_TRUE(QFile::copy(account + "/" + list, restored + "/" + list));
-    manager.resetXattributesForTimeMachine(restored);
+    manager.resetXattributesForTimeMachine(*HeldFolder::open(restored), restored);
 
     EXPECT_EQ(NVXattrWrapper::allXattributes(restored + "/Machine", false), machine);
     EXPECT_EQ(NVXattrWrapper::allXattributes(restored + "/Machine/report.txt", false), report);

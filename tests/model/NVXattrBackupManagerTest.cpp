@@ -1,4 +1,5 @@
 #include "NVXattrBackupManager.h"
+#include "HeldFolder.h"
 #include "NVXattrWrapper.h"
 #include "PropertyList.h"
 #include "TSLocalizedString.h"
@@ -100,7 +101,7 @@ TEST_F(NVXattrBackupManagerTest, AttributesComeBackOnRestoredItemsAndASecondRest
     makeTree(restored);
     for (const QString& list : QDir(lists).entryList(QDir::Files | QDir::Hidden))
         ASSERT_TRUE(QFile::copy(lists + "/" + list, restored + "/" + list));
-    manager.resetXattributesForTimeMachine(restored);
+    manager.resetXattributesForTimeMachine(*HeldFolder::open(restored), restored);
 
     EXPECT_EQ(NVXattrWrapper::allXattributes(restored + "/Machine", false), attrs({{"user.top", "folder"}}));
     EXPECT_EQ(NVXattrWrapper::allXattributes(restored + "/Machine/child.txt", false),
@@ -110,7 +111,7 @@ TEST_F(NVXattrBackupManagerTest, AttributesComeBackOnRestoredItemsAndASecondRest
     EXPECT_TRUE(QDir(restored).entryList({"*.idxlist"}, QDir::Files | QDir::Hidden).isEmpty());
 
     NVXattrWrapper::setData("changed", "user.note", restored + "/notes.txt", false);
-    manager.resetXattributesForTimeMachine(restored);
+    manager.resetXattributesForTimeMachine(*HeldFolder::open(restored), restored);
     EXPECT_EQ(NVXattrWrapper::dataForKey("user.note", restored + "/notes.txt", false), QByteArray("changed"));
 }
 
@@ -127,7 +128,7 @@ TEST_F(NVXattrBackupManagerTest, AChildNamedLikeItsFolderKeepsItsOwnAttributes) 
     QDir().mkpath(restored + "/Same");
     makeFile(restored + "/Same/Same");
     ASSERT_TRUE(QFile::copy(lists + "/.__Same.idxlist", restored + "/.__Same.idxlist"));
-    manager.resetXattributesForTimeMachine(restored);
+    manager.resetXattributesForTimeMachine(*HeldFolder::open(restored), restored);
     EXPECT_EQ(NVXattrWrapper::dataForKey("user.who", restored + "/Same", false), QByteArray("folder"));
     EXPECT_EQ(NVXattrWrapper::dataForKey("user.who", restored + "/Same/Same", false), QByteArray("child"));
 }
@@ -145,7 +146,7 @@ TEST_F(NVXattrBackupManagerTest, ALinkedFolderIsNotEnteredOnStoreOrRestore) {
     // A planted list must not reach through the link either.
     PropertyList::write(scanned + "/.__Linked.idxlist",
                         QVariantMap({{"secret.txt", attrs({{"user.secret", "overwritten"}})}}));
-    manager.resetXattributesForTimeMachine(scanned);
+    manager.resetXattributesForTimeMachine(*HeldFolder::open(scanned), scanned);
     EXPECT_EQ(NVXattrWrapper::dataForKey("user.secret", outside + "/secret.txt", false), QByteArray("s"));
 }
 
@@ -161,7 +162,7 @@ TEST_F(NVXattrBackupManagerTest, AListThatCannotBeAppliedIsKeptWithATraceLine) {
     PropertyList::write(restored + "/.__hostile.txt.idxlist",
                         QVariantMap({{"hostile.txt", attrs({{"user.fine", "f"}, {"trusted.root", "r"}})}}));
 
-    manager.resetXattributesForTimeMachine(restored);
+    manager.resetXattributesForTimeMachine(*HeldFolder::open(restored), restored);
 
     EXPECT_TRUE(QFileInfo::exists(restored + "/.__damaged.txt.idxlist"));
     EXPECT_TRUE(QFileInfo::exists(restored + "/.__hostile.txt.idxlist"));

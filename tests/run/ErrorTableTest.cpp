@@ -163,6 +163,8 @@ const Case kCases[] = {
      "SFERROR: \"/h/a.txt\",\"No such file or directory\"\n"
      "rsync error: some files could not be transferred (code 23) at main.c(1518)",
      "-", "-"},
+    {"classic storage that refuses writes", Kind::Classic, Source::ErrorFile, 1, false,
+     "ERROR: module is read only\nrsync error: syntax or usage error (code 1) at main.c(1185)", "-", "-"},
     {"classic long name", Kind::Classic, Source::Output, 0, false,
      "rsync: mkstemp \"/h/.a.XXXX\" failed: File name too long (36)\nrsync error: x (code 23)", "-", "-"},
 };

@@ -1,6 +1,7 @@
 // After a restore, the attribute lists that came back inside restored Time Machine folders are put
 // back on their items: the search starts at each restored path's top folder, goes no deeper than
 // five folders below the restore folder, and never follows a link out of the restored tree.
+#include "HeldFolder.h"
 #include "NVXattrBackupManager.h"
 #include "NVXattrWrapper.h"
 #include "TempRoot.h"
@@ -38,6 +39,13 @@ protected:
         ASSERT_TRUE(QFileInfo::exists(place + "/.__Studio.idxlist"));
     }
 
+    // The search from the restore folder held open, as a restore holds it.
+    void searchIn(const QStringList& restoredPaths) {
+        const std::optional<HeldFolder> held = HeldFolder::open(restoreFolder);
+        ASSERT_TRUE(held.has_value());
+        attributes.searchXattributesIn(restoredPaths, *held, restoreFolder);
+    }
+
     static QVariantMap attributesOf(const QString& path) {
         return NVXattrWrapper::allXattributes(path, false);
     }
@@ -66,7 +74,7 @@ TEST_F(TimeMachineAttributesRestore, AttributesComeBackOnTimeMachineFoldersUpToF
         const QString timeMachine = restoreFolder + "/" + entry.below + "/Backups.backupdb";
         restoreTimeMachineFolder(timeMachine);
 
-        attributes.searchXattributesIn({"/+1/whatever was restored", "/+1"}, restoreFolder);
+        searchIn({"/+1/whatever was restored", "/+1"});
 
         if (entry.reapplied) {
             EXPECT_EQ(attributesOf(timeMachine + "/Studio"),
@@ -92,7 +100,7 @@ TEST_F(TimeMachineAttributesRestore, LinksOutOfTheRestoredTreeAreNotFollowed) {
     ASSERT_TRUE(QFile::link(outside, restoreFolder + "/+2/Backups.backupdb"));
     ASSERT_TRUE(QFile::link(root.path("outside"), restoreFolder + "/+3"));
 
-    attributes.searchXattributesIn({"/+1", "/+2", "/+3/Backups.backupdb"}, restoreFolder);
+    searchIn({"/+1", "/+2", "/+3/Backups.backupdb"});
 
     EXPECT_TRUE(attributesOf(outside + "/Studio").isEmpty());
     EXPECT_TRUE(QFileInfo::exists(outside + "/.__Studio.idxlist"));
@@ -101,9 +109,32 @@ TEST_F(TimeMachineAttributesRestore, LinksOutOfTheRestoredTreeAreNotFollowed) {
 TEST_F(TimeMachineAttributesRestore, APathWithoutAFolderBelowTheRootSearchesNothing) {
     restoreTimeMachineFolder(restoreFolder + "/Backups.backupdb");
 
-    attributes.searchXattributesIn({"/", ""}, restoreFolder);
+    searchIn({"/", ""});
 
     EXPECT_TRUE(QFileInfo::exists(restoreFolder + "/Backups.backupdb/.__Studio.idxlist"));
+}
+
+// The restore folder moved away once held, and a link to a folder holding another Time Machine folder
+// with its own lists put at its path: the attributes go onto the held folder's items, wherever it
+// went, and nothing is written through the link.
+TEST_F(TimeMachineAttributesRestore, TheHeldFolderIsWrittenEvenWhenALinkTakesItsPlace) {
+    restoreTimeMachineFolder(restoreFolder + "/+1/Backups.backupdb");
+    const QString outside = root.path("outside");
+    restoreTimeMachineFolder(outside + "/+1/Backups.backupdb");
+    const std::optional<HeldFolder> held = HeldFolder::open(restoreFolder);
+    ASSERT_TRUE(held.has_value());
+    const QString moved = root.path("moved");
+    ASSERT_TRUE(QDir().rename(restoreFolder, moved));
+    ASSERT_TRUE(QFile::link(outside, restoreFolder));
+
+    attributes.searchXattributesIn({"/+1"}, *held, restoreFolder);
+
+    EXPECT_EQ(attributesOf(moved + "/+1/Backups.backupdb/Studio"),
+              QVariantMap({{"user.machine", QByteArray("studio")}}));
+    EXPECT_FALSE(QFileInfo::exists(moved + "/+1/Backups.backupdb/.__Studio.idxlist"));
+    EXPECT_TRUE(attributesOf(outside + "/+1/Backups.backupdb/Studio").isEmpty())
+        << "nothing through the link";
+    EXPECT_TRUE(QFileInfo::exists(outside + "/+1/Backups.backupdb/.__Studio.idxlist"));
 }
 
 } // namespace

@@ -1,10 +1,16 @@
+#include "StandinAccountStore.h"
 #include "StandinWorld.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QSet>
 
 #include <gtest/gtest.h>
+
+#include <utility>
 
 namespace {
 
@@ -88,4 +94,37 @@ TEST(StandinStart, StopNeverTouchesAProcessItDidNotStart) {
     EXPECT_TRUE(StandinWorld::processRuns(bystander.processId()));
     bystander.kill();
     bystander.waitForFinished();
+}
+
+// An account marked read-only is served its module read-only by the daemon itself, as a storage
+// that refuses writes: a real rsync upload is refused for it, and another account still writes.
+TEST(StandinStart, TheDaemonRefusesWritesOfAnAccountMarkedReadOnly) {
+    StandinWorld world;
+    ASSERT_TRUE(world.started());
+    QVariantMap refused = world.classicAccount("secret");
+    refused.insert("readOnly", true);
+    world.putAccount("kept", refused);
+    world.putAccount("open", world.classicAccount("secret"));
+    // As every stand-in tool does before its transfers.
+    const StandinStorage storage(world.storage());
+    ASSERT_TRUE(StandinAccountStore(storage).writeRsyncSecrets());
+    for (const char* user : {"kept", "open"})
+        ASSERT_TRUE(QDir().mkpath(storage.dataFolder(user)));
+    const QString source = world.makeFile("source/a.txt", "a");
+    const auto upload = [&](const QString& user) {
+        QProcess rsync;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("RSYNC_PASSWORD", "secret");
+        rsync.setProcessEnvironment(environment);
+        rsync.start("rsync", {"--port=" + world.port(), "--", source, user + "@127.0.0.1::tessary/"});
+        rsync.waitForFinished(60000);
+        return std::make_pair(rsync.exitCode(), QString::fromUtf8(rsync.readAllStandardError()));
+    };
+
+    const auto [keptCode, keptErrors] = upload("kept");
+    EXPECT_NE(keptCode, 0);
+    EXPECT_TRUE(keptErrors.contains("module is read only")) << keptErrors.toStdString();
+    EXPECT_FALSE(QFile::exists(world.stored("kept", "a.txt")));
+    EXPECT_EQ(upload("open").first, 0);
+    EXPECT_TRUE(QFile::exists(world.stored("open", "a.txt")));
 }

@@ -126,6 +126,9 @@ ErrorTable makeClassic() {
         {.any = kFileFailures + QStringList{"some files could not be transferred"},
          .columns = {both(kNoRetry), both(kNoRetry)}},
         {.when = When::UnderMaintenance, .columns = {kUnread, both(kNoRetry)}},
+        // A storage that refuses writes refuses every retry too: retried, the run would end as a
+        // connection failure, which it is not.
+        {.all = {"ERROR: module is read only"}, .columns = {both(kNoRetry), both(kNoRetry)}},
         {.columns = {both(kRetry), both(kRetry)}},
     };
 }

@@ -1,5 +1,6 @@
 #include "TimeMachineAttributes.h"
 
+#include "HeldFolder.h"
 #include "HostPaths.h"
 #include "NVXattrBackupManager.h"
 #include "PrivateFolder.h"
@@ -18,17 +19,6 @@ bool isOnMountedVolume(const QString& path) {
         if (path.startsWith(volumes + "/"))
             return true;
     return false;
-}
-
-// The path with every leading and trailing character that occurs in the set removed.
-QString trimmedOf(const QString& path, const QString& characters) {
-    qsizetype begin = 0;
-    qsizetype end = path.size();
-    while (begin < end && characters.contains(path.at(begin)))
-        ++begin;
-    while (end > begin && characters.contains(path.at(end - 1)))
-        --end;
-    return path.mid(begin, end - begin);
 }
 
 } // namespace
@@ -65,34 +55,32 @@ void TimeMachineAttributes::backupXattributes(const TransferAccountSettings::Acc
 }
 
 void TimeMachineAttributes::searchXattributesIn(const QStringList& restoredPaths,
-                                                const QString& restoreFolder) {
+                                                const HeldFolder& restoreFolder, const QString& shownPath) {
     QStringList topFolders;
     for (const QString& path : restoredPaths) {
         const QStringList components = path.split('/', Qt::SkipEmptyParts);
         // The first component below the root; a relative path's second.
         const qsizetype top = path.startsWith('/') ? 0 : 1;
         if (components.size() > top)
-            topFolders << restoreFolder + "/" + components.at(top);
+            topFolders << components.at(top);
     }
     topFolders.removeDuplicates();
-    for (const QString& folder : topFolders)
-        restoreXattributes(folder, restoreFolder);
+    for (const QString& name : topFolders)
+        if (const std::optional<HeldFolder> folder = restoreFolder.folder(name))
+            restoreXattributes(*folder, shownPath + "/" + name, 1);
 }
 
-void TimeMachineAttributes::restoreXattributes(const QString& folder, const QString& restoreFolder) {
-    const QFileInfo folderInfo(folder);
-    if (folderInfo.isSymLink() || !folderInfo.isDir())
-        return;
-    const QStringList entries = QDir(folder).entryList(
-        QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks | QDir::Hidden, QDir::Name);
-    for (const QString& entry : entries) {
+void TimeMachineAttributes::restoreXattributes(const HeldFolder& folder, const QString& shownPath,
+                                               int depth) {
+    for (const QString& entry : folder.entries()) {
         if (entry.startsWith('.'))
             continue;
-        const QString path = folder + "/" + entry;
+        const std::optional<HeldFolder> item = folder.folder(entry);
+        if (!item)
+            continue;
         if (entry == kTimeMachineFolderName)
-            mManager.resetXattributesForTimeMachine(path);
-        else if (trimmedOf(path, restoreFolder).split('/', Qt::SkipEmptyParts).size() <=
-                 kDeepestSearchedFolder)
-            restoreXattributes(path, restoreFolder);
+            mManager.resetXattributesForTimeMachine(*item, shownPath + "/" + entry);
+        else if (depth < kDeepestSearchedFolder)
+            restoreXattributes(*item, shownPath + "/" + entry, depth + 1);
     }
 }

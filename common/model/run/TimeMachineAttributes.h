@@ -7,6 +7,7 @@
 
 #include <optional>
 
+class HeldFolder;
 class NVXattrBackupManager;
 
 // The extended attributes of Time Machine folders ("Backups.backupdb") around a run. The
@@ -30,14 +31,17 @@ public:
     // account folder ("" or "/" for the account's top).
     void backupXattributes(const TransferAccountSettings::Account& account, const QStringList& paths,
                            const QString& workFolder, const QString& accountFolder);
-    // After a restore into the restore folder of the given account paths: the restored copy of
-    // each path's top folder is searched for Time Machine folders.
-    void searchXattributesIn(const QStringList& restoredPaths, const QString& restoreFolder);
-    // Puts the stored attributes back on each Time Machine folder in the folder, searching no
-    // deeper than five components below the restore folder. Links are never followed, so nothing
-    // outside the restored tree is changed.
-    void restoreXattributes(const QString& folder, const QString& restoreFolder);
+    // After a restore into the held restore folder of the given account paths: the restored copy
+    // of each path's top folder is searched for Time Machine folders, and the stored attributes
+    // are put back on each, searching no deeper than five folders below the restore folder. Every
+    // step is taken from the held folder and links are never followed, so nothing outside the
+    // restored tree is changed, whatever the restore folder's path names by then. The path is
+    // only for the trace lines.
+    void searchXattributesIn(const QStringList& restoredPaths, const HeldFolder& restoreFolder,
+                             const QString& shownPath);
 
 private:
+    void restoreXattributes(const HeldFolder& folder, const QString& shownPath, int depth);
+
     NVXattrBackupManager& mManager;
 };
