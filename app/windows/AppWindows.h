@@ -142,6 +142,7 @@ signals:
     void foldersChosenToAdd(const QStringList& folders);
 
 private:
+    void beginListSheet(const SheetRequest& request);
     void followIntoTheDock();
     void followOutOfTheDock();
     bool isMainWindowVisible() const;
