@@ -79,10 +79,16 @@ bool closeNotice(const QString& shots, const QString& text) {
     const QString shot = shots + "/sheet Account Change Error.txt";
     if (!waitFor([&] { return placeOf(shot, "text:" + text).has_value(); }, 60))
         return false;
-    const std::optional<QPoint> ok = placeOf(shot, "OK");
-    const QString notice = visibleWindow(kNoticeTitle);
-    if (!ok || notice.isEmpty())
-        return false;
-    clickAt(notice, *ok);
-    return waitFor([&] { return visibleWindow(kNoticeTitle).isEmpty(); }, 30);
+    // The keys go to the notice itself: the search panel a change gives back may come up over the
+    // notice's OK, and a click there would press the panel's button. Return presses OK, its default.
+    return waitFor(
+        [] {
+            const QString notice = visibleWindow(kNoticeTitle);
+            if (notice.isEmpty())
+                return true;
+            xdotool({"windowfocus", "--sync", notice});
+            xdotool({"key", "Return"});
+            return waitFor([] { return visibleWindow(kNoticeTitle).isEmpty(); }, 5);
+        },
+        60);
 }

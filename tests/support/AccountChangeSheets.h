@@ -29,5 +29,5 @@ bool pressDeleteListButton(const QString& shots, const QString& title);
 bool cancelBusySheet(const QString& shots, const QString& title, const QString& item);
 
 // The notice a change of the account ends with on the main window, once its shot says the text,
-// closed with its OK as the user closes it.
+// closed with its OK (Return, its default button) as the user closes it.
 bool closeNotice(const QString& shots, const QString& text);
