@@ -11,6 +11,7 @@
 #include "FirstLoginNotice.h"
 #include "FolderNameWindow.h"
 #include "KeyWindows.h"
+#include "ListSheet.h"
 #include "LocalOutlineModel.h"
 #include "LoginWindow.h"
 #include "MainWindow.h"
@@ -411,6 +412,10 @@ void AppWindows::renderMenus(const QList<MenuSection>& menus) {
 
 // Window-modal on the window in front, so that no loop of its own waits for the answer.
 void AppWindows::beginSheet(const SheetRequest& request) {
+    if (request.text.count('\n') >= ListSheet::kMostBoxLines) {
+        beginListSheet(request);
+        return;
+    }
     auto* box = new QMessageBox(request.critical ? QMessageBox::Critical : QMessageBox::Information,
                                 request.title, request.text, QMessageBox::NoButton, frontWindow());
     box->setObjectName(QStringLiteral("Sheet ") + request.context);
@@ -430,10 +435,22 @@ void AppWindows::beginSheet(const SheetRequest& request) {
     WindowShots::saveAtFirstShow(box, "sheet " + request.context);
 }
 
-// The box is closed as it is, its buttons untouched, so no end comes back for it.
+// A box would grow past the screen with a long list, and its buttons with it.
+void AppWindows::beginListSheet(const SheetRequest& request) {
+    auto* sheet = new ListSheet(request, frontWindow());
+    sheet->setObjectName(QStringLiteral("Sheet ") + request.context);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowModality(Qt::WindowModal);
+    connect(sheet, &ListSheet::ended, this,
+            [this, context = request.context](int code) { emit sheetEnded(code, context); });
+    sheet->open();
+    WindowShots::saveAtFirstShow(sheet, "sheet " + request.context);
+}
+
+// The sheet is closed as it is, its buttons untouched, so no end comes back for it.
 void AppWindows::endSheets(const QString& context) {
     for (QWidget* window : QApplication::topLevelWidgets())
-        if (auto* box = qobject_cast<QMessageBox*>(window);
+        if (auto* box = qobject_cast<QDialog*>(window);
             box && box->objectName() == QStringLiteral("Sheet ") + context && box->isVisible()) {
             box->disconnect(this);
             box->close();

@@ -145,6 +145,7 @@ private:
     // The main window made, still hidden, in a turn of its own while the login waits for the
     // account service, so that the turn in which the answer opens it only fills and shows it.
     void prepareMainWindow();
+    void beginListSheet(const SheetRequest& request);
     void followIntoTheDock();
     void followOutOfTheDock();
     bool isMainWindowVisible() const;

@@ -5,9 +5,11 @@
 // have a Cancel that stops our own tool at once. The sheets' shots stay under the build folder for
 // a person to look at.
 
+#include "AccountChangeSheets.h"
 #include "ApplicationOnXFixture.h"
 #include "DaemonWorld.h"
 #include "EventWait.h"
+#include "SearchPanelListing.h"
 #include "ShotPlaces.h"
 #include "StandinWorld.h"
 #include "TSLocalizedString.h"
@@ -19,9 +21,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -36,7 +36,8 @@ protected:
     explicit AccountChangeSheetsOnX(bool windowManager = false)
         : ApplicationOnXFixture({.kind = RememberedAccount::Kind::Orka, .user = "bob"},
                                 QStringLiteral(NORVANE_SCREENSHOT_DIR) + "/account-change-sheets", {},
-                                QSize(1440, 900), windowManager) {}
+                                QSize(1440, 900), windowManager),
+          windowManager(windowManager) {}
 
     void SetUp() override {
         ApplicationOnXFixture::SetUp();
@@ -46,17 +47,36 @@ protected:
         writeText(world.stored("bob", "Documents/b.txt"), "b");
     }
 
-    // The outline's menu on the row, walked down to the enabled item of that rank and chosen.
-    void choose(const QString& window, const QPoint& row, int rank) {
-        const QStringList at{"mousemove", "--window", window, QString::number(row.x()),
-                             QString::number(row.y())};
-        xdotool(at + QStringList{"click", "1"});
-        xdotool(at + QStringList{"click", "3", "sleep", "0.5"});
-        QStringList keys{"key", "--delay", "100"};
-        for (int step = 0; step < rank; ++step)
-            keys << "Down";
-        xdotool(keys << "Return");
+    // The application started and its main window ready for the user: the account's folders
+    // listed, the first login's notice closed where it may cover a click, the focus on the window and no
+    // listing's tool left.
+    void openMainWindow() {
+        application.emplace(NORVANE_APP_PROGRAM, QStringList());
+        ASSERT_TRUE(application->started());
+        ASSERT_TRUE(
+            waitFor([&] { return !(window = visibleWindow("bob : Norvane for Linux")).isEmpty(); }, 60))
+            << trace().toStdString();
+        std::optional<QPoint> row;
+        ASSERT_TRUE(waitFor(
+            [&] { return (row = outlineRowOf(shots + "/remote-outline.txt", "Pictures")).has_value(); }, 60))
+            << trace().toStdString();
+        pictures = *row;
+        // Under a window manager the first login's notice may stack over what the test clicks.
+        if (windowManager) {
+            ASSERT_TRUE(closeFirstLoginNotice(shots));
+        }
+        xdotool({"windowfocus", "--sync", window});
+        ASSERT_TRUE(EventWait::until([&] { return toolProcessesOf(world).isEmpty(); }, 60000));
     }
+
+    // The application ended as the desktop's session ends it.
+    void quitApplication() {
+        ASSERT_EQ(::kill(application->pid(), SIGTERM), 0);
+        EXPECT_TRUE(application->waitForEnd().has_value());
+    }
+
+    // The Pictures folder's menu item of that rank chosen.
+    void choose(int rank) { chooseFromRowMenu(window, pictures, rank); }
 
     // The sheet's listing once it was saved: its texts, fields and buttons by name.
     QStringList shown(const QString& name) const {
@@ -68,29 +88,6 @@ protected:
         return names;
     }
 
-    // The busy sheet with the title up and naming the item (if one), its Cancel pressed: true once
-    // the sheet has gone. The title is matched whole and as it is written: xdotool takes a name for
-    // a pattern, in which the brackets of "file(s)" would match no bracket. The shot must name the
-    // item too: a sheet of the same title shown before (emptying the trash lists it first) is laid
-    // out for its one line, with its Cancel higher up.
-    bool cancelBusySheet(const QString& title, const QString& item) {
-        const QString name = "^" + QRegularExpression::escape(title) + "$";
-        QString sheet;
-        if (!waitFor([&] { return !(sheet = visibleWindow(name)).isEmpty(); }, 60) ||
-            !waitFor(
-                [&] {
-                    const QString shot = shotLines(shots + "/busy-sheet.txt").join('\n');
-                    return shot.contains(title) && shot.contains(item);
-                },
-                30))
-            return false;
-        const std::optional<QPoint> cancel = placeOf(shots + "/busy-sheet.txt", "Cancel");
-        if (!cancel)
-            return false;
-        clickAt(sheet, *cancel);
-        return waitFor([&] { return visibleWindow(name).isEmpty(); }, 10);
-    }
-
     // Some run of the account's tool carried the argument: the change it starts is under way.
     bool toolRanWith(const QString& argument) const {
         const QList<QStringList> runs = world.toolRuns();
@@ -99,41 +96,24 @@ protected:
     }
 
     // The search panel's row whose path ends with the name, as the panel's shot lists it once its
-    // search has ended: its check state and the centre of its box.
-    std::optional<OutlineRow> panelRow(const QString& name) const {
-        const QStringList lines = shotLines(shots + "/search-panel.txt");
-        if (!lines.contains("searching\t0"))
-            return std::nullopt;
-        for (const QString& line : lines) {
-            const QStringList fields = line.split('\t');
-            if (fields.size() == 4 && fields.at(3).endsWith("/" + name))
-                return OutlineRow{
-                    fields.at(0).toInt(), QPoint(fields.at(1).toInt(), fields.at(2).toInt()), {}};
-        }
-        return std::nullopt;
+    // search has ended.
+    std::optional<PanelText::Row> panelRow(const QString& name) const {
+        const PanelText text = panelText(shots);
+        return text.searching ? std::nullopt : text.rowNamed(name);
     }
 
-    // A button of the search panel pressed as its shot places it.
-    bool pressPanelButton(const QString& title) {
-        const std::optional<QPoint> button = placeOf(shots + "/search-panel.txt", "button:" + title);
-        const QString panel = visibleWindow("^Search$");
-        if (!button || panel.isEmpty())
+    // The panel's row ticked with a click on its box: true once the panel shows it ticked.
+    bool tickPanelRow(const QString& name) {
+        const std::optional<PanelText::Row> row = panelRow(name);
+        if (!row)
             return false;
-        clickAt(panel, *button);
-        return true;
-    }
-
-    // The notice of the change's end, with the text, closed with its OK.
-    bool noticeSaid(const QString& text) {
-        const QString shot = shots + "/sheet Account Change Error.txt";
-        if (!waitFor([&] { return shown("sheet Account Change Error").contains("text:" + text); }, 30))
-            return false;
-        const std::optional<QPoint> ok = placeOf(shot, "OK");
-        const QString notice = visibleWindow("^Norvane for Linux$");
-        if (!ok || notice.isEmpty())
-            return false;
-        clickAt(notice, *ok);
-        return waitFor([&] { return visibleWindow("^Norvane for Linux$").isEmpty(); }, 30);
+        clickAt(visibleWindow("^Search$"), row->box);
+        return waitFor(
+            [&] {
+                const std::optional<PanelText::Row> now = panelRow(name);
+                return now && now->state == Qt::Checked;
+            },
+            30);
     }
 
     QString trashed(const QString& path) const { return world.storage() + "/trash/bob/" + path; }
@@ -173,29 +153,19 @@ protected:
         }
         return found;
     }
+
+    const bool windowManager;
+    std::optional<TestChild> application;
+    QString window;
+    QPoint pictures;
 };
 
 TEST_F(AccountChangeSheetsOnX, TheDeleteConfirmationAndTheRenameSheetShowTheirTexts) {
-    TestChild application(NORVANE_APP_PROGRAM, {});
-    ASSERT_TRUE(application.started());
-    QString window;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            return !(window = xdotool({"search", "--onlyvisible", "--name", "bob : Norvane for Linux"}))
-                        .isEmpty();
-        },
-        60))
-        << trace().toStdString();
-    window = window.section('\n', 0, 0);
-    std::optional<QPoint> pictures;
-    ASSERT_TRUE(waitFor(
-        [&] { return (pictures = outlineRowOf(shots + "/remote-outline.txt", "Pictures")).has_value(); }, 60))
-        << trace().toStdString();
-    xdotool({"windowfocus", "--sync", window});
+    ASSERT_NO_FATAL_FAILURE(openMainWindow());
 
     // The Orka menu's enabled items of a folder: folder size, rename, share, search, refresh,
     // delete, view trash.
-    choose(window, *pictures, 6);
+    choose(6);
     const QString question = "text:Selected file/folder will be deleted permanently from your account. Would "
                              "you like to continue?";
     ASSERT_TRUE(waitFor([&] { return shown("sheet Delete").contains(question); }, 30))
@@ -215,7 +185,7 @@ TEST_F(AccountChangeSheetsOnX, TheDeleteConfirmationAndTheRenameSheetShowTheirTe
         30));
     EXPECT_TRUE(QFileInfo::exists(world.stored("bob", "Pictures/a.txt"))) << "declined: nothing is deleted";
 
-    choose(window, *pictures, 2);
+    choose(2);
     ASSERT_TRUE(waitFor([&] { return shown("rename-sheet").contains("field:Pictures"); }, 30))
         << shown("rename-sheet").join('\n').toStdString() << trace().toStdString();
     EXPECT_TRUE(shown("rename-sheet").contains("text:Enter a new name:"));
@@ -238,44 +208,33 @@ TEST_F(AccountChangeSheetsOnX, TheDeleteConfirmationAndTheRenameSheetShowTheirTe
     EXPECT_TRUE(std::none_of(runs.cbegin(), runs.cend(),
                              [](const QStringList& arguments) { return arguments.contains("--rename"); }));
 
-    ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
-    EXPECT_TRUE(application.waitForEnd().has_value());
+    quitApplication();
 }
 
 // A slow listing and a slow delete: Cancel on their busy sheets takes the sheet away at once,
 // stops the tool the application ran and leaves the account as it was; the delete's end says that
 // nothing was deleted.
 TEST_F(AccountChangeSheetsOnX, CancelOnTheBusySheetsStopsTheListingAndTheDelete) {
-    TestChild application(NORVANE_APP_PROGRAM, {});
-    ASSERT_TRUE(application.started());
-    QString window;
-    ASSERT_TRUE(waitFor([&] { return !(window = visibleWindow("bob : Norvane for Linux")).isEmpty(); }, 60))
-        << trace().toStdString();
-    std::optional<QPoint> pictures;
-    ASSERT_TRUE(waitFor(
-        [&] { return (pictures = outlineRowOf(shots + "/remote-outline.txt", "Pictures")).has_value(); }, 60))
-        << trace().toStdString();
-    xdotool({"windowfocus", "--sync", window});
-    ASSERT_TRUE(EventWait::until([&] { return toolProcessesOf(world).isEmpty(); }, 60000));
+    ASSERT_NO_FATAL_FAILURE(openMainWindow());
 
     slowAccount(600000, 0);
     // The menu's refresh of the folder lists it again.
-    choose(window, *pictures, 5);
-    ASSERT_TRUE(cancelBusySheet("Loading files...", {}))
+    choose(5);
+    ASSERT_TRUE(cancelBusySheet(shots, "Loading files...", {}))
         << shotLines(shots + "/busy-sheet.txt").join('\n').toStdString() << trace().toStdString();
     EXPECT_GT(QImage(shots + "/busy-sheet.png").width(), 50);
     EXPECT_TRUE(EventWait::until([&] { return toolProcessesOf(world).isEmpty(); }, 10000))
         << "the listing's tool was stopped";
 
     slowAccount(0, 600000);
-    choose(window, *pictures, 6);
+    choose(6);
     ASSERT_TRUE(waitFor([&] { return shown("sheet Delete").contains("Yes"); }, 30)) << trace().toStdString();
     const std::optional<QPoint> yes = placeOf(shots + "/sheet Delete.txt", "Yes");
     ASSERT_TRUE(yes.has_value());
     const QString question = visibleWindow("^Deleting$");
     ASSERT_FALSE(question.isEmpty());
     clickAt(question, *yes);
-    ASSERT_TRUE(cancelBusySheet("Deleting...", "/Pictures"))
+    ASSERT_TRUE(cancelBusySheet(shots, "Deleting...", "/Pictures"))
         << shotLines(shots + "/busy-sheet.txt").join('\n').toStdString() << trace().toStdString();
     EXPECT_TRUE(EventWait::until([&] { return toolProcessesOf(world).isEmpty(); }, 10000))
         << "the delete's tool was stopped";
@@ -289,8 +248,7 @@ TEST_F(AccountChangeSheetsOnX, CancelOnTheBusySheetsStopsTheListingAndTheDelete)
         30))
         << shown("sheet Account Change Error").join('\n').toStdString() << trace().toStdString();
 
-    ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
-    EXPECT_TRUE(application.waitForEnd().has_value());
+    quitApplication();
 }
 
 // With a window manager, which stacks the windows as a desktop does: a busy sheet shown again comes
@@ -307,37 +265,19 @@ protected:
 TEST_F(TrashSheetsOnX, CancelOnTheBusySheetsStopsTheMoveBackAndTheEmptyTrash) {
     writeText(trashed("Pictures/Old/one.txt"), "1");
     writeText(trashed("Pictures/Old/two.txt"), "2");
-    TestChild application(NORVANE_APP_PROGRAM, {});
-    ASSERT_TRUE(application.started());
-    QString window;
-    ASSERT_TRUE(waitFor([&] { return !(window = visibleWindow("bob : Norvane for Linux")).isEmpty(); }, 60))
-        << trace().toStdString();
-    std::optional<QPoint> pictures;
-    ASSERT_TRUE(waitFor(
-        [&] { return (pictures = outlineRowOf(shots + "/remote-outline.txt", "Pictures")).has_value(); }, 60))
-        << trace().toStdString();
-    ASSERT_TRUE(closeFirstLoginNotice(shots));
-    xdotool({"windowfocus", "--sync", window});
-    ASSERT_TRUE(EventWait::until([&] { return toolProcessesOf(world).isEmpty(); }, 60000));
+    ASSERT_NO_FATAL_FAILURE(openMainWindow());
     slowAccount(0, 600000);
 
     // The menu's last item, the trash view, lists the folder's part of the trash in the search
     // panel.
-    choose(window, *pictures, 7);
-    std::optional<OutlineRow> one;
-    ASSERT_TRUE(waitFor([&] { return (one = panelRow("one.txt")) && panelRow("two.txt"); }, 60))
+    choose(7);
+    ASSERT_TRUE(waitFor([&] { return panelRow("one.txt") && panelRow("two.txt"); }, 60))
         << shotLines(shots + "/search-panel.txt").join('\n').toStdString() << trace().toStdString();
-    clickAt(visibleWindow("^Search$"), one->box);
-    ASSERT_TRUE(waitFor(
-        [&] {
-            const std::optional<OutlineRow> row = panelRow("one.txt");
-            return row && row->checkState == Qt::Checked;
-        },
-        30));
-    ASSERT_TRUE(pressPanelButton("Move to Original Location"));
+    ASSERT_TRUE(tickPanelRow("one.txt"));
+    ASSERT_TRUE(pressPanelButton(shots, "Move to Original Location"));
     ASSERT_TRUE(EventWait::until([&] { return toolRanWith("--moveto-original"); }, 60000))
         << trace().toStdString();
-    ASSERT_TRUE(cancelBusySheet("Moving file(s) to original location", "/Pictures/Old/one.txt"))
+    ASSERT_TRUE(cancelBusySheet(shots, "Moving file(s) to original location", "/Pictures/Old/one.txt"))
         << shotLines(shots + "/busy-sheet.txt").join('\n').toStdString() << trace().toStdString();
     QFile::remove(shots + "/busy-sheet-move-back.png");
     EXPECT_TRUE(QFile::copy(shots + "/busy-sheet.png", shots + "/busy-sheet-move-back.png"));
@@ -346,30 +286,29 @@ TEST_F(TrashSheetsOnX, CancelOnTheBusySheetsStopsTheMoveBackAndTheEmptyTrash) {
     EXPECT_TRUE(QFileInfo::exists(trashed("Pictures/Old/one.txt")));
     EXPECT_FALSE(QFileInfo::exists(world.stored("bob", "Pictures/Old/one.txt")));
     // The notice's two lines, drawn as one in the shot's listing.
-    ASSERT_TRUE(
-        noticeSaid("'Move to original' operation canceled. Number of files moved to original location: 0"))
+    ASSERT_TRUE(closeNotice(
+        shots, "'Move to original' operation canceled. Number of files moved to original location: 0"))
         << shown("sheet Account Change Error").join('\n').toStdString() << trace().toStdString();
 
     // Emptying the trash asks first; its Yes is the button's letter.
     ASSERT_TRUE(waitFor([&] { return !visibleWindow("^Search$").isEmpty(); }, 30));
-    ASSERT_TRUE(pressPanelButton("Empty Trash"));
+    ASSERT_TRUE(pressPanelButton(shots, "Empty Trash"));
     QString question;
     ASSERT_TRUE(waitFor([&] { return !(question = visibleWindow("^Norvane for Linux$")).isEmpty(); }, 30));
     xdotool({"windowfocus", "--sync", question});
     xdotool({"key", "--clearmodifiers", "alt+y"});
     ASSERT_TRUE(EventWait::until([&] { return toolRanWith("--deletefrom-trash"); }, 60000))
         << trace().toStdString();
-    ASSERT_TRUE(cancelBusySheet("Deleting...", "/Pictures/Old/"))
+    ASSERT_TRUE(cancelBusySheet(shots, "Deleting...", "/Pictures/Old/"))
         << shotLines(shots + "/busy-sheet.txt").join('\n').toStdString() << trace().toStdString();
     EXPECT_TRUE(EventWait::until([&] { return toolProcessesOf(world).isEmpty(); }, 10000))
         << "the empty trash's tool was stopped";
     EXPECT_TRUE(QFileInfo::exists(trashed("Pictures/Old/one.txt")));
     EXPECT_TRUE(QFileInfo::exists(trashed("Pictures/Old/two.txt")));
-    ASSERT_TRUE(noticeSaid("'Empty Trash' operation canceled. Number of files deleted: 0"))
+    ASSERT_TRUE(closeNotice(shots, "'Empty Trash' operation canceled. Number of files deleted: 0"))
         << shown("sheet Account Change Error").join('\n').toStdString() << trace().toStdString();
 
-    ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
-    EXPECT_TRUE(application.waitForEnd().has_value());
+    quitApplication();
 }
 
 // Pages in place of the account's answers, as a proxy between this computer and the service gives
@@ -379,36 +318,18 @@ TEST_F(TrashSheetsOnX, CancelOnTheBusySheetsStopsTheMoveBackAndTheEmptyTrash) {
 // say that it failed.
 TEST_F(TrashSheetsOnX, RepliesThatAreNoAnswerChangeNothingAndAreToldAsFailures) {
     writeText(trashed("Pictures/Old/one.txt"), "1");
-    TestChild application(NORVANE_APP_PROGRAM, {});
-    ASSERT_TRUE(application.started());
-    QString window;
-    ASSERT_TRUE(waitFor([&] { return !(window = visibleWindow("bob : Norvane for Linux")).isEmpty(); }, 60))
-        << trace().toStdString();
-    std::optional<QPoint> pictures;
-    ASSERT_TRUE(waitFor(
-        [&] { return (pictures = outlineRowOf(shots + "/remote-outline.txt", "Pictures")).has_value(); }, 60))
-        << trace().toStdString();
-    ASSERT_TRUE(closeFirstLoginNotice(shots));
-    xdotool({"windowfocus", "--sync", window});
-    ASSERT_TRUE(EventWait::until([&] { return toolProcessesOf(world).isEmpty(); }, 60000));
+    ASSERT_NO_FATAL_FAILURE(openMainWindow());
     QVariantMap account = world.orkaAccount("pw");
     account.insert("changeReply", "<html><head><title>502 Bad Gateway</title></head>\n"
                                   "<body><h1>Bad Gateway</h1><p>/Pictures/Old/one.txt</p></body></html>");
     world.putAccount("bob", account);
 
-    choose(window, *pictures, 7);
-    std::optional<OutlineRow> one;
-    ASSERT_TRUE(waitFor([&] { return (one = panelRow("one.txt")).has_value(); }, 60))
+    choose(7);
+    ASSERT_TRUE(waitFor([&] { return panelRow("one.txt").has_value(); }, 60))
         << shotLines(shots + "/search-panel.txt").join('\n').toStdString() << trace().toStdString();
-    clickAt(visibleWindow("^Search$"), one->box);
-    ASSERT_TRUE(waitFor(
-        [&] {
-            const std::optional<OutlineRow> row = panelRow("one.txt");
-            return row && row->checkState == Qt::Checked;
-        },
-        30));
-    ASSERT_TRUE(pressPanelButton("Move to Original Location"));
-    ASSERT_TRUE(noticeSaid("Unable to move the selected file(s)."))
+    ASSERT_TRUE(tickPanelRow("one.txt"));
+    ASSERT_TRUE(pressPanelButton(shots, "Move to Original Location"));
+    ASSERT_TRUE(closeNotice(shots, "Unable to move the selected file(s)."))
         << shown("sheet Account Change Error").join('\n').toStdString() << trace().toStdString();
     EXPECT_TRUE(QFileInfo::exists(trashed("Pictures/Old/one.txt")));
     EXPECT_FALSE(QFileInfo::exists(world.stored("bob", "Pictures/Old/one.txt")));
@@ -431,12 +352,12 @@ TEST_F(TrashSheetsOnX, RepliesThatAreNoAnswerChangeNothingAndAreToldAsFailures) 
     }
     xdotool({"windowfocus", "--sync", window});
     QFile::remove(shots + "/sheet Delete.txt");
-    choose(window, *pictures, 6);
+    choose(6);
     ASSERT_TRUE(waitFor([&] { return shown("sheet Delete").contains("Yes"); }, 30)) << trace().toStdString();
     const std::optional<QPoint> yes = placeOf(shots + "/sheet Delete.txt", "Yes");
     ASSERT_TRUE(yes.has_value());
     clickAt(visibleWindow("^Deleting$"), *yes);
-    ASSERT_TRUE(noticeSaid("Unable to delete the selected file(s)/folder(s)."))
+    ASSERT_TRUE(closeNotice(shots, "Unable to delete the selected file(s)/folder(s)."))
         << shown("sheet Account Change Error").join('\n').toStdString() << trace().toStdString();
     EXPECT_TRUE(QFileInfo::exists(world.stored("bob", "Pictures/a.txt")));
     EXPECT_TRUE(QFileInfo::exists(world.stored("bob", "Documents/b.txt")));
@@ -447,8 +368,7 @@ TEST_F(TrashSheetsOnX, RepliesThatAreNoAnswerChangeNothingAndAreToldAsFailures) 
     EXPECT_TRUE(QDir(TSLocalizedString("LDBFolder").replace("%@", "bob")).entryList({"*.tst"}).isEmpty())
         << "no row leaves the file-list database";
 
-    ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
-    EXPECT_TRUE(application.waitForEnd().has_value());
+    quitApplication();
 }
 
 // The search panel's delete of ticked rows, with a window manager as a desktop has: after the
@@ -457,50 +377,13 @@ TEST_F(TrashSheetsOnX, RepliesThatAreNoAnswerChangeNothingAndAreToldAsFailures) 
 class SearchDeleteSheetsOnX : public AccountChangeSheetsOnX {
 protected:
     SearchDeleteSheetsOnX() : AccountChangeSheetsOnX(true) {}
-
-    // Delete pressed on the panel and its question answered Yes: true once the list is shown.
-    bool askToDeleteTicked() {
-        QFile::remove(shots + "/sheet Delete List.txt");
-        if (!pressPanelButton("Delete"))
-            return false;
-        QString question;
-        if (!waitFor([&] { return !(question = visibleWindow("^Norvane for Linux$")).isEmpty(); }, 30))
-            return false;
-        xdotool({"windowfocus", "--sync", question});
-        xdotool({"key", "--clearmodifiers", "alt+y"});
-        return waitFor(
-            [&] {
-                return shown("sheet Delete List").contains("OK") && !visibleWindow("^Deleting$").isEmpty();
-            },
-            30);
-    }
-
-    // The list's button pressed as its shot places it: true once the list has gone.
-    bool pressListButton(const QString& title) {
-        const std::optional<QPoint> button = placeOf(shots + "/sheet Delete List.txt", title);
-        const QString sheet = visibleWindow("^Deleting$");
-        if (!button || sheet.isEmpty())
-            return false;
-        clickAt(sheet, *button);
-        return waitFor([&] { return visibleWindow("^Deleting$").isEmpty(); }, 30);
-    }
 };
 
 TEST_F(SearchDeleteSheetsOnX, TheListNamesTheTickedItemsAndOnlyItsOKDeletesThem) {
     writeText(world.stored("bob", "Documents/kept.txt"), "k");
-    TestChild application(NORVANE_APP_PROGRAM, {});
-    ASSERT_TRUE(application.started());
-    QString window;
-    ASSERT_TRUE(waitFor([&] { return !(window = visibleWindow("bob : Norvane for Linux")).isEmpty(); }, 60))
-        << trace().toStdString();
-    ASSERT_TRUE(
-        waitFor([&] { return outlineRowOf(shots + "/remote-outline.txt", "Pictures").has_value(); }, 60))
-        << trace().toStdString();
-    ASSERT_TRUE(closeFirstLoginNotice(shots));
-    ASSERT_TRUE(EventWait::until([&] { return toolProcessesOf(world).isEmpty(); }, 60000));
+    ASSERT_NO_FATAL_FAILURE(openMainWindow());
 
     // Every item of the account, searched from the keyboard; two files ticked.
-    xdotool({"windowfocus", "--sync", window});
     xdotool({"key", "--clearmodifiers", "ctrl+f"});
     QString panel;
     ASSERT_TRUE(waitFor([&] { return !(panel = visibleWindow("^Search$")).isEmpty(); }, 30));
@@ -509,33 +392,25 @@ TEST_F(SearchDeleteSheetsOnX, TheListNamesTheTickedItemsAndOnlyItsOKDeletesThem)
     xdotool({"key", "Return"});
     ASSERT_TRUE(waitFor([&] { return panelRow("a.txt") && panelRow("b.txt") && panelRow("kept.txt"); }, 60))
         << shotLines(shots + "/search-panel.txt").join('\n').toStdString() << trace().toStdString();
-    for (const QString name : {"a.txt", "b.txt"}) {
-        clickAt(visibleWindow("^Search$"), panelRow(name)->box);
-        ASSERT_TRUE(waitFor(
-            [&] {
-                const std::optional<OutlineRow> row = panelRow(name);
-                return row && row->checkState == Qt::Checked;
-            },
-            30))
-            << name.toStdString();
-    }
+    for (const QString name : {"a.txt", "b.txt"})
+        ASSERT_TRUE(tickPanelRow(name)) << name.toStdString();
 
     // The list names both, as the user knows them; its Cancel leaves the account as it was.
-    ASSERT_TRUE(askToDeleteTicked()) << shown("sheet Delete List").join('\n').toStdString()
-                                     << trace().toStdString();
+    ASSERT_TRUE(askToDeleteTicked(shots))
+        << shown("sheet Delete List").join('\n').toStdString() << trace().toStdString();
     const QString listed = shown("sheet Delete List").filter("text:").join('\n');
     EXPECT_TRUE(listed.contains("/Pictures/a.txt") && listed.contains("/Documents/b.txt"))
         << listed.toStdString();
     EXPECT_FALSE(listed.contains("kept.txt")) << listed.toStdString();
     EXPECT_GT(QImage(shots + "/sheet Delete List.png").width(), 100);
-    ASSERT_TRUE(pressListButton("Cancel"));
+    ASSERT_TRUE(pressDeleteListButton(shots, "Cancel"));
     EXPECT_FALSE(toolRanWith("--delete-items")) << "nothing was sent to the account";
     EXPECT_TRUE(QFileInfo::exists(world.stored("bob", "Pictures/a.txt")));
     EXPECT_TRUE(QFileInfo::exists(world.stored("bob", "Documents/b.txt")));
 
     // Asked again, its OK moves exactly the two to the trash.
-    ASSERT_TRUE(askToDeleteTicked()) << trace().toStdString();
-    ASSERT_TRUE(pressListButton("OK"));
+    ASSERT_TRUE(askToDeleteTicked(shots)) << trace().toStdString();
+    ASSERT_TRUE(pressDeleteListButton(shots, "OK"));
     ASSERT_TRUE(EventWait::until(
         [&] {
             return QFileInfo::exists(trashed("Pictures/a.txt")) &&
@@ -547,8 +422,7 @@ TEST_F(SearchDeleteSheetsOnX, TheListNamesTheTickedItemsAndOnlyItsOKDeletesThem)
     EXPECT_FALSE(QFileInfo::exists(world.stored("bob", "Documents/b.txt")));
     EXPECT_TRUE(QFileInfo::exists(world.stored("bob", "Documents/kept.txt")));
 
-    ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
-    EXPECT_TRUE(application.waitForEnd().has_value());
+    quitApplication();
 }
 
 } // namespace

@@ -1,12 +1,14 @@
 // The built application's main window on an X display of the test's own, driven by clicks: the
-// quota's Recalculate, the Upgrade button, the multiple-computer area's Configure and the
-// preferences' switch of it, and the folding of the area for an Orka account's own folder name.
-// The shots stay under the build folder for a person to look at.
+// quota's Recalculate (also when the service answers it with a figure no account can have), the Upgrade
+// button, the multiple-computer area's Configure and the preferences' switch of it, and the folding of the
+// area for an Orka account's own folder name. The shots stay under the build folder for a person to look at.
 
 #include "ApplicationOnXFixture.h"
 #include "DaemonWorld.h"
 #include "MultipleMacState.h"
+#include "QuotaFile.h"
 #include "ShotPlaces.h"
+#include "StandinAccountStore.h"
 #include "StandinWorld.h"
 #include "TSLocalizedString.h"
 #include "TestChild.h"
@@ -22,6 +24,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -147,6 +150,63 @@ TEST_F(MainWindowControlsOnX, UpgradeOpensTheAccountsUpgradePage) {
 
     ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
     EXPECT_TRUE(application.waitForEnd().has_value());
+}
+
+// The quota service answering Recalculate with a figure no account can have, used space below zero
+// or a total of twenty digits: the user is told that the quota could not be had, the figures the
+// window shows and the application keeps stay as they were, and the session log says why.
+TEST_F(MainWindowControlsOnX, RecalculateAnsweredWithAFigureNoAccountCanHaveKeepsTheQuotaAndSaysSo) {
+    const QuotaFile quota(QDir::cleanPath(TSLocalizedString("UserDetailsPath").replace("%@", "alice")));
+    const QString sessionLog = TSLocalizedString("InteractiveSessionLog");
+    const QString notice = shots + "/sheet Quota Error.txt";
+    struct Case {
+        const char* name;
+        std::function<void(StandinAccount&)> lie;
+    };
+    const QList<Case> cases{
+        {"used space below zero", [](StandinAccount& account) { account.setQuotaUsedBytes(-5120); }},
+        {"a total of twenty digits", [](StandinAccount& account) {
+             account.setQuotaUsedBytes(0);
+             account.setText("quotaText", "99999999999999999999");
+         }}};
+    StandinAccountStore accounts{StandinStorage(world.storage())};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(notice);
+        TestChild application(NORVANE_APP_PROGRAM, {});
+        ASSERT_TRUE(application.started());
+        QString window;
+        ASSERT_TRUE(waitFor([&] { return !(window = visibleWindow("^alice : ")).isEmpty(); }, 60))
+            << trace().toStdString();
+        closeFirstLoginNotice(shots);
+        ASSERT_TRUE(waitFor([&] { return quota.exists(); }, 120)) << trace().toStdString();
+        const QuotaFile::Figures before = quota.read();
+        ASSERT_TRUE(accounts.update("alice_c", [&](StandinAccount& account) {
+            c.lie(account);
+            return true;
+        }));
+        const qsizetype told =
+            tessaryExtension::loadStringFromFile(sessionLog).count("gave no used space that can be true");
+        // A click while the login's own jobs still run starts nothing, as for the user: it is given again.
+        ASSERT_TRUE(waitFor(
+            [&] {
+                return clickButton(window, "RecalculateButton") &&
+                       waitFor([&] { return placeOf(notice, "OK").has_value(); }, 10);
+            },
+            120))
+            << trace().toStdString();
+        EXPECT_TRUE(
+            lists(shotLines(notice), "text:Unable to retrieve the quota details\\. Try again later\\."))
+            << shotLines(notice).join('\n').toStdString();
+        EXPECT_EQ(quota.read(), before) << "nothing that cannot be true is kept";
+        // The login's own recalculation may meet the figure too: each answer refused is told.
+        EXPECT_GT(
+            tessaryExtension::loadStringFromFile(sessionLog).count("gave no used space that can be true"),
+            told);
+        EXPECT_FALSE(lists(shotLines(shots + "/main-window.txt"), "text:.*99999.*"));
+        ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
+        EXPECT_TRUE(application.waitForEnd().has_value());
+    }
 }
 
 // Configure in the multiple-computer area opens the multiple-computer window; its Proceed backs the

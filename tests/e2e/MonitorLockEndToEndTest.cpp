@@ -3,6 +3,7 @@
 // the web-management switch is made once the lock is free.
 #include "MonitorEndToEnd.h"
 
+#include "DaemonWorld.h"
 #include "EventWait.h"
 #include "MainThreadWatchdog.h"
 #include "OtherProgramLock.h"

@@ -5,6 +5,7 @@
 // answering; the share sheet opens from the browser. A classic account's searches are answered
 // from the daemon's database of the account. The shots stay under the build folder for a person to
 // look at.
+#include "AccountChangeSheets.h"
 #include "ApplicationOnXFixture.h"
 #include "BackupSetFile.h"
 #include "ConfiguredPath.h"
@@ -15,6 +16,7 @@
 #include "LocalFileList.h"
 #include "PrivateFolder.h"
 #include "QuotaFile.h"
+#include "SearchPanelListing.h"
 #include "ShotPlaces.h"
 #include "StandinWorld.h"
 #include "TSLocalizedString.h"
@@ -39,58 +41,6 @@
 namespace {
 
 constexpr int kBulkFiles = 20000;
-
-// What the application tells of its search panel (see SearchPanelShot).
-struct PanelText {
-    QString count;
-    bool searching = true;
-    QStringList header;
-    qint64 stallWallMs = -1;
-    qint64 stallProcessorMs = -1;
-    QPoint field;
-    struct Row {
-        Qt::CheckState state = Qt::Unchecked;
-        QPoint box;
-        QString path;
-    };
-    QList<Row> rows;
-
-    // The number of the count text ("20,001 items found" gives 20001).
-    int found() const { return count.section(' ', 0, 0).remove(',').toInt(); }
-
-    std::optional<Row> row(const QString& path) const {
-        for (const Row& each : rows)
-            if (each.path == path)
-                return each;
-        return std::nullopt;
-    }
-};
-
-PanelText panelText(const QString& folder) {
-    QFile file(folder + "/search-panel.txt");
-    PanelText text;
-    if (!file.open(QIODevice::ReadOnly))
-        return text;
-    for (const QString& line : QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts)) {
-        const QStringList fields = line.split('\t');
-        const QString& key = fields.at(0);
-        if (key == QLatin1String("count"))
-            text.count = fields.value(1);
-        else if (key == QLatin1String("searching"))
-            text.searching = fields.value(1) == QLatin1String("1");
-        else if (key == QLatin1String("header"))
-            text.header = fields.mid(1);
-        else if (key == QLatin1String("stall")) {
-            text.stallWallMs = fields.value(1).toLongLong();
-            text.stallProcessorMs = fields.value(2).toLongLong();
-        } else if (key == QLatin1String("field") && fields.size() == 3)
-            text.field = {fields.value(1).toInt(), fields.value(2).toInt()};
-        else if (fields.size() == 4)
-            text.rows << PanelText::Row{
-                Qt::CheckState(key.toInt()), {fields.at(1).toInt(), fields.at(2).toInt()}, fields.at(3)};
-    }
-    return text;
-}
 
 // The last visible window with the name, waiting up to a minute for it to be mapped.
 QString windowOnceShown(const QString& name) {
@@ -326,32 +276,10 @@ protected:
         writeText(set + "/big.bin", randomBytes(kFileBytes));
     }
 
-    // The panel's search of the text, typed as a user types it, once the whole answer is shown;
-    // the panel is closed again.
+    // The panel's search of the text, once its whole answer is shown; the panel is closed again.
     PanelText searchFor(const QString& main, const QString& text,
                         const std::function<bool(const PanelText&)>& whole) {
-        xdotool({"windowfocus", "--sync", main});
-        xdotool({"key", "--clearmodifiers", "ctrl+f"});
-        const QString panel = windowOnceShown("^Search$");
-        xdotool({"windowfocus", "--sync", panel});
-        xdotool({"key", "--clearmodifiers", "ctrl+a"});
-        xdotool({"type", "--delay", "50", text});
-        QFile::remove(shots + "/search-panel.txt");
-        xdotool({"key", "Return"});
-        PanelText shown;
-        EventWait::until(
-            [&] {
-                shown = panelText(shots);
-                return !shown.searching && whole(shown);
-            },
-            60000);
-        xdotool({"key", "Escape"});
-        EventWait::until(
-            [] {
-                return xdotool({"search", "--onlyvisible", "--name", "^Search$"}).isEmpty();
-            },
-            30000);
-        return shown;
+        return searchInPanel(main, shots, text, whole);
     }
 
     // The used space the main window shows, read from its listing once the window was drawn again
@@ -394,14 +322,7 @@ protected:
         ASSERT_TRUE(EventWait::until(
             [&] { return (row = outlineRowOf(shots + "/remote-outline.txt", top)).has_value(); }, 60000));
         xdotool({"windowfocus", "--sync", main});
-        const QStringList at{"mousemove", "--window", main, QString::number(row->x()),
-                             QString::number(row->y())};
-        xdotool(at + QStringList{"click", "1"});
-        xdotool(at + QStringList{"click", "3", "sleep", "0.5"});
-        QStringList keys{"key", "--delay", "100"};
-        for (int step = 0; step < rank; ++step)
-            keys << "Down";
-        xdotool(keys << "Return");
+        chooseFromRowMenu(main, *row, rank);
         std::optional<QPoint> yes;
         ASSERT_TRUE(EventWait::until(
             [&] { return (yes = placeOf(shots + "/sheet Delete.txt", "Yes")).has_value(); }, 30000))
@@ -513,6 +434,7 @@ TEST_F(OrkaChangeWalkOnX, ABackupADeleteToTheTrashAndAMoveBackAgreeEverywhere) {
         return found;
     };
     const auto oneRow = [&](const PanelText& text) { return text.rows.size() == 1; };
+    const auto noRow = [&](const PanelText& text) { return text.rows.isEmpty(); };
 
     ASSERT_NO_FATAL_FAILURE(backUpFromToolbar(main, storedSomewhere));
     const QString stored = storedSomewhere();
@@ -531,6 +453,11 @@ TEST_F(OrkaChangeWalkOnX, ABackupADeleteToTheTrashAndAMoveBackAgreeEverywhere) {
     EXPECT_TRUE(EventWait::until([&] { return std::abs(used()) < 0.01; }, 60000))
         << "the trash is no part of the used space: " << used();
     EXPECT_TRUE(showsUsed(main, used())) << shotLines(shots + "/main-window.txt").join('\n').toStdString();
+    // A search outside the trash finds nothing of what the trash holds.
+    found = searchFor(main, "big.bin", noRow);
+    EXPECT_TRUE(found.rows.isEmpty()) << found.count.toStdString() << " "
+                                      << (found.rows.isEmpty() ? "" : found.rows.first().path.toStdString())
+                                      << applicationTrace().toStdString();
 
     // The trash, from the main window's button: the file's row ticked and moved back.
     std::optional<QPoint> trash;
@@ -564,6 +491,10 @@ TEST_F(OrkaChangeWalkOnX, ABackupADeleteToTheTrashAndAMoveBackAgreeEverywhere) {
     EXPECT_TRUE(EventWait::until([&] { return std::abs(used() - 10) < 0.01; }, 60000))
         << "the file moved back counts again: " << used();
     EXPECT_TRUE(showsUsed(main, used())) << shotLines(shots + "/main-window.txt").join('\n').toStdString();
+    ASSERT_TRUE(closeNotice(shots, "Selected file have been moved to original location."));
+    found = searchFor(main, "big.bin", oneRow);
+    ASSERT_EQ(found.rows.size(), 1) << found.count.toStdString() << applicationTrace().toStdString();
+    EXPECT_TRUE(found.rows.first().path.endsWith(path)) << found.rows.first().path.toStdString();
     ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
     EXPECT_TRUE(application.waitForEnd().has_value());
 }

@@ -4,6 +4,7 @@
 #include "SearchResultsModel.h"
 #include "WindowShots.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QHeaderView>
 #include <QPushButton>
@@ -36,6 +37,8 @@ qint64 threadProcessorNs() {
 
 } // namespace
 
+int SearchPanelShot::sSearchesEnded = 0;
+
 SearchPanelShot::SearchPanelShot(QWidget* panelWindow, QTableView* table, SearchPanel& panel)
     : QObject(panelWindow), mWindow(panelWindow), mTable(table), mPanel(panel) {
     if (shotFolder().isEmpty())
@@ -64,6 +67,7 @@ void SearchPanelShot::followSearch() {
     if (searching == mWatchdog.isActive())
         return;
     if (!searching) {
+        ++sSearchesEnded;
         mWatchdog.stop();
         return;
     }
@@ -99,8 +103,8 @@ void SearchPanelShot::save() {
 
 QByteArray SearchPanelShot::describe() const {
     const SearchResultsModel& model = mPanel.model();
-    QString text =
-        "count\t" + model.countLine() + "\nsearching\t" + (mPanel.state().searching ? "1" : "0") + "\nheader";
+    QString text = "count\t" + model.countLine() + "\nsearching\t" + (mPanel.state().searching ? "1" : "0") +
+                   "\nended\t" + QString::number(sSearchesEnded) + "\nheader";
     for (int column = 0; column < model.columnCount(); ++column)
         text += '\t' + model.headerData(column, Qt::Horizontal).toString();
     text += QString("\nstall\t%1\t%2\n").arg(mLongestWallMs).arg(mLongestProcessorMs);
@@ -114,6 +118,12 @@ QByteArray SearchPanelShot::describe() const {
             continue;
         const QPoint centre = button->mapTo(mWindow, button->rect().center());
         text += QString("button:%1\t%2\t%3\n").arg(button->text()).arg(centre.x()).arg(centre.y());
+    }
+    for (const QCheckBox* box : mWindow->findChildren<QCheckBox*>()) {
+        if (!box->isVisible() || box->text().isEmpty())
+            continue;
+        const QPoint centre = box->mapTo(mWindow, box->rect().center());
+        text += QString("checkbox:%1\t%2\t%3\n").arg(box->text()).arg(centre.x()).arg(centre.y());
     }
     const int first = std::max(0, mTable->rowAt(0));
     const int below = mTable->rowAt(mTable->viewport()->height() - 1);

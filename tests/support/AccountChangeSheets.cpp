@@ -1,0 +1,94 @@
+#include "AccountChangeSheets.h"
+
+#include "DaemonWorld.h"
+#include "ShotPlaces.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+#include <optional>
+
+namespace {
+
+const QString kNoticeTitle = QStringLiteral("^Norvane for Linux$");
+const QString kDeleteListTitle = QStringLiteral("^Deleting$");
+
+} // namespace
+
+void chooseFromRowMenu(const QString& window, const QPoint& row, int rank) {
+    const QStringList at{"mousemove", "--window", window, QString::number(row.x()), QString::number(row.y())};
+    xdotool(at + QStringList{"click", "1"});
+    xdotool(at + QStringList{"click", "3", "sleep", "0.5"});
+    QStringList keys{"key", "--delay", "100"};
+    for (int step = 0; step < rank; ++step)
+        keys << "Down";
+    xdotool(keys << "Return");
+}
+
+bool pressPanelButton(const QString& shots, const QString& title) {
+    const std::optional<QPoint> button = placeOf(shots + "/search-panel.txt", "button:" + title);
+    const QString panel = visibleWindow("^Search$");
+    if (!button || panel.isEmpty())
+        return false;
+    clickAt(panel, *button);
+    return true;
+}
+
+bool askToDeleteTicked(const QString& shots) {
+    const QString list = shots + "/sheet Delete List.txt";
+    QFile::remove(list);
+    if (!pressPanelButton(shots, "Delete"))
+        return false;
+    QString question;
+    if (!waitFor([&] { return !(question = visibleWindow(kNoticeTitle)).isEmpty(); }, 30))
+        return false;
+    xdotool({"windowfocus", "--sync", question});
+    xdotool({"key", "--clearmodifiers", "alt+y"});
+    return waitFor([&] { return placeOf(list, "OK") && !visibleWindow(kDeleteListTitle).isEmpty(); }, 60);
+}
+
+bool pressDeleteListButton(const QString& shots, const QString& title) {
+    const std::optional<QPoint> button = placeOf(shots + "/sheet Delete List.txt", title);
+    const QString sheet = visibleWindow(kDeleteListTitle);
+    if (!button || sheet.isEmpty())
+        return false;
+    clickAt(sheet, *button);
+    return waitFor([&] { return visibleWindow(kDeleteListTitle).isEmpty(); }, 30);
+}
+
+bool cancelBusySheet(const QString& shots, const QString& title, const QString& item) {
+    const QString name = "^" + QRegularExpression::escape(title) + "$";
+    const QString shot = shots + "/busy-sheet.txt";
+    QString sheet;
+    if (!waitFor([&] { return !(sheet = visibleWindow(name)).isEmpty(); }, 60) ||
+        !waitFor(
+            [&] {
+                const QString lines = shotLines(shot).join('\n');
+                return lines.contains(title) && lines.contains(item);
+            },
+            30))
+        return false;
+    const std::optional<QPoint> cancel = placeOf(shot, "Cancel");
+    if (!cancel)
+        return false;
+    clickAt(sheet, *cancel);
+    return waitFor([&] { return visibleWindow(name).isEmpty(); }, 10);
+}
+
+bool closeNotice(const QString& shots, const QString& text) {
+    const QString shot = shots + "/sheet Account Change Error.txt";
+    if (!waitFor([&] { return placeOf(shot, "text:" + text).has_value(); }, 60))
+        return false;
+    // The keys go to the notice itself: the search panel a change gives back may come up over the
+    // notice's OK, and a click there would press the panel's button. Return presses OK, its default.
+    return waitFor(
+        [] {
+            const QString notice = visibleWindow(kNoticeTitle);
+            if (notice.isEmpty())
+                return true;
+            xdotool({"windowfocus", "--sync", notice});
+            xdotool({"key", "Return"});
+            return waitFor([] { return visibleWindow(kNoticeTitle).isEmpty(); }, 5);
+        },
+        60);
+}
