@@ -1,5 +1,6 @@
 #include "NorvaneforMacController.h"
 
+#include "AccountChangeController.h"
 #include "BackupSet.h"
 #include "BackupSetSizes.h"
 #include "BackupSetTables.h"
@@ -14,6 +15,7 @@
 #include "QuotaRecalculation.h"
 #include "RemoteTreeModel.h"
 #include "ServiceAccountRequests.h"
+#include "SyncController.h"
 #include "SystemIdleTimer.h"
 #include "TSLogger.h"
 
@@ -56,6 +58,10 @@ NorvaneforMacController::NorvaneforMacController(DistributedNotificationCenter& 
     mRemoteTree = std::make_unique<RemoteTreeModel>();
     connect(mRemoteTree.get(), &RemoteTreeModel::childrenWanted, this,
             &NorvaneforMacController::fetchFilesFromServer);
+    mChanges = std::make_unique<AccountChangeController>(*this, mSession, mFlags, mWindow, mSheets,
+                                                         mRemoteTree.get());
+    mSync = std::make_unique<SyncController>(*this, *mChanges, *mLogin, mSession, mFlags, mSheets,
+                                             mRemoteTree.get());
     mScheduler.setSessionItem([this] { return sessionScheduleItem(); });
     followLocalFilesSelection();
     mScheduler.setDestinationRule([this](const QString& user) { return scheduleDestination(user); });
@@ -169,7 +175,7 @@ MenuState NorvaneforMacController::menuState() const {
     state.restoreRunning = mFlags.restoreRunning;
     state.storagePlatformDeletion = mFlags.storagePlatformDeletion;
     state.deleteRequestRunning = mFlags.deleteRequestRunning;
-    state.syncCleanupRunning = mFlags.syncOperation || !mSyncListing.isNull();
+    state.syncCleanupRunning = mFlags.syncOperation || mSync->isListing();
     state.orkaAccount = mSession.mIsOrkaUser;
     state.rateTestRunning = mRateTest->isTestRunning();
     return state;
@@ -191,7 +197,7 @@ void NorvaneforMacController::addSheetHandlers() {
     });
     mSheets.setHandler(QStringLiteral("Delete"), [this](int code) {
         if (code == 1)
-            startRemoteDeletion();
+            mChanges->startRemoteDeletion();
         else
             mFlags.storagePlatformDeletion = false;
     });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AccountChangeServices.h"
 #include "AccountSession.h"
 #include "AppLifecycle.h"
 #include "ApplicationFileIndex.h"
@@ -29,7 +30,6 @@
 #include "SheetEndDispatcher.h"
 #include "ShellFlags.h"
 #include "ShellWindows.h"
-#include "SyncPlanner.h"
 #include "TransferAccountSettings.h"
 #include "TwoEngineRun.h"
 
@@ -44,13 +44,10 @@
 #include <memory>
 #include <optional>
 
-class AccountChangeJob;
-class EmptyTrashSearchJob;
-class SyncListingJob;
+class AccountChangeController;
+class SyncController;
 class UsedQuotaJob;
-class ClassicDeleteJob;
 class DeletionJournalJob;
-struct AccountChangeResult;
 class BackupSet;
 class BackupSetSizes;
 class BackupSetTables;
@@ -88,6 +85,7 @@ class QThread;
 // ShellWindows; nothing here needs a widget.
 class NorvaneforMacController : public QObject,
                                 public ApplicationFileIndex,
+                                public AccountChangeServices,
                                 public LifecycleServices,
                                 public DisconnectServices,
                                 public BackupSetServices,
@@ -187,7 +185,7 @@ public:
     void showInteractiveLog();
     void showScheduledBackupLog();
     // The application's trace and interactive session log over their limits are removed.
-    void cleanupLogFiles();
+    void cleanupLogFiles() override;
     // The session log's last line of a session, written once however often it is asked for.
     void logoutStr();
 
@@ -200,19 +198,8 @@ public:
     void setRestoreFilePath(const QString& path) { mRestoreFilePath = path; }
     // The remote item the user chose to delete, as the remote tree selects it.
     void setSelectedRemotePath(const QString& path) { mSelectedRemotePath = path; }
-    // Changes of the account as jobs: the trash view's deletes and move back, the rename sheet's name.
-    void deleteFromTrash(const QStringList& paths, bool emptyTrash);
-    void moveBackFromTrash(const QStringList& paths);
-    void deleteRemotePaths(const QStringList& paths, bool fromTrash);
-    // The search panel's delete of its ticked rows: the list of what goes is shown first, and its
-    // OK starts the delete.
-    void showDeletionList(const QStringList& paths, bool fromTrash);
-    void emptyTrashFromSearch();
-    void renameSelectedRemoteItem(const QString& typed);
-    void cancelAccountChange();
-    // The toolbar's Sync of the selected remote folders, and the cancel of its listing.
-    void onSync(const QStringList& selection);
-    void cancelSyncOperation();
+    // The changes of the account: deletes, move back, emptying the trash, rename.
+    AccountChangeController& accountChanges() { return *mChanges; }
     // The selected row of the backup-set table and node of the local tree, as they select them;
     // empty when none is selected.
     void setSelectedBackupSetPath(const QString& path) { mSelectedBackupSetPath = path; }
@@ -237,7 +224,7 @@ public:
     void showBackupSetInfo();
     void closeInfoWindow();
     // The session file of the deletion that runs or ran last.
-    QString sessionFilePath() const { return mSessionFilePath; }
+    QString sessionFilePath() const;
     bool isQuotaTimerActive() const { return mQuotaTimer.isActive(); }
     bool isNextScheduleTimerActive() const { return mNextScheduleTimer.isActive(); }
 
@@ -269,7 +256,7 @@ public:
     // Account paths the server deleted (a folder's with its trailing "/"), recorded as deleted for
     // the daemon's merge by a job, which files "delt" for the daemon once its journal is complete;
     // none when there is nothing to record.
-    DeletionJournalJob* recordDeletedPaths(const QStringList& accountPaths);
+    DeletionJournalJob* recordDeletedPaths(const QStringList& accountPaths) override;
     // The database form of a local path the run sent: under this computer's folder and, for a
     // sub-account, its root, as the daemon records it.
     QString ldbBackupPath(const QString& localPath) const;
@@ -282,29 +269,29 @@ public:
     static unsigned applicationFileCount();
     // The path for a write: empty, with a trace line, when the table gave no absolute path (a key
     // missing from the configuration resolves to its own text).
-    QString writablePathForApplicationFile(unsigned index) const;
+    QString writablePathForApplicationFile(unsigned index) const override;
     // The Orka key files of the session's account.
     OrkaKeyFiles orkaKeyFiles() const;
     // The bandwidth test of an Orka account.
     DataTransferRateController& rateTest() { return *mRateTest; }
-    QString applicationName() const;
+    QString applicationName() const override;
     bool isNorvaneApplication() const;
     QString loginDetailForKey(const QString& key) const;
 
     // --- Session ---
     QString currentNorvaneUserName() const { return mSession.gNorvaneUserName; }
     void setCurrentNorvaneUserName(const QString& name) { mSession.gNorvaneUserName = name; }
-    QString currentTessaryUserName() const;
+    QString currentTessaryUserName() const override;
     void setCurrentTessaryUserName(const QString& name);
     QString currentTessaryUserPassword() const;
     void setCurrentTessaryUserPassword(const QString& password);
-    void setSSLFlag(bool on);
+    void setSSLFlag(bool on) override;
     QString currentUseSSLState() const;
     void setOrkaUserStatus(bool orka, bool error);
     void setExecuterPath();
     QString currentTessaryUserAtServer() const;
     QString currentTessaryUserAtServerForScheduler() const;
-    bool isJobsInProgress() const;
+    bool isJobsInProgress() const override;
     bool enablePreferencesSnapshotItem() const { return !mFlags.backupRunning && !mFlags.restoreRunning; }
     // The storage-platform tool's two bandwidth-file options, built at an Orka login.
     QStringList orkaBandwidthArguments() const { return mOrkaBandwidthArguments; }
@@ -493,7 +480,7 @@ private:
 
     explicit NorvaneforMacController(DistributedNotificationCenter& center, QObject* parent);
     // A notice the user only acknowledges, over the main window.
-    void showAlertSheet(const QString& context, const QString& text);
+    void showAlertSheet(const QString& context, const QString& text) override;
     void observeMonitor();
     void watchScheduler();
     // The account's schedule in the edit sheet over the main window, once the set it names is saved.
@@ -618,7 +605,7 @@ private:
     void restoreXattributes(const QString& folder);
     // The storage login of the run's uploads, as the account is logged in now.
     TransferAccountSettings::Account runTransferAccount();
-    void sessionLogsUploadWithOperationsDetails(const QVariantMap& details);
+    void sessionLogsUploadWithOperationsDetails(const QVariantMap& details) override;
     void recordRunCounts(const TwoEngineRun::Result& result);
     RunSummary::Counters runSummaryCounters(const TwoEngineRun::Result& result) const;
     void accountForFilesNotBackedUp(const TwoEngineRun::Result& result);
@@ -630,23 +617,13 @@ private:
     void renderLoginWindow();
     void quitDuringRun();
     void startRateTest(bool download);
-    void startRemoteDeletion();
-    QString openChangeSession(int operation);
-    void startAccountChange(AccountChangeJob* job, const QString& busyTitle, const QString& firstPath);
-    // "/" and the name of this computer's own folder of the account; empty when it has none.
-    QString computerFolder() const;
-    QString busyDetailFor(const QString& path) const;
-    QString shownAccountPath(const QString& path) const;
-    void recoverInterruptedDelete();
-    ClassicDeleteJob* classicDeleteJob(const QStringList& paths);
-    DeletionJournalJob* accountChangeFinished(const AccountChangeResult& result);
     void watchMounts();
     void followLocalFilesSelection();
     void stopInstallationCount();
     void stopSubaccountRequest();
     void showRunningLog(unsigned index, const QString& missing);
-    void reloadQuotaDetails();
-    void recalculateOrkaQuota();
+    void reloadQuotaDetails() override;
+    void recalculateOrkaQuota() override;
     void exequotacmd();
     void updateQuotaUIWithInfo(const QuotaDisplay& display);
     QuotaRecalculation::Account quotaAccount() const;
@@ -654,31 +631,22 @@ private:
     void recalculateAskedByUserWithLDB(const QuotaRecalculation::Account& account);
     void quotaRecalculationFailed();
     bool isRecalculating() const;
-    RemoteAccount remoteAccount() const;
+    RemoteAccount remoteAccount() const override;
     // The search panel (NorvaneforMacController_Search.cpp), made on first use.
     SearchPanel& sharedSearchController();
     void orderFrontSearchPanelForWindow(const QString& searchString, bool trash, bool inSelectedFolder);
-    void startRemoteListing(const QString& path, bool refresh);
+    void startRemoteListing(const QString& path, bool refresh) override;
     void cancelRemoteListing();
     void endForOlderToolVersion();
     void remoteListed(const QString& path, const QStringList& names,
                       const QList<std::shared_ptr<TreeNode>>& rows, bool refresh);
     void setRemoteBusySheet(const QString& title, const QString& cancelAction = {},
-                            const QString& detail = {});
+                            const QString& detail = {}) override;
     void applyHiddenFilesPreference();
     bool performRemoteBrowserAction(const QString& action);
-    bool performAccountChangeAction(const QString& action);
-    QList<SyncPlanner::Folder> syncFolders(const QStringList& selection) const;
-    void startSyncListing();
-    void recordFailedSyncListing(const QStringList& lines);
-    void showSyncList(const QStringList& paths);
-    void confirmSyncDeletion(const QStringList& paths);
-    void explainSync(const QStringList& selection);
-    static QStringList withChildrenOf(const QStringList& selection, const TreeNode* folder);
-    DeletionJournalJob* recordDeletions(const QStringList& deleted, bool sync);
-    void quotaAfterAccountChange(const AccountChangeResult& result);
-    static QString cancelNotice(const AccountChangeResult& result);
-    void showUpgradeSheet(const QString& text);
+    // AccountChangeServices
+    QString selectedRemotePath() const override { return mSelectedRemotePath; }
+    void removeTickedSearchRows() override;
     bool performSearchMenuAction(const QString& action);
     // The local tree's and the backup-set table's commands, and the File menu's Connect.
     bool performLocalSideAction(const QString& action);
@@ -725,15 +693,8 @@ private:
     QPointer<ShareSheet> mShareSheet;
     SearchPanel* mSearchPanel = nullptr;
     QStringList mRecentSearches;
-    QPointer<AccountChangeJob> mAccountChange;
-    // The listing of the whole trash that comes before emptying it.
-    QPointer<EmptyTrashSearchJob> mEmptyTrashListing;
-    QPointer<SyncListingJob> mSyncListing;
     QPointer<UsedQuotaJob> mUsedQuota;
     bool mUsedQuotaAgain = false;
-    // The listing of this computer's own folder that a sync of it waits for.
-    QPointer<RemoteListingJob> mSyncComputerListing;
-    QList<SyncPlanner::Folder> mSyncFolders;
     // The names of the account's top folder as last listed.
     QStringList mRemoteFoldersList;
     ExclusionLists mExclusions;
@@ -747,7 +708,6 @@ private:
     bool mInfoWindowOpen = false;
     int mInfoGeneration = 0;
     QString mSelectedLocalPath;
-    QString mSessionFilePath;
     QPointer<QThread> mInstallationCount;
     std::weak_ptr<SynchronousWrapper> mInstallationRequest;
     QPointer<QThread> mSubaccountRequestThread;
@@ -759,6 +719,9 @@ private:
     std::unique_ptr<PreferenceController> mPreferences;
     std::unique_ptr<DataTransferRateController> mRateTest;
     std::unique_ptr<DropOperation> mDrops;
+    // After the remote tree and the login, which they use.
+    std::unique_ptr<AccountChangeController> mChanges;
+    std::unique_ptr<SyncController> mSync;
     bool mLoginShown = false;
     InteractiveRunState mRun;
     ProgressWindowState mRunWindow;

@@ -1,9 +1,8 @@
 #include "NorvaneforMacController.h"
 
-#include "AccountChangeJob.h"
+#include "AccountChangeController.h"
 #include "BackupSet.h"
 #include "DataTransferRateController.h"
-#include "EmptyTrashSearchJob.h"
 #include "InteractiveRunHost.h"
 #include "LoginController.h"
 #include "QuotaDisplay.h"
@@ -55,24 +54,9 @@ void NorvaneforMacController::cancelWebRequests() {
     mQuota->stop();
 }
 
-// The session ends: the change stops its own child or request, and what the account had done
-// until then still leaves the database; nothing else of its end is shown to a session that is over.
 void NorvaneforMacController::cancelDeleteRequest() {
     trace(QStringLiteral("cancelDeleteRequest"));
-    delete mEmptyTrashListing.data();
-    mFlags.syncCleanupSelected = false;
-    mFlags.syncOperation = false;
-    AccountChangeJob* job = mAccountChange.data();
-    if (!job)
-        return;
-    disconnect(job, &AccountChangeJob::finished, this, nullptr);
-    connect(job, &AccountChangeJob::finished, this, [this, job](const AccountChangeResult& result) {
-        job->deleteLater();
-        if (mAccountChange == job)
-            mAccountChange = nullptr;
-        job->keepFilesUntil(recordDeletedPaths(result.deleted));
-    });
-    job->cancel();
+    mChanges->endWithSession();
 }
 
 // The delete's question, the sync's explanation and lists, and the busy sheet go without an answer.

@@ -1,3 +1,4 @@
+#include "AccountChangeController.h"
 #include "DaemonRequestFile.h"
 #include "DistributedNotificationCenter.h"
 #include "LifecycleServices.h"
@@ -126,7 +127,7 @@ TEST_F(AccountChangesShell, RenameOpensTheSheetAndRefusesAPathName) {
     EXPECT_TRUE(windows.calls.contains("showRenameSheet keep.txt"));
     const qsizetype runsBefore = world.toolRuns().size();
     for (const QString& typed : {QString("x/y"), QString(".."), QString(".")}) {
-        controller->renameSelectedRemoteItem(typed);
+        controller->accountChanges().renameSelectedRemoteItem(typed);
         ASSERT_FALSE(windows.sheets.isEmpty());
         EXPECT_EQ(windows.sheets.last().text, RenameRequest::kRefusedAlert);
     }
