@@ -12,7 +12,6 @@
 #include "LocalOutlineModel.h"
 #include "LoginController.h"
 #include "PreferenceController.h"
-#include "QuotaRecalculation.h"
 #include "RemoteTreeModel.h"
 #include "ServiceAccountRequests.h"
 #include "SyncController.h"
@@ -52,12 +51,12 @@ NorvaneforMacController::NorvaneforMacController(DistributedNotificationCenter& 
       mTables(std::make_unique<BackupSetTables>(*mBackupSet)),
       mAccountRequests(std::make_unique<ServiceAccountRequests>(isNorvaneApplication())),
       mLogin(std::make_unique<LoginController>(*this, *mAccountRequests)),
-      mQuota(std::make_unique<QuotaRecalculation>()),
       mRateTest(std::make_unique<DataTransferRateController>()),
       mRunHost(std::make_unique<InteractiveRunHost>(*this)) {
     mRemoteTree = std::make_unique<RemoteTreeModel>();
     connect(mRemoteTree.get(), &RemoteTreeModel::childrenWanted, this,
             &NorvaneforMacController::fetchFilesFromServer);
+    mQuotaController = std::make_unique<QuotaController>(*this, *mLogin, mSession, mFlags, mWindow);
     mChanges = std::make_unique<AccountChangeController>(*this, mSession, mFlags, mWindow, mSheets,
                                                          mRemoteTree.get());
     mSync = std::make_unique<SyncController>(*this, *mChanges, *mLogin, mSession, mFlags, mSheets,
@@ -81,14 +80,6 @@ NorvaneforMacController::NorvaneforMacController(DistributedNotificationCenter& 
         if (mWindows)
             mWindows->showLoginAlert(outcome);
     });
-    connect(mQuota.get(), &QuotaRecalculation::daemonRequested, this,
-            &NorvaneforMacController::notifyDaemonWithOpCode);
-    connect(mQuota.get(), &QuotaRecalculation::finished, this, [this] {
-        mWindow.quotaSpinning = false;
-        reloadQuotaDetails();
-    });
-    connect(mQuota.get(), &QuotaRecalculation::recalculationFailed, this,
-            &NorvaneforMacController::quotaRecalculationFailed);
     connect(this, &NorvaneforMacController::preferenceDidChange, this,
             &NorvaneforMacController::preferenceChangedNotification);
     connect(mLogin.get(), &LoginController::stateChanged, this, &NorvaneforMacController::renderLoginWindow);

@@ -22,7 +22,7 @@
 #include "NorvaneSchedulerController.h"
 #include "OrkaKeyFiles.h"
 #include "ProgressWindowState.h"
-#include "QuotaRecalculation.h"
+#include "QuotaController.h"
 #include "RestoreJob.h"
 #include "RestoreRequest.h"
 #include "RunFileHost.h"
@@ -73,7 +73,6 @@ class SnapshotSwitchJob;
 class ShareSheet;
 class VersionSheet;
 struct RemoteAccount;
-struct QuotaDisplay;
 class ServiceAccountRequests;
 class SynchronousWrapper;
 class QThread;
@@ -81,11 +80,13 @@ class QThread;
 // The application's one controller: it holds the session of the logged-in account, names the
 // application's files, keeps the state the application shares with the daemon and the monitor,
 // and runs the life cycle from start-up through login and disconnect to quitting. Its categories
-// are the files NorvaneforMacController_<category>.cpp. The windows render its state through
+// are the files NorvaneforMacController_<category>.cpp; the changes of the account, the sync and
+// the quota are classes of their own that it owns and serves. The windows render its state through
 // ShellWindows; nothing here needs a widget.
 class NorvaneforMacController : public QObject,
                                 public ApplicationFileIndex,
                                 public AccountChangeServices,
+                                public QuotaServices,
                                 public LifecycleServices,
                                 public DisconnectServices,
                                 public BackupSetServices,
@@ -143,7 +144,6 @@ public:
     void toggleMultipleMacDetails();
     void showProgressSelectedFromMonitor();
     void followMultipleMacState();
-    void upgradeAccount();
     // Switches multiple-computer backup from the main window: off after the user's "Yes", or
     // through the multiple-computer window when it is not on.
     void onMultiplePCSelection();
@@ -228,21 +228,23 @@ public:
     bool isQuotaTimerActive() const { return mQuotaTimer.isActive(); }
     bool isNextScheduleTimerActive() const { return mNextScheduleTimer.isActive(); }
 
-    // --- Quota ---
-    // The stored figures in megabytes: a missing total is 5120, a missing or negative used value 0.
-    QVariantMap getQuotaDetails() const;
-    QVariantMap updateQuotaDetails(const QVariantMap& details);
-    void recalculateQuota(bool askedByUser);
-    bool isQuotaScriptRunning() const;
+    // --- Quota (QuotaController) ---
+    QVariantMap getQuotaDetails() const { return mQuotaController->getQuotaDetails(); }
+    QVariantMap updateQuotaDetails(const QVariantMap& details) {
+        return mQuotaController->updateQuotaDetails(details);
+    }
+    void recalculateQuota(bool askedByUser) { mQuotaController->recalculateQuota(askedByUser); }
+    bool isQuotaScriptRunning() const { return mQuotaController->isQuotaScriptRunning(); }
+    void upgradeAccount() { mQuotaController->upgradeAccount(); }
 
     // --- The daemon's file-list database, as the application sees it ---
     // The listings and the quota come from the database once the daemon keeps one for the account.
-    bool shouldUseLDB() const;
-    QVariant ldbDetailForKey(const QString& key) const;
-    void setLDBDetail(const QVariant& value, const QString& key);
+    bool shouldUseLDB() const override;
+    QVariant ldbDetailForKey(const QString& key) const override;
+    void setLDBDetail(const QVariant& value, const QString& key) override;
     // A classic account's used quota summed from the database, stored and shown; asked again
     // while one is summed, it sums once more afterwards.
-    void updateQuotaDetailsFromLDB();
+    void updateQuotaDetailsFromLDB() override;
     // The account whose database the daemon keeps: its master "<name>.ib" in the database folder.
     QString ldbUserName() const;
     // The account's database for searches and sizes, read on any thread.
@@ -262,7 +264,7 @@ public:
     QString ldbBackupPath(const QString& localPath) const;
 
     // --- File paths ---
-    QString pathForApplicationFile(unsigned index) const;
+    QString pathForApplicationFile(unsigned index) const override;
     // The configuration key of the index; empty outside the table and for its empty entries.
     static QString keyForApplicationFile(unsigned index);
     // The number of indexes of the table.
@@ -275,7 +277,7 @@ public:
     // The bandwidth test of an Orka account.
     DataTransferRateController& rateTest() { return *mRateTest; }
     QString applicationName() const override;
-    bool isNorvaneApplication() const;
+    bool isNorvaneApplication() const override;
     QString loginDetailForKey(const QString& key) const;
 
     // --- Session ---
@@ -283,7 +285,7 @@ public:
     void setCurrentNorvaneUserName(const QString& name) { mSession.gNorvaneUserName = name; }
     QString currentTessaryUserName() const override;
     void setCurrentTessaryUserName(const QString& name);
-    QString currentTessaryUserPassword() const;
+    QString currentTessaryUserPassword() const override;
     void setCurrentTessaryUserPassword(const QString& password);
     void setSSLFlag(bool on) override;
     QString currentUseSSLState() const;
@@ -319,7 +321,7 @@ public:
     void calculateTotalBackupSize();
     // The folder sizes the daemon's background calculation stored in the size list, into the
     // backup-set table.
-    void pollBackupSetChange();
+    void pollBackupSetChange() override;
     // The local outline of the main window and the place it shows, made on first use.
     LocalOutlineModel& localOutline();
     void selectLocalPlace(const QString& place);
@@ -356,7 +358,7 @@ public:
     void writeOrkaStatusToFile() override;
     void storeSSLFlag(bool on) override;
     void storeTotalQuota(const QString& megabytes) override;
-    void notifyDaemonWithOpCode(const QString& code);
+    void notifyDaemonWithOpCode(const QString& code) override;
     void cleanExecutables() override;
     void killPreviousTessaryIntRsyncExcutables();
 
@@ -503,14 +505,14 @@ private:
     void deleteProcessFilesForAllAccounts(const QString& storageUser) override;
     void moveEncDetailsForUser(const QString& storageUser) override;
     void postNotification(const QString& name) override;
-    void loadQuotaDetails() override;
+    void loadQuotaDetails() override { mQuotaController->loadQuotaDetails(); }
     void startNextScheduleTimer() override;
     void refreshLocalFiles() override;
     void fetchPreferenceValuesFromFile() override;
     bool isMultipleMacEnabled() override;
     void setupToolbar() override;
     void updateSearchMenu() override;
-    void displayQuotaExceedOnLogin() override;
+    void displayQuotaExceedOnLogin() override { mQuotaController->displayQuotaExceedOnLogin(); }
     void renewProxySettings() override;
     void resetAllScheduleJobs() override;
     void loadCheckState() override;
@@ -560,7 +562,7 @@ private:
     void writeLogoutLine() override;
     void showLoginWindow() override;
 
-    void renderMainWindow();
+    void renderMainWindow() override;
     QString ldbBackupPrefix() const;
     // The steps of a backup start, in their order.
     void resetProgressForBackup();
@@ -622,15 +624,8 @@ private:
     void stopInstallationCount();
     void stopSubaccountRequest();
     void showRunningLog(unsigned index, const QString& missing);
-    void reloadQuotaDetails() override;
-    void recalculateOrkaQuota() override;
-    void exequotacmd();
-    void updateQuotaUIWithInfo(const QuotaDisplay& display);
-    QuotaRecalculation::Account quotaAccount() const;
-    void recalculateAskedByUser(const QuotaRecalculation::Account& account);
-    void recalculateAskedByUserWithLDB(const QuotaRecalculation::Account& account);
-    void quotaRecalculationFailed();
-    bool isRecalculating() const;
+    void reloadQuotaDetails() override { mQuotaController->reloadQuotaDetails(); }
+    void recalculateOrkaQuota() override { mQuotaController->recalculateOrkaQuota(); }
     RemoteAccount remoteAccount() const override;
     // The search panel (NorvaneforMacController_Search.cpp), made on first use.
     SearchPanel& sharedSearchController();
@@ -693,6 +688,11 @@ private:
     QPointer<ShareSheet> mShareSheet;
     SearchPanel* mSearchPanel = nullptr;
     QStringList mRecentSearches;
+    // Made once the remote tree and the login are; declared before what may render the menus as it
+    // ends, since the menus ask whether they work.
+    std::unique_ptr<QuotaController> mQuotaController;
+    std::unique_ptr<AccountChangeController> mChanges;
+    std::unique_ptr<SyncController> mSync;
     QPointer<UsedQuotaJob> mUsedQuota;
     bool mUsedQuotaAgain = false;
     // The names of the account's top folder as last listed.
@@ -715,13 +715,9 @@ private:
     QString mLDBSubaccountPath;
     std::unique_ptr<ServiceAccountRequests> mAccountRequests;
     std::unique_ptr<LoginController> mLogin;
-    std::unique_ptr<QuotaRecalculation> mQuota;
     std::unique_ptr<PreferenceController> mPreferences;
     std::unique_ptr<DataTransferRateController> mRateTest;
     std::unique_ptr<DropOperation> mDrops;
-    // After the remote tree and the login, which they use.
-    std::unique_ptr<AccountChangeController> mChanges;
-    std::unique_ptr<SyncController> mSync;
     bool mLoginShown = false;
     InteractiveRunState mRun;
     ProgressWindowState mRunWindow;

@@ -6,7 +6,6 @@
 #include "InteractiveRunHost.h"
 #include "LoginController.h"
 #include "QuotaDisplay.h"
-#include "QuotaRecalculation.h"
 #include "TSLogger.h"
 
 #include <QThread>
@@ -51,7 +50,7 @@ bool NorvaneforMacController::shoulQuit() {
 
 void NorvaneforMacController::cancelWebRequests() {
     trace(QStringLiteral("cancelWebRequests"));
-    mQuota->stop();
+    mQuotaController->stop();
 }
 
 void NorvaneforMacController::cancelDeleteRequest() {
@@ -73,7 +72,7 @@ void NorvaneforMacController::closeDeletionSheets() {
 void NorvaneforMacController::resetQuotaDisplay() {
     trace(QStringLiteral("resetQuotaDisplay"));
     mWindow.quotaSpinning = false;
-    updateQuotaUIWithInfo(QuotaDisplay::from(0, 0));
+    mQuotaController->updateQuotaUIWithInfo(QuotaDisplay::from(0, 0));
 }
 
 void NorvaneforMacController::closeProgressWindow() {

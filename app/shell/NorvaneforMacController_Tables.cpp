@@ -10,6 +10,7 @@ void NorvaneforMacController::setWindows(ShellWindows* windows) {
     mWindows = windows;
     mChanges->setWindows(windows);
     mSync->setWindows(windows);
+    mQuotaController->setWindows(windows);
     if (mWindows) {
         mWindows->showBackupSetTables(*mTables);
         mWindows->showRemoteTree(*mRemoteTree);

@@ -114,7 +114,10 @@ TEST_F(AccountChangesShell, AConfirmedDeleteLeavesTheAccountTheTreeAndTheQuota) 
         EXPECT_EQ(tree().nodeAtPath("/Documents/keep.txt") != nullptr, !folder);
         EXPECT_EQ(QFileInfo::exists(world.stored("ann", "Documents/keep.txt")), !folder);
         EXPECT_NEAR(QuotaFile(quotaFile()).read().used, c.usedAfter, 1e-6);
-        EXPECT_TRUE(DaemonRequestFile(DaemonRequestFile::path()).pendingUsers().contains("ann"));
+        // The daemon is told once the deletions' journal is complete, which may come after the listing.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [] { return DaemonRequestFile(DaemonRequestFile::path()).pendingUsers().contains("ann"); },
+            TestTime::scaled(kWaitMs)));
     }
 }
 
