@@ -7,6 +7,7 @@
 //
 //   bench_delete_watchdog [rounds]      (default 3)
 
+#include "AccountChangeController.h"
 #include "BenchSetting.h"
 #include "DistributedNotificationCenter.h"
 #include "MainThreadWatchdog.h"
@@ -66,7 +67,7 @@ int main(int argc, char* argv[]) {
         const QStringList paths = storeFiles(world, count);
         const MainThreadWatchdog watchdog;
         const Stopwatch watch;
-        controller->deleteRemotePaths(paths, false);
+        controller->accountChanges().deleteRemotePaths(paths, false);
         const bool ended = QTest::qWaitFor(
             [&] {
                 return !controller->flags().deleteRequestRunning &&

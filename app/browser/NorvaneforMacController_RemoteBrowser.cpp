@@ -1,5 +1,6 @@
 #include "NorvaneforMacController.h"
 
+#include "AccountChangeController.h"
 #include "ApplicationPreferences.h"
 #include "ComputerName.h"
 #include "LoginController.h"
@@ -15,6 +16,7 @@
 #include "RemoteTreeModel.h"
 #include "SnapshotChildrenJob.h"
 #include "SnapshotSwitchJob.h"
+#include "SyncController.h"
 #include "TSLocalizedString.h"
 #include "TSUtility.h"
 #include "UserDefaults.h"
@@ -174,7 +176,7 @@ void NorvaneforMacController::cancelRemoteListing() {
 // The session ends: nothing it asked of the server is waited for any longer.
 void NorvaneforMacController::stopRemoteListing() {
     cancelRemoteListing();
-    cancelSyncOperation();
+    mSync->cancelSyncOperation();
     delete mSnapshotSwitch.data();
     delete mFolderSize.data();
     // A restore that waits for its snapshot roots' listing does not start for a session that ends.
@@ -298,6 +300,6 @@ bool NorvaneforMacController::performRemoteBrowserAction(const QString& action) 
     else if (action == QLatin1String("onTrash:") && mSession.mIsOrkaUser)
         orderFrontSearchPanelForWindow(QStringLiteral("*"), true, false);
     else
-        return performAccountChangeAction(action);
+        return mChanges->performAccountChangeAction(action) || mSync->performSyncAction(action);
     return true;
 }

@@ -1,5 +1,6 @@
 #include "NorvaneforMacController.h"
 
+#include "AccountChangeController.h"
 #include "MainMenuModel.h"
 #include "ProxyController.h"
 #include "RemoteAccount.h"
@@ -22,25 +23,30 @@ SearchPanel& NorvaneforMacController::sharedSearchController() {
     // Each action takes the mode of the opening it was asked in, as a value. A change of the account
     // the panel started takes its rows along when it ends.
     connect(mSearchPanel, &SearchPanel::actionRequested, this, [this](const SearchPanel::Action& action) {
-        const bool idle = mAccountChange.isNull();
+        const bool idle = !mChanges->isChanging();
         switch (action.kind) {
         case SearchPanel::Action::Kind::Delete:
-            showDeletionList(action.paths, action.trash);
+            mChanges->showDeletionList(action.paths, action.trash);
             return;
         case SearchPanel::Action::Kind::Restore:
             executeRestorezForSearchedItems(action.paths);
             break;
         case SearchPanel::Action::Kind::MoveBack:
-            moveBackFromTrash(action.paths);
+            mChanges->moveBackFromTrash(action.paths);
             break;
         }
-        mFlags.deletionFromSearchPanel = idle && !mAccountChange.isNull();
+        mFlags.deletionFromSearchPanel = idle && mChanges->isChanging();
     });
-    connect(mSearchPanel, &SearchPanel::emptyTrashRequested, this,
-            &NorvaneforMacController::emptyTrashFromSearch);
+    connect(mSearchPanel, &SearchPanel::emptyTrashRequested, mChanges.get(),
+            &AccountChangeController::emptyTrashFromSearch);
     connect(mSearchPanel, &SearchPanel::versionHistoryRequested, this,
             &NorvaneforMacController::showVersionHistoryOf);
     return *mSearchPanel;
+}
+
+void NorvaneforMacController::removeTickedSearchRows() {
+    if (mSearchPanel)
+        mSearchPanel->model().removeTickedRows();
 }
 
 // Opens the panel for the account as it is now; the trash mode and the folder belong to this

@@ -1,5 +1,6 @@
 #include "NorvaneforMacController.h"
 
+#include "AccountChangeController.h"
 #include "BackupSet.h"
 #include "BackupSetSizes.h"
 #include "BackupSetTables.h"
@@ -11,9 +12,9 @@
 #include "LocalOutlineModel.h"
 #include "LoginController.h"
 #include "PreferenceController.h"
-#include "QuotaRecalculation.h"
 #include "RemoteTreeModel.h"
 #include "ServiceAccountRequests.h"
+#include "SyncController.h"
 #include "SystemIdleTimer.h"
 #include "TSLogger.h"
 
@@ -50,12 +51,16 @@ NorvaneforMacController::NorvaneforMacController(DistributedNotificationCenter& 
       mTables(std::make_unique<BackupSetTables>(*mBackupSet)),
       mAccountRequests(std::make_unique<ServiceAccountRequests>(isNorvaneApplication())),
       mLogin(std::make_unique<LoginController>(*this, *mAccountRequests)),
-      mQuota(std::make_unique<QuotaRecalculation>()),
       mRateTest(std::make_unique<DataTransferRateController>()),
       mRunHost(std::make_unique<InteractiveRunHost>(*this)) {
     mRemoteTree = std::make_unique<RemoteTreeModel>();
     connect(mRemoteTree.get(), &RemoteTreeModel::childrenWanted, this,
             &NorvaneforMacController::fetchFilesFromServer);
+    mQuotaController = std::make_unique<QuotaController>(*this, *mLogin, mSession, mFlags, mWindow);
+    mChanges = std::make_unique<AccountChangeController>(*this, mSession, mFlags, mWindow, mSheets,
+                                                         mRemoteTree.get());
+    mSync = std::make_unique<SyncController>(*this, *mChanges, *mLogin, mSession, mFlags, mSheets,
+                                             mRemoteTree.get());
     mScheduler.setSessionItem([this] { return sessionScheduleItem(); });
     followLocalFilesSelection();
     mScheduler.setDestinationRule([this](const QString& user) { return scheduleDestination(user); });
@@ -75,14 +80,6 @@ NorvaneforMacController::NorvaneforMacController(DistributedNotificationCenter& 
         if (mWindows)
             mWindows->showLoginAlert(outcome);
     });
-    connect(mQuota.get(), &QuotaRecalculation::daemonRequested, this,
-            &NorvaneforMacController::notifyDaemonWithOpCode);
-    connect(mQuota.get(), &QuotaRecalculation::finished, this, [this] {
-        mWindow.quotaSpinning = false;
-        reloadQuotaDetails();
-    });
-    connect(mQuota.get(), &QuotaRecalculation::recalculationFailed, this,
-            &NorvaneforMacController::quotaRecalculationFailed);
     connect(this, &NorvaneforMacController::preferenceDidChange, this,
             &NorvaneforMacController::preferenceChangedNotification);
     connect(mLogin.get(), &LoginController::stateChanged, this, &NorvaneforMacController::renderLoginWindow);
@@ -169,7 +166,7 @@ MenuState NorvaneforMacController::menuState() const {
     state.restoreRunning = mFlags.restoreRunning;
     state.storagePlatformDeletion = mFlags.storagePlatformDeletion;
     state.deleteRequestRunning = mFlags.deleteRequestRunning;
-    state.syncCleanupRunning = mFlags.syncOperation || !mSyncListing.isNull();
+    state.syncCleanupRunning = mFlags.syncOperation || mSync->isListing();
     state.orkaAccount = mSession.mIsOrkaUser;
     state.rateTestRunning = mRateTest->isTestRunning();
     return state;
@@ -191,7 +188,7 @@ void NorvaneforMacController::addSheetHandlers() {
     });
     mSheets.setHandler(QStringLiteral("Delete"), [this](int code) {
         if (code == 1)
-            startRemoteDeletion();
+            mChanges->startRemoteDeletion();
         else
             mFlags.storagePlatformDeletion = false;
     });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AccountChangeServices.h"
 #include "AccountSession.h"
 #include "AppLifecycle.h"
 #include "ApplicationFileIndex.h"
@@ -21,7 +22,7 @@
 #include "NorvaneSchedulerController.h"
 #include "OrkaKeyFiles.h"
 #include "ProgressWindowState.h"
-#include "QuotaRecalculation.h"
+#include "QuotaController.h"
 #include "RestoreJob.h"
 #include "RestoreRequest.h"
 #include "RunFileHost.h"
@@ -29,7 +30,6 @@
 #include "SheetEndDispatcher.h"
 #include "ShellFlags.h"
 #include "ShellWindows.h"
-#include "SyncPlanner.h"
 #include "TransferAccountSettings.h"
 #include "TwoEngineRun.h"
 
@@ -44,13 +44,10 @@
 #include <memory>
 #include <optional>
 
-class AccountChangeJob;
-class EmptyTrashSearchJob;
-class SyncListingJob;
+class AccountChangeController;
+class SyncController;
 class UsedQuotaJob;
-class ClassicDeleteJob;
 class DeletionJournalJob;
-struct AccountChangeResult;
 class BackupSet;
 class BackupSetSizes;
 class BackupSetTables;
@@ -76,7 +73,6 @@ class SnapshotSwitchJob;
 class ShareSheet;
 class VersionSheet;
 struct RemoteAccount;
-struct QuotaDisplay;
 class ServiceAccountRequests;
 class SynchronousWrapper;
 class QThread;
@@ -84,10 +80,13 @@ class QThread;
 // The application's one controller: it holds the session of the logged-in account, names the
 // application's files, keeps the state the application shares with the daemon and the monitor,
 // and runs the life cycle from start-up through login and disconnect to quitting. Its categories
-// are the files NorvaneforMacController_<category>.cpp. The windows render its state through
+// are the files NorvaneforMacController_<category>.cpp; the changes of the account, the sync and
+// the quota are classes of their own that it owns and serves. The windows render its state through
 // ShellWindows; nothing here needs a widget.
 class NorvaneforMacController : public QObject,
                                 public ApplicationFileIndex,
+                                public AccountChangeServices,
+                                public QuotaServices,
                                 public LifecycleServices,
                                 public DisconnectServices,
                                 public BackupSetServices,
@@ -145,7 +144,6 @@ public:
     void toggleMultipleMacDetails();
     void showProgressSelectedFromMonitor();
     void followMultipleMacState();
-    void upgradeAccount();
     // Switches multiple-computer backup from the main window: off after the user's "Yes", or
     // through the multiple-computer window when it is not on.
     void onMultiplePCSelection();
@@ -187,7 +185,7 @@ public:
     void showInteractiveLog();
     void showScheduledBackupLog();
     // The application's trace and interactive session log over their limits are removed.
-    void cleanupLogFiles();
+    void cleanupLogFiles() override;
     // The session log's last line of a session, written once however often it is asked for.
     void logoutStr();
 
@@ -200,19 +198,8 @@ public:
     void setRestoreFilePath(const QString& path) { mRestoreFilePath = path; }
     // The remote item the user chose to delete, as the remote tree selects it.
     void setSelectedRemotePath(const QString& path) { mSelectedRemotePath = path; }
-    // Changes of the account as jobs: the trash view's deletes and move back, the rename sheet's name.
-    void deleteFromTrash(const QStringList& paths, bool emptyTrash);
-    void moveBackFromTrash(const QStringList& paths);
-    void deleteRemotePaths(const QStringList& paths, bool fromTrash);
-    // The search panel's delete of its ticked rows: the list of what goes is shown first, and its
-    // OK starts the delete.
-    void showDeletionList(const QStringList& paths, bool fromTrash);
-    void emptyTrashFromSearch();
-    void renameSelectedRemoteItem(const QString& typed);
-    void cancelAccountChange();
-    // The toolbar's Sync of the selected remote folders, and the cancel of its listing.
-    void onSync(const QStringList& selection);
-    void cancelSyncOperation();
+    // The changes of the account: deletes, move back, emptying the trash, rename.
+    AccountChangeController& accountChanges() { return *mChanges; }
     // The selected row of the backup-set table and node of the local tree, as they select them;
     // empty when none is selected.
     void setSelectedBackupSetPath(const QString& path) { mSelectedBackupSetPath = path; }
@@ -237,25 +224,27 @@ public:
     void showBackupSetInfo();
     void closeInfoWindow();
     // The session file of the deletion that runs or ran last.
-    QString sessionFilePath() const { return mSessionFilePath; }
+    QString sessionFilePath() const;
     bool isQuotaTimerActive() const { return mQuotaTimer.isActive(); }
     bool isNextScheduleTimerActive() const { return mNextScheduleTimer.isActive(); }
 
-    // --- Quota ---
-    // The stored figures in megabytes: a missing total is 5120, a missing or negative used value 0.
-    QVariantMap getQuotaDetails() const;
-    QVariantMap updateQuotaDetails(const QVariantMap& details);
-    void recalculateQuota(bool askedByUser);
-    bool isQuotaScriptRunning() const;
+    // --- Quota (QuotaController) ---
+    QVariantMap getQuotaDetails() const { return mQuotaController->getQuotaDetails(); }
+    QVariantMap updateQuotaDetails(const QVariantMap& details) {
+        return mQuotaController->updateQuotaDetails(details);
+    }
+    void recalculateQuota(bool askedByUser) { mQuotaController->recalculateQuota(askedByUser); }
+    bool isQuotaScriptRunning() const { return mQuotaController->isQuotaScriptRunning(); }
+    void upgradeAccount() { mQuotaController->upgradeAccount(); }
 
     // --- The daemon's file-list database, as the application sees it ---
     // The listings and the quota come from the database once the daemon keeps one for the account.
-    bool shouldUseLDB() const;
-    QVariant ldbDetailForKey(const QString& key) const;
-    void setLDBDetail(const QVariant& value, const QString& key);
+    bool shouldUseLDB() const override;
+    QVariant ldbDetailForKey(const QString& key) const override;
+    void setLDBDetail(const QVariant& value, const QString& key) override;
     // A classic account's used quota summed from the database, stored and shown; asked again
     // while one is summed, it sums once more afterwards.
-    void updateQuotaDetailsFromLDB();
+    void updateQuotaDetailsFromLDB() override;
     // The account whose database the daemon keeps: its master "<name>.ib" in the database folder.
     QString ldbUserName() const;
     // The account's database for searches and sizes, read on any thread.
@@ -269,42 +258,42 @@ public:
     // Account paths the server deleted (a folder's with its trailing "/"), recorded as deleted for
     // the daemon's merge by a job, which files "delt" for the daemon once its journal is complete;
     // none when there is nothing to record.
-    DeletionJournalJob* recordDeletedPaths(const QStringList& accountPaths);
+    DeletionJournalJob* recordDeletedPaths(const QStringList& accountPaths) override;
     // The database form of a local path the run sent: under this computer's folder and, for a
     // sub-account, its root, as the daemon records it.
     QString ldbBackupPath(const QString& localPath) const;
 
     // --- File paths ---
-    QString pathForApplicationFile(unsigned index) const;
+    QString pathForApplicationFile(unsigned index) const override;
     // The configuration key of the index; empty outside the table and for its empty entries.
     static QString keyForApplicationFile(unsigned index);
     // The number of indexes of the table.
     static unsigned applicationFileCount();
     // The path for a write: empty, with a trace line, when the table gave no absolute path (a key
     // missing from the configuration resolves to its own text).
-    QString writablePathForApplicationFile(unsigned index) const;
+    QString writablePathForApplicationFile(unsigned index) const override;
     // The Orka key files of the session's account.
     OrkaKeyFiles orkaKeyFiles() const;
     // The bandwidth test of an Orka account.
     DataTransferRateController& rateTest() { return *mRateTest; }
-    QString applicationName() const;
-    bool isNorvaneApplication() const;
+    QString applicationName() const override;
+    bool isNorvaneApplication() const override;
     QString loginDetailForKey(const QString& key) const;
 
     // --- Session ---
     QString currentNorvaneUserName() const { return mSession.gNorvaneUserName; }
     void setCurrentNorvaneUserName(const QString& name) { mSession.gNorvaneUserName = name; }
-    QString currentTessaryUserName() const;
+    QString currentTessaryUserName() const override;
     void setCurrentTessaryUserName(const QString& name);
-    QString currentTessaryUserPassword() const;
+    QString currentTessaryUserPassword() const override;
     void setCurrentTessaryUserPassword(const QString& password);
-    void setSSLFlag(bool on);
+    void setSSLFlag(bool on) override;
     QString currentUseSSLState() const;
     void setOrkaUserStatus(bool orka, bool error);
     void setExecuterPath();
     QString currentTessaryUserAtServer() const;
     QString currentTessaryUserAtServerForScheduler() const;
-    bool isJobsInProgress() const;
+    bool isJobsInProgress() const override;
     bool enablePreferencesSnapshotItem() const { return !mFlags.backupRunning && !mFlags.restoreRunning; }
     // The storage-platform tool's two bandwidth-file options, built at an Orka login.
     QStringList orkaBandwidthArguments() const { return mOrkaBandwidthArguments; }
@@ -332,7 +321,7 @@ public:
     void calculateTotalBackupSize();
     // The folder sizes the daemon's background calculation stored in the size list, into the
     // backup-set table.
-    void pollBackupSetChange();
+    void pollBackupSetChange() override;
     // The local outline of the main window and the place it shows, made on first use.
     LocalOutlineModel& localOutline();
     void selectLocalPlace(const QString& place);
@@ -369,7 +358,7 @@ public:
     void writeOrkaStatusToFile() override;
     void storeSSLFlag(bool on) override;
     void storeTotalQuota(const QString& megabytes) override;
-    void notifyDaemonWithOpCode(const QString& code);
+    void notifyDaemonWithOpCode(const QString& code) override;
     void cleanExecutables() override;
     void killPreviousTessaryIntRsyncExcutables();
 
@@ -493,7 +482,7 @@ private:
 
     explicit NorvaneforMacController(DistributedNotificationCenter& center, QObject* parent);
     // A notice the user only acknowledges, over the main window.
-    void showAlertSheet(const QString& context, const QString& text);
+    void showAlertSheet(const QString& context, const QString& text) override;
     void observeMonitor();
     void watchScheduler();
     // The account's schedule in the edit sheet over the main window, once the set it names is saved.
@@ -516,14 +505,14 @@ private:
     void deleteProcessFilesForAllAccounts(const QString& storageUser) override;
     void moveEncDetailsForUser(const QString& storageUser) override;
     void postNotification(const QString& name) override;
-    void loadQuotaDetails() override;
+    void loadQuotaDetails() override { mQuotaController->loadQuotaDetails(); }
     void startNextScheduleTimer() override;
     void refreshLocalFiles() override;
     void fetchPreferenceValuesFromFile() override;
     bool isMultipleMacEnabled() override;
     void setupToolbar() override;
     void updateSearchMenu() override;
-    void displayQuotaExceedOnLogin() override;
+    void displayQuotaExceedOnLogin() override { mQuotaController->displayQuotaExceedOnLogin(); }
     void renewProxySettings() override;
     void resetAllScheduleJobs() override;
     void loadCheckState() override;
@@ -573,7 +562,7 @@ private:
     void writeLogoutLine() override;
     void showLoginWindow() override;
 
-    void renderMainWindow();
+    void renderMainWindow() override;
     QString ldbBackupPrefix() const;
     // The steps of a backup start, in their order.
     void resetProgressForBackup();
@@ -617,7 +606,7 @@ private:
     void searchXattributesIn(const QStringList& paths);
     // The storage login of the run's uploads, as the account is logged in now.
     TransferAccountSettings::Account runTransferAccount();
-    void sessionLogsUploadWithOperationsDetails(const QVariantMap& details);
+    void sessionLogsUploadWithOperationsDetails(const QVariantMap& details) override;
     void recordRunCounts(const TwoEngineRun::Result& result);
     RunSummary::Counters runSummaryCounters(const TwoEngineRun::Result& result) const;
     void accountForFilesNotBackedUp(const TwoEngineRun::Result& result);
@@ -629,55 +618,29 @@ private:
     void renderLoginWindow();
     void quitDuringRun();
     void startRateTest(bool download);
-    void startRemoteDeletion();
-    QString openChangeSession(int operation);
-    void startAccountChange(AccountChangeJob* job, const QString& busyTitle, const QString& firstPath);
-    // "/" and the name of this computer's own folder of the account; empty when it has none.
-    QString computerFolder() const;
-    QString busyDetailFor(const QString& path) const;
-    QString shownAccountPath(const QString& path) const;
-    void recoverInterruptedDelete();
-    ClassicDeleteJob* classicDeleteJob(const QStringList& paths);
-    DeletionJournalJob* accountChangeFinished(const AccountChangeResult& result);
     void watchMounts();
     void followLocalFilesSelection();
     void stopInstallationCount();
     void stopSubaccountRequest();
     void showRunningLog(unsigned index, const QString& missing);
-    void reloadQuotaDetails();
-    void recalculateOrkaQuota();
-    void exequotacmd();
-    void updateQuotaUIWithInfo(const QuotaDisplay& display);
-    QuotaRecalculation::Account quotaAccount() const;
-    void recalculateAskedByUser(const QuotaRecalculation::Account& account);
-    void recalculateAskedByUserWithLDB(const QuotaRecalculation::Account& account);
-    void quotaRecalculationFailed();
-    bool isRecalculating() const;
-    RemoteAccount remoteAccount() const;
+    void reloadQuotaDetails() override { mQuotaController->reloadQuotaDetails(); }
+    void recalculateOrkaQuota() override { mQuotaController->recalculateOrkaQuota(); }
+    RemoteAccount remoteAccount() const override;
     // The search panel (NorvaneforMacController_Search.cpp), made on first use.
     SearchPanel& sharedSearchController();
     void orderFrontSearchPanelForWindow(const QString& searchString, bool trash, bool inSelectedFolder);
-    void startRemoteListing(const QString& path, bool refresh);
+    void startRemoteListing(const QString& path, bool refresh) override;
     void cancelRemoteListing();
     void endForOlderToolVersion();
     void remoteListed(const QString& path, const QStringList& names,
                       const QList<std::shared_ptr<TreeNode>>& rows, bool refresh);
     void setRemoteBusySheet(const QString& title, const QString& cancelAction = {},
-                            const QString& detail = {});
+                            const QString& detail = {}) override;
     void applyHiddenFilesPreference();
     bool performRemoteBrowserAction(const QString& action);
-    bool performAccountChangeAction(const QString& action);
-    QList<SyncPlanner::Folder> syncFolders(const QStringList& selection) const;
-    void startSyncListing();
-    void recordFailedSyncListing(const QStringList& lines);
-    void showSyncList(const QStringList& paths);
-    void confirmSyncDeletion(const QStringList& paths);
-    void explainSync(const QStringList& selection);
-    static QStringList withChildrenOf(const QStringList& selection, const TreeNode* folder);
-    DeletionJournalJob* recordDeletions(const QStringList& deleted, bool sync);
-    void quotaAfterAccountChange(const AccountChangeResult& result);
-    static QString cancelNotice(const AccountChangeResult& result);
-    void showUpgradeSheet(const QString& text);
+    // AccountChangeServices
+    QString selectedRemotePath() const override { return mSelectedRemotePath; }
+    void removeTickedSearchRows() override;
     bool performSearchMenuAction(const QString& action);
     // The local tree's and the backup-set table's commands, and the File menu's Connect.
     bool performLocalSideAction(const QString& action);
@@ -724,15 +687,13 @@ private:
     QPointer<ShareSheet> mShareSheet;
     SearchPanel* mSearchPanel = nullptr;
     QStringList mRecentSearches;
-    QPointer<AccountChangeJob> mAccountChange;
-    // The listing of the whole trash that comes before emptying it.
-    QPointer<EmptyTrashSearchJob> mEmptyTrashListing;
-    QPointer<SyncListingJob> mSyncListing;
+    // Made once the remote tree and the login are; declared before what may render the menus as it
+    // ends, since the menus ask whether they work.
+    std::unique_ptr<QuotaController> mQuotaController;
+    std::unique_ptr<AccountChangeController> mChanges;
+    std::unique_ptr<SyncController> mSync;
     QPointer<UsedQuotaJob> mUsedQuota;
     bool mUsedQuotaAgain = false;
-    // The listing of this computer's own folder that a sync of it waits for.
-    QPointer<RemoteListingJob> mSyncComputerListing;
-    QList<SyncPlanner::Folder> mSyncFolders;
     // The names of the account's top folder as last listed.
     QStringList mRemoteFoldersList;
     ExclusionLists mExclusions;
@@ -746,7 +707,6 @@ private:
     bool mInfoWindowOpen = false;
     int mInfoGeneration = 0;
     QString mSelectedLocalPath;
-    QString mSessionFilePath;
     QPointer<QThread> mInstallationCount;
     std::weak_ptr<SynchronousWrapper> mInstallationRequest;
     QPointer<QThread> mSubaccountRequestThread;
@@ -754,7 +714,6 @@ private:
     QString mLDBSubaccountPath;
     std::unique_ptr<ServiceAccountRequests> mAccountRequests;
     std::unique_ptr<LoginController> mLogin;
-    std::unique_ptr<QuotaRecalculation> mQuota;
     std::unique_ptr<PreferenceController> mPreferences;
     std::unique_ptr<DataTransferRateController> mRateTest;
     std::unique_ptr<DropOperation> mDrops;

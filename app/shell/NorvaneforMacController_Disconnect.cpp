@@ -1,13 +1,11 @@
 #include "NorvaneforMacController.h"
 
-#include "AccountChangeJob.h"
+#include "AccountChangeController.h"
 #include "BackupSet.h"
 #include "DataTransferRateController.h"
-#include "EmptyTrashSearchJob.h"
 #include "InteractiveRunHost.h"
 #include "LoginController.h"
 #include "QuotaDisplay.h"
-#include "QuotaRecalculation.h"
 #include "Sound.h"
 #include "TSLogger.h"
 
@@ -53,27 +51,12 @@ bool NorvaneforMacController::shoulQuit() {
 
 void NorvaneforMacController::cancelWebRequests() {
     trace(QStringLiteral("cancelWebRequests"));
-    mQuota->stop();
+    mQuotaController->stop();
 }
 
-// The session ends: the change stops its own child or request, and what the account had done
-// until then still leaves the database; nothing else of its end is shown to a session that is over.
 void NorvaneforMacController::cancelDeleteRequest() {
     trace(QStringLiteral("cancelDeleteRequest"));
-    delete mEmptyTrashListing.data();
-    mFlags.syncCleanupSelected = false;
-    mFlags.syncOperation = false;
-    AccountChangeJob* job = mAccountChange.data();
-    if (!job)
-        return;
-    disconnect(job, &AccountChangeJob::finished, this, nullptr);
-    connect(job, &AccountChangeJob::finished, this, [this, job](const AccountChangeResult& result) {
-        job->deleteLater();
-        if (mAccountChange == job)
-            mAccountChange = nullptr;
-        job->keepFilesUntil(recordDeletedPaths(result.deleted));
-    });
-    job->cancel();
+    mChanges->endWithSession();
 }
 
 // The delete's question, the sync's explanation and lists, and the busy sheet go without an answer.
@@ -90,7 +73,7 @@ void NorvaneforMacController::closeDeletionSheets() {
 void NorvaneforMacController::resetQuotaDisplay() {
     trace(QStringLiteral("resetQuotaDisplay"));
     mWindow.quotaSpinning = false;
-    updateQuotaUIWithInfo(QuotaDisplay::from(0, 0));
+    mQuotaController->updateQuotaUIWithInfo(QuotaDisplay::from(0, 0));
 }
 
 void NorvaneforMacController::closeProgressWindow() {

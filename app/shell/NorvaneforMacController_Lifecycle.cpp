@@ -1,5 +1,6 @@
 #include "NorvaneforMacController.h"
 
+#include "AccountChangeController.h"
 #include "BackupSetTables.h"
 #include "ComputerName.h"
 #include "DictionaryFile.h"
@@ -59,7 +60,7 @@ bool NorvaneforMacController::onLoginSuccess() {
     AppLifecycle lifecycle(*this, mSession, mFlags, mWindow);
     lifecycle.setOrkaThrottlePath(pathForApplicationFile(kBandwidthThrottleFilePathForOrka));
     lifecycle.onLoginSuccess(isNorvaneApplication(), applicationName());
-    recoverInterruptedDelete();
+    mChanges->recoverInterruptedDelete();
     mOrkaBandwidthArguments = lifecycle.orkaBandwidthArguments();
     bindThrottleToAccount();
     renderMainWindow();

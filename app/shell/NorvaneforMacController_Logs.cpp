@@ -1,5 +1,6 @@
 #include "NorvaneforMacController.h"
 
+#include "AccountChangeController.h"
 #include "LogFileCleanup.h"
 #include "TSBackupProgressLogger.h"
 
@@ -38,6 +39,10 @@ void NorvaneforMacController::cleanupLogFiles() {
     LogFileCleanup::cleanupApplicationLogFiles();
 }
 
+QString NorvaneforMacController::sessionFilePath() const {
+    return mChanges->sessionFilePath();
+}
+
 // Once per session: a disconnect and the end of the session's run may both ask for it.
 void NorvaneforMacController::logoutStr() {
     if (mFlags.logoutLineWritten || mSession.gNorvaneUserName.isEmpty())
@@ -46,8 +51,8 @@ void NorvaneforMacController::logoutStr() {
     const QString line = QString("%1 has logged out").arg(mSession.gNorvaneUserName);
     TSBackupProgressLogger& logger = TSBackupProgressLogger::progressLogger();
     logger.logTessarySession(line, true);
-    if (!mSessionFilePath.isEmpty())
-        logger.writeSessionLog(line, mSessionFilePath, true);
+    if (!sessionFilePath().isEmpty())
+        logger.writeSessionLog(line, sessionFilePath(), true);
 }
 
 void NorvaneforMacController::writeLogoutLine() {

@@ -1,6 +1,7 @@
 #include "NorvaneforMacController.h"
 
 #include "RunReport.h"
+#include "SyncController.h"
 #include "TSLocalizedString.h"
 #include "TSUtility.h"
 
@@ -60,7 +61,7 @@ QString NorvaneforMacController::currentTessaryUserAtServerForScheduler() const 
 // deletes.
 bool NorvaneforMacController::isJobsInProgress() const {
     return mFlags.backupRunning || mFlags.restoreRunning || mFlags.isDisconnecting || mFlags.searchRunning ||
-           !mSnapshotChildren.isNull() || !mSyncListing.isNull() || mFlags.syncOperation;
+           !mSnapshotChildren.isNull() || mSync->isListing() || mFlags.syncOperation;
 }
 
 int NorvaneforMacController::FindOperationStatus(int failures, int successes) {

@@ -1,11 +1,16 @@
 #include "NorvaneforMacController.h"
 
+#include "AccountChangeController.h"
 #include "BackupSetTables.h"
 #include "LocalOutlineModel.h"
 #include "RemoteTreeModel.h"
+#include "SyncController.h"
 
 void NorvaneforMacController::setWindows(ShellWindows* windows) {
     mWindows = windows;
+    mChanges->setWindows(windows);
+    mSync->setWindows(windows);
+    mQuotaController->setWindows(windows);
     if (mWindows) {
         mWindows->showBackupSetTables(*mTables);
         mWindows->showRemoteTree(*mRemoteTree);

@@ -1,5 +1,6 @@
 #include "ShellWiring.h"
 
+#include "AccountChangeController.h"
 #include "AppWindows.h"
 #include "DataTransferRateController.h"
 #include "KeyWindows.h"
@@ -43,7 +44,8 @@ void ShellWiring::connectMainWindow() {
     connect(windows, &AppWindows::closeRequested, controller, &C::windowShouldClose);
     connect(windows, &AppWindows::progressWindowClosedAt, controller, &C::storeProgressWindowFrame);
     connect(windows, &AppWindows::sheetEnded, controller, &C::sheetDidEnd);
-    connect(windows, &AppWindows::renameAsked, controller, &C::renameSelectedRemoteItem);
+    connect(windows, &AppWindows::renameAsked, &controller->accountChanges(),
+            &AccountChangeController::renameSelectedRemoteItem);
     connect(windows, &AppWindows::restoreFolderChosen, controller, &C::openPanelForRestoreDidEnd);
     connect(windows, &AppWindows::shareRequested, controller, &C::onShare);
     connect(windows, &AppWindows::remoteSelectionChanged, controller, &C::setSelectedRemotePath);

@@ -1,3 +1,4 @@
+#include "AccountChangeController.h"
 #include "DaemonRequestFile.h"
 #include "DistributedNotificationCenter.h"
 #include "LifecycleServices.h"
@@ -113,7 +114,10 @@ TEST_F(AccountChangesShell, AConfirmedDeleteLeavesTheAccountTheTreeAndTheQuota) 
         EXPECT_EQ(tree().nodeAtPath("/Documents/keep.txt") != nullptr, !folder);
         EXPECT_EQ(QFileInfo::exists(world.stored("ann", "Documents/keep.txt")), !folder);
         EXPECT_NEAR(QuotaFile(quotaFile()).read().used, c.usedAfter, 1e-6);
-        EXPECT_TRUE(DaemonRequestFile(DaemonRequestFile::path()).pendingUsers().contains("ann"));
+        // The daemon is told once the deletions' journal is complete, which may come after the listing.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [] { return DaemonRequestFile(DaemonRequestFile::path()).pendingUsers().contains("ann"); },
+            TestTime::scaled(kWaitMs)));
     }
 }
 
@@ -126,7 +130,7 @@ TEST_F(AccountChangesShell, RenameOpensTheSheetAndRefusesAPathName) {
     EXPECT_TRUE(windows.calls.contains("showRenameSheet keep.txt"));
     const qsizetype runsBefore = world.toolRuns().size();
     for (const QString& typed : {QString("x/y"), QString(".."), QString(".")}) {
-        controller->renameSelectedRemoteItem(typed);
+        controller->accountChanges().renameSelectedRemoteItem(typed);
         ASSERT_FALSE(windows.sheets.isEmpty());
         EXPECT_EQ(windows.sheets.last().text, RenameRequest::kRefusedAlert);
     }

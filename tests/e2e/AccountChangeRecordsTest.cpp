@@ -2,6 +2,7 @@
 // leave: a session log each on this computer, and a record with the operation's log in the
 // account's hidden log folder, where the account's web site lists them. The move back and the
 // delete have the tool count the used quota again.
+#include "AccountChangeController.h"
 #include "ClassicDeleteJob.h"
 #include "InteractiveBackupFixture.h"
 #include "LifecycleServices.h"
@@ -114,24 +115,24 @@ TEST_F(AccountChangeRecords, RenamesAMoveBackAndADeleteLeaveTheirLogsAndRecordsO
     writeBytes(world.storage() + "/trash/alice/t.txt", "T");
 
     shell->setSelectedRemotePath("/Pictures/a.txt");
-    shell->renameSelectedRemoteItem("b.txt");
+    shell->accountChanges().renameSelectedRemoteItem("b.txt");
     ASSERT_TRUE(changeEnded());
     ASSERT_TRUE(QFileInfo::exists(world.stored("alice", "Pictures/b.txt")));
     shell->setSelectedRemotePath("/Pictures/b.txt");
-    shell->renameSelectedRemoteItem("taken.txt");
+    shell->accountChanges().renameSelectedRemoteItem("taken.txt");
     ASSERT_TRUE(changeEnded());
     const QString taken = "An older item named \"taken.txt\" already exists in this location.";
     ASSERT_FALSE(windows.sheets.isEmpty());
     EXPECT_EQ(windows.sheets.last().text, taken);
     const qsizetype quotaRunsBefore = quotaRuns();
-    shell->moveBackFromTrash({"/t.txt"});
+    shell->accountChanges().moveBackFromTrash({"/t.txt"});
     ASSERT_TRUE(changeEnded());
     EXPECT_EQ(fileContents(world.stored("alice", "t.txt")), "T");
     EXPECT_TRUE(QTest::qWaitFor([&] { return quotaRuns() > quotaRunsBefore; }, TestTime::scaled(kWaitMs)));
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return !shell->flags().recalculateClicked; }, TestTime::scaled(kWaitMs)));
     const qsizetype quotaRunsAfterMove = quotaRuns();
-    shell->deleteRemotePaths({"/Pictures/taken.txt"}, false);
+    shell->accountChanges().deleteRemotePaths({"/Pictures/taken.txt"}, false);
     ASSERT_TRUE(changeEnded());
     EXPECT_FALSE(QFileInfo::exists(world.stored("alice", "Pictures/taken.txt")));
     EXPECT_TRUE(QTest::qWaitFor([&] { return quotaRuns() > quotaRunsAfterMove; }, TestTime::scaled(kWaitMs)));
@@ -243,7 +244,7 @@ TEST_F(AccountChangeRecords, ADeleteOfTenThousandPathsEndsWithEveryPathGone) {
     ASSERT_TRUE(changeEnded());
     windows.sheets.clear();
 
-    shell->deleteRemotePaths(paths, false);
+    shell->accountChanges().deleteRemotePaths(paths, false);
     EXPECT_EQ(shell->mainWindowState().remoteBusySheet, "Deleting...");
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {

@@ -1,6 +1,7 @@
 // An Orka delete cut short by a kill of the application, or by the user's Cancel: the next login
 // completes the one, the cancel ends the other at once, and once the daemon has merged what it was
 // asked to, its file-list database holds exactly what the storage holds.
+#include "AccountChangeController.h"
 #include "BackupSet.h"
 #include "Clock.h"
 #include "DaemonWorld.h"
@@ -114,7 +115,7 @@ TEST(InterruptedDeleteChild, DeletesUntilKilled) {
     QObject owner;
     NorvaneforMacController* shell = logIn(center, owner);
     ASSERT_NE(shell, nullptr);
-    shell->deleteRemotePaths(kChosen, false);
+    shell->accountChanges().deleteRemotePaths(kChosen, false);
     const QString folder = shell->writablePathForApplicationFile(NorvaneforMacController::kUserFolder);
     std::printf("deleting in %s\n", folder.toUtf8().constData());
     std::fflush(stdout);
@@ -207,7 +208,7 @@ TEST(InterruptedDelete, ACancelledDeleteStopsTheToolAndTheDatabaseAgreesWithTheS
     NorvaneforMacController* shell = logIn(center, owner);
     ASSERT_NE(shell, nullptr);
 
-    shell->deleteRemotePaths(kChosen, false);
+    shell->accountChanges().deleteRemotePaths(kChosen, false);
     ASSERT_EQ(shell->mainWindowState().remoteBusyCancelAction, "onCancelDeletion:");
     const DeleteRunFiles files(shell->writablePathForApplicationFile(NorvaneforMacController::kUserFolder));
     ASSERT_TRUE(

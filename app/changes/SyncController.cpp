@@ -1,10 +1,16 @@
-#include "NorvaneforMacController.h"
+#include "SyncController.h"
 
-#include "AccountChangeJob.h"
+#include "AccountChangeController.h"
+#include "AccountSession.h"
 #include "LoginController.h"
+#include "RemoteAccount.h"
 #include "RemoteListingJob.h"
 #include "RemotePaths.h"
 #include "RemoteTreeModel.h"
+#include "RestoreSetModel.h"
+#include "SheetEndDispatcher.h"
+#include "ShellFlags.h"
+#include "ShellWindows.h"
 #include "SimpleNodeData.h"
 #include "SyncListingJob.h"
 #include "TSLocalizedString.h"
@@ -40,10 +46,28 @@ const QString kListTitle = QStringLiteral("List of files/folders present in your
 
 } // namespace
 
+SyncController::SyncController(AccountChangeServices& services, AccountChangeController& changes,
+                               LoginController& login, const AccountSession& session, ShellFlags& flags,
+                               SheetEndDispatcher& sheets, RemoteTreeModel* remoteTree)
+    : mServices(services), mChanges(changes), mLogin(login), mSession(session), mFlags(flags),
+      mSheets(sheets), mRemoteTree(remoteTree) {}
+
+bool SyncController::performSyncAction(const QString& action) {
+    if (action == QLatin1String("onSyncButtonClick:")) {
+        onSync(mRemoteTree ? RestoreSetModel(mRemoteTree).fetchItemsSelectedForRestore() : QStringList());
+        return true;
+    }
+    if (action == kCancelSyncAction) {
+        cancelSyncOperation();
+        return true;
+    }
+    return false;
+}
+
 // The folders of the selection that the account holds as folders and this computer has too: the
 // path itself, or inside the multiple-computer folder the path without it.
-QList<SyncPlanner::Folder> NorvaneforMacController::syncFolders(const QStringList& selection) const {
-    const QString computer = computerFolder();
+QList<SyncPlanner::Folder> SyncController::syncFolders(const QStringList& selection) const {
+    const QString computer = mChanges.computerFolder();
     QList<SyncPlanner::Folder> folders;
     for (const QString& path : selection) {
         const TreeNode* node = mRemoteTree ? mRemoteTree->nodeAtPath(path) : nullptr;
@@ -62,29 +86,30 @@ QList<SyncPlanner::Folder> NorvaneforMacController::syncFolders(const QStringLis
 // The toolbar's Sync of the folders ticked in the remote outline: they are explained first; nothing
 // is listed before the user goes on. This computer's own folder stands for its children, which
 // are listed from the server first when the outline has none yet.
-void NorvaneforMacController::onSync(const QStringList& selection) {
-    if (isJobsInProgress() || mSyncListing || mAccountChange || mSyncComputerListing || !mWindows)
+void SyncController::onSync(const QStringList& selection) {
+    if (mServices.isJobsInProgress() || mSyncListing || mChanges.isChanging() || mSyncComputerListing ||
+        !mWindows)
         return;
-    cleanupLogFiles();
+    mServices.cleanupLogFiles();
     if (!mRemoteTree || mRemoteTree->rowCount() == 0) {
-        showAlertSheet(kSyncNoticeContext, kNothingBackedUp);
+        mServices.showAlertSheet(kSyncNoticeContext, kNothingBackedUp);
         return;
     }
     TSLogger::logInteractiveTrace(QStringLiteral("onSync"));
     mFlags.syncOperation = true;
-    const QString computerFolder = this->computerFolder();
+    const QString computerFolder = mChanges.computerFolder();
     const TreeNode* computer = computerFolder.isEmpty() ? nullptr : mRemoteTree->nodeAtPath(computerFolder);
     if (!computer || !selection.contains(computerFolder) || computer->numberOfChildren() > 0) {
         explainSync(withChildrenOf(selection, computer));
         return;
     }
-    auto* listing =
-        new RemoteListingJob(remoteAccount(), computerFolder, this, RemoteListingJob::Purpose::Collect);
+    auto* listing = new RemoteListingJob(mServices.remoteAccount(), computerFolder, this,
+                                         RemoteListingJob::Purpose::Collect);
     mSyncComputerListing = listing;
     connect(listing, &RemoteListingJob::finished, this,
             [this, listing, selection, computerFolder](const RemoteListingJob::Result& result) {
                 listing->deleteLater();
-                setRemoteBusySheet({});
+                mServices.setRemoteBusySheet({});
                 if (result.outcome == RemoteListingJob::Outcome::Cancelled || !mRemoteTree) {
                     mFlags.syncOperation = false;
                     return;
@@ -93,12 +118,12 @@ void NorvaneforMacController::onSync(const QStringList& selection) {
                     mRemoteTree->setChildrenOfPath(computerFolder, result.entries, true);
                 explainSync(withChildrenOf(selection, mRemoteTree->nodeAtPath(computerFolder)));
             });
-    setRemoteBusySheet(kSyncInProgress, kCancelSyncAction);
+    mServices.setRemoteBusySheet(kSyncInProgress, kCancelSyncAction);
     listing->start();
 }
 
 // The selection with the folder replaced by the paths of its children.
-QStringList NorvaneforMacController::withChildrenOf(const QStringList& selection, const TreeNode* folder) {
+QStringList SyncController::withChildrenOf(const QStringList& selection, const TreeNode* folder) {
     if (!folder || !selection.contains(folder->nodePath()))
         return selection;
     QStringList replaced;
@@ -114,7 +139,7 @@ QStringList NorvaneforMacController::withChildrenOf(const QStringList& selection
     return replaced;
 }
 
-void NorvaneforMacController::explainSync(const QStringList& selection) {
+void SyncController::explainSync(const QStringList& selection) {
     if (!mWindows) {
         mFlags.syncOperation = false;
         return;
@@ -126,7 +151,7 @@ void NorvaneforMacController::explainSync(const QStringList& selection) {
         else
             mFlags.syncOperation = false;
     });
-    SheetRequest request = SheetRequest::notice(kSyncContext, applicationName(),
+    SheetRequest request = SheetRequest::notice(kSyncContext, mServices.applicationName(),
                                                 mSyncFolders.isEmpty() ? kNothingToSync : kExplanation);
     if (!mSyncFolders.isEmpty()) {
         request.defaultButton = QStringLiteral("Continue");
@@ -136,17 +161,17 @@ void NorvaneforMacController::explainSync(const QStringList& selection) {
     mWindows->beginSheet(request);
 }
 
-void NorvaneforMacController::startSyncListing() {
+void SyncController::startSyncListing() {
     SyncListingJob::Setup setup;
-    setup.account = remoteAccount();
+    setup.account = mServices.remoteAccount();
     setup.classicToolPath = mSession.mTessaryExecutorPath;
     setup.storageServer = mSession.gServerName;
     setup.nonSslPort = TSLocalizedString(QStringLiteral("NonSSLPort"));
     setup.useSSL = mSession.mIsSSL && !mSession.mIsOrkaUser;
-    const QString folder = writablePathForApplicationFile(kUserFolder);
+    const QString folder = mServices.writablePathForApplicationFile(kUserFolder);
     setup.errorFile = folder + "/SyncErrors.txt";
     setup.outputFile = folder + "/SyncOutput.txt";
-    setup.daemonPreferences = writablePathForApplicationFile(kDeamonPreferencePath);
+    setup.daemonPreferences = mServices.writablePathForApplicationFile(kDeamonPreferencePath);
     if (folder.isEmpty()) {
         mFlags.syncOperation = false;
         return;
@@ -159,58 +184,58 @@ void NorvaneforMacController::startSyncListing() {
             job->deleteLater();
             mSyncListing = nullptr;
             if (result.sslTurnedOff) {
-                setSSLFlag(false);
-                mLogin->stopStunnel();
+                mServices.setSSLFlag(false);
+                mLogin.stopStunnel();
             }
             // Its sheet went with the cancel, and a cancelled listing offers nothing.
             if (result.cancelled) {
                 mFlags.syncOperation = false;
                 return;
             }
-            setRemoteBusySheet({});
+            mServices.setRemoteBusySheet({});
             // Only a list to delete keeps the sync going.
             mFlags.syncOperation = result.alert.isEmpty() && !result.paths.isEmpty();
             if (!result.alert.isEmpty())
-                recordFailedSyncListing(result.sessionLines + QStringList{result.alert});
+                mChanges.recordFailedSyncListing(result.sessionLines + QStringList{result.alert});
             if (result.alert == SyncListingJob::kRetrieveAlert)
-                showAlertSheet(QStringLiteral("Remote Error"), result.alert);
+                mServices.showAlertSheet(QStringLiteral("Remote Error"), result.alert);
             else if (!result.alert.isEmpty())
-                showAlertSheet(kSyncNoticeContext, result.alert);
+                mServices.showAlertSheet(kSyncNoticeContext, result.alert);
             else if (result.paths.isEmpty())
-                showAlertSheet(kSyncNoticeContext, kMatch);
+                mServices.showAlertSheet(kSyncNoticeContext, kMatch);
             else
                 showSyncList(result.paths);
         });
-        setRemoteBusySheet(kSyncInProgress, kCancelSyncAction);
+        mServices.setRemoteBusySheet(kSyncInProgress, kCancelSyncAction);
         job->start();
     };
     if (!setup.useSSL)
         return run(setup);
-    mLogin->launchStunnel();
-    mLogin->whenStunnelStarted(this, [this, setup, run]() mutable {
-        setup.sslPort = mLogin->stunnelPort();
+    mLogin.launchStunnel();
+    mLogin.whenStunnelStarted(this, [this, setup, run]() mutable {
+        setup.sslPort = mLogin.stunnelPort();
         run(setup);
     });
 }
 
 // The busy sheet's Cancel, or the session's end: the sheet goes at once, while the job stops its
 // own child and then ends as cancelled.
-void NorvaneforMacController::cancelSyncOperation() {
+void SyncController::cancelSyncOperation() {
     mFlags.syncOperation = false;
     if (RemoteListingJob* listing = mSyncComputerListing.data()) {
         listing->cancel();
-        setRemoteBusySheet({});
+        mServices.setRemoteBusySheet({});
     }
     if (!mSyncListing)
         return;
     mSyncListing->cancel();
     TSLogger::logInteractiveTrace(QStringLiteral("Sync canceled"));
-    setRemoteBusySheet({});
+    mServices.setRemoteBusySheet({});
 }
 
 // The list to delete, each path whole, so that the user sees exactly what would leave the
 // account; "Sync" asks once more before the list goes to the delete.
-void NorvaneforMacController::showSyncList(const QStringList& paths) {
+void SyncController::showSyncList(const QStringList& paths) {
     mSheets.setHandler(kSyncListContext, [this, paths](int code) {
         if (code == 1) {
             confirmSyncDeletion(paths);
@@ -231,7 +256,7 @@ void NorvaneforMacController::showSyncList(const QStringList& paths) {
 }
 
 // A deletion the user did not confirm twice never starts: "No" leaves the account as it is.
-void NorvaneforMacController::confirmSyncDeletion(const QStringList& paths) {
+void SyncController::confirmSyncDeletion(const QStringList& paths) {
     mSheets.setHandler(kSyncConfirmContext, [this, paths](int code) {
         if (code != 1) {
             mFlags.syncOperation = false;
@@ -239,8 +264,8 @@ void NorvaneforMacController::confirmSyncDeletion(const QStringList& paths) {
             return;
         }
         mFlags.syncCleanupSelected = true;
-        deleteRemotePaths(paths, false);
-        if (!mAccountChange) {
+        mChanges.deleteRemotePaths(paths, false);
+        if (!mChanges.isChanging()) {
             mFlags.syncCleanupSelected = false;
             mFlags.syncOperation = false;
             return;
@@ -251,10 +276,11 @@ void NorvaneforMacController::confirmSyncDeletion(const QStringList& paths) {
             lines << folder.accountPath;
         for (const QString& line : lines) {
             TSLogger::logTessarySession(line);
-            TSLogger::writeSessionLog(line, mSessionFilePath);
+            TSLogger::writeSessionLog(line, mChanges.sessionFilePath());
         }
     });
-    SheetRequest request = SheetRequest::notice(kSyncConfirmContext, applicationName(), kSyncConfirmation);
+    SheetRequest request =
+        SheetRequest::notice(kSyncConfirmContext, mServices.applicationName(), kSyncConfirmation);
     request.defaultButton = QStringLiteral("Yes");
     request.alternateButton = QStringLiteral("No");
     request.critical = true;

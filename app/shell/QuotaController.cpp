@@ -1,9 +1,12 @@
-#include "NorvaneforMacController.h"
+#include "QuotaController.h"
 
+#include "AccountSession.h"
 #include "LoginController.h"
+#include "MainWindowState.h"
 #include "QuotaDisplay.h"
 #include "QuotaFile.h"
-#include "QuotaRecalculation.h"
+#include "ShellFlags.h"
+#include "ShellWindows.h"
 #include "TSUtility.h"
 
 #include <QThread>
@@ -29,8 +32,22 @@ constexpr double kSmallTotal = 10.0;
 
 } // namespace
 
-QVariantMap NorvaneforMacController::getQuotaDetails() const {
-    const QuotaFile file(pathForApplicationFile(kUserDetailsPath));
+QuotaController::QuotaController(QuotaServices& services, LoginController& login,
+                                 const AccountSession& session, ShellFlags& flags, MainWindowState& window)
+    : mServices(services), mLogin(login), mSession(session), mFlags(flags), mWindow(window),
+      mQuota(std::make_unique<QuotaRecalculation>()) {
+    connect(mQuota.get(), &QuotaRecalculation::daemonRequested, this,
+            [this](const QString& code) { mServices.notifyDaemonWithOpCode(code); });
+    connect(mQuota.get(), &QuotaRecalculation::finished, this, [this] {
+        mWindow.quotaSpinning = false;
+        reloadQuotaDetails();
+    });
+    connect(mQuota.get(), &QuotaRecalculation::recalculationFailed, this,
+            &QuotaController::quotaRecalculationFailed);
+}
+
+QVariantMap QuotaController::getQuotaDetails() const {
+    const QuotaFile file(mServices.pathForApplicationFile(kUserDetailsPath));
     const DictionaryFile::Contents contents = DictionaryFile(file.path()).load();
     if (contents.status != DictionaryFile::Status::Read)
         return QuotaFile::Figures().details();
@@ -43,21 +60,21 @@ QVariantMap NorvaneforMacController::getQuotaDetails() const {
     return details;
 }
 
-QVariantMap NorvaneforMacController::updateQuotaDetails(const QVariantMap& details) {
-    const QString path = writablePathForApplicationFile(kUserDetailsPath);
+QVariantMap QuotaController::updateQuotaDetails(const QVariantMap& details) {
+    const QString path = mServices.writablePathForApplicationFile(kUserDetailsPath);
     if (!path.isEmpty())
         QuotaFile(path).store(QuotaFile::figure(details.value(QuotaFile::kTotalQuotaSize)),
                               QuotaFile::figure(details.value(QuotaFile::kUsedQuotaSize)));
     return getQuotaDetails();
 }
 
-bool NorvaneforMacController::isQuotaScriptRunning() const {
+bool QuotaController::isQuotaScriptRunning() const {
     return mQuota->isScriptRunning();
 }
 
 // The window may be rendered from any thread's request: on the main thread the state is set at
 // once, since a blocking hand-over to the thread itself would never return.
-void NorvaneforMacController::updateQuotaUIWithInfo(const QuotaDisplay& display) {
+void QuotaController::updateQuotaUIWithInfo(const QuotaDisplay& display) {
     if (QThread::currentThread() != thread()) {
         QMetaObject::invokeMethod(
             this, [this, display] { updateQuotaUIWithInfo(display); }, Qt::QueuedConnection);
@@ -68,31 +85,32 @@ void NorvaneforMacController::updateQuotaUIWithInfo(const QuotaDisplay& display)
     mWindow.quotaLabel = isRecalculating() ? kRecalculating : QString::number(display.percent);
     mWindow.quotaTotal = TSUtility::formatedFileSizeAsStringWithDecimalTruncated(display.total * 1048576.0);
     mWindow.quotaUsed = TSUtility::formatedFileSizeAsString(display.used * 1048576.0);
-    renderMainWindow();
+    mServices.renderMainWindow();
 }
 
 // A classic account's figures are being recalculated while a request is out, or while the daemon
 // has its database's listing for the recalculation still to make.
-bool NorvaneforMacController::isRecalculating() const {
+bool QuotaController::isRecalculating() const {
     if (mSession.mIsOrkaUser)
         return false;
-    return mQuota->isScriptRunning() || (shouldUseLDB() && !ldbDetailForKey(kShouldPerformListing).toBool() &&
-                                         !ldbDetailForKey(kListingDone).toBool());
+    return mQuota->isScriptRunning() ||
+           (mServices.shouldUseLDB() && !mServices.ldbDetailForKey(kShouldPerformListing).toBool() &&
+            !mServices.ldbDetailForKey(kListingDone).toBool());
 }
 
-void NorvaneforMacController::reloadQuotaDetails() {
+void QuotaController::reloadQuotaDetails() {
     const QVariantMap details = getQuotaDetails();
     updateQuotaUIWithInfo(QuotaDisplay::from(details.value(QuotaFile::kTotalQuotaSize).toDouble(),
                                              details.value(QuotaFile::kUsedQuotaSize).toDouble()));
-    pollBackupSetChange();
+    mServices.pollBackupSetChange();
 }
 
 // The login calls this on its way to the main window: a recalculation is started once that way
 // has ended, as a job of its own, so that neither its start nor its requests hold the window back.
-void NorvaneforMacController::loadQuotaDetails() {
-    if (isJobsInProgress())
+void QuotaController::loadQuotaDetails() {
+    if (mServices.isJobsInProgress())
         return;
-    const QuotaFile file(pathForApplicationFile(kUserDetailsPath));
+    const QuotaFile file(mServices.pathForApplicationFile(kUserDetailsPath));
     const bool stored = file.exists() && !DictionaryFile(file.path()).read().isEmpty();
     if (stored && (file.read().used > 0 || mSession.mIsOrkaUser))
         reloadQuotaDetails();
@@ -102,8 +120,8 @@ void NorvaneforMacController::loadQuotaDetails() {
 
 // The storage platform's own recalculation belongs to its transfer tool; a classic account asks
 // the service, and the daemon is told to recalculate as well.
-void NorvaneforMacController::recalculateQuota(bool askedByUser) {
-    if (isJobsInProgress()) {
+void QuotaController::recalculateQuota(bool askedByUser) {
+    if (mServices.isJobsInProgress()) {
         mQuota->clearScriptRunning();
         return;
     }
@@ -117,12 +135,12 @@ void NorvaneforMacController::recalculateQuota(bool askedByUser) {
     if (!askedByUser) {
         if (!mQuota->isScriptRunning()) {
             mWindow.quotaLabel = kRecalculating;
-            renderMainWindow();
+            mServices.renderMainWindow();
         }
         mQuota->recalculateAutomatically(account);
         return;
     }
-    if (shouldUseLDB())
+    if (mServices.shouldUseLDB())
         recalculateAskedByUserWithLDB(account);
     else
         recalculateAskedByUser(account);
@@ -132,19 +150,19 @@ void NorvaneforMacController::recalculateQuota(bool askedByUser) {
 // The storage platform's figures come from its transfer tool. The button stays off and the
 // spinner turns until the tool has answered; the tool starts a second later, once the window
 // shows both.
-void NorvaneforMacController::recalculateOrkaQuota() {
+void QuotaController::recalculateOrkaQuota() {
     if (mFlags.recalculateClicked)
         return;
     mFlags.recalculateClicked = true;
     mWindow.recalculateEnabled = false;
     mWindow.recalculateSpinning = true;
-    renderMainWindow();
-    QTimer::singleShot(1000, this, &NorvaneforMacController::exequotacmd);
+    mServices.renderMainWindow();
+    QTimer::singleShot(1000, this, &QuotaController::exequotacmd);
 }
 
 // An account disconnected meanwhile is not asked for. The button comes back once the tool's
 // figures are stored.
-void NorvaneforMacController::exequotacmd() {
+void QuotaController::exequotacmd() {
     const auto done = [this] {
         mFlags.recalculateClicked = false;
         mWindow.recalculateEnabled = true;
@@ -152,54 +170,54 @@ void NorvaneforMacController::exequotacmd() {
         reloadQuotaDetails();
     };
     if (mSession.mIsOrkaUser)
-        mLogin->recalculateOrkaQuota(done);
+        mLogin.recalculateOrkaQuota(done);
     else
         done();
 }
 
-QuotaRecalculation::Account NorvaneforMacController::quotaAccount() const {
+QuotaRecalculation::Account QuotaController::quotaAccount() const {
     QuotaRecalculation::Account account;
     account.quotaServer = mSession.gQuotaServerName;
-    account.storageUser = currentTessaryUserName();
-    account.storagePassword = currentTessaryUserPassword();
-    if (isNorvaneApplication()) {
+    account.storageUser = mServices.currentTessaryUserName();
+    account.storagePassword = mServices.currentTessaryUserPassword();
+    if (mServices.isNorvaneApplication()) {
         account.accountUser = mSession.gNorvaneUserName;
         account.accountPassword = mSession.gNorvanePassword;
     }
-    account.detailsPath = writablePathForApplicationFile(kUserDetailsPath);
+    account.detailsPath = mServices.writablePathForApplicationFile(kUserDetailsPath);
     return account;
 }
 
-void NorvaneforMacController::recalculateAskedByUser(const QuotaRecalculation::Account& account) {
+void QuotaController::recalculateAskedByUser(const QuotaRecalculation::Account& account) {
     if (mQuota->isScriptRunning()) {
         mWindow.quotaLabel = kRecalculating;
-        renderMainWindow();
-        showAlertSheet(kRecalculationInProgress, kAlreadyInProgressText);
+        mServices.renderMainWindow();
+        mServices.showAlertSheet(kRecalculationInProgress, kAlreadyInProgressText);
         return;
     }
-    showAlertSheet(kRecalculationStarted, kMayTakeTimeText);
+    mServices.showAlertSheet(kRecalculationStarted, kMayTakeTimeText);
     mQuota->runScriptForQuotaRecalculation(account);
     mWindow.quotaLabel = kRecalculating;
-    renderMainWindow();
-    notifyDaemonWithOpCode(QStringLiteral("quta"));
+    mServices.renderMainWindow();
+    mServices.notifyDaemonWithOpCode(QStringLiteral("quta"));
 }
 
 // The daemon recalculates from its database once the listing flags ask for it; a small stored
 // total is asked of the service besides, since a database alone does not know the total.
-void NorvaneforMacController::recalculateAskedByUserWithLDB(const QuotaRecalculation::Account& account) {
-    if (!mQuota->isScriptRunning() &&
-        (ldbDetailForKey(kShouldPerformListing).toBool() || ldbDetailForKey(kListingDone).toBool())) {
-        showAlertSheet(kRecalculationStarted, kMayTakeTimeText);
-        setLDBDetail(false, kShouldPerformListing);
-        setLDBDetail(false, kListingDone);
-        notifyDaemonWithOpCode(QStringLiteral("quta"));
+void QuotaController::recalculateAskedByUserWithLDB(const QuotaRecalculation::Account& account) {
+    if (!mQuota->isScriptRunning() && (mServices.ldbDetailForKey(kShouldPerformListing).toBool() ||
+                                       mServices.ldbDetailForKey(kListingDone).toBool())) {
+        mServices.showAlertSheet(kRecalculationStarted, kMayTakeTimeText);
+        mServices.setLDBDetail(false, kShouldPerformListing);
+        mServices.setLDBDetail(false, kListingDone);
+        mServices.notifyDaemonWithOpCode(QStringLiteral("quta"));
     } else {
         mWindow.quotaLabel = kRecalculating;
-        renderMainWindow();
-        showAlertSheet(kRecalculationInProgress, kAlreadyInProgressText);
+        mServices.renderMainWindow();
+        mServices.showAlertSheet(kRecalculationInProgress, kAlreadyInProgressText);
     }
     if (getQuotaDetails().value(QuotaFile::kTotalQuotaSize).toDouble() < kSmallTotal) {
-        if (isNorvaneApplication()) {
+        if (mServices.isNorvaneApplication()) {
             mQuota->requestTotalQuota(account);
         } else {
             if (!mQuota->isScriptRunning())
@@ -209,36 +227,36 @@ void NorvaneforMacController::recalculateAskedByUserWithLDB(const QuotaRecalcula
     } else {
         mWindow.quotaSpinning = false;
     }
-    updateQuotaDetailsFromLDB();
+    mServices.updateQuotaDetailsFromLDB();
 }
 
 // Only a recalculation the user asked for is worth telling of its failure, once.
-void NorvaneforMacController::quotaRecalculationFailed() {
-    if (isJobsInProgress() || !mFlags.alertForQuotaError)
+void QuotaController::quotaRecalculationFailed() {
+    if (mServices.isJobsInProgress() || !mFlags.alertForQuotaError)
         return;
     mFlags.alertForQuotaError = false;
-    showAlertSheet(QStringLiteral("Quota Error"),
-                   QStringLiteral("Unable to retrieve the quota details. Try again later."));
+    mServices.showAlertSheet(QStringLiteral("Quota Error"),
+                             QStringLiteral("Unable to retrieve the quota details. Try again later."));
 }
 
 // Brand A's warning that the quota is used up, once per opening of the main window.
-void NorvaneforMacController::displayQuotaExceedOnLogin() {
+void QuotaController::displayQuotaExceedOnLogin() {
     const QVariantMap details = getQuotaDetails();
-    if (!isNorvaneApplication() || !mFlags.mainWindowLaunched ||
+    if (!mServices.isNorvaneApplication() || !mFlags.mainWindowLaunched ||
         !QuotaDisplay::isUsedUp(details.value(QuotaFile::kTotalQuotaSize).toDouble(),
                                 details.value(QuotaFile::kUsedQuotaSize).toDouble()))
         return;
     mFlags.mainWindowLaunched = false;
     if (mWindows)
         mWindows->beginSheet(
-            {QStringLiteral("Quota Exceeded"), applicationName(),
+            {QStringLiteral("Quota Exceeded"), mServices.applicationName(),
              QStringLiteral("You have utilized the allocated quota. For further backups, upgrade "
                             "your account."),
              QStringLiteral("Upgrade"), QStringLiteral("Cancel"), false});
 }
 
 // The account's upgrade page, told who is asking (and, for brand A, how much is used).
-void NorvaneforMacController::upgradeAccount() {
+void QuotaController::upgradeAccount() {
     if (mWindows)
-        mWindows->openUrl(mLogin->linkUrl(QStringLiteral("upgradeAccount"), mSession.gNorvaneUserName));
+        mWindows->openUrl(mLogin.linkUrl(QStringLiteral("upgradeAccount"), mSession.gNorvaneUserName));
 }

@@ -1,21 +1,25 @@
-#include "NorvaneforMacController.h"
+#include "AccountChangeController.h"
 
+#include "AccountSession.h"
 #include "ClassicDeleteJob.h"
 #include "DeleteRunFiles.h"
 #include "EmptyTrashSearchJob.h"
 #include "InterruptedDeleteRecovery.h"
+#include "MainWindowState.h"
 #include "MoveBackJob.h"
 #include "MultipleMacState.h"
 #include "OnlineLogController.h"
 #include "OrkaDeleteJob.h"
 #include "PrivateFolder.h"
 #include "QuotaFile.h"
+#include "RemoteAccount.h"
 #include "RemotePaths.h"
 #include "RemoteTreeModel.h"
 #include "RenameJob.h"
-#include "RestoreSetModel.h"
 #include "RunReport.h"
-#include "SearchPanel.h"
+#include "SheetEndDispatcher.h"
+#include "ShellFlags.h"
+#include "ShellWindows.h"
 #include "SimpleNodeData.h"
 #include "TSLogger.h"
 #include "TreeNode.h"
@@ -67,9 +71,16 @@ void endChangeRecord(const AccountChangeResult& result) {
 
 } // namespace
 
+AccountChangeController::AccountChangeController(AccountChangeServices& services,
+                                                 const AccountSession& session, ShellFlags& flags,
+                                                 const MainWindowState& window, SheetEndDispatcher& sheets,
+                                                 RemoteTreeModel* remoteTree)
+    : mServices(services), mSession(session), mFlags(flags), mWindow(window), mSheets(sheets),
+      mRemoteTree(remoteTree) {}
+
 // A new session file for the operation, opened with the account it changes.
-QString NorvaneforMacController::openChangeSession(int operation) {
-    const QString folder = writablePathForApplicationFile(kSessionLogsFolderPath);
+QString AccountChangeController::openChangeSession(int operation) {
+    const QString folder = mServices.writablePathForApplicationFile(kSessionLogsFolderPath);
     if (folder.isEmpty())
         return {};
     PrivateFolder::ensure(folder);
@@ -83,7 +94,7 @@ QString NorvaneforMacController::openChangeSession(int operation) {
 
 // What a change works on, as the busy sheet names it: the account's side as the outline titles it
 // and the first item as the user knows it.
-QString NorvaneforMacController::busyDetailFor(const QString& path) const {
+QString AccountChangeController::busyDetailFor(const QString& path) const {
     if (path.isEmpty())
         return {};
     return mWindow.remoteRootTitle + " " + shownAccountPath(path);
@@ -91,27 +102,27 @@ QString NorvaneforMacController::busyDetailFor(const QString& path) const {
 
 // An item of the account as the user knows it: under the account's own name and without this
 // computer's folder.
-QString NorvaneforMacController::shownAccountPath(const QString& path) const {
+QString AccountChangeController::shownAccountPath(const QString& path) const {
     const QString computer = computerFolder();
     QString shown = path;
     if (!computer.isEmpty() && (path == computer || path.startsWith(computer + "/")))
         shown = RemotePaths::removeMachineNameInFilePath(path);
     // A snapshot's folder goes by the storage user's name; only a whole name is the user's.
     QStringList parts = shown.split('/');
-    const QString storageUser = currentTessaryUserName();
+    const QString storageUser = mServices.currentTessaryUserName();
     if (!storageUser.isEmpty() && !mSession.gNorvaneUserName.isEmpty())
         std::replace(parts.begin(), parts.end(), storageUser, mSession.gNorvaneUserName);
     return parts.join('/');
 }
 
-QString NorvaneforMacController::computerFolder() const {
+QString AccountChangeController::computerFolder() const {
     const QString name =
         MultipleMacState(MultipleMacState::path()).entryFor(mSession.gNorvaneUserName).folderName;
     return name.isEmpty() ? QString() : "/" + name;
 }
 
 // One change of the account at a time; its busy sheet stays until the job has said how it ended.
-void NorvaneforMacController::startAccountChange(AccountChangeJob* job, const QString& busyTitle,
+void AccountChangeController::startAccountChange(AccountChangeJob* job, const QString& busyTitle,
                                                  const QString& firstPath) {
     job->setSessionFile(mSessionFilePath);
     mAccountChange = job;
@@ -121,28 +132,28 @@ void NorvaneforMacController::startAccountChange(AccountChangeJob* job, const QS
         mAccountChange = nullptr;
         mFlags.deleteRequestRunning = false;
         mFlags.storagePlatformDeletion = false;
-        setRemoteBusySheet({});
+        mServices.setRemoteBusySheet({});
         job->keepFilesUntil(accountChangeFinished(result));
     });
-    setRemoteBusySheet(busyTitle, kCancelDeletionAction, busyDetailFor(firstPath));
+    mServices.setRemoteBusySheet(busyTitle, kCancelDeletionAction, busyDetailFor(firstPath));
     job->start();
 }
 
 // The busy sheet's Cancel: the sheet goes at once and the window answers again; the job stops its
 // own child or request and then ends as cancelled, naming what the account had done until then.
-void NorvaneforMacController::cancelAccountChange() {
+void AccountChangeController::cancelAccountChange() {
     if (!mAccountChange && !mEmptyTrashListing)
         return;
     if (EmptyTrashSearchJob* listing = mEmptyTrashListing.data())
         listing->cancel();
     if (AccountChangeJob* job = mAccountChange.data())
         job->cancel();
-    setRemoteBusySheet({});
+    mServices.setRemoteBusySheet({});
 }
 
 // What the account said is gone leaves the database through the daemon's merge, and the session
 // log counts it.
-DeletionJournalJob* NorvaneforMacController::recordDeletions(const QStringList& deleted, bool sync) {
+DeletionJournalJob* AccountChangeController::recordDeletions(const QStringList& deleted, bool sync) {
     if (deleted.isEmpty())
         return nullptr;
     const QString count =
@@ -151,74 +162,73 @@ DeletionJournalJob* NorvaneforMacController::recordDeletions(const QStringList& 
     if (!mSessionFilePath.isEmpty())
         TSLogger::writeSessionLog(count, mSessionFilePath);
     OnlineLogController::SharedOnlineLogController().AppendOperationMessage(count);
-    return recordDeletedPaths(deleted);
+    return mServices.recordDeletedPaths(deleted);
 }
 
 // What the account says is gone leaves the database (through the daemon's merge) and the used
 // quota, also after a failure or a cancel: a row the account no longer holds must not stay, and
 // one it still holds is never named here. The recording of what was deleted, if any, is given back.
-DeletionJournalJob* NorvaneforMacController::accountChangeFinished(const AccountChangeResult& result) {
+DeletionJournalJob* AccountChangeController::accountChangeFinished(const AccountChangeResult& result) {
     const bool sync = std::exchange(mFlags.syncCleanupSelected, false);
     // The sync ends with its delete, before the listing and the quota reload that follow it.
     if (sync)
         mFlags.syncOperation = false;
     // The panel's rows of a change that was fully done leave it; after a partial one they stay, as
     // the account still holds some of them.
-    if (std::exchange(mFlags.deletionFromSearchPanel, false) && mSearchPanel && !result.failed &&
-        !result.cancelled)
-        mSearchPanel->model().removeTickedRows();
+    if (std::exchange(mFlags.deletionFromSearchPanel, false) && !result.failed && !result.cancelled)
+        mServices.removeTickedSearchRows();
     DeletionJournalJob* recording = recordDeletions(result.deleted, sync);
     if (!result.operationType.isEmpty()) {
         endChangeRecord(result);
         if (result.operationType == QLatin1String("Rename"))
             TSLogger::writeSessionLog(QString("%1 has logged out").arg(mSession.gNorvaneUserName),
                                       mSessionFilePath);
-        sessionLogsUploadWithOperationsDetails({{QStringLiteral("opType"), result.operationType}});
+        mServices.sessionLogsUploadWithOperationsDetails({{QStringLiteral("opType"), result.operationType}});
     }
     quotaAfterAccountChange(result);
     const QStringList changed = result.deleted + result.refreshed + result.moved;
     if (!changed.isEmpty())
-        startRemoteListing(parentOf(changed.first()), true);
+        mServices.startRemoteListing(parentOf(changed.first()), true);
     if (result.quotaExceeded)
         showUpgradeSheet(result.alert);
     else
-        showAlertSheet(kChangeErrorContext, result.cancelled ? cancelNotice(result) : result.alert);
+        mServices.showAlertSheet(kChangeErrorContext, result.cancelled ? cancelNotice(result) : result.alert);
     return recording;
 }
 
 // A classic account's used quota goes down by what the delete took; the storage platform's tool
 // counts its account again after a delete that ran to its end and after every move back.
-void NorvaneforMacController::quotaAfterAccountChange(const AccountChangeResult& result) {
+void AccountChangeController::quotaAfterAccountChange(const AccountChangeResult& result) {
     if (result.deletedBytes > 0 && !mSession.mIsOrkaUser) {
-        const QString quotaPath = writablePathForApplicationFile(kUserDetailsPath);
+        const QString quotaPath = mServices.writablePathForApplicationFile(kUserDetailsPath);
         if (!quotaPath.isEmpty()) {
             QuotaFile(quotaPath).addUsed(-double(result.deletedBytes) / kBytesPerMegabyte);
-            reloadQuotaDetails();
+            mServices.reloadQuotaDetails();
         }
     }
     const bool moveBack = result.operationType == QLatin1String("Move to Original");
     const bool orkaDelete = !result.deleted.isEmpty() && !result.failed && !result.cancelled;
     if (mSession.mIsOrkaUser && (moveBack || orkaDelete))
-        recalculateOrkaQuota();
+        mServices.recalculateOrkaQuota();
 }
 
 // A sync whose listing failed changed nothing, yet it is an operation of the account all the same:
 // its session log and its failure record say what failed, as those of every other change do.
-void NorvaneforMacController::recordFailedSyncListing(const QStringList& lines) {
+void AccountChangeController::recordFailedSyncListing(const QStringList& lines) {
     if (openChangeSession(kSyncCleanupOperation).isEmpty())
         return;
     for (const QString& line : lines)
         TSLogger::writeSessionLog(line, mSessionFilePath);
-    beginChangeRecord(writablePathForApplicationFile(kRootUserFolder));
+    beginChangeRecord(mServices.writablePathForApplicationFile(kRootUserFolder));
     AccountChangeResult failure;
     failure.failed = true;
     failure.sessionLines = lines;
     endChangeRecord(failure);
-    sessionLogsUploadWithOperationsDetails({{QStringLiteral("opType"), QStringLiteral("Sync")}});
+    mServices.sessionLogsUploadWithOperationsDetails({{QStringLiteral("opType"), QStringLiteral("Sync")}});
 }
 
 // A cancelled change says what the account had done until the stop.
-QString NorvaneforMacController::cancelNotice(const AccountChangeResult& result) {
+QString AccountChangeController::cancelNotice(const AccountChangeResult& result) {
     if (result.operationType == QLatin1String("Move to Original"))
         return QString("%1\nNumber of files moved to original location: %2")
             .arg(result.alert)
@@ -227,10 +237,11 @@ QString NorvaneforMacController::cancelNotice(const AccountChangeResult& result)
 }
 
 // The move back ran out of quota: the alert offers the upgrade page.
-void NorvaneforMacController::showUpgradeSheet(const QString& text) {
+void AccountChangeController::showUpgradeSheet(const QString& text) {
     if (!mWindows)
         return;
-    SheetRequest request = SheetRequest::notice(QStringLiteral("Quota Exceeded"), applicationName(), text);
+    SheetRequest request =
+        SheetRequest::notice(QStringLiteral("Quota Exceeded"), mServices.applicationName(), text);
     request.defaultButton = QStringLiteral("Upgrade");
     request.alternateButton = QStringLiteral("Cancel");
     mSheets.sheetBegan(request.context);
@@ -240,38 +251,48 @@ void NorvaneforMacController::showUpgradeSheet(const QString& text) {
 // A delete cut short by the application's end is completed before the account is changed again:
 // what the tool had said it deleted leaves the database through the daemon's merge, as at the
 // delete's own end. The browser is not listed again; the login lists it.
-void NorvaneforMacController::recoverInterruptedDelete() {
-    const QString folder = writablePathForApplicationFile(kUserFolder);
+void AccountChangeController::recoverInterruptedDelete() {
+    const QString folder = mServices.writablePathForApplicationFile(kUserFolder);
     // Two looks at the folder: a login after a delete that ended well starts no job at all.
     if (folder.isEmpty() || mAccountChange || !DeleteRunFiles(folder).anyLeft())
         return;
     auto* job = new InterruptedDeleteRecovery(folder, this);
-    const QString logs = writablePathForApplicationFile(kSessionLogsFolderPath);
+    const QString logs = mServices.writablePathForApplicationFile(kSessionLogsFolderPath);
     if (!logs.isEmpty())
         job->setSessionFile(logs + "/" + TSLogger::constructSessionFileNameforOperarion(kDeleteOperation));
     mAccountChange = job;
     connect(job, &AccountChangeJob::finished, this, [this, job](const AccountChangeResult& result) {
         job->deleteLater();
         mAccountChange = nullptr;
-        job->keepFilesUntil(recordDeletedPaths(result.deleted));
+        job->keepFilesUntil(mServices.recordDeletedPaths(result.deleted));
     });
     job->start();
 }
 
+// The session ends: the change stops its own child or request, and what the account had done
+// until then still leaves the database; nothing else of its end is shown to a session that is over.
+void AccountChangeController::endWithSession() {
+    delete mEmptyTrashListing.data();
+    mFlags.syncCleanupSelected = false;
+    mFlags.syncOperation = false;
+    AccountChangeJob* job = mAccountChange.data();
+    if (!job)
+        return;
+    disconnect(job, &AccountChangeJob::finished, this, nullptr);
+    connect(job, &AccountChangeJob::finished, this, [this, job](const AccountChangeResult& result) {
+        job->deleteLater();
+        if (mAccountChange == job)
+            mAccountChange = nullptr;
+        job->keepFilesUntil(mServices.recordDeletedPaths(result.deleted));
+    });
+    job->cancel();
+}
+
 // The browser's "Delete": the user confirms before anything leaves the account.
-bool NorvaneforMacController::performAccountChangeAction(const QString& action) {
+bool AccountChangeController::performAccountChangeAction(const QString& action) {
     if (action == QLatin1String("onRename:")) {
-        if (mSession.mIsOrkaUser && !mSelectedRemotePath.isEmpty() && !mAccountChange && mWindows)
-            mWindows->showRenameSheet(QFileInfo(mSelectedRemotePath).fileName());
-        return true;
-    }
-    if (action == QLatin1String("onSyncButtonClick:")) {
-        onSync(mRemoteTree ? RestoreSetModel(mRemoteTree.get()).fetchItemsSelectedForRestore()
-                           : QStringList());
-        return true;
-    }
-    if (action == QLatin1String("cancelSyncOperation:")) {
-        cancelSyncOperation();
+        if (mSession.mIsOrkaUser && !mServices.selectedRemotePath().isEmpty() && !mAccountChange && mWindows)
+            mWindows->showRenameSheet(QFileInfo(mServices.selectedRemotePath()).fileName());
         return true;
     }
     if (action == kCancelDeletionAction) {
@@ -280,7 +301,8 @@ bool NorvaneforMacController::performAccountChangeAction(const QString& action) 
     }
     if (action != QLatin1String("deleteRemoteFolder:"))
         return false;
-    if (mSelectedRemotePath.isEmpty() || mAccountChange || isJobsInProgress() || !mWindows)
+    if (mServices.selectedRemotePath().isEmpty() || mAccountChange || mServices.isJobsInProgress() ||
+        !mWindows)
         return true;
     mFlags.storagePlatformDeletion = true;
     SheetRequest request;
@@ -298,7 +320,7 @@ bool NorvaneforMacController::performAccountChangeAction(const QString& action) 
 
 // The list names every item as the user knows it; the panel's rows leave it only when the delete
 // its OK started was fully done. Cancel deletes nothing.
-void NorvaneforMacController::showDeletionList(const QStringList& paths, bool fromTrash) {
+void AccountChangeController::showDeletionList(const QStringList& paths, bool fromTrash) {
     if (paths.isEmpty() || mAccountChange || !mWindows)
         return;
     QStringList shown;
@@ -321,14 +343,14 @@ void NorvaneforMacController::showDeletionList(const QStringList& paths, bool fr
 }
 
 // The browser's delete moves an Orka account's items to its trash, never out of it for good.
-void NorvaneforMacController::startRemoteDeletion() {
-    if (!mSelectedRemotePath.isEmpty())
-        deleteRemotePaths({mSelectedRemotePath}, false);
+void AccountChangeController::startRemoteDeletion() {
+    if (!mServices.selectedRemotePath().isEmpty())
+        deleteRemotePaths({mServices.selectedRemotePath()}, false);
 }
 
 // Only the trash view deletes for good, and only as the panel's opening says with the request: a
 // mode left behind by an earlier opening never turns a browser delete into one for good.
-void NorvaneforMacController::deleteRemotePaths(const QStringList& paths, bool fromTrash) {
+void AccountChangeController::deleteRemotePaths(const QStringList& paths, bool fromTrash) {
     if (fromTrash) {
         deleteFromTrash(paths, false);
         return;
@@ -338,9 +360,9 @@ void NorvaneforMacController::deleteRemotePaths(const QStringList& paths, bool f
     if (openChangeSession(mFlags.syncCleanupSelected ? kSyncCleanupOperation : kDeleteOperation).isEmpty())
         return;
     if (mSession.mIsOrkaUser) {
-        beginChangeRecord(writablePathForApplicationFile(kRootUserFolder));
-        startAccountChange(new OrkaDeleteJob(remoteAccount(), paths, OrkaDeleteJob::Mode::ToTrash,
-                                             writablePathForApplicationFile(kUserFolder), this),
+        beginChangeRecord(mServices.writablePathForApplicationFile(kRootUserFolder));
+        startAccountChange(new OrkaDeleteJob(mServices.remoteAccount(), paths, OrkaDeleteJob::Mode::ToTrash,
+                                             mServices.writablePathForApplicationFile(kUserFolder), this),
                            kDeletingTitle, paths.first());
     } else {
         startAccountChange(classicDeleteJob(paths), kDeletingTitle, paths.first());
@@ -349,8 +371,8 @@ void NorvaneforMacController::deleteRemotePaths(const QStringList& paths, bool f
 
 // The used quota goes down by what the listing said the deleted files weigh and by what the
 // account's size script says of each deleted folder.
-ClassicDeleteJob* NorvaneforMacController::classicDeleteJob(const QStringList& paths) {
-    auto* job = new ClassicDeleteJob(remoteAccount(), paths, this);
+ClassicDeleteJob* AccountChangeController::classicDeleteJob(const QStringList& paths) {
+    auto* job = new ClassicDeleteJob(mServices.remoteAccount(), paths, this);
     QHash<QString, qint64> sizes;
     QStringList folders;
     for (const QString& path : paths) {
@@ -366,62 +388,63 @@ ClassicDeleteJob* NorvaneforMacController::classicDeleteJob(const QStringList& p
     return job;
 }
 
-void NorvaneforMacController::deleteFromTrash(const QStringList& paths, bool emptyTrash) {
+void AccountChangeController::deleteFromTrash(const QStringList& paths, bool emptyTrash) {
     if (paths.isEmpty() || mAccountChange || !mSession.mIsOrkaUser)
         return;
     const OrkaDeleteJob::Mode mode =
         emptyTrash ? OrkaDeleteJob::Mode::EmptyTrash : OrkaDeleteJob::Mode::Forever;
     if (openChangeSession(OrkaDeleteJob::sessionOperation(mode)).isEmpty())
         return;
-    beginChangeRecord(writablePathForApplicationFile(kRootUserFolder));
-    startAccountChange(
-        new OrkaDeleteJob(remoteAccount(), paths, mode, writablePathForApplicationFile(kUserFolder), this),
-        kDeletingTitle, paths.first());
+    beginChangeRecord(mServices.writablePathForApplicationFile(kRootUserFolder));
+    startAccountChange(new OrkaDeleteJob(mServices.remoteAccount(), paths, mode,
+                                         mServices.writablePathForApplicationFile(kUserFolder), this),
+                       kDeletingTitle, paths.first());
 }
 
 // Everything in the trash is listed with a pattern of its own, never the panel's last one, and
 // then deleted for good.
-void NorvaneforMacController::emptyTrashFromSearch() {
+void AccountChangeController::emptyTrashFromSearch() {
     if (mAccountChange || !mSession.mIsOrkaUser || mFlags.deleteRequestRunning)
         return;
-    auto* listing = new EmptyTrashSearchJob(remoteAccount(), this);
+    auto* listing = new EmptyTrashSearchJob(mServices.remoteAccount(), this);
     mEmptyTrashListing = listing;
     mFlags.deleteRequestRunning = true;
     connect(listing, &EmptyTrashSearchJob::finished, this,
             [this, listing](const EmptyTrashSearchJob::Result& result) {
                 listing->deleteLater();
                 mFlags.deleteRequestRunning = false;
-                setRemoteBusySheet({});
+                mServices.setRemoteBusySheet({});
                 if (result.outcome == EmptyTrashSearchJob::Outcome::Found)
                     deleteFromTrash(result.paths, true);
                 else if (result.outcome == EmptyTrashSearchJob::Outcome::Maintenance)
-                    showAlertSheet(kChangeErrorContext, kMaintenanceAlert);
+                    mServices.showAlertSheet(kChangeErrorContext, kMaintenanceAlert);
             });
-    setRemoteBusySheet(kDeletingTitle, kCancelDeletionAction);
+    mServices.setRemoteBusySheet(kDeletingTitle, kCancelDeletionAction);
     listing->start();
 }
 
-void NorvaneforMacController::moveBackFromTrash(const QStringList& paths) {
+void AccountChangeController::moveBackFromTrash(const QStringList& paths) {
     if (paths.isEmpty() || mAccountChange || !mSession.mIsOrkaUser ||
         openChangeSession(kPutBackOperation).isEmpty())
         return;
-    beginChangeRecord(writablePathForApplicationFile(kRootUserFolder));
-    startAccountChange(
-        new MoveBackJob(remoteAccount(), paths, writablePathForApplicationFile(kUserFolder), this),
-        kMovingTitle, paths.first());
+    beginChangeRecord(mServices.writablePathForApplicationFile(kRootUserFolder));
+    startAccountChange(new MoveBackJob(mServices.remoteAccount(), paths,
+                                       mServices.writablePathForApplicationFile(kUserFolder), this),
+                       kMovingTitle, paths.first());
 }
 
 // The rename sheet's name: refused names never reach the tool.
-void NorvaneforMacController::renameSelectedRemoteItem(const QString& typed) {
-    const RenameRequest request(mSelectedRemotePath, typed);
+void AccountChangeController::renameSelectedRemoteItem(const QString& typed) {
+    const RenameRequest request(mServices.selectedRemotePath(), typed);
     if (request.kind() == RenameRequest::Kind::Nothing || mAccountChange || !mSession.mIsOrkaUser)
         return;
     if (request.kind() == RenameRequest::Kind::Refused) {
-        showAlertSheet(kChangeErrorContext, RenameRequest::kRefusedAlert);
+        mServices.showAlertSheet(kChangeErrorContext, RenameRequest::kRefusedAlert);
         return;
     }
     if (openChangeSession(kRenameOperation).isEmpty())
         return;
-    beginChangeRecord(writablePathForApplicationFile(kRootUserFolder));
-    startAccountChange(new RenameJob(remoteAccount(), request, this), kRenamingTitle, mSelectedRemotePath);
+    beginChangeRecord(mServices.writablePathForApplicationFile(kRootUserFolder));
+    startAccountChange(new RenameJob(mServices.remoteAccount(), request, this), kRenamingTitle,
+                       mServices.selectedRemotePath());
 }
