@@ -8,6 +8,7 @@
 // switched in the preferences, lists and hides a hidden folder; a folder five levels down is
 // ticked alone. The shots stay under the build folder for a person to look at.
 
+#include "AccountChangeSheets.h"
 #include "ApplicationOnXFixture.h"
 #include "BackupSetFile.h"
 #include "BackupSetTableModel.h"
@@ -428,15 +429,8 @@ TEST_F(LocalSideOnX, AnAddedFoldersMenuTellsASubfoldersSizeAndExcludesIt) {
     const QPoint big = outlineEntryIn(lines, "Big")->name;
     // The menu of the row, walked down to its item of that rank and chosen.
     const auto choose = [&](int rank) {
-        const QStringList at{"mousemove", "--window", window, QString::number(big.x()),
-                             QString::number(big.y())};
         xdotool({"windowfocus", "--sync", window});
-        xdotool(at + QStringList{"click", "1"});
-        xdotool(at + QStringList{"click", "3", "sleep", "0.5"});
-        QStringList keys{"key", "--delay", "100"};
-        for (int step = 0; step < rank; ++step)
-            keys << "Down";
-        xdotool(keys << "Return");
+        chooseFromRowMenu(window, big, rank);
     };
 
     choose(1);
