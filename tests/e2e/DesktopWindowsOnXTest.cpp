@@ -25,6 +25,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
 #include <QStandardPaths>
@@ -34,6 +35,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -198,17 +200,30 @@ protected:
         EXPECT_FALSE(windows->stacking().contains(window)) << what << " goes at the run's end";
     }
 
+    // The window activated until the desktop shows what was asked. A user clicks again when a click
+    // is lost; so does the test, for the window manager may drop an activation that reaches it
+    // while the machine is loaded.
+    bool activateUntil(xcb_window_t window, const std::function<bool()>& done) {
+        QElapsedTimer sinceAsked;
+        return waitFor(
+            [&] {
+                if (!sinceAsked.isValid() || sinceAsked.hasExpired(3000)) {
+                    xdotool({"windowactivate", ManagedWindows::name(window)});
+                    sinceAsked.start();
+                }
+                return done();
+            },
+            30);
+    }
+
     // Another program's window, active and on top of every window; 0 when it never got there.
     xcb_window_t otherProgramInFront() {
         const xcb_window_t logo = windows->windowTitled("xlogo");
         EXPECT_NE(logo, 0u) << "the other program's window is managed";
-        xdotool({"windowactivate", "--sync", ManagedWindows::name(logo)});
-        const bool inFront = waitFor(
-            [&] {
-                return windows->activeWindow() == logo &&
-                       windows->stacking().value(windows->stacking().size() - 1) == logo;
-            },
-            30);
+        const bool inFront = activateUntil(logo, [&] {
+            return windows->activeWindow() == logo &&
+                   windows->stacking().value(windows->stacking().size() - 1) == logo;
+        });
         EXPECT_TRUE(inFront) << "the other program's window is active and on top";
         return inFront ? logo : 0;
     }
@@ -219,14 +234,10 @@ protected:
     void expectAboveMainOnceMainIsActivated(xcb_window_t window, const char* what) {
         const xcb_window_t logo = otherProgramInFront();
         ASSERT_NE(logo, 0u);
-        xdotool({"windowactivate", ManagedWindows::name(main)});
-        ASSERT_TRUE(waitFor(
-            [&] {
-                const QList<xcb_window_t> order = windows->stacking();
-                return windows->activeWindow() != logo && order.value(order.size() - 1) != logo;
-            },
-            30))
-            << "the main window is activated";
+        ASSERT_TRUE(activateUntil(main, [&] {
+            const QList<xcb_window_t> order = windows->stacking();
+            return windows->activeWindow() != logo && order.value(order.size() - 1) != logo;
+        })) << "the main window is activated";
         EXPECT_TRUE(windows->isAbove(window, main)) << what << " went behind the main window";
         EXPECT_TRUE(windows->isAbove(window, logo)) << what << " comes back with the main window";
         // The other program ends, so that it covers nothing the test clicks next.
