@@ -349,8 +349,7 @@ void MainWindow::setRemoteMenuSource(RemoteOutlineMenu::Source source) {
 void MainWindow::renderRemoteBusySheet(const QString& title, const QString& detail,
                                        const QString& cancelAction) {
     if (title.isEmpty()) {
-        if (mRemoteBusySheet)
-            mRemoteBusySheet->hide();
+        closeRemoteBusySheet();
         return;
     }
     if (!mRemoteBusySheet) {
@@ -382,6 +381,22 @@ void MainWindow::renderRemoteBusySheet(const QString& title, const QString& deta
     mRemoteBusySheet->show();
     if (changed)
         WindowShots::saveShowing(mRemoteBusySheet, QStringLiteral("busy-sheet"));
+}
+
+// The sheet goes with its native window, not merely hidden. A sheet that goes the moment it came,
+// as a quick listing's does, can be given the focus by the window manager after it went: the
+// toolkit then keeps sending the user's keys to the hidden sheet, and the arrows no longer open
+// the account's folders. A window that is destroyed gives that focus up.
+void MainWindow::closeRemoteBusySheet() {
+    if (!mRemoteBusySheet)
+        return;
+    const bool wasActive = mRemoteBusySheet->isActiveWindow();
+    mRemoteBusySheet->hide();
+    mRemoteBusySheet->deleteLater();
+    mRemoteBusySheet = nullptr;
+    mRemoteBusyCancelAction.clear();
+    if (wasActive && isVisible())
+        activateWindow();
 }
 
 // Local items drop on the account's tree to be backed up, the account's items on the local tree or

@@ -119,6 +119,7 @@ private:
     void placeSelectionChanged();
     void setRemoteColumns(const QStringList& identifiers, const QString& rootTitle);
     void applyRemoteColumns();
+    void closeRemoteBusySheet();
     void renderRemoteBusySheet(const QString& title, const QString& detail, const QString& cancelAction);
 
     ToolBarSet* mToolBarSet = nullptr;

@@ -4,7 +4,8 @@
 // the preferences) are transient for it and stay above it; a click on the sheet's Update saves the
 // schedule; the main window, the preferences and the Scheduled Jobs window open wholly on a small
 // screen whatever frame was remembered, a damaged one too; the login window's title names the
-// version the build set. The shots stay under the build folder for a person to look at.
+// version the build set; and a folder five levels down the account's tree is ticked by a click on
+// its box. The shots stay under the build folder for a person to look at.
 
 #include "ApplicationOnXFixture.h"
 #include "BackupSetFile.h"
@@ -44,6 +45,8 @@ const QString kMainTitle = QStringLiteral("alice : Norvane for Linux");
 const QString kBackupProgressTitle = QStringLiteral("Backup: Norvane progress");
 const QString kRestoreProgressTitle = QStringLiteral("Restore: Norvane progress");
 const QString kChooserTitle = QStringLiteral("Where to Restore?");
+// The account holds a folder five levels below its top row.
+const QStringList kDeepFolders{"Deep", "Level1", "Level2", "Level3", "Level4", "Level5"};
 
 QString shotsFolder() {
     return QStringLiteral(NORVANE_SCREENSHOT_DIR) + "/desktop-windows-on-x/" +
@@ -51,7 +54,7 @@ QString shotsFolder() {
 }
 
 // Logged in to the stand-in's classic account at start, with a backup set of the home folder's
-// Documents, on a screen of the size given.
+// Documents and a deep chain of folders stored, on a screen of the size given.
 class DesktopWindowsOnX : public ApplicationOnXFixture {
 protected:
     explicit DesktopWindowsOnX(const QSize& screen = QSize(1440, 900), bool connectAtOnce = true)
@@ -74,6 +77,7 @@ protected:
         const QString setFile = QDir::cleanPath(ConfiguredPath::resolve("BackupsetPath", fillers));
         ASSERT_TRUE(PrivateFolder::ensure(QFileInfo(setFile).path()));
         ASSERT_TRUE(BackupSetFile(setFile).write({home + "/Documents"}));
+        writeText(world.stored("alice_c", kDeepFolders.join('/') + "/kept.txt"), "kept");
         // Enough for a restore through the slow line to last a few seconds.
         for (int index = 0; index < 2; ++index)
             writeText(world.stored("alice_c", QString("Archive/kept %1.bin").arg(index)),
@@ -119,6 +123,25 @@ protected:
             },
             30))
             << folder.toStdString() << "'s box is ticked";
+    }
+
+    // Each folder of the account's deep chain opened as a user does, by selecting its row and
+    // pressing the right arrow, and the deepest one ticked with a click on its box.
+    void tickDeepestFolder() {
+        const QString outline = shots + "/remote-outline.txt";
+        for (qsizetype level = 0; level + 1 < kDeepFolders.size(); ++level) {
+            std::optional<OutlineRow> row;
+            ASSERT_TRUE(
+                waitFor([&] { return (row = outlineEntryOf(outline, kDeepFolders[level])).has_value(); }, 60))
+                << "the tree lists " << kDeepFolders[level].toStdString();
+            ASSERT_TRUE(listingSheetGone());
+            clickAt(ManagedWindows::name(main), row->name);
+            xdotool({"key", "Right"});
+            ASSERT_TRUE(
+                waitFor([&] { return outlineEntryOf(outline, kDeepFolders[level + 1]).has_value(); }, 30))
+                << kDeepFolders[level].toStdString() << " opens";
+        }
+        tickInTree(kDeepFolders.last());
     }
 
     // The folder typed into the restore's chooser, as a user does. The typed slash leaves the
@@ -415,6 +438,14 @@ TEST_F(DesktopWindowsOnX, TheHelpMenusAboutItemShowsTheBuildsVersion) {
         30))
         << shotLines(shots + "/about-window.txt").join('\n').toStdString();
     screenShowing(window, "about-window").save(shots + "/desktop-about.png");
+}
+
+// Backups live deep in the account's tree: a folder five levels below the top row shows its box
+// where the tree says it is, and a click there ticks it.
+TEST_F(DesktopWindowsOnX, AFolderFiveLevelsDownTheAccountsTreeIsTickedByAClickOnItsBox) {
+    startLoggedIn();
+    tickDeepestFolder();
+    windows->grab().save(shots + "/desktop-deep-tree.png");
 }
 
 // A small screen, and frames remembered from another screen or damaged.
