@@ -10,6 +10,7 @@
 #include "AccountChangeController.h"
 #include "BenchSetting.h"
 #include "DistributedNotificationCenter.h"
+#include "EventLoopWait.h"
 #include "MainThreadWatchdog.h"
 #include "NorvaneforMacController.h"
 #include "RatioLine.h"
@@ -19,7 +20,6 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QFileInfo>
-#include <QTest>
 
 #include <algorithm>
 #include <cstdio>
@@ -68,7 +68,7 @@ int main(int argc, char* argv[]) {
         const MainThreadWatchdog watchdog;
         const Stopwatch watch;
         controller->accountChanges().deleteRemotePaths(paths, false);
-        const bool ended = QTest::qWaitFor(
+        const bool ended = EventLoopWait::until(
             [&] {
                 return !controller->flags().deleteRequestRunning &&
                        controller->mainWindowState().remoteBusySheet.isEmpty();

@@ -11,6 +11,7 @@
 
 #include "BestTime.h"
 #include "DistributedNotificationCenter.h"
+#include "EventLoopWait.h"
 #include "LoginController.h"
 #include "MainThreadWatchdog.h"
 #include "NorvaneforMacController.h"
@@ -21,7 +22,6 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
-#include <QTest>
 
 #include <algorithm>
 #include <cstdio>
@@ -62,7 +62,7 @@ int main(int argc, char* argv[]) {
         const MainThreadWatchdog watchdog;
         login.performLogin(typed);
         // The account service is asked off the main thread; the main window opens once it answered.
-        if (!QTest::qWaitFor([&] { return !login.isAskingAccountService(); }, 600000)) {
+        if (!EventLoopWait::until([&] { return !login.isAskingAccountService(); }, 600000)) {
             std::fprintf(stderr, "bench_login_time: the account service did not answer\n");
             return 1;
         }
@@ -74,7 +74,7 @@ int main(int argc, char* argv[]) {
         QCoreApplication::processEvents();
         if (controller->isQuotaScriptRunning())
             ++recalculations;
-        if (!QTest::qWaitFor([&] { return !controller->isQuotaScriptRunning(); }, 60000)) {
+        if (!EventLoopWait::until([&] { return !controller->isQuotaScriptRunning(); }, 60000)) {
             std::fprintf(stderr, "bench_login_time: the quota recalculation did not end\n");
             return 1;
         }

@@ -7,6 +7,7 @@
 //   bench_tunnel_start_watchdog [rounds]      (default 5)
 
 #include "DistributedNotificationCenter.h"
+#include "EventLoopWait.h"
 #include "LoginController.h"
 #include "MainThreadWatchdog.h"
 #include "NorvaneforMacController.h"
@@ -18,7 +19,6 @@
 #include <QDBusConnection>
 #include <QStandardPaths>
 #include <QTcpServer>
-#include <QTest>
 
 #include <algorithm>
 #include <cstdio>
@@ -64,7 +64,7 @@ int main(int argc, char* argv[]) {
         const MainThreadWatchdog watchdog;
         const Stopwatch watch;
         login.launchStunnel();
-        if (!QTest::qWaitFor([&login] { return !login.stunnelPort().isEmpty(); }, 60000)) {
+        if (!EventLoopWait::until([&login] { return !login.stunnelPort().isEmpty(); }, 60000)) {
             std::fprintf(stderr, "bench_tunnel_start_watchdog: the tunnel did not listen\n");
             return 1;
         }
