@@ -22,6 +22,7 @@ set(NORVANE_SEPARATE_SOURCES
     monitor/NorvaneMonitorController_WebManagement.cpp
     standins/transfer-tool/ClassicSizeRun.cpp
     standins/transfer-tool/ClassicUpload.cpp
+    tests/appcore/BackupSetSizeListJobTest.cpp
     tests/appcore/DropOperationTest.cpp
     tests/appcore/OrkaKeyFilesTest.cpp
     tests/appcore/OrkaLoginTest.cpp

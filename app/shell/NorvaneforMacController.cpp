@@ -2,6 +2,7 @@
 
 #include "AccountChangeController.h"
 #include "BackupSet.h"
+#include "BackupSetSizeListJob.h"
 #include "BackupSetSizes.h"
 #include "BackupSetTables.h"
 #include "BandwidthThrottle.h"
@@ -53,6 +54,11 @@ NorvaneforMacController::NorvaneforMacController(DistributedNotificationCenter& 
       mLogin(std::make_unique<LoginController>(*this, *mAccountRequests)),
       mRateTest(std::make_unique<DataTransferRateController>()),
       mRunHost(std::make_unique<InteractiveRunHost>(*this)) {
+    mSizeList = std::make_unique<BackupSetSizeListJob>();
+    connect(mSizeList.get(), &BackupSetSizeListJob::written, this, [this](bool done, const QString& path) {
+        if (!done)
+            trace(QStringLiteral("The backup-set size list could not be written: ") + path);
+    });
     mRemoteTree = std::make_unique<RemoteTreeModel>();
     connect(mRemoteTree.get(), &RemoteTreeModel::childrenWanted, this,
             &NorvaneforMacController::fetchFilesFromServer);

@@ -50,6 +50,7 @@ class UsedQuotaJob;
 class DeletionJournalJob;
 class BackupSet;
 class BackupSetSizes;
+class BackupSetSizeListJob;
 class BackupSetTables;
 class BandwidthThrottle;
 class SystemIdleTimer;
@@ -332,6 +333,8 @@ public:
     // The row leaves the local files table; what the backup set holds stays as it is.
     void deleteDefaultBackupSet(const QString& place);
     BackupSetSizes& backupSetSizes() { return *mSizes; }
+    // The writes of the set's size list for the daemon, which go on off the window thread.
+    BackupSetSizeListJob& sizeListWrites() { return *mSizeList; }
     // The local files and backup-set tables of the main window.
     BackupSetTables& backupSetTables() { return *mTables; }
     ApplicationSchedules& schedules() { return mSchedules; }
@@ -665,6 +668,7 @@ private:
     std::unique_ptr<BackupSet> mBackupSet;
     std::unique_ptr<BandwidthThrottle> mThrottle;
     std::unique_ptr<BackupSetSizes> mSizes;
+    std::unique_ptr<BackupSetSizeListJob> mSizeList;
     std::unique_ptr<BackupSetTables> mTables;
     // The account's folders and files as the remote outline shows them; listings fill it.
     std::unique_ptr<RemoteTreeModel> mRemoteTree;

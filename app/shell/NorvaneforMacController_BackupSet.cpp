@@ -3,6 +3,7 @@
 #include "ApplicationPreferences.h"
 #include "BackupSet.h"
 #include "BackupSetSizeList.h"
+#include "BackupSetSizeListJob.h"
 #include "BackupSetSizes.h"
 #include "BackupSetTables.h"
 #include "BandwidthThrottle.h"
@@ -152,11 +153,10 @@ void NorvaneforMacController::reloadBackupSetTable() {
 // the window's thread never waits.
 void NorvaneforMacController::saveBackupSetForSizeCalculation() {
     mSizes->measure(mBackupSet->selectedFilePaths(), mBackupSet->exclusions());
-    const BackupSetSizeList list(mBackupSet->paths().sizeFile,
-                                 writablePathForApplicationFile(kBackupsetSizeFlagPath));
     const QString account = isNorvaneApplication() ? mSession.gNorvaneUserName : mSession.guserName;
-    if (!list.writeForSet(mBackupSet->selectedFilePaths(), false, account, [] {}).written)
-        trace(QStringLiteral("The backup-set size list could not be written: ") + list.listPath());
+    mSizeList->write(BackupSetSizeList(mBackupSet->paths().sizeFile,
+                                       writablePathForApplicationFile(kBackupsetSizeFlagPath)),
+                     mBackupSet->selectedFilePaths(), account);
     calculateTotalBackupSize();
 }
 

@@ -2,6 +2,7 @@
 
 #include "AccountChangeController.h"
 #include "BackupSet.h"
+#include "BackupSetSizeListJob.h"
 #include "DataTransferRateController.h"
 #include "InteractiveRunHost.h"
 #include "LoginController.h"
@@ -43,6 +44,8 @@ bool NorvaneforMacController::shoulQuit() {
     mFlags.rowDragged = false;
     TSLogger::logInteractiveTrace(QStringLiteral("BS7"));
     mBackupSet->saveBackupSet();
+    // A size list still being written would ask for this session's sizes after the flag is emptied.
+    mSizeList->flush();
     BackupSet::resetSizeCalcuationSettings(writablePathForApplicationFile(kBackupsetSizeFlagPath),
                                            [] { QThread::msleep(50); });
     disableSnapshot();

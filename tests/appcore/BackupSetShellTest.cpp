@@ -1,6 +1,7 @@
 #include "BackupSet.h"
 #include "BackupSetFile.h"
 #include "BackupSetSizeList.h"
+#include "BackupSetSizeListJob.h"
 #include "BackupSetSizes.h"
 #include "CheckStateFile.h"
 #include "ExclusionRules.h"
@@ -105,6 +106,7 @@ TEST_F(BackupSetShell, TheSitesSetIsMeasuredAndItsFoldersSizesAskedFor) {
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return controller().backupSet().selectedFilePaths().contains(home("Music")); },
                         TestTime::scaled(10000)));
+    controller().sizeListWrites().flush();
     EXPECT_EQ(PropertyList::readDictionary(paths.sizeFile),
               (QVariantMap{{home("Music"), "--"}, {home("notes.txt"), "700"}}));
     EXPECT_TRUE(QTest::qWaitFor(
@@ -122,7 +124,7 @@ TEST_F(BackupSetShell, TheSizeListAsksForFolderSizesAndTheDaemonsSizesReachTheTa
     fillSession("alice", false);
     ASSERT_TRUE(controller().onLoginSuccess());
     controller().backupSetSizes().waitUntilDone();
-    QCoreApplication::processEvents();
+    controller().sizeListWrites().flush();
     const BackupSetSizeList list(controller().backupSetPaths().sizeFile, BackupSetSizeList::flagFilePath());
     EXPECT_EQ(PropertyList::readDictionary(list.listPath()),
               (QVariantMap{{home("Desktop"), "--"}, {home("Documents"), "--"}}));
@@ -182,6 +184,7 @@ TEST_F(BackupSetShell, TheLocalOutlineShowsAChangedSetAndSavesItsOwnTicks) {
     ASSERT_TRUE(outline.setData(outline.indexOfPath(home("Desktop")), Qt::Checked, Qt::CheckStateRole));
     EXPECT_EQ(BackupSetFile(paths.referenceFile).read(), (QStringList{home("Desktop"), home("Documents")}));
     EXPECT_EQ(CheckStateFile(paths.checkStateFile).read().value(home("Desktop")), "1");
+    controller().sizeListWrites().flush();
     EXPECT_EQ(PropertyList::readDictionary(paths.sizeFile).keys(),
               (QStringList{home("Desktop"), home("Documents")}));
 }

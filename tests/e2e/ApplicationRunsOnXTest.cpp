@@ -931,8 +931,16 @@ TEST_F(ApplicationRunsOnX, ThePreferencesStayClosedWhileABackupRuns) {
     std::optional<QPoint> ok;
     ASSERT_TRUE(
         waitFor([&] { return (ok = placeOf(shots + "/sheet Backup canceled.txt", "OK")).has_value(); }, 30));
-    clickAt(visibleWindow("Backup canceled!"), *ok);
-    ASSERT_TRUE(waitFor([&] { return visibleWindow("Backup canceled!").isEmpty(); }, 30));
+    // A click that came before the sheet took input is given again, as a user clicks again.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const QString sheet = visibleWindow("Backup canceled!");
+            if (sheet.isEmpty())
+                return true;
+            clickAt(sheet, *ok);
+            return waitFor([&] { return visibleWindow("Backup canceled!").isEmpty(); }, 5);
+        },
+        60));
     EXPECT_TRUE(waitFor(
         [&] {
             pressPreferences();

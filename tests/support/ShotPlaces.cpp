@@ -118,13 +118,21 @@ bool closeFirstLoginNotice(const QString& shots) {
             60))
         return false;
     const QString title = "^" + QRegularExpression::escape(TSLocalizedString("ApplicationName")) + "$";
-    // A click that came before the notice was mapped is given again.
+    // A click that came before the notice was mapped is given again. A shot taken before the
+    // notice was laid out places its button wrongly, so every other try closes it with Escape,
+    // which the notice takes as its Close button.
+    int tries = 0;
     return waitFor(
         [&] {
             const QString notice = visibleWindow(title);
             if (notice.isEmpty())
                 return true;
-            clickAt(notice, *close);
+            if (tries++ % 2 == 0) {
+                clickAt(notice, *close);
+            } else {
+                xdotool({"windowfocus", "--sync", notice});
+                xdotool({"key", "Escape"});
+            }
             return waitFor([&] { return visibleWindow(title).isEmpty(); }, 2);
         },
         30);
