@@ -392,7 +392,8 @@ TEST_F(AccountEndToEnd, ATunnelLeftByAnEndedDaemonIsStoppedAtTheNextStart) {
 
     DaemonRun daemon(world);
     EXPECT_TRUE(leftOver.waitForFinished(15000)) << "the daemon's start stops the tunnel its pid file names";
-    EXPECT_FALSE(QFileInfo::exists(pidFile));
+    // The daemon removes the file just after the tunnel's end, which a loaded machine may show first.
+    EXPECT_TRUE(waitFor([&] { return !QFileInfo::exists(pidFile); }, 15));
 }
 
 // A daemon killed in the middle of a run over SSL leaves no client tunnel holding its port and no
