@@ -311,6 +311,7 @@ public:
     void OrkafireBackupProcessForEngine(int engine, const QString& listPath);
     // The first start and the load sharing of each engine kind (EngineStarts).
     void startClassicEngine(int engine, const QString& listPath) override;
+    bool takeFirstList(int engine, const QString& listPath);
     void launchClassicEngine(int engine);
     // The engine's end is told a second later, as for a start that failed.
     void reportEngineNotStarted(NorvaneProcessLib* engine);

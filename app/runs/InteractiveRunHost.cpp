@@ -275,15 +275,16 @@ void InteractiveRunHost::launchFirstList(int engine, const QString& listPath) {
     traceRunLine(QString("Start of fireBackupProcessForEnginge%1WithFile").arg(engine));
     if (mRun->isRestore() || !mController.hasQuotaToKeep())
         mRun->startEngineOnList(engine, listPath, EngineStart::Way::FirstStart);
-    else if (mRun->listFiles().setSourceFileContents(listPath, engine))
+    else if (mRun->takeList(engine, listPath))
         measureListForQuota(engine);
     traceRunLine(QString("Exit of fireBackupProcessForEnginge%1WithFile").arg(engine));
 }
 
-// The size run is the run's: it ends with it. The engine takes its list (the source file the size
-// run measured) only once it was measured, so that the run, seeing a list not yet taken, cannot
-// end meanwhile. A run cancelled or ended meanwhile starts no engine, and the engine's end is told
-// as for a start that failed.
+// The size run is the run's: it ends with it. The engine took its list before it was measured, in
+// the order the lists were written, so that the other engine, ending meanwhile, is given the list
+// after it; the run waits for the engine's start (TwoEngineRun::isLaunchAwaited()). A run
+// cancelled or ended meanwhile starts no engine, and the engine's end is told as for a start that
+// failed.
 void InteractiveRunHost::measureListForQuota(int engine) {
     const AccountSession& session = mController.session();
     BackupDataSizeRun::Request request;
@@ -301,7 +302,7 @@ void InteractiveRunHost::measureListForQuota(int engine) {
     auto* sizeRun = new BackupDataSizeRun(*this, mProfile, run);
     QObject::connect(sizeRun, &BackupDataSizeRun::finished, run, [this, run, sizeRun, engine](bool) {
         sizeRun->deleteLater();
-        if (run->isStopped() || !run->takeList(engine, run->listFiles().sourcePath(engine)))
+        if (run->isStopped())
             return run->reportNotStarted(run->engine(engine));
         run->listFiles().checkforBackupQuotaLimitForEngine(engine, &mController.mRun.mTotalAvailableQuota,
                                                            &mOutput.bNoBackup2GBLimit);

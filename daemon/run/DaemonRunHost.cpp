@@ -172,14 +172,12 @@ void DaemonRunHost::walkEnded(FileListWalk::Outcome outcome, int fileCount, int 
     trace("Exit of writeBackupsetObjectsToFile  ");
 }
 
-// The run's own counts of an engine's first start, and the account values every start has. A
-// later list was counted when it was taken, and a retry runs the same list again.
+// The run's own counts of an engine's first start, and the account values every start has. Every
+// list was counted when it was taken, and a retry runs the same list again.
 EngineStart DaemonRunHost::prepareEngineStart(int engine, EngineStart::Way way) {
     NorvaneDaemonController& c = mController;
-    if (way == EngineStart::Way::FirstStart) {
-        ++c.mRun.mBackupsetCountOnTheFly;
+    if (way == EngineStart::Way::FirstStart)
         c.mIntermediateSize = c.mIndividualFileSize = 0;
-    }
     return c.engineStartFor(engine, way, proxySettings(c).proxyArgument());
 }
 

@@ -175,12 +175,22 @@ void NorvaneDaemonController::fireBackupProcessForEnginge2WithFile(const QString
 // measured, and trimmed to what fits, before the engine starts; through the tunnel, both wait
 // until the tunnel has started.
 void NorvaneDaemonController::startClassicEngine(int engine, const QString& listPath) {
-    if (!runForAccountKind().takeList(engine, listPath))
+    if (!takeFirstList(engine, listPath))
         return;
     afterTunnelStart([this, engine] {
         calculateBackupDataSizeForEngine(engine == 1 ? mEngineOne.get() : mEngineTwo.get(),
                                          [this, engine] { launchClassicEngine(engine); });
     });
+}
+
+// A list counts as handed over when its engine takes it, not when the engine starts: a classic
+// engine waits for the tunnel and its size run after taking its first list, and the other engine,
+// ending meanwhile, must be given the list after both first lists, not the one still waiting.
+bool NorvaneDaemonController::takeFirstList(int engine, const QString& listPath) {
+    if (!runForAccountKind().takeList(engine, listPath))
+        return false;
+    ++mRun.mBackupsetCountOnTheFly;
+    return true;
 }
 
 void NorvaneDaemonController::launchClassicEngine(int engine) {
@@ -206,7 +216,8 @@ void NorvaneDaemonController::OrkafireBackupProcessForEngine(int engine, const Q
     mIsUseSSL = false;
     mBandwidthFilePath = engine == 1 ? mBandwidthFilePath1 : mBandwidthFilePath2;
     trace("Start of fireBackupProcessForEnginge1WithFile");
-    if (!runForAccountKind().startEngineOnList(engine, listPath, EngineStart::Way::FirstStart))
+    if (!takeFirstList(engine, listPath) ||
+        !runForAccountKind().launchEngine(engine, EngineStart::Way::FirstStart))
         return;
     traceEngineStarted(engine, QString("PC Flag is %1").arg(int(mIsUseSSL)));
     if (engine == 1) {

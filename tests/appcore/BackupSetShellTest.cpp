@@ -144,6 +144,7 @@ TEST_F(BackupSetShell, TheDaemonsFolderSizesOutliveTheNextLogin) {
     fillSession("alice", false);
     ASSERT_TRUE(controller().onLoginSuccess());
     controller().backupSetSizes().waitUntilDone();
+    controller().sizeListWrites().flush();
     const BackupSetSizeList list(controller().backupSetPaths().sizeFile, BackupSetSizeList::flagFilePath());
     ASSERT_TRUE(list.storeSize(home("Desktop"), 4096));
     controller().onDisconnect();
@@ -151,6 +152,7 @@ TEST_F(BackupSetShell, TheDaemonsFolderSizesOutliveTheNextLogin) {
     fillSession("alice", false);
     ASSERT_TRUE(controller().onLoginSuccess());
     controller().backupSetSizes().waitUntilDone();
+    controller().sizeListWrites().flush();
     EXPECT_EQ(PropertyList::readDictionary(list.listPath()),
               (QVariantMap{{home("Desktop"), "4096"}, {home("Documents"), "--"}}));
 }

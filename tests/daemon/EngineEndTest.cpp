@@ -7,6 +7,7 @@
 #include "TSLocalizedString.h"
 #include "tessaryExtension.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -259,6 +260,50 @@ TEST_F(EngineEnd, AnEngineWaitsForTheWriterTakesItsNextListAndReadsItsErrorFileO
     // The error file is read once per list the engine ran, however long it waited.
     EXPECT_EQ(occurrences(controller->mEngineOneErrorStr, "/home/alice/file0"), 2);
     EXPECT_EQ(occurrences(sessionFile(), "Error: \"/home/alice/file0"), 1) << sessionFile().toStdString();
+}
+
+// A classic engine takes its first list at once and starts once its size run has measured it.
+// Engine one, through with its first list while engine two's size run still goes on, is given
+// the list after both first lists, and the run waits for engine two: every list is sent once.
+TEST_F(EngineEnd, AnEngineEndingBeforeTheOtherHasStartedTakesTheListAfterBothFirstLists) {
+    const QString quota = NorvaneDaemonController::fillTemplate(
+        controller->pathForApplicationFile(NorvaneDaemonController::kUserDetailsPath), {"alice"});
+    QDir().mkpath(QFileInfo(quota).path());
+    PropertyList::write(quota, QVariantMap{{"TOTALQUOTASIZE", 1000.0}, {"USEDQUOTASIZE", 10.0}});
+    controller->mTotalAvailableQuota = 990;
+    for (const int lists : {3, 2}) {
+        prepareRun(0, false);
+        controller->resetRunEndState();
+        controller->mLogOnce = false;
+        QDir(root.path("tool/starts")).removeRecursively();
+        QDir().mkpath(root.path("tool/starts"));
+        holdToolOn(sourceList(2));
+        QStringList paths;
+        for (int number = 0; number < lists; ++number)
+            paths << QString("/home/alice/list%1").arg(number);
+        controller->mRun.mBackupsetFileCount = lists;
+        controller->fireBackupProcessForEnginge1WithFile(writeList(0, {paths[0]}));
+        controller->fireBackupProcessForEnginge2WithFile(writeList(1, {paths[1]}));
+        for (int number = 2; number < lists; ++number)
+            writeList(number, {paths[number]});
+        controller->mRun.mFilesEnumerationDone = true;
+        const auto sent = [this](const QString& path) {
+            const QList<ToolStart> starts = toolStarts();
+            return std::count_if(starts.begin(), starts.end(), [&](const ToolStart& start) {
+                return start.list == path && start.arguments.contains("--timeout=900");
+            });
+        };
+        const QString engineOnesLast = paths[lists == 3 ? 2 : 0];
+        ASSERT_TRUE(runEventsUntil([&] { return sent(engineOnesLast) == 1 && !engineRuns(1); })) << lists;
+        runEventsFor(500);
+        EXPECT_TRUE(controller->isRunning()) << lists << ": engine two has not started yet";
+        EXPECT_EQ(sent(paths[1]), 0) << lists;
+
+        letToolGoOn(sourceList(2));
+        ASSERT_TRUE(runEventsUntil([this] { return !controller->isRunning(); })) << lists;
+        for (const QString& path : paths)
+            EXPECT_EQ(sent(path), 1) << lists << " lists: " << path.toStdString();
+    }
 }
 
 TEST_F(EngineEnd, ARetryOfARunThatHasEndedStartsNothingInTheNextRun) {

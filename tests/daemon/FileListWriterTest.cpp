@@ -509,13 +509,15 @@ TEST_F(FileListWriterRun, QuotaTrimmingKeepsWhatFitsAndLeavesTheListWholeWithout
     EXPECT_DOUBLE_EQ(limit, 1 - 15 / 1048576.0) << "every byte kept is counted";
 }
 
-TEST_F(FileListWriterRun, ASourceFileIsReplacedOnlyByAListThatExists) {
+// An engine left with its earlier list would send it again, found in sync, and the gone list's
+// files not at all: it is left with no source file, which its start reports.
+TEST_F(FileListWriterRun, AListThatIsGoneLeavesTheEngineNoEarlierListToSend) {
     NorvaneDaemonController& run = *controller;
     const QString list = writeList(0, {"/x/one", "/x/two"});
     run.setSourceFileContents(list, 2);
     EXPECT_EQ(tessaryExtension::loadStringFromFile(sourceList(2)), "/x/one\n/x/two");
-    run.setSourceFileContents(run.scheduleBackupListPath(9), 2);
-    EXPECT_EQ(tessaryExtension::loadStringFromFile(sourceList(2)), "/x/one\n/x/two");
+    EXPECT_TRUE(run.setSourceFileContents(run.scheduleBackupListPath(9), 2));
+    EXPECT_FALSE(QFileInfo::exists(sourceList(2)));
 }
 
 } // namespace

@@ -21,7 +21,7 @@ namespace {
 // The tool's script: it records its start under <tool folder>/starts (the arguments file last,
 // so that a start is seen only once it is recorded whole) and then follows the files the test
 // left in the tool folder.
-const char* kToolScript = R"(#!/bin/sh
+const char* kToolScript = R"script(#!/bin/sh
 dir='%1'
 start="$dir/starts/$(date +%s%N)-$$"
 printf '%s\n' "$@" > "$start.partial"
@@ -36,6 +36,7 @@ done
 # The start is seen once all of it is recorded.
 mv "$start.partial" "$start.args"
 [ -f "$dir/errors" ] && [ -n "$errors" ] && cp "$dir/errors" "$errors"
+while [ -n "$list" ] && [ -f "$dir/hold-$(basename "$list")" ]; do sleep 0.05; done
 # Keeps running while the test lasts (the fixture removes the file at its end), 30 s at most.
 if [ -f "$dir/keep-running" ]; then
     ticks=0
@@ -44,7 +45,7 @@ if [ -f "$dir/keep-running" ]; then
 fi
 while [ -f "$dir/hold" ] && [ ! -f "$dir/release" ]; do sleep 0.05; done
 exit 0
-)";
+)script";
 
 QString toolFolder(const TempRoot& root) {
     return root.path("tool");
@@ -135,6 +136,14 @@ void RunEndFixture::toolWaitsForRelease() {
 
 void RunEndFixture::releaseTool() {
     tessaryExtension::saveToFile("1", toolFolder(root) + "/release");
+}
+
+void RunEndFixture::holdToolOn(const QString& list) {
+    tessaryExtension::saveToFile("1", toolFolder(root) + "/hold-" + QFileInfo(list).fileName());
+}
+
+void RunEndFixture::letToolGoOn(const QString& list) {
+    QFile::remove(toolFolder(root) + "/hold-" + QFileInfo(list).fileName());
 }
 
 QList<RunEndFixture::ToolStart> RunEndFixture::toolStarts() const {

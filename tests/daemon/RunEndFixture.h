@@ -36,6 +36,9 @@ protected:
     // The tool runs until releaseTool() and then ends as a successful transfer does.
     void toolWaitsForRelease();
     void releaseTool();
+    // The tool's runs on the list file (an engine's source file) wait until it is let go.
+    void holdToolOn(const QString& list);
+    void letToolGoOn(const QString& list);
 
     // One entry per start of the tool, oldest first: its arguments, the password variable's value.
     struct ToolStart {

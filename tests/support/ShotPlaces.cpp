@@ -46,13 +46,27 @@ bool clickPlaceOnceListed(const QString& window, const QString& listing, const Q
 }
 
 bool closeSheetWithOk(const QString& sheetListing, const QString& title) {
-    const std::optional<QPoint> ok = placeOf(sheetListing, "OK");
-    const QString sheet = visibleWindow(title);
-    if (!ok || sheet.isEmpty())
+    if (!placeOf(sheetListing, "OK") || visibleWindow(title).isEmpty())
         return false;
-    xdotool(
-        {"mousemove", "--window", sheet, QString::number(ok->x()), QString::number(ok->y()), "click", "1"});
-    return waitFor([&] { return visibleWindow(title).isEmpty(); }, 30);
+    // As a user does when a click did nothing, OK is pressed again: a click that came before the
+    // sheet was mapped, or at a place a shot took before the sheet was laid out, is lost. Every
+    // other try presses Return, which the sheet takes as its default button, OK.
+    int tries = 0;
+    return waitFor(
+        [&] {
+            const QString sheet = visibleWindow(title);
+            if (sheet.isEmpty())
+                return true;
+            const std::optional<QPoint> ok = placeOf(sheetListing, "OK");
+            if (tries++ % 2 == 0 && ok) {
+                clickAt(sheet, *ok);
+            } else {
+                xdotool({"windowfocus", "--sync", sheet});
+                xdotool({"key", "Return"});
+            }
+            return waitFor([&] { return visibleWindow(title).isEmpty(); }, 3);
+        },
+        60);
 }
 
 bool typeIntoChooser(const QString& title, const QString& text) {

@@ -20,7 +20,8 @@ int RunEnginePair::numberOf(const NorvaneProcessLib* engine) const {
 bool RunEnginePair::isAnyRunning() const {
     const NorvaneProcessLib* one = engine(1);
     const NorvaneProcessLib* two = engine(2);
-    return (one && one->isRunning()) || (two && two->isRunning());
+    return (one && one->isRunning()) || (two && two->isRunning()) ||
+           (mRun && *mRun && (*mRun)->isLaunchAwaited());
 }
 
 bool RunEnginePair::isRestore() const {

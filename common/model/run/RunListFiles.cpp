@@ -58,9 +58,13 @@ QString RunListFiles::sourcePath(int engine) const {
     return mHost.runFilePath(mFiles.source[engine == 1 ? 0 : 1]);
 }
 
+// The engine's source file of an earlier list must not stand in for a list that is gone: the
+// engine would send those files again, as in sync, and the gone list's files not at all.
 bool RunListFiles::setSourceFileContents(const QString& listPath, int engine) {
-    if (!QFileInfo::exists(listPath))
+    if (!QFileInfo::exists(listPath)) {
+        QFile::remove(sourcePath(engine));
         return true;
+    }
     return writeSource(engine, tessaryExtension::loadStringFromFile(listPath));
 }
 

@@ -24,7 +24,7 @@ public:
     static QString numberedListPath(const QString& templatePath, int number);
     // The engine's source file (engine 1 or 2).
     QString sourcePath(int engine) const;
-    // Makes the list the engine's source file; a list that does not exist changes nothing.
+    // Makes the list the engine's source file; a list that does not exist leaves it none.
     // False, with the run stopped, when the source file could not be written.
     bool setSourceFileContents(const QString& listPath, int engine);
     // A restore list (its folder line, then its names) becomes the engine's source file of the

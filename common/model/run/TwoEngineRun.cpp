@@ -269,6 +269,7 @@ bool TwoEngineRun::takeList(int number, const QString& listPath) {
         return false;
     }
     ++mListsStarted;
+    mLaunchAwaited[number - 1] = true;
     return true;
 }
 
@@ -299,6 +300,7 @@ bool TwoEngineRun::launchEngine(int number, EngineStart::Way way) {
     NorvaneProcessLib* process = engine(number);
     if (!process)
         return false;
+    mLaunchAwaited[number - 1] = false;
     EngineStart start = mHost.prepareEngineStart(number, way);
     start.way = way;
     start.engine = number;
@@ -359,13 +361,16 @@ std::optional<QStringList> TwoEngineRun::commandLineFor(const EngineKind& kind, 
 }
 
 void TwoEngineRun::reportNotStarted(NorvaneProcessLib* process) {
-    if (const int number = engineNumber(process))
+    if (const int number = engineNumber(process)) {
         mEndPending[number - 1] = true;
+        mLaunchAwaited[number - 1] = false;
+    }
     QTimer::singleShot(kFinishedNoticeDelayMs, this, [this, process] { processFinishedOfEngine(process); });
 }
 
 void TwoEngineRun::cancel() {
     mCancelled = true;
+    mLaunchAwaited[0] = mLaunchAwaited[1] = false;
     for (const std::unique_ptr<NorvaneProcessLib>& engine : mEngines)
         engine->stopProcess();
     endIfIdle();
@@ -398,7 +403,7 @@ bool TwoEngineRun::afterEngineEnd(NorvaneProcessLib* process) {
 // Nothing more can happen: the walk is done, no engine runs or has an end not yet told, no engine
 // waits for its retry, and no list waits for an engine.
 void TwoEngineRun::endIfIdle() {
-    if (!mWalkComplete || isAnyEngineRunning() || mEndPending[0] || mEndPending[1])
+    if (!mWalkComplete || isAnyEngineRunning() || mEndPending[0] || mEndPending[1] || isLaunchAwaited())
         return;
     if (mCancelled)
         end(Result::Outcome::Cancelled);

@@ -96,7 +96,9 @@ public:
     // Starts the engine (1 or 2) on the list: takeList(), then launchEngine().
     bool startEngineOnList(int engine, const QString& listPath, EngineStart::Way way);
     // The list becomes the engine's source file; false, with the run stopped by its host, when
-    // the source file could not be written.
+    // the source file could not be written. Lists are taken in the order they were written, and
+    // a list taken counts as handed over from then on, also while its engine waits to be started
+    // (for the tunnel, or for the size run of a quota): see isLaunchAwaited().
     bool takeList(int engine, const QString& listPath);
     // Starts the engine on its source file, with the command line the profile and kind make: its
     // first list, or a later list or a retry of the same one (load sharing). False, with the
@@ -122,6 +124,9 @@ public:
     // 1 or 2; 0 for an engine that is not the run's.
     int engineNumber(const NorvaneProcessLib* engine) const;
     bool isAnyEngineRunning() const;
+    // An engine took a list and is neither started on it nor told as not started yet: the run is
+    // not over, and the other engine's end must neither end it nor take that list again.
+    bool isLaunchAwaited() const { return mLaunchAwaited[0] || mLaunchAwaited[1]; }
     const RunProfile& profile() const { return mProfile; }
     const EngineKind& kind() const { return mKind; }
     RunListFiles& listFiles() { return mListFiles; }
@@ -196,6 +201,7 @@ private:
     // An engine started whose end has not been told yet: its child may be gone already, but the
     // program has not decided what follows.
     bool mEndPending[2] = {false, false};
+    bool mLaunchAwaited[2] = {false, false};
     int mFilesListed = 0;
     int mListsWritten = 0;
     // Lists handed to an engine; the next one to hand over is this number.
