@@ -1,5 +1,7 @@
 #include "MainThreadWatchdog.h"
 
+#include "ThreadRunQueueWait.h"
+
 #include <QDateTime>
 #include <QFile>
 
@@ -18,12 +20,16 @@ MainThreadWatchdog::MainThreadWatchdog(const QString& recordPath) : mRecordPath(
     mTimer.setTimerType(Qt::PreciseTimer);
     QObject::connect(&mTimer, &QTimer::timeout, [this] { tick(); });
     mSinceTick.start();
+    mWaitedNs = ThreadRunQueueWait::nanoseconds();
     mTimer.start();
 }
 
 void MainThreadWatchdog::tick() {
     const qint64 gapNs = mSinceTick.nsecsElapsed();
     mSinceTick.restart();
+    const qint64 waitedNs = ThreadRunQueueWait::nanoseconds();
+    const qint64 processorWaitNs = std::max<qint64>(0, waitedNs - mWaitedNs);
+    mWaitedNs = waitedNs;
     mLongest = std::max(mLongest, double(gapNs) / 1e9);
     const qint64 gapMs = gapNs / 1000000;
     if (mRecordPath.isEmpty() || gapMs < kRecordedGapMs)
@@ -31,7 +37,7 @@ void MainThreadWatchdog::tick() {
     QFile record(mRecordPath);
     if (record.open(QIODevice::Append))
         record.write(QByteArray::number(QDateTime::currentMSecsSinceEpoch()) + ' ' +
-                     QByteArray::number(gapMs) + '\n');
+                     QByteArray::number(gapMs) + ' ' + QByteArray::number(processorWaitNs / 1000000) + '\n');
 }
 
 double MainThreadWatchdog::longestGapSeconds() const {

@@ -10,9 +10,11 @@
 // answered the user. The benches hold it against the 100 ms a window may stay unanswered.
 //
 // With a record file, each gap longer than a few ticks is also appended to it as it ends, one
-// line "<end, milliseconds since the epoch> <gap in milliseconds>": the application keeps such a
-// record when the environment names a file (kRecordVariable), so that a bench or a test that
-// drives the real program can tell how long its window thread stood still during what it did.
+// line "<end, milliseconds since the epoch> <gap in milliseconds> <of which the thread waited for
+// a processor, milliseconds>": the application keeps such a record when the environment names a
+// file (kRecordVariable), so that a bench or a test that drives the real program can tell how
+// long its window thread stood still during what it did, and how much of that a busy machine
+// kept it waiting.
 class MainThreadWatchdog {
 public:
     explicit MainThreadWatchdog(const QString& recordPath = QString());
@@ -32,5 +34,6 @@ private:
     QTimer mTimer;
     QElapsedTimer mSinceTick;
     double mLongest = 0;
+    qint64 mWaitedNs = 0;
     QString mRecordPath;
 };

@@ -9,12 +9,13 @@
 
 namespace {
 
-// The real goal is 100 ms (the benches hold it); this bound only catches the program waiting on
-// its window thread, on a machine loaded with other tests. It is meant to be half a second, but the
-// turn that opens the main window (filling and drawing it, the first login's set and schedule
-// written and synced) still stands the window thread still for 0.5 to 1.5 s on a machine loaded
-// with builds, though the login's record and the window's making have left that turn; until the
-// rest is spread over turns or leaves the thread, the bound catches waits of seconds.
+// The real goal is 100 ms (the benches hold it, on a quiet machine); this bound catches the
+// program waiting on its window thread, on a machine loaded with other tests. The time the thread
+// waited for a processor in a gap is not the program's and is not counted. It is meant to be half
+// a second, but the turn that opens the main window (filling and drawing it, the first login's set
+// and schedule written and synced) takes 0.2 s of the thread's own on a quiet machine and up to
+// 0.9 s beside eight other tests; until the rest of it is spread over turns or leaves the thread,
+// the bound catches waits of seconds.
 constexpr int kLongestGapMs = 2000;
 
 // ctest runs a suite's tests side by side, each with its own program writing shots: a folder
@@ -57,10 +58,14 @@ void ApplicationOnXFixture::TearDown() {
 }
 
 void expectLiveWindowThread(const ApplicationDesktop& desktop) {
-    const qint64 longest = WindowThreadGaps(desktop.windowThreadGaps()).longestMs();
+    const WindowThreadGaps gaps(desktop.windowThreadGaps());
+    const qint64 longest = gaps.longestOwnMs();
     testing::Test::RecordProperty("longest_window_thread_gap_ms", int(longest));
-    std::printf("longest window-thread gap of the application: %lld ms\n", static_cast<long long>(longest));
+    std::printf("longest window-thread gap of the application: %lld ms, %lld ms less its waits for a "
+                "processor\n",
+                static_cast<long long>(gaps.longestMs()), static_cast<long long>(longest));
     EXPECT_LE(longest, TestTime::scaled(kLongestGapMs))
-        << "the application's window thread stood still that long; its gaps (end, milliseconds):\n"
+        << "the application's window thread stood still that long; its gaps (end, milliseconds, of "
+           "which waiting for a processor):\n"
         << recorded(desktop.windowThreadGaps()).toStdString();
 }

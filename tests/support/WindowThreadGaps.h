@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QtGlobal>
 
@@ -15,7 +16,17 @@ public:
     // The longest gap, in milliseconds, that ended between the two moments (milliseconds since
     // the epoch); 0 when none was recorded.
     qint64 longestMs(qint64 fromMs = 0, qint64 untilMs = std::numeric_limits<qint64>::max()) const;
+    // The longest gap less the time the thread waited in it for a processor: what the program's
+    // own work and waits held its windows up, whatever else kept the machine busy.
+    qint64 longestOwnMs() const;
 
 private:
+    struct Gap {
+        qint64 endMs;
+        qint64 ms;
+        qint64 processorWaitMs;
+    };
+    QList<Gap> gaps() const;
+
     QString mRecord;
 };
