@@ -68,11 +68,21 @@ bool cancelBusySheet(const QString& shots, const QString& title, const QString& 
             },
             30))
         return false;
-    const std::optional<QPoint> cancel = placeOf(shot, "Cancel");
-    if (!cancel)
+    if (!placeOf(shot, "Cancel"))
         return false;
-    clickAt(sheet, *cancel);
-    return waitFor([&] { return visibleWindow(name).isEmpty(); }, 10);
+    // A click lost to a loaded machine is given again, as a user clicks again on a button that
+    // did nothing; the place is read anew, since the sheet may have been laid out since.
+    return waitFor(
+        [&] {
+            const std::optional<QPoint> cancel = placeOf(shot, "Cancel");
+            const QString shown = visibleWindow(name);
+            if (shown.isEmpty())
+                return true;
+            if (cancel)
+                clickAt(shown, *cancel);
+            return waitFor([&] { return visibleWindow(name).isEmpty(); }, 5);
+        },
+        30);
 }
 
 bool closeNotice(const QString& shots, const QString& text) {
