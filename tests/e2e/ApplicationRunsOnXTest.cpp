@@ -947,7 +947,8 @@ TEST_F(ApplicationRunsOnX, ThePreferencesStayClosedWhileABackupRuns) {
             return waitFor([&] { return !visibleWindow("^General$").isEmpty(); }, 5);
         },
         60))
-        << "the preferences open once the run ended";
+        << "the preferences open once the run ended\n"
+        << traceLog().right(3000).toStdString();
     grab().save(shots + "/preferences-after-backup.png");
     ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
     EXPECT_TRUE(application.waitForEnd().has_value());

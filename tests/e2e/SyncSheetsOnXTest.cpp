@@ -94,12 +94,7 @@ protected:
     // the sheet is gone. The next sheet may carry the same title and come up before the poll sees
     // the gap, so the sheet clicked is told apart by its window.
     bool press(const QString& title, const QString& shot, const QString& button) {
-        const std::optional<QPoint> place = placeOf(shots + "/" + shot + ".txt", button);
-        QString sheet;
-        if (!place || !waitFor([&] { return !(sheet = visibleWindow(title)).isEmpty(); }, 30))
-            return false;
-        clickAt(sheet, *place);
-        return waitFor([&] { return visibleWindow(title) != sheet; }, 30);
+        return pressInSheet(title, shots + "/" + shot + ".txt", button);
     }
 
     // The toolbar's Sync, up to its explanation.

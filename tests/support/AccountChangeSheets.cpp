@@ -48,12 +48,8 @@ bool askToDeleteTicked(const QString& shots) {
 }
 
 bool pressDeleteListButton(const QString& shots, const QString& title) {
-    const std::optional<QPoint> button = placeOf(shots + "/sheet Delete List.txt", title);
-    const QString sheet = visibleWindow(kDeleteListTitle);
-    if (!button || sheet.isEmpty())
-        return false;
-    clickAt(sheet, *button);
-    return waitFor([&] { return visibleWindow(kDeleteListTitle).isEmpty(); }, 30);
+    return !visibleWindow(kDeleteListTitle).isEmpty() &&
+           pressInSheet(kDeleteListTitle, shots + "/sheet Delete List.txt", title);
 }
 
 bool cancelBusySheet(const QString& shots, const QString& title, const QString& item) {

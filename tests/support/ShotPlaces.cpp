@@ -45,6 +45,25 @@ bool clickPlaceOnceListed(const QString& window, const QString& listing, const Q
     return true;
 }
 
+bool pressInSheet(const QString& title, const QString& sheetListing, const QString& button, int seconds) {
+    QString sheet;
+    if (!placeOf(sheetListing, button) || !waitFor([&] { return !(sheet = visibleWindow(title)).isEmpty(); }, 30))
+        return false;
+    // A click lost to a loaded machine, or given at a place a shot took before the sheet was laid
+    // out, is given again while the sheet stays, as a user clicks again on a button that did
+    // nothing. The next sheet of the same title is another window, which is never clicked.
+    const auto gone = [&] { return visibleWindow(title) != sheet; };
+    return waitFor(
+        [&] {
+            if (gone())
+                return true;
+            if (const std::optional<QPoint> place = placeOf(sheetListing, button))
+                clickAt(sheet, *place);
+            return waitFor(gone, 5);
+        },
+        seconds);
+}
+
 bool closeSheetWithOk(const QString& sheetListing, const QString& title) {
     if (!placeOf(sheetListing, "OK") || visibleWindow(title).isEmpty())
         return false;

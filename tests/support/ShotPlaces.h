@@ -39,6 +39,9 @@ std::optional<QPoint> placeOf(const QString& listing, const QString& name);
 // clickAt() does; false when it never came.
 bool clickPlaceOnceListed(const QString& window, const QString& listing, const QString& name,
                           int seconds = 60);
+// The button clicked where the sheet's shot places it, in the sheet found by its title, until that
+// sheet is gone (true) or the seconds have passed.
+bool pressInSheet(const QString& title, const QString& sheetListing, const QString& button, int seconds = 30);
 // The alert sheet's OK clicked where the sheet's shot places it, and the sheet, found by its title,
 // gone; false when the sheet or its button is missing or the sheet stays.
 bool closeSheetWithOk(const QString& sheetListing, const QString& title);
