@@ -4,7 +4,7 @@
 # program uses as well, and are compiled on their own.
 set(NORVANE_SEPARATE_SOURCES
     app/backupset/BackupSetModel_Tree.cpp
-    app/browser/NorvaneforMacController_VersionShare.cpp
+    app/browser/RemoteBrowser_VersionShare.cpp
     app/browser/RestoreSetModel.cpp
     app/browser/ServiceRequestJob.cpp
     app/changes/InterruptedDeleteRecovery.cpp

@@ -12,6 +12,7 @@
 #include "InteractiveThumbnails.h"
 #include "LoginController.h"
 #include "MultipleMacChoice.h"
+#include "MultipleMacController.h"
 #include "MultipleMacState.h"
 #include "OperationStatusFile.h"
 #include "PrivateFolder.h"
@@ -175,7 +176,7 @@ void NorvaneforMacController::nameComputerFolderForOrka() {
     if (!mSession.mIsOrkaUser ||
         !MultipleMacState(MultipleMacState::path()).entryFor(mSession.gNorvaneUserName).folderName.isEmpty())
         return;
-    createFolderForMultiplePCBackup(ComputerName::name());
+    mMultipleMac->createFolderForMultiplePCBackup(ComputerName::name());
 }
 
 // Only an entry that holds no choice yet is decided here, by what the account's top folder holds;
@@ -186,7 +187,7 @@ void NorvaneforMacController::readMultipleMacChoice() {
     state.createWhenMissing();
     const MultipleMacState::Entry before = state.entryFor(mSession.gNorvaneUserName);
     if (before.present && before.choice == MultipleMacState::Choice::Undecided)
-        setMultilpleMacBackupFlag(topRowsOf(mRemoteTree.get()));
+        mMultipleMac->setMultilpleMacBackupFlag(topRowsOf(mRemoteTree.get()));
     const MultipleMacState::Entry entry = state.entryFor(mSession.gNorvaneUserName);
     mRun.isMultiplePCEnabled = entry.choice == MultipleMacState::Choice::On;
     mRun.mFolderNameForMultiplePCBackup = mRun.isMultiplePCEnabled ? entry.folderName : QString();
@@ -244,7 +245,7 @@ void NorvaneforMacController::openMultipleMacFolder() {
         MultipleMacState(MultipleMacState::path()).entryFor(mSession.gNorvaneUserName);
     if (entry.choice != MultipleMacState::Choice::On)
         return;
-    const QString folder = FolderNameRule::folderName(entry.folderName, multipleMacRule().brand(), false);
+    const QString folder = FolderNameRule::folderName(entry.folderName, mMultipleMac->rule().brand(), false);
     mFlags.multipleMacEnabled = !folder.isEmpty();
     if (folder.isEmpty() && mWindows)
         mWindows->showFolderNameWindow();

@@ -5,6 +5,7 @@
 #include "InteractiveRunHost.h"
 #include "LoginController.h"
 #include "PrivateFolder.h"
+#include "RemoteBrowser.h"
 #include "RemoteTreeModel.h"
 #include "RestoreSetModel.h"
 #include "SnapshotChildrenJob.h"
@@ -77,7 +78,7 @@ bool NorvaneforMacController::saveRestoreSet() {
 void NorvaneforMacController::openPanelForRestoreDidEnd(const QString& folder) {
     if (folder.isEmpty()) {
         if (mRestoreRequest.mIsRestoreFromSearchPanel)
-            orderFrontSearchPanelForWindow(QString(), false, false);
+            mBrowser->orderFrontSearchPanelForWindow(QString(), false, false);
         return;
     }
     if (!TSUtility::isDirectory(folder) || !TSUtility::isWritableFileAtPath(folder)) {
@@ -276,7 +277,7 @@ void NorvaneforMacController::endRestoreRun(const TwoEngineRun::Result& result) 
     finishRunEnd();
     // The search panel the files were picked in comes back once no job is in progress.
     if (mRestoreRequest.mIsRestoreFromSearchPanel)
-        orderFrontSearchPanelForWindow(QString(), false, false);
+        mBrowser->orderFrontSearchPanelForWindow(QString(), false, false);
 }
 
 // Its default button shows the folder the files went to in the desktop's file manager, and says so

@@ -2,6 +2,7 @@
 
 #include "DaemonPreferences.h"
 #include "InteractiveRunHost.h"
+#include "RemoteBrowser.h"
 #include "TSLocalizedString.h"
 #include "TSLogger.h"
 
@@ -163,7 +164,7 @@ void NorvaneforMacController::askUsedQuotaAfterBackup() {
 // The account's tree lists what the backup stored; an account under maintenance is not asked.
 void NorvaneforMacController::showStoredTreeAfterBackup() {
     if (!mRun.mAccountUnderMaintananceErrFlag)
-        refreshRemoteServer();
+        mBrowser->refreshRemoteServer();
 }
 
 // The run's journals are complete before the daemon is asked to merge them.

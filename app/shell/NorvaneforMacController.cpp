@@ -12,7 +12,9 @@
 #include "InteractiveRunHost.h"
 #include "LocalOutlineModel.h"
 #include "LoginController.h"
+#include "MultipleMacController.h"
 #include "PreferenceController.h"
+#include "RemoteBrowser.h"
 #include "RemoteTreeModel.h"
 #include "ServiceAccountRequests.h"
 #include "SyncController.h"
@@ -67,6 +69,15 @@ NorvaneforMacController::NorvaneforMacController(DistributedNotificationCenter& 
                                                          mRemoteTree.get());
     mSync = std::make_unique<SyncController>(*this, *mChanges, *mLogin, mSession, mFlags, mSheets,
                                              mRemoteTree.get());
+    mBrowser = std::make_unique<RemoteBrowser>(*this, mSession, mFlags, *mRemoteTree, *mChanges);
+    mMultipleMac = std::make_unique<MultipleMacController>(*this, mSession, mFlags, mWindow, *mBrowser);
+    connect(mBrowser.get(), &RemoteBrowser::rootListed, this,
+            [this](const QStringList& names) { mMultipleMac->rootListed(names); });
+    connect(mBrowser.get(), &RemoteBrowser::versionRestoreRequested, this,
+            [this](const QString& list, const QString& destination, const QString& name) {
+                executeVersionRestore(list, destination, name);
+            });
+    connect(mBrowser.get(), &RemoteBrowser::quitRequested, this, &NorvaneforMacController::quitRequested);
     mScheduler.setSessionItem([this] { return sessionScheduleItem(); });
     followLocalFilesSelection();
     mScheduler.setDestinationRule([this](const QString& user) { return scheduleDestination(user); });
@@ -166,7 +177,7 @@ MenuState NorvaneforMacController::menuState() const {
     MenuState state;
     state.userLoggedIn = mFlags.userLoggedIn;
     state.loginWindowVisible = !mWindow.visible;
-    state.jobsInProgress = isJobsInProgress() || !mSnapshotSwitch.isNull();
+    state.jobsInProgress = isJobsInProgress() || mBrowser->isSwitchingSnapshots();
     state.searchRunning = mFlags.searchRunning;
     state.backupRunning = mFlags.backupRunning;
     state.restoreRunning = mFlags.restoreRunning;

@@ -18,11 +18,12 @@
 #include "LocalFileList.h"
 #include "MainWindowState.h"
 #include "MenuState.h"
-#include "MultipleMacChoice.h"
+#include "MultipleMacServices.h"
 #include "NorvaneSchedulerController.h"
 #include "OrkaKeyFiles.h"
 #include "ProgressWindowState.h"
 #include "QuotaController.h"
+#include "RemoteBrowserServices.h"
 #include "RestoreJob.h"
 #include "RestoreRequest.h"
 #include "RunFileHost.h"
@@ -63,16 +64,11 @@ class EngineKind;
 class InteractiveRunHost;
 class LocalOutlineModel;
 class LoginController;
+class MultipleMacController;
 class PreferenceController;
-class RemoteFolderSizeJob;
-class RemoteListingJob;
-class TreeNode;
+class RemoteBrowser;
 class RemoteTreeModel;
-class SearchPanel;
 class SnapshotChildrenJob;
-class SnapshotSwitchJob;
-class ShareSheet;
-class VersionSheet;
 struct RemoteAccount;
 class ServiceAccountRequests;
 class SynchronousWrapper;
@@ -81,9 +77,9 @@ class QThread;
 // The application's one controller: it holds the session of the logged-in account, names the
 // application's files, keeps the state the application shares with the daemon and the monitor,
 // and runs the life cycle from start-up through login and disconnect to quitting. Its categories
-// are the files NorvaneforMacController_<category>.cpp; the changes of the account, the sync and
-// the quota are classes of their own that it owns and serves. The windows render its state through
-// ShellWindows; nothing here needs a widget.
+// are the files NorvaneforMacController_<category>.cpp; the changes of the account, the sync, the
+// quota, the remote browser and the multiple-computer choice are classes of their own that it owns
+// and serves. The windows render its state through ShellWindows; nothing here needs a widget.
 class NorvaneforMacController : public QObject,
                                 public ApplicationFileIndex,
                                 public AccountChangeServices,
@@ -92,6 +88,8 @@ class NorvaneforMacController : public QObject,
                                 public DisconnectServices,
                                 public BackupSetServices,
                                 public DropServices,
+                                public RemoteBrowserServices,
+                                public MultipleMacServices,
                                 public RunFileHost {
     Q_OBJECT
 public:
@@ -110,7 +108,7 @@ public:
     const MainWindowState& mainWindowState() const { return mWindow; }
     MainWindowState& mainWindowState() { return mWindow; }
     SheetEndDispatcher& sheets() { return mSheets; }
-    MenuState menuState() const;
+    MenuState menuState() const override;
     // The login window's controller, made with the controller.
     LoginController& loginControllerObject() { return *mLogin; }
 
@@ -136,26 +134,9 @@ public:
     // After a login: the stored exclusions reach the main window as a change of them would.
     void setExcludePref();
     const ExclusionLists& exclusionLists() const { return mExclusions; }
-    // The multiple-computer decision from the account's top folder listing.
-    void checkForMultiplePCFlag(const QStringList& rootNames);
-    void setMultilpleMacBackupFlag(const QStringList& rootNames);
-    // The message area's button: a switched-on account without a folder names one; otherwise the
-    // feature is switched as onMultiplePCSelection() does.
-    void configureMultipleMac();
-    void toggleMultipleMacDetails();
+    // Whether this computer backs up into a folder of its own in the account, and which.
+    MultipleMacController& multipleMac() { return *mMultipleMac; }
     void showProgressSelectedFromMonitor();
-    void followMultipleMacState();
-    // Switches multiple-computer backup from the main window: off after the user's "Yes", or
-    // through the multiple-computer window when it is not on.
-    void onMultiplePCSelection();
-    // The multiple-computer window's proceed: this computer's folder.
-    void multiplePCProceed();
-    // The proceed with the way the user chose in the window, and the name of its field: the
-    // refusal to show over the window, or empty when the folder is taken.
-    QString multiplePCProceed(MultipleMacChoice::Source source, const QString& name);
-    // The folder-name window's OK: the refusal to show, or empty when the name was taken.
-    QString validateFolderName(const QString& typed);
-    void cancelFolderNameWindow();
     void activate();
     // A command of a menu, the toolbar or a button, by its action name.
     void performAction(const QString& action);
@@ -172,7 +153,7 @@ public:
     void sheetDidEnd(int returnCode, const QString& context);
     QUrl websiteUrl() const;
     void openHelpPage(HelpPages::Page page);
-    void renderMenus();
+    void renderMenus() override;
     // The operation word is "Backup" or "Restore".
     void setProgressWindowPosition(const QString& operation);
     // Where the progress window was when it closed, for the next one to open there.
@@ -249,7 +230,7 @@ public:
     // The account whose database the daemon keeps: its master "<name>.ib" in the database folder.
     QString ldbUserName() const;
     // The account's database for searches and sizes, read on any thread.
-    LocalFileList localFileList() const;
+    LocalFileList localFileList() const override;
     // A brand-B sub-account's root on the server ("/<name>/"), once asked for after the login.
     QString subaccountPath() const { return mLDBSubaccountPath; }
     // A file engine 1 or 2 sent ({"LDBFilePath", "LDBFileSize"}), or none; records become journals
@@ -427,39 +408,19 @@ public:
     // --- Restore (app/runs) ---
     // The restore button on the set of the tree or the search panel; true when the window is to
     // ask for the folder, whose answer comes to openPanelForRestoreDidEnd ("" for Cancel).
-    bool OnRestoreButton(const QStringList& restoreSet, bool fromSearchPanel);
+    bool OnRestoreButton(const QStringList& restoreSet, bool fromSearchPanel) override;
     // The toolbar's Restore and the File menu's: the set the tree's boxes tick.
     void onRestore();
     bool saveRestoreSet();
     void openPanelForRestoreDidEnd(const QString& folder);
-    void executeRestorezForSearchedItems(const QStringList& paths);
     void loadRestoreDefaults();
     // The restore of a set whose snapshot roots gave way to their children.
     void startRestoreRun(const QStringList& remotePaths, const QString& destination);
     void endRestoreRun(const TwoEngineRun::Result& result);
 
     // --- Remote browser (app/browser) ---
-    enum class SnapshotSender { Toolbar, Preferences };
-    // Lists the account's top folder again, unless a job runs.
-    void refreshRemoteServer();
-    // The context menu's "Refresh": the selected folder's children are listed again.
-    void refreshSelectedRemoteFolder();
-    // The snapshot switch of the toolbar, or of the preferences, which have set the switch.
-    void onSnapshotButtonClick(SnapshotSender sender);
-    // A classic account's snapshots are on: the setting, or a snapshot folder at the top.
-    bool isSnapshotEnabled() const;
-    // Switches them off at the server without a window, as the session ends.
-    void disableSnapshot();
-    // The selected remote folder's size, told in an alert.
-    void showRemoteFolderSize();
-    // The version sheet of the selected file, and the share sheet of remote paths.
-    void showVersionHistory();
-    void showVersionHistoryOf(const QString& path);
-    void shareFiles(const QStringList& remotePaths);
-    // The remote outline's context menu for the row under the pointer.
-    MenuModel remoteContextMenu(const RemoteSelection& selection) const;
-    // A listing, a snapshot switch or a folder size waits for the server.
-    bool isRemoteBrowserBusy() const;
+    // The remote outline's listings, snapshots, folder sizes, version and share sheets and search.
+    RemoteBrowser& remoteBrowser() { return *mBrowser; }
 
     // RunFileHost
     QString runFilePath(const QString& key) const override;
@@ -491,17 +452,11 @@ private:
     // The account's schedule in the edit sheet over the main window, once the set it names is saved.
     void editScheduleOverMainWindow();
     QString scheduleDestination(const QString& norvaneUser) const;
-    void showFolderSizeMessage(const QString& text);
+    void showFolderSizeMessage(const QString& text) override;
     void addSheetHandlers();
     void preferenceChangedNotification();
     void shownHiddenFilesChanged(bool snapshotsChanged);
     void watchPreferences();
-    MultipleMacChoice multipleMacRule() const;
-    bool isNewerKindAccount() const;
-    void setMultipleMacMsgView();
-    void markCustomMachineName(bool custom);
-    void createFolderForMultiplePCBackup(const QString& name);
-    void useFolderForMultiplePCBackup(const QString& folder);
 
     // LifecycleServices
     void fetchSubaccountPath() override;
@@ -629,22 +584,12 @@ private:
     void reloadQuotaDetails() override { mQuotaController->reloadQuotaDetails(); }
     void recalculateOrkaQuota() override { mQuotaController->recalculateOrkaQuota(); }
     RemoteAccount remoteAccount() const override;
-    // The search panel (NorvaneforMacController_Search.cpp), made on first use.
-    SearchPanel& sharedSearchController();
-    void orderFrontSearchPanelForWindow(const QString& searchString, bool trash, bool inSelectedFolder);
     void startRemoteListing(const QString& path, bool refresh) override;
-    void cancelRemoteListing();
-    void endForOlderToolVersion();
-    void remoteListed(const QString& path, const QStringList& names,
-                      const QList<std::shared_ptr<TreeNode>>& rows, bool refresh);
     void setRemoteBusySheet(const QString& title, const QString& cancelAction = {},
                             const QString& detail = {}) override;
-    void applyHiddenFilesPreference();
-    bool performRemoteBrowserAction(const QString& action);
     // AccountChangeServices
     QString selectedRemotePath() const override { return mSelectedRemotePath; }
     void removeTickedSearchRows() override;
-    bool performSearchMenuAction(const QString& action);
     // The local tree's and the backup-set table's commands, and the File menu's Connect.
     bool performLocalSideAction(const QString& action);
     void sortData();
@@ -677,29 +622,18 @@ private:
     ApplicationSchedules mSchedules;
     NorvaneSchedulerController mScheduler{NorvaneSchedulerController::Variant::Application};
     SystemIdleTimer* mIdleTimer = nullptr;
-    // The remote browser's jobs that run; each deletes itself once it has finished.
-    QPointer<RemoteListingJob> mListing;
-    QPointer<SnapshotSwitchJob> mSnapshotSwitch;
-    // The switch-off of the snapshots as the session ends; the quit waits for it a while.
-    QPointer<SnapshotSwitchJob> mSnapshotDisable;
-    static constexpr int kSnapshotDisableWaitMs = 5000;
-    bool mQuitRequested = false;
     // Lists the snapshot roots of a restore set before the restore starts.
     QPointer<SnapshotChildrenJob> mSnapshotChildren;
-    QPointer<RemoteFolderSizeJob> mFolderSize;
-    QPointer<VersionSheet> mVersionSheet;
-    QPointer<ShareSheet> mShareSheet;
-    SearchPanel* mSearchPanel = nullptr;
-    QStringList mRecentSearches;
+    bool mQuitRequested = false;
     // Made once the remote tree and the login are; declared before what may render the menus as it
     // ends, since the menus ask whether they work.
     std::unique_ptr<QuotaController> mQuotaController;
     std::unique_ptr<AccountChangeController> mChanges;
     std::unique_ptr<SyncController> mSync;
+    std::unique_ptr<RemoteBrowser> mBrowser;
+    std::unique_ptr<MultipleMacController> mMultipleMac;
     QPointer<UsedQuotaJob> mUsedQuota;
     bool mUsedQuotaAgain = false;
-    // The names of the account's top folder as last listed.
-    QStringList mRemoteFoldersList;
     ExclusionLists mExclusions;
     QStringList mOrkaBandwidthArguments;
     QString mRestoreFilePath;

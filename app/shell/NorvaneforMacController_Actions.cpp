@@ -2,7 +2,9 @@
 
 #include "DataTransferRateController.h"
 #include "MainMenuModel.h"
+#include "MultipleMacController.h"
 #include "PreferenceController.h"
+#include "RemoteBrowser.h"
 #include "SnapshotSwitchJob.h"
 #include "TSLocalizedString.h"
 #include "TSLogger.h"
@@ -15,11 +17,22 @@
 #include <functional>
 #include <utility>
 
+namespace {
+
+// The switch-off of the snapshots as the session ends is waited for this long at the quit.
+constexpr int kSnapshotDisableWaitMs = 5000;
+
+} // namespace
+
 void NorvaneforMacController::performAction(const QString& action) {
     const QHash<QString, std::function<void()>> actions = {
         {"onDisconnect:", [this] { onDisconnect(); }},
         {"onBackup:", [this] { executeBackupFrom(BackupOrigin::Button); }},
         {"onRestore:", [this] { onRestore(); }},
+        {"onShare:",
+         [this] {
+             onShare(mSelectedRemotePath.isEmpty() ? QStringList() : QStringList{mSelectedRemotePath});
+         }},
         {"CancelBackupProcess:", [this] { CancelBackupProcess(); }},
         {"onSchedulerButtonClick:", [this] { onSchedulerButtonClick(); }},
         {"scheduleBackup:", [this] { scheduleBackup(); }},
@@ -44,8 +57,8 @@ void NorvaneforMacController::performAction(const QString& action) {
         {"showFolderSize:", [this] { showFolderSize(FolderSizeAlert::From::TreeNode); }},
         {"showPreferencesWindow:", [this] { showPreferencesWindow(); }},
         {"orderFrontStandardAboutPanel:", [this] { showAboutWindow(); }},
-        {"configureMultipleMac:", [this] { configureMultipleMac(); }},
-        {"toggleMultipleMacDetails:", [this] { toggleMultipleMacDetails(); }},
+        {"configureMultipleMac:", [this] { mMultipleMac->configureMultipleMac(); }},
+        {"toggleMultipleMacDetails:", [this] { mMultipleMac->toggleMultipleMacDetails(); }},
         {"recalculateQuota:", [this] { recalculateQuota(true); }},
         {"upgradeAccount:", [this] { upgradeAccount(); }},
         {"terminate:", [this] { terminate(); }},
@@ -60,7 +73,8 @@ void NorvaneforMacController::performAction(const QString& action) {
     const auto known = actions.constFind(action);
     if (known != actions.constEnd())
         known.value()();
-    else if (!performRemoteBrowserAction(action) && !performSearchMenuAction(action) &&
+    else if (!mBrowser->performRemoteBrowserAction(action) && !mChanges->performAccountChangeAction(action) &&
+             !mSync->performSyncAction(action) && !mBrowser->performSearchMenuAction(action) &&
              !performLocalSideAction(action)) {
         TSLogger::logInteractiveTrace(QString("%1 is asked for").arg(action));
         emit actionNotHandled(action);
@@ -86,7 +100,7 @@ void NorvaneforMacController::showPreferencesWindow() {
         mPreferences = std::make_unique<PreferenceController>(account);
         watchPreferences();
     }
-    mPreferences->setRootListing(mRemoteFoldersList);
+    mPreferences->setRootListing(mBrowser->rootNames());
     mWindows->showPreferencesWindow(*mPreferences);
 }
 
@@ -118,8 +132,8 @@ void NorvaneforMacController::openHelpPage(HelpPages::Page page) {
 
 void NorvaneforMacController::renderMenus() {
     if (mWindows)
-        mWindows->renderMenus(
-            MainMenuModel::build(menuState(), isNorvaneApplication(), mSession.mIsOrkaUser, mRecentSearches));
+        mWindows->renderMenus(MainMenuModel::build(menuState(), isNorvaneApplication(), mSession.mIsOrkaUser,
+                                                   mBrowser->recentSearches()));
 }
 
 // With nothing running the window stays and the user is asked; the "Quit" sheet decides.
@@ -169,7 +183,7 @@ void NorvaneforMacController::onShare(const QStringList& selectedRemotePaths) {
         request.text = QStringLiteral("Select the file(s)/folder(s) under 'My Tessary' to share.");
     } else {
         TSLogger::logInteractiveTrace(QString("shareFiles: %1").arg(selectedRemotePaths.join(", ")));
-        shareFiles(selectedRemotePaths);
+        mBrowser->shareFiles(selectedRemotePaths);
         return;
     }
     mSheets.sheetBegan(request.context);
@@ -186,7 +200,8 @@ void NorvaneforMacController::terminate() {
     if (!shoulQuit())
         return;
     NorvaneWillQuit();
-    if (!mSnapshotDisable) {
+    SnapshotSwitchJob* disabling = mBrowser->silentSnapshotDisable();
+    if (!disabling) {
         emit quitRequested(0);
         return;
     }
@@ -194,7 +209,7 @@ void NorvaneforMacController::terminate() {
         if (!std::exchange(mQuitRequested, true))
             emit quitRequested(0);
     };
-    connect(mSnapshotDisable, &QObject::destroyed, this, quit);
+    connect(disabling, &QObject::destroyed, this, quit);
     QTimer::singleShot(kSnapshotDisableWaitMs, this, quit);
 }
 

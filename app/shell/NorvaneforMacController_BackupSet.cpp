@@ -10,8 +10,10 @@
 #include "Clock.h"
 #include "ComputerName.h"
 #include "MultipleMacChoice.h"
+#include "MultipleMacController.h"
 #include "NextRunRules.h"
 #include "QuotaFile.h"
+#include "RemoteBrowser.h"
 #include "UserDefaults.h"
 #include "tessaryExtension.h"
 
@@ -89,7 +91,7 @@ std::optional<NorvaneScheduleItem> NorvaneforMacController::sessionScheduleItem(
 // stored before a schedule names it, so that the runs and the preferences name the same folder.
 QString NorvaneforMacController::scheduleDestination(const QString& norvaneUser) const {
     return ApplicationSchedules::destinationForUser(norvaneUser,
-                                                    multipleMacRule().folderName(ComputerName::name()));
+                                                    mMultipleMac->rule().folderName(ComputerName::name()));
 }
 
 // The account's first schedule runs daily at the evening time proposed for today.
@@ -182,7 +184,7 @@ void NorvaneforMacController::clearBackupSetSelection() {
 void NorvaneforMacController::emptyBackupSet() {
     mSizes->stop();
     mBackupSet->emptyOnDisconnect();
-    mRemoteFoldersList.clear();
+    mBrowser->forgetRootNames();
     mThrottle->setAccount({}, QString(), false);
     calculateTotalBackupSize();
 }

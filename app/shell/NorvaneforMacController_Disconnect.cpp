@@ -7,6 +7,7 @@
 #include "InteractiveRunHost.h"
 #include "LoginController.h"
 #include "QuotaDisplay.h"
+#include "RemoteBrowser.h"
 #include "Sound.h"
 #include "TSLogger.h"
 
@@ -48,7 +49,7 @@ bool NorvaneforMacController::shoulQuit() {
     mSizeList->flush();
     BackupSet::resetSizeCalcuationSettings(writablePathForApplicationFile(kBackupsetSizeFlagPath),
                                            [] { QThread::msleep(50); });
-    disableSnapshot();
+    mBrowser->disableSnapshot();
     return true;
 }
 

@@ -6,11 +6,13 @@
 #include "DictionaryFile.h"
 #include "DistributedNotificationCenter.h"
 #include "MultipleMacChoice.h"
+#include "MultipleMacController.h"
 #include "MultipleMacState.h"
 #include "PathTemplate.h"
 #include "PreferenceController.h"
 #include "ProxyController.h"
 #include "QuotaFile.h"
+#include "RemoteBrowser.h"
 #include "RemoteTreeModel.h"
 #include "TSLocalizedString.h"
 #include "TSLogger.h"
@@ -56,7 +58,7 @@ bool NorvaneforMacController::onLoginSuccess() {
         return false;
     }
     mFlags.logoutLineWritten = false;
-    applyHiddenFilesPreference();
+    RemoteBrowser::applyHiddenFilesPreference();
     AppLifecycle lifecycle(*this, mSession, mFlags, mWindow);
     lifecycle.setOrkaThrottlePath(pathForApplicationFile(kBandwidthThrottleFilePathForOrka));
     lifecycle.onLoginSuccess(isNorvaneApplication(), applicationName());
@@ -117,7 +119,7 @@ bool NorvaneforMacController::isMultipleMacEnabled() {
 }
 
 void NorvaneforMacController::setupToolbar() {
-    setMultipleMacMsgView();
+    mMultipleMac->setMultipleMacMsgView();
     renderMainWindow();
 }
 
@@ -144,12 +146,4 @@ void NorvaneforMacController::showMainWindow() {
     mWindows->hideLoginWindow();
     mTables->listHomeDirectory();
     renderMainWindow();
-}
-
-// An account that has not chosen yet may be switched on by what its top folder holds.
-void NorvaneforMacController::checkForMultiplePCFlag(const QStringList& rootNames) {
-    if (MultipleMacState(MultipleMacState::path()).entryFor(mSession.gNorvaneUserName).choice ==
-        MultipleMacState::Choice::Undecided)
-        setMultilpleMacBackupFlag(rootNames);
-    setupToolbar();
 }

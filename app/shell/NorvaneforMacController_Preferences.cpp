@@ -3,7 +3,9 @@
 #include "BackupSet.h"
 #include "BackupSetTables.h"
 #include "DictionaryFile.h"
+#include "MultipleMacController.h"
 #include "PreferenceController.h"
+#include "RemoteBrowser.h"
 #include "UserDefaults.h"
 
 void NorvaneforMacController::watchPreferences() {
@@ -15,9 +17,9 @@ void NorvaneforMacController::watchPreferences() {
     connect(preferences, &PreferenceController::hiddenFilesChanged, this,
             &NorvaneforMacController::shownHiddenFilesChanged);
     connect(preferences, &PreferenceController::multipleMacChanged, this,
-            &NorvaneforMacController::followMultipleMacState);
+            [this] { mMultipleMac->followMultipleMacState(); });
     connect(preferences, &PreferenceController::snapshotsChanged, this,
-            [this] { onSnapshotButtonClick(SnapshotSender::Preferences); });
+            [this] { mBrowser->onSnapshotButtonClick(RemoteBrowser::SnapshotSender::Preferences); });
     preferences->setSnapshotSwitchEnabled(enablePreferencesSnapshotItem());
     connect(this, &NorvaneforMacController::enablePreferencesSnapshotItemChanged, preferences,
             [this, preferences] { preferences->setSnapshotSwitchEnabled(enablePreferencesSnapshotItem()); });
@@ -41,9 +43,9 @@ void NorvaneforMacController::preferenceChangedNotification() {
 
 // A change of the snapshots switch relists the remote browser through the snapshot switch instead.
 void NorvaneforMacController::shownHiddenFilesChanged(bool snapshotsChanged) {
-    applyHiddenFilesPreference();
+    RemoteBrowser::applyHiddenFilesPreference();
     if (!snapshotsChanged)
-        refreshRemoteServer();
+        mBrowser->refreshRemoteServer();
     refreshLocalFiles();
     resetBackupSet();
 }

@@ -3,6 +3,8 @@
 #include "AccountChangeController.h"
 #include "BackupSetTables.h"
 #include "LocalOutlineModel.h"
+#include "MultipleMacController.h"
+#include "RemoteBrowser.h"
 #include "RemoteTreeModel.h"
 #include "SyncController.h"
 
@@ -10,6 +12,8 @@ void NorvaneforMacController::setWindows(ShellWindows* windows) {
     mWindows = windows;
     mChanges->setWindows(windows);
     mSync->setWindows(windows);
+    mBrowser->setWindows(windows);
+    mMultipleMac->setWindows(windows);
     mQuotaController->setWindows(windows);
     if (mWindows) {
         mWindows->showBackupSetTables(*mTables);

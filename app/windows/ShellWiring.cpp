@@ -5,7 +5,9 @@
 #include "DataTransferRateController.h"
 #include "KeyWindows.h"
 #include "LoginController.h"
+#include "MultipleMacController.h"
 #include "NorvaneforMacController.h"
+#include "RemoteBrowser.h"
 #include "SchedulerErrorReport.h"
 #include "SchedulerWindow.h"
 
@@ -49,8 +51,9 @@ void ShellWiring::connectMainWindow() {
     connect(windows, &AppWindows::restoreFolderChosen, controller, &C::openPanelForRestoreDidEnd);
     connect(windows, &AppWindows::shareRequested, controller, &C::onShare);
     connect(windows, &AppWindows::remoteSelectionChanged, controller, &C::setSelectedRemotePath);
-    windows->setRemoteMenuSource(
-        [controller](const RemoteSelection& selection) { return controller->remoteContextMenu(selection); });
+    windows->setRemoteMenuSource([controller](const RemoteSelection& selection) {
+        return controller->remoteBrowser().remoteContextMenu(selection);
+    });
     connect(windows, &AppWindows::localPlaceSelected, controller, &C::selectLocalPlace);
     windows->setLocalMenuSources(
         [controller](const QString& path) { return controller->localContextMenu(path); },
@@ -65,12 +68,13 @@ void ShellWiring::connectMainWindow() {
     connect(windows, &AppWindows::throttleValueChosen, controller, &C::getSliderValue);
     connect(windows, &AppWindows::multipleMacProceeded, controller,
             [windows, controller](MultipleMacChoice::Source source, const QString& name) {
-                windows->multipleMacAnswered(controller->multiplePCProceed(source, name));
+                windows->multipleMacAnswered(controller->multipleMac().multiplePCProceed(source, name));
             });
     connect(windows, &AppWindows::folderNameEntered, controller, [windows, controller](const QString& name) {
-        windows->folderNameAnswered(controller->validateFolderName(name));
+        windows->folderNameAnswered(controller->multipleMac().validateFolderName(name));
     });
-    connect(windows, &AppWindows::folderNameCancelled, controller, &C::cancelFolderNameWindow);
+    connect(windows, &AppWindows::folderNameCancelled, controller,
+            [controller] { controller->multipleMac().cancelFolderNameWindow(); });
     connect(windows, &AppWindows::bandwidthTestCloseRequested, &controller->rateTest(),
             &DataTransferRateController::closeWindow);
 }

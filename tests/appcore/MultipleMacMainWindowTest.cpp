@@ -1,3 +1,4 @@
+#include "MultipleMacController.h"
 #include "RecordingWindows.h"
 #include "ShellWorld.h"
 
@@ -49,7 +50,7 @@ TEST_F(MultipleMacMainWindow, AFolderInUseIsGivenUpOnlyAfterTheUsersYes) {
         ASSERT_TRUE(state().setEnabled("alice", test.folder, DictionaryFile::Damaged::StartAfresh));
         windows.questions.clear();
         windows.answers = test.answers;
-        controller().onMultiplePCSelection();
+        controller().multipleMac().onMultiplePCSelection();
         EXPECT_EQ(windows.questions.size(), test.questions);
         if (test.questions > 0) {
             EXPECT_TRUE(windows.questions.first().contains("'DESK_MAC' folder"));
@@ -70,10 +71,10 @@ TEST_F(MultipleMacMainWindow, TheMessageAreasButtonAsksForTheMissingFolderName) 
 
 TEST_F(MultipleMacMainWindow, AnUndecidedAccountChoosesInTheWindowAndProceedsIntoItsComputersFolder) {
     nameComputer("Studio Mac (3)");
-    controller().onMultiplePCSelection();
+    controller().multipleMac().onMultiplePCSelection();
     EXPECT_EQ(windows.calls.filter("showMultipleMacWindow"),
               QStringList{"showMultipleMacWindow STUDIOMAC_MAC []"});
-    controller().multiplePCProceed();
+    controller().multipleMac().multiplePCProceed();
     const MultipleMacState::Entry entry = state().entryFor("alice");
     EXPECT_EQ(entry.choice, Choice::On);
     EXPECT_EQ(entry.folderName, "STUDIOMAC_MAC");
@@ -82,20 +83,21 @@ TEST_F(MultipleMacMainWindow, AnUndecidedAccountChoosesInTheWindowAndProceedsInt
 // A computer name that cleans to nothing asks for a name; a refused one leaves the window open.
 TEST_F(MultipleMacMainWindow, AComputerNameOfNoUseAsksForAFolderName) {
     nameComputer("!!!");
-    controller().multiplePCProceed();
+    controller().multipleMac().multiplePCProceed();
     EXPECT_EQ(windows.calls.filter("showFolderNameWindow").size(), 1);
     EXPECT_EQ(state().entryFor("alice").choice, Choice::Undecided);
-    EXPECT_EQ(controller().validateFolderName(""), "Folder name cannot be empty.");
-    EXPECT_EQ(controller().validateFolderName("#$%"), "The folder name cannot contain special characters.");
+    EXPECT_EQ(controller().multipleMac().validateFolderName(""), "Folder name cannot be empty.");
+    EXPECT_EQ(controller().multipleMac().validateFolderName("#$%"),
+              "The folder name cannot contain special characters.");
     EXPECT_EQ(state().entryFor("alice").choice, Choice::Undecided);
-    EXPECT_EQ(controller().validateFolderName("Home Office"), "");
+    EXPECT_EQ(controller().multipleMac().validateFolderName("Home Office"), "");
     MultipleMacState::Entry entry = state().entryFor("alice");
     EXPECT_EQ(entry.choice, Choice::On);
     EXPECT_EQ(entry.folderName, "HOMEOFFICE_MAC");
     EXPECT_EQ(entry.userEnteredFolderName, "HomeOffice");
-    controller().multiplePCProceed();
+    controller().multipleMac().multiplePCProceed();
     EXPECT_EQ(state().entryFor("alice").folderName, "HOMEOFFICE_MAC");
-    controller().cancelFolderNameWindow();
+    controller().multipleMac().cancelFolderNameWindow();
     entry = state().entryFor("alice");
     EXPECT_EQ(entry.choice, Choice::Off);
     EXPECT_EQ(entry.userEnteredFolderName, "HomeOffice");
@@ -126,7 +128,7 @@ TEST_F(MultipleMacMainWindow, ProceedTakesTheFolderOfTheChosenWay) {
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
         ASSERT_TRUE(state().setDisabled("alice", DictionaryFile::Damaged::StartAfresh));
-        EXPECT_EQ(controller().multiplePCProceed(test.source, test.field), test.refusal);
+        EXPECT_EQ(controller().multipleMac().multiplePCProceed(test.source, test.field), test.refusal);
         const MultipleMacState::Entry entry = state().entryFor("alice");
         EXPECT_EQ(entry.choice, test.after);
         EXPECT_EQ(entry.folderName, test.folderAfter);
@@ -152,7 +154,7 @@ TEST_F(MultipleMacMainWindow, ANewerAccountsOwnFolderNameFoldsTheAreaUp) {
         fillSession(test.user, test.orka);
         controller().session().mIsNewUser = test.orka;
         controller().mainWindowState().multipleMacDetailsHidden = false;
-        EXPECT_EQ(controller().validateFolderName("Home Office"), "");
+        EXPECT_EQ(controller().multipleMac().validateFolderName("Home Office"), "");
         EXPECT_EQ(state().entryFor(test.user).folderName, test.folder);
         EXPECT_EQ(controller().mainWindowState().multipleMacDetailsHidden, test.folded);
         EXPECT_EQ(controller().mainWindowState().multipleMacMessage.folder, "'" + test.folder + "' folder");
@@ -166,11 +168,11 @@ TEST_F(MultipleMacMainWindow, ANewerAccountsAreaFoldsWhenThePreferencesChooseAno
     fillSession("olga", true);
     controller().session().mIsNewUser = true;
     ASSERT_TRUE(state().setEnabled("olga", "StudioMac", DictionaryFile::Damaged::StartAfresh));
-    controller().followMultipleMacState();
+    controller().multipleMac().followMultipleMacState();
     EXPECT_FALSE(controller().mainWindowState().multipleMacDetailsHidden);
 
     ASSERT_TRUE(state().setEnabled("olga", "OFFICE", DictionaryFile::Damaged::StartAfresh));
-    controller().followMultipleMacState();
+    controller().multipleMac().followMultipleMacState();
     EXPECT_TRUE(controller().mainWindowState().multipleMacDetailsHidden);
     EXPECT_EQ(controller().mainWindowState().multipleMacMessage.folder, "'OFFICE' folder");
     controller().performAction("toggleMultipleMacDetails:");

@@ -4,6 +4,7 @@
 #include "NorvaneforMacController.h"
 #include "PrivateBus.h"
 #include "PropertyList.h"
+#include "RemoteBrowser.h"
 #include "ShellWorld.h"
 #include "StandinWorld.h"
 #include "TSLocalizedString.h"
@@ -70,7 +71,9 @@ protected:
     // ends with the listing of the account's top folder.
     void settle() {
         ASSERT_TRUE(QTest::qWaitFor(
-            [this] { return !login().state().checking && !controller().isRemoteBrowserBusy(); },
+            [this] {
+                return !login().state().checking && !controller().remoteBrowser().isRemoteBrowserBusy();
+            },
             TestTime::scaled(60000)));
     }
     void enterKey(const QString& key) {

@@ -1,4 +1,5 @@
 #include "RecordingWindows.h"
+#include "RemoteBrowser.h"
 #include "ShellWorld.h"
 
 #include "ApplicationPreferences.h"
@@ -109,8 +110,8 @@ TEST_F(PreferenceReaction, TheShownHiddenFilesRebuildTheBrowsersAndTheBackupSet)
         const QString lines = trace().mid(before);
         for (const char* line : {"refreshLocalFiles", "resetBackupSet"})
             EXPECT_TRUE(lines.contains(line)) << line;
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return !controller().isRemoteBrowserBusy(); }, TestTime::scaled(60000)));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !controller().remoteBrowser().isRemoteBrowserBusy(); },
+                                    TestTime::scaled(60000)));
     }
 }
 

@@ -6,6 +6,7 @@
 #include "PropertyList.h"
 #include "QuotaFile.h"
 #include "RecordingWindows.h"
+#include "RemoteBrowser.h"
 #include "RemoteBrowserAlerts.h"
 #include "RemoteFolderSizeJob.h"
 #include "RemoteMenuModel.h"
@@ -91,7 +92,7 @@ protected:
             [&] {
                 if (tree().canFetchMore(rowOf(path)))
                     tree().fetchMore(rowOf(path));
-                return !controller->isRemoteBrowserBusy() && tree().rowCount(rowOf(path)) > 0;
+                return !controller->remoteBrowser().isRemoteBrowserBusy() && tree().rowCount(rowOf(path)) > 0;
             },
             TestTime::scaled(kWaitMs));
     }
@@ -232,8 +233,9 @@ TEST_F(RemoteBrowserShell, SnapshotRepliesDecideTheSettingTheAlertAndTheNewListi
         windows.sheetTexts.clear();
         QSignalSpy resets(&tree(), &QAbstractItemModel::modelReset);
         controller->performAction("onSnapshotButtonClick:");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return controller->isRemoteBrowserBusy() == false; },
-                                    TestTime::scaled(kWaitMs)))
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return controller->remoteBrowser().isRemoteBrowserBusy() == false; },
+                            TestTime::scaled(kWaitMs)))
             << c.reply;
         EXPECT_EQ(UserDefaults(UserDefaults::path()).objectForKey(UserDefaults::kShowSnapshots).toBool(),
                   c.shown)
@@ -290,7 +292,7 @@ TEST_F(RemoteBrowserShell, ACancelledOrSupersededListingChangesNoRowAndItsFolder
             << action;
         std::unique_ptr<QTcpSocket> held(silent.nextPendingConnection());
         static_cast<DisconnectServices*>(controller)->stopRemoteListing();
-        EXPECT_FALSE(controller->isRemoteBrowserBusy()) << action;
+        EXPECT_FALSE(controller->remoteBrowser().isRemoteBrowserBusy()) << action;
         EXPECT_TRUE(busySheet().isEmpty()) << action;
     }
     QTest::qWait(300);
@@ -399,7 +401,7 @@ TEST_F(RemoteBrowserShell, TheContextMenuIsBuiltWholeAndActionsStillToComeStayGr
         {"no row", {}, {}},
     };
     for (const Case& c : cases) {
-        const MenuModel menu = controller->remoteContextMenu(c.selection);
+        const MenuModel menu = controller->remoteBrowser().remoteContextMenu(c.selection);
         QStringList titles;
         QStringList enabled;
         for (const MenuItemModel& item : menu) {
@@ -413,7 +415,8 @@ TEST_F(RemoteBrowserShell, TheContextMenuIsBuiltWholeAndActionsStillToComeStayGr
     // An Orka account's item is renamed and deleted from the same menu.
     controller->setOrkaUserStatus(true, false);
     QStringList orkaEnabled;
-    for (const MenuItemModel& item : controller->remoteContextMenu({true, "/Documents/report.txt", false, 0}))
+    for (const MenuItemModel& item :
+         controller->remoteBrowser().remoteContextMenu({true, "/Documents/report.txt", false, 0}))
         if (item.enabled)
             orkaEnabled << item.tag;
     EXPECT_TRUE(orkaEnabled.contains("onRename:") && orkaEnabled.contains("deleteRemoteFolder:"))

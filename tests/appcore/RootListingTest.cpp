@@ -1,4 +1,5 @@
 #include "DistributedNotificationCenter.h"
+#include "MultipleMacController.h"
 #include "MultipleMacState.h"
 #include "NorvaneforMacController.h"
 #include "RecordingWindows.h"
@@ -127,13 +128,13 @@ TEST_F(RootListingWorld, AnUndecidedAccountHoldingThisComputersFolderIsSwitchedO
     const MultipleMacState state(MultipleMacState::path());
     ASSERT_TRUE(state.setDisabled("bob"));
 
-    controller->checkForMultiplePCFlag(records);
+    controller->multipleMac().checkForMultiplePCFlag(records);
     EXPECT_EQ(state.entryFor("alice").choice, MultipleMacState::Choice::On);
     EXPECT_EQ(state.entryFor("alice").folderName, "OFFICEMAC_MAC");
     EXPECT_EQ(state.entryFor("bob").choice, MultipleMacState::Choice::Off);
 
     ASSERT_TRUE(state.setDisabled("alice"));
-    controller->checkForMultiplePCFlag(records);
+    controller->multipleMac().checkForMultiplePCFlag(records);
     EXPECT_EQ(state.entryFor("alice").choice, MultipleMacState::Choice::Off) << "the user's own choice stays";
 }
 

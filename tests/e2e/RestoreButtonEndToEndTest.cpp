@@ -5,6 +5,7 @@
 #include "InteractiveBackupFixture.h"
 #include "LifecycleServices.h"
 #include "QuotaFile.h"
+#include "RemoteBrowser.h"
 #include "RemoteTreeModel.h"
 #include "TSUtility.h"
 #include "TestTime.h"
@@ -67,8 +68,8 @@ TEST_F(RestoreButton, TheChosenFolderGetsTheTickedRowsAndACancelStartsNothing) {
         bool searchPanelBack;
     } cancels[] = {
         {"the tree's rows", [&] { shell->performAction("onRestore:"); }, false},
-        {"the search panel's rows", [&] { shell->executeRestorezForSearchedItems({"/Docs/letter ü.txt"}); },
-         true},
+        {"the search panel's rows",
+         [&] { shell->remoteBrowser().executeRestorezForSearchedItems({"/Docs/letter ü.txt"}); }, true},
     };
     for (const auto& c : cancels) {
         SCOPED_TRACE(c.name);

@@ -2,6 +2,7 @@
 // world: the restore run takes it on engine one, and the run's record reaches the account.
 #include "InteractiveBackupFixture.h"
 #include "NVVersion.h"
+#include "RemoteBrowser.h"
 #include "VersionSheet.h"
 
 #include <QDir>
@@ -35,7 +36,7 @@ protected:
     VersionSheet* openVersions() {
         windows.versionSheet = nullptr;
         shell->setSelectedRemotePath(kFile);
-        shell->showVersionHistory();
+        shell->remoteBrowser().showVersionHistory();
         if (!waitFor([&] { return windows.versionSheet && windows.versionSheet->rowCount() > 0; }, 120))
             return nullptr;
         return windows.versionSheet;

@@ -1,21 +1,31 @@
-#include "NorvaneforMacController.h"
+#include "MultipleMacController.h"
 
+#include "AccountSession.h"
 #include "ComputerName.h"
-#include "MultipleMacChoice.h"
+#include "MainWindowState.h"
+#include "MultipleMacServices.h"
 #include "MultipleMacState.h"
+#include "RemoteBrowser.h"
+#include "ShellFlags.h"
+#include "ShellWindows.h"
 #include "TSLocalizedString.h"
 
-MultipleMacChoice NorvaneforMacController::multipleMacRule() const {
-    return MultipleMacChoice(isNorvaneApplication() ? FolderNameRule::Brand::Norvane
-                                                    : FolderNameRule::Brand::Tessary,
+MultipleMacController::MultipleMacController(MultipleMacServices& services, const AccountSession& session,
+                                             ShellFlags& flags, MainWindowState& window,
+                                             const RemoteBrowser& browser)
+    : mServices(services), mSession(session), mFlags(flags), mWindow(window), mBrowser(browser) {}
+
+MultipleMacChoice MultipleMacController::rule() const {
+    return MultipleMacChoice(mServices.isNorvaneApplication() ? FolderNameRule::Brand::Norvane
+                                                              : FolderNameRule::Brand::Tessary,
                              isNewerKindAccount(), mSession.mIsOrkaUser);
 }
 
-bool NorvaneforMacController::isNewerKindAccount() const {
+bool MultipleMacController::isNewerKindAccount() const {
     return mSession.mIsNewUser && !mSession.mIsNewUserError;
 }
 
-void NorvaneforMacController::configureMultipleMac() {
+void MultipleMacController::configureMultipleMac() {
     const MultipleMacState::Entry entry =
         MultipleMacState(MultipleMacState::path()).entryFor(mSession.gNorvaneUserName);
     if (entry.choice == MultipleMacState::Choice::On && entry.folderName.isEmpty()) {
@@ -28,41 +38,41 @@ void NorvaneforMacController::configureMultipleMac() {
 
 // The main window's switch: a folder in use is given up only when the user says so; an undecided
 // or switched-off account chooses its folder in the multiple-computer window.
-void NorvaneforMacController::onMultiplePCSelection() {
+void MultipleMacController::onMultiplePCSelection() {
     const MultipleMacState state(MultipleMacState::path());
     state.createWhenMissing();
     const MultipleMacState::Entry entry = state.entryFor(mSession.gNorvaneUserName);
     if (entry.choice != MultipleMacState::Choice::On) {
         if (mWindows)
-            mWindows->showMultipleMacWindow(multipleMacRule().folderName(ComputerName::name()),
-                                            multipleMacRule().machinesList(mRemoteFoldersList));
+            mWindows->showMultipleMacWindow(rule().folderName(ComputerName::name()),
+                                            rule().machinesList(mBrowser.rootNames()));
         return;
     }
     if (!entry.folderName.isEmpty() &&
-        (!mWindows ||
-         !mWindows->askYesNo(applicationName(), MultipleMacChoice::disablingQuestion(entry.folderName))))
+        (!mWindows || !mWindows->askYesNo(mServices.applicationName(),
+                                          MultipleMacChoice::disablingQuestion(entry.folderName))))
         return;
     if (state.setDisabled(mSession.gNorvaneUserName, DictionaryFile::Damaged::StartAfresh))
         mFlags.multipleMacEnabled = false;
-    setupToolbar();
+    mServices.setupToolbar();
 }
 
 // The computer's folder, or, when its name cleans to nothing, the name the user typed before.
-void NorvaneforMacController::multiplePCProceed() {
+void MultipleMacController::multiplePCProceed() {
     QString name = ComputerName::name();
     const QString typed =
         MultipleMacState(MultipleMacState::path()).entryFor(mSession.gNorvaneUserName).userEnteredFolderName;
-    if (multipleMacRule().folderName(name).isEmpty() && !typed.isEmpty())
+    if (rule().folderName(name).isEmpty() && !typed.isEmpty())
         name = typed;
     createFolderForMultiplePCBackup(name);
 }
 
 // A folder of the machines list is taken as it is named there; a typed name is checked and kept
 // as the folder-name window checks and keeps it.
-QString NorvaneforMacController::multiplePCProceed(MultipleMacChoice::Source source, const QString& name) {
+QString MultipleMacController::multiplePCProceed(MultipleMacChoice::Source source, const QString& name) {
     switch (source) {
     case MultipleMacChoice::MachinesList: {
-        const QString folder = multipleMacRule().listedFolderName(name);
+        const QString folder = rule().listedFolderName(name);
         if (folder.isEmpty())
             return TSLocalizedString(QStringLiteral("Folder name cannot be empty."));
         useFolderForMultiplePCBackup(folder);
@@ -77,12 +87,12 @@ QString NorvaneforMacController::multiplePCProceed(MultipleMacChoice::Source sou
     return QString();
 }
 
-void NorvaneforMacController::createFolderForMultiplePCBackup(const QString& name) {
-    useFolderForMultiplePCBackup(multipleMacRule().folderName(name));
+void MultipleMacController::createFolderForMultiplePCBackup(const QString& name) {
+    useFolderForMultiplePCBackup(rule().folderName(name));
 }
 
 // A name that names no folder leaves the feature off and asks for one.
-void NorvaneforMacController::useFolderForMultiplePCBackup(const QString& folder) {
+void MultipleMacController::useFolderForMultiplePCBackup(const QString& folder) {
     if (folder.isEmpty()) {
         mFlags.multipleMacEnabled = false;
         if (mWindows)
@@ -92,32 +102,49 @@ void NorvaneforMacController::useFolderForMultiplePCBackup(const QString& folder
     const MultipleMacState state(MultipleMacState::path());
     mFlags.multipleMacEnabled =
         state.setEnabled(mSession.gNorvaneUserName, folder, DictionaryFile::Damaged::StartAfresh);
-    setupToolbar();
+    mServices.setupToolbar();
 }
 
-QString NorvaneforMacController::validateFolderName(const QString& typed) {
-    const MultipleMacChoice::Validation validation = multipleMacRule().validateFolderName(typed);
+QString MultipleMacController::validateFolderName(const QString& typed) {
+    const MultipleMacChoice::Validation validation = rule().validateFolderName(typed);
     if (!validation.refusal.isEmpty())
         return validation.refusal;
-    const QString cleaned = FolderNameRule::folderName(typed, multipleMacRule().brand(), false);
+    const QString cleaned = FolderNameRule::folderName(typed, rule().brand(), false);
     MultipleMacState(MultipleMacState::path()).setUserEnteredFolderName(mSession.gNorvaneUserName, cleaned);
     createFolderForMultiplePCBackup(typed);
     markCustomMachineName(isNewerKindAccount());
     return QString();
 }
 
-void NorvaneforMacController::cancelFolderNameWindow() {
+void MultipleMacController::cancelFolderNameWindow() {
     mFlags.multipleMacEnabled = false;
     MultipleMacState(MultipleMacState::path())
         .setDisabled(mSession.gNorvaneUserName, DictionaryFile::Damaged::StartAfresh);
-    setupToolbar();
+    mServices.setupToolbar();
+}
+
+// The top folder tells whether this computer's folder is there.
+void MultipleMacController::rootListed(const QStringList& rootNames) {
+    const QString computer = ComputerName::name();
+    const MultipleMacState state(MultipleMacState::path());
+    if (!rule().firstListingFolder(state.entryFor(mSession.gNorvaneUserName), computer).isEmpty())
+        createFolderForMultiplePCBackup(computer);
+    checkForMultiplePCFlag(rootNames);
+}
+
+// An account that has not chosen yet may be switched on by what its top folder holds.
+void MultipleMacController::checkForMultiplePCFlag(const QStringList& rootNames) {
+    if (MultipleMacState(MultipleMacState::path()).entryFor(mSession.gNorvaneUserName).choice ==
+        MultipleMacState::Choice::Undecided)
+        setMultilpleMacBackupFlag(rootNames);
+    mServices.setupToolbar();
 }
 
 // An older account (or one whose kind is unknown) whose top folder holds this computer's folder
 // backs up into it from now on, without a question.
-void NorvaneforMacController::setMultilpleMacBackupFlag(const QStringList& rootNames) {
+void MultipleMacController::setMultilpleMacBackupFlag(const QStringList& rootNames) {
     const bool olderKind = !mSession.mIsNewUser || mSession.mIsNewUserError;
-    if (!isNorvaneApplication() || !olderKind)
+    if (!mServices.isNorvaneApplication() || !olderKind)
         return;
     const MultipleMacChoice choice(FolderNameRule::Brand::Norvane, false, false);
     if (!choice.holdsComputerFolder(rootNames, ComputerName::name()))
@@ -125,20 +152,20 @@ void NorvaneforMacController::setMultilpleMacBackupFlag(const QStringList& rootN
     const QString folder = choice.folderName(ComputerName::name());
     if (MultipleMacState(MultipleMacState::path()).setEnabled(mSession.gNorvaneUserName, folder)) {
         mFlags.multipleMacEnabled = true;
-        trace("The account holds this computer's folder: backups go into " + folder);
+        mServices.trace("The account holds this computer's folder: backups go into " + folder);
     }
 }
 
 // The message area's collapsed state lives with the window's other state, so that the toolbar
 // item and the area's heading flip the same thing.
-void NorvaneforMacController::toggleMultipleMacDetails() {
+void MultipleMacController::toggleMultipleMacDetails() {
     mWindow.multipleMacDetailsHidden = !mWindow.multipleMacDetailsHidden;
-    renderMainWindow();
+    mServices.renderMainWindow();
 }
 
 // The area says which folder the computer backs up into, read from the state the choice was
 // written to, so that it follows every way the choice is made.
-void NorvaneforMacController::setMultipleMacMsgView() {
+void MultipleMacController::setMultipleMacMsgView() {
     const MultipleMacState::Entry entry =
         MultipleMacState(MultipleMacState::path()).entryFor(mSession.gNorvaneUserName);
     mWindow.multipleMacMessage =
@@ -147,21 +174,21 @@ void NorvaneforMacController::setMultipleMacMsgView() {
 
 // A newer account backing up into a folder of the user's own naming needs no reminder of it: the
 // area folds up under its heading once, and the user may unfold it again.
-void NorvaneforMacController::markCustomMachineName(bool custom) {
+void MultipleMacController::markCustomMachineName(bool custom) {
     mFlags.customMachineName = custom;
     if (custom && mFlags.multipleMacEnabled && isNewerKindAccount()) {
         mWindow.multipleMacDetailsHidden = true;
-        renderMainWindow();
+        mServices.renderMainWindow();
     }
 }
 
 // The preferences wrote the choice: backups and the main window go by what they wrote.
 // A folder other than the computer's own is a name the user chose.
-void NorvaneforMacController::followMultipleMacState() {
+void MultipleMacController::followMultipleMacState() {
     const MultipleMacState::Entry entry =
         MultipleMacState(MultipleMacState::path()).entryFor(mSession.gNorvaneUserName);
     mFlags.multipleMacEnabled = entry.choice == MultipleMacState::Choice::On;
-    setupToolbar();
+    mServices.setupToolbar();
     markCustomMachineName(mFlags.multipleMacEnabled &&
-                          entry.folderName != multipleMacRule().folderName(ComputerName::name()));
+                          entry.folderName != rule().folderName(ComputerName::name()));
 }
