@@ -7,7 +7,6 @@
 #include "DaemonPreferences.h"
 #include "DaemonTrace.h"
 #include "DaemonWindows.h"
-#include "DisplayController.h"
 #include "FailureNoticeService.h"
 #include "FileListService.h"
 #include "HostPaths.h"
@@ -53,7 +52,6 @@ NorvaneDaemonController::NorvaneDaemonController(QObject* parent)
                   this, [this, text] { showDesktopNotification(notificationInfoForMessage(text)); },
                   Qt::QueuedConnection);
           })),
-      mNotificationDisplayController(std::make_unique<DisplayController>()),
       mLogUserNames(std::make_shared<UserNamesSnapshot>()),
       mBackgroundSizeRequests(std::make_unique<BackgroundSizeRequests>()),
       mFailureNotices(std::make_unique<FailureNoticeService>(*this)) {
@@ -91,7 +89,7 @@ void NorvaneDaemonController::awakeFromNib() {
     resettingOldSchedules();
     configureScheduledItems();
     mBackgroundSizeRequests->reStartSizeCalacualtion();
-    mIsShuttingDown = mIsRunning = mISCDPBackupRunning = mDidMachineWakeUp = false;
+    mIsShuttingDown = mIsRunning = mISCDPBackupRunning = mPower.mDidMachineWakeUp = false;
     writeUserHomePath(getConsoleUserPath());
     closeUnfinishedRun();
     writeSchedulerState("0");
@@ -109,10 +107,10 @@ void NorvaneDaemonController::awakeFromNib() {
     cleanExecutables();
     fileListService().initLDB();
 
-    startPowerEvents();
+    mPower.start();
     isProgressActivated = false;
     deleteProcessFilesForAllAccounts();
-    mNextScheduledBackup = QDateTime();
+    mPower.mNextScheduledBackup = QDateTime();
 }
 
 void NorvaneDaemonController::setRunUserNames(const QString& norvaneUser, const QString& tessaryUser) {

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "AccountQuota.h"
 #include "ApplicationPreferences.h"
 #include "ClearKeyFile.h"
 #include "ContinuousProtectionHost.h"
 #include "DaemonFileIndex.h"
 #include "DaemonRunFields.h"
 #include "DaemonRunHost.h"
+#include "DesktopNotices.h"
 #include "EngineStart.h"
 #include "EngineStarts.h"
 #include "FailureNoticeHost.h"
@@ -23,6 +25,7 @@
 #include "RunSizeHost.h"
 #include "RunState.h"
 #include "RunSummary.h"
+#include "SleepAndPower.h"
 #include "SystemIdleTimerDelegate.h"
 #include "TwoEngineRun.h"
 #include "UnfinishedRun.h"
@@ -46,12 +49,10 @@
 class BackgroundSizeRequests;
 class ContinuousProtection;
 class DaemonWindows;
-class DisplayController;
 class FailureNoticeService;
 class FailureNoticeView;
 class FileListService;
 class NorvaneProcessLib;
-class PowerEvents;
 class ProgressWindowView;
 class QTimer;
 class SystemIdleTimer;
@@ -63,10 +64,11 @@ class UserNamesSnapshot;
 // records their outcome in the Schedules archive and the state files the other programs read.
 //
 // Its work is spread over one source file per area (start-up and timers, the file-path table,
-// run-state files, schedules, notices, power, accounts, quota, the run and the local database).
+// run-state files, schedules, run reports, accounts, the run and the local database).
 // The areas with state of their own are classes it owns, each asking it through a narrow host
 // interface: the file-list service, continuous protection, the size requests of the other
-// programs, the run's size measurement and the failure notice.
+// programs, the run's size measurement, the failure notice, the desktop notices, sleep, wake and
+// power, and the account's quota.
 // Everything runs on the main thread; the few worker threads hand their results back to it.
 class NorvaneDaemonController : public QObject,
                                 public NorvaneProcessLibController,
@@ -79,7 +81,10 @@ class NorvaneDaemonController : public QObject,
                                 public RunRules,
                                 public DaemonFileIndex,
                                 public EngineStarts,
-                                public RunController::Actions {
+                                public RunController::Actions,
+                                public SleepAndPower::Host,
+                                public DesktopNotices::Host,
+                                public AccountQuota::Host {
     Q_OBJECT
 public:
     explicit NorvaneDaemonController(QObject* parent = nullptr);
@@ -143,7 +148,7 @@ public:
     // The user's key in clear for one transfer-tool call, removed with the returned object.
     ClearKeyFile pvtKeySessionFileForUser(const QString& user) const;
     bool isProxyEnabledPassword(QString* user, QString* password) const override;
-    QByteArray executeAsynchronousScript(const QString& url, QString* error);
+    QByteArray executeAsynchronousScript(const QString& url, QString* error) override;
     // The account service's requests end after this long at the latest.
     static int serviceRequestTimeoutSeconds();
     static QString replcaeSpecialCharacters(const QString& text);
@@ -154,7 +159,7 @@ public:
     void readReferenceFile();
     void configureScheduledItems();
     void resettingOldSchedules();
-    std::optional<NorvaneScheduleItem> nextScheduledItem() const;
+    std::optional<NorvaneScheduleItem> nextScheduledItem() const override;
     QDateTime nextScheduleDateForSelectedDays(const NorvaneScheduleItem& item) const;
     bool isSystemDateEqualToScheduledDate(const QDateTime& date) const;
     void startProcessForUser(const QString& user, const QString& userAtServer);
@@ -168,22 +173,16 @@ public:
     void isBusinessUser(const QString& user);
     void setIsBusinessUser(const QString& plan) { mIsBusinessUser = plan == QLatin1String("Business"); }
 
-    // --- Notice messages and desktop notification ---
+    // --- Notice messages and desktop notification (DesktopNotices) ---
     QVariantMap notificationInfoForMessage(const QString& message) const override;
     void showDesktopNotification(const QVariantMap& notice) override;
-    // The notice dictionary of notificationInfoForMessage() from what it gathers: the quota
-    // details (QuotaFile::Figures::details(), megabytes), the next job, the account of the job
-    // that ended, and the time.
-    static QVariantMap noticeDictionary(const QString& message, const QVariantMap& quota,
-                                        const std::optional<NorvaneScheduleItem>& next,
-                                        const QString& currentAccount, const QDateTime& now);
+    NoticePanelView* noticePanel() override;
 
-    // --- Sleep, wake and power ---
-    // Start-up: logind's sleep and wake announcements, and its hold on sleep during runs.
-    void startPowerEvents();
-    void sleepEventHandler();
-    void wakeEventHandler();
-    void checkForSystemShutdown();
+    // --- Sleep, wake and power (SleepAndPower) ---
+    SleepAndPower& power() { return mPower; }
+    // The run's ends take the power action the user chose after a scheduled job.
+    void checkForSystemShutdown() { mPower.checkForSystemShutdown(); }
+    ApplicationPreferences::Settings applicationPreferences() const override;
 
     // --- Accounts ---
     bool isValidUser(const QString& user);
@@ -195,11 +194,13 @@ public:
     // The engines of the run's account kind.
     const class EngineKind& runEngineKind() const;
 
-    // --- Quota ---
-    QVariantMap getQuotaDetails() const;
-    QVariantMap storedQuotaDetails(const QString& user) const;
-    bool isQuotaExceededforUser(const QString& user) const;
+    // --- Quota (AccountQuota) ---
+    AccountQuota& quota() { return mQuota; }
+    // What the run's ends, the dispatch and the notices ask of it.
+    QVariantMap getQuotaDetails() const override;
+    bool isQuotaExceededforUser(const QString& user) const override;
     void writeQuotaExcededDetailsToLogSendnotification();
+    void storeUsedQuota();
 
     // --- Run set-up and end (the checks before any engine starts) ---
     void ExecuteBackup();
@@ -212,7 +213,7 @@ public:
     void backupXattributes();
     void cancelBackupProcess();
     void stopBackupDueToCutoff();
-    void sendNotificationReports(const QString& message);
+    void sendNotificationReports(const QString& message) override;
 
     // --- Progress window requests ---
     void showProgress();
@@ -535,15 +536,12 @@ public:
     QString emailReportSubject() const;
     static QByteArray emailReportForm(const QString& addresses, const QString& subject, const QString& body);
     void sendEmailReport(const QString& message);
-    // The power action after a run for which the machine was woken.
-    void sleepAfterWokenRun();
     // The notice of a job that keeps failing, with its window's actions.
     FailureNoticeService& failureNotices() { return *mFailureNotices; }
     // The failure notice's window, made on first use; null without windows or a desktop session.
     FailureNoticeView* failureNoticeView() override;
     // The list of the session logs, where the daemon has windows.
     void showSessionLogs(const QString& folder) override;
-    void showRunNotice(const QString& message);
     bool mayMailReport() const;
     void backupThumbnailsAfterRun();
     // --- Accounts, quota, tunnel, login details, multiple computer ---
@@ -564,7 +562,8 @@ public:
     static QString getServername1(const QString& host);
     // [classic user, classic password, total quota in bytes]; empty when the account cannot be
     // mapped.
-    QStringList getTessaryUsernamePasswordFromNorvaneUsername(const QString& user, const QString& password);
+    QStringList getTessaryUsernamePasswordFromNorvaneUsername(const QString& user,
+                                                              const QString& password) override;
     static QString fetchDecryptedPvtKeyFilePath() { return QStringLiteral("key"); }
     bool makeScriptCall(const QString& user);
     bool makeScriptCallPerDay(const QString& user);
@@ -574,24 +573,10 @@ public:
     // Carries the looked-up servers into the user's schedule items; answers the brand-A account
     // name of those items (empty when none has one).
     QString storeServersInScheduleItems(const QString& user, const QString& userAtServer);
-    QVariantMap getQuotaDetailsOfNextScheduledUser() const;
-    void updateQuotaDetails(const QVariantMap& details);
-    // Keeps the run's used space (mUsedQuota) in the account's quota file; each engine end does.
-    void storeUsedQuota();
-    void updateQuota();
-    void recalculateQuota();
-    void checkForTotalQuota();
-    void checkAndUpdateTotalQuota();
-    // The dispatch's quota refresh (once per account and half hour); true when it refreshed.
-    bool refreshQuotaBeforeRun();
-    // The dispatch's quota test; a classic account not refreshed just now is refreshed first.
-    bool isQuotaExceededAfterRefresh(bool refreshed);
     void checkforBackupQuotaLimitForEngine(NorvaneProcessLib* engine);
     // The engine's size run as a job, then the trim by what it wrote, then() at the end; then()
     // at once when the account has no quota to keep.
     void calculateBackupDataSizeForEngine(NorvaneProcessLib* engine, const std::function<void()>& then);
-    void upgradeAccount();
-    void writeHardLimitDetailsToLogSendnotification();
     // The client tunnel of an SSL run: written configuration, a fresh stunnel4 owned by pid,
     // started without waiting.
     void launchStunnel();
@@ -618,8 +603,6 @@ public:
     bool isScheduleBackup() const { return mISScheduleBackup; }
     NorvaneProcessLib* engineOne() const { return mEngineOne.get(); }
     NorvaneProcessLib* engineTwo() const { return mEngineTwo.get(); }
-    PowerEvents* powerEvents() const { return mPowerEvents; }
-    DisplayController* notificationDisplayController() const { return mNotificationDisplayController.get(); }
 
     // Fills a configuration value's "%@" places in order with the given texts.
     static QString fillTemplate(const QString& value, const QStringList& values);
@@ -666,14 +649,6 @@ private:
     QString noScheduledJobsMarkerPath(const QString& user) const;
     int noScheduledJobsThresholdDays(const QString& user) const;
 
-    // Private steps of the notice and power areas.
-    // The application preferences, or the values last read when the file cannot be read.
-    ApplicationPreferences::Settings applicationPreferences() const;
-    // Arms the wake-up for the time and records it; the result is 0 when the wake-up is set.
-    int scheduleWakeAt(const QDateTime& when);
-    void shutDownAfterScheduledJob();
-    void holdSleepForRun();
-    void releaseSleepAfterRun();
     // What a run holds while it goes on: logind's block on sleep, and the pause of its transfers.
     void followRunState();
     void releaseRunHolds();
@@ -697,11 +672,12 @@ private:
     HeldSessionRecords mHeldRecords;
     std::unique_ptr<ContinuousProtection> mContinuousProtection;
     std::unique_ptr<SystemIdleTimer> mIdleTimer;
-    std::unique_ptr<DisplayController> mNotificationDisplayController;
     // The account names the log-line rewrite answers, registered for the whole process.
     std::shared_ptr<UserNamesSnapshot> mLogUserNames;
     std::unique_ptr<DaemonWindows> mWindows;
-    PowerEvents* mPowerEvents = nullptr;
+    SleepAndPower mPower{*this, *this};
+    DesktopNotices mNotices{*this, *this};
+    AccountQuota mQuota{*this, *this};
     std::mutex mLock;
     // Set while a timer slot runs, so that a wait inside it (which runs the event loop) never
     // lets the same slot start again underneath itself.

@@ -390,7 +390,7 @@ QStringList NorvaneDaemonController::getTessaryUsernamePasswordFromNorvaneUserna
                                    password);
     }
     if (!stored.isEmpty()) {
-        const QVariantMap quota = getQuotaDetailsOfNextScheduledUser();
+        const QVariantMap quota = mQuota.getQuotaDetailsOfNextScheduledUser();
         const QString quotaFile = fillTemplate(pathForApplicationFile(kUserDetailsPath),
                                                {isNorvaneApplication() ? gNorvaneUserName : guserName});
         if (QFileInfo::exists(quotaFile) && quota.value(QuotaFile::kTotalQuotaSize).toDouble() -

@@ -27,6 +27,10 @@ void refuseRunSetUp(NorvaneDaemonController& run, const QString& reason, const Q
 
 } // namespace
 
+ApplicationPreferences::Settings NorvaneDaemonController::applicationPreferences() const {
+    return ApplicationPreferences(pathForApplicationFile(kApplicationPreferenceFile)).readOrDefaults();
+}
+
 QString NorvaneDaemonController::unreadableRunPreferences() {
     const QString daemonPath = pathForApplicationFile(kDeamonPreferencePath);
     if (!DaemonPreferences(daemonPath).read())

@@ -5,11 +5,9 @@
 #include "ComputerName.h"
 #include "DaemonPreferences.h"
 #include "DaemonTrace.h"
+#include "DaemonWindows.h"
 #include "DateFormat.h"
 #include "EngineKind.h"
-#include "HostPaths.h"
-#include "PowerEvents.h"
-#include "PropertyList.h"
 #include "ServiceRequestJob.h"
 #include "SynchronousWrapper.h"
 #include "TSBackupProgressLogger.h"
@@ -19,10 +17,7 @@
 #include "tessaryExtension.h"
 
 #include <QFileInfo>
-#include <QTimer>
 #include <QUrl>
-
-#include <chrono>
 
 // The run's outcome for the user: the desktop notice, the e-mail report, the thumbnails of an
 // Orka run and the power action after a woken run.
@@ -42,53 +37,36 @@ void NorvaneDaemonController::sendNotificationReports(const QString& message) {
     scheduleFinishTime = Clock::now();
     trace("Start of sendNotificationReports NorvaneDaemonController");
     if (gCurrentSchedule)
-        showRunNotice(message);
+        mNotices.showRunNotice(message);
     trace(QString("FC: %1, isFMessage: %2").arg(mRun.mFailureCount).arg(isFailureMessage ? 1 : 0));
     if (gCurrentSchedule && mayMailReport())
         sendEmailReport(message);
     scheduleFinishTime = QDateTime();
     backupXattributes();
     backupThumbnailsAfterRun();
-    sleepAfterWokenRun();
+    mPower.sleepAfterWokenRun();
     trace("Exit of sendNotificationReports NorvaneDaemonController");
 }
 
-void NorvaneDaemonController::showRunNotice(const QString& message) {
-    const std::optional<bool> desktopNotification =
-        ApplicationPreferences(pathForApplicationFile(kApplicationPreferenceFile))
-            .readOrDefaults()
-            .desktopNotification();
-    if (desktopNotification)
-        gCurrentSchedule->setDisplayDesktopNotification(*desktopNotification);
-    if (!gCurrentSchedule->displayDesktopNotification())
-        return;
-    QString notice;
-    if (isQuotaExceededforUser(gNorvaneUserName))
-        notice = "You have exceeded the allocated quota limit. For further backups you have to upgrade your "
-                 "account.";
-    else if (mIsBackupCancel)
-        notice = "Backup canceled!\nSome files selected for backup may not have been backed up as the "
-                 "operation was manually canceled, while it was underway.";
-    else if (mAccountUnderMaintananceErrFlag)
-        notice = "Backup stopped!\nAccount is under maintenance. Try later.";
-    else if (mIsCutoffBackup)
-        // The cut-off's clock time as the user set it.
-        notice = QString("Backup Stopped!\nSome files selected for backup may not have been backed up as the "
-                         "operation stopped due to cut-off time (%1:%2:%3) set by you.")
-                     .arg(DateFormat::format(cutOffTime, "%H").toInt())
-                     .arg(DateFormat::format(cutOffTime, "%M").toInt())
-                     .arg(DateFormat::format(cutOffTime, "%S").toInt());
-    else if (!bNoBackup2GBLimit)
-        notice = isBackupSetNil
-                     ? message
-                     : QString("Backup for 'Backup set', scheduled at time :%1 %2")
-                           .arg(DateFormat::format(gCurrentSchedule->scheduleTime(), "%b %d, %Y %I:%M:%S %p"),
-                                message);
-    if (!notice.isEmpty())
-        showDesktopNotification(notificationInfoForMessage(notice));
-    if (message == QLatin1String("network Error"))
-        showDesktopNotification(
-            notificationInfoForMessage(" Unable to establish connection with the server."));
+QVariantMap NorvaneDaemonController::notificationInfoForMessage(const QString& message) const {
+    return mNotices.notificationInfoForMessage(message);
+}
+
+void NorvaneDaemonController::showDesktopNotification(const QVariantMap& notice) {
+    mNotices.showDesktopNotification(notice);
+}
+
+FailureNoticeView* NorvaneDaemonController::failureNoticeView() {
+    return mWindows ? mWindows->failureNotice() : nullptr;
+}
+
+NoticePanelView* NorvaneDaemonController::noticePanel() {
+    return mWindows ? mWindows->noticePanel() : nullptr;
+}
+
+void NorvaneDaemonController::showSessionLogs(const QString& folder) {
+    if (mWindows)
+        mWindows->showSessionLogs(folder);
 }
 
 // A job that mails only on failure mails when the run failed or left files behind.
@@ -250,34 +228,6 @@ void NorvaneDaemonController::backupThumbnailsAfterRun() {
                                          {"ExePath", mTessaryExecutorPath},
                                          {"destination", mDestinationPath}});
     mThumbnailController->generateAndBackupThumbnails();
-}
-
-// After a run for which the machine was woken it goes back to sleep 40 seconds later, unless
-// its power settings keep it awake on mains power.
-void NorvaneDaemonController::sleepAfterWokenRun() {
-    if (!mDidMachineWakeUp)
-        return;
-    mDidMachineWakeUp = false;
-    const QString settings =
-        HostPaths::mapMacPath("/Library/Preferences/SystemConfiguration/com.apple.PowerManagement.plist");
-    const QVariant timer = PropertyList::readDictionary(settings)
-                               .value("Custom Profile")
-                               .toMap()
-                               .value("AC Power")
-                               .toMap()
-                               .value("System Sleep Timer");
-    if (timer.isValid() && timer.toInt() == 0)
-        return;
-    if (!mSleepAfterRunTimer) {
-        mSleepAfterRunTimer = new QTimer(this);
-        mSleepAfterRunTimer->setSingleShot(true);
-        connect(mSleepAfterRunTimer, &QTimer::timeout, this, [this] {
-            if (PowerEvents* power = powerEvents())
-                power->suspend();
-        });
-    }
-    mSleepAfterRunTimer->start(std::chrono::seconds(40));
-    trace("FS1");
 }
 
 void NorvaneDaemonController::writeCountLine(const QString& sessionLogLine, const QString& sessionFileLine) {

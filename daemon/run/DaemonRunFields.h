@@ -44,15 +44,12 @@ struct DaemonRunFields : RunOutputState {
     QString mTessaryExecutorPath;
     QString mConsoleUserName;
     QString userNameForValidAccount;
-    QString lastUser;
     QString mFolderNameForMultiplePCBackup;
     QString mDestinationPath = QStringLiteral("/");
     QStringList mSelectedFilePaths;
-    QDateTime previousJobExecutedTime;
     QDateTime oldScheduleTime;
     QDateTime scheduleStartTime;
     QDateTime nextScheduleTime;
-    QDateTime mNextScheduledBackup;
     double mTotalAvailableQuota = 0;
     int mVerificationFailedCount = 0;
     int mLocationCallCount = 0;
@@ -66,7 +63,6 @@ struct DaemonRunFields : RunOutputState {
     bool mAccountUnderMaintananceErrFlag = false;
     bool mLogOnce = false;
     bool mIsShuttingDown = false;
-    bool mDidMachineWakeUp = false;
     bool memailNotify = false;
     // Lines of the run's record could not be written (a full disk): the record is not whole.
     bool mRecordsLost = false;
@@ -84,7 +80,6 @@ struct DaemonRunFields : RunOutputState {
     bool mIsMultipleMacBackup = false;
     bool isProgressActivated = false;
     bool isBackupSetNil = false;
-    bool isGreaterThan30Min = false;
 
     // What the progress window shows; the run reads it, never the window.
     ProgressWindowState mProgressState;
@@ -141,8 +136,6 @@ struct DaemonRunFields : RunOutputState {
     QString mCurrentThrottleValue;
     // When the run's report began; cleared once it is sent.
     QDateTime scheduleFinishTime;
-    // The pending power action after a woken run (the sleep 40 seconds later).
-    QTimer* mSleepAfterRunTimer = nullptr;
     std::shared_ptr<class RunSizeCalculation> mRunSizeCalculation;
     // --- Accounts, quota, tunnel, login details, multiple computer ---
     // When the server lookup last ran for each storage user: hourly limit and Orka daily limit.

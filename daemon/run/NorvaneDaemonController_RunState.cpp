@@ -54,7 +54,7 @@ void NorvaneDaemonController::followRunState() {
     const bool running = mIsRunning || mIsBackupRunning || mISCDPBackupRunning;
     if (running && !mRunHoldsTaken) {
         mRunHoldsTaken = true;
-        holdSleepForRun();
+        mPower.holdSleepForRun();
     } else if (!running) {
         releaseRunHolds();
     }
@@ -64,7 +64,7 @@ void NorvaneDaemonController::releaseRunHolds() {
     if (!mRunHoldsTaken)
         return;
     mRunHoldsTaken = false;
-    releaseSleepAfterRun();
+    mPower.releaseSleepAfterRun();
     if (isPause)
         resumeTransfers();
 }

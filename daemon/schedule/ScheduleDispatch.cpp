@@ -92,8 +92,8 @@ ScheduleDispatch::Check ScheduleDispatch::dispatchScheduleItem(const NorvaneSche
         deferScheduleForInteractiveBackup(item);
         return Check::EndCheck;
     }
-    const bool refreshed = mController.refreshQuotaBeforeRun();
-    if (mController.isQuotaExceededAfterRefresh(refreshed)) {
+    const bool refreshed = mController.quota().refreshQuotaBeforeRun();
+    if (mController.quota().isQuotaExceededAfterRefresh(refreshed)) {
         stopScheduleForQuota();
         return Check::GoOn;
     }

@@ -65,7 +65,7 @@ NoticePanelView* DesktopWindows::noticePanel() {
         return mNoticePanel.get();
     mNoticePanel = std::make_unique<NoticePanelDisplay>();
     QObject::connect(mNoticePanel.get(), &NoticePanelDisplay::upgradeAccount, &mController,
-                     &NorvaneDaemonController::upgradeAccount);
+                     [&controller = mController] { controller.quota().upgradeAccount(); });
     // The panel's View Log and the failure notice's link lead to the same list of the logs.
     QObject::connect(mNoticePanel.get(), &NoticePanelDisplay::viewLogsRequested,
                      &mController.failureNotices(), &FailureNoticeService::viewLogFromFailurMessage);

@@ -203,7 +203,7 @@ TEST_F(AccountChecks, TheLoginDetailsGetTheServersAndNoEntryOfAnUnknownWebHost) 
 
 TEST_F(AccountChecks, TheQuotaFiguresComeFromTheService) {
     putAlice({{"quotaBytes", 100 * 1048576}, {"quotaUsedBytes", 85 * 1048576}});
-    controller->recalculateQuota();
+    controller->quota().recalculateQuota();
     const QVariantMap quota = controller->getQuotaDetails();
     EXPECT_DOUBLE_EQ(quota.value("TOTALQUOTASIZE").toDouble(), 100);
     EXPECT_DOUBLE_EQ(quota.value("USEDQUOTASIZE").toDouble(), 85);
@@ -215,9 +215,9 @@ TEST_F(AccountChecks, TheQuotaFiguresComeFromTheService) {
 }
 
 TEST_F(AccountChecks, AnHtmlQuotaReplyChangesNothing) {
-    controller->updateQuotaDetails({{"TOTALQUOTASIZE", 500.0}, {"USEDQUOTASIZE", 12.0}});
+    controller->quota().updateQuotaDetails({{"TOTALQUOTASIZE", 500.0}, {"USEDQUOTASIZE", 12.0}});
     controller->gPasswordString = "wrong"; // the service answers with an HTML page
-    controller->recalculateQuota();
+    controller->quota().recalculateQuota();
     const QVariantMap quota = controller->getQuotaDetails();
     EXPECT_DOUBLE_EQ(quota.value("TOTALQUOTASIZE").toDouble(), 500);
     EXPECT_DOUBLE_EQ(quota.value("USEDQUOTASIZE").toDouble(), 12);
@@ -229,10 +229,10 @@ TEST_F(AccountChecks, TheDispatchRefreshStopsARunThatNoLongerFits) {
     QFile::remove(loginDetailsPath());
     controller->gCurrentSchedule = scheduledJob(kStart, 2, "/none", "alice");
     controller->gCurrentSchedule->setQuotaServerName(quotaServer());
-    EXPECT_TRUE(controller->refreshQuotaBeforeRun());
+    EXPECT_TRUE(controller->quota().refreshQuotaBeforeRun());
     EXPECT_DOUBLE_EQ(controller->mUsedQuota, 95);
-    EXPECT_TRUE(controller->isQuotaExceededAfterRefresh(true));
-    EXPECT_FALSE(controller->refreshQuotaBeforeRun()) << "once per account and half hour";
+    EXPECT_TRUE(controller->quota().isQuotaExceededAfterRefresh(true));
+    EXPECT_FALSE(controller->quota().refreshQuotaBeforeRun()) << "once per account and half hour";
 }
 
 // A total no account can have, whichever of the service's answers brings it, is never stored:
@@ -241,14 +241,14 @@ TEST_F(AccountChecks, AQuotaNoAccountCanHaveIsNeverStored) {
     for (const char* lie : {"NaN", "-5120", "1e300"}) {
         SCOPED_TRACE(lie);
         putAlice({{"quotaBytes", 100 * 1048576}, {"quotaUsedBytes", 0}, {"quotaText", lie}});
-        controller->updateQuotaDetails({{"TOTALQUOTASIZE", 5.0}, {"USEDQUOTASIZE", 0.0}});
-        controller->checkForTotalQuota();
+        controller->quota().updateQuotaDetails({{"TOTALQUOTASIZE", 5.0}, {"USEDQUOTASIZE", 0.0}});
+        controller->quota().checkForTotalQuota();
         EXPECT_EQ(QuotaFile(quotaFile()).read(), (QuotaFile::Figures{5, 0}));
-        controller->recalculateQuota();
+        controller->quota().recalculateQuota();
         EXPECT_EQ(QuotaFile(quotaFile()).read(), (QuotaFile::Figures{5, 0}));
     }
     putAlice({{"quotaBytes", 100 * 1048576}, {"quotaUsedBytes", 0}});
-    controller->checkForTotalQuota();
+    controller->quota().checkForTotalQuota();
     EXPECT_EQ(QuotaFile(quotaFile()).read(), (QuotaFile::Figures{100, 0}));
 }
 
@@ -261,16 +261,16 @@ TEST_F(AccountChecks, AStoredUsedFigureThatCannotBeTrueIsAskedAgainAtTheNextChec
                                                      {"USEDQUOTASIZE", QuotaFile::storedFigure(9.5e16)}}));
     controller->gCurrentSchedule = scheduledJob(kStart, 2, "/none", "alice");
     controller->gCurrentSchedule->setQuotaServerName(quotaServer());
-    EXPECT_TRUE(controller->refreshQuotaBeforeRun());
+    EXPECT_TRUE(controller->quota().refreshQuotaBeforeRun());
     EXPECT_DOUBLE_EQ(controller->mUsedQuota, 30);
-    EXPECT_FALSE(controller->isQuotaExceededAfterRefresh(true));
+    EXPECT_FALSE(controller->quota().isQuotaExceededAfterRefresh(true));
     EXPECT_EQ(QuotaFile(quotaFile()).read(), (QuotaFile::Figures{100, 30}));
 }
 
 TEST_F(AccountChecks, QuotaFiguresReadBackAsTheyWereHandedIn) {
     for (const QVariant& total : {QVariant(1024.0), QVariant(QString("1024.00")),
                                   QVariant(tessaryExtension::encryptedString("1024.00"))}) {
-        controller->updateQuotaDetails({{"TOTALQUOTASIZE", total}, {"USEDQUOTASIZE", -3.0}});
+        controller->quota().updateQuotaDetails({{"TOTALQUOTASIZE", total}, {"USEDQUOTASIZE", -3.0}});
         const QVariantMap quota = controller->getQuotaDetails();
         EXPECT_DOUBLE_EQ(quota.value("TOTALQUOTASIZE").toDouble(), 1024) << total.toString().toStdString();
         EXPECT_DOUBLE_EQ(quota.value("USEDQUOTASIZE").toDouble(), 0);
@@ -285,7 +285,7 @@ TEST_F(AccountChecks, QuotaIsExceededWhenTwentyMegabytesOrLessAreFree) {
     };
     for (const Case& c :
          {Case{100, 79.6, true}, Case{100, 79.4, false}, Case{20, 20, false}, Case{20, 0, false}}) {
-        controller->updateQuotaDetails({{"TOTALQUOTASIZE", c.total}, {"USEDQUOTASIZE", 0.0}});
+        controller->quota().updateQuotaDetails({{"TOTALQUOTASIZE", c.total}, {"USEDQUOTASIZE", 0.0}});
         controller->mUsedQuota = c.used;
         EXPECT_EQ(controller->isQuotaExceededforUser("alice"), c.exceeded) << c.total << " " << c.used;
     }

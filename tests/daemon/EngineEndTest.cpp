@@ -333,7 +333,7 @@ TEST_F(EngineEnd, EachEngineEndStoresTheRunsUsedSpaceForTheNextRunsQuotaCheck) {
     EXPECT_DOUBLE_EQ(tessaryExtension::decryptedString(stored.value("TOTALQUOTASIZE").toString()).toDouble(),
                      100);
     controller->mUsedQuota = 0;
-    EXPECT_TRUE(controller->isQuotaExceededAfterRefresh(controller->refreshQuotaBeforeRun()));
+    EXPECT_TRUE(controller->quota().isQuotaExceededAfterRefresh(controller->quota().refreshQuotaBeforeRun()));
 }
 
 } // namespace

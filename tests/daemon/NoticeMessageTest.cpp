@@ -1,4 +1,5 @@
 #include "Clock.h"
+#include "DesktopNotices.h"
 #include "NorvaneDaemonController.h"
 #include "PropertyList.h"
 #include "RecordingWindows.h"
@@ -49,8 +50,8 @@ class NoticeTitleTest : public testing::TestWithParam<TitleCase> {};
 
 TEST_P(NoticeTitleTest, TheTitleSaysWhenTheNextRepeatingJobStarts) {
     const TitleCase& c = GetParam();
-    const QVariantMap notice = NorvaneDaemonController::noticeDictionary("Completed Successfully", noQuota,
-                                                                         c.next, ownAccount, c.now);
+    const QVariantMap notice =
+        DesktopNotices::noticeDictionary("Completed Successfully", noQuota, c.next, ownAccount, c.now);
     EXPECT_EQ(notice.value("Title").toString(), c.title);
 }
 
@@ -112,8 +113,8 @@ class NoticeQuotaTest : public testing::TestWithParam<QuotaCase> {};
 
 TEST_P(NoticeQuotaTest, TheQuotaLineAndShareComeFromTheQuotaInMegabytes) {
     const QuotaCase& c = GetParam();
-    const QVariantMap notice = NorvaneDaemonController::noticeDictionary("Completed Successfully", c.quota,
-                                                                         std::nullopt, ownAccount, fixedNow);
+    const QVariantMap notice = DesktopNotices::noticeDictionary("Completed Successfully", c.quota,
+                                                                std::nullopt, ownAccount, fixedNow);
     EXPECT_EQ(notice.value("UsedQuota").toString(), c.usedQuota);
     EXPECT_EQ(notice.value("Subtitle2").toString(), c.quotaLine);
 }
@@ -141,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, NoticeQuotaTest, testing::ValuesIn(quotaCases),
                          });
 
 TEST(NoticeDictionaryTest, EveryKeyIsFilledForTheJobThatEnded) {
-    const QVariantMap notice = NorvaneDaemonController::noticeDictionary(
+    const QVariantMap notice = DesktopNotices::noticeDictionary(
         "Completed Successfully", quota(512, 2048), job(fixedNow.addSecs(45 * 60), 2), ownAccount, fixedNow);
     EXPECT_EQ(notice.value("Message").toString(), "Completed Successfully");
     EXPECT_EQ(notice.value("Subtitle1").toString(), "Account Name       : anna@example.com");
@@ -154,7 +155,7 @@ TEST(NoticeDictionaryTest, WithoutANextJobTheScheduledTimeIsEmpty) {
     for (const auto& next :
          {std::optional<NorvaneScheduleItem>(), std::optional(job(fixedNow.addDays(1), 0))}) {
         const QVariantMap notice =
-            NorvaneDaemonController::noticeDictionary("Backup failed", noQuota, next, ownAccount, fixedNow);
+            DesktopNotices::noticeDictionary("Backup failed", noQuota, next, ownAccount, fixedNow);
         EXPECT_TRUE(notice.contains("Subtitle3"));
         EXPECT_EQ(notice.value("Subtitle3").toString(), "");
     }
@@ -210,8 +211,8 @@ TEST_F(NoticeControllerTest, APanelIsShownOnlyToAUserAtTheConsoleWithoutAContinu
     auto recording = std::make_unique<RecordingWindows>();
     const QList<NoticeContent>& panels = recording->notices.shown;
     controller.setWindows(std::move(recording));
-    const QVariantMap notice = NorvaneDaemonController::noticeDictionary(
-        "Completed Successfully", quota(512, 2048), std::nullopt, ownAccount, fixedNow);
+    const QVariantMap notice = DesktopNotices::noticeDictionary("Completed Successfully", quota(512, 2048),
+                                                                std::nullopt, ownAccount, fixedNow);
 
     controller.mISCDPBackupRunning = true;
     controller.showDesktopNotification(notice);

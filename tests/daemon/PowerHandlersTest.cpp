@@ -45,7 +45,7 @@ class PowerHandlersTest : public testing::Test {
 protected:
     void SetUp() override {
         Clock::setFixedNow(fixedNow);
-        ASSERT_EQ(controller.powerEvents(), nullptr);
+        ASSERT_EQ(controller.power().powerEvents(), nullptr);
     }
     void TearDown() override {
         // Lines still buffered belong to this test's trace file, not to the next test's.
@@ -70,10 +70,10 @@ protected:
 
 TEST_F(PowerHandlersTest, SleepDuringAScheduledRunWakesFortySecondsLaterWhateverTheJobTimes) {
     ASSERT_TRUE(SchedulesArchive::write({job(fixedNow.addSecs(600)), job(fixedNow.addSecs(-7200), 1)}));
-    controller.mDidMachineWakeUp = true;
-    controller.sleepEventHandler();
-    EXPECT_EQ(controller.mNextScheduledBackup, fixedNow.addSecs(40));
-    EXPECT_FALSE(controller.mDidMachineWakeUp);
+    controller.power().mDidMachineWakeUp = true;
+    controller.power().sleepEventHandler();
+    EXPECT_EQ(controller.power().mNextScheduledBackup, fixedNow.addSecs(40));
+    EXPECT_FALSE(controller.power().mDidMachineWakeUp);
     const QString trace = daemonTrace();
     EXPECT_TRUE(trace.contains(" : FW1 \n"));
     EXPECT_TRUE(trace.contains("Result on waking the system error code is:[1], 1"));
@@ -95,9 +95,9 @@ class PowerEarliestWakeTest : public PowerHandlersTest, public testing::WithPara
 
 TEST_P(PowerEarliestWakeTest, SleepWithoutARunWakesForTheEarliestJobTime) {
     ASSERT_TRUE(SchedulesArchive::write(GetParam().items));
-    controller.sleepEventHandler();
-    EXPECT_EQ(controller.mNextScheduledBackup, GetParam().wake);
-    EXPECT_FALSE(controller.mDidMachineWakeUp);
+    controller.power().sleepEventHandler();
+    EXPECT_EQ(controller.power().mNextScheduledBackup, GetParam().wake);
+    EXPECT_FALSE(controller.power().mDidMachineWakeUp);
     const QString trace = daemonTrace();
     EXPECT_TRUE(trace.contains(" : FW2 \n"));
     EXPECT_TRUE(trace.contains("Result on waking the system 222 error code is:[1], 1"));
@@ -123,42 +123,42 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(PowerHandlersTest, TheUsersPreferenceCanForbidWakingForJobs) {
     ASSERT_TRUE(SchedulesArchive::write({job(fixedNow.addSecs(3600), 1)}));
     writePreferences({{"SleepWakeupModeKey", false}});
-    controller.mDidMachineWakeUp = true;
-    controller.sleepEventHandler();
-    EXPECT_FALSE(controller.mDidMachineWakeUp);
-    EXPECT_FALSE(controller.mNextScheduledBackup.isValid());
+    controller.power().mDidMachineWakeUp = true;
+    controller.power().sleepEventHandler();
+    EXPECT_FALSE(controller.power().mDidMachineWakeUp);
+    EXPECT_FALSE(controller.power().mNextScheduledBackup.isValid());
     EXPECT_FALSE(daemonTrace().contains("FW1"));
 
     writePreferences({{"SleepWakeupModeKey", true}});
-    controller.sleepEventHandler();
-    EXPECT_EQ(controller.mNextScheduledBackup, fixedNow.addSecs(40));
+    controller.power().sleepEventHandler();
+    EXPECT_EQ(controller.power().mNextScheduledBackup, fixedNow.addSecs(40));
 }
 
 TEST_F(PowerHandlersTest, SleepWithAnEmptyArchiveArmsNothing) {
-    controller.mDidMachineWakeUp = true;
-    controller.sleepEventHandler();
+    controller.power().mDidMachineWakeUp = true;
+    controller.power().sleepEventHandler();
     ASSERT_TRUE(SchedulesArchive::write({}));
-    controller.sleepEventHandler();
-    EXPECT_FALSE(controller.mNextScheduledBackup.isValid());
-    EXPECT_TRUE(controller.mDidMachineWakeUp);
+    controller.power().sleepEventHandler();
+    EXPECT_FALSE(controller.power().mNextScheduledBackup.isValid());
+    EXPECT_TRUE(controller.power().mDidMachineWakeUp);
     EXPECT_FALSE(daemonTrace().contains("FW"));
 }
 
 TEST_F(PowerHandlersTest, WakingBeforeTheArmedTimeIsNotTheDaemonsWakeUp) {
-    controller.mNextScheduledBackup = fixedNow.addSecs(120);
-    controller.mDidMachineWakeUp = true;
-    controller.wakeEventHandler();
-    EXPECT_FALSE(controller.mDidMachineWakeUp);
-    EXPECT_FALSE(controller.mNextScheduledBackup.isValid());
+    controller.power().mNextScheduledBackup = fixedNow.addSecs(120);
+    controller.power().mDidMachineWakeUp = true;
+    controller.power().wakeEventHandler();
+    EXPECT_FALSE(controller.power().mDidMachineWakeUp);
+    EXPECT_FALSE(controller.power().mNextScheduledBackup.isValid());
 }
 
 TEST_F(PowerHandlersTest, WakingAtOrAfterTheArmedTimeKeepsTheDaemonsWakeUp) {
     for (const QDateTime& armed : {fixedNow, fixedNow.addSecs(-5)}) {
-        controller.mNextScheduledBackup = armed;
-        controller.mDidMachineWakeUp = true;
-        controller.wakeEventHandler();
-        EXPECT_TRUE(controller.mDidMachineWakeUp);
-        EXPECT_EQ(controller.mNextScheduledBackup, armed);
+        controller.power().mNextScheduledBackup = armed;
+        controller.power().mDidMachineWakeUp = true;
+        controller.power().wakeEventHandler();
+        EXPECT_TRUE(controller.power().mDidMachineWakeUp);
+        EXPECT_EQ(controller.power().mNextScheduledBackup, armed);
     }
 }
 
@@ -183,7 +183,7 @@ TEST_P(PowerShutdownTest, TheMachineGoesDownAfterAJobOnlyWhenTheUserAskedAndNoCo
     controller.mSessionFilePath = root.path("session.log");
     controller.mISCDPBackupRunning = c.continuousBackupRuns;
     controller.mIsShuttingDown = true;
-    controller.checkForSystemShutdown();
+    controller.power().checkForSystemShutdown();
 
     EXPECT_EQ(daemonTrace().contains(shutdownLine), c.shutsDown);
     EXPECT_EQ(fileText(TSLocalizedString("ScheduledBackupLog")).contains(shutdownLine), c.shutsDown);
@@ -206,7 +206,7 @@ TEST_F(PowerHandlersTest, ARefusedPowerOffIsToldAfterTheShutdownLine) {
     writePreferences({{"PowerAfterScheduledJob ", true}});
     controller.mSessionFilePath = root.path("session.log");
     controller.mIsShuttingDown = true;
-    controller.checkForSystemShutdown();
+    controller.power().checkForSystemShutdown();
     const QString session = fileText(controller.mSessionFilePath);
     const qsizetype told = session.indexOf(shutdownLine);
     ASSERT_GE(told, 0);

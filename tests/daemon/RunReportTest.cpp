@@ -153,24 +153,25 @@ QString powerSettings() {
 }
 
 TEST_F(RunReport, AWokenRunPutsTheMachineBackToSleepUnlessItNeverSleepsOnMains) {
-    controller.mDidMachineWakeUp = true;
-    controller.sleepAfterWokenRun();
-    ASSERT_NE(controller.mSleepAfterRunTimer, nullptr) << "no settings: the machine goes back to sleep";
-    EXPECT_TRUE(controller.mSleepAfterRunTimer->isActive());
-    EXPECT_EQ(controller.mSleepAfterRunTimer->interval(), 40000);
-    EXPECT_FALSE(controller.mDidMachineWakeUp);
-    controller.mSleepAfterRunTimer->stop();
+    controller.power().mDidMachineWakeUp = true;
+    controller.power().sleepAfterWokenRun();
+    ASSERT_NE(controller.power().mSleepAfterRunTimer, nullptr)
+        << "no settings: the machine goes back to sleep";
+    EXPECT_TRUE(controller.power().mSleepAfterRunTimer->isActive());
+    EXPECT_EQ(controller.power().mSleepAfterRunTimer->interval(), 40000);
+    EXPECT_FALSE(controller.power().mDidMachineWakeUp);
+    controller.power().mSleepAfterRunTimer->stop();
 
     QDir().mkpath(QFileInfo(powerSettings()).path());
     PropertyList::write(
         powerSettings(),
         QVariantMap{{"Custom Profile", QVariantMap{{"AC Power", QVariantMap{{"System Sleep Timer", 0}}}}}});
-    controller.mDidMachineWakeUp = true;
-    controller.sleepAfterWokenRun();
-    EXPECT_FALSE(controller.mSleepAfterRunTimer->isActive());
+    controller.power().mDidMachineWakeUp = true;
+    controller.power().sleepAfterWokenRun();
+    EXPECT_FALSE(controller.power().mSleepAfterRunTimer->isActive());
 
-    controller.sleepAfterWokenRun();
-    EXPECT_FALSE(controller.mSleepAfterRunTimer->isActive()) << "a run the machine was not woken for";
+    controller.power().sleepAfterWokenRun();
+    EXPECT_FALSE(controller.power().mSleepAfterRunTimer->isActive()) << "a run the machine was not woken for";
 }
 
 } // namespace

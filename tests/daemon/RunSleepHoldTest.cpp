@@ -23,7 +23,7 @@ protected:
             GTEST_SKIP() << "dbus-daemon is not installed";
         system = std::make_unique<FakeSystemLogind>(root);
         ASSERT_TRUE(system->registered());
-        controller->startPowerEvents();
+        controller->power().start();
         backedUpFile = root.path("home/alice/a.txt");
         QDir().mkpath(QFileInfo(backedUpFile).path());
         tessaryExtension::saveToFile("a", backedUpFile);

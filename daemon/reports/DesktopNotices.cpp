@@ -1,7 +1,7 @@
-#include "NorvaneDaemonController.h"
+#include "DesktopNotices.h"
 
 #include "Clock.h"
-#include "DaemonWindows.h"
+#include "DaemonRunFields.h"
 #include "DateFormat.h"
 #include "DisplayController.h"
 #include "QuotaFile.h"
@@ -75,14 +75,21 @@ QVariant megabytesAsBytes(double megabytes) {
 
 } // namespace
 
-QVariantMap NorvaneDaemonController::notificationInfoForMessage(const QString& message) const {
-    const QString currentAccount = gCurrentSchedule ? gCurrentSchedule->norvaneUserName() : QString();
-    return noticeDictionary(message, getQuotaDetails(), nextScheduledItem(), currentAccount, Clock::now());
+DesktopNotices::DesktopNotices(Host& host, DaemonRunFields& run)
+    : mHost(host), mRun(run), mDisplay(std::make_unique<DisplayController>()) {}
+
+DesktopNotices::~DesktopNotices() = default;
+
+QVariantMap DesktopNotices::notificationInfoForMessage(const QString& message) const {
+    const QString currentAccount =
+        mRun.gCurrentSchedule ? mRun.gCurrentSchedule->norvaneUserName() : QString();
+    return noticeDictionary(message, mHost.getQuotaDetails(), mHost.nextScheduledItem(), currentAccount,
+                            Clock::now());
 }
 
-QVariantMap NorvaneDaemonController::noticeDictionary(const QString& message, const QVariantMap& quota,
-                                                      const std::optional<NorvaneScheduleItem>& next,
-                                                      const QString& currentAccount, const QDateTime& now) {
+QVariantMap DesktopNotices::noticeDictionary(const QString& message, const QVariantMap& quota,
+                                             const std::optional<NorvaneScheduleItem>& next,
+                                             const QString& currentAccount, const QDateTime& now) {
     const double total = quota.value(QuotaFile::kTotalQuotaSize).toDouble();
     const double used = quota.value(QuotaFile::kUsedQuotaSize).toDouble();
 
@@ -111,18 +118,44 @@ QVariantMap NorvaneDaemonController::noticeDictionary(const QString& message, co
     };
 }
 
-void NorvaneDaemonController::showDesktopNotification(const QVariantMap& notice) {
-    if (isConsoleUserNameNIL() || mISCDPBackupRunning)
+void DesktopNotices::showDesktopNotification(const QVariantMap& notice) {
+    if (mHost.isConsoleUserNameNIL() || mRun.mISCDPBackupRunning)
         return;
-    if (DisplayController* display = notificationDisplayController())
-        display->displayMessage(notice, mWindows ? mWindows->noticePanel() : nullptr);
+    mDisplay->displayMessage(notice, mHost.noticePanel());
 }
 
-FailureNoticeView* NorvaneDaemonController::failureNoticeView() {
-    return mWindows ? mWindows->failureNotice() : nullptr;
-}
-
-void NorvaneDaemonController::showSessionLogs(const QString& folder) {
-    if (mWindows)
-        mWindows->showSessionLogs(folder);
+void DesktopNotices::showRunNotice(const QString& message) {
+    const std::optional<bool> desktopNotification = mHost.applicationPreferences().desktopNotification();
+    if (desktopNotification)
+        mRun.gCurrentSchedule->setDisplayDesktopNotification(*desktopNotification);
+    if (!mRun.gCurrentSchedule->displayDesktopNotification())
+        return;
+    QString notice;
+    if (mHost.isQuotaExceededforUser(mRun.gNorvaneUserName))
+        notice = "You have exceeded the allocated quota limit. For further backups you have to upgrade your "
+                 "account.";
+    else if (mRun.mIsBackupCancel)
+        notice = "Backup canceled!\nSome files selected for backup may not have been backed up as the "
+                 "operation was manually canceled, while it was underway.";
+    else if (mRun.mAccountUnderMaintananceErrFlag)
+        notice = "Backup stopped!\nAccount is under maintenance. Try later.";
+    else if (mRun.mIsCutoffBackup)
+        // The cut-off's clock time as the user set it.
+        notice = QString("Backup Stopped!\nSome files selected for backup may not have been backed up as the "
+                         "operation stopped due to cut-off time (%1:%2:%3) set by you.")
+                     .arg(DateFormat::format(mRun.cutOffTime, "%H").toInt())
+                     .arg(DateFormat::format(mRun.cutOffTime, "%M").toInt())
+                     .arg(DateFormat::format(mRun.cutOffTime, "%S").toInt());
+    else if (!mRun.bNoBackup2GBLimit)
+        notice =
+            mRun.isBackupSetNil
+                ? message
+                : QString("Backup for 'Backup set', scheduled at time :%1 %2")
+                      .arg(DateFormat::format(mRun.gCurrentSchedule->scheduleTime(), "%b %d, %Y %I:%M:%S %p"),
+                           message);
+    if (!notice.isEmpty())
+        showDesktopNotification(notificationInfoForMessage(notice));
+    if (message == QLatin1String("network Error"))
+        showDesktopNotification(
+            notificationInfoForMessage(" Unable to establish connection with the server."));
 }
