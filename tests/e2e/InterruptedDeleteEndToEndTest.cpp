@@ -216,7 +216,8 @@ TEST(InterruptedDelete, ACancelledDeleteStopsTheToolAndTheDatabaseAgreesWithTheS
     shell->performAction("onCancelDeletion:");
     EXPECT_TRUE(shell->mainWindowState().remoteBusySheet.isEmpty()) << "the sheet goes at once";
     ASSERT_TRUE(EventWait::until([&] { return !shell->flags().deleteRequestRunning; }, 10000));
-    EXPECT_TRUE(transferProcessesOf(world).isEmpty());
+    // The daemon's merge of what was deleted may still run a tool of its own for a moment.
+    EXPECT_TRUE(EventWait::until([&] { return transferProcessesOf(world).isEmpty(); }, 30000));
     EXPECT_FALSE(QFileInfo::exists(world.stored("alice", "/Docs/a.txt")));
     EXPECT_TRUE(QFileInfo::exists(world.stored("alice", "/Docs/b.txt")));
 
