@@ -47,8 +47,7 @@ bool clickPlaceOnceListed(const QString& window, const QString& listing, const Q
 
 bool pressInSheet(const QString& title, const QString& sheetListing, const QString& button, int seconds) {
     QString sheet;
-    if (!placeOf(sheetListing, button) ||
-        !waitFor([&] { return !(sheet = visibleWindow(title)).isEmpty(); }, 30))
+    if (!placeOf(sheetListing, button) || !waitFor([&] { return !(sheet = visibleWindow(title)).isEmpty(); }, 30))
         return false;
     // A click lost to a loaded machine, or given at a place a shot took before the sheet was laid
     // out, is given again while the sheet stays, as a user clicks again on a button that did
@@ -65,38 +64,28 @@ bool pressInSheet(const QString& title, const QString& sheetListing, const QStri
         seconds);
 }
 
-namespace {
-
-// While a window of the title is shown, the button is clicked where the listing places it and,
-// every other try, the key is pressed in the window instead: a click that came before the window
-// was mapped, or at a place a shot took before it was laid out, is lost, and a user clicks again
-// or reaches for the keyboard. True once no window of the title is shown.
-bool clickOrKeyUntilGone(const QString& title, const QString& listing, const QString& button,
-                         const QString& key, int seconds) {
+bool closeSheetWithOk(const QString& sheetListing, const QString& title) {
+    if (!placeOf(sheetListing, "OK") || visibleWindow(title).isEmpty())
+        return false;
+    // As a user does when a click did nothing, OK is pressed again: a click that came before the
+    // sheet was mapped, or at a place a shot took before the sheet was laid out, is lost. Every
+    // other try presses Return, which the sheet takes as its default button, OK.
     int tries = 0;
     return waitFor(
         [&] {
-            const QString window = visibleWindow(title);
-            if (window.isEmpty())
+            const QString sheet = visibleWindow(title);
+            if (sheet.isEmpty())
                 return true;
-            const std::optional<QPoint> place = placeOf(listing, button);
-            if (tries++ % 2 == 0 && place) {
-                clickAt(window, *place);
+            const std::optional<QPoint> ok = placeOf(sheetListing, "OK");
+            if (tries++ % 2 == 0 && ok) {
+                clickAt(sheet, *ok);
             } else {
-                xdotool({"windowfocus", "--sync", window});
-                xdotool({"key", key});
+                xdotool({"windowfocus", "--sync", sheet});
+                xdotool({"key", "Return"});
             }
             return waitFor([&] { return visibleWindow(title).isEmpty(); }, 3);
         },
-        seconds);
-}
-
-} // namespace
-
-bool closeSheetWithOk(const QString& sheetListing, const QString& title) {
-    // Return presses the sheet's default button, OK.
-    return placeOf(sheetListing, "OK") && !visibleWindow(title).isEmpty() &&
-           clickOrKeyUntilGone(title, sheetListing, "OK", "Return", 60);
+        60);
 }
 
 bool typeIntoChooser(const QString& title, const QString& text) {
@@ -153,12 +142,33 @@ std::optional<QPoint> outlineRowOf(const QString& listing, const QString& name) 
 }
 
 bool closeFirstLoginNotice(const QString& shots) {
-    const QString listing = shots + "/first-login-notice.txt";
-    if (!waitFor([&] { return placeOf(listing, "automaticMessageClose:").has_value(); }, 60))
+    std::optional<QPoint> close;
+    if (!waitFor(
+            [&] {
+                return (close = placeOf(shots + "/first-login-notice.txt", "automaticMessageClose:"))
+                    .has_value();
+            },
+            60))
         return false;
     const QString title = "^" + QRegularExpression::escape(TSLocalizedString("ApplicationName")) + "$";
-    // The notice takes Escape as its Close button.
-    return clickOrKeyUntilGone(title, listing, "automaticMessageClose:", "Escape", 30);
+    // A click that came before the notice was mapped is given again. A shot taken before the
+    // notice was laid out places its button wrongly, so every other try closes it with Escape,
+    // which the notice takes as its Close button.
+    int tries = 0;
+    return waitFor(
+        [&] {
+            const QString notice = visibleWindow(title);
+            if (notice.isEmpty())
+                return true;
+            if (tries++ % 2 == 0) {
+                clickAt(notice, *close);
+            } else {
+                xdotool({"windowfocus", "--sync", notice});
+                xdotool({"key", "Escape"});
+            }
+            return waitFor([&] { return visibleWindow(title).isEmpty(); }, 2);
+        },
+        30);
 }
 
 bool choosePrivateKey(const QString& shots, const QString& key, int seconds) {
