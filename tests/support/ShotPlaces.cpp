@@ -47,7 +47,8 @@ bool clickPlaceOnceListed(const QString& window, const QString& listing, const Q
 
 bool pressInSheet(const QString& title, const QString& sheetListing, const QString& button, int seconds) {
     QString sheet;
-    if (!placeOf(sheetListing, button) || !waitFor([&] { return !(sheet = visibleWindow(title)).isEmpty(); }, 30))
+    if (!placeOf(sheetListing, button) ||
+        !waitFor([&] { return !(sheet = visibleWindow(title)).isEmpty(); }, 30))
         return false;
     // A click lost to a loaded machine, or given at a place a shot took before the sheet was laid
     // out, is given again while the sheet stays, as a user clicks again on a button that did
