@@ -472,18 +472,20 @@ void FileSystemEvents::Reader::handleNamed(const inotify_event& event, int wd, c
         mPendingMove = PendingMove{event.cookie, wd, name, path, isFolder};
     } else if (event.mask & IN_MOVED_TO) {
         if (mPendingMove) {
+            // The folder's watches are in place before anyone hears of it, so that a change made
+            // in it by whoever heard is never missed.
             const PendingMove from = *mPendingMove;
             mPendingMove.reset();
-            emitEvent(Renamed, from.path, path);
             const int moved = from.folder ? childNamed(from.parent, from.name) : -1;
             if (moved >= 0)
                 moveFolder(moved, wd, name);
             else if (from.folder && folder.recursive)
                 walk(path, wd, Walk{Report::Nothing, 0, true, true});
+            emitEvent(Renamed, from.path, path);
         } else {
-            emitEvent(Renamed, QByteArray(), path);
             if (isFolder && folder.recursive)
                 walk(path, wd, Walk{Report::Nothing, 0, true, true});
+            emitEvent(Renamed, QByteArray(), path);
         }
     } else if ((event.mask & (IN_MODIFY | IN_CLOSE_WRITE)) && !isFolder) {
         // A stream of writes to one file is one change until something else happens.
