@@ -103,6 +103,45 @@ QByteArray placesOf(const QWidget* window) {
     return lines;
 }
 
+// A window may be shown before the window manager has given it its size: the server then reports
+// the size it was made with, and the window is laid out in that for a moment. What was saved then
+// places nothing where it is drawn, so the window is saved again at each change of its size.
+class ShotOnResize : public QObject {
+public:
+    ShotOnResize(QWidget* window, const QString& folder, const QString& name)
+        : QObject(window), mWindow(window), mFolder(folder), mName(name) {
+        setObjectName(kName);
+        window->installEventFilter(this);
+    }
+    static void follow(QWidget* window, const QString& folder, const QString& name) {
+        // Found by its name: the class has no meta-object of its own to be found by.
+        if (auto* existing = window->findChild<QObject*>(kName, Qt::FindDirectChildrenOnly))
+            static_cast<ShotOnResize*>(existing)->mName = name;
+        else
+            new ShotOnResize(window, folder, name);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == mWindow && event->type() == QEvent::Resize && mWindow->isVisible() && !mPending) {
+            mPending = true;
+            QTimer::singleShot(0, this, [this] {
+                mPending = false;
+                if (mWindow->isVisible())
+                    WindowShots::saveNow(mWindow, mFolder, mName);
+            });
+        }
+        return false;
+    }
+
+private:
+    static constexpr QLatin1StringView kName{"norvaneShotOnResize"};
+    QWidget* mWindow;
+    QString mFolder;
+    QString mName;
+    bool mPending = false;
+};
+
 } // namespace
 
 void WindowShots::saveAtFirstShow(QWidget* window, const QString& name) {
@@ -119,9 +158,10 @@ void WindowShots::saveShowing(QWidget* window, const QString& name) {
         return;
     // After the showing has been laid out and painted.
     QTimer::singleShot(0, window, [window = QPointer<QWidget>(window), folder, name] {
-        if (window && QDir().mkpath(folder))
-            save(window, folder, name);
+        if (window)
+            saveNow(window, folder, name);
     });
+    ShotOnResize::follow(window, folder, name);
 }
 
 void WindowShots::noteRendering(const QString& name) {
@@ -141,7 +181,9 @@ bool WindowShots::savePicture(QWidget* window, const QString& path) {
 
 // Each file whole or not at all, since a test may read it the moment it appears; the picture
 // first, so that a test that finds a place finds it drawn.
-void WindowShots::save(QWidget* window, const QString& folder, const QString& name) {
+void WindowShots::saveNow(QWidget* window, const QString& folder, const QString& name) {
+    if (!QDir().mkpath(folder))
+        return;
     // A change of a row's height travels up through the scroll areas one posted request at a time;
     // the shot shows the window once they have all arrived, as the screen does.
     for (int hop = 0; hop < kLayoutHops; ++hop)

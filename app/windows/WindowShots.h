@@ -26,6 +26,6 @@ public:
     // it: the encoding is the quickest, since the pictures are only looked at.
     static bool savePicture(QWidget* window, const QString& path);
 
-private:
-    static void save(QWidget* window, const QString& folder, const QString& name);
+    // Saves what the window shows now, in the folder given.
+    static void saveNow(QWidget* window, const QString& folder, const QString& name);
 };
