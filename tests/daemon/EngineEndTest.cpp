@@ -306,6 +306,26 @@ TEST_F(EngineEnd, AnEngineEndingBeforeTheOtherHasStartedTakesTheListAfterBothFir
     }
 }
 
+// An engine's end is told a moment after its child has ended. Two engines ending within that
+// moment: the run is over only once both ends are told, so the errors of the one told last are
+// read and reported too.
+TEST_F(EngineEnd, TwoEnginesEndingTogetherHaveBothTheirErrorFilesRead) {
+    prepareRun(0, false);
+    toolWritesErrors("SFERROR: \"/home/alice/file0\",\"Permission denied\"\n");
+    holdToolOn(sourceList(2));
+    controller->mRun.mBackupsetFileCount = 2;
+    controller->fireBackupProcessForEnginge1WithFile(writeList(0, {"/home/alice/list0"}));
+    controller->fireBackupProcessForEnginge2WithFile(writeList(1, {"/home/alice/list1"}));
+    controller->mRun.mFilesEnumerationDone = true;
+    ASSERT_TRUE(runEventsUntil([this] { return toolStarts().size() == 2 && !engineRuns(1); }));
+    letToolGoOn(sourceList(2));
+
+    ASSERT_TRUE(runEventsUntil([this] { return !controller->isRunning(); }));
+    EXPECT_EQ(occurrences(controller->mEngineOneErrorStr, "/home/alice/file0"), 1);
+    EXPECT_EQ(occurrences(controller->mEngineTwoErrorStr, "/home/alice/file0"), 1)
+        << daemonTrace().right(3000).toStdString();
+}
+
 TEST_F(EngineEnd, ARetryOfARunThatHasEndedStartsNothingInTheNextRun) {
     prepareRun(1, true);
     controller->mRun.mEngineOneRetryFlag = true;

@@ -541,7 +541,8 @@ TEST_P(EachRestore, WhatIsGoneOrAwkwardIsRestoredOrNamedAsFailed) {
     EXPECT_EQ(fileContents(restoredUnder(target, plain)), "plain");
     EXPECT_TRUE(session->contains(QString("No items found in '%1'").arg(accountPath(goneFolder))))
         << session->toStdString();
-    EXPECT_TRUE(reports(*session, QFileInfo(goneFile).fileName())) << session->toStdString();
+    EXPECT_TRUE(reports(*session, QFileInfo(goneFile).fileName()))
+        << session->toStdString() << traceText().right(4000).toStdString();
     EXPECT_FALSE(QFileInfo::exists(restoredUnder(target, goneFile)));
     for (const QString& file : awkward) {
         const QString name = QFileInfo(file).fileName();

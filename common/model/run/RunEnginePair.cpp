@@ -21,7 +21,7 @@ bool RunEnginePair::isAnyRunning() const {
     const NorvaneProcessLib* one = engine(1);
     const NorvaneProcessLib* two = engine(2);
     return (one && one->isRunning()) || (two && two->isRunning()) ||
-           (mRun && *mRun && (*mRun)->isLaunchAwaited());
+           (mRun && *mRun && ((*mRun)->isLaunchAwaited() || (*mRun)->isEndAwaited()));
 }
 
 bool RunEnginePair::isRestore() const {

@@ -19,8 +19,9 @@ public:
     NorvaneProcessLib* engine(int number) const;
     // 1 or 2; 0 for anything that is not one of the run's engines.
     int numberOf(const NorvaneProcessLib* engine) const;
-    // An engine of the run that took its list and waits to be started counts as running: the
-    // other engine's end leaves the run to it.
+    // An engine of the run that took its list and waits to be started, or whose child has ended
+    // and whose end is not told yet, counts as running: the other engine's end leaves the run
+    // to it.
     bool isAnyRunning() const;
     // Whether the engines restore: only the engines of a run can; the program's own pair backs up.
     bool isRestore() const;

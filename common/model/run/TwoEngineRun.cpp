@@ -403,7 +403,7 @@ bool TwoEngineRun::afterEngineEnd(NorvaneProcessLib* process) {
 // Nothing more can happen: the walk is done, no engine runs or has an end not yet told, no engine
 // waits for its retry, and no list waits for an engine.
 void TwoEngineRun::endIfIdle() {
-    if (!mWalkComplete || isAnyEngineRunning() || mEndPending[0] || mEndPending[1] || isLaunchAwaited())
+    if (!mWalkComplete || isAnyEngineRunning() || isEndAwaited() || isLaunchAwaited())
         return;
     if (mCancelled)
         end(Result::Outcome::Cancelled);
