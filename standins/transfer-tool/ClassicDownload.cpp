@@ -39,6 +39,7 @@ int ClassicDownload::run() {
         return 11;
     }
     mChild = std::make_unique<RsyncChild>();
+    connect(mChild.get(), &RsyncChild::outputArrived, this, &ClassicDownload::readOutput);
     connect(mChild.get(), &RsyncChild::errorArrived, this, &ClassicDownload::readErrors);
     connect(mChild.get(), &RsyncChild::ended, this, &ClassicDownload::finish);
     mChild->start(rsyncArguments(), qEnvironmentVariable("RSYNC_PASSWORD"), mRsyncProxy);
@@ -84,6 +85,9 @@ bool ClassicDownload::writeReceiveList(QString* error) {
 
 QStringList ClassicDownload::rsyncArguments() const {
     QStringList arguments{"-8", "--from0", "--files-from=" + mReceiveList.fileName()};
+    if (reportsProgress())
+        arguments << "-ii"
+                  << "--out-format=" + RsyncOutputReader::outFormat();
     if (mCommandLine.count('t') > 0)
         arguments << "-t";
     if (mCommandLine.count('z') > 0 || mCommandLine.has("--compress"))
@@ -103,6 +107,32 @@ void ClassicDownload::poll() {
         return;
     mCancelled = true;
     mChild->stop();
+}
+
+bool ClassicDownload::reportsProgress() const {
+    return mCommandLine.has("--progress");
+}
+
+// rsync names a received file relative to the source folder; the record names its account path.
+void ClassicDownload::readOutput(const QByteArray& bytes) {
+    QStringList records;
+    for (const RsyncOutputReader::Event& event : mReader.feed(bytes)) {
+        if (event.type != RsyncOutputReader::Event::Type::ItemDone || event.itemized.size() < 2 ||
+            event.itemized.at(1) != 'f')
+            continue;
+        ProgressTally::Outcome outcome = ProgressTally::Outcome::InSync;
+        qint64 received = 0;
+        if (event.itemized.at(0) == '>') {
+            outcome = event.itemized.mid(2).startsWith("+++++++++") ? ProgressTally::Outcome::Full
+                                                                    : ProgressTally::Outcome::Incremental;
+            received = event.bytes > 0 ? event.bytes : event.length;
+        }
+        bool escapes = false;
+        const QString path = RemoteTarget::normalisedPath(mSource.path() + "/" + event.name, &escapes);
+        records << mTally.finished(path.mid(1), event.length, received, outcome).columnLine();
+    }
+    if (!records.isEmpty())
+        mOutput.records(records);
 }
 
 void ClassicDownload::readErrors(const QByteArray& bytes) {

@@ -48,6 +48,9 @@ TEST_P(EachRestore, OnePickedFileIsOneListOfEngineOne) {
     ASSERT_EQ(toolRuns.size(), 1);
     EXPECT_TRUE(toolRuns.first().contains("--files-from=" + shell->runFilePath("SourceAFilePath")));
     EXPECT_TRUE(sessionText().contains("Restore completed"));
+    // The engine's record of the file is what the run counts as restored.
+    EXPECT_TRUE(sessionText().contains("Number of files restored: 1  file(s)"))
+        << sessionText().toStdString();
 }
 
 // The server answers the folder's enumeration with names that climb out of the chosen folder or

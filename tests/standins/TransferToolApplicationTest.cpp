@@ -260,3 +260,41 @@ TEST_F(ApplicationTool, TheOrkaToolWritesTheLongestNameAndLeavesNoTemporaryBehin
     EXPECT_EQ(fileContents(restored + file), fileContents(file));
     EXPECT_EQ(filesUnder(restored), QStringList{file.mid(1)});
 }
+
+// A classic restore's engine reports each file it brings back by a finished record naming the
+// file's account path, by which the application counts and logs what was restored; a file the
+// account no longer holds is named as failed and has no record.
+TEST_F(ApplicationTool, AClassicRestoreReportsEachFileItBringsBackByItsAccountPath) {
+    const QString folder = "/home/alice/Docs";
+    const QStringList held{folder + "/kept.txt", folder + "/sub/inner.txt"};
+    for (const QString& path : held)
+        writeText(world.stored("alice", path.mid(1)), randomBytes(3000));
+    const QString target = world.path("restored");
+    ASSERT_TRUE(QDir().mkpath(target));
+    const QString list = world.writeList("run/restore.txt", {"kept.txt", "sub/inner.txt", "gone.txt"});
+    const QStringList arguments{"--compress",
+                                "-v",
+                                "-t",
+                                "--timeout=900",
+                                "--port=" + world.port(),
+                                "--errlog-from=" + world.path("run/errors.txt"),
+                                "--progress",
+                                "--block-size=30720",
+                                "--files-from=" + list,
+                                "alice@127.0.0.1::tessary" + folder,
+                                target};
+    const StandinWorld::Result result =
+        world.run("ExecuterPath", arguments, {{"RSYNC_PASSWORD", kClassicPassword}});
+
+    EXPECT_EQ(result.exitCode, 23) << result.errors.toStdString();
+    EXPECT_TRUE(result.errors.contains("gone.txt")) << result.errors.toStdString();
+    QStringList recorded;
+    for (const QByteArray& line : result.output.split('\n'))
+        if (line.startsWith('[') && line.contains("][100][") && line.size() > 75)
+            recorded << QString::fromUtf8(line.mid(line.lastIndexOf('[') + 1).chopped(1));
+    recorded.sort();
+    EXPECT_EQ(recorded, QStringList({held[0].mid(1), held[1].mid(1)})) << result.output.toStdString();
+    for (const QString& path : held)
+        EXPECT_EQ(fileContents(target + path.mid(folder.size())),
+                  fileContents(world.stored("alice", path.mid(1))));
+}
