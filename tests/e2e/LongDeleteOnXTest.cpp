@@ -119,7 +119,9 @@ TEST_F(LongDeleteOnX, CancelMidwayTellsWhatWasDeletedAndTheDatabaseAgreesWithThe
     EXPECT_EQ(*deleted, kFiles - left) << "the notice counts what the account no longer holds";
     EXPECT_GT(left, 0) << "the cancel stopped the delete";
     setReplyDelaySeconds(world.storage(), 0);
-    ASSERT_TRUE(closeNotice(shots, kCanceled + QString::number(*deleted)));
+    ASSERT_TRUE(closeNotice(shots, kCanceled + QString::number(*deleted)))
+        << visibleWindowTitles().toStdString()
+        << shotLines(shots + "/sheet Account Change Error.txt").join('\n').toStdString();
     EXPECT_TRUE(EventWait::until([&] { return databaseHolds(left); }, 120000))
         << "the database keeps what the account holds\n"
         << trace().toStdString();

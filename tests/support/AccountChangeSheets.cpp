@@ -87,13 +87,18 @@ bool closeNotice(const QString& shots, const QString& text) {
         return false;
     // The keys go to the notice itself: the search panel a change gives back may come up over the
     // notice's OK, and a click there would press the panel's button. Return presses OK, its default.
+    // Every sheet of the title is given the key in turn: an earlier sheet of the same title may
+    // still be mapped, and the first one found is not always the notice.
     return waitFor(
         [] {
-            const QString notice = visibleWindow(kNoticeTitle);
-            if (notice.isEmpty())
+            const QStringList notices = visibleWindows(kNoticeTitle);
+            if (notices.isEmpty())
                 return true;
-            xdotool({"windowfocus", "--sync", notice});
-            xdotool({"key", "Return"});
+            for (const QString& notice : notices) {
+                xdotool({"windowraise", notice});
+                xdotool({"windowfocus", "--sync", notice});
+                xdotool({"key", "Return"});
+            }
             return waitFor([] { return visibleWindow(kNoticeTitle).isEmpty(); }, 5);
         },
         60);

@@ -16,7 +16,19 @@ QString xdotool(const QStringList& arguments) {
 }
 
 QString visibleWindow(const QString& title) {
-    return xdotool({"search", "--onlyvisible", "--name", title}).section('\n', 0, 0);
+    return visibleWindows(title).value(0);
+}
+
+QStringList visibleWindows(const QString& title) {
+    return xdotool({"search", "--onlyvisible", "--name", title}).split('\n', Qt::SkipEmptyParts);
+}
+
+QString visibleWindowTitles() {
+    QString lines;
+    for (const QString& window : visibleWindows("."))
+        lines += window + ' ' + xdotool({"getwindowname", window}) + ' ' +
+                 xdotool({"getwindowgeometry", window}).simplified() + '\n';
+    return lines;
 }
 
 QString awaitVisibleWindow(const QString& title, int seconds) {

@@ -13,6 +13,10 @@
 QString xdotool(const QStringList& arguments);
 // The first visible window with the title; empty while none is mapped.
 QString visibleWindow(const QString& title);
+// Every visible window with the title.
+QStringList visibleWindows(const QString& title);
+// Each visible window with a title, as "<id> <title>" lines: what a failing test saw.
+QString visibleWindowTitles();
 // The first visible window with the title, once one is mapped (within the seconds given); empty
 // when none came.
 QString awaitVisibleWindow(const QString& title, int seconds = 60);
