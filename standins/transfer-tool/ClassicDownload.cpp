@@ -120,13 +120,8 @@ void ClassicDownload::readOutput(const QByteArray& bytes) {
         if (event.type != RsyncOutputReader::Event::Type::ItemDone || event.itemized.size() < 2 ||
             event.itemized.at(1) != 'f')
             continue;
-        ProgressTally::Outcome outcome = ProgressTally::Outcome::InSync;
-        qint64 received = 0;
-        if (event.itemized.at(0) == '>') {
-            outcome = event.itemized.mid(2).startsWith("+++++++++") ? ProgressTally::Outcome::Full
-                                                                    : ProgressTally::Outcome::Incremental;
-            received = event.bytes > 0 ? event.bytes : event.length;
-        }
+        const ProgressTally::Outcome outcome = ProgressTally::outcomeOf(event.itemized);
+        const qint64 received = outcome == ProgressTally::Outcome::InSync ? 0 : event.bytes;
         bool escapes = false;
         const QString path = RemoteTarget::normalisedPath(mSource.path() + "/" + event.name, &escapes);
         records << mTally.finished(path.mid(1), event.length, received, outcome).columnLine();

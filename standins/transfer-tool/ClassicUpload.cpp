@@ -228,13 +228,8 @@ void ClassicUpload::readOutput(const QByteArray& bytes) {
         }
         if (event.itemized.size() < 2 || event.itemized.at(1) != 'f')
             continue;
-        ProgressTally::Outcome outcome = ProgressTally::Outcome::InSync;
-        qint64 sent = 0;
-        if (event.itemized.at(0) == '<') {
-            outcome = event.itemized.mid(2).startsWith("+++++++++") ? ProgressTally::Outcome::Full
-                                                                    : ProgressTally::Outcome::Incremental;
-            sent = event.bytes;
-        }
+        const ProgressTally::Outcome outcome = ProgressTally::outcomeOf(event.itemized);
+        const qint64 sent = outcome == ProgressTally::Outcome::InSync ? 0 : event.bytes;
         records << mTally.finished(recordName(event.name), event.length, sent, outcome).columnLine();
     }
     if (!records.isEmpty())

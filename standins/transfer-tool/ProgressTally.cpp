@@ -6,6 +6,12 @@ ProgressTally::ProgressTally(qint64 listBytes) : mListBytes(listBytes) {
     mClock.start();
 }
 
+ProgressTally::Outcome ProgressTally::outcomeOf(const QString& itemized) {
+    if (!itemized.startsWith('<') && !itemized.startsWith('>'))
+        return Outcome::InSync;
+    return itemized.mid(2).startsWith("+++++++++") ? Outcome::Full : Outcome::Incremental;
+}
+
 ProgressRecord ProgressTally::finished(const QString& name, qint64 size, qint64 sent, Outcome outcome) {
     sent = std::clamp<qint64>(sent, 0, size);
     mHandled += size;

@@ -13,6 +13,10 @@ public:
 
     explicit ProgressTally(qint64 listBytes);
 
+    // A file's itemized changes as rsync prints them ("<f+++++++++", ">f.st......", ".f        "):
+    // moved whole, moved in part, or found as it was; either way of moving counts.
+    static Outcome outcomeOf(const QString& itemized);
+
     // A file is complete: sent is what crossed the line for it (0 for a file in sync).
     ProgressRecord finished(const QString& name, qint64 size, qint64 sent, Outcome outcome);
     // A file is under way: done bytes of it so far.
