@@ -164,6 +164,9 @@ bool closeFirstLoginNotice(const QString& shots) {
             60))
         return false;
     const QString title = "^" + QRegularExpression::escape(TSLocalizedString("ApplicationName")) + "$";
+    // The shot is saved before the window manager has mapped the notice: a notice not shown yet is
+    // not one that was closed, and one left open covers the next sheet of its title.
+    waitFor([&] { return !visibleWindow(title).isEmpty(); }, 30);
     // A click that came before the notice was mapped is given again. A shot taken before the
     // notice was laid out places its button wrongly, so every other try closes it with Escape,
     // which the notice takes as its Close button.
