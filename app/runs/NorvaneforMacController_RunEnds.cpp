@@ -72,6 +72,20 @@ void NorvaneforMacController::accountForFilesNotBackedUp(const TwoEngineRun::Res
     mRun.mFailureCount = std::max(mRun.mFailureCount, notBackedUp);
 }
 
+// A run stopped before its own end counts what its engines did so far: what they did not send
+// failed.
+void NorvaneforMacController::recordCountsSoFar() {
+    const TwoEngineRun* run = mRunHost->run();
+    if (!run)
+        return;
+    TwoEngineRun::Result result;
+    result.filesListed = run->filesListed();
+    result.filesSent = run->filesSent();
+    result.bytesSent = run->bytesSent();
+    accountForFilesNotBackedUp(result);
+    recordRunCounts(result);
+}
+
 // The session log says why the run could not go on, and so does its report; what it sent is
 // filed for the daemon's merge. A restore's end is a restore's: the reason names a restore and
 // its files are filed as restored.
@@ -95,6 +109,7 @@ void NorvaneforMacController::endRunForConnectionFailure() {
     const QString reason = connectionFailed(restore);
     logRunLine(reason + '.');
     trace(reason + '.');
+    recordCountsSoFar();
     fileRunForDaemon(restore);
     sendNotificationReports(reason);
     finishRunEnd();
@@ -106,14 +121,7 @@ void NorvaneforMacController::endRunForConnectionFailure() {
 void NorvaneforMacController::stopRunForQuota() {
     if (!takeRunEnd(QStringLiteral("Closing Window 022")))
         return;
-    if (const TwoEngineRun* run = mRunHost->run()) {
-        TwoEngineRun::Result result;
-        result.filesListed = run->filesListed();
-        result.filesSent = run->filesSent();
-        result.bytesSent = run->bytesSent();
-        accountForFilesNotBackedUp(result);
-        recordRunCounts(result);
-    }
+    recordCountsSoFar();
     trace(QStringLiteral("Stopped Backup from Normal condition qouta exceed part."));
     writeQuotaExcededDetailsToLogSendnotification();
     fileRunForDaemon();

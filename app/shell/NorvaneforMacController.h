@@ -568,6 +568,7 @@ private:
     void recordRunCounts(const TwoEngineRun::Result& result);
     RunSummary::Counters runSummaryCounters(const TwoEngineRun::Result& result) const;
     void accountForFilesNotBackedUp(const TwoEngineRun::Result& result);
+    void recordCountsSoFar();
     void writeQuotaLineOnce(const QString& line);
     void bindBackupSetToAccount();
     void bindThrottleToAccount();

@@ -6,7 +6,8 @@
 // the folder ticked and restored by the toolbar's button goes where the chooser says. The progress
 // window's Cancel stops a backup and a restore with no tool left; a restore whose tool cannot start
 // ends as a restore, one whose storage goes away ends once its retries are used up, and one whose
-// folder is replaced by a link stops without writing through it; after each the next backup runs.
+// folder is replaced by a link stops without writing through it; after each the next backup runs,
+// as it does after a backup the storage refused.
 // Disconnect during a backup stops it and asks the daemon to take what it sent; a Time Machine
 // folder's attributes go to the account with the Backup button's run. The shots
 // stay under the build folder for a person to look at.
@@ -476,6 +477,57 @@ TEST_F(ApplicationRunsOnX, TheBackupButtonSendsEveryFolderAndNamesWhatItLeftOut)
     EXPECT_TRUE(application.waitForEnd().has_value());
 }
 
+// The toolbar's Backup button for an account whose storage takes no writes (the rsync daemon serves
+// its module read only): no file of the set reaches the account, the session log counts each as not
+// transferred, the run is neither reported as a success nor retried as a lost connection, and once
+// the storage takes writes again the Backup button's next run stores the whole set.
+TEST_F(ApplicationRunsOnX, ABackupToAStorageThatRefusesWritesSaysSoAndTheNextOneRuns) {
+    RememberedAccount refusing{
+        .user = "alice", .extra = {{"linkRateKBps", 64}, {"readOnly", true}}, .computerFolderOff = true};
+    ASSERT_TRUE(ApplicationDesktop::remember(world, refusing));
+    const QString log = TSLocalizedString("InteractiveSessionLog");
+    QFile::remove(log);
+    TestChild application(NORVANE_APP_PROGRAM, {});
+    ASSERT_TRUE(application.started());
+    const QString window = mainWindow();
+    ASSERT_FALSE(window.isEmpty());
+    clickToolbar(window, "onBackup:");
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const QString text = interactiveSessionLog();
+            return text.indexOf("alice has logged out", text.indexOf("Content of the current backup set")) >=
+                   0;
+        },
+        180))
+        << interactiveSessionLog().right(3000).toStdString() << "\n"
+        << traceLog().right(3000).toStdString();
+
+    const QString text = interactiveSessionLog();
+    for (const QString& path : backupSet.keys())
+        EXPECT_FALSE(QFileInfo::exists(world.stored("alice_c", path.mid(1)))) << path.toStdString();
+    EXPECT_FALSE(text.contains(" Backed up file: ")) << text.toStdString();
+    EXPECT_FALSE(text.contains("Successfully completed backup")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Number of files not transferred: 8")) << text.toStdString();
+    // A refusal is no lost connection: it is not retried, and the secure connection stays on.
+    for (const char* retried : {"Retrying", "Primary connection has failed", "Connection Failed"})
+        EXPECT_FALSE(text.contains(retried)) << retried << "\n" << text.toStdString();
+
+    refusing.extra.remove("readOnly");
+    ASSERT_TRUE(ApplicationDesktop::remember(world, refusing));
+    clickToolbar(window, "onBackup:");
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return sameFiles(backupSet,
+                             [&](const QString& path) { return world.stored("alice_c", path.mid(1)); });
+        },
+        180))
+        << "the next backup stores every file of the set\n"
+        << traceLog().right(3000).toStdString();
+
+    ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
+    EXPECT_TRUE(application.waitForEnd().has_value());
+}
+
 // Another program listening on the application's configured tunnel port before the Backup button
 // is pressed, a relay that would carry the backup to the storage server in clear: the backup goes
 // through the application's own tunnel on a port of its own, and the relay hears nothing.
@@ -789,6 +841,7 @@ TEST_F(ApplicationRunsOnX, ARestoreWhoseConnectionNeverComesBackEndsOnceItsRetri
     const QString session = interactiveSessionLog();
     for (const char* claim : {"backup operation", "Restore completed"})
         EXPECT_FALSE(session.contains(claim)) << claim << "\n" << session.right(3000).toStdString();
+    EXPECT_TRUE(session.contains("Number of files not transferred: ")) << session.right(3000).toStdString();
     EXPECT_EQ(DaemonRequestFile(requests).pendingUsers(), QStringList{"alice"});
     EXPECT_TRUE(DaemonRequestFile(requests).entryForUser("alice").opCode.isEmpty())
         << "the daemon is asked for a restore's update, not a backup's";

@@ -163,8 +163,12 @@ const Case kCases[] = {
      "SFERROR: \"/h/a.txt\",\"No such file or directory\"\n"
      "rsync error: some files could not be transferred (code 23) at main.c(1518)",
      "-", "-"},
-    {"classic storage that refuses writes", Kind::Classic, Source::ErrorFile, 1, false,
+    {"classic storage that refuses writes while running", Kind::Classic, Source::Output, 0, false,
      "ERROR: module is read only\nrsync error: syntax or usage error (code 1) at main.c(1185)", "-", "-"},
+    // A piece of the same text without the refusal asked for a retry while the tool ran.
+    {"classic storage that refuses writes in the error file", Kind::Classic, Source::ErrorFile, 1, false,
+     "ERROR: module is read only\nrsync error: syntax or usage error (code 1) at main.c(1185)",
+     "clearRetries", "clearRetries"},
     {"classic long name", Kind::Classic, Source::Output, 0, false,
      "rsync: mkstemp \"/h/.a.XXXX\" failed: File name too long (36)\nrsync error: x (code 23)", "-", "-"},
 };

@@ -39,6 +39,8 @@ const Cell kApplicationMaintenance{
     kMaintenanceStop, Action{.verdict = {.underMaintenance = true, .clearRetries = true}, .decides = false}};
 const Cell kDaemonMaintenance{kMaintenanceStop, Action{.verdict = {.underMaintenance = true}}};
 
+const Cell kStorageRefusesWrites{kNoRetry, Action{.verdict = {.clearRetries = true}}};
+
 const QStringList kFileFailures{"failed: No such file or directory", "File name too long", "SFERROR",
                                 "IOERROR", "mkstemp"};
 const QStringList kOrkaRetryWords{"nvorka error:", "Operation timed out",
@@ -127,8 +129,10 @@ ErrorTable makeClassic() {
          .columns = {both(kNoRetry), both(kNoRetry)}},
         {.when = When::UnderMaintenance, .columns = {kUnread, both(kNoRetry)}},
         // A storage that refuses writes refuses every retry too: retried, the run would end as a
-        // connection failure, which it is not.
-        {.all = {"ERROR: module is read only"}, .columns = {both(kNoRetry), both(kNoRetry)}},
+        // connection failure, which it is not. The tool's text may reach the program in pieces
+        // while it runs, and a piece without the refusal asks for a retry; the whole text, read
+        // from its error file at its end, takes that back.
+        {.all = {"ERROR: module is read only"}, .columns = {kStorageRefusesWrites, kStorageRefusesWrites}},
         {.columns = {both(kRetry), both(kRetry)}},
     };
 }
