@@ -128,14 +128,18 @@ TEST_P(EachRestore, AnUnwritableFolderStartsNothing) {
         if (!QFileInfo(c.target).isFile())
             QDir().mkpath(c.target);
         QFile::setPermissions(c.target, c.permissions);
-        if (QFileInfo(c.target).isDir() && ::access(QFile::encodeName(c.target).constData(), W_OK) == 0) {
+        QString target = c.target;
+        // The administrator writes into any folder but one on a read-only mount.
+        if (QFileInfo(target).isDir() && ::access(QFile::encodeName(target).constData(), W_OK) == 0)
+            target = QStringLiteral("/proc/sys");
+        if (QFileInfo(target).isDir() && ::access(QFile::encodeName(target).constData(), W_OK) == 0) {
             std::cout << "[ SKIPPED  ] " << c.name << ": this user writes into any folder\n";
             continue;
         }
         windows.sheets.clear();
         const qsizetype runsBefore = world.toolRuns().size();
         ASSERT_TRUE(shell->OnRestoreButton({"/home/alice/Fix"}, false));
-        shell->openPanelForRestoreDidEnd(c.target);
+        shell->openPanelForRestoreDidEnd(target);
         // The login's own queries may still come in; no enumeration and no engine may.
         for (const QStringList& arguments : world.toolRuns().mid(runsBefore))
             EXPECT_TRUE(arguments.filter(QRegularExpression("^(--search|-r|--files-from=.*)$")).isEmpty())
