@@ -58,14 +58,21 @@ bool clickPlaceOnceListed(const QString& window, const QString& listing, const Q
 }
 
 bool pressInSheet(const QString& title, const QString& sheetListing, const QString& button, int seconds) {
+    // The sheet is the newest window of the title, on top of the others: a busy sheet of the same
+    // title that is still shown below it is not the one the user clicks.
     QString sheet;
-    if (!placeOf(sheetListing, button) ||
-        !waitFor([&] { return !(sheet = visibleWindow(title)).isEmpty(); }, 30))
+    if (!placeOf(sheetListing, button) || !waitFor(
+                                              [&] {
+                                                  const QStringList shown = visibleWindows(title);
+                                                  sheet = shown.isEmpty() ? QString() : shown.last();
+                                                  return !sheet.isEmpty();
+                                              },
+                                              30))
         return false;
     // A click lost to a loaded machine, or given at a place a shot took before the sheet was laid
     // out, is given again while the sheet stays, as a user clicks again on a button that did
     // nothing. The next sheet of the same title is another window, which is never clicked.
-    const auto gone = [&] { return visibleWindow(title) != sheet; };
+    const auto gone = [&] { return !visibleWindows(title).contains(sheet); };
     return waitFor(
         [&] {
             if (gone())
