@@ -11,8 +11,9 @@ namespace {
 
 // The one libcanberra context of the process and the thread that asks it for sounds: opening
 // the sound device can wait on it, and that wait is this thread's, the sounds in the order asked.
-// libcanberra ends what still plays when the context goes, so both live until the process ends,
-// the thread finishing its requests before the context is destroyed.
+// Both live as long as the process and are never destroyed: destroying the context unloads its
+// output driver while the driver's own thread may still be ending, and that thread then runs
+// code that is gone (a crash at the program's exit, after its work was done).
 class SoundPlayer {
 public:
     SoundPlayer() {
@@ -21,11 +22,6 @@ public:
             mContext = nullptr;
             mCreateError = error;
         }
-    }
-    ~SoundPlayer() {
-        mThread.waitForDone();
-        if (mContext)
-            ca_context_destroy(mContext);
     }
     SoundPlayer(const SoundPlayer&) = delete;
     SoundPlayer& operator=(const SoundPlayer&) = delete;
@@ -67,6 +63,6 @@ void Sound::play(const QString& name) {
         TraceSink::trace("Sound \"" + name + "\" has no event of the sound theme");
         return;
     }
-    static SoundPlayer player;
-    player.play(event, name);
+    static SoundPlayer* const player = new SoundPlayer;
+    player->play(event, name);
 }
