@@ -181,6 +181,16 @@ protected:
         screen = xcb_setup_roots_iterator(xcb_get_setup(connection.get())).data;
     }
 
+    // Waits until every file of the backup set is stored as it is.
+    bool setStored(int seconds) {
+        return waitFor(
+            [&] {
+                return sameFiles(backupSet,
+                                 [&](const QString& path) { return world.stored("alice_c", path.mid(1)); });
+            },
+            seconds);
+    }
+
     QImage grab() const {
         return grabScreen(connection.get(), screen->root,
                           QRect(0, 0, screen->width_in_pixels, screen->height_in_pixels));
@@ -385,13 +395,7 @@ TEST_F(ApplicationRunsOnX, ABackupFromTheButtonAndARestoreDraggedFromTheTreeShow
     EXPECT_GT(backingUp->picture.width(), 400);
     EXPECT_GT(distinctColours(backingUp->picture), 20) << "the window is drawn, not a blank ground";
     EXPECT_FALSE(backingUp->frame.isEmpty()) << "the window is on the screen";
-    ASSERT_TRUE(waitFor(
-        [&] {
-            return sameFiles(backupSet,
-                             [&](const QString& path) { return world.stored("alice_c", path.mid(1)); });
-        },
-        120))
-        << "every file of the set is stored as it is";
+    ASSERT_TRUE(setStored(120)) << "every file of the set is stored as it is";
     saveEndOnceGone(kBackupProgressTitle, *backingUp, "backup-end");
     const QString storedTop = home.section('/', 1, 1);
     EXPECT_TRUE(
@@ -515,14 +519,8 @@ TEST_F(ApplicationRunsOnX, ABackupToAStorageThatRefusesWritesSaysSoAndTheNextOne
     refusing.extra.remove("readOnly");
     ASSERT_TRUE(ApplicationDesktop::remember(world, refusing));
     clickToolbar(window, "onBackup:");
-    EXPECT_TRUE(waitFor(
-        [&] {
-            return sameFiles(backupSet,
-                             [&](const QString& path) { return world.stored("alice_c", path.mid(1)); });
-        },
-        180))
-        << "the next backup stores every file of the set\n"
-        << traceLog().right(3000).toStdString();
+    EXPECT_TRUE(setStored(180)) << "the next backup stores every file of the set\n"
+                                << traceLog().right(3000).toStdString();
 
     ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
     EXPECT_TRUE(application.waitForEnd().has_value());
@@ -549,15 +547,10 @@ TEST_F(ApplicationRunsOnX, ABackupPassesARelayOnTheTunnelsPortByAndGoesThroughIt
     xdotool({"windowfocus", "--sync", window});
     clickAt(window, *backup);
 
-    ASSERT_TRUE(waitFor(
-        [&] {
-            return sameFiles(backupSet,
-                             [&](const QString& path) { return world.stored("alice_c", path.mid(1)); });
-        },
-        120))
-        << tessaryExtension::loadStringFromFile(TSLocalizedString("InteractiveTraceFilePath"))
-               .right(3000)
-               .toStdString();
+    ASSERT_TRUE(setStored(120)) << tessaryExtension::loadStringFromFile(
+                                       TSLocalizedString("InteractiveTraceFilePath"))
+                                       .right(3000)
+                                       .toStdString();
     EXPECT_GT(fileContents(serverLog).count("accepted connection"), acceptedBefore)
         << "the server's tunnel carried the backup";
     EXPECT_EQ(relay.connections(), 0);
@@ -652,13 +645,7 @@ TEST_F(ApplicationRunsOnX, AKilledApplicationsToolsEndWithItAndTheNextBackupComp
     ASSERT_TRUE(application.started());
     ASSERT_TRUE(clickBackup());
     EXPECT_TRUE(unrelated.isRunning()) << "a process of the same name that this program never ran";
-    EXPECT_TRUE(waitFor(
-        [&] {
-            return sameFiles(backupSet,
-                             [&](const QString& path) { return world.stored("alice_c", path.mid(1)); });
-        },
-        180))
-        << "the new run stores every file of the set";
+    EXPECT_TRUE(setStored(180)) << "the new run stores every file of the set";
     EXPECT_TRUE(waitFor([&] { return visibleWindow(kBackupProgressTitle).isEmpty(); }, 60))
         << "the new run ends";
     ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
@@ -774,13 +761,7 @@ TEST_F(ApplicationRunsOnX, ARestoreWhoseToolIsMissingEndsAsARestoreAndTheNextBac
     EXPECT_TRUE(waitFor([&] { return !visibleWindow(kBackupProgressTitle).isEmpty(); }, 60))
         << "the Backup button starts a run after the failed restore\n"
         << traceLog().right(3000).toStdString();
-    EXPECT_TRUE(waitFor(
-        [&] {
-            return sameFiles(backupSet,
-                             [&](const QString& path) { return world.stored("alice_c", path.mid(1)); });
-        },
-        180))
-        << "the backup stores every file of the set";
+    EXPECT_TRUE(setStored(180)) << "the backup stores every file of the set";
     EXPECT_TRUE(waitFor(
         [&] {
             return recordUploaded({"<status>Failure</status>", "<optype>Interactive Restore</optype>"});
@@ -1078,12 +1059,7 @@ TEST_F(ApplicationRunsOnX, ARestoreWhoseFolderIsReplacedByALinkStopsAndWritesNot
     EXPECT_FALSE(holdsEntries(elsewhere)) << "nothing went through the link";
 
     clickToolbar(window, "onBackup:");
-    EXPECT_TRUE(waitFor(
-        [&] {
-            return sameFiles(backupSet,
-                             [&](const QString& path) { return world.stored("alice_c", path.mid(1)); });
-        },
-        180))
+    EXPECT_TRUE(setStored(180))
         << "the Backup button's run stores every file of the set after the stopped restore";
     EXPECT_TRUE(waitFor(
         [&] {
