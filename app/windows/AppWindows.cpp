@@ -33,6 +33,7 @@
 #include "ScreenPlacement.h"
 #include "SearchController.h"
 #include "TSLogger.h"
+#include "ToolBarSet.h"
 #include "VersionHistoryWindow.h"
 #include "WindowFade.h"
 #include "WindowPlacement.h"
@@ -137,7 +138,9 @@ void AppWindows::renderLoginWindow(const LoginWindowState& state) {
 }
 
 void AppWindows::prepareMainWindow() {
-    mainWindow();
+    MainWindow* window = mainWindow();
+    window->toolBarSet()->loadIcons();
+    window->grab();
 }
 
 // Window-modal on the login window, so that no loop of its own waits for the answer; the first
@@ -332,8 +335,14 @@ void AppWindows::showFolderNameWindow() {
 
 // It waits for no answer: the set and its schedule are made meanwhile, and the choice comes back
 // as an action. It holds up nothing either: the main window takes the user's clicks and keys while
-// it shows, and it does not take the keyboard from the window the user types in.
+// it shows, and it does not take the keyboard from the window the user types in. It opens in a
+// turn after the main window's first drawing, which it is shown over: drawn in the same turn, it
+// would keep the window thread from the user that much longer.
 void AppWindows::showFirstLoginNotice() {
+    QTimer::singleShot(1, this, &AppWindows::openFirstLoginNotice);
+}
+
+void AppWindows::openFirstLoginNotice() {
     auto* notice = new FirstLoginNotice(mApplicationName, frontWindow());
     notice->setAttribute(Qt::WA_DeleteOnClose);
     notice->setAttribute(Qt::WA_ShowWithoutActivating);

@@ -142,8 +142,10 @@ signals:
     void foldersChosenToAdd(const QStringList& folders);
 
 private:
+    void openFirstLoginNotice();
     // The main window made, still hidden, in a turn of its own while the login waits for the
-    // account service, so that the turn in which the answer opens it only fills and shows it.
+    // account service, and drawn once off the screen, so that its styles, fonts and icons are
+    // loaded: the turn in which the answer opens it then only fills and shows it.
     void prepareMainWindow();
     void beginListSheet(const SheetRequest& request);
     void followIntoTheDock();

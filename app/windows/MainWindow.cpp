@@ -44,6 +44,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -493,10 +494,25 @@ void MainWindow::render(const MainWindowState& state) {
     setRemoteColumns(state.remoteColumns, state.remoteRootTitle);
     renderNextSchedule(state.nextScheduleMessage);
     if (state.visible && !isVisible())
-        show();
+        showDrawingLater();
     renderRemoteBusySheet(state.remoteBusySheet, state.remoteBusyDetail, state.remoteBusyCancelAction);
     if (!state.visible && isVisible())
         hide();
+}
+
+// The turn that opens the window has filled it, and its first drawing is the longest of its life:
+// both in one turn would keep the window thread from the user twice as long, so the window is
+// drawn in a turn of its own, once the window thread has answered what else is waiting.
+void MainWindow::showDrawingLater() {
+    setUpdatesEnabled(false);
+    QTimer::singleShot(1, this, [this] {
+        setUpdatesEnabled(true);
+        if (!isVisible())
+            return;
+        repaint();
+        WindowShots::saveShowing(this, QStringLiteral("main-window"));
+    });
+    show();
 }
 
 void MainWindow::renderNextSchedule(const QString& message) {

@@ -120,6 +120,7 @@ private:
     void setRemoteColumns(const QStringList& identifiers, const QString& rootTitle);
     void applyRemoteColumns();
     void closeRemoteBusySheet();
+    void showDrawingLater();
     void renderRemoteBusySheet(const QString& title, const QString& detail, const QString& cancelAction);
 
     ToolBarSet* mToolBarSet = nullptr;

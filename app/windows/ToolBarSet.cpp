@@ -7,7 +7,9 @@
 
 namespace {
 
-QStyle::StandardPixmap iconOf(const QString& action) {
+constexpr QSize kIconSize(40, 40);
+
+const QHash<QString, QStyle::StandardPixmap>& icons() {
     static const QHash<QString, QStyle::StandardPixmap> icons = {
         {"onBackup:", QStyle::SP_ArrowUp},
         {"onRestore:", QStyle::SP_ArrowDown},
@@ -18,7 +20,11 @@ QStyle::StandardPixmap iconOf(const QString& action) {
         {"toggleMultipleMacDetails:", QStyle::SP_ComputerIcon},
         {"showLog:", QStyle::SP_FileIcon},
     };
-    return icons.value(action, QStyle::SP_FileIcon);
+    return icons;
+}
+
+QStyle::StandardPixmap iconOf(const QString& action) {
+    return icons().value(action, QStyle::SP_FileIcon);
 }
 
 } // namespace
@@ -34,6 +40,11 @@ QStringList ToolBarSet::actions() const {
     for (const MenuItemModel& item : mItems)
         tags << item.tag;
     return tags;
+}
+
+void ToolBarSet::loadIcons() {
+    for (auto icon = icons().cbegin(); icon != icons().cend(); ++icon)
+        iconFor(icon.key()).pixmap(kIconSize);
 }
 
 QIcon ToolBarSet::iconFor(const QString& action) {
@@ -56,13 +67,14 @@ void ToolBarSet::render(const MenuModel& items) {
         button->setObjectName(item.tag);
         button->setToolTip(item.title);
         button->setIcon(iconFor(item.tag));
-        button->setIconSize(QSize(40, 40));
+        button->setIconSize(kIconSize);
         button->setAutoRaise(true);
         button->setCheckable(item.checked);
         button->setChecked(item.checked);
         button->setEnabled(item.enabled);
         connect(button, &QToolButton::clicked, this, [this, tag = item.tag] { emit actionTriggered(tag); });
         mLayout->addWidget(button);
+        button->show();
     }
     mLayout->addStretch();
 }

@@ -19,6 +19,9 @@ public:
     explicit ToolBarSet(QWidget* parent = nullptr);
 
     void render(const MenuModel& items);
+    // Loads and draws every button's icon ahead, while the window waits to be shown: the theme's
+    // icons are read at their first use, and the toolbar is first rendered as the window opens.
+    void loadIcons();
     // The actions of the buttons shown, in order.
     QStringList actions() const;
 

@@ -1,5 +1,8 @@
 #include "WindowShots.h"
 
+#include "ShotOnResize.h"
+#include "ShotQueue.h"
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -11,11 +14,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
-#include <QPointer>
 #include <QSaveFile>
 #include <QStyle>
 #include <QStyleOptionButton>
-#include <QTimer>
 #include <QWidget>
 
 namespace {
@@ -103,45 +104,6 @@ QByteArray placesOf(const QWidget* window) {
     return lines;
 }
 
-// A window may be shown before the window manager has given it its size: the server then reports
-// the size it was made with, and the window is laid out in that for a moment. What was saved then
-// places nothing where it is drawn, so the window is saved again at each change of its size.
-class ShotOnResize : public QObject {
-public:
-    ShotOnResize(QWidget* window, const QString& folder, const QString& name)
-        : QObject(window), mWindow(window), mFolder(folder), mName(name) {
-        setObjectName(kName);
-        window->installEventFilter(this);
-    }
-    static void follow(QWidget* window, const QString& folder, const QString& name) {
-        // Found by its name: the class has no meta-object of its own to be found by.
-        if (auto* existing = window->findChild<QObject*>(kName, Qt::FindDirectChildrenOnly))
-            static_cast<ShotOnResize*>(existing)->mName = name;
-        else
-            new ShotOnResize(window, folder, name);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == mWindow && event->type() == QEvent::Resize && mWindow->isVisible() && !mPending) {
-            mPending = true;
-            QTimer::singleShot(0, this, [this] {
-                mPending = false;
-                if (mWindow->isVisible())
-                    WindowShots::saveNow(mWindow, mFolder, mName);
-            });
-        }
-        return false;
-    }
-
-private:
-    static constexpr QLatin1StringView kName{"norvaneShotOnResize"};
-    QWidget* mWindow;
-    QString mFolder;
-    QString mName;
-    bool mPending = false;
-};
-
 } // namespace
 
 void WindowShots::saveAtFirstShow(QWidget* window, const QString& name) {
@@ -157,10 +119,7 @@ void WindowShots::saveShowing(QWidget* window, const QString& name) {
     if (folder.isEmpty())
         return;
     // After the showing has been laid out and painted.
-    QTimer::singleShot(0, window, [window = QPointer<QWidget>(window), folder, name] {
-        if (window)
-            saveNow(window, folder, name);
-    });
+    ShotQueue::instance().add(window, folder, name, ShotQueue::When::Always);
     ShotOnResize::follow(window, folder, name);
 }
 

@@ -7,8 +7,12 @@
 #include "MainWindow.h"
 #include "NorvaneforMacController.h"
 #include "TempRoot.h"
+#include "TestTime.h"
 
 #include <QDBusConnection>
+#include <QTest>
+
+#include <gtest/gtest.h>
 
 #include <memory>
 
@@ -33,6 +37,9 @@ struct LoggedInShell {
         controller->setCurrentTessaryUserName("alice");
         controller->setOrkaUserStatus(orka, false);
         controller->onLoginSuccess();
+        // The window is drawn in a turn after the one that opens it, as the user first sees it.
+        EXPECT_TRUE(QTest::qWaitFor([this] { return main().updatesEnabled(); }, TestTime::scaled(5000)))
+            << "the main window is drawn";
     }
     ~LoggedInShell() { controller->setWindows(nullptr); }
 

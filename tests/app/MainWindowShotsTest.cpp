@@ -56,8 +56,10 @@ void checkShot(const ShotCase& test) {
             EXPECT_FALSE(window.toolBarSet()->actions().contains(item)) << test.name;
         EXPECT_TRUE(window.toolBarSet()->actions().contains("onBackup:")) << test.name;
         EXPECT_EQ(window.toolBarSet()->height(), 66) << test.name;
-        for (const QToolButton* button : window.toolBarSet()->findChildren<QToolButton*>())
+        for (const QToolButton* button : window.toolBarSet()->findChildren<QToolButton*>()) {
             EXPECT_TRUE(window.toolBarSet()->rect().contains(button->geometry())) << test.name;
+            EXPECT_TRUE(button->isVisible()) << test.name << " " << button->objectName().toStdString();
+        }
         EXPECT_EQ(window.logoView()->size(), QSize(130, 50)) << test.name;
         EXPECT_EQ(window.shareButton()->isVisible(), test.share) << test.name;
         EXPECT_EQ(window.trashButton()->isVisible(), test.trash) << test.name;
