@@ -1,9 +1,9 @@
 #include "OutlineShot.h"
 
+#include "ShotFile.h"
 #include "WindowShots.h"
 
 #include <QDir>
-#include <QSaveFile>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTextStream>
@@ -59,14 +59,12 @@ void OutlineShot::save() {
         return;
     if (!WindowShots::savePicture(mWindow, QDir(folder).filePath(mName + QStringLiteral(".png"))))
         return;
-    QSaveFile rows(QDir(folder).filePath(mName + QStringLiteral(".txt")));
-    if (!rows.open(QIODevice::WriteOnly))
-        return;
+    QByteArray rows;
     QTextStream out(&rows);
     writeRows(out, QModelIndex(), 0);
     writeTable(out);
     out.flush();
-    rows.commit();
+    ShotFile::write(QDir(folder).filePath(mName + QStringLiteral(".txt")), rows);
 }
 
 void OutlineShot::writeRows(QTextStream& out, const QModelIndex& parent, int depth) const {

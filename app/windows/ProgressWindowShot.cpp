@@ -1,11 +1,11 @@
 #include "ProgressWindowShot.h"
 
 #include "RoundedBox.h"
+#include "ShotFile.h"
 #include "WindowShots.h"
 
 #include <QDir>
 #include <QLabel>
-#include <QSaveFile>
 #include <QWidget>
 
 namespace {
@@ -38,7 +38,6 @@ void ProgressWindowShot::save() {
     for (const QLabel* label : mWindow->findChildren<QLabel*>())
         if (label->isVisible() && !label->text().trimmed().isEmpty())
             texts << label->text();
-    QSaveFile text(QDir(mFolder).filePath(QStringLiteral("progress-window-latest.txt")));
-    if (text.open(QIODevice::WriteOnly) && text.write(texts.join('\n').toUtf8() + '\n') >= 0)
-        text.commit();
+    ShotFile::write(QDir(mFolder).filePath(QStringLiteral("progress-window-latest.txt")),
+                    texts.join('\n').toUtf8() + '\n');
 }

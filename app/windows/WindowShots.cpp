@@ -1,10 +1,12 @@
 #include "WindowShots.h"
 
+#include "ShotFile.h"
 #include "ShotOnResize.h"
 #include "ShotQueue.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QBuffer>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -14,7 +16,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
-#include <QSaveFile>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QWidget>
@@ -133,9 +134,10 @@ void WindowShots::noteRendering(const QString& name) {
 }
 
 bool WindowShots::savePicture(QWidget* window, const QString& path) {
-    QSaveFile picture(path);
-    return picture.open(QIODevice::WriteOnly) && window->grab().save(&picture, "PNG", kQuickestPngQuality) &&
-           picture.commit();
+    QByteArray picture;
+    QBuffer buffer(&picture);
+    return buffer.open(QIODevice::WriteOnly) && window->grab().save(&buffer, "PNG", kQuickestPngQuality) &&
+           ShotFile::write(path, picture);
 }
 
 // Each file whole or not at all, since a test may read it the moment it appears; the picture
@@ -149,8 +151,5 @@ void WindowShots::saveNow(QWidget* window, const QString& folder, const QString&
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     if (!savePicture(window, QDir(folder).filePath(name + ".png")))
         return;
-    const QByteArray lines = placesOf(window);
-    QSaveFile places(QDir(folder).filePath(name + ".txt"));
-    if (places.open(QIODevice::WriteOnly) && places.write(lines) == lines.size())
-        places.commit();
+    ShotFile::write(QDir(folder).filePath(name + ".txt"), placesOf(window));
 }

@@ -2,13 +2,13 @@
 
 #include "SearchPanel.h"
 #include "SearchResultsModel.h"
+#include "ShotFile.h"
 #include "WindowShots.h"
 
 #include <QCheckBox>
 #include <QDir>
 #include <QHeaderView>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTableView>
@@ -92,10 +92,7 @@ void SearchPanelShot::save() {
     if (!mWindow->isVisible() || !QDir().mkpath(folder))
         return;
     if (WindowShots::savePicture(mWindow, QDir(folder).filePath(QStringLiteral("search-panel.png")))) {
-        const QByteArray text = describe();
-        QSaveFile lines(QDir(folder).filePath(QStringLiteral("search-panel.txt")));
-        if (lines.open(QIODevice::WriteOnly) && lines.write(text) == text.size())
-            lines.commit();
+        ShotFile::write(QDir(folder).filePath(QStringLiteral("search-panel.txt")), describe());
     }
     mSinceTick.start();
     mThreadNsAtTick = threadProcessorNs();
