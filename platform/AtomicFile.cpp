@@ -49,13 +49,13 @@ bool writeAll(int descriptor, const QByteArray& bytes) {
 
 // Writes the bytes into a new file beside the destination and renames it over the destination;
 // the error that stopped it, 0 once done. A new file that could not be finished is removed.
-int replaceWithNewFile(const QByteArray& name, const QByteArray& bytes) {
+int replaceWithNewFile(const QByteArray& name, const QByteArray& bytes, AtomicFile::Sync sync) {
     QByteArray temporary = name + ".XXXXXX";
     const int descriptor = mkostemp(temporary.data(), O_CLOEXEC);
     if (descriptor < 0)
         return errno;
     int code = 0;
-    if (!writeAll(descriptor, bytes) || fsync(descriptor) != 0)
+    if (!writeAll(descriptor, bytes) || (sync == AtomicFile::Sync::ToDisk && fsync(descriptor) != 0))
         code = errno ? errno : EIO;
     if (close(descriptor) != 0 && code == 0)
         code = errno;
@@ -108,7 +108,7 @@ bool renameWithoutReplacing(const QByteArray& from, const QByteArray& to) {
 
 } // namespace
 
-bool AtomicFile::write(const QString& path, const QByteArray& bytes, QString* error) {
+bool AtomicFile::write(const QString& path, const QByteArray& bytes, QString* error, Sync sync) {
     const QByteArray name = QFile::encodeName(path);
     const QString problem = destinationProblem(name);
     if (!problem.isEmpty()) {
@@ -118,7 +118,7 @@ bool AtomicFile::write(const QString& path, const QByteArray& bytes, QString* er
         TraceSink::trace(reason);
         return failWith(reason, error);
     }
-    const int code = replaceWithNewFile(name, bytes);
+    const int code = replaceWithNewFile(name, bytes, sync);
     if (code != 0) {
         if (isDiskFull(code) && overwriteInPlace(name, bytes)) {
             TraceSink::trace(
@@ -127,7 +127,8 @@ bool AtomicFile::write(const QString& path, const QByteArray& bytes, QString* er
         }
         return failWith(QString("%1 could not be written: %2").arg(path, systemError(code)), error);
     }
-    syncFolder(QFileInfo(path).absolutePath());
+    if (sync == Sync::ToDisk)
+        syncFolder(QFileInfo(path).absolutePath());
     return true;
 }
 

@@ -20,10 +20,16 @@
 // no new space. Only then can a reader see a mix of old and new, and a crash leave one.
 class AtomicFile {
 public:
+    // Whether the new contents are on the disk before the write returns. The programs' state is,
+    // so that it outlives a crash; a file read only while its writer runs (the tests' window shots)
+    // need not be, and then costs its writer no wait for the disk.
+    enum class Sync { ToDisk, Not };
+
     // Writes the bytes; false with the reason when the destination was refused or the new file
     // could not be written, and then nothing at the destination has changed. The folder must
     // exist.
-    static bool write(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+    static bool write(const QString& path, const QByteArray& bytes, QString* error = nullptr,
+                      Sync sync = Sync::ToDisk);
 
     // Moves a file that could not be read out of the way, so that a fresh one can be started
     // without losing what it held: to "<path>.damaged", or "<path>.damaged.2", ".3" ... when

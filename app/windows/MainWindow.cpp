@@ -510,6 +510,7 @@ void MainWindow::showDrawingLater() {
         if (!isVisible())
             return;
         repaint();
+        // The shots held while it was not drawn are taken now.
         WindowShots::saveShowing(this, QStringLiteral("main-window"));
     });
     show();

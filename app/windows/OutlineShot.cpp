@@ -1,6 +1,6 @@
 #include "OutlineShot.h"
 
-#include "ShotFile.h"
+#include "AtomicFile.h"
 #include "WindowShots.h"
 
 #include <QDir>
@@ -64,7 +64,8 @@ void OutlineShot::save() {
     writeRows(out, QModelIndex(), 0);
     writeTable(out);
     out.flush();
-    ShotFile::write(QDir(folder).filePath(mName + QStringLiteral(".txt")), rows);
+    AtomicFile::write(QDir(folder).filePath(mName + QStringLiteral(".txt")), rows, nullptr,
+                      AtomicFile::Sync::Not);
 }
 
 void OutlineShot::writeRows(QTextStream& out, const QModelIndex& parent, int depth) const {

@@ -1,7 +1,7 @@
 #include "ProgressWindowShot.h"
 
+#include "AtomicFile.h"
 #include "RoundedBox.h"
-#include "ShotFile.h"
 #include "WindowShots.h"
 
 #include <QDir>
@@ -38,6 +38,6 @@ void ProgressWindowShot::save() {
     for (const QLabel* label : mWindow->findChildren<QLabel*>())
         if (label->isVisible() && !label->text().trimmed().isEmpty())
             texts << label->text();
-    ShotFile::write(QDir(mFolder).filePath(QStringLiteral("progress-window-latest.txt")),
-                    texts.join('\n').toUtf8() + '\n');
+    AtomicFile::write(QDir(mFolder).filePath(QStringLiteral("progress-window-latest.txt")),
+                      texts.join('\n').toUtf8() + '\n', nullptr, AtomicFile::Sync::Not);
 }

@@ -26,9 +26,10 @@ void ShotQueue::add(QWidget* window, const QString& folder, const QString& name,
     const auto same = [&](const Pending& pending) {
         return pending.window == window && pending.name == name && pending.folder == folder;
     };
-    if (auto pending = std::find_if(mPending.begin(), mPending.end(), same); pending != mPending.end())
-        pending->when = when == When::Always ? when : pending->when;
-    else
+    if (auto pending = std::find_if(mPending.begin(), mPending.end(), same); pending != mPending.end()) {
+        if (when == When::Always)
+            pending->when = When::Always;
+    } else
         mPending.append({window, folder, name, when});
     // Started again when already running: a shot asked for in the midst of other work waits
     // until the window thread has answered what else is due.

@@ -1,6 +1,6 @@
 #include "WindowShots.h"
 
-#include "ShotFile.h"
+#include "AtomicFile.h"
 #include "ShotOnResize.h"
 #include "ShotQueue.h"
 
@@ -137,7 +137,7 @@ bool WindowShots::savePicture(QWidget* window, const QString& path) {
     QByteArray picture;
     QBuffer buffer(&picture);
     return buffer.open(QIODevice::WriteOnly) && window->grab().save(&buffer, "PNG", kQuickestPngQuality) &&
-           ShotFile::write(path, picture);
+           AtomicFile::write(path, picture, nullptr, AtomicFile::Sync::Not);
 }
 
 // Each file whole or not at all, since a test may read it the moment it appears; the picture
@@ -151,5 +151,5 @@ void WindowShots::saveNow(QWidget* window, const QString& folder, const QString&
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     if (!savePicture(window, QDir(folder).filePath(name + ".png")))
         return;
-    ShotFile::write(QDir(folder).filePath(name + ".txt"), placesOf(window));
+    AtomicFile::write(QDir(folder).filePath(name + ".txt"), placesOf(window), nullptr, AtomicFile::Sync::Not);
 }

@@ -98,17 +98,22 @@ TEST(AtomicFile, RefusesEveryDestinationThatIsNotARegularFileAndLeavesItAsItIs) 
     }
 }
 
+// Written to the disk or not, the new file takes the old one's place whole, and only it is left.
 TEST(AtomicFile, ReplacesARegularFileWithANewOneOfTheOwnerAlone) {
-    TempRoot root;
-    const QString path = root.path("state.txt");
-    writeBytes(path, "old");
-    ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
-    ASSERT_TRUE(AtomicFile::write(path, "new"));
-    EXPECT_EQ(bytesOf(path), "new");
-    EXPECT_EQ(modeOf(path) & 07777, 0600u);
-    ASSERT_TRUE(AtomicFile::write(root.path("fresh.txt"), QByteArray()));
-    EXPECT_EQ(modeOf(root.path("fresh.txt")) & 07777, 0600u);
-    EXPECT_FALSE(AtomicFile::write(root.path("no such folder/state.txt"), "x"));
+    for (const AtomicFile::Sync sync : {AtomicFile::Sync::ToDisk, AtomicFile::Sync::Not}) {
+        TempRoot root;
+        const QString path = root.path("state.txt");
+        writeBytes(path, "old");
+        ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+        ASSERT_TRUE(AtomicFile::write(path, "new", nullptr, sync));
+        EXPECT_EQ(bytesOf(path), "new");
+        EXPECT_EQ(modeOf(path) & 07777, 0600u);
+        ASSERT_TRUE(AtomicFile::write(root.path("fresh.txt"), QByteArray(), nullptr, sync));
+        EXPECT_EQ(modeOf(root.path("fresh.txt")) & 07777, 0600u);
+        EXPECT_EQ(QDir(root.path()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList({"fresh.txt", "state.txt"}));
+        EXPECT_FALSE(AtomicFile::write(root.path("no such folder/state.txt"), "x", nullptr, sync));
+    }
 }
 
 TEST(AtomicFile, SetsAFileAsideUnderAFreeNameWithoutReplacingAnother) {

@@ -1,8 +1,8 @@
 #include "SearchPanelShot.h"
 
+#include "AtomicFile.h"
 #include "SearchPanel.h"
 #include "SearchResultsModel.h"
-#include "ShotFile.h"
 #include "WindowShots.h"
 
 #include <QCheckBox>
@@ -92,7 +92,8 @@ void SearchPanelShot::save() {
     if (!mWindow->isVisible() || !QDir().mkpath(folder))
         return;
     if (WindowShots::savePicture(mWindow, QDir(folder).filePath(QStringLiteral("search-panel.png")))) {
-        ShotFile::write(QDir(folder).filePath(QStringLiteral("search-panel.txt")), describe());
+        AtomicFile::write(QDir(folder).filePath(QStringLiteral("search-panel.txt")), describe(), nullptr,
+                          AtomicFile::Sync::Not);
     }
     mSinceTick.start();
     mThreadNsAtTick = threadProcessorNs();
