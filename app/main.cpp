@@ -1,5 +1,6 @@
 #include "AppWindows.h"
 #include "ApplicationInstance.h"
+#include "AtomicFile.h"
 #include "ClearKeyFile.h"
 #include "DistributedNotificationCenter.h"
 #include "FontConfigurationReader.h"
@@ -18,6 +19,9 @@
 
 int main(int argc, char* argv[]) {
     FontConfigurationReader fonts;
+    // The state files the windows change reach the disk from a worker: a busy disk must not hold
+    // the window thread.
+    AtomicFile::setThreadSync(AtomicFile::Sync::Behind);
     QApplication application(argc, argv);
     QApplication::setApplicationVersion(QStringLiteral(NORVANE_VERSION));
     // Before anything is started, so that a stop asked for during the start-up is an orderly one.

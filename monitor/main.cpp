@@ -1,3 +1,4 @@
+#include "AtomicFile.h"
 #include "DistributedNotificationCenter.h"
 #include "MainThreadWatchdog.h"
 #include "MonitorInstance.h"
@@ -11,6 +12,9 @@
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
+    // The state files the windows change reach the disk from a worker: a busy disk must not hold
+    // the window thread.
+    AtomicFile::setThreadSync(AtomicFile::Sync::Behind);
     // The model and platform layers report damaged files and refusals through the trace sink; the
     // monitor keeps them in its own trace log rather than on a standard error nobody reads.
     TraceSink::setWriter([](const QString& message) { TSLogger::logMonitorTrace(message); });

@@ -1,6 +1,7 @@
 #include "AtomicFile.h"
 
 #include "DescriptorWrite.h"
+#include "DiskFlusher.h"
 #include "TraceSink.h"
 
 #include <QFile>
@@ -19,6 +20,8 @@ namespace {
 // Names tried for a file set aside before giving up: damaged files pile up only when someone
 // keeps damaging the same file.
 constexpr int kAsideNames = 100;
+
+thread_local AtomicFile::Sync gThreadSync = AtomicFile::Sync::ToDisk;
 
 QString systemError(int code) {
     return QString::fromLocal8Bit(std::strerror(code));
@@ -47,9 +50,11 @@ bool writeAll(int descriptor, const QByteArray& bytes) {
     return DescriptorWrite::writeAll(descriptor, bytes) == bytes.size();
 }
 
-// Writes the bytes into a new file beside the destination and renames it over the destination;
-// the error that stopped it, 0 once done. A new file that could not be finished is removed.
-int replaceWithNewFile(const QByteArray& name, const QByteArray& bytes, AtomicFile::Sync sync) {
+// Writes the bytes into a new file beside the destination, in the folder named, and renames it
+// over the destination; the error that stopped it, 0 once done. A new file that could not be
+// finished is removed.
+int replaceWithNewFile(const QByteArray& name, const QByteArray& folder, const QByteArray& bytes,
+                       AtomicFile::Sync sync) {
     QByteArray temporary = name + ".XXXXXX";
     const int descriptor = mkostemp(temporary.data(), O_CLOEXEC);
     if (descriptor < 0)
@@ -57,12 +62,20 @@ int replaceWithNewFile(const QByteArray& name, const QByteArray& bytes, AtomicFi
     int code = 0;
     if (!writeAll(descriptor, bytes) || (sync == AtomicFile::Sync::ToDisk && fsync(descriptor) != 0))
         code = errno ? errno : EIO;
-    if (close(descriptor) != 0 && code == 0)
+    // Flushed behind, the file stays open for its flush, which then cannot miss it whatever
+    // takes its name later.
+    const bool flushBehind = code == 0 && sync == AtomicFile::Sync::Behind;
+    if (!flushBehind && close(descriptor) != 0 && code == 0)
         code = errno;
     if (code == 0 && rename(temporary.constData(), name.constData()) != 0)
         code = errno;
-    if (code != 0)
+    if (code != 0) {
+        if (flushBehind)
+            close(descriptor);
         unlink(temporary.constData());
+    } else if (flushBehind) {
+        DiskFlusher::instance().flush(descriptor, folder);
+    }
     return code;
 }
 
@@ -118,7 +131,8 @@ bool AtomicFile::write(const QString& path, const QByteArray& bytes, QString* er
         TraceSink::trace(reason);
         return failWith(reason, error);
     }
-    const int code = replaceWithNewFile(name, bytes, sync);
+    const QString folder = QFileInfo(path).absolutePath();
+    const int code = replaceWithNewFile(name, QFile::encodeName(folder), bytes, sync);
     if (code != 0) {
         if (isDiskFull(code) && overwriteInPlace(name, bytes)) {
             TraceSink::trace(
@@ -128,8 +142,16 @@ bool AtomicFile::write(const QString& path, const QByteArray& bytes, QString* er
         return failWith(QString("%1 could not be written: %2").arg(path, systemError(code)), error);
     }
     if (sync == Sync::ToDisk)
-        syncFolder(QFileInfo(path).absolutePath());
+        syncFolder(folder);
     return true;
+}
+
+AtomicFile::Sync AtomicFile::threadSync() {
+    return gThreadSync;
+}
+
+void AtomicFile::setThreadSync(Sync sync) {
+    gThreadSync = sync;
 }
 
 QString AtomicFile::setAside(const QString& path) {

@@ -1,4 +1,5 @@
 #include "AtomicFile.h"
+#include "DiskFlusher.h"
 #include "SmallDisk.h"
 #include "TempRoot.h"
 #include "TraceCapture.h"
@@ -11,6 +12,7 @@
 
 #include <functional>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -100,7 +102,8 @@ TEST(AtomicFile, RefusesEveryDestinationThatIsNotARegularFileAndLeavesItAsItIs) 
 
 // Written to the disk or not, the new file takes the old one's place whole, and only it is left.
 TEST(AtomicFile, ReplacesARegularFileWithANewOneOfTheOwnerAlone) {
-    for (const AtomicFile::Sync sync : {AtomicFile::Sync::ToDisk, AtomicFile::Sync::Not}) {
+    for (const AtomicFile::Sync sync :
+         {AtomicFile::Sync::ToDisk, AtomicFile::Sync::Behind, AtomicFile::Sync::Not}) {
         TempRoot root;
         const QString path = root.path("state.txt");
         writeBytes(path, "old");
@@ -114,6 +117,33 @@ TEST(AtomicFile, ReplacesARegularFileWithANewOneOfTheOwnerAlone) {
                   QStringList({"fresh.txt", "state.txt"}));
         EXPECT_FALSE(AtomicFile::write(root.path("no such folder/state.txt"), "x", nullptr, sync));
     }
+}
+
+int openDescriptors() {
+    return QDir(QStringLiteral("/proc/self/fd"))
+        .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)
+        .size();
+}
+
+// A thread that flushes behind writes without naming a sync; its file is in place at once, the
+// thread's later writes of it win, and the files kept open for their flushes are all closed once
+// flushed. Other threads still flush before the write returns.
+TEST(AtomicFile, AThreadThatFlushesBehindSeesItsWritesInPlaceAtOnce) {
+    TempRoot root;
+    const QString path = root.path("Preferences.plist");
+    ASSERT_EQ(AtomicFile::threadSync(), AtomicFile::Sync::ToDisk);
+    DiskFlusher::instance().waitUntilFlushed();
+    const int before = openDescriptors();
+    AtomicFile::setThreadSync(AtomicFile::Sync::Behind);
+    for (int round = 0; round < 20; ++round)
+        ASSERT_TRUE(AtomicFile::write(path, QByteArray::number(round)));
+    EXPECT_EQ(bytesOf(path), "19");
+    std::thread other([] { EXPECT_EQ(AtomicFile::threadSync(), AtomicFile::Sync::ToDisk); });
+    other.join();
+    AtomicFile::setThreadSync(AtomicFile::Sync::ToDisk);
+    DiskFlusher::instance().waitUntilFlushed();
+    EXPECT_EQ(openDescriptors(), before);
+    EXPECT_EQ(QDir(root.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Preferences.plist"});
 }
 
 TEST(AtomicFile, SetsAFileAsideUnderAFreeNameWithoutReplacingAnother) {
