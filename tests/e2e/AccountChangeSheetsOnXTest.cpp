@@ -231,7 +231,7 @@ TEST_F(AccountChangeSheetsOnX, CancelOnTheBusySheetsStopsTheListingAndTheDelete)
     ASSERT_TRUE(waitFor([&] { return shown("sheet Delete").contains("Yes"); }, 30)) << trace().toStdString();
     const std::optional<QPoint> yes = placeOf(shots + "/sheet Delete.txt", "Yes");
     ASSERT_TRUE(yes.has_value());
-    const QString question = visibleWindow("^Deleting$");
+    const QString question = awaitVisibleWindow("^Deleting$", 30);
     ASSERT_FALSE(question.isEmpty());
     clickAt(question, *yes);
     ASSERT_TRUE(cancelBusySheet(shots, "Deleting...", "/Pictures"))
@@ -356,7 +356,7 @@ TEST_F(TrashSheetsOnX, RepliesThatAreNoAnswerChangeNothingAndAreToldAsFailures) 
     ASSERT_TRUE(waitFor([&] { return shown("sheet Delete").contains("Yes"); }, 30)) << trace().toStdString();
     const std::optional<QPoint> yes = placeOf(shots + "/sheet Delete.txt", "Yes");
     ASSERT_TRUE(yes.has_value());
-    clickAt(visibleWindow("^Deleting$"), *yes);
+    clickAt(awaitVisibleWindow("^Deleting$", 30), *yes);
     ASSERT_TRUE(closeNotice(shots, "Unable to delete the selected file(s)/folder(s)."))
         << shown("sheet Account Change Error").join('\n').toStdString() << trace().toStdString();
     EXPECT_TRUE(QFileInfo::exists(world.stored("bob", "Pictures/a.txt")));

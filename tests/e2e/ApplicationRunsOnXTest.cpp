@@ -250,6 +250,19 @@ protected:
         clickAt(window, *button);
     }
 
+    // The toolbar's Backup clicked after an earlier run, and again as a user clicks again when it
+    // did nothing: the button starts nothing while a job of that run's end (the account's listing,
+    // its used space) still works, which takes longer on a loaded machine. A run is such a job
+    // itself, so no click starts a second one. True once the run's progress window shows.
+    bool backupStartedAgain(const QString& window) {
+        return waitFor(
+            [&] {
+                clickToolbar(window, "onBackup:");
+                return waitFor([] { return !visibleWindow(kBackupProgressTitle).isEmpty(); }, 5);
+            },
+            120);
+    }
+
     // The row's box ticked in the remote outline.
     void tick(const QString& window, const QString& row) {
         const QString outline = shots + "/remote-outline.txt";
@@ -518,7 +531,7 @@ TEST_F(ApplicationRunsOnX, ABackupToAStorageThatRefusesWritesSaysSoAndTheNextOne
 
     refusing.extra.remove("readOnly");
     ASSERT_TRUE(ApplicationDesktop::remember(world, refusing));
-    clickToolbar(window, "onBackup:");
+    EXPECT_TRUE(backupStartedAgain(window)) << traceLog().right(3000).toStdString();
     EXPECT_TRUE(setStored(180)) << "the next backup stores every file of the set\n"
                                 << traceLog().right(3000).toStdString();
 
@@ -757,10 +770,8 @@ TEST_F(ApplicationRunsOnX, ARestoreWhoseToolIsMissingEndsAsARestoreAndTheNextBac
     EXPECT_TRUE(DaemonRequestFile(requests).entryForUser("alice").opCode.isEmpty());
 
     ASSERT_TRUE(QFile::rename(tool + ".away", tool));
-    clickToolbar(window, "onBackup:");
-    EXPECT_TRUE(waitFor([&] { return !visibleWindow(kBackupProgressTitle).isEmpty(); }, 60))
-        << "the Backup button starts a run after the failed restore\n"
-        << traceLog().right(3000).toStdString();
+    EXPECT_TRUE(backupStartedAgain(window)) << "the Backup button starts a run after the failed restore\n"
+                                            << traceLog().right(3000).toStdString();
     EXPECT_TRUE(setStored(180)) << "the backup stores every file of the set";
     EXPECT_TRUE(waitFor(
         [&] {
@@ -834,10 +845,8 @@ TEST_F(ApplicationRunsOnX, ARestoreWhoseConnectionNeverComesBackEndsOnceItsRetri
         30))
         << "the restore's record is kept for the account's log folder";
 
-    clickToolbar(window, "onBackup:");
-    EXPECT_TRUE(waitFor([&] { return !visibleWindow(kBackupProgressTitle).isEmpty(); }, 60))
-        << "the Backup button starts a run after the failed restore\n"
-        << traceLog().right(3000).toStdString();
+    EXPECT_TRUE(backupStartedAgain(window)) << "the Backup button starts a run after the failed restore\n"
+                                            << traceLog().right(3000).toStdString();
 
     ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
     EXPECT_TRUE(application.waitForEnd().has_value());
@@ -1058,7 +1067,7 @@ TEST_F(ApplicationRunsOnX, ARestoreWhoseFolderIsReplacedByALinkStopsAndWritesNot
     EXPECT_FALSE(session.contains("Restore completed"));
     EXPECT_FALSE(holdsEntries(elsewhere)) << "nothing went through the link";
 
-    clickToolbar(window, "onBackup:");
+    EXPECT_TRUE(backupStartedAgain(window)) << traceLog().right(3000).toStdString();
     EXPECT_TRUE(setStored(180))
         << "the Backup button's run stores every file of the set after the stopped restore";
     EXPECT_TRUE(waitFor(

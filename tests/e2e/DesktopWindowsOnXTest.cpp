@@ -423,8 +423,9 @@ TEST_F(DesktopWindowsOnX, TheHelpMenusAboutItemShowsTheBuildsVersion) {
         },
         30))
         << "the Help menu opens with its About item";
-    const QString menu = visibleWindow("^Help$");
-    ASSERT_FALSE(menu.isEmpty());
+    // Qt has shown the menu once its shot is written; the display may map it a moment later.
+    const QString menu = awaitVisibleWindow("^Help$", 30);
+    ASSERT_FALSE(menu.isEmpty()) << "the Help menu is on the screen";
     xdotool({"mousemove", "--window", menu, QString::number(about->x()), QString::number(about->y()), "click",
              "1"});
     const xcb_window_t window = awaitWindow("About Norvane", 30);

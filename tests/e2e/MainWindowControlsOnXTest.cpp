@@ -347,7 +347,7 @@ TEST_F(MultipleComputerChoiceOnX, ATypedNameIsRefusedUntilItNamesAFolderAndThenT
         .save(QString(NORVANE_SCREENSHOT_DIR) + "/app-multiple-computer-refusal-on-x.png");
     EXPECT_EQ(MultipleMacState(MultipleMacState::path()).entryFor("alice").choice,
               MultipleMacState::Choice::Off);
-    const QString box = visibleWindow("^Norvane for Linux$");
+    const QString box = awaitVisibleWindow("^Norvane for Linux$", 30);
     ASSERT_FALSE(box.isEmpty());
     xdotool({"windowfocus", "--sync", box});
     xdotool({"key", "--delay", "100", "Return"});

@@ -107,7 +107,7 @@ TEST_F(ProxyWindowOnX, AProxySavedInTheWindowCarriesTheNextLogin) {
         << alert.join('\n').toStdString();
     QImage(shots + "/proxy-alert.png").save(QString(NORVANE_SCREENSHOT_DIR) + "/app-proxy-refusal-on-x.png");
     EXPECT_FALSE(QFile::exists(settingsFile)) << "a refused port saves nothing";
-    const QString alertWindow = visibleWindow("^Norvane for Linux$");
+    const QString alertWindow = awaitVisibleWindow("^Norvane for Linux$", 30);
     ASSERT_FALSE(alertWindow.isEmpty());
     typeInto(alertWindow, {"Return"});
     ASSERT_TRUE(waitFor([&] { return visibleWindow("^Norvane for Linux$").isEmpty(); }, 30));
