@@ -1,7 +1,5 @@
 #include "MainThreadWatchdog.h"
 
-#include "ThreadRunQueueWait.h"
-
 #include <QDateTime>
 #include <QFile>
 
@@ -20,16 +18,18 @@ MainThreadWatchdog::MainThreadWatchdog(const QString& recordPath) : mRecordPath(
     mTimer.setTimerType(Qt::PreciseTimer);
     QObject::connect(&mTimer, &QTimer::timeout, [this] { tick(); });
     mSinceTick.start();
-    mWaitedNs = ThreadRunQueueWait::nanoseconds();
+    mTimes = ThreadSchedulerTimes::ofThisThread();
     mTimer.start();
 }
 
 void MainThreadWatchdog::tick() {
     const qint64 gapNs = mSinceTick.nsecsElapsed();
     mSinceTick.restart();
-    const qint64 waitedNs = ThreadRunQueueWait::nanoseconds();
-    const qint64 processorWaitNs = std::max<qint64>(0, waitedNs - mWaitedNs);
-    mWaitedNs = waitedNs;
+    const ThreadSchedulerTimes times = ThreadSchedulerTimes::ofThisThread();
+    const qint64 processorWaitNs = std::max<qint64>(0, times.waitingNs - mTimes.waitingNs);
+    const qint64 blockedNs =
+        std::max<qint64>(0, gapNs - processorWaitNs - (times.runningNs - mTimes.runningNs));
+    mTimes = times;
     mLongest = std::max(mLongest, double(gapNs) / 1e9);
     const qint64 gapMs = gapNs / 1000000;
     if (mRecordPath.isEmpty() || gapMs < kRecordedGapMs)
@@ -37,7 +37,8 @@ void MainThreadWatchdog::tick() {
     QFile record(mRecordPath);
     if (record.open(QIODevice::Append))
         record.write(QByteArray::number(QDateTime::currentMSecsSinceEpoch()) + ' ' +
-                     QByteArray::number(gapMs) + ' ' + QByteArray::number(processorWaitNs / 1000000) + '\n');
+                     QByteArray::number(gapMs) + ' ' + QByteArray::number(processorWaitNs / 1000000) + ' ' +
+                     QByteArray::number(blockedNs / 1000000) + '\n');
 }
 
 double MainThreadWatchdog::longestGapSeconds() const {

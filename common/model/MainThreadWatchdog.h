@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ThreadSchedulerTimes.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QString>
@@ -11,10 +13,11 @@
 //
 // With a record file, each gap longer than a few ticks is also appended to it as it ends, one
 // line "<end, milliseconds since the epoch> <gap in milliseconds> <of which the thread waited for
-// a processor, milliseconds>": the application keeps such a record when the environment names a
-// file (kRecordVariable), so that a bench or a test that drives the real program can tell how
-// long its window thread stood still during what it did, and how much of that a busy machine
-// kept it waiting.
+// a processor, milliseconds> <of which it was blocked, milliseconds>": the application keeps such
+// a record when the environment names a file (kRecordVariable), so that a bench or a test that
+// drives the real program can tell how long its window thread stood still during what it did, how
+// much of that a busy machine kept it waiting, and how much it waited for something (a disk, a
+// lock, a peer, its display) rather than worked.
 class MainThreadWatchdog {
 public:
     explicit MainThreadWatchdog(const QString& recordPath = QString());
@@ -34,6 +37,6 @@ private:
     QTimer mTimer;
     QElapsedTimer mSinceTick;
     double mLongest = 0;
-    qint64 mWaitedNs = 0;
+    ThreadSchedulerTimes mTimes;
     QString mRecordPath;
 };

@@ -20,6 +20,8 @@ ApplicationDesktop::ApplicationDesktop(const StandinWorld& world, const QString&
     : mSession(std::make_unique<XDesktopSession>(world.root(), screen)), mWantsWindowManager(windowManager),
       mShots(shotsFolder.isEmpty() ? world.path("shots") : shotsFolder),
       mGaps(world.path("window-thread-gaps")) {
+    if (mSession->started())
+        mDisplayLateness = std::make_unique<DisplayLateness>(mSession->display());
     if (mSession->started() && mWantsWindowManager)
         mWindowManager = std::make_unique<WindowManager>(mSession->display());
     // The tests wait for shots to appear: one of an earlier run must not be taken for them.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DisplayLateness.h"
 #include "WindowManager.h"
 #include "XDesktopSession.h"
 
@@ -54,6 +55,9 @@ public:
     QString shotsFolder() const { return mShots; }
     // The record of the window thread's gaps of every application started on this desktop.
     QString windowThreadGaps() const { return mGaps; }
+    // When the display answered late, from its start to the end of the desktop; null when it did
+    // not start.
+    const DisplayLateness* displayLateness() const { return mDisplayLateness.get(); }
     // Ends the session and puts the environment back, so that the programs the test starts
     // afterwards run without the display, the bus, the shots folder and the gaps' record.
     void leave();
@@ -71,6 +75,8 @@ public:
 
 private:
     std::unique_ptr<XDesktopSession> mSession;
+    // Kept past leave(): the display's late answers still explain the gaps of a program that ran.
+    std::unique_ptr<DisplayLateness> mDisplayLateness;
     bool mWantsWindowManager = false;
     std::unique_ptr<WindowManager> mWindowManager;
     QString mShots;

@@ -10,13 +10,11 @@
 namespace {
 
 // The real goal is 100 ms (the benches hold it, on a quiet machine); this bound catches the
-// program waiting on its window thread, on a machine loaded with other tests. The time the thread
-// waited for a processor in a gap is not the program's and is not counted. It is meant to be half
-// a second, but the turn that opens the main window (filling and drawing it, the first login's set
-// and schedule written and synced) takes 0.2 s of the thread's own on a quiet machine and up to
-// 0.9 s beside eight other tests; until the rest of it is spread over turns or leaves the thread,
-// the bound catches waits of seconds.
-constexpr int kLongestGapMs = 2000;
+// program waiting on its window thread, on a machine loaded with other tests. What the machine
+// keeps it waiting for is not counted: the time the thread waited for a processor, and the time it
+// stood blocked while its display server, which runs beside every other test's, answered nobody
+// in time (Qt waits for the display's reply at each new window, hide and pointer entry).
+constexpr int kLongestGapMs = 500;
 
 // ctest runs a suite's tests side by side, each with its own program writing shots: a folder
 // shared by the suite would let one test read, or lose, the other's sheet. Each test keeps its
@@ -59,13 +57,13 @@ void ApplicationOnXFixture::TearDown() {
 
 void expectLiveWindowThread(const ApplicationDesktop& desktop) {
     const WindowThreadGaps gaps(desktop.windowThreadGaps());
-    const qint64 longest = gaps.longestOwnMs();
+    const qint64 longest = gaps.longestOwnMs(desktop.displayLateness());
     testing::Test::RecordProperty("longest_window_thread_gap_ms", int(longest));
     std::printf("longest window-thread gap of the application: %lld ms, %lld ms less its waits for a "
-                "processor\n",
+                "processor and the display\n",
                 static_cast<long long>(gaps.longestMs()), static_cast<long long>(longest));
     EXPECT_LE(longest, TestTime::scaled(kLongestGapMs))
         << "the application's window thread stood still that long; its gaps (end, milliseconds, of "
-           "which waiting for a processor):\n"
+           "which waiting for a processor, of which blocked):\n"
         << recorded(desktop.windowThreadGaps()).toStdString();
 }
