@@ -54,8 +54,10 @@ QStringList topRowsOf(const RemoteTreeModel* tree) {
 // saved starts no process either.
 NorvaneforMacController::BackupStart
 NorvaneforMacController::executeBackupFrom(BackupOrigin origin, const QStringList& draggedPaths) {
-    if (isJobsInProgress())
+    if (isJobsInProgress()) {
+        trace(QStringLiteral("Exit of ExecuteBackup: a job is in progress"));
         return BackupStart::JobRunning;
+    }
     if (origin == BackupOrigin::Button)
         mEncryptionFailureCount = 0;
     resetProgressForBackup();
@@ -73,8 +75,10 @@ NorvaneforMacController::executeBackupFrom(BackupOrigin origin, const QStringLis
         trace(QStringLiteral("Exit of ExecuteBackup"));
         return BackupStart::QuotaExceeded;
     }
-    if (isJobsInProgress())
+    if (isJobsInProgress()) {
+        trace(QStringLiteral("Exit of ExecuteBackup: a job is in progress"));
         return BackupStart::JobRunning;
+    }
     nameSessionFile(kBackupOperation);
     const bool dragged = origin == BackupOrigin::DraggedRows;
     mRun.paths = dragged ? draggedPaths : mBackupSet->selectedFilePaths();

@@ -250,11 +250,11 @@ protected:
         clickAt(window, *button);
     }
 
-    // The toolbar's Backup clicked after an earlier run, and again as a user clicks again when it
-    // did nothing: the button starts nothing while a job of that run's end (the account's listing,
-    // its used space) still works, which takes longer on a loaded machine. A run is such a job
-    // itself, so no click starts a second one. True once the run's progress window shows.
-    bool backupStartedAgain(const QString& window) {
+    // The toolbar's Backup clicked, and again as a user clicks again when it did nothing: the
+    // button starts nothing while a job of the login's or an earlier run's end (the account's
+    // listing, its used space) still works, which takes longer on a loaded machine. A run is such
+    // a job itself, so no click starts a second one. True once the run's progress window shows.
+    bool backupStarted(const QString& window) {
         return waitFor(
             [&] {
                 clickToolbar(window, "onBackup:");
@@ -531,7 +531,7 @@ TEST_F(ApplicationRunsOnX, ABackupToAStorageThatRefusesWritesSaysSoAndTheNextOne
 
     refusing.extra.remove("readOnly");
     ASSERT_TRUE(ApplicationDesktop::remember(world, refusing));
-    EXPECT_TRUE(backupStartedAgain(window)) << traceLog().right(3000).toStdString();
+    EXPECT_TRUE(backupStarted(window)) << traceLog().right(3000).toStdString();
     EXPECT_TRUE(setStored(180)) << "the next backup stores every file of the set\n"
                                 << traceLog().right(3000).toStdString();
 
@@ -673,7 +673,7 @@ TEST_F(ApplicationRunsOnX, TheProgressWindowsCancelStopsABackup) {
     ASSERT_TRUE(application.started());
     const QString window = mainWindow();
     ASSERT_FALSE(window.isEmpty());
-    clickToolbar(window, "onBackup:");
+    ASSERT_TRUE(backupStarted(window)) << traceLog().right(3000).toStdString();
     ASSERT_TRUE(waitFor([&] { return !transferToolsUnder(application.pid()).isEmpty(); }, 60))
         << "the backup's tools run\n"
         << traceLog().right(3000).toStdString();
@@ -770,8 +770,8 @@ TEST_F(ApplicationRunsOnX, ARestoreWhoseToolIsMissingEndsAsARestoreAndTheNextBac
     EXPECT_TRUE(DaemonRequestFile(requests).entryForUser("alice").opCode.isEmpty());
 
     ASSERT_TRUE(QFile::rename(tool + ".away", tool));
-    EXPECT_TRUE(backupStartedAgain(window)) << "the Backup button starts a run after the failed restore\n"
-                                            << traceLog().right(3000).toStdString();
+    EXPECT_TRUE(backupStarted(window)) << "the Backup button starts a run after the failed restore\n"
+                                       << traceLog().right(3000).toStdString();
     EXPECT_TRUE(setStored(180)) << "the backup stores every file of the set";
     EXPECT_TRUE(waitFor(
         [&] {
@@ -845,8 +845,8 @@ TEST_F(ApplicationRunsOnX, ARestoreWhoseConnectionNeverComesBackEndsOnceItsRetri
         30))
         << "the restore's record is kept for the account's log folder";
 
-    EXPECT_TRUE(backupStartedAgain(window)) << "the Backup button starts a run after the failed restore\n"
-                                            << traceLog().right(3000).toStdString();
+    EXPECT_TRUE(backupStarted(window)) << "the Backup button starts a run after the failed restore\n"
+                                       << traceLog().right(3000).toStdString();
 
     ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
     EXPECT_TRUE(application.waitForEnd().has_value());
@@ -862,7 +862,7 @@ TEST_F(ApplicationRunsOnX, DisconnectDuringABackupStopsItAndAsksTheDaemonToTakeW
     ASSERT_TRUE(application.started());
     const QString window = mainWindow();
     ASSERT_FALSE(window.isEmpty());
-    clickToolbar(window, "onBackup:");
+    ASSERT_TRUE(backupStarted(window)) << traceLog().right(3000).toStdString();
     ASSERT_TRUE(waitFor([&] { return !transferToolsUnder(application.pid()).isEmpty(); }, 60))
         << "the backup's tools run\n"
         << traceLog().right(3000).toStdString();
@@ -950,7 +950,7 @@ TEST_F(ApplicationRunsOnX, ThePreferencesStayClosedWhileABackupRuns) {
     ASSERT_TRUE(application.started());
     const QString window = mainWindow();
     ASSERT_FALSE(window.isEmpty());
-    clickToolbar(window, "onBackup:");
+    ASSERT_TRUE(backupStarted(window)) << traceLog().right(3000).toStdString();
     ASSERT_TRUE(waitFor([&] { return !transferToolsUnder(application.pid()).isEmpty(); }, 60))
         << "the backup's tools run";
     const auto pressPreferences = [&] {
@@ -1067,7 +1067,7 @@ TEST_F(ApplicationRunsOnX, ARestoreWhoseFolderIsReplacedByALinkStopsAndWritesNot
     EXPECT_FALSE(session.contains("Restore completed"));
     EXPECT_FALSE(holdsEntries(elsewhere)) << "nothing went through the link";
 
-    EXPECT_TRUE(backupStartedAgain(window)) << traceLog().right(3000).toStdString();
+    EXPECT_TRUE(backupStarted(window)) << traceLog().right(3000).toStdString();
     EXPECT_TRUE(setStored(180))
         << "the Backup button's run stores every file of the set after the stopped restore";
     EXPECT_TRUE(waitFor(
