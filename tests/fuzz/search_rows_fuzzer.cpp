@@ -10,6 +10,7 @@
 //     at least three digits.
 #include "NVVersion.h"
 #include "SearchHits.h"
+#include "TraceSink.h"
 #include "VersionRows.h"
 #include "tessaryExtension.h"
 
@@ -21,6 +22,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+
+// The readers look up the configuration table, which is not installed beside the fuzzer: each
+// input would trace that it cannot be read, and those lines would bury the fuzzer's own report.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    TraceSink::setWriter([](const QString&) {});
+    return 0;
+}
 
 namespace {
 
