@@ -2,6 +2,8 @@
 
 #include "ThreadSchedulerTimes.h"
 
+#include <QDateTime>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -13,12 +15,6 @@ namespace {
 constexpr std::chrono::milliseconds kInterval{5};
 // A reply that took less came from a display that was merely busy for a turn.
 constexpr qint64 kLateMs = 20;
-
-qint64 nowMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
 
 } // namespace
 
@@ -40,9 +36,9 @@ void DisplayLateness::probe() {
     while (!xcb_connection_has_error(mConnection) && !mStop) {
         lock.unlock();
         const ThreadSchedulerTimes before = ThreadSchedulerTimes::ofThisThread();
-        const qint64 askedMs = nowMs();
+        const qint64 askedMs = QDateTime::currentMSecsSinceEpoch();
         std::free(xcb_get_input_focus_reply(mConnection, xcb_get_input_focus(mConnection), nullptr));
-        const qint64 answeredMs = nowMs();
+        const qint64 answeredMs = QDateTime::currentMSecsSinceEpoch();
         const qint64 ownWaitMs =
             (ThreadSchedulerTimes::ofThisThread().waitingNs - before.waitingNs) / 1000000;
         lock.lock();

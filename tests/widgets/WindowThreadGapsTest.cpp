@@ -12,14 +12,6 @@
 
 #include <csignal>
 
-namespace {
-
-qint64 nowMs() {
-    return QDateTime::currentMSecsSinceEpoch();
-}
-
-} // namespace
-
 // A display that answers nobody for a while (its server stopped, as a starved one is) is late in
 // that while and not after it; a window thread's gap in it is the program's own only for what the
 // thread did other than stand blocked, and a gap at another time is the program's own whole.
@@ -28,12 +20,12 @@ TEST(WindowThreadGaps, AGapSpentBlockedWhileTheDisplayAnsweredLateIsNotTheProgra
     XvfbDisplay display;
     ASSERT_TRUE(display.started());
     DisplayLateness lateness(display.display());
-    const qint64 stoppedMs = nowMs();
+    const qint64 stoppedMs = QDateTime::currentMSecsSinceEpoch();
     ASSERT_EQ(::kill(display.pid(), SIGSTOP), 0);
     // The stretch the display answers nobody: the time itself is what is measured.
     EventWait::forMilliseconds(400);
     ASSERT_EQ(::kill(display.pid(), SIGCONT), 0);
-    const qint64 resumedMs = nowMs();
+    const qint64 resumedMs = QDateTime::currentMSecsSinceEpoch();
     ASSERT_TRUE(EventWait::until([&] { return lateness.lateMsWithin(stoppedMs, resumedMs) >= 300; }));
     EXPECT_EQ(lateness.lateMsWithin(resumedMs + 1000, resumedMs + 60000), 0);
 
