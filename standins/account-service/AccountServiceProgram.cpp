@@ -42,7 +42,7 @@ bool AccountServiceProgram::start(const QStringList& arguments, QString* error) 
 bool AccountServiceProgram::listen(const StandinStorage& storage, QString* error) {
     const QList<QSslCertificate> certificates =
         QSslCertificate::fromData(fileContents(storage.root() + "/tls/server.pem"), QSsl::Pem);
-    const QSslKey key(fileContents(storage.root() + "/tls/server.key"), QSsl::Rsa, QSsl::Pem);
+    const QSslKey key(fileContents(storage.root() + "/tls/server.key"), QSsl::Ec, QSsl::Pem);
     if (certificates.isEmpty() || key.isNull()) {
         *error = "no usable certificate and key in " + storage.root() + "/tls";
         return false;

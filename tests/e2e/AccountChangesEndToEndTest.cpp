@@ -331,7 +331,7 @@ TEST_F(AccountChangesWorld, AnHtmlPageForAReplyDeletesNothing) {
     ASSERT_TRUE(certificate.open(QIODevice::ReadOnly) && key.open(QIODevice::ReadOnly));
     QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
     configuration.setLocalCertificate(QSslCertificate(certificate.readAll()));
-    configuration.setPrivateKey(QSslKey(key.readAll(), QSsl::Rsa));
+    configuration.setPrivateKey(QSslKey(key.readAll(), QSsl::Ec));
     QSslServer server;
     server.setSslConfiguration(configuration);
     QObject::connect(&server, &QSslServer::pendingConnectionAvailable, [&server] {

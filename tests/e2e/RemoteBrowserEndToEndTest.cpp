@@ -198,7 +198,7 @@ TEST_F(RemoteBrowserWorld, AServerTheConfiguredAuthorityDidNotSignIsATransportFa
     ASSERT_TRUE(certificate.open(QIODevice::ReadOnly) && key.open(QIODevice::ReadOnly));
     QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
     configuration.setLocalCertificate(QSslCertificate(certificate.readAll()));
-    configuration.setPrivateKey(QSslKey(key.readAll(), QSsl::Rsa));
+    configuration.setPrivateKey(QSslKey(key.readAll(), QSsl::Ec));
     QSslServer server;
     server.setSslConfiguration(configuration);
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
