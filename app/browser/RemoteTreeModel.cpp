@@ -322,12 +322,24 @@ void RemoteTreeModel::setChildRowsOfPath(const QString& path, const QList<TreeNo
 }
 
 void RemoteTreeModel::childrenNotListed(const QString& path) {
-    mWanted.remove(path);
     // Another listing took the place of the reopening one: the reopening goes on after it.
     if (path == mReopening) {
+        mWanted.remove(path);
         mReopening.clear();
         mReopenQueue.prepend(path);
+        return;
     }
+    // An open row without rows would say the folder is empty: it closes, and opening it again asks
+    // again. The view asks for an open row's rows at each of its layout passes: the row stays
+    // asked for until the view has closed it, so that one refusal is not asked again and again.
+    const TreeNode* node = nodeAtPath(path);
+    if (!node || node == mRoot.get() || node->numberOfChildren() > 0) {
+        mWanted.remove(path);
+        return;
+    }
+    emit collapseRequested(indexOfNode(node));
+    QMetaObject::invokeMethod(
+        this, [this, path] { mWanted.remove(path); }, Qt::QueuedConnection);
 }
 
 // The rows below the folder go; what they were is kept for the rows that come back, and their

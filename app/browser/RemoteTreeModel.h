@@ -99,6 +99,9 @@ signals:
     void childrenWanted(const QString& path);
     // A row that was open before its folder was refreshed has its rows again: the view opens it.
     void expandRequested(const QModelIndex& index);
+    // A folder row's listing did not come: the view closes the row, in a later turn of the event
+    // loop, before the row may be asked for again.
+    void collapseRequested(const QModelIndex& index);
 
 private:
     void setStateDown(TreeNode* node, int state);

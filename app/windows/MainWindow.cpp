@@ -332,6 +332,13 @@ void MainWindow::showRemoteTree(RemoteTreeModel& model) {
     connect(mRemoteOutline, &QTreeView::collapsed, &model,
             [&model](const QModelIndex& row) { model.setExpanded(row, false); });
     connect(&model, &RemoteTreeModel::expandRequested, mRemoteOutline, &QTreeView::expand);
+    // A refusal comes while the view is still opening the row: the row closes once it is open,
+    // unless the tree was listed anew meanwhile.
+    connect(&model, &RemoteTreeModel::collapseRequested, mRemoteOutline, [this](const QModelIndex& row) {
+        QMetaObject::invokeMethod(
+            mRemoteOutline, [this, row = QPersistentModelIndex(row)] { mRemoteOutline->collapse(row); },
+            Qt::QueuedConnection);
+    });
     // The tree's column holds only the disclosure and the check box; the names want the room.
     mRemoteOutline->header()->resizeSection(RemoteTreeModel::CheckColumn, kCheckColumnWidth);
     mRemoteOutline->header()->resizeSection(RemoteTreeModel::NameColumn, kNameColumnWidth);

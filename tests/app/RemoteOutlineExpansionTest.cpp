@@ -42,4 +42,29 @@ TEST(RemoteOutlineExpansion, ARefreshedFolderAndTheRowsOpenUnderItOpenAgainInThe
     EXPECT_FALSE(outline.isExpanded(row("/Docs/Sub"))) << "a row closed before the refresh stays closed";
 }
 
+// A folder opened while a backup runs is not listed then: its row closes rather than showing the
+// folder empty, and opening it again asks for its listing again.
+TEST(RemoteOutlineExpansion, AFolderWhoseListingDidNotComeClosesAndIsAskedForAgain) {
+    LoggedInShell shell("norvane", false, false);
+    shell.controller->session().gQuotaServerName = "quota.example";
+    shell.controller->flags().backupRunning = true;
+    TSOutlineView& outline = *shell.main().remoteOutline();
+    auto& model = *qobject_cast<RemoteTreeModel*>(outline.model());
+    model.setRootListing({learntEntry("/", "Docs", true)});
+    const QModelIndex docs = model.indexOfNode(model.nodeAtPath("/Docs"));
+    int asked = 0;
+    QObject::connect(&model, &RemoteTreeModel::childrenWanted, &model, [&asked] { ++asked; });
+
+    for (int opening = 1; opening <= 2; ++opening) {
+        outline.expand(docs);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return asked == opening && !outline.isExpanded(docs); },
+                                    TestTime::scaled(5000)))
+            << "opening " << opening << " asked " << asked << " times in all";
+        // The view lays the closed row out again without asking for it.
+        QCoreApplication::processEvents();
+        EXPECT_EQ(asked, opening);
+    }
+    EXPECT_EQ(model.rowCount(docs), 0);
+}
+
 } // namespace
