@@ -508,7 +508,7 @@ TEST_F(ApplicationRunsOnX, ABackupToAStorageThatRefusesWritesSaysSoAndTheNextOne
     ASSERT_TRUE(application.started());
     const QString window = mainWindow();
     ASSERT_FALSE(window.isEmpty());
-    clickToolbar(window, "onBackup:");
+    ASSERT_TRUE(backupStarted(window)) << traceLog().right(3000).toStdString();
     ASSERT_TRUE(waitFor(
         [&] {
             const QString text = interactiveSessionLog();
@@ -927,7 +927,7 @@ TEST_F(ApplicationRunsOnX, TheBackupButtonTakesATimeMachineFoldersAttributesToTh
     const QString window = mainWindow();
     ASSERT_FALSE(window.isEmpty());
 
-    clickToolbar(window, "onBackup:");
+    ASSERT_TRUE(backupStarted(window)) << traceLog().right(3000).toStdString();
     const QString storedList = world.stored("alice_c", (timeMachine + "/.__Studio.idxlist").mid(1));
     // The list is written in place: it is whole once it names the folder's attributes.
     EXPECT_TRUE(waitFor(

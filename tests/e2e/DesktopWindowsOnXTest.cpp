@@ -316,6 +316,10 @@ protected:
 // window notes them, and the desktop is watched all along.
 TEST_F(DesktopWindowsOnX, AnIdleMainWindowLeavesTheStackingAndTheFocusAlone) {
     startLoggedIn();
+    // The login's listing and its busy sheet are over first: a sheet that comes up takes the focus,
+    // and gives it back to the main window as it goes.
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(shots + "/remote-outline.txt"); }, 60));
+    ASSERT_TRUE(listingSheetGone());
     const xcb_window_t logo = otherProgramInFront();
     ASSERT_NE(logo, 0u);
     const QList<xcb_window_t> stacking = windows->stacking();

@@ -140,9 +140,11 @@ TEST_P(EachRestore, AnUnwritableFolderStartsNothing) {
         const qsizetype runsBefore = world.toolRuns().size();
         ASSERT_TRUE(shell->OnRestoreButton({"/home/alice/Fix"}, false));
         shell->openPanelForRestoreDidEnd(target);
-        // The login's own queries may still come in; no enumeration and no engine may.
+        // The login's own queries may still come in, and the refused run's record of the case
+        // before may go up to the account's log folder late; no enumeration and no engine may.
         for (const QStringList& arguments : world.toolRuns().mid(runsBefore))
-            EXPECT_TRUE(arguments.filter(QRegularExpression("^(--search|-r|--files-from=.*)$")).isEmpty())
+            EXPECT_TRUE(arguments.last().contains("::tessary/backup_restore_logs_do_not_delete/") ||
+                        arguments.filter(QRegularExpression("^(--search|-r|--files-from=.*)$")).isEmpty())
                 << arguments.join(' ').toStdString();
         EXPECT_TRUE(sessionText().contains("The destination folder selected does not have write permission"));
         ASSERT_EQ(windows.sheets.size(), 1);

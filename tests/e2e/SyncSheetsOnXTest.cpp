@@ -67,7 +67,9 @@ protected:
     }
 
     // Opens the account's tree down to the folder, one level at a time as a user does, and leaves
-    // the folder selected once no listing's busy sheet is up.
+    // the folder selected once no listing's busy sheet is up. A row that did not open (the key
+    // came before the window had the focus back from a sheet, or its listing was refused) is
+    // clicked and opened again, as a user does.
     bool openDownTo(const QString& window, const QString& folder) {
         const QStringList parts = folder.split('/', Qt::SkipEmptyParts);
         for (qsizetype level = 0; level < parts.size(); ++level) {
@@ -75,9 +77,26 @@ protected:
             if (!waitFor([&] { return (row = outlineRowOf(outline, parts.at(level))).has_value(); }, 60) ||
                 !listingSheetGone())
                 return false;
-            clickAt(window, *row);
-            if (level + 1 < parts.size())
-                xdotool({"key", "--window", window, "Right"});
+            if (level + 1 == parts.size()) {
+                clickAt(window, *row);
+                break;
+            }
+            const bool opened = waitFor(
+                [&] {
+                    if (!listingSheetGone() || !(row = outlineRowOf(outline, parts.at(level))))
+                        return false;
+                    clickAt(window, *row);
+                    xdotool({"key", "--window", window, "Right"});
+                    return waitFor(
+                        [&] {
+                            return outlineEntryIn(shotLines(outline), parts.at(level + 1), int(level) + 1)
+                                .has_value();
+                        },
+                        10);
+                },
+                60);
+            if (!opened)
+                return false;
         }
         return listingSheetGone();
     }
