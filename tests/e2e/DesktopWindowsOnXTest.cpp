@@ -99,6 +99,10 @@ protected:
         ASSERT_TRUE(waitFor([&] { return (main = windows->windowTitled(kMainTitle)) != 0; }, 60));
         ASSERT_TRUE(
             waitFor([&] { return placeOf(shots + "/main-window.txt", "onBackup:").has_value(); }, 60));
+        // The login's listing and its busy sheet are over first: a sheet that comes up takes the
+        // focus, closes a menu that is open, and gives the focus back to the main window as it goes.
+        ASSERT_TRUE(waitFor([&] { return QFile::exists(shots + "/remote-outline.txt"); }, 60));
+        ASSERT_TRUE(listingSheetGone());
     }
 
     // The main window's named place clicked with the mouse.
@@ -316,10 +320,6 @@ protected:
 // window notes them, and the desktop is watched all along.
 TEST_F(DesktopWindowsOnX, AnIdleMainWindowLeavesTheStackingAndTheFocusAlone) {
     startLoggedIn();
-    // The login's listing and its busy sheet are over first: a sheet that comes up takes the focus,
-    // and gives it back to the main window as it goes.
-    ASSERT_TRUE(waitFor([&] { return QFile::exists(shots + "/remote-outline.txt"); }, 60));
-    ASSERT_TRUE(listingSheetGone());
     const xcb_window_t logo = otherProgramInFront();
     ASSERT_NE(logo, 0u);
     const QList<xcb_window_t> stacking = windows->stacking();
