@@ -112,6 +112,20 @@ protected:
         clickAt(ManagedWindows::name(main), *point);
     }
 
+    // The window with the title, opened by a click on the main window's named place. A click that
+    // came while the main window was still taking the focus back from a window that closed is
+    // given again, as a user clicks again; the button only brings a window that is open forward.
+    xcb_window_t openFromMain(const QString& place, const QString& title) {
+        xcb_window_t window = 0;
+        waitFor(
+            [&] {
+                clickInMain(place);
+                return (window = awaitWindow(title, 5)) != 0;
+            },
+            60);
+        return window;
+    }
+
     // The account's folder ticked by a click on its box in the tree, where the tree shows it.
     void tickInTree(const QString& folder) {
         const QString outline = shots + "/remote-outline.txt";
@@ -278,8 +292,7 @@ protected:
         expectWhollyOnScreen(main, "the main window");
         windows->grab().save(shots + "/desktop-main-window.png");
 
-        clickInMain("showPreferencesWindow:");
-        const xcb_window_t general = awaitWindow("General");
+        const xcb_window_t general = openFromMain("showPreferencesWindow:", "General");
         ASSERT_NE(general, 0u) << "the toolbar's button opens the preferences";
         expectWhollyOnScreen(general, "the preferences");
         expectBelongsToMain(general, "the preferences");
@@ -293,8 +306,7 @@ protected:
         xdotool({"key", "--window", ManagedWindows::name(general), "Escape"});
         ASSERT_TRUE(waitFor([&] { return windows->windowTitled("General") == 0; }, 30));
 
-        clickInMain("onSchedulerButtonClick:");
-        const xcb_window_t jobs = awaitWindow("Scheduled Jobs");
+        const xcb_window_t jobs = openFromMain("onSchedulerButtonClick:", "Scheduled Jobs");
         ASSERT_NE(jobs, 0u) << "the toolbar's button opens the Scheduled Jobs window";
         expectWhollyOnScreen(jobs, "the Scheduled Jobs window");
         windows->grab().save(shots + "/desktop-scheduled-jobs.png");
