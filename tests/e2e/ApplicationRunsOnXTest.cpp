@@ -974,11 +974,14 @@ TEST_F(ApplicationRunsOnX, ThePreferencesStayClosedWhileABackupRuns) {
     std::optional<QPoint> ok;
     ASSERT_TRUE(
         waitFor([&] { return (ok = placeOf(shots + "/sheet Backup canceled.txt", "OK")).has_value(); }, 30));
-    // A click that came before the sheet took input is given again, as a user clicks again.
+    // The shot is written before the display maps the sheet: the sheet is clicked once it is on
+    // the screen, and a click that came before it took input is given again, as a user clicks
+    // again.
+    const QString sheet = awaitVisibleWindow("Backup canceled!", 30);
+    ASSERT_FALSE(sheet.isEmpty()) << "the sheet is on the screen";
     ASSERT_TRUE(waitFor(
         [&] {
-            const QString sheet = visibleWindow("Backup canceled!");
-            if (sheet.isEmpty())
+            if (visibleWindow("Backup canceled!").isEmpty())
                 return true;
             clickAt(sheet, *ok);
             return waitFor([&] { return visibleWindow("Backup canceled!").isEmpty(); }, 5);

@@ -10,6 +10,7 @@
 
 #include "AccountChangeSheets.h"
 #include "ApplicationOnXFixture.h"
+#include "ApplicationPreferences.h"
 #include "BackupSetFile.h"
 #include "BackupSetTableModel.h"
 #include "CheckStateFile.h"
@@ -189,11 +190,18 @@ protected:
 
     // The preferences opened from the application menu with the mouse, "Show hidden files"
     // clicked, and the window closed with Escape, which applies what it shows. A menu that closes
-    // as the window changes under it is opened again, as a user opens it again.
+    // as the window changes under it is opened again, as a user opens it again; a click on the
+    // switch that came before the window took input left the setting as it was, and is given
+    // again the same way.
     void clickShowHiddenFiles(const QString& window) {
         const std::optional<QPoint> title = placeOf(shots + "/main-window.txt", "menu:Norvane");
         ASSERT_TRUE(title.has_value()) << "the menu bar has the application's menu";
-        QFile::remove(shots + "/preferences.txt");
+        const auto shown = [] {
+            return UserDefaults(UserDefaults::path())
+                .objectForKey(ApplicationPreferences::kShowHiddenFiles)
+                .toBool();
+        };
+        const bool wanted = !shown();
         QString preferences;
         const auto openFromTheMenu = [&] {
             QFile::remove(shots + "/menu Norvane.txt");
@@ -211,16 +219,25 @@ protected:
                      "click", "1"});
             return waitFor([&] { return !(preferences = visibleWindow("^General$")).isEmpty(); }, 5);
         };
-        ASSERT_TRUE(waitFor(openFromTheMenu, 60)) << "the menu's Preferences item opens the preferences";
-        std::optional<QPoint> point;
-        ASSERT_TRUE(waitFor(
-            [&] { return (point = placeOf(shots + "/preferences.txt", "ShowHiddenFilesKey")).has_value(); },
-            30))
-            << shotLines(shots + "/preferences.txt").join('\n').toStdString();
-        clickAt(preferences, *point);
-        xdotool({"key", "--window", preferences, "Escape"});
-        ASSERT_TRUE(waitFor([&] { return visibleWindow("^General$").isEmpty(); }, 30))
-            << "Escape closes the preferences";
+        const auto switchOnce = [&] {
+            QFile::remove(shots + "/preferences.txt");
+            if (!waitFor(openFromTheMenu, 60))
+                return false;
+            std::optional<QPoint> point;
+            if (!waitFor(
+                    [&] {
+                        return (point = placeOf(shots + "/preferences.txt", "ShowHiddenFilesKey"))
+                            .has_value();
+                    },
+                    30))
+                return false;
+            clickAt(preferences, *point);
+            xdotool({"key", "--window", preferences, "Escape"});
+            return waitFor([&] { return visibleWindow("^General$").isEmpty(); }, 30) &&
+                   waitFor([&] { return shown() == wanted; }, 5);
+        };
+        ASSERT_TRUE(waitFor(switchOnce, 120))
+            << "the preferences switch \"Show hidden files\" " << (wanted ? "on" : "off");
     }
 
     const QString home = HostPaths::homeFolder();
