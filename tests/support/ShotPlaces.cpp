@@ -8,19 +8,43 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
-QString xdotool(const QStringList& arguments) {
+namespace {
+
+struct ToolRun {
+    // False when the tool did not end in time or said it failed: on a loaded display it may not
+    // get its connection ("Can't open display"), and a window that goes while it looks at the
+    // windows ends it with an X error; either way it prints no window.
+    bool whole = false;
+    QString output;
+};
+
+ToolRun runXdotool(const QStringList& arguments) {
     QProcess tool;
     tool.start(QStandardPaths::findExecutable("xdotool"), arguments);
-    tool.waitForFinished(10000);
-    return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
+    const bool ended = tool.waitForFinished(10000);
+    const QByteArray errors = tool.readAllStandardError();
+    return {ended && tool.exitStatus() == QProcess::NormalExit && !errors.contains("Error") &&
+                !errors.contains("Failed"),
+            QString::fromUtf8(tool.readAllStandardOutput()).trimmed()};
+}
+
+} // namespace
+
+QString xdotool(const QStringList& arguments) {
+    return runXdotool(arguments).output;
 }
 
 QString visibleWindow(const QString& title) {
     return visibleWindows(title).value(0);
 }
 
+// A search that did not end whole says nothing of the window: taken for "none", a test would take
+// a window that is still up for gone. It is made again.
 QStringList visibleWindows(const QString& title) {
-    return xdotool({"search", "--onlyvisible", "--name", title}).split('\n', Qt::SkipEmptyParts);
+    ToolRun search;
+    for (int attempt = 0; attempt < 5 && !search.whole; ++attempt)
+        search = runXdotool({"search", "--onlyvisible", "--name", title});
+    return search.output.split('\n', Qt::SkipEmptyParts);
 }
 
 QString visibleWindowTitles() {
