@@ -39,6 +39,8 @@ void ApplicationDesktop::leave() {
     qunsetenv("NORVANE_SHOT_FOLDER");
     qunsetenv(MainThreadWatchdog::kRecordVariable);
     mWindowManager.reset();
+    if (mDisplayLateness)
+        mDisplayLateness->stop();
     mSession.reset();
 }
 

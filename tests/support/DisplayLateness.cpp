@@ -22,13 +22,20 @@ DisplayLateness::DisplayLateness(const QString& display)
     : mConnection(xcb_connect(display.toUtf8().constData(), nullptr)), mWorker([this] { probe(); }) {}
 
 DisplayLateness::~DisplayLateness() {
+    stop();
+}
+
+void DisplayLateness::stop() {
     {
         const std::lock_guard<std::mutex> lock(mMutex);
         mStop = true;
     }
     mStopped.notify_all();
-    mWorker.join();
-    xcb_disconnect(mConnection);
+    if (mWorker.joinable())
+        mWorker.join();
+    if (mConnection)
+        xcb_disconnect(mConnection);
+    mConnection = nullptr;
 }
 
 void DisplayLateness::probe() {

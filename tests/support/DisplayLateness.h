@@ -24,6 +24,11 @@ public:
     DisplayLateness(const DisplayLateness&) = delete;
     DisplayLateness& operator=(const DisplayLateness&) = delete;
 
+    // The probe ends and its connection closes; what it kept stays. To be called before the
+    // display ends: a request written to a display that has gone raises SIGPIPE, which ends the
+    // whole test program.
+    void stop();
+
     // How many milliseconds between the two moments (milliseconds since the epoch) the display
     // answered late.
     qint64 lateMsWithin(qint64 fromMs, qint64 untilMs) const;
@@ -35,7 +40,7 @@ private:
     };
     void probe();
 
-    xcb_connection_t* const mConnection;
+    xcb_connection_t* mConnection;
     mutable std::mutex mMutex;
     std::condition_variable mStopped;
     bool mStop = false;
