@@ -56,8 +56,10 @@ void RemoteBrowser::removeTickedSearchRows() {
 // opening only. A pattern given other than the field's own text is searched at once.
 void RemoteBrowser::orderFrontSearchPanelForWindow(const QString& searchString, bool trash,
                                                    bool inSelectedFolder) {
-    if (mServices.isJobsInProgress())
+    if (mServices.isJobsInProgress()) {
+        mServices.trace(QStringLiteral("The search panel does not open while a job runs"));
         return;
+    }
     SearchPanel::Account account;
     account.setup.account = mServices.remoteAccount();
     account.setup.classicToolPath = TSLocalizedString(QStringLiteral("ExecuterPath"));

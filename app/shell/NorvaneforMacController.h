@@ -276,6 +276,9 @@ public:
     QString currentTessaryUserAtServer() const;
     QString currentTessaryUserAtServerForScheduler() const;
     bool isJobsInProgress() const override;
+    // The jobs of the main window that run now, by name; a search, backup or restore starts only
+    // when there are none.
+    QStringList runningJobs() const;
     bool enablePreferencesSnapshotItem() const { return !mFlags.backupRunning && !mFlags.restoreRunning; }
     // The storage-platform tool's two bandwidth-file options, built at an Orka login.
     QStringList orkaBandwidthArguments() const { return mOrkaBandwidthArguments; }
@@ -637,6 +640,9 @@ private:
     bool mUsedQuotaAgain = false;
     ExclusionLists mExclusions;
     QStringList mOrkaBandwidthArguments;
+    // The jobs the menus were last rendered with: a change is written to the trace, so that a
+    // command that stayed unavailable says which job held it.
+    QStringList mJobsShownInMenus;
     QString mRestoreFilePath;
     RestoreRequest mRestoreRequest;
     QString mSelectedRemotePath;

@@ -131,6 +131,11 @@ void NorvaneforMacController::openHelpPage(HelpPages::Page page) {
 }
 
 void NorvaneforMacController::renderMenus() {
+    if (const QStringList jobs = runningJobs(); jobs != mJobsShownInMenus) {
+        mJobsShownInMenus = jobs;
+        trace(jobs.isEmpty() ? QStringLiteral("The menus show no job in progress")
+                             : "The menus show jobs in progress: " + jobs.join(QStringLiteral(", ")));
+    }
     if (mWindows)
         mWindows->renderMenus(MainMenuModel::build(menuState(), isNorvaneApplication(), mSession.mIsOrkaUser,
                                                    mBrowser->recentSearches()));

@@ -60,8 +60,24 @@ QString NorvaneforMacController::currentTessaryUserAtServerForScheduler() const 
 // asks first, and no other job, listing or quota reload starts between what it listed and what it
 // deletes.
 bool NorvaneforMacController::isJobsInProgress() const {
-    return mFlags.backupRunning || mFlags.restoreRunning || mFlags.isDisconnecting || mFlags.searchRunning ||
-           !mSnapshotChildren.isNull() || mSync->isListing() || mFlags.syncOperation;
+    return !runningJobs().isEmpty();
+}
+
+QStringList NorvaneforMacController::runningJobs() const {
+    const std::pair<bool, const char*> jobs[] = {
+        {mFlags.backupRunning, "backup"},
+        {mFlags.restoreRunning, "restore"},
+        {mFlags.isDisconnecting, "disconnect"},
+        {mFlags.searchRunning, "search"},
+        {!mSnapshotChildren.isNull(), "snapshot listing"},
+        {mSync->isListing(), "sync listing"},
+        {mFlags.syncOperation, "sync"},
+    };
+    QStringList running;
+    for (const auto& [on, name] : jobs)
+        if (on)
+            running << QString::fromLatin1(name);
+    return running;
 }
 
 int NorvaneforMacController::FindOperationStatus(int failures, int successes) {

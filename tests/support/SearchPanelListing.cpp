@@ -6,6 +6,8 @@
 
 #include <QFile>
 
+#include <gtest/gtest.h>
+
 std::optional<PanelText::Row> PanelText::row(const QString& path) const {
     for (const Row& each : rows)
         if (each.path == path)
@@ -59,13 +61,18 @@ PanelText searchInPanel(const QString& main, const QString& shots, const QString
     }
     // The keys open nothing while a job of the main window runs: the user presses them again.
     QString panel;
-    waitFor(
+    const bool opened = waitFor(
         [&] {
-            xdotool({"windowfocus", "--sync", main});
+            refocusWindow(main);
             xdotool({"key", "--clearmodifiers", "ctrl+f"});
             return waitFor([&] { return !(panel = visibleWindow("^Search$")).isEmpty(); }, 5);
         },
         120);
+    if (!opened)
+        ADD_FAILURE() << "ctrl+f opened no search panel; the focus was on "
+                      << xdotool({"getwindowfocus", "getwindowname"}).toStdString()
+                      << ", the screen showed:\n"
+                      << visibleWindowTitles().toStdString();
     // The field is clicked first, as a user does: a panel shown again keeps its focus where it was
     // left, and Return on a focused button would press that button instead of searching.
     waitFor([&] { return !panelText(shots).field.isNull(); }, 30);

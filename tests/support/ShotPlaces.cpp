@@ -61,6 +61,11 @@ QString awaitVisibleWindow(const QString& title, int seconds) {
     return window;
 }
 
+void refocusWindow(const QString& window) {
+    xdotool({"windowfocus", "--sync", xdotool({"search", "--maxdepth", "0", "--name", ""})});
+    xdotool({"windowfocus", "--sync", window});
+}
+
 void clickAt(const QString& window, const QPoint& point) {
     xdotool({"windowfocus", "--sync", window});
     xdotool({"mousemove", "--window", window, QString::number(point.x()), QString::number(point.y()), "click",

@@ -20,6 +20,11 @@ QString visibleWindowTitles();
 // The first visible window with the title, once one is mapped (within the seconds given); empty
 // when none came.
 QString awaitVisibleWindow(const QString& title, int seconds = 60);
+// The keyboard focus given to the window anew: first to the root window, then to the window, so
+// that the program hears the window get the focus even where the X focus was on it already. A Qt
+// program that took a focus-in while a modal sheet was closing passed it to the sheet, and then
+// takes the window for inactive and its keys for no shortcut, however often it is focused.
+void refocusWindow(const QString& window);
 // A click with the first button at the point of the window, after the window got the focus.
 void clickAt(const QString& window, const QPoint& point);
 // A double click there, as a user opens a row.
