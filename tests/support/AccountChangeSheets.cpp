@@ -94,9 +94,11 @@ bool closeNotice(const QString& shots, const QString& text) {
             const QStringList notices = visibleWindows(kNoticeTitle);
             if (notices.isEmpty())
                 return true;
+            // The focus is given anew: a program whose own idea of the focused window stayed behind
+            // the display's sends the keys to that window instead.
             for (const QString& notice : notices) {
                 xdotool({"windowraise", notice});
-                xdotool({"windowfocus", "--sync", notice});
+                refocusWindow(notice);
                 xdotool({"key", "Return"});
             }
             return waitFor([] { return visibleWindow(kNoticeTitle).isEmpty(); }, 5);

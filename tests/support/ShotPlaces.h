@@ -22,8 +22,10 @@ QString visibleWindowTitles();
 QString awaitVisibleWindow(const QString& title, int seconds = 60);
 // The keyboard focus given to the window anew: first to the root window, then to the window, so
 // that the program hears the window get the focus even where the X focus was on it already. A Qt
-// program that took a focus-in while a modal sheet was closing passed it to the sheet, and then
-// takes the window for inactive and its keys for no shortcut, however often it is focused.
+// program keeps its own idea of the focused window from the focus events it was sent; where that
+// stayed behind the display's (a focus-in that came while a modal sheet was closing is passed on
+// to the sheet), it sends the keys to that window, or finds no active window for a shortcut,
+// however often the window is focused again.
 void refocusWindow(const QString& window);
 // A click with the first button at the point of the window, after the window got the focus.
 void clickAt(const QString& window, const QPoint& point);
