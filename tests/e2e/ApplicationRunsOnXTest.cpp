@@ -622,18 +622,10 @@ TEST_F(ApplicationRunsOnX, ARestoreFromTheButtonGoesIntoTheFolderChosen) {
 // read, pause or stop them. What the killed run left on disk does not keep the next start's
 // backup from storing the whole set, nor does that backup stop a process it never ran.
 TEST_F(ApplicationRunsOnX, AKilledApplicationsToolsEndWithItAndTheNextBackupCompletes) {
+    // A click that came while the login's listing held the window is given again.
     const auto clickBackup = [&] {
-        QString window;
-        if (!waitFor([&] { return !(window = visibleWindow("alice : Norvane for Linux")).isEmpty(); }, 60))
-            return false;
-        std::optional<QPoint> backup;
-        if (!waitFor([&] { return (backup = placeOf(shots + "/main-window.txt", "onBackup:")).has_value(); },
-                     60))
-            return false;
-        xdotool({"windowfocus", "--sync", window});
-        xdotool({"mousemove", "--window", window, QString::number(backup->x()), QString::number(backup->y()),
-                 "click", "1"});
-        return true;
+        const QString window = mainWindow();
+        return !window.isEmpty() && backupStarted(window);
     };
     const QString sleeper = installSleeper(world.root(), "elsewhere/norvane-transfer-tool");
     TestChild unrelated(sleeper, {"norvane-transfer-tool", "600"});
@@ -643,7 +635,7 @@ TEST_F(ApplicationRunsOnX, AKilledApplicationsToolsEndWithItAndTheNextBackupComp
     {
         TestChild killed(NORVANE_APP_PROGRAM, {});
         ASSERT_TRUE(killed.started());
-        ASSERT_TRUE(clickBackup()) << "the main window lists its toolbar's backup button";
+        ASSERT_TRUE(clickBackup()) << "the main window's Backup button starts a run";
         ASSERT_TRUE(waitFor([&] { return !(leftOver = transferToolsUnder(killed.pid())).isEmpty(); }, 60))
             << "the backup's tools run";
         ASSERT_EQ(::kill(killed.pid(), SIGKILL), 0);
