@@ -9,6 +9,7 @@
 //
 //   bench_login_time [rounds]      (default 10)
 
+#include "AtomicFile.h"
 #include "BestTime.h"
 #include "DistributedNotificationCenter.h"
 #include "EventLoopWait.h"
@@ -29,6 +30,9 @@
 
 int main(int argc, char* argv[]) {
     QCoreApplication application(argc, argv);
+    // As in the application, whose window thread this is: the files the login writes reach the
+    // disk from a worker, after the window has gone on.
+    AtomicFile::setThreadSync(AtomicFile::Sync::Behind);
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
     StandinWorld world;
     if (!world.started()) {

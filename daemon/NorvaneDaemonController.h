@@ -31,6 +31,7 @@
 #include "UnfinishedRun.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QMap>
 #include <QObject>
 #include <QPointer>
@@ -226,12 +227,21 @@ public:
     // the requests above only keep the preference, the flags and the window's state.
     ProgressWindowView* progressWindowView();
     // Shows the window's state in the window, where there is one, at the next turn of the event
-    // loop: the output chunks of one turn, each of which changes the state, cost one render of
-    // the state they left.
+    // loop: the requests of one turn, each of which changes the state, cost one render of the
+    // state they left.
     void renderProgressWindow();
+    // The same for the engines' output, no more often than a person can read it: the chunks that
+    // came meanwhile cost one render. Rendered for every chunk, the window's painting took a
+    // tenth of the daemon's time in a run of small files and held up its notice of an engine's
+    // end.
+    void renderProgressWindowForOutput();
+    bool isProgressRenderDue() const { return mProgressRenderDue || mProgressOutputRenderDue; }
 
 private:
+    static constexpr qint64 kProgressRenderMs = 100;
     bool mProgressRenderDue = false;
+    bool mProgressOutputRenderDue = false;
+    QElapsedTimer mLastProgressRender;
     // The 3-second throttle refresh of a run lives until the window is closed at the run's end.
     QTimer* bandwidthThrottleTimer = nullptr;
     void showThrottleSetting();

@@ -36,6 +36,13 @@ void TSBackupProgressLogger::writeSessionLog(const std::optional<QString>& messa
         mProgressedSessionFilesNames, line, [&path] { return path; }, flush || !message);
 }
 
+void TSBackupProgressLogger::logDaemonSessionAndWrite(const QString& message, const QString& path) {
+    const QString line = TSLogger::sessionLine(TSLogger::Information, message);
+    appendSession(mProgressedBackupFilesNames, line, configuredFile("ScheduledBackupLog"), false);
+    appendSession(
+        mProgressedSessionFilesNames, line, [&path] { return path; }, false);
+}
+
 void TSBackupProgressLogger::logInteractiveTrace(const std::optional<QString>& message, bool flush) {
     if (!message)
         return;

@@ -44,6 +44,9 @@ public:
     // An "Information" session line into buffer 2 when a message is given, written out to the
     // path at the threshold or on flush. A call without a message is a flush.
     void writeSessionLog(const std::optional<QString>& message, const QString& path, bool flush);
+    // The one line of both calls above, logDaemonSession and writeSessionLog, made once: a
+    // scheduled backup names each of its files in both logs.
+    void logDaemonSessionAndWrite(const QString& message, const QString& path);
     // A trace line into buffer 3, written out to the application's trace log at the threshold
     // or on flush; nothing at all without a message.
     void logInteractiveTrace(const std::optional<QString>& message, bool flush);

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <iterator>
 #include <mutex>
+#include <optional>
 
 namespace {
 
@@ -183,8 +184,22 @@ QString TSLogger::bufferedTraceLine(const QString& message) {
     return rewrittenLine(dateText() + " : " + message + " \n");
 }
 
+// A run writes thousands of lines a second and the text changes once a minute: each thread keeps
+// the text of its last minute, and of the zone it was written in.
 QString TSLogger::dateText() {
-    return DateFormat::format(Clock::nowUtc(), "%a %b %d %Y %I:%M %p");
+    struct Written {
+        qint64 minute = 0;
+        std::optional<QByteArray> zone;
+        QString text;
+    };
+    thread_local std::optional<Written> last;
+    const QDateTime now = Clock::nowUtc();
+    const qint64 minute = now.toSecsSinceEpoch() / 60;
+    const std::optional<QByteArray> zone =
+        qEnvironmentVariableIsSet("TZ") ? std::optional<QByteArray>(qgetenv("TZ")) : std::nullopt;
+    if (!last || last->minute != minute || last->zone != zone)
+        last = Written{minute, zone, DateFormat::format(now, "%a %b %d %Y %I:%M %p")};
+    return last->text;
 }
 
 QString TSLogger::rewrittenLine(const QString& line) {
@@ -194,7 +209,9 @@ QString TSLogger::rewrittenLine(const QString& line) {
         if (!mapped.isEmpty())
             rewritten.replace(mapped, names->currentNorvaneUserName(), Qt::CaseInsensitive);
     }
-    if (BrandIdentity::isNorvaneApplication())
+    // Most lines hold no "::" at all, which a plain search tells far quicker than one that
+    // ignores case.
+    if (rewritten.contains(QStringLiteral("::")) && BrandIdentity::isNorvaneApplication())
         rewritten.replace("::tessary", "::norvane", Qt::CaseInsensitive);
     return rewritten;
 }

@@ -43,8 +43,7 @@ bool engineRuns(const NorvaneProcessLib* engine) {
 CompletedFileRecorder completedFiles(Controller& controller, NorvaneProcessLib* engine) {
     CompletedFileRecorder::Sinks sinks;
     sinks.sessionLine = [&controller](const QString& text) {
-        TSBackupProgressLogger::progressLogger().logDaemonSession(text, false);
-        TSBackupProgressLogger::progressLogger().writeSessionLog(text, controller.mSessionFilePath, false);
+        TSBackupProgressLogger::progressLogger().logDaemonSessionAndWrite(text, controller.mSessionFilePath);
     };
     if (controller.runEngineKind().makesThumbnails() && controller.mThumbnailController)
         sinks.preview = [&controller](const QString& path) {
@@ -111,8 +110,6 @@ void showProgressFigures(Controller& controller, const OutputLine& line) {
         shown.engineOneRetry.clear();
         shown.engineTwo.name.clear();
     }
-    if (line.transferStatus)
-        shown.transferStatus = *line.transferStatus;
     shown.level = int(figures.percent());
     shown.progressText = figures.progressText();
     shown.estimatedTime = line.remainingTime;
@@ -164,16 +161,22 @@ void NorvaneDaemonController::showOutputLines(const EngineOutputChunk& chunk, No
     if (!chunk.lines.isEmpty())
         specialErrorOnAccountMove = false;
     const CompletedFileRecorder recorder = completedFiles(*this, engine);
+    // The window shows the status line of the chunk's last rate.
+    const EngineOutputChunk::Line* lastRate = nullptr;
     for (const EngineOutputChunk::Line& line : chunk.lines) {
         if (line.record) {
             recorder.take(line, false);
             showCurrentFile(*this, line, engine);
             showProgressFigures(*this, line);
+            if (line.transferSpeed)
+                lastRate = &line;
         }
         // A retry shown for an engine that is producing output again is over.
         mProgressState.clearRetryTexts();
     }
-    renderProgressWindow();
+    if (const std::optional<QString> status = lastRate ? lastRate->transferStatus() : std::nullopt)
+        mProgressState.transferStatus = *status;
+    renderProgressWindowForOutput();
 }
 
 double NorvaneDaemonController::calulateAverageTransferSpeed() const {

@@ -60,10 +60,27 @@ void NorvaneDaemonController::renderProgressWindow() {
         this,
         [this] {
             mProgressRenderDue = false;
+            mLastProgressRender.start();
             if (ProgressWindowView* window = progressWindowView())
                 window->render(mProgressState);
         },
         Qt::QueuedConnection);
+}
+
+void NorvaneDaemonController::renderProgressWindowForOutput() {
+    if (!progressWindowView() || mProgressRenderDue || mProgressOutputRenderDue)
+        return;
+    const qint64 sinceLast =
+        mLastProgressRender.isValid() ? mLastProgressRender.elapsed() : kProgressRenderMs;
+    if (sinceLast >= kProgressRenderMs) {
+        renderProgressWindow();
+        return;
+    }
+    mProgressOutputRenderDue = true;
+    QTimer::singleShot(int(kProgressRenderMs - sinceLast), this, [this] {
+        mProgressOutputRenderDue = false;
+        renderProgressWindow();
+    });
 }
 
 void NorvaneDaemonController::showProgress() {

@@ -72,7 +72,7 @@ protected:
 
     // What the run keeps for its window, and what the window was last given to show.
     ProgressWindowState& state() const { return controller->mProgressState; }
-    const ProgressWindowState& shown() const { return windows->progress.renderedAfterTurn(); }
+    const ProgressWindowState& shown() const { return windows->progress.renderedAfterTurn(*controller); }
 
     // A file of the backup set; its record names it without the leading "/".
     QString makeFile(const QString& relative, const QByteArray& contents = "data") const {

@@ -253,12 +253,12 @@ TEST_F(EngineStartRun, TheProgressRefreshCountsInSyncFilesAndNeverPassesTheWhole
     run.engineOne()->setCumulativeSizeForSession(1000);
     run.mTotalSize = 4000;
     run.updateUIforSyncFiles();
-    EXPECT_EQ(windows->progress.renderedAfterTurn().progressText, "50.00%");
+    EXPECT_EQ(windows->progress.renderedAfterTurn(*controller).progressText, "50.00%");
 
     run.mTotalSize = 0;
     run.engineOne()->setCumulativeSizeForSession(4294967296.0);
     run.updateUIforSyncFiles();
-    EXPECT_EQ(windows->progress.renderedAfterTurn().progressText, "100.00%");
+    EXPECT_EQ(windows->progress.renderedAfterTurn(*controller).progressText, "100.00%");
     Extention::setTotalSizeValue(0);
 }
 
@@ -283,7 +283,7 @@ TEST_F(EngineStartRun, TheRunStartPreparesTheWindowTheRecordsAndTheCutOffBeforeT
     EXPECT_TRUE(run.mIsUseSSL);
     EXPECT_TRUE(run.mEnableCutoffFlag);
     EXPECT_EQ(run.cutOffTime, cutOff);
-    EXPECT_EQ(windows->progress.renderedAfterTurn().windowTitle, "alice: Norvane progress");
+    EXPECT_EQ(windows->progress.renderedAfterTurn(*controller).windowTitle, "alice: Norvane progress");
     EXPECT_EQ(windows->globalTitles, QStringList{"Scheduled backup is in progress..."});
     EXPECT_EQ(tessaryExtension::loadStringFromFile(run.schedulerCancelFilePath()), "");
     EXPECT_TRUE(QFileInfo::exists(path(NorvaneDaemonController::kMultiplePCStateFilePath)));

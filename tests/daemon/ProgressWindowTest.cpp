@@ -71,7 +71,7 @@ protected:
     }
 
     RecordingProgressWindow& window() const { return windows->progress; }
-    const ProgressWindowState& shown() const { return windows->progress.renderedAfterTurn(); }
+    const ProgressWindowState& shown() const { return windows->progress.renderedAfterTurn(controller); }
 
     const QString user = HostPaths::userName();
     TempRoot root;

@@ -1,9 +1,16 @@
 #include "RecordingWindows.h"
 
+#include "EventWait.h"
+
 #include <QCoreApplication>
 
-const ProgressWindowState& RecordingProgressWindow::renderedAfterTurn() {
+#include <gtest/gtest.h>
+
+const ProgressWindowState&
+RecordingProgressWindow::renderedAfterTurn(const NorvaneDaemonController& controller) {
     QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(EventWait::until([&controller] { return !controller.isProgressRenderDue(); }))
+        << "the progress window's render stayed due";
     return rendered;
 }
 

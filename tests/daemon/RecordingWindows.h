@@ -2,6 +2,7 @@
 
 #include "DaemonWindows.h"
 #include "FailureNoticeView.h"
+#include "NorvaneDaemonController.h"
 #include "NoticeContent.h"
 #include "NoticePanelView.h"
 #include "ProgressWindowState.h"
@@ -17,9 +18,9 @@ public:
     void present() override;
     void dismiss() override;
     bool isShown() const override { return shown; }
-    // What the window shows once the turn of the event loop has ended, in which the controller
-    // renders the state its requests of the turn left.
-    const ProgressWindowState& renderedAfterTurn();
+    // What the window shows once the controller has rendered the state its requests left, which
+    // it does no more often than a person can read.
+    const ProgressWindowState& renderedAfterTurn(const NorvaneDaemonController& controller);
 
     bool shown = false;
     ProgressWindowState rendered;

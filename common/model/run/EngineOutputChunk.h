@@ -22,10 +22,17 @@ struct EngineOutputChunk {
         bool backedUp = false;
         // An in-sync record due on the window's current-file line (one in so many).
         bool syncShown = false;
-        // The run's figures after the record, and the status line the record's rate brought.
+        // The run's figures after the record, and the average speed of the status line the
+        // record's rate brought.
         std::optional<ProgressFigures> figures;
-        std::optional<QString> transferStatus;
+        std::optional<double> transferSpeed;
         QString remainingTime;
+
+        // The status line of the record's rate: written only for the line a window shows, as a
+        // chunk of a thousand records shows one.
+        std::optional<QString> transferStatus() const {
+            return transferSpeed && figures ? figures->transferStatusText(*transferSpeed) : std::nullopt;
+        }
     };
 
     // The chunk held text (it may still hold no line but empty ones).

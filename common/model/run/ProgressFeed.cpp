@@ -17,7 +17,7 @@ struct ProgressFeed::ChunkShown {
     bool engineTwoNameCleared = false;
     // The run's figures after the last record, and the last status line a rate brought.
     const EngineOutputChunk::Line* figures = nullptr;
-    std::optional<QString> status;
+    const EngineOutputChunk::Line* status = nullptr;
 };
 
 void ProgressFeed::feed(Engine engine, const EngineOutputChunk& output, ProgressWindowState& shown) {
@@ -90,8 +90,8 @@ void ProgressFeed::takeFigures(const EngineOutputChunk::Line& line, ChunkShown& 
     chunk.figures = &line;
     if (line.figures->isComplete())
         mRetrying[EngineOne] = mRetrying[EngineTwo] = false;
-    if (line.transferStatus)
-        chunk.status = line.transferStatus;
+    if (line.transferSpeed)
+        chunk.status = &line;
 }
 
 void ProgressFeed::show(const ChunkShown& chunk, ProgressWindowState& shown) {
@@ -109,6 +109,6 @@ void ProgressFeed::show(const ChunkShown& chunk, ProgressWindowState& shown) {
         shown.progressText = chunk.figures->figures->progressText();
         shown.estimatedTime = chunk.figures->remainingTime;
     }
-    if (chunk.status)
-        shown.transferStatus = *chunk.status;
+    if (const std::optional<QString> status = chunk.status ? chunk.status->transferStatus() : std::nullopt)
+        shown.transferStatus = *status;
 }

@@ -213,8 +213,8 @@ qint64 ProgressFigures::cappedSeconds(qint64 seconds, double elapsed, qint32* es
     return seconds;
 }
 
-std::optional<QString> ProgressFigures::takeSpeedSample(QStringList& samples, int& addCounter,
-                                                        const QString& rateText) const {
+std::optional<double> ProgressFigures::takeSpeedSample(QStringList& samples, int& addCounter,
+                                                       const QString& rateText) const {
     SpeedSamples ring;
     ring.texts = samples;
     for (qsizetype index = 0; index < samples.size() && index < kSpeedSampleSlots; ++index)
@@ -223,7 +223,7 @@ std::optional<QString> ProgressFigures::takeSpeedSample(QStringList& samples, in
     const std::optional<double> speed = takeSpeedSample(ring, rateText);
     samples = ring.texts;
     addCounter = ring.addCounter;
-    return speed ? transferStatusText(*speed) : std::nullopt;
+    return speed;
 }
 
 // The application's window shows the average of the samples before the record's own and then

@@ -137,10 +137,11 @@ public:
     // The same time, not yet written out.
     RemainingClock remainingClock() const;
 
-    // Takes a record's rate text into the samples and gives the status line it brings, in the
-    // order and under the condition of the rules; none when the line is not shown.
-    std::optional<QString> takeSpeedSample(QStringList& samples, int& addCounter,
-                                           const QString& rateText) const;
+    // Takes a record's rate text into the samples and gives the average speed of the status line
+    // it brings (transferStatusText), in the order and under the condition of the rules; none
+    // when the line is not shown.
+    std::optional<double> takeSpeedSample(QStringList& samples, int& addCounter,
+                                          const QString& rateText) const;
     // The same on samples that keep their speeds; gives the average speed the status line shows
     // (transferStatusText), none when the line is not shown.
     std::optional<double> takeSpeedSample(SpeedSamples& samples, const QString& rateText) const;

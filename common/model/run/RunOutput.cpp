@@ -143,8 +143,8 @@ void RunOutput::takeFigures(const EngineProgressRecord& record, EngineOutputChun
     if (figures.isComplete())
         mState.mEngineOneRetryFlag = mState.mEngineTwoRetryFlag = false;
     if (!record.rate.trimmed().isEmpty()) {
-        line.transferStatus = figures.takeSpeedSample(mOutput.mTransferSpeedValueArray,
-                                                      mOutput.transferSpeedAddCounter, record.rate);
+        line.transferSpeed = figures.takeSpeedSample(mOutput.mTransferSpeedValueArray,
+                                                     mOutput.transferSpeedAddCounter, record.rate);
         mOutput.indexValueTrans = mOutput.transferSpeedAddCounter % ProgressFigures::kSpeedSampleSlots;
     }
     const ProgressFigures::RemainingTime remaining = figures.remainingTime();
