@@ -11,6 +11,7 @@
 
 #include "AtomicFile.h"
 #include "BestTime.h"
+#include "DiskFlusher.h"
 #include "DistributedNotificationCenter.h"
 #include "EventLoopWait.h"
 #include "LoginController.h"
@@ -82,6 +83,9 @@ int main(int argc, char* argv[]) {
             std::fprintf(stderr, "bench_login_time: the quota recalculation did not end\n");
             return 1;
         }
+        // The login's files reach the disk before the requests alone are timed, so that their
+        // flushes slow neither side.
+        DiskFlusher::instance().waitUntilFlushed();
         const Stopwatch alone;
         const bool answered = !requests.accountDetails("alice", "secret").body.isEmpty();
         requests.userStatus(controller->session().gMainServerName, "alice_c");

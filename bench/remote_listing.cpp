@@ -3,16 +3,21 @@
 // through the listing job (the request, the parse and the rows on its worker, every name checked,
 // the rows handed back to the window's thread) into the remote outline's model as a whole new
 // root, as the controller hands them over, next to one plain QNetworkAccessManager POST of the same request
-// answered by the same reply, in the same run. Best of NV_BENCH_ROUNDS rounds (default 5) each.
+// answered by the same reply, in the same run. Best of NV_BENCH_ROUNDS rounds (default 5) each,
+// with each side's median and worst round, as a machine with other work spreads them.
+//
+// The plain POST leaves the reply unread. The least the same work costs is the floor: that POST,
+// then one pass on this thread that decodes the reply and cuts every record into its name, size,
+// date and kind, with no check, no table of what the listing taught and no row.
 //
 // Then the window thread's longest wait while a 10 MB reply is listed: the largest gap between
 // the ticks of a 10 ms timer from the request to the rows.
 #include "BenchSetting.h"
 #include "BenchTree.h"
-#include "BestTime.h"
 #include "RatioLine.h"
 #include "RemoteListingJob.h"
 #include "RemoteTreeModel.h"
+#include "RoundTimes.h"
 #include "StandinWorld.h"
 #include "Stopwatch.h"
 
@@ -27,9 +32,11 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -91,8 +98,8 @@ public:
         return mModel.rowCount();
     }
 
-    // The bytes of the plain POST's reply.
-    qsizetype plainRound() {
+    // The plain POST's reply; empty when it failed.
+    QByteArray plainRound() {
         const SynchronousWrapper::Request request =
             RemoteListingJob::listingRequest(mAccount, QStringLiteral("/"));
         QNetworkRequest plain(request.url);
@@ -103,7 +110,39 @@ public:
         QNetworkAccessManager network;
         std::unique_ptr<QNetworkReply> reply(network.post(plain, request.body));
         QSignalSpy finished(reply.get(), &QNetworkReply::finished);
-        return finished.wait(kWaitMs) ? reply->readAll().size() : 0;
+        return finished.wait(kWaitMs) ? reply->readAll() : QByteArray();
+    }
+
+    // The records the floor's pass cut out of the plain POST's reply.
+    qsizetype floorRound() {
+        struct Record {
+            QString name;
+            QString size;
+            QString date;
+            bool folder = false;
+        };
+        const QString text = QString::fromUtf8(plainRound());
+        std::vector<Record> records;
+        const QStringView all(text);
+        for (qsizetype start = 0; start < all.size();) {
+            qsizetype end = all.indexOf(u"||", start);
+            if (end < 0)
+                end = all.size();
+            QStringView record = all.sliced(start, end - start);
+            start = end + 2;
+            if (record.startsWith(u"//"))
+                record = record.sliced(2);
+            std::array<QStringView, 4> fields;
+            for (QStringView& field : fields) {
+                const qsizetype bar = record.indexOf(u'|');
+                field = bar < 0 ? record : record.first(bar);
+                record = bar < 0 ? QStringView() : record.sliced(bar + 1);
+            }
+            if (!fields[0].isEmpty())
+                records.push_back({fields[0].toString(), fields[1].toString(), fields[2].toString(),
+                                   fields[3].startsWith(u'4')});
+        }
+        return qsizetype(records.size());
     }
 
 private:
@@ -146,11 +185,13 @@ int main(int argc, char** argv) {
         return 1;
     }
     const QByteArray reply = listingReply(rows);
-    BestTime ours;
-    BestTime plain;
-    BestTime rowsMade;
+    RoundTimes ours;
+    RoundTimes plain;
+    RoundTimes floor;
+    RoundTimes rowsMade;
     int shown = 0;
     qsizetype received = 0;
+    qsizetype cut = 0;
     for (int round = 0; round < rounds; ++round) {
         scene.clear();
         scene.stage(reply);
@@ -162,22 +203,33 @@ int main(int argc, char** argv) {
         }
         scene.stage(reply);
         const Stopwatch post;
-        received = scene.plainRound();
+        received = scene.plainRound().size();
         if (received == reply.size())
             plain.add(post.seconds());
+        scene.stage(reply);
+        const Stopwatch least;
+        cut = scene.floorRound();
+        if (cut == rows)
+            floor.add(least.seconds());
     }
-    if (!ours.known() || !plain.known()) {
-        std::fprintf(stderr, "bench_remote_listing: %d of %d rows, %lld of %lld bytes\n", shown, rows,
-                     qlonglong(received), qlonglong(reply.size()));
+    if (!ours.known() || !plain.known() || !floor.known()) {
+        std::fprintf(stderr, "bench_remote_listing: %d of %d rows, %lld of %lld bytes, %lld records cut\n",
+                     shown, rows, qlonglong(received), qlonglong(reply.size()), qlonglong(cut));
         RatioLine::printMissingSide("bench_remote_listing");
         return 1;
     }
+    const auto spread = [](const char* side, const RoundTimes& times) {
+        std::printf("  %-47s %.1f ms (median %.1f, worst %.1f)\n", side, times.best() * 1000,
+                    times.median() * 1000, times.worst() * 1000);
+    };
     std::printf("\nremote_listing: %d entries of the account's top, %.1f MB; best of %d rounds\n", rows,
                 double(reply.size()) / 1048576, rounds);
-    std::printf("  ours (request to rows in the outline's model): %.1f ms\n", ours.seconds() * 1000);
-    std::printf("    of which the rows taken in the window's thread: %.1f ms\n", rowsMade.seconds() * 1000);
-    std::printf("  one plain QNetworkAccessManager POST:          %.1f ms\n", plain.seconds() * 1000);
-    RatioLine("the plain POST").ratio(ours.seconds(), plain.seconds(), "elapsed").goal(1.5).print();
+    spread("ours (request to rows in the outline's model):", ours);
+    std::printf("    of which the rows taken in the window's thread: %.1f ms\n", rowsMade.best() * 1000);
+    spread("one plain QNetworkAccessManager POST:", plain);
+    spread("the floor (the POST, its records cut):", floor);
+    RatioLine("the plain POST").ratio(ours.best(), plain.best(), "elapsed").goal(1.5).print();
+    RatioLine("the floor").ratio(ours.best(), floor.best(), "elapsed").print();
 
     const QByteArray garbage = QByteArray(10 * 1024 * 1024, 'g') + "||" + listingReply(1);
     scene.clear();

@@ -32,6 +32,10 @@ void BM_OneListRsync(benchmark::State& state) {
     timeOneList(state, kOneListRsyncUser, scene().oneListRsync);
 }
 
+void BM_OneListRsyncFilesFrom(benchmark::State& state) {
+    timeOneList(state, kOneListFilesFromUser, scene().oneListFilesFrom);
+}
+
 void BM_OneListStandinTool(benchmark::State& state) {
     timeOneList(state, kOneListToolUser, scene().oneListTool);
 }

@@ -32,7 +32,7 @@ Scene::Scene() {
     world.putAccount(kOneListToolUser, world.classicAccount(kPassword));
     // The engines write the rsync daemon's secrets as they start; the bare rsync runs have
     // nobody to do it, so it is done here, with the account folders the daemon serves.
-    for (const QString& user : {kRsyncUser, kListUser, kOneListRsyncUser}) {
+    for (const QString& user : {kRsyncUser, kListUser, kOneListRsyncUser, kOneListFilesFromUser}) {
         world.putAccount(user, world.classicAccount(kPassword));
         QDir().mkpath(world.storage() + "/data/" + user);
         QFile::setPermissions(world.storage() + "/data/" + user,
@@ -53,6 +53,15 @@ Scene::Scene() {
                            kListUser + "@127.0.0.1::tessary/"};
     oneListRsync.program = QStandardPaths::findExecutable("rsync");
     oneListRsync.arguments = bareRsync(oneList.root, kOneListRsyncUser);
+    oneListFilesFrom.program = oneListRsync.program;
+    oneListFilesFrom.arguments = {"-t",
+                                  "-z",
+                                  "--relative",
+                                  "--sockopts=TCP_NODELAY",
+                                  "--port=" + world.port(),
+                                  "--files-from=" + oneList.list,
+                                  "/",
+                                  kOneListFilesFromUser + "@127.0.0.1::tessary/"};
     oneListTool.program = TSLocalizedString("SchedulerExecuterPath");
     oneListTool.arguments = world.classicEngineArguments(world.path("one-list-errors.txt"), oneList.list,
                                                          kOneListToolUser + "@127.0.0.1::tessary/");

@@ -55,6 +55,8 @@ struct Scene {
     RsyncRun rsync;
     RsyncRun listRsync;
     ToolRun oneListRsync;
+    // rsync given the engine's very list, as the tool is.
+    ToolRun oneListFilesFrom;
     ToolRun oneListTool;
 
     Scene();
