@@ -1,6 +1,7 @@
 #include "PropertyList.h"
 
 #include "AtomicFile.h"
+#include "ParsedPropertyLists.h"
 #include "PrivateFolder.h"
 #include "TraceSink.h"
 
@@ -16,6 +17,7 @@
 #include <fcntl.h>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -497,6 +499,8 @@ QVariant PropertyList::fromData(const QByteArray& data, QString* error) {
             *error = "empty property list";
         return QVariant();
     }
+    if (const std::optional<QVariant> parsed = ParsedPropertyLists::shared().find(data))
+        return *parsed;
     const bool binary = plist_is_binary(data.constData(), uint32_t(data.size()));
     plist_t root = nullptr;
     if (data.size() <= std::numeric_limits<int32_t>::max() && safeToParse(data, binary)) {
@@ -511,7 +515,10 @@ QVariant PropertyList::fromData(const QByteArray& data, QString* error) {
         return QVariant();
     }
     PlistPtr owner(root);
-    return toVariant(root);
+    const QVariant value = toVariant(root);
+    if (value.isValid())
+        ParsedPropertyLists::shared().keep(data, value);
+    return value;
 }
 
 QByteArray PropertyList::toData(const QVariant& value, Format format) {

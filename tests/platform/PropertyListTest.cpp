@@ -399,3 +399,28 @@ TEST(PropertyList, AChangeNeverWritesOverAFileThatCouldNotBeRead) {
     ASSERT_TRUE(PropertyList::changeDictionary(missing, addKey));
     EXPECT_EQ(PropertyList::readDictionary(missing), (QVariantMap{{"added", true}, {"other", qint64(2)}}));
 }
+
+// Lists read again are not parsed again, yet a reader always gets what the file holds now: a
+// list rewritten in place at once, to the same size, reads anew, and a reader changing what it
+// read changes nothing the next reader gets.
+TEST(PropertyList, ReadingAgainGivesWhatTheFileHoldsNowAndAReadersOwnCopy) {
+    const TempRoot root;
+    const QString path = root.path("state.plist");
+    const auto listOf = [](const char* value) {
+        return QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+                          "\t<key>State</key>\n\t<dict>\n\t\t<key>Count</key>\n\t\t<string>") +
+               value + "</string>\n\t</dict>\n</dict>\n</plist>\n";
+    };
+    for (const char* value : {"1", "2", "1", "3"}) {
+        writeBytes(path, listOf(value));
+        for (int read = 0; read < 2; ++read) {
+            QVariantMap values = PropertyList::readDictionary(path);
+            const QVariantMap state = values.value("State").toMap();
+            EXPECT_EQ(state.value("Count").toString(), value) << "read " << read;
+            QVariantMap changed = state;
+            changed.insert("Count", "changed by the reader");
+            values.insert("State", changed);
+            values.insert("Added", true);
+        }
+    }
+}
