@@ -128,8 +128,11 @@ void printGaps(const char* label, QList<double> gaps) {
     std::sort(gaps.begin(), gaps.end());
     const qsizetype middle = gaps.size() / 2;
     const double median = gaps.size() % 2 ? gaps[middle] : (gaps[middle - 1] + gaps[middle]) / 2;
-    std::printf("    %s (%lld engine ends): median %.3f ms, at most %.3f ms (goal: within %.0f ms)\n", label,
-                qint64(gaps.size()), median, gaps.last(), kHandOverTimerGoalMs);
+    const qsizetype late =
+        std::count_if(gaps.cbegin(), gaps.cend(), [](double gap) { return gap > kHandOverTimerGoalMs; });
+    std::printf("    %s (%lld engine ends): median %.3f ms, at most %.3f ms, %lld later than the goal (goal: "
+                "within %.0f ms)\n",
+                label, qint64(gaps.size()), median, gaps.last(), qint64(late), kHandOverTimerGoalMs);
 }
 
 // How long after an engine's end the daemon started its end notice's one-second timer. The
