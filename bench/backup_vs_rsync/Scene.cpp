@@ -43,25 +43,11 @@ Scene::Scene() {
                       kFolders);
     oneList = makeFileSet(world, "home/alice/One list", "one-list.txt", kListPaths, 1);
     rsync.arguments = bareRsync(set.root, kRsyncUser);
-    listRsync.arguments = {"-t",
-                           "-z",
-                           "--relative",
-                           "--sockopts=TCP_NODELAY",
-                           "--port=" + world.port(),
-                           "--files-from=" + set.list,
-                           "/",
-                           kListUser + "@127.0.0.1::tessary/"};
+    listRsync.arguments = listedRsync(set.list, kListUser);
     oneListRsync.program = QStandardPaths::findExecutable("rsync");
     oneListRsync.arguments = bareRsync(oneList.root, kOneListRsyncUser);
     oneListFilesFrom.program = oneListRsync.program;
-    oneListFilesFrom.arguments = {"-t",
-                                  "-z",
-                                  "--relative",
-                                  "--sockopts=TCP_NODELAY",
-                                  "--port=" + world.port(),
-                                  "--files-from=" + oneList.list,
-                                  "/",
-                                  kOneListFilesFromUser + "@127.0.0.1::tessary/"};
+    oneListFilesFrom.arguments = listedRsync(oneList.list, kOneListFilesFromUser);
     oneListTool.program = TSLocalizedString("SchedulerExecuterPath");
     oneListTool.arguments = world.classicEngineArguments(world.path("one-list-errors.txt"), oneList.list,
                                                          kOneListToolUser + "@127.0.0.1::tessary/");
@@ -75,6 +61,18 @@ QStringList Scene::bareRsync(const QString& root, const QString& user) const {
             "--sockopts=TCP_NODELAY",
             "--port=" + world.port(),
             root,
+            user + "@127.0.0.1::tessary/"};
+}
+
+// The files the list names from "/", as the engines are given them.
+QStringList Scene::listedRsync(const QString& list, const QString& user) const {
+    return {"-t",
+            "-z",
+            "--relative",
+            "--sockopts=TCP_NODELAY",
+            "--port=" + world.port(),
+            "--files-from=" + list,
+            "/",
             user + "@127.0.0.1::tessary/"};
 }
 

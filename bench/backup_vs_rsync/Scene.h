@@ -61,6 +61,7 @@ struct Scene {
 
     Scene();
     QStringList bareRsync(const QString& root, const QString& user) const;
+    QStringList listedRsync(const QString& list, const QString& user) const;
     // Each round sends new files: what an earlier round stored is removed first.
     void clearStored(const QString& user) const;
     QString storedSet(const QString& user) const { return world.stored(user, set.root.mid(1)); }
