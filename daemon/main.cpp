@@ -1,6 +1,8 @@
+#include "AtomicFile.h"
 #include "ConsoleUser.h"
 #include "DaemonScriptingAdaptor.h"
 #include "DesktopWindows.h"
+#include "DiskFlusher.h"
 #include "HostPaths.h"
 #include "NorvaneDaemonController.h"
 #include "OnlineLogController.h"
@@ -38,6 +40,7 @@ void choosePlatform() {
 // child, ends with it.
 int endAfterUploads(int status) {
     OnlineLogController::SharedOnlineLogController().closeOperationLog();
+    DiskFlusher::instance().waitUntilFlushed();
     if (OnlineLogController::SharedOnlineLogController().waitForUploads(kUploadStopGraceMs))
         return status;
     TSBackupProgressLogger::progressLogger().logDaemonTrace(
@@ -57,6 +60,10 @@ int main(int argc, char* argv[]) {
     choosePlatform();
     QApplication application(argc, argv);
     application.setQuitOnLastWindowClosed(false);
+    // The main thread hands the engines over, shows the progress window and tells of an engine's
+    // end within milliseconds: the state it writes reaches the disk from a worker, as the
+    // application's does, instead of holding the thread for each flush.
+    AtomicFile::setThreadSync(AtomicFile::Sync::Behind);
     NorvaneDaemonController controller;
     const bool headless = QGuiApplication::platformName() == "offscreen";
     controller.setWindows(std::make_unique<DesktopWindows>(

@@ -11,9 +11,11 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cstdlib>
 #include <iterator>
 #include <mutex>
 #include <optional>
+#include <string>
 
 namespace {
 
@@ -189,16 +191,19 @@ QString TSLogger::bufferedTraceLine(const QString& message) {
 QString TSLogger::dateText() {
     struct Written {
         qint64 minute = 0;
-        std::optional<QByteArray> zone;
+        std::optional<std::string> zone;
         QString text;
     };
     thread_local std::optional<Written> last;
     const QDateTime now = Clock::nowUtc();
     const qint64 minute = now.toSecsSinceEpoch() / 60;
-    const std::optional<QByteArray> zone =
-        qEnvironmentVariableIsSet("TZ") ? std::optional<QByteArray>(qgetenv("TZ")) : std::nullopt;
-    if (!last || last->minute != minute || last->zone != zone)
-        last = Written{minute, zone, DateFormat::format(now, "%a %b %d %Y %I:%M %p")};
+    // Read as the C library reads it for the local time, without Qt's lock on the environment,
+    // which the other threads' lookups of the configuration keep busy.
+    const char* zone = std::getenv("TZ");
+    const bool sameZone = zone ? last && last->zone && *last->zone == zone : last && !last->zone;
+    if (!last || last->minute != minute || !sameZone)
+        last = Written{minute, zone ? std::optional<std::string>(zone) : std::nullopt,
+                       DateFormat::format(now, "%a %b %d %Y %I:%M %p")};
     return last->text;
 }
 

@@ -105,14 +105,23 @@ void showCurrentFile(Controller& controller, const OutputLine& line, NorvaneProc
 
 void showProgressFigures(Controller& controller, const OutputLine& line) {
     ProgressWindowState& shown = controller.mProgressState;
-    const ProgressFigures& figures = *line.figures;
-    if (figures.isComplete()) {
+    if (line.figures->isComplete()) {
         shown.engineOneRetry.clear();
         shown.engineTwo.name.clear();
     }
-    shown.level = int(figures.percent());
-    shown.progressText = figures.progressText();
-    shown.estimatedTime = line.remainingTime;
+}
+
+// The figures a chunk leaves are those of its last record and its last rate: the texts are
+// written for those alone, not for each of the thousand records a chunk may hold.
+void showLastFigures(Controller& controller, const OutputLine* lastRecord, const OutputLine* lastRate) {
+    ProgressWindowState& shown = controller.mProgressState;
+    if (const std::optional<QString> status = lastRate ? lastRate->transferStatus() : std::nullopt)
+        shown.transferStatus = *status;
+    if (!lastRecord)
+        return;
+    shown.level = int(lastRecord->figures->percent());
+    shown.progressText = lastRecord->figures->progressText();
+    shown.estimatedTime = lastRecord->remainingClock.text();
 }
 
 void showProgressPage(Controller& controller) {
@@ -161,8 +170,8 @@ void NorvaneDaemonController::showOutputLines(const EngineOutputChunk& chunk, No
     if (!chunk.lines.isEmpty())
         specialErrorOnAccountMove = false;
     const CompletedFileRecorder recorder = completedFiles(*this, engine);
-    // The window shows the status line of the chunk's last rate.
     const EngineOutputChunk::Line* lastRate = nullptr;
+    const EngineOutputChunk::Line* lastRecord = nullptr;
     for (const EngineOutputChunk::Line& line : chunk.lines) {
         if (line.record) {
             recorder.take(line, false);
@@ -170,12 +179,12 @@ void NorvaneDaemonController::showOutputLines(const EngineOutputChunk& chunk, No
             showProgressFigures(*this, line);
             if (line.transferSpeed)
                 lastRate = &line;
+            lastRecord = &line;
         }
         // A retry shown for an engine that is producing output again is over.
         mProgressState.clearRetryTexts();
     }
-    if (const std::optional<QString> status = lastRate ? lastRate->transferStatus() : std::nullopt)
-        mProgressState.transferStatus = *status;
+    showLastFigures(*this, lastRecord, lastRate);
     renderProgressWindowForOutput();
 }
 

@@ -26,7 +26,8 @@ struct EngineOutputChunk {
         // record's rate brought.
         std::optional<ProgressFigures> figures;
         std::optional<double> transferSpeed;
-        QString remainingTime;
+        // The time still needed after the record, written out only for the line shown.
+        ProgressFigures::RemainingClock remainingClock;
 
         // The status line of the record's rate: written only for the line a window shows, as a
         // chunk of a thousand records shows one.

@@ -107,7 +107,7 @@ void ProgressFeed::show(const ChunkShown& chunk, ProgressWindowState& shown) {
     if (chunk.figures) {
         shown.level = int(chunk.figures->figures->percent());
         shown.progressText = chunk.figures->figures->progressText();
-        shown.estimatedTime = chunk.figures->remainingTime;
+        shown.estimatedTime = chunk.figures->remainingClock.text();
     }
     if (const std::optional<QString> status = chunk.status ? chunk.status->transferStatus() : std::nullopt)
         shown.transferStatus = *status;

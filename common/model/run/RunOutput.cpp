@@ -147,8 +147,7 @@ void RunOutput::takeFigures(const EngineProgressRecord& record, EngineOutputChun
                                                      mOutput.transferSpeedAddCounter, record.rate);
         mOutput.indexValueTrans = mOutput.transferSpeedAddCounter % ProgressFigures::kSpeedSampleSlots;
     }
-    const ProgressFigures::RemainingTime remaining = figures.remainingTime();
-    mOutput.mEstimatedTimeRequired = remaining.estimatedTimeRequired;
-    line.remainingTime = remaining.text;
+    line.remainingClock = figures.remainingClock();
+    mOutput.mEstimatedTimeRequired = line.remainingClock.estimatedTimeRequired;
     line.figures = figures;
 }
