@@ -113,9 +113,12 @@ void ClearKeyFile::removeLeftovers(Owner owner) {
     const QDir::Filters folders = QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks | QDir::Hidden;
     for (const QString& user : QDir(root).entryList(folders)) {
         QDir folder(root + "/" + user);
-        for (const QString& name :
-             folder.entryList({"*" + ownedEnding(owner)}, QDir::Files | QDir::Hidden | QDir::System))
-            folder.remove(name);
+        // The ending is matched here: a name filter makes and runs a pattern for every entry, at
+        // every login.
+        const QString ending = ownedEnding(owner);
+        for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System))
+            if (name.endsWith(ending, Qt::CaseInsensitive))
+                folder.remove(name);
         if (owner != Owner::Application)
             continue;
         const QString temporary = temporaryKeyPath(user);
