@@ -176,11 +176,16 @@ protected:
             << "the chosen folder is a place of the table";
     }
 
-    // The "Add Folder" button's chooser, the folder typed into it and taken with Return.
+    // The "Add Folder" button's chooser, the folder typed into it and taken with Return. A click
+    // that came while the window was busy is lost, and is given again, as a user gives it again.
     void chooseInChooser(const QString& window, const QString& folder) {
-        ASSERT_TRUE(clickPlaceOnceListed(window, shots + "/main-window.txt", "BrowseAndSelectFiles"));
-        const QString chooser = awaitVisibleWindow("Add Folder", 30);
-        ASSERT_FALSE(chooser.isEmpty());
+        ASSERT_TRUE(listingSheetGone());
+        QString chooser;
+        for (int click = 0; click < 3 && chooser.isEmpty(); ++click) {
+            ASSERT_TRUE(clickPlaceOnceListed(window, shots + "/main-window.txt", "BrowseAndSelectFiles"));
+            chooser = awaitVisibleWindow("Add Folder", 15);
+        }
+        ASSERT_FALSE(chooser.isEmpty()) << visibleWindowTitles().toStdString();
         ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(shots + "/add-folder-chooser.png"); }, 30));
         xdotool({"windowfocus", "--sync", chooser});
         xdotool({"key", "--delay", "50", "ctrl+a"});
