@@ -43,7 +43,10 @@ constexpr int kRestartStatus = 75;
 } // namespace
 
 NorvaneDaemonController::NorvaneDaemonController(QObject* parent)
-    : QObject(parent),
+    : QObject(parent), mProgressRender([this] {
+          if (ProgressWindowView* window = progressWindowView())
+              window->render(mProgressState);
+      }),
       // The watcher's thread tells the user through the main thread.
       mContinuousProtection(std::make_unique<ContinuousProtection>(
           *this,

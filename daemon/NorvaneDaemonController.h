@@ -17,6 +17,7 @@
 #include "LoginDetails.h"
 #include "NorvaneProcessLibController.h"
 #include "NorvaneScheduleItem.h"
+#include "ProgressRenderPace.h"
 #include "QtRunTimer.h"
 #include "RunCleanup.h"
 #include "RunController.h"
@@ -31,7 +32,6 @@
 #include "UnfinishedRun.h"
 
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QMap>
 #include <QObject>
 #include <QPointer>
@@ -226,22 +226,14 @@ public:
     // The progress window, made on first use; null without windows or a desktop session, where
     // the requests above only keep the preference, the flags and the window's state.
     ProgressWindowView* progressWindowView();
-    // Shows the window's state in the window, where there is one, at the next turn of the event
-    // loop: the requests of one turn, each of which changes the state, cost one render of the
-    // state they left.
+    // Shows the window's state in the window, where there is one, paced (ProgressRenderPace) for
+    // a request and for the engines' output.
     void renderProgressWindow();
-    // The same for the engines' output, no more often than a person can read it: the chunks that
-    // came meanwhile cost one render. Rendered for every chunk, the window's painting took a
-    // tenth of the daemon's time in a run of small files and held up its notice of an engine's
-    // end.
     void renderProgressWindowForOutput();
-    bool isProgressRenderDue() const { return mProgressRenderDue || mProgressOutputRenderDue; }
+    bool isProgressRenderDue() const { return mProgressRender.isDue(); }
 
 private:
-    static constexpr qint64 kProgressRenderMs = 100;
-    bool mProgressRenderDue = false;
-    bool mProgressOutputRenderDue = false;
-    QElapsedTimer mLastProgressRender;
+    ProgressRenderPace mProgressRender;
     // The 3-second throttle refresh of a run lives until the window is closed at the run's end.
     QTimer* bandwidthThrottleTimer = nullptr;
     void showThrottleSetting();

@@ -53,34 +53,13 @@ ProgressWindowView* NorvaneDaemonController::progressWindowView() {
 
 void NorvaneDaemonController::renderProgressWindow() {
     // The window itself is made at once, so that what its making resets is reset now.
-    if (!progressWindowView() || mProgressRenderDue)
-        return;
-    mProgressRenderDue = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            mProgressRenderDue = false;
-            mLastProgressRender.start();
-            if (ProgressWindowView* window = progressWindowView())
-                window->render(mProgressState);
-        },
-        Qt::QueuedConnection);
+    if (progressWindowView())
+        mProgressRender.atNextTurn();
 }
 
 void NorvaneDaemonController::renderProgressWindowForOutput() {
-    if (!progressWindowView() || mProgressRenderDue || mProgressOutputRenderDue)
-        return;
-    const qint64 sinceLast =
-        mLastProgressRender.isValid() ? mLastProgressRender.elapsed() : kProgressRenderMs;
-    if (sinceLast >= kProgressRenderMs) {
-        renderProgressWindow();
-        return;
-    }
-    mProgressOutputRenderDue = true;
-    QTimer::singleShot(int(kProgressRenderMs - sinceLast), this, [this] {
-        mProgressOutputRenderDue = false;
-        renderProgressWindow();
-    });
+    if (progressWindowView())
+        mProgressRender.forOutput();
 }
 
 void NorvaneDaemonController::showProgress() {
