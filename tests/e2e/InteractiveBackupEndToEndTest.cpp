@@ -254,13 +254,22 @@ TEST_F(InteractiveBackup, ACancelStopsBothEnginesAndOnlyWhatTheRunStarted) {
             shell->pathForApplicationFile(NorvaneforMacController::kInteractiveBackupFolderPath) +
             "/tskey.txt";
         EXPECT_EQ(QFileInfo::exists(keyFile), c.variant.privateKey);
-        QStringList recorded = QString::fromUtf8(bytesOf(shell->transferProcessesPath())).split('\n');
+        // A tool that is just starting its rsync has a forked child that still runs the tool's
+        // program for a moment: the two are compared until such a child has become rsync.
+        QStringList recorded;
         QStringList running;
-        for (const qint64 pid : transferProcessesOf(world).tools)
-            running << QString::number(pid);
-        recorded.sort();
-        running.sort();
-        EXPECT_EQ(recorded, running) << "a program killed now leaves the next start their pids";
+        const auto recordedAreRunning = [&] {
+            recorded = QString::fromUtf8(bytesOf(shell->transferProcessesPath())).split('\n');
+            running.clear();
+            for (const qint64 pid : transferProcessesOf(world).tools)
+                running << QString::number(pid);
+            recorded.sort();
+            running.sort();
+            return recorded == running;
+        };
+        EXPECT_TRUE(waitFor(recordedAreRunning, 10))
+            << "a program killed now leaves the next start their pids: recorded "
+            << recorded.join(' ').toStdString() << ", running " << running.join(' ').toStdString();
 
         shell->CancelBackupProcess();
         EXPECT_TRUE(waitFor([&] { return transferProcessesOf(world).isEmpty(); }, 5));
