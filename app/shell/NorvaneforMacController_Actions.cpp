@@ -1,11 +1,13 @@
 #include "NorvaneforMacController.h"
 
+#include "AccountChangeController.h"
 #include "DataTransferRateController.h"
 #include "MainMenuModel.h"
 #include "MultipleMacController.h"
 #include "PreferenceController.h"
 #include "RemoteBrowser.h"
 #include "SnapshotSwitchJob.h"
+#include "SyncController.h"
 #include "TSLocalizedString.h"
 #include "TSLogger.h"
 #include "UserDefaults.h"
