@@ -6,7 +6,6 @@ set(NORVANE_SEPARATE_SOURCES
     app/backupset/BackupSetModel_Tree.cpp
     app/browser/RemoteBrowser_VersionShare.cpp
     app/browser/RestoreSetModel.cpp
-    app/browser/ServiceRequestJob.cpp
     app/changes/InterruptedDeleteRecovery.cpp
     app/changes/OrkaDeleteJob.cpp
     app/changes/RenameJob.cpp
@@ -82,6 +81,12 @@ set(NORVANE_SEPARATE_SOURCES
     webmanagement/WMController.cpp
 )
 list(TRANSFORM NORVANE_SEPARATE_SOURCES PREPEND ${PROJECT_SOURCE_DIR}/)
+# A name left here after its source was moved or removed would keep nothing apart.
+foreach(source IN LISTS NORVANE_SEPARATE_SOURCES)
+    if(NOT EXISTS ${source})
+        message(FATAL_ERROR "${source} is kept out of the unity batches but does not exist")
+    endif()
+endforeach()
 set_source_files_properties(${NORVANE_SEPARATE_SOURCES}
     DIRECTORY app bench common/database common/model common/model/run common/widgets daemon monitor
               platform resources standins tests uninstaller webmanagement
