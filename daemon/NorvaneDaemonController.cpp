@@ -7,6 +7,7 @@
 #include "DaemonPreferences.h"
 #include "DaemonTrace.h"
 #include "DaemonWindows.h"
+#include "DictionaryFile.h"
 #include "FailureNoticeService.h"
 #include "FileListService.h"
 #include "HostPaths.h"
@@ -173,7 +174,7 @@ void NorvaneDaemonController::checkForUpdate() {
 
 void NorvaneDaemonController::checkKillForUninstall() {
     const QString path = pathForApplicationFile(kUninstallPath);
-    if (!PropertyList::readDictionary(path).value("KILLDAEMON").toBool())
+    if (!DictionaryFile(path).read().value("KILLDAEMON").toBool())
         return;
     killPreviousTessarySchRsyncExcutables();
     trace("cleanupLogFiles2");

@@ -1,9 +1,9 @@
 #include "WMSiteHost.h"
 
+#include "DictionaryFile.h"
 #include "HostPaths.h"
 #include "LogWritter.h"
 #include "PathTemplate.h"
-#include "PropertyList.h"
 #include "StateTextFile.h"
 #include "TSLocalizedString.h"
 
@@ -12,7 +12,7 @@
 QString WMSiteHost::serverNameOf(const WMUser& user) {
     const QString orkaDetails =
         PathTemplate::fill(HostPaths::expand(TSLocalizedString("OrkaUserDetails")), {user.UserName()});
-    if (PropertyList::readDictionary(orkaDetails).value("isOrkaUser").toString() == QLatin1String("1"))
+    if (DictionaryFile(orkaDetails).read().value("isOrkaUser").toString() == QLatin1String("1"))
         return StateTextFile::load(user.RootUserFolder() + "/jspserver").text.trimmed();
     return user.UserInfo().value(user.UserName()).toString();
 }

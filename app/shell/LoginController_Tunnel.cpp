@@ -1,7 +1,7 @@
 #include "LoginController.h"
 
+#include "DictionaryFile.h"
 #include "NorvaneforMacController.h"
-#include "PropertyList.h"
 #include "SslTunnel.h"
 #include "TSLocalizedString.h"
 #include "TSLogger.h"
@@ -20,7 +20,7 @@ void LoginController::launchStunnel() {
     settings.server = mMain.session().gServerName;
     settings.serverPort = TSLocalizedString(QStringLiteral("SchedulerSTunnelServerPort"));
     settings.proxy =
-        PropertyList::readDictionary(mMain.pathForApplicationFile(NorvaneforMacController::kProxySetting));
+        DictionaryFile(mMain.pathForApplicationFile(NorvaneforMacController::kProxySetting)).read();
     settings.caFile = TSLocalizedString(QStringLiteral("ServiceCAFile"));
     TSLogger::logInteractiveTrace(
         QString("Pxy : %1")

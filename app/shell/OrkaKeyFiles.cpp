@@ -1,6 +1,7 @@
 #include "OrkaKeyFiles.h"
 
 #include "ClearKeyFile.h"
+#include "DictionaryFile.h"
 #include "PrivateFolder.h"
 #include "PropertyList.h"
 #include "TSLogger.h"
@@ -65,7 +66,7 @@ bool OrkaKeyFiles::writeEncType(const QString& type, const QString& user) const 
 void OrkaKeyFiles::restoreRememberedKey(const QString& typedUser) const {
     if (QFileInfo::exists(mPaths.encKey))
         return;
-    const QString remembered = PropertyList::readDictionary(mPaths.encPreference).value(typedUser).toString();
+    const QString remembered = DictionaryFile(mPaths.encPreference).read().value(typedUser).toString();
     if (!remembered.isEmpty())
         writeText(remembered, mPaths.encKey);
 }

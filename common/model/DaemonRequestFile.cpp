@@ -1,6 +1,7 @@
 #include "DaemonRequestFile.h"
 
 #include "AtomicFile.h"
+#include "DictionaryFile.h"
 #include "FileLock.h"
 #include "PropertyList.h"
 #include "TSBackupProgressLogger.h"
@@ -44,11 +45,10 @@ struct Requests {
 };
 
 Requests readRequests(const QString& path) {
-    const PropertyList::Contents contents = PropertyList::load(path);
-    if (contents.status == PropertyList::Status::Missing)
-        return {};
-    if (contents.status == PropertyList::Status::Read && contents.value.typeId() == QMetaType::QVariantMap)
-        return {true, contents.value.toMap()};
+    // Read as every shared dictionary is, within the size bound of such files.
+    const DictionaryFile::Contents contents = DictionaryFile(path).load();
+    if (contents.status != DictionaryFile::Status::Unreadable)
+        return {true, contents.values};
     const QFileInfo file(path);
     if (file.isFile() && !file.isSymLink() && file.size() == 0)
         return {};

@@ -1,8 +1,8 @@
 #include "NorvaneSchedulerController.h"
 
+#include "DictionaryFile.h"
 #include "LoginDetails.h"
 #include "PathTemplate.h"
-#include "PropertyList.h"
 #include "QuotaFile.h"
 #include "SynchronousWrapper.h"
 #include "TSLocalizedString.h"
@@ -54,7 +54,7 @@ ErrorReport::Context NorvaneSchedulerController::reportContext(const QString& us
     context.systemName = TSUtility::operatingSystemName();
     context.systemVersion = TSUtility::operatingSystemVersion();
     context.viaProxy =
-        PropertyList::readDictionary(TSLocalizedString("ProxySetting")).value("ProxyEnable").toInt() == 1;
+        DictionaryFile(TSLocalizedString("ProxySetting")).read().value("ProxyEnable").toInt() == 1;
     const QString quota = userFile(kUserDetailsPath, user);
     if (!quota.isEmpty() && QFileInfo::exists(quota)) {
         const QuotaFile::Figures figures = QuotaFile(quota).read();

@@ -1,6 +1,6 @@
 #include "PreferenceFile.h"
 
-#include "PropertyList.h"
+#include "DictionaryFile.h"
 #include "TraceSink.h"
 
 #include <QHash>
@@ -26,17 +26,15 @@ namespace {
 enum class Memory { Remember, Keep };
 
 std::optional<QVariantMap> readFrom(const QString& path, Memory memory) {
-    const PropertyList::Contents contents = PropertyList::load(path);
-    const bool readable =
-        contents.status == PropertyList::Status::Missing ||
-        (contents.status == PropertyList::Status::Read && contents.value.typeId() == QMetaType::QVariantMap);
+    // Read as every shared dictionary is, within the size bound of such files.
+    const DictionaryFile::Contents contents = DictionaryFile(path).load();
+    const bool readable = contents.status != DictionaryFile::Status::Unreadable;
     if (readable && memory == Memory::Keep)
-        return contents.value.toMap();
+        return contents.values;
     QMutexLocker locker(&memoryLock());
     if (readable) {
-        const QVariantMap values = contents.value.toMap();
-        lastRead().insert(path, values);
-        return values;
+        lastRead().insert(path, contents.values);
+        return contents.values;
     }
     const auto earlier = lastRead().constFind(path);
     if (earlier == lastRead().cend()) {

@@ -1,6 +1,7 @@
 #include "ProxyController.h"
 
 #include "BrandIdentity.h"
+#include "DictionaryFile.h"
 #include "PrivateFolder.h"
 #include "PropertyList.h"
 #include "TSLocalizedString.h"
@@ -186,17 +187,17 @@ QProcessEnvironment ProxyController::proxyPasswordEnvironment() const {
 std::optional<QVariantMap> ProxyController::ProxySetting() const {
     if (mSettingFilePath.isEmpty())
         return std::nullopt;
-    const QVariant contents = PropertyList::read(mSettingFilePath);
-    if (contents.typeId() != QMetaType::QVariantMap)
+    const DictionaryFile::Contents contents = DictionaryFile(mSettingFilePath).load();
+    if (contents.status != DictionaryFile::Status::Read)
         return std::nullopt;
-    return contents.toMap();
+    return contents.values;
 }
 
 ProxyData ProxyController::requestProxyFor(const QUrl& url) {
     const QString path = TSLocalizedString(QStringLiteral("ProxySetting"));
-    const QVariant contents = PropertyList::read(path);
-    if (contents.typeId() == QMetaType::QVariantMap)
-        return proxyDataFromSettings(contents.toMap());
+    const DictionaryFile::Contents contents = DictionaryFile(path).load();
+    if (contents.status == DictionaryFile::Status::Read)
+        return proxyDataFromSettings(contents.values);
     if (const auto system = environmentProxyFor(url))
         return proxyDataFromSystemProxy(*system);
     return ProxyData();

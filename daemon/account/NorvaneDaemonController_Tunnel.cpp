@@ -1,8 +1,8 @@
 #include "NorvaneDaemonController.h"
 
 #include "DaemonTrace.h"
+#include "DictionaryFile.h"
 #include "EngineKind.h"
-#include "PropertyList.h"
 #include "SslTunnel.h"
 #include "TSLocalizedString.h"
 
@@ -23,7 +23,7 @@ void NorvaneDaemonController::launchStunnel() {
     settings.acceptPort = TSLocalizedString(mRunProfile.tunnelPortKey);
     settings.server = gServerName;
     settings.serverPort = TSLocalizedString("SchedulerSTunnelServerPort");
-    settings.proxy = PropertyList::readDictionary(pathForApplicationFile(kProxySetting));
+    settings.proxy = DictionaryFile(pathForApplicationFile(kProxySetting)).read();
     settings.caFile = TSLocalizedString("ServiceCAFile");
     const auto task = std::make_shared<SslTunnel>(
         SslTunnel::Files{TSLocalizedString("SchedulerSTunnelName"), configuration, pidFile});

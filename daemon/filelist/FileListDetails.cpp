@@ -1,6 +1,7 @@
 #include "FileListDetails.h"
 
 #include "DaemonTrace.h"
+#include "DictionaryFile.h"
 #include "FileListPaths.h"
 #include "FileLock.h"
 #include "PropertyList.h"
@@ -14,8 +15,7 @@ FileListDetails::FileListDetails(const QString& user) : mPath(FileListPaths(user
 QVariant FileListDetails::value(const QString& key) const {
     if (mPath.isEmpty())
         return {};
-    const QVariant contents = PropertyList::read(mPath);
-    return contents.typeId() == QMetaType::QVariantMap ? contents.toMap().value(key) : QVariant();
+    return DictionaryFile(mPath).read().value(key);
 }
 
 // The application writes the plist at login as well; each change is made under its lock on what
@@ -30,13 +30,13 @@ void FileListDetails::setValue(const QVariant& value, const QString& key) const 
             QString("The file-list details %1 stay locked; \"%2\" is not written %3").arg(mPath, key, error));
         return;
     }
-    const QVariant contents = PropertyList::read(mPath);
-    if (contents.typeId() != QMetaType::QVariantMap) {
+    const DictionaryFile::Contents contents = DictionaryFile(mPath).load();
+    if (contents.status != DictionaryFile::Status::Read) {
         if (QFileInfo::exists(mPath))
             trace(QString("The file-list details %1 cannot be read; \"%2\" is not written").arg(mPath, key));
         return;
     }
-    QVariantMap details = contents.toMap();
+    QVariantMap details = contents.values;
     if (value.isValid())
         details[key] = value;
     else

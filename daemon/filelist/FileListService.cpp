@@ -2,11 +2,11 @@
 
 #include "DaemonRequestFile.h"
 #include "DaemonTrace.h"
+#include "DictionaryFile.h"
 #include "EngineFileJournal.h"
 #include "FileListDetails.h"
 #include "FileListPaths.h"
 #include "NVDatabaseWrapper.h"
-#include "PropertyList.h"
 #include "TSLocalizedString.h"
 #include "TSUtility.h"
 
@@ -158,7 +158,7 @@ void FileListService::poll() {
     const QString user = users.first();
     setLDBUserName(user);
     const QVariant password =
-        PropertyList::readDictionary(FileListPaths(user).detailsPath()).value(QStringLiteral("Password"));
+        DictionaryFile(FileListPaths(user).detailsPath()).read().value(QStringLiteral("Password"));
     if (password.typeId() == QMetaType::QString) {
         if (mWorker) {
             mWorker->wait();

@@ -2,6 +2,7 @@
 
 #include "ComputerRecordsFolder.h"
 #include "DaemonTrace.h"
+#include "DictionaryFile.h"
 #include "EngineFileJournal.h"
 #include "FileListPaths.h"
 #include "LDBUserFiles.h"
@@ -10,7 +11,6 @@
 #include "OnlineLogController.h"
 #include "PathTemplate.h"
 #include "PrivateFolder.h"
-#include "PropertyList.h"
 #include "QuotaFile.h"
 #include "TSLocalizedString.h"
 #include "TSUtility.h"
@@ -48,7 +48,7 @@ void makePrivate(const QString& folder) {
 
 void FileListService::SystemInfoUpdate(const QString& user) {
     const FileListPaths files(user);
-    const QVariantMap details = PropertyList::readDictionary(files.detailsPath());
+    const QVariantMap details = DictionaryFile(files.detailsPath()).read();
     if (!files.isValid() || details.isEmpty())
         return;
     const MultipleMacState::Entry state =

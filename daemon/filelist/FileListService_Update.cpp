@@ -2,12 +2,12 @@
 
 #include "Clock.h"
 #include "DaemonTrace.h"
+#include "DictionaryFile.h"
 #include "Directiry_Creation.h"
 #include "FMDatabase.h"
 #include "FMResultSet.h"
 #include "FileListPaths.h"
 #include "NVDatabaseWrapper.h"
-#include "PropertyList.h"
 #include "TSUtility.h"
 
 #include <QFile>
@@ -59,10 +59,10 @@ void mergeJournals(const FileListPaths& files) {
 }
 
 std::optional<QVariantMap> detailsOf(const FileListPaths& files) {
-    const QVariant contents = PropertyList::read(files.detailsPath());
-    if (contents.typeId() != QMetaType::QVariantMap)
+    const DictionaryFile::Contents contents = DictionaryFile(files.detailsPath()).load();
+    if (contents.status != DictionaryFile::Status::Read)
         return std::nullopt;
-    return contents.toMap();
+    return contents.values;
 }
 
 } // namespace

@@ -1,9 +1,9 @@
 #include "LDBUserFiles.h"
 
+#include "DictionaryFile.h"
 #include "HostPaths.h"
 #include "LoginDetails.h"
 #include "NorvaneDaemonController.h"
-#include "PropertyList.h"
 #include "TSLocalizedString.h"
 
 #include <QDir>
@@ -31,7 +31,7 @@ bool LDBUserFiles::isW2Account() const {
 }
 
 bool LDBUserFiles::isDefaultKeySet() const {
-    return PropertyList::readDictionary(configured("DefaultKeyPath")).value(mUser).toString() ==
+    return DictionaryFile(configured("DefaultKeyPath")).read().value(mUser).toString() ==
            QLatin1String("DEFAULT");
 }
 

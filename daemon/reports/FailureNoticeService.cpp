@@ -6,6 +6,7 @@
 #include "DaemonFileIndex.h"
 #include "DaemonTrace.h"
 #include "DateFormat.h"
+#include "DictionaryFile.h"
 #include "ErrorReport.h"
 #include "FailureNoticeHost.h"
 #include "FailureNoticeView.h"
@@ -49,13 +50,13 @@ template <typename Change> bool changeStateFile(const QString& path, Change chan
         trace(QString("The backup failure state %1 stays locked; it is not changed").arg(path));
         return false;
     }
-    const PropertyList::Contents stored = PropertyList::load(path);
-    if (stored.status == PropertyList::Status::Unreadable) {
+    const DictionaryFile::Contents stored = DictionaryFile(path).load();
+    if (stored.status == DictionaryFile::Status::Unreadable) {
         trace(QString("The backup failure state %1 cannot be read; it is not written over").arg(path));
         return false;
     }
-    const std::optional<QVariantMap> current = stored.status == PropertyList::Status::Read
-                                                   ? std::optional<QVariantMap>(stored.value.toMap())
+    const std::optional<QVariantMap> current = stored.status == DictionaryFile::Status::Read
+                                                   ? std::optional<QVariantMap>(stored.values)
                                                    : std::nullopt;
     const std::optional<QVariantMap> next = change(current);
     return next && PropertyList::write(path, *next);
@@ -98,7 +99,7 @@ void FailureNoticeService::checkBackupFailurNotification(const NorvaneScheduleIt
         PathTemplate::fill(mHost.pathForApplicationFile(Index::kBackupFailCountFilePath), {user});
     if (!QFileInfo::exists(path))
         return;
-    const QVariantMap state = PropertyList::readDictionary(path);
+    const QVariantMap state = DictionaryFile(path).read();
     const int threshold = BackupFailureNotice::thresholdDays(
         ApplicationPreferences(mHost.pathForApplicationFile(Index::kApplicationPreferenceFile))
             .readOrDefaults()

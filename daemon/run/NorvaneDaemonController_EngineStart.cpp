@@ -6,6 +6,7 @@
 #include "DaemonTrace.h"
 #include "DaemonWindows.h"
 #include "DateFormat.h"
+#include "DictionaryFile.h"
 #include "EngineEndFigures.h"
 #include "EngineKind.h"
 #include "Extention.h"
@@ -13,7 +14,6 @@
 #include "NorvaneProcessLib.h"
 #include "PathTemplate.h"
 #include "ProgressWindowView.h"
-#include "PropertyList.h"
 #include "ProxyController.h"
 #include "RunSizeCalculation.h"
 #include "ThumbnailController.h"
@@ -271,7 +271,8 @@ EngineStart NorvaneDaemonController::engineStartFor(int engine, EngineStart::Way
     start.tunnel = mIsUseSSL;
     start.tunnelPort = tunnelPort();
     start.orkaPortOption = PORTNUMBER;
-    const QVariantMap state = PropertyList::readDictionary(pathForApplicationFile(kMultiplePCStateFilePath))
+    const QVariantMap state = DictionaryFile(pathForApplicationFile(kMultiplePCStateFilePath))
+                                  .read()
                                   .value(currentNorvaneUserName())
                                   .toMap();
     if (state.contains("EnableMultipleMacBackupKey"))
@@ -315,7 +316,7 @@ void NorvaneDaemonController::updateUIforSyncFiles() {
 bool NorvaneDaemonController::isDefaultKeySetForUser(const QString& user) const {
     const QString path = pathForApplicationFile(kDefaultKeyPath);
     return QFileInfo::exists(path) &&
-           PropertyList::readDictionary(path).value(user).toString() == QLatin1String("DEFAULT");
+           DictionaryFile(path).read().value(user).toString() == QLatin1String("DEFAULT");
 }
 
 QString NorvaneDaemonController::privateKeyValueForUser(const QString& user) const {

@@ -3,6 +3,7 @@
 #include "ApplicationPreferences.h"
 #include "BackupExclusions.h"
 #include "DaemonTrace.h"
+#include "DictionaryFile.h"
 #include "EngineKind.h"
 #include "Extention.h"
 #include "FailureNoticeService.h"
@@ -10,7 +11,6 @@
 #include "NorvaneProcessLib.h"
 #include "OnlineLogController.h"
 #include "PrivateFolder.h"
-#include "PropertyList.h"
 #include "TSBackupProgressLogger.h"
 #include "TSLogger.h"
 #include "tessaryExtension.h"
@@ -38,7 +38,7 @@ void NorvaneDaemonController::writeBackupsetObjectsToFile(const QStringList& bac
 
 void NorvaneDaemonController::logMultipleMacBackupFolder() {
     const QString path = pathForApplicationFile(kMultiplePCStateFilePath);
-    const QVariantMap state = PropertyList::readDictionary(path).value(currentNorvaneUserName()).toMap();
+    const QVariantMap state = DictionaryFile(path).read().value(currentNorvaneUserName()).toMap();
     if (!QFileInfo::exists(path) || !isMultipleMacOn(state))
         return;
     const QString line = QString("Multiple Mac Backup option has been enabled : %1")
@@ -202,7 +202,8 @@ bool NorvaneDaemonController::isMultipleMacEnabled() const {
     const QString path = pathForApplicationFile(kMultiplePCStateFilePath);
     if (!QFileInfo::exists(path))
         return false;
-    return PropertyList::readDictionary(path)
+    return DictionaryFile(path)
+        .read()
         .value(currentNorvaneUserName())
         .toMap()
         .contains("EnableMultipleMacBackupKey");

@@ -2,13 +2,13 @@
 
 #include "ConsoleUser.h"
 #include "DaemonTrace.h"
+#include "DictionaryFile.h"
 #include "HostPaths.h"
 #include "LogFileCleanup.h"
 #include "OperationStatusFile.h"
 #include "PrivateFolder.h"
 #include "ProcessIDs.h"
 #include "ProcessTable.h"
-#include "PropertyList.h"
 #include "ProxyController.h"
 #include "SchedulerState.h"
 #include "ServiceRequestJob.h"
@@ -164,7 +164,7 @@ ClearKeyFile NorvaneDaemonController::pvtKeySessionFileForUser(const QString& us
 }
 
 bool NorvaneDaemonController::isProxyEnabledPassword(QString* user, QString* password) const {
-    const QVariantMap settings = PropertyList::readDictionary(pathForApplicationFile(kProxySetting));
+    const QVariantMap settings = DictionaryFile(pathForApplicationFile(kProxySetting)).read();
     if (settings.isEmpty() || settings.value("ProxyEnable").toInt() != 1 ||
         settings.value("ProxyAuthEnable").toInt() != 1 || !settings.contains("ProxyPassword"))
         return false;

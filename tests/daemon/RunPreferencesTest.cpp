@@ -1,7 +1,9 @@
+#include "FileSizeLimit.h"
 #include "NorvaneDaemonController.h"
 #include "PreferenceFile.h"
 #include "PropertyList.h"
 #include "RunEndFixture.h"
+#include "TraceCapture.h"
 #include "tessaryExtension.h"
 
 #include <QDir>
@@ -10,12 +12,21 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 void damage(const QString& path) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write("<?xml version=\"1.0\"?><plist><dict><key>SK");
+}
+
+// A preference file of 50 MB, far past the bound of any shared file: refused unread.
+void enlargeTo50MB(const QString& path) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.resize(qint64(50) << 20));
 }
 
 // A scheduled run whose preference files switch SSL on and exclude one of the two files of the
@@ -61,22 +72,46 @@ TEST_F(RunPreferences, DamagedFilesKeepTheSettingsLastReadSoSslStaysOnAndExclusi
 }
 
 // With no values ever read, the run does not start, and its session log says why.
-TEST_F(RunPreferences, ARunWhosePreferencesWereNeverReadDoesNotStart) {
+struct PreferenceDamage {
+    const char* name;
+    void (*apply)(const QString& path);
+};
+
+class NeverReadPreferences : public RunPreferences, public ::testing::WithParamInterface<PreferenceDamage> {};
+
+TEST_P(NeverReadPreferences, ARunWhosePreferencesWereNeverReadDoesNotStart) {
     for (const QString& damaged : {daemonPreferences, applicationPreferences}) {
-        damage(damaged);
+        SCOPED_TRACE(damaged.toStdString());
+        GetParam().apply(damaged);
+        const qint64 size = QFileInfo(damaged).size();
         NorvaneDaemonController& run = *controller;
         run.mIsRunning = true;
+        TraceCapture trace;
         run.ExecuteBackup();
-        EXPECT_FALSE(run.mIsRunning) << damaged.toStdString();
-        EXPECT_FALSE(run.mIsBackupRunning) << damaged.toStdString();
+        EXPECT_FALSE(run.mIsRunning);
+        EXPECT_FALSE(run.mIsBackupRunning);
         EXPECT_TRUE(sessionFile().contains("The preference file " + damaged + " could not be read"))
             << sessionFile().toStdString();
         EXPECT_EQ(schedulerState(), "0");
+        if (size > FileSizeLimit::kSharedFile) {
+            EXPECT_TRUE(trace.contains(
+                QString("The file %1 is of %2 bytes, larger than any such file: it is not read")
+                    .arg(damaged)
+                    .arg(size)))
+                << trace.lines().join('\n').toStdString();
+        }
         PropertyList::write(damaged, QVariantMap());
         QFile::remove(controller->mSessionFilePath);
     }
     for (const auto& start : toolStarts())
         EXPECT_FALSE(start.list.contains(root.path("home/alice/Set"))) << "no file of the set is sent";
 }
+
+INSTANTIATE_TEST_SUITE_P(Damages, NeverReadPreferences,
+                         ::testing::Values(PreferenceDamage{"CutShort", damage},
+                                           PreferenceDamage{"Of50MB", enlargeTo50MB}),
+                         [](const ::testing::TestParamInfo<PreferenceDamage>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace

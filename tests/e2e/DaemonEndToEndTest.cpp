@@ -1,5 +1,6 @@
 #include "Clock.h"
 #include "DaemonWorld.h"
+#include "EventWait.h"
 #include "PropertyList.h"
 #include "SchedulesArchive.h"
 #include "StandinWorld.h"
@@ -7,6 +8,7 @@
 #include "tessaryExtension.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QThread>
@@ -141,6 +143,42 @@ TEST_F(DaemonEndToEnd, AnInteractiveBackupOfTheSameUserDefersTheScheduledRun) {
     EXPECT_FALSE(daemonLog.contains("There are no items found")) << "the run must not have started";
     running.kill();
     running.waitForFinished();
+}
+
+// A daemon preference file of 50 MB is refused unread, as a damaged one: the daemon starts and
+// goes on checking its jobs, refuses the run that needs the file, saying why, and runs the next
+// job once the file is sound again.
+TEST_F(DaemonEndToEnd, APreferenceFileOf50MBIsRefusedUnreadAndTheDaemonKeepsWorking) {
+    const QString preferences = TSLocalizedString("DeamonPreferencePath");
+    const qint64 size = qint64(50) << 20;
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(preferences).path()));
+    {
+        QFile file(preferences);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(size));
+    }
+    const QDateTime due = wholeSeconds(Clock::now().addSecs(-30));
+    ASSERT_TRUE(SchedulesArchive::write({scheduledJob(due, 2, backupSet)}));
+    DaemonRun daemon(world);
+
+    const QString refusal = "The preference file " + preferences + " could not be read";
+    ASSERT_TRUE(waitFor([&] { return scheduleSessionText().contains(refusal); }, 20))
+        << scheduleSessionText().toStdString();
+    EXPECT_TRUE(EventWait::daemonTrace().contains(
+        QString("The file %1 is of %2 bytes, larger than any such file: it is not read")
+            .arg(preferences)
+            .arg(size)));
+    EXPECT_FALSE(scheduleSessionText().contains("There are no items found in the Backup set"))
+        << "the refused run never reached the backup set";
+
+    ASSERT_TRUE(PropertyList::write(preferences, QVariantMap()));
+    ASSERT_TRUE(waitFor([] { return schedulerStateCode() == "0"; }, 15));
+    ASSERT_TRUE(
+        SchedulesArchive::write({scheduledJob(wholeSeconds(Clock::now().addSecs(-5)), 2, backupSet)}));
+    EXPECT_TRUE(waitFor(
+        [] { return scheduleSessionText().contains("There are no items found in the Backup set"); }, 30))
+        << scheduleSessionText().toStdString();
+    EXPECT_EQ(daemon.process().state(), QProcess::Running);
 }
 
 TEST_F(DaemonEndToEnd, AnUninstallRequestStopsTheDaemonAndIsRemoved) {
