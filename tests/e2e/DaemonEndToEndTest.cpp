@@ -146,9 +146,11 @@ TEST_F(DaemonEndToEnd, AnInteractiveBackupOfTheSameUserDefersTheScheduledRun) {
 }
 
 // A daemon preference file of 50 MB is refused unread, as a damaged one: the daemon starts and
-// goes on checking its jobs, refuses the run that needs the file, saying why, and runs the next
-// job once the file is sound again.
+// goes on checking its jobs, refuses the run that needs the file, saying why, and backs the set up
+// at the next job once the file is sound again.
 TEST_F(DaemonEndToEnd, APreferenceFileOf50MBIsRefusedUnreadAndTheDaemonKeepsWorking) {
+    const QString kept = world.makeFile("home/alice/Set/kept.txt", "kept");
+    ASSERT_TRUE(PropertyList::write(backupSet, QVariantList{world.path("home/alice/Set")}));
     const QString preferences = TSLocalizedString("DeamonPreferencePath");
     const qint64 size = qint64(50) << 20;
     ASSERT_TRUE(QDir().mkpath(QFileInfo(preferences).path()));
@@ -157,26 +159,24 @@ TEST_F(DaemonEndToEnd, APreferenceFileOf50MBIsRefusedUnreadAndTheDaemonKeepsWork
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         ASSERT_TRUE(file.resize(size));
     }
-    const QDateTime due = wholeSeconds(Clock::now().addSecs(-30));
-    ASSERT_TRUE(SchedulesArchive::write({scheduledJob(due, 2, backupSet)}));
+    ASSERT_TRUE(
+        SchedulesArchive::write({scheduledJob(wholeSeconds(Clock::now().addSecs(-30)), 2, backupSet)}));
     DaemonRun daemon(world);
 
     const QString refusal = "The preference file " + preferences + " could not be read";
-    ASSERT_TRUE(waitFor([&] { return scheduleSessionText().contains(refusal); }, 20))
+    ASSERT_TRUE(waitFor([&] { return scheduleSessionText().contains(refusal); }, 30))
         << scheduleSessionText().toStdString();
     EXPECT_TRUE(EventWait::daemonTrace().contains(
         QString("The file %1 is of %2 bytes, larger than any such file: it is not read")
             .arg(preferences)
             .arg(size)));
-    EXPECT_FALSE(scheduleSessionText().contains("There are no items found in the Backup set"))
-        << "the refused run never reached the backup set";
+    EXPECT_FALSE(QFileInfo::exists(world.stored("alice", kept))) << "the refused run sent nothing";
 
     ASSERT_TRUE(PropertyList::write(preferences, QVariantMap()));
     ASSERT_TRUE(waitFor([] { return schedulerStateCode() == "0"; }, 15));
     ASSERT_TRUE(
         SchedulesArchive::write({scheduledJob(wholeSeconds(Clock::now().addSecs(-5)), 2, backupSet)}));
-    EXPECT_TRUE(waitFor(
-        [] { return scheduleSessionText().contains("There are no items found in the Backup set"); }, 30))
+    EXPECT_TRUE(waitFor([&] { return QFileInfo::exists(world.stored("alice", kept)); }, 120))
         << scheduleSessionText().toStdString();
     EXPECT_EQ(daemon.process().state(), QProcess::Running);
 }
