@@ -9,7 +9,8 @@
 #include <functional>
 
 // A property-list dictionary that several programs of the user read, change and write: the
-// operation status files, the preference files, the quota file, the login details and the
+// operation status files, the preference files, the file-list request file, the quota file, the
+// login and file-list details, the proxy settings, the web-management state and the
 // continuous-protection settings. Their typed classes keep the keys and the meaning of the
 // values; this class keeps the rules they share.
 //
