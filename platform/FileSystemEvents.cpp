@@ -57,12 +57,20 @@ QByteArray lastComponent(const QByteArray& path) {
     return slash < 0 ? path : path.mid(slash + 1);
 }
 
+// The limit a test sets in place of the kernel's, or -1. Asked at each new watch, as the kernel
+// checks its own, so that a limit lowered while watching takes effect as the kernel's would.
+long long configuredWatchLimit() {
+    bool set = false;
+    const long long configured = qEnvironmentVariable("NORVANE_INOTIFY_WATCH_LIMIT").toLongLong(&set);
+    return set && configured >= 0 ? configured : -1;
+}
+
 } // namespace
 
 class FileSystemEvents::Reader {
 public:
     Reader(FileSystemEvents& owner, Listener& listener, int inotify)
-        : mOwner(owner), mListener(listener), mInotify(inotify), mLimit(watchLimit()) {}
+        : mOwner(owner), mListener(listener), mInotify(inotify) {}
 
     void watchRoots();
     void readUntilStopped();
@@ -127,14 +135,15 @@ private:
     FileSystemEvents& mOwner;
     Listener& mListener;
     int mInotify;
-    long long mLimit;
     QList<Root> mRoots;
     std::unordered_map<int, Folder> mFolders;
     QList<Unwatched> mUnwatched;
     QSet<QByteArray> mUnwatchedPaths;
     QList<QByteArray> mMissingRoots;
     std::optional<PendingMove> mPendingMove;
+    // The file of the last write reported, and the count of takings it was reported after.
     QByteArray mLastModified;
+    unsigned mLastModifiedTaken = 0;
     bool mShortfallSaid = false;
     time_t mLastDrained = 0;
     long long mLastRescanMs = 0;
@@ -170,9 +179,7 @@ void FileSystemEvents::clearStop() {
 }
 
 long long FileSystemEvents::watchLimit() {
-    bool set = false;
-    const long long configured = qEnvironmentVariable("NORVANE_INOTIFY_WATCH_LIMIT").toLongLong(&set);
-    if (set && configured >= 0)
+    if (const long long configured = configuredWatchLimit(); configured >= 0)
         return configured;
     QFile file("/proc/sys/fs/inotify/max_user_watches");
     const long long kernel = file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toLongLong() : 0;
@@ -248,7 +255,8 @@ void FileSystemEvents::Reader::watchRoots() {
 
 int FileSystemEvents::Reader::addWatch(const QByteArray& path, int parent, bool recursive, bool* known) {
     *known = false;
-    if (mOwner.mWatchCount.load() >= mLimit) {
+    if (const long long configured = configuredWatchLimit();
+        configured >= 0 && mOwner.mWatchCount.load() >= configured) {
         errno = ENOSPC;
         return -1;
     }
@@ -280,9 +288,10 @@ void FileSystemEvents::Reader::watchLimitShortfall(const QByteArray& path, int p
     if (mShortfallSaid)
         return;
     mShortfallSaid = true;
+    // The limit that refused the watch, read now: it may have changed since the watching began.
     notice(QString("The file-system watch limit (%1 folders) is too small for the folders of continuous "
                    "protection: %2 and further folders are checked for changes every %3 seconds instead")
-               .arg(mLimit)
+               .arg(watchLimit())
                .arg(text(path))
                .arg(mOwner.mRescanIntervalMs / 1000.0),
            true);
@@ -488,10 +497,13 @@ void FileSystemEvents::Reader::handleNamed(const inotify_event& event, int wd, c
             emitEvent(Renamed, QByteArray(), path);
         }
     } else if ((event.mask & (IN_MODIFY | IN_CLOSE_WRITE)) && !isFolder) {
-        // A stream of writes to one file is one change until something else happens.
-        if (path != mLastModified) {
+        // A stream of writes to one file is one change until something else happens or the
+        // listener has taken the changes.
+        const unsigned taken = mOwner.mChangesTaken.load();
+        if (path != mLastModified || taken != mLastModifiedTaken) {
             emitEvent(Modified, path);
             mLastModified = path;
+            mLastModifiedTaken = taken;
         }
     }
 }
@@ -595,8 +607,6 @@ void FileSystemEvents::Reader::rescanAfterOverflow() {
 void FileSystemEvents::Reader::rescanUnwatched() {
     const time_t since = time_t(mLastRescanMs / 1000) - kScanSlackSeconds;
     mLastRescanMs = wallClockMs();
-    // A limit raised meanwhile lets the folders that had none get their watches now.
-    mLimit = watchLimit();
     const QList<QByteArray> missing = std::exchange(mMissingRoots, {});
     for (const QByteArray& path : missing) {
         struct stat status {};
@@ -612,6 +622,7 @@ void FileSystemEvents::Reader::rescanUnwatched() {
     }
     const QList<Unwatched> unwatched = std::exchange(mUnwatched, {});
     mUnwatchedPaths.clear();
+    // Each tries for its watch again: a limit raised meanwhile gives it one now.
     for (const Unwatched& folder : unwatched)
         walk(folder.path, folder.parent, Walk{Report::ChangedSince, since, false, true});
 }

@@ -15,6 +15,10 @@
 // limit) and watched folders that are removed or unmounted are scanned at an interval instead.
 // Nothing is missed silently: every such fall-back is said through the listener.
 //
+// A stream of writes to one file is reported once, until the listener says it has taken the
+// changes reported so far (changesTaken()): a write after that is a change again, so that a
+// file written on after its path was handed on is handed on once more.
+//
 // run() reads on the calling thread until stop(), which any thread may call and which takes
 // effect at once (an eventfd wakes the reader, also in the middle of setting up the watches).
 class FileSystemEvents {
@@ -56,13 +60,16 @@ public:
     void stop();
     // Forgets a stop request, once no run() is under way.
     void clearStop();
+    // The listener has handed on what was reported so far; any thread. Call it before taking
+    // the changes: a write that comes between the two is then reported again, never lost.
+    void changesTaken() { ++mChangesTaken; }
 
     // Whether the watches of the running run() are in place.
     bool isWatching() const { return mWatching.load(); }
     int watchCount() const { return mWatchCount.load(); }
 
-    // The most watches this user may hold: NORVANE_INOTIFY_WATCH_LIMIT when set (so that a test
-    // can lower it), else the kernel's max_user_watches.
+    // The most watches this user may hold now: NORVANE_INOTIFY_WATCH_LIMIT when set (so that a
+    // test can lower it), else the kernel's max_user_watches.
     static long long watchLimit();
 
 private:
@@ -75,4 +82,5 @@ private:
     std::atomic<bool> mStopRequested{false};
     std::atomic<bool> mWatching{false};
     std::atomic<int> mWatchCount{0};
+    std::atomic<unsigned> mChangesTaken{0};
 };

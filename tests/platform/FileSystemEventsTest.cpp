@@ -1,6 +1,7 @@
-// The inotify reader against real folders: kinds and paths of the events, folders made faster
-// than their watches, a queue overflow, a watch limit that is too small, watched folders that go
-// away, and a stop that takes effect at once.
+// The inotify reader against real folders: kinds and paths of the events, writes before and after
+// the listener took the changes, folders made faster than their watches, a queue overflow, a watch
+// limit that is too small or lowered while watching, watched folders that go away, and a stop
+// that takes effect at once.
 #include "FileSystemEvents.h"
 #include "TestTime.h"
 
@@ -164,6 +165,33 @@ TEST_F(FileSystemEventsTest, EachChangeArrivesAsItsKindWithItsPaths) {
     EXPECT_EQ(logChanges, 1);
 }
 
+int changesOf(Recorder& recorder, const QByteArray& path) {
+    int changes = 0;
+    for (const Event& event : recorder.taken())
+        changes += event.type == FileSystemEvents::Modified && event.path1 == path ? 1 : 0;
+    return changes;
+}
+
+TEST_F(FileSystemEventsTest, WritesToOneFileOnEitherSideOfATakingAreTwoChanges) {
+    start();
+    QFile file(watched + "/saved.txt");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("first save\n");
+    file.flush();
+    ASSERT_TRUE(waitUntil([&] { return changesOf(recorder, in("saved.txt")) == 1; }));
+    file.write("still the first\n");
+    file.flush();
+    // Whoever listens has handed the change on: the next write is one it has not seen.
+    events.changesTaken();
+    file.write("second save\n");
+    file.flush();
+    file.write("still the second\n");
+    file.close();
+    writeFile(watched + "/marker");
+    ASSERT_TRUE(waitUntil([&] { return recorder.hasEvent(FileSystemEvents::Modified, in("marker")); }));
+    EXPECT_EQ(changesOf(recorder, in("saved.txt")), 2);
+}
+
 TEST_F(FileSystemEventsTest, AFolderMovedInIsWatchedAndOneMovedOutIsNot) {
     QDir().mkpath(outside + "/tree/inner");
     start();
@@ -270,6 +298,21 @@ TEST_F(FileSystemEventsTest, FoldersBeyondTheWatchLimitAreSaidOnceAndScannedAtTh
     qputenv("NORVANE_INOTIFY_WATCH_LIMIT", "100");
     ASSERT_TRUE(waitUntil([&] { return events.watchCount() == 11; }));
     EXPECT_EQ(told(), 1);
+}
+
+TEST_F(FileSystemEventsTest, TheWatchLimitSaidIsTheOneThatRefusedTheWatches) {
+    qputenv("NORVANE_INOTIFY_WATCH_LIMIT", "100");
+    events.setRescanInterval(100);
+    start();
+    // Lowered while watching, as a user may lower the kernel's: the folders made now find it.
+    qputenv("NORVANE_INOTIFY_WATCH_LIMIT", "2");
+    for (const char* folder : {"a", "b"})
+        QDir().mkpath(watched + "/" + folder + "/deeper");
+    ASSERT_TRUE(waitUntil([&] { return recorder.noticeContains("watch limit"); }));
+    qputenv("NORVANE_INOTIFY_WATCH_LIMIT", "100");
+    ASSERT_TRUE(waitUntil([&] { return events.watchCount() == 5; }));
+    EXPECT_TRUE(recorder.noticeContains("watch limit (2 folders)"));
+    EXPECT_FALSE(recorder.noticeContains("watch limit (100 folders)"));
 }
 
 TEST_F(FileSystemEventsTest, AWatchedFolderThatIsRemovedIsSaidAndTakenUpAgainWhenItComesBack) {
