@@ -481,7 +481,10 @@ private:
     // Steps of continuous protection.
     bool spillPendingCDPPaths(const QString& user);
     void takeSpilledCDPPaths(const QString& user);
-    void startCDPRunAfterAccountCheck();
+    // Makes the day's continuous-backup session log the session log (mSessionFilePath).
+    void chooseCDPSessionLog();
+    void logCDPFilesTooLarge(const QStringList& tooLarge);
+    void startCDPRunAfterAccountCheck(const QStringList& tooLarge);
     void refuseCDPAccount();
     void disableCDPForUser(const QString& user);
 

@@ -90,8 +90,17 @@ void RunSummary::logFailureAndSyncLines() {
         add(QString("Number of files found to be in sync: %1  file(s)").arg(run.fileInSyncCount));
 }
 
+QString RunSummary::filesTooLargeLine(const QStringList& paths) {
+    return QString("Number of files not backed up for their size: %1  file(s). Continuous protection does "
+                   "not back up a file larger than 500 MB; a scheduled or an interactive backup does.\n\n")
+               .arg(paths.size()) +
+           displayedPaths(paths);
+}
+
 void RunSummary::logLeftOutFiles() {
     const Counters& run = mCounters;
+    if (!run.filesTooLarge.isEmpty())
+        add(filesTooLargeLine(run.filesTooLarge));
     if (!run.skippedLinks.isEmpty())
         add(QString("Number of symbolic links not backed up: %1  link(s). A link is neither followed nor "
                     "stored; what it leads to is backed up only where the backup set holds it.\n\n")

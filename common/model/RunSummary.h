@@ -32,6 +32,8 @@ public:
         // Symbolic links neither followed nor stored, and files inside bundles that were skipped.
         QStringList skippedLinks;
         QStringList skippedFiles;
+        // Changed files a continuous backup left out for their size.
+        QStringList filesTooLarge;
         bool filesExcluded = false;
         // The throttle's values while the machine is in use and while it is not, as the daemon's
         // preferences give them; none while the throttle is off. Said after a backup only.
@@ -45,6 +47,9 @@ public:
     };
 
     static RunSummary logFileTransferCounts(const Counters& run);
+    // The line that names the files a continuous backup left out for their size, and why; also
+    // written on its own when a round has nothing else to send.
+    static QString filesTooLargeLine(const QStringList& paths);
 
     const Counters& counters() const { return mCounters; }
     const QList<Line>& lines() const { return mLines; }

@@ -89,7 +89,7 @@ void ContinuousProtection::forgetPreviousCDPUser() {
     if (!mPreviousCDPUser.isEmpty())
         stopCDP();
     mHost.forgetContinuousRun();
-    mWatch.filesToBackup().dataArray();
+    mWatch.takeChangedPaths();
 }
 
 QString ContinuousProtection::backupSetModificationText(const QString& path) {
@@ -118,13 +118,16 @@ int ContinuousProtection::cdpTimerInterval() const {
     return mCDPTimer ? mCDPTimer->interval() : 0;
 }
 
-QStringList ContinuousProtection::filterBackupSetForCDP(const QStringList& paths) {
+QStringList ContinuousProtection::filterBackupSetForCDP(const QStringList& paths, QStringList* tooLarge) {
     QStringList kept;
     for (const QString& path : paths) {
         struct stat status {};
-        if (::stat(QFile::encodeName(path).constData(), &status) == 0 &&
-            status.st_size <= kLargestContinuousFile)
+        if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+            continue;
+        if (status.st_size <= kLargestContinuousFile)
             kept.append(path);
+        else if (tooLarge)
+            tooLarge->append(path);
     }
     return kept;
 }

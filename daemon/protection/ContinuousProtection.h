@@ -36,8 +36,9 @@ public:
 
     // The account name of the login details, when it can go into a path (no "/", "..", NUL).
     static QString continuousProtectionUser(const LoginDetails::Details& loginDetails);
-    // The paths that can be read (links followed) and are at most 500 MiB, in order.
-    static QStringList filterBackupSetForCDP(const QStringList& paths);
+    // The paths that can be read (links followed) and are at most 500 MiB, in order; those left
+    // out for their size go to tooLarge when it is given, so that the run can name them.
+    static QStringList filterBackupSetForCDP(const QStringList& paths, QStringList* tooLarge = nullptr);
     // Whether a scheduled job is due one to four whole minutes from now: a continuous run then
     // gives way.
     static bool checkAnyScheduleJobNow();

@@ -65,6 +65,13 @@ bool ContinuousProtectionWatch::stopWatcher() {
     return true;
 }
 
+QStringList ContinuousProtectionWatch::takeChangedPaths() {
+    // The watcher hears first: a write between the two is queued again rather than lost.
+    if (mWatcher)
+        mWatcher->changesTaken();
+    return mFilesToBackup.dataArray();
+}
+
 bool ContinuousProtectionWatch::isWatcherRunning() const {
     return mWatcherThread && mWatcher->isRunning();
 }

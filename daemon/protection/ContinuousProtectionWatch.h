@@ -34,6 +34,9 @@ public:
     void setRescanInterval(int milliseconds) { mRescanIntervalMs = milliseconds; }
     // The queue of changed paths the watcher fills.
     SafeArray& filesToBackup() { return mFilesToBackup; }
+    // Takes the queued paths, each once; a file written after the taking is queued again, so
+    // that what a round sends while it is still being written is sent again later.
+    QStringList takeChangedPaths();
 
     // The watcher's wanted events (on the watcher's thread): changed paths go to the queue.
     void eventOccured(const FSData& data) override;

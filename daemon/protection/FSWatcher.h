@@ -37,6 +37,9 @@ public:
     bool isRunning() const { return state.load() != 1; }
     // Whether the watches are in place (the set-up of a start is done).
     bool isWatching() const { return m_FSMonitor.isWatching(); }
+    // The delegate is about to take what it was handed: a file written from now on is a change
+    // again, even one written on and on since it was last handed over. Any thread.
+    void changesTaken() { m_FSMonitor.changesTaken(); }
 
     // One event of the reader: filtered and passed on (below).
     void handleFSData(const FileSystemEvents::Event& event);

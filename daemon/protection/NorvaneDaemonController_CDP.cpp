@@ -36,6 +36,14 @@ void NorvaneDaemonController::checkCDP() {
 }
 
 void NorvaneDaemonController::createLogForCDPOperation() {
+    chooseCDPSessionLog();
+    TSBackupProgressLogger& logger = TSBackupProgressLogger::progressLogger();
+    logger.writeSessionLog(QString::fromLatin1(kSessionSeparator), mSessionFilePath, true);
+    logger.writeSessionLog(QString("Successfully logged on to '%1' account").arg(currentNorvaneUserName()),
+                           mSessionFilePath, true);
+}
+
+void NorvaneDaemonController::chooseCDPSessionLog() {
     const QString folder = QString("%1/SessionLogs/").arg(pathForApplicationFile(kApplicationRootFolderPath));
     const QString newName = TSLogger::constructSessionFileNameforOperarion(kSessionOperationContinuousBackup);
     const QString newDate = newName.section(' ', 1);
@@ -54,10 +62,6 @@ void NorvaneDaemonController::createLogForCDPOperation() {
         }
     }
     PrivateFolder::ensure(folder);
-    TSBackupProgressLogger& logger = TSBackupProgressLogger::progressLogger();
-    logger.writeSessionLog(QString::fromLatin1(kSessionSeparator), mSessionFilePath, true);
-    logger.writeSessionLog(QString("Successfully logged on to '%1' account").arg(currentNorvaneUserName()),
-                           mSessionFilePath, true);
 }
 
 void NorvaneDaemonController::setUserData(const LoginDetails::Details& loginDetails) {

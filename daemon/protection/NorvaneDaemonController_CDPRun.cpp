@@ -10,6 +10,7 @@
 #include "PrivateFolder.h"
 #include "ProtocolMismatch.h"
 #include "QuotaFile.h"
+#include "RunSummary.h"
 #include "TSLocalizedString.h"
 #include "TSLogger.h"
 #include "tessaryExtension.h"
@@ -18,6 +19,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
+
+#include <mutex>
 
 namespace {
 
@@ -37,13 +40,14 @@ void NorvaneDaemonController::startCDPBackup() {
     const QString orkaDetails = QDir::cleanPath(fillTemplate(TSLocalizedString("OrkaUserDetails"), {user}));
     if (user.isEmpty() || !QFileInfo::exists(orkaDetails))
         return;
-    mCDPBackupFiles.append(mContinuousProtection->watch().filesToBackup().dataArray());
+    mCDPBackupFiles.append(mContinuousProtection->watch().takeChangedPaths());
 
     if (mIsRunning) {
         spillPendingCDPPaths(user);
         return;
     }
     if (ContinuousProtection::checkAnyScheduleJobNow()) {
+        trace("Continuous backup waits: a scheduled backup is due within four minutes");
         mIsRunning = mISCDPBackupRunning = false;
         return;
     }
@@ -59,9 +63,11 @@ void NorvaneDaemonController::startCDPBackup() {
         return;
     }
     mCDPBackupFiles.removeDuplicates();
-    mSelectedFilePaths = ContinuousProtection::filterBackupSetForCDP(mCDPBackupFiles);
+    QStringList tooLarge;
+    mSelectedFilePaths = ContinuousProtection::filterBackupSetForCDP(mCDPBackupFiles, &tooLarge);
     if (mSelectedFilePaths.isEmpty()) {
         trace("NO Item in mSelectedFilePaths");
+        logCDPFilesTooLarge(tooLarge);
         mCDPBackupFiles.clear();
         return;
     }
@@ -85,7 +91,18 @@ void NorvaneDaemonController::startCDPBackup() {
         mPrivateKeyFilePath = folder + "/tskey.txt";
         tessaryExtension::saveToFile(privateKeyValueForUser(guserName), mPrivateKeyFilePath);
     }
-    startCDPRunAfterAccountCheck();
+    startCDPRunAfterAccountCheck(tooLarge);
+}
+
+// With nothing else to send no run starts: the day's continuous-backup log names the files left
+// out at once, so that a change is never dropped unsaid.
+void NorvaneDaemonController::logCDPFilesTooLarge(const QStringList& tooLarge) {
+    if (tooLarge.isEmpty())
+        return;
+    chooseCDPSessionLog();
+    const QString line = RunSummary::filesTooLargeLine(tooLarge);
+    trace(line);
+    logRunLine(line);
 }
 
 // While a run is under way the paths wait in memory; past 999 they go to the pending-path file,
@@ -117,10 +134,15 @@ void NorvaneDaemonController::takeSpilledCDPPaths(const QString& user) {
             mCDPBackupFiles.append(line);
 }
 
-void NorvaneDaemonController::startCDPRunAfterAccountCheck() {
+void NorvaneDaemonController::startCDPRunAfterAccountCheck(const QStringList& tooLarge) {
     mIsOrkaUser = true;
     if (isValidOrkaUser(gNorvaneUserName)) {
         mISCDPBackupRunning = mIsRunning = true;
+        {
+            // The run names them with its counts and counts them as not backed up.
+            const std::lock_guard<std::mutex> guard(mLock);
+            mSkippedLargeFiles = tooLarge;
+        }
         trace("From startCDPBackup - ExecuteBackup");
         mCDPBackupFiles.clear();
         mContinuousProtection->setPreviousUser(gNorvaneUserName);

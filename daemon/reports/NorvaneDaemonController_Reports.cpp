@@ -264,6 +264,7 @@ RunSummary::Counters NorvaneDaemonController::runSummaryCounters() {
         const std::lock_guard<std::mutex> guard(mLock);
         counters.skippedFiles = mSkippedFiles;
         counters.skippedLinks = mSkippedLinks;
+        counters.filesTooLarge = mSkippedLargeFiles;
     }
     const DaemonPreferences::Settings preferences =
         DaemonPreferences(pathForApplicationFile(kDeamonPreferencePath)).readOrDefaults();

@@ -112,6 +112,9 @@ struct DaemonRunFields : RunOutputState {
     QStringList mSkippedFiles;
     // The symbolic links the writer met and the engines do not send; guarded by mLock.
     QStringList mSkippedLinks;
+    // The changed files a continuous run left out for their size, set as it starts; guarded by
+    // mLock with the lists above, which the run's outcome counts with it.
+    QStringList mSkippedLargeFiles;
     QString mPrivateKeyFilePath;
     // The elapsed-time timer of the progress window, made by the first engine start of a run.
     QTimer* backupRestoreElapsedTimer = nullptr;

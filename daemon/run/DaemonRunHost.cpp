@@ -68,6 +68,9 @@ std::optional<QStringList> DaemonRunHost::beginWalk(const QStringList& backupSet
         c.mPermissionDeniedFoldersArr.clear();
         c.mSkippedFiles.clear();
         c.mSkippedLinks.clear();
+        // A continuous run brings its own, chosen before it started.
+        if (!c.mISCDPBackupRunning)
+            c.mSkippedLargeFiles.clear();
     }
     trace("Start of writeBackupsetObjectsToFile  ");
     c.isQuotaExceededDisplayOnce = false;

@@ -84,7 +84,7 @@ void NorvaneDaemonController::reportMaintenance() {
 
 int NorvaneDaemonController::unlistedFileCount() {
     const std::lock_guard<std::mutex> guard(mLock);
-    return static_cast<int>(mSkippedFiles.size() + mSkippedLinks.size());
+    return static_cast<int>(mSkippedFiles.size() + mSkippedLinks.size() + mSkippedLargeFiles.size());
 }
 
 bool NorvaneDaemonController::nothingBackedUp() const {
@@ -99,8 +99,8 @@ void NorvaneDaemonController::accountForFilesNotBackedUp() {
     mRun.mFailureCount = std::max({mRun.mFailureCount, shortfall, 0});
 }
 
-// Files left out of the lists (names a list cannot hold, symbolic links) were not backed up
-// either.
+// Files left out of the lists (names a list cannot hold, symbolic links, a continuous run's files
+// too large for it) were not backed up either.
 bool NorvaneDaemonController::hasFilesNotBackedUp() {
     return (mRun.mFailureCount > 0 && mRun.mTotalFileCount > 0) || unlistedFileCount() > 0;
 }

@@ -375,6 +375,7 @@ TEST_F(ContinuousProtection, ADueScheduleDefersAndAnOversizedChangeAloneStartsNo
     controller->continuousProtection().watch().filesToBackup().pushDataAtEnd(large);
     controller->startCDPBackup();
     EXPECT_EQ(controller->mCDPBackupFiles, QStringList{large}) << "the paths wait for a later round";
+    EXPECT_TRUE(EventWait::daemonTrace().contains("Continuous backup waits: a scheduled backup is due"));
 
     item.setScheduleTime(now.addSecs(300));
     ASSERT_TRUE(SchedulesArchive::write({item}));
@@ -382,6 +383,12 @@ TEST_F(ContinuousProtection, ADueScheduleDefersAndAnOversizedChangeAloneStartsNo
     EXPECT_TRUE(EventWait::daemonTrace().contains("NO Item in mSelectedFilePaths"));
     EXPECT_TRUE(controller->mCDPBackupFiles.isEmpty());
     EXPECT_FALSE(controller->mISCDPBackupRunning);
+    // Left out, but named with why in the day's continuous-backup log.
+    const QString log = tessaryExtension::loadStringFromFile(controller->mSessionFilePath);
+    EXPECT_TRUE(controller->mSessionFilePath.contains("/SessionLogs/Continuous_Backup "));
+    EXPECT_TRUE(log.contains("Number of files not backed up for their size: 1  file(s)"))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains("\n" + large)) << log.toStdString();
 }
 
 TEST_F(ContinuousProtection, ABurstOf100000FilesIn10000FoldersLosesNoPathAndTheQueueHandsEachOnce) {

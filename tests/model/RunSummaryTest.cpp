@@ -54,6 +54,9 @@ QList<Case> cases() {
     Counters restoreThrottled = counts(Operation::Restore, 3, 3, 0, 0);
     restoreThrottled.bandwidthThrottle = {{"30", "80"}};
     table.append({"restore, throttled", restoreThrottled});
+    Counters tooLarge = counts(Operation::Backup, 1, 1, 0, 0);
+    tooLarge.filesTooLarge = {"/home/alice/disk.raw", "/home/alice/film.mov"};
+    table.append({"continuous backup, files too large", tooLarge});
     return table;
 }
 
