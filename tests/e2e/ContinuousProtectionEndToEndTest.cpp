@@ -1,7 +1,10 @@
 // Continuous protection end to end: the daemon's controller watches a folder of an Orka account
 // through the kernel's events, and its interval rounds back the changes up with the stand-in
 // transfer tool into the stand-in storage. The interval is shortened; everything else is real.
-// A daemon program with protection on also stops within two seconds when asked to.
+// Every save reaches the account: a file saved again, appended to, or still being written while
+// a round sends it ends there with its last content, and a file too large for continuous
+// protection is named in the session log. A daemon program with protection on also stops within
+// two seconds when asked to.
 #include "ContinuousProtection.h"
 #include "DaemonWorld.h"
 #include "EventWait.h"
@@ -20,6 +23,7 @@
 #include <QFileInfo>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -95,6 +99,51 @@ protected:
         return EventWait::until(
             [this] { return !controller->isRunning() && !controller->mISCDPBackupRunning; }, 30000);
     }
+    void startWatching() {
+        controller->continuousProtection().initializeCDP();
+        ASSERT_TRUE(EventWait::until(
+            [this] { return controller->continuousProtection().watch().isWatcherWatching(); }, 5000));
+    }
+    // Until a continuous run starts that was not under way when the wait began.
+    bool waitForANewRun(int timeoutMs = 30000) {
+        bool wasRunning = controller->mISCDPBackupRunning;
+        return EventWait::until(
+            [&] {
+                const bool started = !wasRunning && controller->mISCDPBackupRunning;
+                wasRunning = controller->mISCDPBackupRunning;
+                return started;
+            },
+            timeoutMs);
+    }
+    // The day's continuous-backup log; each run in it begins with its log-on line.
+    static QString continuousLog() {
+        QString text;
+        const QDir sessions(TSLocalizedString("ApplicationRootFolderPath") + "/SessionLogs");
+        for (const QString& name : sessions.entryList({"Continuous_Backup *"}, QDir::Files, QDir::Name))
+            text += QString::fromUtf8(fileContents(sessions.filePath(name)));
+        return text;
+    }
+    struct Verdicts {
+        int runs = 0;
+        int allSent = 0;
+        int notAllSent = 0;
+    };
+    static Verdicts verdicts() {
+        const QString log = continuousLog();
+        return {int(log.count("Successfully logged on to 'olga' account")),
+                int(log.count("Successfully completed backup")),
+                int(log.count("Backup failed.") + log.count("Backup completed successfully*."))};
+    }
+    // Until no run is under way and every run of the log has said its verdict.
+    bool waitForEveryVerdict() {
+        return EventWait::until(
+            [this] {
+                const Verdicts said = verdicts();
+                return !controller->isRunning() && !controller->mISCDPBackupRunning &&
+                       said.runs == said.allSent + said.notAllSent;
+            },
+            30000);
+    }
 
     StandinWorld world;
     QString watched;
@@ -146,6 +195,122 @@ TEST_F(ContinuousProtectionEndToEnd,
     const QStringList logs = QDir(TSLocalizedString("ApplicationRootFolderPath") + "/SessionLogs")
                                  .entryList({"Continuous_Backup *"}, QDir::Files);
     EXPECT_EQ(logs.size(), 1) << "one log serves the day";
+}
+
+// Nothing else in the folder changes between the two saves: the second is a change of its own.
+TEST_F(ContinuousProtectionEndToEnd, AFileEditedInPlaceInTwoRoundsArrivesWithItsSecondContent) {
+    const QString readme = world.makeFile("home/olga/Documents/README", "first words\n");
+    startWatching();
+    QFile file(readme);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    file.write("first edit\n");
+    file.flush();
+    ASSERT_TRUE(EventWait::until([&] { return arrivedIntact(readme); }, 20000))
+        << EventWait::daemonTrace().right(3000).toStdString();
+    ASSERT_TRUE(waitForEveryVerdict());
+
+    ASSERT_TRUE(file.seek(0));
+    file.write("the second edit, in place\n");
+    file.close();
+    ASSERT_TRUE(EventWait::until([&] { return arrivedIntact(readme); }, 20000))
+        << fileContents(stored(readme)).toStdString() << "\n"
+        << EventWait::daemonTrace().right(3000).toStdString();
+    ASSERT_TRUE(waitForEveryVerdict()) << continuousLog().toStdString();
+    const Verdicts said = verdicts();
+    EXPECT_GE(said.runs, 2);
+    EXPECT_EQ(said.notAllSent, 0) << continuousLog().toStdString();
+}
+
+// A log appended to every 100 ms, through several rounds that each send what it held then: the
+// account ends with all of it.
+TEST_F(ContinuousProtectionEndToEnd, AFileAppendedOverSeveralRoundsEndsWithItsLastContent) {
+    const QString log = world.makeFile("home/olga/Documents/activity.log", "");
+    startWatching();
+    QFile file(log);
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    int lines = 0;
+    QTimer appender;
+    appender.setInterval(100);
+    QObject::connect(&appender, &QTimer::timeout, [&] {
+        file.write(QString("line %1 of the log\n").arg(++lines).toUtf8());
+        file.flush();
+    });
+    appender.start();
+    for (int round = 0; round < 3; ++round)
+        ASSERT_TRUE(waitForANewRun()) << EventWait::daemonTrace().right(3000).toStdString();
+    appender.stop();
+    file.close();
+    ASSERT_TRUE(EventWait::until([&] { return arrivedIntact(log); }, 30000))
+        << lines << " lines, the account holds " << fileContents(stored(log)).size() << " bytes";
+    ASSERT_TRUE(waitForEveryVerdict()) << continuousLog().toStdString();
+    const Verdicts said = verdicts();
+    EXPECT_GE(said.runs, 3);
+    EXPECT_EQ(said.notAllSent, 0) << continuousLog().toStdString();
+}
+
+// Each piece is written as a round's run starts, so that runs find the file growing under them;
+// once the writing stops, the account holds the whole file.
+TEST_F(ContinuousProtectionEndToEnd, ALargeFileWrittenSlowlyArrivesWhole) {
+    const QString large = watched + "/recording.bin";
+    startWatching();
+    QFile file(large);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    constexpr int kPieces = 6;
+    for (int piece = 0; piece < kPieces; ++piece) {
+        file.write(randomBytes(4 * 1024 * 1024));
+        ASSERT_TRUE(file.flush());
+        if (piece + 1 < kPieces) {
+            ASSERT_TRUE(waitForANewRun()) << "piece " << piece;
+        }
+    }
+    file.close();
+    ASSERT_TRUE(EventWait::until([&] { return arrivedIntact(large); }, 60000))
+        << "the account holds " << QFileInfo(stored(large)).size() << " of " << QFileInfo(large).size()
+        << " bytes";
+    ASSERT_TRUE(waitForEveryVerdict()) << continuousLog().toStdString();
+    EXPECT_EQ(verdicts().notAllSent, 0) << continuousLog().toStdString();
+}
+
+// A file over 500 MB (sparse: it costs no disk) stays out of continuous protection, said in the
+// session log: on its own no run starts, beside another change the run counts it as not backed up
+// and does not say that it completed successfully.
+TEST_F(ContinuousProtectionEndToEnd, AFileOverTheSizeLimitIsNamedInTheSessionLog) {
+    const QString huge = watched + "/disk-image.raw";
+    const QString why = "Number of files not backed up for their size: 1  file(s)";
+    startWatching();
+    // Made elsewhere and moved in, so that no round finds it still small.
+    QFile image(elsewhere + "/disk-image.raw");
+    ASSERT_TRUE(image.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(image.resize(600LL * 1024 * 1024));
+    ASSERT_TRUE(image.rename(huge));
+    ASSERT_TRUE(EventWait::until([&] { return continuousLog().contains(why); }, 20000))
+        << EventWait::daemonTrace().right(3000).toStdString();
+    EXPECT_TRUE(continuousLog().contains("\n" + huge)) << continuousLog().toStdString();
+    EXPECT_EQ(verdicts().runs, 0) << "nothing else to send: no run";
+    EXPECT_FALSE(continuousLog().contains("Successfully completed backup"));
+
+    // Both changes come while a run is under way, so that one round takes them together.
+    controller->mIsRunning = true;
+    ASSERT_TRUE(image.resize(601LL * 1024 * 1024));
+    image.close();
+    const QString notes = world.makeFile("home/olga/Documents/notes.txt", "beside the image\n");
+    ASSERT_TRUE(EventWait::until(
+        [&] {
+            return controller->mCDPBackupFiles.contains(huge) && controller->mCDPBackupFiles.contains(notes);
+        },
+        20000));
+    controller->mIsRunning = false;
+    ASSERT_TRUE(EventWait::until([&] { return arrivedIntact(notes); }, 20000))
+        << EventWait::daemonTrace().right(3000).toStdString();
+    ASSERT_TRUE(waitForEveryVerdict()) << continuousLog().toStdString();
+    const QString log = continuousLog();
+    EXPECT_EQ(log.count(why), 2) << log.toStdString();
+    // Half the run's files were not backed up: it fails, as any run that leaves out so many.
+    const Verdicts said = verdicts();
+    EXPECT_EQ(said.runs, 1);
+    EXPECT_EQ(said.notAllSent, 1) << log.toStdString();
+    EXPECT_EQ(said.allSent, 0) << log.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(stored(huge)));
 }
 
 TEST_F(ContinuousProtectionEndToEnd, TheDaemonWithProtectionOnStopsWithinTwoSeconds) {
