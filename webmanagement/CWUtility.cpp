@@ -8,16 +8,30 @@
 
 #include <sys/stat.h>
 
-std::optional<CWUtility::FileAttributes> CWUtility::attributesOf(const QString& path) {
-    struct stat status {};
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+namespace {
+
+std::optional<CWUtility::FileAttributes> attributesFrom(int result, const struct stat& status) {
+    if (result != 0)
         return std::nullopt;
-    FileAttributes attributes;
+    CWUtility::FileAttributes attributes;
     attributes.folder = S_ISDIR(status.st_mode);
+    attributes.link = S_ISLNK(status.st_mode);
     attributes.size = qint64(status.st_size);
     attributes.mode = status.st_mode;
     attributes.modified = QDateTime::fromMSecsSinceEpoch(qint64(status.st_mtim.tv_sec) * 1000);
     return attributes;
+}
+
+} // namespace
+
+std::optional<CWUtility::FileAttributes> CWUtility::attributesOf(const QString& path) {
+    struct stat status {};
+    return attributesFrom(::stat(QFile::encodeName(path).constData(), &status), status);
+}
+
+std::optional<CWUtility::FileAttributes> CWUtility::ownAttributesOf(const QString& path) {
+    struct stat status {};
+    return attributesFrom(::lstat(QFile::encodeName(path).constData(), &status), status);
 }
 
 QString CWUtility::FileMode(const FileAttributes& attributes) {

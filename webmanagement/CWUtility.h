@@ -11,14 +11,19 @@
 // mode, date and name, and the site's form of an e-mail address list.
 class CWUtility {
 public:
-    // What the site is told of one item, read following symbolic links.
+    // What the site is told of one item.
     struct FileAttributes {
         bool folder = false;
+        bool link = false;
         qint64 size = 0;
         mode_t mode = 0;
         QDateTime modified;
     };
+    // Read following symbolic links: a link's target.
     static std::optional<FileAttributes> attributesOf(const QString& path);
+    // The item itself: a symbolic link is described as the link it is (its own size, mode and
+    // date), never as what it leads to, which may lie where the site has no business looking.
+    static std::optional<FileAttributes> ownAttributesOf(const QString& path);
 
     // "40" for a folder, "00" otherwise, then the permission bits as a decimal number: the site
     // reads 0755 as "40493".

@@ -10,6 +10,31 @@
 
 #include <QDBusConnection>
 #include <QDir>
+#include <QFile>
+
+#include <sys/stat.h>
+
+namespace {
+
+// The first symbolic link from the volume's root down to the item, the item included; none when
+// there is none on the way (an item that does not exist yet is no link).
+std::optional<QString> linkOnTheWay(const QString& root, const QString& path) {
+    QString reached = QDir::cleanPath(root);
+    const QString inside = QDir(reached).relativeFilePath(path);
+    if (inside == QLatin1String("."))
+        return std::nullopt;
+    for (const QString& component : inside.split('/', Qt::SkipEmptyParts)) {
+        reached = QDir::cleanPath(reached + "/" + component);
+        struct stat status {};
+        if (::lstat(QFile::encodeName(reached).constData(), &status) != 0)
+            return std::nullopt;
+        if (S_ISLNK(status.st_mode))
+            return reached;
+    }
+    return std::nullopt;
+}
+
+} // namespace
 
 WMBackupSet::WMBackupSet(const WMUser& user, const WMGetCGIData& data)
     : mUserDetail(user), mData(data), mVolumes(WebVolumes::mounted()) {}
@@ -58,7 +83,14 @@ std::optional<QStringList> WMBackupSet::requestedSet() const {
                              " names no item inside a volume; nothing is changed");
             return std::nullopt;
         }
-        newSet.append(QDir::cleanPath(location->path));
+        const QString path = QDir::cleanPath(location->path);
+        if (const std::optional<QString> link = linkOnTheWay(location->volume.root, path)) {
+            TraceSink::trace("SET_BACKUPSET: " + parameter + (*link == path ? " is" : " lies behind") +
+                             " the symbolic link " + *link +
+                             "; a backup leaves links out, so nothing is changed");
+            return std::nullopt;
+        }
+        newSet.append(path);
     }
     newSet.removeDuplicates();
     return newSet;

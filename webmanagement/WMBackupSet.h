@@ -12,7 +12,9 @@
 // "GET_BACKUPSET" sends the account's backup set as the site's paths; "SET_BACKUPSET" replaces
 // it with the PARAMs' paths and brings the check states of the application's tree in line, so
 // that the application shows what the next scheduled run backs up. A request with one path that
-// names no item inside a mounted volume changes nothing and is answered "FAILED". After every
+// names no item inside a mounted volume, or that is or lies behind a symbolic link (a backup
+// leaves links out, so the set cannot hold one), changes nothing and is answered "FAILED", the
+// trace log saying why. After every
 // "SET_BACKUPSET", also a failed one, the application is told (the configured WMNotificationName
 // on the session bus) to read the set again.
 class WMBackupSet : public WMCommand {

@@ -100,8 +100,9 @@ QString WMDirCommand::machineEntries(const Range& range) const {
         const QString& name = names.at(index);
         if (ExcludeFiles::ShouldExclude(name))
             continue;
+        // A volume is the folder mounted there, however its mount point was reached.
         if (const std::optional<WebVolumes::Location> location = mVolumes.localPath(name))
-            entries += fileEntry(name, location->path);
+            entries += fileEntry(name, CWUtility::attributesOf(location->path));
     }
     return entries;
 }
@@ -150,13 +151,23 @@ QString WMDirCommand::folderEntries(const QString& webPath, const Range& range) 
         const QString path = folder + "/" + name;
         if (excluded.ShouldExcludeRootPath(ExcludeFiles::pathWitoutVolumeName(path)))
             continue;
-        entries += fileEntry(path, childPath(location->path, name));
+        entries += itemEntry(path, childPath(location->path, name));
     }
     return entries;
 }
 
-QString WMDirCommand::fileEntry(const QString& webPath, const QString& localPath) {
-    const std::optional<CWUtility::FileAttributes> attributes = CWUtility::attributesOf(localPath);
+// An item of a folder as it is: a symbolic link is sent as a link, not as what it leads to, which
+// may lie outside the user's folders (a link to a system file) and which a backup leaves out.
+QString WMDirCommand::itemEntry(const QString& webPath, const QString& localPath) {
+    const std::optional<CWUtility::FileAttributes> attributes = CWUtility::ownAttributesOf(localPath);
+    if (attributes && attributes->link)
+        TraceSink::trace("dir: " + CWUtility::escaped(webPath) +
+                         " is a symbolic link and is sent as the link itself, not as what it leads to");
+    return fileEntry(webPath, attributes);
+}
+
+QString WMDirCommand::fileEntry(const QString& webPath,
+                                const std::optional<CWUtility::FileAttributes>& attributes) {
     if (!attributes)
         return QString();
     return "<FILE><NAME>" + CWUtility::escaped(webPath) + "</NAME><SIZE>" +

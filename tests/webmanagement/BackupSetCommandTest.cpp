@@ -7,6 +7,7 @@
 #include "PrivateBus.h"
 #include "PropertyList.h"
 #include "TestTime.h"
+#include "TraceCapture.h"
 #include "WMBackupSet.h"
 
 #include <QDBusConnection>
@@ -64,6 +65,41 @@ TEST(BackupSetCommand, TheSitesPathsBecomeTheVolumesPathsInAPrivateFile) {
                   {world.root().path("media/HD2/x"), world.home("Docs x"), world.root().path()}));
     EXPECT_EQ(modeOf(file), 0600u);
     EXPECT_EQ(HandlerWorld::names(world.body("GET_BACKUPSET")).size(), 3);
+}
+
+// A backup leaves links out, so the set cannot hold one: a request naming a link, or an item
+// reached through one, changes nothing, is answered FAILED, and the trace log says which link.
+TEST(BackupSetCommand, ALinkOrAnItemBehindOneChangesNothingAndSaysWhy) {
+    struct Case {
+        const char* name;
+        QString parameter;
+        QString link;
+    };
+    const Case cases[] = {
+        {"a link to a system file", "HD2/shadow", "media/HD2/shadow"},
+        {"a link to a folder", "HD2/to-folder", "media/HD2/to-folder"},
+        {"an item behind a link", "HD2/to-folder/inside", "media/HD2/to-folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HandlerWorld world;
+        HandlerWorld::writeFile(world.root().path("secret"));
+        HandlerWorld::writeFile(world.root().path("media/HD2/folder/inside"));
+        ASSERT_TRUE(QFile::link(world.root().path("secret"), world.root().path("media/HD2/shadow")));
+        ASSERT_TRUE(
+            QFile::link(world.root().path("media/HD2/folder"), world.root().path("media/HD2/to-folder")));
+        ASSERT_TRUE(PropertyList::write(world.accountFile("BackupsetPath"),
+                                        QVariantList{world.root().path("media/HD2/folder")}));
+        const QMap<QString, QByteArray> before = world.snapshot();
+        TraceCapture trace;
+
+        EXPECT_EQ(world.body("SET_BACKUPSET", {"HD2/folder", c.parameter}),
+                  "<SET_BACKUPSET>FAILED</SET_BACKUPSET>");
+        EXPECT_EQ(world.snapshot(), before);
+        EXPECT_TRUE(trace.contains("the symbolic link " + world.root().path(c.link) +
+                                   "; a backup leaves links out, so nothing is changed"))
+            << qPrintable(trace.lines().join("\n"));
+    }
 }
 
 struct CheckStateCase {

@@ -1,6 +1,7 @@
 #include "HandlerWorld.h"
 
 #include "HostPaths.h"
+#include "TraceCapture.h"
 
 #include <QDir>
 #include <QFile>
@@ -82,6 +83,31 @@ TEST(DirCommand, ModesAreTheKindAndThePermissionBitsInDecimal) {
     const QString body = world.body("dir", {"HD2", "1", "10"});
     EXPECT_EQ(modeOf(body, "HD2/folder"), "40493");
     EXPECT_EQ(modeOf(body, "HD2/file"), "00420");
+}
+
+// A link in the user's folders to a file the site has no business reading (as a system's secrets
+// file) or to a folder: each is listed as the link it is, with the link's own size and mode, and
+// never as a folder the site could open.
+TEST(DirCommand, ALinkIsListedAsTheLinkItselfNotAsWhatItLeadsTo) {
+    HandlerWorld world;
+    const QString secret = world.root().path("secret");
+    HandlerWorld::writeFile(secret, QByteArray(5000, 's'));
+    ASSERT_TRUE(QFile::setPermissions(secret, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+    QDir().mkpath(world.root().path("media/HD2/folder"));
+    ASSERT_TRUE(QFile::link(secret, world.root().path("media/HD2/shadow")));
+    ASSERT_TRUE(QFile::link(world.root().path("media/HD2/folder"), world.root().path("media/HD2/to-folder")));
+    TraceCapture trace;
+
+    const QString body = world.body("dir", {"HD2", "1", "10"});
+    const QRegularExpression entry("<NAME>HD2/shadow</NAME><SIZE>(\\d+)</SIZE><MODE>(\\d+)</MODE>");
+    const QRegularExpressionMatch shadow = entry.match(body);
+    ASSERT_TRUE(shadow.hasMatch()) << body.toStdString();
+    EXPECT_EQ(shadow.captured(1).toLongLong(), QFile::encodeName(secret).size());
+    // A link's permission bits are 0777 on Linux: decimal 511, and no folder's "40".
+    EXPECT_EQ(shadow.captured(2), "00511");
+    EXPECT_EQ(modeOf(body, "HD2/to-folder"), "00511");
+    EXPECT_EQ(modeOf(body, "HD2/folder").left(2), "40");
+    EXPECT_TRUE(trace.contains("dir: HD2/shadow is a symbolic link and is sent as the link itself"));
 }
 
 // The system's folders at the top of a volume are left out by the text they begin with.
