@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -146,9 +147,16 @@ QWidget* TSUninstaller::buildDonePage() {
     auto* others = textField(page, "otherUsersField");
     others->setText(TSLocalizedString("Other users of this computer keep their own settings, schedules and "
                                       "files; each of them removes them by running the uninstaller."));
+    failedStepsField = new QPlainTextEdit(page);
+    failedStepsField->setObjectName("failedStepsField");
+    failedStepsField->setReadOnly(true);
+    failedStepsField->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    failedStepsField->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    failedStepsField->hide();
     auto* layout = new QVBoxLayout(page);
     layout->addStretch();
     layout->addWidget(box(page, "uninstallPaneBox3", mPaneBox3TextField));
+    layout->addWidget(failedStepsField);
     layout->addWidget(others);
     layout->addStretch();
     return page;
@@ -178,7 +186,15 @@ void TSUninstaller::updateUI() {
             TSLocalizedString("Click Uninstall to remove " + productName() + " from your machine"));
     } else {
         nextButton->setText(TSLocalizedString("Close"));
-        mPaneBox3TextField->setText(TSLocalizedString("Successfully Uninstalled " + productName()));
+        if (mFailedSteps.isEmpty())
+            mPaneBox3TextField->setText(TSLocalizedString("Successfully Uninstalled " + productName()));
+        else
+            mPaneBox3TextField->setText(
+                TSLocalizedString("Uninstalled " + productName() +
+                                  ", but these steps failed and what they were to remove or stop "
+                                  "may be left:"));
+        failedStepsField->setPlainText(mFailedSteps.join('\n'));
+        failedStepsField->setVisible(!mFailedSteps.isEmpty());
         tabTitle->setText(QString());
     }
 }
@@ -244,7 +260,7 @@ void TSUninstaller::increamentProgress() {
     uninstallProgressText->setText(QString::asprintf("%lf", mProgress));
 }
 
-void TSUninstaller::uninstallEnded(bool completed, const QString& reason) {
+void TSUninstaller::uninstallEnded(bool completed, const QString& reason, const QStringList& failedSteps) {
     previousButton->setEnabled(true);
     nextButton->setEnabled(true);
     nextButton->setFocus();
@@ -252,6 +268,7 @@ void TSUninstaller::uninstallEnded(bool completed, const QString& reason) {
         mPaneBox2TextField->setText(reason);
         return;
     }
+    mFailedSteps = failedSteps;
     tabView->setCurrentIndex(2);
     updateUI();
 }

@@ -3,17 +3,21 @@
 #include "UninstallJob.h"
 
 #include <QList>
+#include <QStringList>
 #include <QWidget>
 
 class QLabel;
 class QMessageBox;
+class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QStackedWidget;
 
 // The uninstaller's three-page wizard: welcome, uninstall with its progress, done. It renders
 // the pages and the bar only: what is removed, and how, is the plan's and the runner's, run as a
-// job while both buttons are disabled.
+// job while both buttons are disabled. The done page says "Successfully Uninstalled" only when
+// every step did its part; otherwise it names each step that failed, with why, so that the user
+// knows what may be left behind.
 class TSUninstaller : public QWidget {
     Q_OBJECT
 public:
@@ -41,7 +45,7 @@ private:
     void updateUI();
     void executeUninstallerScript();
     void increamentProgress();
-    void uninstallEnded(bool completed, const QString& reason);
+    void uninstallEnded(bool completed, const QString& reason, const QStringList& failedSteps);
     bool isNorvaneApplication() const;
     QString applicationName() const;
     QString productName() const;
@@ -60,10 +64,12 @@ private:
     QLabel* mPaneBox1TextField = nullptr;
     QLabel* mPaneBox2TextField = nullptr;
     QLabel* mPaneBox3TextField = nullptr;
+    QPlainTextEdit* failedStepsField = nullptr;
     QMessageBox* mConfirmation = nullptr;
     QPushButton* mYesButton = nullptr;
 
     UninstallJob mJob;
     QString mHelperPath;
     double mProgress = 0.0;
+    QStringList mFailedSteps;
 };

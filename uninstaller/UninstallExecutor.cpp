@@ -58,18 +58,9 @@ QString stopRecorded(const UninstallStep& step) {
     return "stopped " + QString::number(pid);
 }
 
-QString removeUserPath(const QString& path) {
-    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
-        return "gone";
-    TSUtility::removeFile(path);
-    return QFileInfo::exists(path) || QFileInfo(path).isSymLink() ? "not removed" : "removed";
-}
-
-QString writeRequest(const QString& path) {
-    QString error;
-    if (!PropertyList::write(path, QVariantMap{{"KILLDAEMON", true}}, PropertyList::Format::Xml, &error))
-        return "not written: " + error;
-    return "written";
+// The helper answers "removed", "gone", "refused" or "failed", each with the path.
+bool helperFailed(const QString& answer) {
+    return !answer.startsWith(QLatin1String("removed ")) && !answer.startsWith(QLatin1String("gone "));
 }
 
 } // namespace
@@ -97,52 +88,71 @@ void UninstallExecutor::run(const UninstallPlan& plan, UninstallReport& report) 
             report.progress();
             continue;
         }
-        const QString outcome = carryOut(step, helper.get());
-        TraceSink::trace("Uninstall " + step.describe() + ": " + outcome);
-        report.stepDone(step, outcome);
+        const Outcome outcome = carryOut(step, helper.get());
+        TraceSink::trace("Uninstall " + step.describe() + ": " + outcome.text +
+                         (outcome.failed ? QStringLiteral(" (failed)") : QString()));
+        report.stepDone(step, outcome.text);
+        if (outcome.failed)
+            report.stepFailed(step, outcome.text);
     }
     if (helper)
         helper->finish();
 }
 
-QString UninstallExecutor::carryOut(const UninstallStep& step, Authorization* helper) {
+UninstallExecutor::Outcome UninstallExecutor::carryOut(const UninstallStep& step, Authorization* helper) {
     QString error;
     switch (step.kind) {
     case Kind::DisableUnit:
-        return ServiceJobs::disableUserUnit(step.target, &error) ? "disabled" : error;
+        if (ServiceJobs::disableUserUnit(step.target, &error))
+            return {"disabled"};
+        return {error, true};
     case Kind::Kill: {
         const QList<pid_t> pids = ProcessTable::pidsForExecutable(step.target);
         stopProcesses(pids);
-        return QString("stopped %1").arg(pids.size());
+        return {QString("stopped %1").arg(pids.size())};
     }
     case Kind::KillRecorded:
-        return stopRecorded(step);
+        return {stopRecorded(step)};
     case Kind::PrivilegedRemove: {
         if (!helper || !helper->isReady())
-            return "no helper";
+            return {"no helper", true};
         const QString answer = helper->request(step.target);
-        return answer.isEmpty() ? "no answer from the helper" : answer;
+        if (answer.isEmpty())
+            return {"no answer from the helper", true};
+        return {answer, helperFailed(answer)};
     }
     case Kind::RemoveLoginItem:
-        return LoginItemRegistry::removeLoginItemWithPath(step.target) ? "removed" : "none";
+        return {LoginItemRegistry::removeLoginItemWithPath(step.target) ? "removed" : "none"};
     case Kind::RemoveUserPath:
         return removeUserPath(step.target);
     case Kind::WriteUninstallRequest:
-        return writeRequest(step.target);
+        if (!PropertyList::write(step.target, QVariantMap{{"KILLDAEMON", true}}, PropertyList::Format::Xml,
+                                 &error))
+            return {"not written: " + error, true};
+        return {"written"};
     case Kind::Pause:
         QThread::msleep(kPauseMs);
-        return "paused";
+        return {"paused"};
     case Kind::ResetSchedules:
-        return QString("%1 jobs").arg(ScheduleReset::resetInProgressSchedulesState().size());
+        return {QString("%1 jobs").arg(ScheduleReset::resetInProgressSchedulesState().size())};
     case Kind::EndHelper:
         if (helper)
             helper->finish();
-        return "ended";
+        return {"ended"};
     case Kind::Authorize:
     case Kind::Progress:
         break;
     }
-    return QString();
+    return {};
+}
+
+UninstallExecutor::Outcome UninstallExecutor::removeUserPath(const QString& path) {
+    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
+        return {"gone"};
+    TSUtility::removeFile(path);
+    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
+        return {"not removed", true};
+    return {"removed"};
 }
 
 void UninstallExecutor::stopProcesses(const QList<pid_t>& pids) {

@@ -19,6 +19,7 @@ bool UninstallJob::start(const UninstallPlan& plan) {
     mPlan = plan;
     mRefused = false;
     mRefusal.clear();
+    mFailedSteps.clear();
     mThread = QThread::create([this] { mRunner.run(mPlan, *this); });
     connect(mThread, &QThread::finished, this, &UninstallJob::threadFinished);
     mThread->start();
@@ -26,6 +27,10 @@ bool UninstallJob::start(const UninstallPlan& plan) {
 }
 
 void UninstallJob::stepDone(const UninstallStep&, const QString&) {}
+
+void UninstallJob::stepFailed(const UninstallStep& step, const QString& why) {
+    mFailedSteps.append(step.describe() + ": " + why);
+}
 
 // Emitted on the run's thread; the window, living on the main thread, gets it queued.
 void UninstallJob::progress() {
@@ -42,5 +47,5 @@ void UninstallJob::threadFinished() {
     QThread* thread = std::exchange(mThread, nullptr);
     thread->wait();
     delete thread;
-    emit ended(!mRefused, mRefusal);
+    emit ended(!mRefused, mRefusal, mFailedSteps);
 }

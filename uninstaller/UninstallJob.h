@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 class QThread;
 
@@ -23,10 +24,12 @@ public:
 signals:
     void progressed();
     // The run is over: completed, or refused with the reason for the user (nothing was done).
-    void ended(bool completed, const QString& reason);
+    // failedSteps names each step of a completed run that could not do its part, with why.
+    void ended(bool completed, const QString& reason, const QStringList& failedSteps);
 
 private:
     void stepDone(const UninstallStep& step, const QString& outcome) override;
+    void stepFailed(const UninstallStep& step, const QString& why) override;
     void progress() override;
     void refused(const QString& reason) override;
     void threadFinished();
@@ -37,4 +40,5 @@ private:
     // Written by the run's thread, read once it has ended.
     QString mRefusal;
     bool mRefused = false;
+    QStringList mFailedSteps;
 };

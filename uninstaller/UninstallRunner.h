@@ -8,6 +8,8 @@ public:
     virtual ~UninstallReport() = default;
     // A step was carried out (or recorded); outcome says what came of it.
     virtual void stepDone(const UninstallStep& step, const QString& outcome) = 0;
+    // After stepDone, for a step that could not do what it is for; why is for the user.
+    virtual void stepFailed(const UninstallStep& /*step*/, const QString& /*why*/) {}
     // A progress step: the bar advances.
     virtual void progress() = 0;
     // The rights were refused: nothing was done, and the reason is for the user.

@@ -24,9 +24,13 @@ public:
         if (afterStep)
             afterStep(step);
     }
+    void stepFailed(const UninstallStep& step, const QString& why) override {
+        failures << step.describe() + " => " + why;
+    }
     void progress() override { ++progresses; }
     void refused(const QString& reason) override { refusal = reason; }
     QStringList outcomes;
+    QStringList failures;
     int progresses = 0;
     QString refusal;
     std::function<void(const UninstallStep&)> afterStep;
@@ -51,6 +55,7 @@ TEST(UninstallRun, RemovesExactlyThePlannedPathsAndStopsOnlyTheUsersOwnPrograms)
     UninstallExecutor().run(plan, report);
 
     EXPECT_TRUE(report.refusal.isEmpty()) << qPrintable(report.refusal);
+    EXPECT_TRUE(report.failures.isEmpty()) << qPrintable(report.failures.join("\n"));
     EXPECT_EQ(report.progresses, 17);
     world.expectRemovedExactly(before, planned);
 }
@@ -105,6 +110,14 @@ TEST(UninstallRun, BadInputIsTracedAndTheRestOfThePlanRuns) {
     EXPECT_TRUE(report.outcomes.contains("helper " + goneFile + " => gone " + goneFile))
         << qPrintable(report.outcomes.join("\n"));
     EXPECT_TRUE(trace.contains("Unit file norvane-daemon.service does not exist"));
+    // The units systemctl could not disable are the run's failed steps, in systemctl's words; a
+    // file already gone or a login item never made is no failure.
+    EXPECT_EQ(report.failures,
+              (QStringList{"systemctl --user disable --now norvane-daemon.service => systemctl ended with 1: "
+                           "Failed to disable unit: Unit file norvane-daemon.service does not exist.",
+                           "systemctl --user disable --now norvane-webmanagement.service => systemctl ended "
+                           "with 1: Failed to disable unit: Unit file norvane-webmanagement.service does not "
+                           "exist."}));
     EXPECT_TRUE(trace.contains("login item " + TSLocalizedString("MonitorExecPath") + ": none"));
     EXPECT_TRUE(trace.contains("reset schedules " + archive + ": 0 jobs"));
     world.expectRemovedExactly(before, planned);
@@ -163,12 +176,16 @@ TEST(UninstallRun, ASecondRunFinishesWhatAHelperKilledHalfWayLeft) {
     UninstallExecutor().run(plan, first);
     EXPECT_TRUE(first.refusal.isEmpty()) << qPrintable(first.refusal);
     EXPECT_TRUE(first.outcomes.join("\n").contains("no answer from the helper"));
+    // Each removal the dead helper did not make is named as failed.
+    EXPECT_TRUE(first.failures.contains("helper " + world.manifestPath() + " => no answer from the helper"))
+        << qPrintable(first.failures.join("\n"));
     EXPECT_TRUE(QFileInfo::exists(world.manifestPath()));
     EXPECT_TRUE(QFileInfo::exists(world.helperPath()));
 
     RecordingReport second;
     UninstallExecutor().run(UninstallPlan::build(world.helperPath()), second);
     EXPECT_TRUE(second.refusal.isEmpty()) << qPrintable(second.refusal);
+    EXPECT_TRUE(second.failures.isEmpty()) << qPrintable(second.failures.join("\n"));
     const QSet<QString> after = world.snapshot();
     EXPECT_EQ(after - before, QSet<QString>());
     EXPECT_EQ(before - after, planned);

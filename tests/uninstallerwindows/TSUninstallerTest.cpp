@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -123,6 +124,7 @@ TEST_P(TSUninstallerBrands, WalksTheThreePagesOverTheDryRun) {
     EXPECT_EQ(text(window, "uninstallProgressText"), "136.000000");
     EXPECT_EQ(text(window, "mPaneBox2TextField"), "Uninstalling " + product);
     EXPECT_EQ(text(window, "mPaneBox3TextField"), "Successfully Uninstalled " + product);
+    EXPECT_FALSE(window.findChild<QPlainTextEdit*>("failedStepsField")->isVisible());
     EXPECT_TRUE(text(window, "otherUsersField").contains("Other users"));
     EXPECT_EQ(text(window, "tabTitle"), "");
     EXPECT_EQ(button(window, "nextButton")->text(), "Close");
@@ -158,4 +160,33 @@ TEST_F(TSUninstallerWindow, RefusedRightsKeepPageTwoWithItsButtonsAndSayWhy) {
             << qPrintable(text(window, "mPaneBox2TextField"));
         EXPECT_EQ(world.snapshot(), before);
     }
+}
+
+// systemctl cannot disable the user's units (no user manager, or units it does not know): the run
+// goes on, and the last page names both steps with systemctl's words instead of a success.
+TEST_F(TSUninstallerWindow, TheLastPageNamesTheStepsThatFailed) {
+    UninstallWorld world;
+    world.fakePkexecRunning(QStringLiteral(NORVANE_TEST_UNINSTALL_HELPER));
+    world.fakeSystemctlWithoutUserUnits();
+    UninstallExecutor executor;
+    TSUninstaller window(executor, world.helperPath());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, TestTime::scaled(5000)));
+    continueAnswering(window, "Yes");
+    QTest::mouseClick(button(window, "nextButton"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.currentPage() == 3; }, TestTime::scaled(60000)));
+
+    EXPECT_EQ(text(window, "mPaneBox3TextField"),
+              "Uninstalled Norvane for Linux, but these steps failed and what they were to remove or stop "
+              "may be left:");
+    const QPlainTextEdit* failed = window.findChild<QPlainTextEdit*>("failedStepsField");
+    ASSERT_NE(failed, nullptr);
+    EXPECT_TRUE(failed->isVisible());
+    EXPECT_EQ(failed->toPlainText().split('\n'),
+              (QStringList{"systemctl --user disable --now norvane-daemon.service: systemctl ended with 1: "
+                           "Failed to disable unit: Unit file norvane-daemon.service does not exist.",
+                           "systemctl --user disable --now norvane-webmanagement.service: systemctl ended "
+                           "with 1: Failed to disable unit: Unit file norvane-webmanagement.service does not "
+                           "exist."}));
+    checkPage(window, 3, "failed-steps");
 }
