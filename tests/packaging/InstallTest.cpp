@@ -2,11 +2,14 @@
 // prefix of its own whose path holds blanks, non-ASCII letters and characters the unit and the
 // desktop entries must escape. Each install puts down exactly the listed files with the modes of
 // installed files, whatever the installing user's umask, names the installed programs (never the
-// build folder) in the unit and the entries, and leaves the host's units alone.
+// build folder) in the unit and the entries, leaves the host's units alone, and names in its
+// manifest the folders it made.
 
 #include "DesktopEntry.h"
+#include "InstallManifest.h"
 #include "PackagingTools.h"
 #include "RecordingTool.h"
+#include "UninstallHelper.h"
 
 #include <QDir>
 #include <QFile>
@@ -158,6 +161,54 @@ TEST_P(Install, TheAgentsUnitRestartsItWheneverItEnds) {
                {"PartOf=graphical-session.target", "After=graphical-session.target",
                 "WantedBy=graphical-session.target", "Restart=always", "RestartSec=5",
                 "StartLimitIntervalSec=300", "StartLimitBurst=10"});
+}
+
+// Every outside program the helper would run fails, as if it were not there.
+class NoTools : public HelperCommandRunner {
+public:
+    int run(const QString&, const QStringList&, QString*) override { return 1; }
+};
+
+// The manifest names the folders the install made: below a prefix of its own, every folder on the
+// way to its files, also after an install again over the first, and the uninstall helper, asked
+// for every listed file, leaves the prefix empty. A staged install names none: the package's
+// folders are dpkg's.
+TEST_P(Install, TheManifestNamesTheFoldersTheInstallMadeAndTheHelperLeavesNoneBehind) {
+    const QString manifestPath = prefixFolder() + "/share/norvane/install-manifest.txt";
+    InstallManifest manifest;
+    QString error;
+    ASSERT_TRUE(manifest.read(manifestPath, &error)) << qPrintable(error);
+    if (GetParam().packageLayout) {
+        EXPECT_EQ(manifest.folders(), QStringList());
+        return;
+    }
+    const ToolRun again =
+        runTool(QStringLiteral(NORVANE_CMAKE),
+                {"--install", QStringLiteral(NORVANE_BUILD_FOLDER), "--prefix", prefixFolder()});
+    ASSERT_TRUE(again.succeeded()) << again.report();
+    ASSERT_TRUE(manifest.read(manifestPath, &error)) << qPrintable(error);
+    QStringList made;
+    for (const QString& file : expectedFiles(layout)) {
+        for (QString folder = QFileInfo(file).path(); folder != "."; folder = QFileInfo(folder).path())
+            made << prefixFolder() + "/" + folder;
+    }
+    made.removeDuplicates();
+    made.sort();
+    QStringList named = manifest.folders();
+    named.sort();
+    EXPECT_EQ(listDifference(made, named), "");
+    EXPECT_FALSE(install.errors.contains("Whether the install made")) << install.report();
+    EXPECT_FALSE(again.errors.contains("Whether the install made")) << again.report();
+
+    NoTools tools;
+    UninstallHelper helper(manifestPath, prefixFolder(), tools);
+    ASSERT_TRUE(helper.load(&error)) << qPrintable(error);
+    for (const QString& file : manifest.files())
+        EXPECT_EQ(helper.handle(file), "removed " + file);
+    EXPECT_TRUE(QFileInfo(prefixFolder()).isDir());
+    EXPECT_EQ(
+        QDir(prefixFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+        QStringList());
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, Install,

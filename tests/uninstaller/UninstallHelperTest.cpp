@@ -258,3 +258,56 @@ TEST(UninstallHelper, AManifestInAFolderOthersMayChangeIsNotTrusted) {
     EXPECT_TRUE(error.contains("others may change: " + install.path("usr/share"))) << qPrintable(error);
     EXPECT_TRUE(runner.calls.isEmpty());
 }
+
+// The manifest names the folders the install made ("<folder>/"): each goes once the install's files
+// in it are gone and nothing else is left in it. A folder that was there before the install (not
+// named), the prefix, a folder outside the prefix and a made folder that still holds another file
+// stay.
+TEST(UninstallHelper, FoldersTheInstallMadeGoOnceEmptyAndNoOthers) {
+    struct Case {
+        const char* name;
+        QStringList madeFolders;
+        QStringList othersFiles;
+        QStringList gone;
+        QStringList kept;
+    };
+    const QStringList lib = {"usr/lib", "usr/lib/systemd", "usr/lib/systemd/user"};
+    const Case cases[] = {
+        {"bin was there before and share holds another file",
+         lib + QStringList{"usr/share", "usr", "outside"},
+         {"usr/share/applications/other.desktop"},
+         lib + QStringList{"usr/share/norvane"},
+         {"usr/bin", "usr/share", "usr/share/applications/other.desktop", "usr", "outside/file"}},
+        {"the install made every folder of the prefix",
+         lib + QStringList{"usr/bin", "usr/share", "usr"},
+         {},
+         lib + QStringList{"usr/bin", "usr/share"},
+         {"usr"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Install install;
+        ASSERT_TRUE(QFile::remove(install.path("usr/bin/neighbour")));
+        for (const QString& file : c.othersFiles)
+            writeFile(install.path(file));
+        QStringList lines = install.listed();
+        for (const QString& folder : c.madeFolders)
+            lines << install.path(folder) + "/";
+        lines << install.manifestPath();
+        QFile manifest(install.manifestPath());
+        ASSERT_TRUE(manifest.open(QIODevice::WriteOnly));
+        manifest.write((lines.join('\n') + '\n').toUtf8());
+        manifest.close();
+        FakeRunner runner;
+        UninstallHelper helper(install.manifestPath(), install.path("usr"), runner);
+        QString error;
+        ASSERT_TRUE(helper.load(&error)) << qPrintable(error);
+
+        for (const QString& path : install.listed() + QStringList{install.manifestPath()})
+            EXPECT_EQ(helper.handle(path), "removed " + path);
+        for (const QString& folder : c.gone)
+            EXPECT_FALSE(QFileInfo::exists(install.path(folder))) << qPrintable(folder);
+        for (const QString& path : c.kept)
+            EXPECT_TRUE(QFileInfo::exists(install.path(path))) << qPrintable(path);
+    }
+}

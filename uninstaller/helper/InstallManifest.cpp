@@ -26,6 +26,7 @@ bool InstallManifest::isPlainAbsolute(const QString& path) {
 bool InstallManifest::read(const QString& path, QString* error) {
     mRoot.clear();
     mFiles.clear();
+    mFolders.clear();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         *error = "the manifest cannot be read: " + file.errorString();
@@ -36,10 +37,13 @@ bool InstallManifest::read(const QString& path, QString* error) {
         return false;
     }
     QStringList listed;
+    QStringList folders;
     for (const QByteArray& line : file.readAll().split('\n')) {
         const QString entry = QString::fromUtf8(line);
         if (isPlainAbsolute(entry))
             listed.append(entry);
+        else if (entry.endsWith('/') && isPlainAbsolute(entry.chopped(1)))
+            folders.append(entry.chopped(1));
     }
     // The longest listed path the manifest's own ends with: a shorter one ("/install-manifest.txt")
     // would put the root inside the tree.
@@ -55,6 +59,8 @@ bool InstallManifest::read(const QString& path, QString* error) {
     mRoot = path.chopped(self.size());
     for (const QString& entry : listed)
         mFiles.append(mRoot + entry);
+    for (const QString& entry : folders)
+        mFolders.append(mRoot + entry);
     return true;
 }
 

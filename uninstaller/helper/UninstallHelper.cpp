@@ -79,6 +79,10 @@ bool UninstallHelper::load(QString* error) {
         if (manifest.isOfInstall(file, mPrefix))
             mListed.insert(file);
     }
+    for (const QString& folder : manifest.folders()) {
+        if (manifest.isOfInstall(folder, mPrefix))
+            mMadeFolders.insert(folder);
+    }
     // dpkg's records are of the system's own root, not of a tree below another folder.
     if (mRoot.isEmpty())
         mPackage = findPackage();
@@ -148,11 +152,12 @@ void UninstallHelper::disableUnitOf(const QString& path) {
     }
 }
 
-// Only folders at or below the manifest's own: the folders the install shares with the rest of
-// the system (bin, lib/systemd/user) stay, empty or not.
+// Only folders at or below the manifest's own, and those the install made: the folders the install
+// shares with the rest of the system (bin, lib/systemd/user, when they were there before) stay,
+// empty or not.
 void UninstallHelper::removeEmptyFolders(const QString& folder) {
     QString current = folder;
-    while (current == mOwnFolder || current.startsWith(mOwnFolder + "/")) {
+    while (current == mOwnFolder || current.startsWith(mOwnFolder + "/") || mMadeFolders.contains(current)) {
         NoFollowPath entry(current);
         if (entry.state() != NoFollowPath::State::Present || !entry.removeEmptyFolder())
             return;

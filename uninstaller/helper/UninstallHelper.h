@@ -16,7 +16,10 @@
 // is refused, and nothing is removed for it. A listed path is removed without following a link,
 // neither on the way to it (a folder swapped for a link that leads elsewhere is refused) nor
 // at its end (a link is removed itself). Then the folders of the install's own that it leaves empty
-// are removed too. A systemd unit's global enablement is dropped before its file goes.
+// are removed too: the manifest's own folder and what lies below it, and the folders the manifest
+// names as made by the install, below its prefix (never the prefix itself, nor a folder that was
+// there before the install, as the system's bin or share). A folder that still holds anything stays. A
+// systemd unit's global enablement is dropped before its file goes.
 //
 // When the tree lies below another folder (the manifest's root), a unit is disabled in that tree.
 // When the manifest belongs to an installed Debian package, the package is dpkg's: the first
@@ -52,6 +55,7 @@ private:
     QString mRoot;
     HelperCommandRunner& mRunner;
     QSet<QString> mListed;
+    QSet<QString> mMadeFolders;
     QString mPackage;
     bool mPackageTried = false;
     QString mPackageFailure;
