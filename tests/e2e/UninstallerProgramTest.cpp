@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -116,20 +117,25 @@ int pageShown(const QImage& screen, const QRect& window) {
     return blue == dots.cend() ? 0 : static_cast<int>(blue - dots.cbegin()) + 1;
 }
 
-} // namespace
-
 // The installed program, started in the full-run world on an X display of its own and driven
-// through its three pages by key presses, as a user would.
-TEST(UninstallerProgram, KeyPressesWalkThePagesAndTheRunRemovesWhatWasPlanned) {
+// through its three pages by key presses, as a user would. When systemctl cannot disable the
+// user's units, the run still removes what was planned and says which steps failed. The
+// program's standard error (its trace) is returned; none when the X tools are not installed.
+std::optional<QString> walkThePagesAndRun(bool systemctlFails) {
     XTools tools;
     if (!tools.found())
-        GTEST_SKIP() << "xdotool or xwd is not installed (scripts/bootstrap installs them)";
+        return std::nullopt;
     // The display too is started before the world leaves only its fake tools on PATH.
     XvfbDisplay xvfb;
-    ASSERT_TRUE(xvfb.started());
+    if (!xvfb.started()) {
+        ADD_FAILURE() << "Xvfb did not start";
+        return QString();
+    }
     UninstallWorld world;
     tools.setDisplay(xvfb.display());
     world.fakePkexecRunning(QStringLiteral(NORVANE_TEST_UNINSTALL_HELPER));
+    if (systemctlFails)
+        world.fakeSystemctlWithoutUserUnits();
     world.startProcesses();
     const QSet<QString> before = world.snapshot();
     const QSet<QString> planned =
@@ -140,17 +146,24 @@ TEST(UninstallerProgram, KeyPressesWalkThePagesAndTheRunRemovesWhatWasPlanned) {
     environment.insert("DISPLAY", xvfb.display());
     environment.insert("QT_QPA_PLATFORM", "xcb");
     uninstaller.setProcessEnvironment(environment);
-    uninstaller.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    uninstaller.setProcessChannelMode(QProcess::ForwardedOutputChannel);
     uninstaller.start(QStringLiteral(NORVANE_UNINSTALLER_PROGRAM), {});
-    ASSERT_TRUE(uninstaller.waitForStarted());
+    if (!uninstaller.waitForStarted()) {
+        ADD_FAILURE() << "the uninstaller did not start";
+        return QString();
+    }
 
     QString window;
-    ASSERT_TRUE(QTest::qWaitFor(
+    const bool shown = QTest::qWaitFor(
         [&] {
             return !(window = tools.xdotool({"search", "--onlyvisible", "--name", "^Norvane for Linux$"}))
                         .isEmpty();
         },
-        TestTime::scaled(60000)));
+        TestTime::scaled(60000));
+    if (!shown) {
+        ADD_FAILURE() << "the uninstaller's window did not show";
+        return QString();
+    }
     window = window.section('\n', 0, 0);
     const QRect frame = [&] {
         const QStringList shape = tools.xdotool({"getwindowgeometry", "--shell", window}).split('\n');
@@ -159,7 +172,10 @@ TEST(UninstallerProgram, KeyPressesWalkThePagesAndTheRunRemovesWhatWasPlanned) {
             values[line.section('=', 0, 0)] = line.section('=', 1).toInt();
         return QRect(values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]);
     }();
-    ASSERT_FALSE(frame.isEmpty());
+    if (frame.isEmpty()) {
+        ADD_FAILURE() << "the window has no frame";
+        return QString();
+    }
     QDir().mkpath(NORVANE_SCREENSHOT_DIR);
     const auto capturePage = [&](int page) {
         QImage screen;
@@ -195,18 +211,50 @@ TEST(UninstallerProgram, KeyPressesWalkThePagesAndTheRunRemovesWhatWasPlanned) {
             TestTime::scaled(60000)));
     };
 
-    ASSERT_TRUE(capturePage(1));
-    press(window, "space");
-    confirm("space");
-    EXPECT_TRUE(capturePage(1));
-    press(window, "space");
-    confirm("Tab space");
-    ASSERT_TRUE(capturePage(2));
-    press(window, "space");
-    ASSERT_TRUE(capturePage(3));
-    press(window, "space");
-    ASSERT_TRUE(uninstaller.waitForFinished(60000));
+    const auto walked = [&] {
+        if (!capturePage(1))
+            return false;
+        press(window, "space");
+        confirm("space");
+        EXPECT_TRUE(capturePage(1));
+        press(window, "space");
+        confirm("Tab space");
+        if (!capturePage(2))
+            return false;
+        press(window, "space");
+        if (!capturePage(3))
+            return false;
+        press(window, "space");
+        return uninstaller.waitForFinished(60000);
+    };
+    EXPECT_TRUE(walked());
     EXPECT_EQ(uninstaller.exitCode(), 0);
 
     world.expectRemovedExactly(before, planned);
+    return QString::fromUtf8(uninstaller.readAllStandardError());
+}
+
+constexpr const char* kNoTools = "xdotool or xwd is not installed (scripts/bootstrap installs them)";
+
+} // namespace
+
+TEST(UninstallerProgram, KeyPressesWalkThePagesAndTheRunRemovesWhatWasPlanned) {
+    const std::optional<QString> trace = walkThePagesAndRun(false);
+    if (!trace)
+        GTEST_SKIP() << kNoTools;
+    EXPECT_FALSE(trace->contains("(failed)")) << qPrintable(*trace);
+}
+
+// The last page names the failed steps (the window's test reads it); the program's trace says the
+// same of each.
+TEST(UninstallerProgram, AStepThatFailsIsNamedAndTheRestOfTheRunIsDone) {
+    const std::optional<QString> trace = walkThePagesAndRun(true);
+    if (!trace)
+        GTEST_SKIP() << kNoTools;
+    for (const char* unit : {"norvane-daemon.service", "norvane-webmanagement.service"})
+        EXPECT_TRUE(
+            trace->contains(QString("Uninstall systemctl --user disable --now %1: systemctl ended with 1: "
+                                    "Failed to disable unit: Unit file %1 does not exist. (failed)")
+                                .arg(unit)))
+            << qPrintable(*trace);
 }
