@@ -137,6 +137,34 @@ TEST_F(WebManagementRoundTrip, DirListsTheVolumesAndPlacesAndPagesThroughAFolder
     EXPECT_EQ(agent->state(), QProcess::Running);
 }
 
+// A link in the user's folder to a file of the system's secrets: the site sees the link as a link
+// (its own size and mode, no folder), never the secret's, and cannot make it part of the set.
+TEST_F(WebManagementRoundTrip, ALinkIsListedAsALinkAndIsNotTakenIntoTheSet) {
+    PropertyList::write(statePath(), QVariantMap{{"alice", "1"}});
+    const QString secret = world.root().path("secret");
+    writeDated(secret, QByteArray(5000, 's'));
+    ASSERT_TRUE(QFile::setPermissions(secret, QFile::ReadOwner | QFile::WriteOwner));
+    QDir().mkpath(docs());
+    ASSERT_TRUE(QFile::link(secret, docs("shadow")));
+    const QString linkEntry = "<FILE><NAME>HD2/docs/shadow</NAME><SIZE>" +
+                              QString::number(QFile::encodeName(secret).size()) +
+                              "</SIZE><MODE>00511</MODE><MTIME>[-0-9: +]+</MTIME></FILE>";
+    start();
+    runAll({
+        {"list", requestOf("list", "dir", params({"HD2/docs", "1", "10"})),
+         QRegularExpression::escape(head("list") + "<FILELIST>") + linkEntry +
+             QRegularExpression::escape("</FILELIST></RESULT>")},
+        {"set-link", requestOf("set-link", "SET_BACKUPSET", params({"HD2/docs/shadow"})),
+         QRegularExpression::escape(envelope("set-link", "<SET_BACKUPSET>FAILED</SET_BACKUPSET>"))},
+    });
+    EXPECT_FALSE(QFileInfo::exists(accountFile("BackupsetPath")));
+    for (const QString& line :
+         {QStringLiteral("dir: HD2/docs/shadow is a symbolic link and is sent as the link itself"),
+          "SET_BACKUPSET: HD2/docs/shadow is the symbolic link " + docs("shadow") +
+              "; a backup leaves links out, so nothing is changed"})
+        EXPECT_TRUE(trace().contains(line)) << line.toStdString() << "\n" << trace().toStdString();
+}
+
 // The set, its check states and the application's notice; the schedule in the site's forms; the
 // daemon's session logs; the machine's alive mark.
 TEST_F(WebManagementRoundTrip, EachCommandIsAnsweredAsTheMachineHoldsIt) {
