@@ -178,12 +178,17 @@ QString TSLogger::sessionLine(int type, const QString& message) {
     return rewrittenLine(typeWord(type) + " : " + dateText() + " : " + message + " \n");
 }
 
+// Each entry ends its own line, so that a trace log reads one entry a line; a message that brings
+// its own line break at the end gets no empty line after it.
 QString TSLogger::directTraceEntry(const QString& message) {
-    return rewrittenLine(dateText() + " : " + message + " ");
+    return bufferedTraceLine(message);
 }
 
 QString TSLogger::bufferedTraceLine(const QString& message) {
-    return rewrittenLine(dateText() + " : " + message + " \n");
+    qsizetype end = message.size();
+    while (end > 0 && (message.at(end - 1) == u'\n' || message.at(end - 1) == u'\r'))
+        --end;
+    return rewrittenLine(dateText() + " : " + message.first(end) + " \n");
 }
 
 // A run writes thousands of lines a second and the text changes once a minute: each thread keeps

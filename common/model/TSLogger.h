@@ -33,8 +33,8 @@ public:
     static void logTessarySession(const std::optional<QString>& message);
     static void logDaemonSession(const std::optional<QString>& message);
 
-    // A direct trace entry to the application's, the monitor's and the daemon's trace log.
-    // Entries carry no line break: consecutive ones follow one another on one line.
+    // A direct trace entry to the application's, the monitor's and the daemon's trace log, on a
+    // line of its own.
     static void logInteractiveTrace(const std::optional<QString>& message);
     static void logMonitorTrace(const std::optional<QString>& message);
     static void logDaemonTrace(const std::optional<QString>& message);
@@ -62,8 +62,8 @@ public:
 
     // The lines as they are written, shared with the buffered logger. The session line is
     // "<type word> : <date> : <message> \n" (a type outside 0-3 is written as "Information"),
-    // the direct trace entry "<date> : <message> ", the buffered trace line
-    // "<date> : <message> \n"; the date is the current time as "%a %b %d %Y %I:%M %p" in the
+    // the direct and the buffered trace line "<date> : <message> \n", without the line breaks
+    // that end the message; the date is the current time as "%a %b %d %Y %I:%M %p" in the
     // C locale. Each line is rewritten: the mapped user name, in any letter case, becomes the
     // actual one, and for the brand "Norvane for Mac" every "::tessary", in any letter case,
     // becomes "::norvane".

@@ -50,7 +50,7 @@ QByteArray contents(const QString& path) {
 
 TEST(LogFileCleanup, RemovesExactlyTheLogsOverTheirLimits) {
     CleanupScene scene;
-    const QByteArray traceLine = (date + " : Removing ScheduleBackupLog ").toUtf8();
+    const QByteArray traceLine = (date + " : Removing ScheduleBackupLog \n").toUtf8();
     const struct {
         const char* name;
         qint64 daemonTrace, scheduledBackupLog, monitorTrace;

@@ -159,7 +159,9 @@ TEST(TSLogger, SessionLogsOfTheRunsGoToTheirConfiguredFiles) {
     }
 }
 
-TEST(TSLogger, DirectTraceEntriesFollowOneAnotherOnOneLine) {
+// Each entry stands on a line of its own, also one whose message brings its own line break, so that
+// a person reads the log entry by entry.
+TEST(TSLogger, DirectTraceEntriesEachEndTheirLine) {
     LogScene scene;
     const struct {
         std::function<void(const std::optional<QString>&)> log;
@@ -175,9 +177,11 @@ TEST(TSLogger, DirectTraceEntriesFollowOneAnotherOnOneLine) {
         EXPECT_FALSE(QFile::exists(path)) << c.key;
         c.log(QString("Start of backup"));
         c.log(std::nullopt);
+        c.log(QString("mBackupsetFileCount is (2)\n"));
         c.log(QString("Exit of backup"));
-        EXPECT_EQ(QString::fromUtf8(contents(path)),
-                  date + " : Start of backup " + date + " : Exit of backup ")
+        EXPECT_EQ(QString::fromUtf8(contents(path)), date + " : Start of backup \n" + date +
+                                                         " : mBackupsetFileCount is (2) \n" + date +
+                                                         " : Exit of backup \n")
             << c.key;
     }
 }
@@ -229,7 +233,7 @@ TEST(TSLogger, TheMappedUserNameBecomesTheActualOneInEveryKindOfLine) {
 
     TSLogger::logDaemonTrace(QString("listing for TESS_USER7"));
     EXPECT_EQ(QString::fromUtf8(contents(TSLocalizedString("DaemonTraceFilePath"))),
-              date + " : listing for anna ");
+              date + " : listing for anna \n");
 
     TSBackupProgressLogger logger;
     logger.logInteractiveTrace(QString("Tess_User7 signed in"), true);
@@ -274,7 +278,7 @@ TEST(TSLogger, BrandANamesItsOwnModuleInEveryKindOfLine) {
 
     TSLogger::logMonitorTrace(QString("to ::tessary"));
     EXPECT_EQ(QString::fromUtf8(contents(TSLocalizedString("MonitorTraceFilePath"))),
-              date + " : to ::norvane ");
+              date + " : to ::norvane \n");
 
     TSBackupProgressLogger logger;
     logger.logDaemonSession("to ::TESSARY", true);
