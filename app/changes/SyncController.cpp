@@ -24,22 +24,31 @@ const QString kSyncContext = QStringLiteral("Sync");
 const QString kSyncListContext = QStringLiteral("Sync List");
 const QString kSyncNoticeContext = QStringLiteral("Sync Notice");
 const QString kSyncConfirmContext = QStringLiteral("Sync Confirm");
-const QString kSyncConfirmation =
-    QStringLiteral("The files that are listed will be deleted from your Norvane for Linux account "
-                   "permanently. Do you want to proceed?");
 const QString kSyncInProgress = QStringLiteral("Sync is in progress...");
 const QString kCancelSyncAction = QStringLiteral("cancelSyncOperation:");
-const QString kNothingBackedUp = QStringLiteral("No file/folder has been backed up to your Norvane for Linux "
-                                                "account yet or you have deleted all the backed up "
-                                                "data.");
 const QString kExplanation = QStringLiteral("Sync deletes from your account the files and folders in the "
                                             "selected folder(s) that are no longer on this "
                                             "computer. Only folders present on this computer can be synced.");
 const QString kNothingToSync =
     QStringLiteral("Select a folder of your account that is present on this computer.");
-const QString kMatch =
-    QStringLiteral("The contents of the folder(s) selected for the sync operation in your Norvane "
-                   "for Mac account match that on your local computer.");
+// The texts name the account by the install's brand (the application's name).
+QString syncConfirmation(const QString& applicationName) {
+    return QString("The files that are listed will be deleted from your %1 account permanently. Do you "
+                   "want to proceed?")
+        .arg(applicationName);
+}
+
+QString nothingBackedUp(const QString& applicationName) {
+    return QString("No file/folder has been backed up to your %1 account yet or you have deleted all the "
+                   "backed up data.")
+        .arg(applicationName);
+}
+
+QString contentsMatch(const QString& applicationName) {
+    return QString("The contents of the folder(s) selected for the sync operation in your %1 account match "
+                   "that on your local computer.")
+        .arg(applicationName);
+}
 const QString kListTitle = QStringLiteral("List of files/folders present in your Norvane account but not on "
                                           "your local computer. Click 'Sync' to delete them permanently from "
                                           "your account.");
@@ -92,7 +101,7 @@ void SyncController::onSync(const QStringList& selection) {
         return;
     mServices.cleanupLogFiles();
     if (!mRemoteTree || mRemoteTree->rowCount() == 0) {
-        mServices.showAlertSheet(kSyncNoticeContext, kNothingBackedUp);
+        mServices.showAlertSheet(kSyncNoticeContext, nothingBackedUp(mServices.applicationName()));
         return;
     }
     TSLogger::logInteractiveTrace(QStringLiteral("onSync"));
@@ -202,7 +211,7 @@ void SyncController::startSyncListing() {
             else if (!result.alert.isEmpty())
                 mServices.showAlertSheet(kSyncNoticeContext, result.alert);
             else if (result.paths.isEmpty())
-                mServices.showAlertSheet(kSyncNoticeContext, kMatch);
+                mServices.showAlertSheet(kSyncNoticeContext, contentsMatch(mServices.applicationName()));
             else
                 showSyncList(result.paths);
         });
@@ -279,8 +288,8 @@ void SyncController::confirmSyncDeletion(const QStringList& paths) {
             TSLogger::writeSessionLog(line, mChanges.sessionFilePath());
         }
     });
-    SheetRequest request =
-        SheetRequest::notice(kSyncConfirmContext, mServices.applicationName(), kSyncConfirmation);
+    SheetRequest request = SheetRequest::notice(kSyncConfirmContext, mServices.applicationName(),
+                                                syncConfirmation(mServices.applicationName()));
     request.defaultButton = QStringLiteral("Yes");
     request.alternateButton = QStringLiteral("No");
     request.critical = true;

@@ -6,7 +6,7 @@
 // run stops its walk and both engines. The window closes and the run's flags are reset at once.
 void NorvaneforMacController::CancelBackupProcess() {
     trace(QStringLiteral("Start of CancelBackupProcess: "));
-    logRunLine(QStringLiteral("Mac: Clicked on cancel\n"));
+    logRunLine(QStringLiteral("Computer: Clicked on cancel\n"));
     stopRSyncOperation();
     trace(QStringLiteral("Closing window.5"));
     closeProgressWindow();

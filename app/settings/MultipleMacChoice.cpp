@@ -65,7 +65,7 @@ QString MultipleMacChoice::disablingQuestion(const QString& folder) {
 
 MultipleMacChoice::Message MultipleMacChoice::message(bool on, const QString& folder) {
     if (on && !folder.isEmpty())
-        return {QStringLiteral("This computer is configured to back up to"),
+        return {QStringLiteral("Your computer is configured to backup to"),
                 QString("'%1' folder").arg(folder), folder, false};
     return {QStringLiteral("Multiple Computer Backup is not configured"), {}, {}, true};
 }

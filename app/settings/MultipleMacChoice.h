@@ -44,7 +44,7 @@ public:
     QString firstListingFolder(const MultipleMacState::Entry& entry, const QString& computerName) const;
     static QString disablingQuestion(const QString& folder);
 
-    // The message area: "This computer is configured to back up to" and "'<name>' folder" while on
+    // The message area: "Your computer is configured to backup to" and "'<name>' folder" while on
     // with a folder, "Multiple Computer Backup is not configured" otherwise.
     struct Message {
         QString text;

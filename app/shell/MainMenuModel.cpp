@@ -39,9 +39,9 @@ namespace MainMenuModel {
 
 QList<MenuSection> build(const MenuState& state, bool brandA, bool orkaAccount,
                          const QStringList& recentSearches) {
+    const QString brand = brandA ? QStringLiteral("Norvane") : QStringLiteral("Tessary");
     QList<MenuSection> menus = {
-        {brandA ? QStringLiteral("Norvane") : QStringLiteral("Tessary"),
-         items(state, {{"showPreferencesWindow:", "Preferences…"}, {"terminate:", "Quit"}})},
+        {brand, items(state, {{"showPreferencesWindow:", "Preferences…"}, {"terminate:", "Quit"}})},
         {QStringLiteral("File"), items(state, {{"onConnect:", "Connect"},
                                                {"onDisconnect:", "Disconnect"},
                                                {"onBackup:", "Backup"},
@@ -55,8 +55,10 @@ QList<MenuSection> build(const MenuState& state, bool brandA, bool orkaAccount,
                                                {"sendErrorReport:", "Send Error Report"},
                                                {"showWebsite:", "Website"}})},
     };
-    // Which version runs can be seen at any time, logged in or not.
     MenuModel& help = menus.last().items;
+    // The session's rules know the help item by one title; the menu names the install's brand.
+    help.first().title = brand + " Help";
+    // Which version runs can be seen at any time, logged in or not.
     help.append({kMenuSeparator, QString(), int(help.size()), false, false});
     help.append({"orderFrontStandardAboutPanel:", QStringLiteral("About %1").arg(menus.first().title),
                  int(help.size()), false, true});

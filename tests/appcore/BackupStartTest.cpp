@@ -190,7 +190,8 @@ TEST_F(BackupStartShell, ACancelStopsTheOwnToolsAndClosesTheWindow) {
     windows.progressFrame = QRect(320, 240, 480, 200);
     controller().performAction("CancelBackupProcess:");
     EXPECT_EQ(bytesOf(cancelFile()), QByteArray("3"));
-    EXPECT_TRUE(bytesOf(controller().interactiveRun().mSessionFilePath).contains("Mac: Clicked on cancel"));
+    EXPECT_TRUE(
+        bytesOf(controller().interactiveRun().mSessionFilePath).contains("Computer: Clicked on cancel"));
     EXPECT_EQ(windows.calls, QStringList{"dismissProgressWindow"});
     EXPECT_EQ(UserDefaults(UserDefaults::path()).frameForKey(UserDefaults::kBackupWindowPosition),
               QRect(320, 240, 480, 200));

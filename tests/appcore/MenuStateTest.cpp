@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace {
 
 const QSet<QString> kAll(MenuState::namedItems().begin(), MenuState::namedItems().end());
@@ -232,6 +234,26 @@ TEST(MainMenuModel, TheMenusFollowTheBrandAndTheAccountKind) {
     for (const Case& test : cases)
         EXPECT_EQ(menuTitles(MainMenuModel::build(MenuState{}, test.brandA, test.orka)), test.titles)
             << test.name;
+}
+
+// The help item names the install's brand, and follows the session's rules in either brand.
+TEST(MainMenuModel, TheHelpItemNamesTheBrand) {
+    struct Case {
+        const char* name;
+        bool brandA;
+        QString title;
+    };
+    const QList<Case> cases = {{"brand A", true, "Norvane Help"}, {"brand B", false, "Tessary Help"}};
+    MenuState loginInFront = loggedIn();
+    loginInFront.loginWindowVisible = true;
+    for (const Case& test : cases) {
+        for (const auto& [state, enabled] : {std::pair{MenuState{}, true}, std::pair{loginInFront, false}}) {
+            const MenuItemModel help = MainMenuModel::build(state, test.brandA, false).last().items.first();
+            EXPECT_EQ(help.tag, "launchHelp:") << test.name;
+            EXPECT_EQ(help.title, test.title) << test.name;
+            EXPECT_EQ(help.enabled, enabled) << test.name;
+        }
+    }
 }
 
 TEST(MainMenuModel, OnlyTheNamedItemsFollowTheSession) {

@@ -80,6 +80,7 @@ TEST(MultipleMacChoice, AnAccountOfThePerComputerLayoutTakesThisComputersFolderU
 }
 
 TEST(MultipleMacChoice, TheMessageAreaAndTheQuestionNameTheFolder) {
+    EXPECT_EQ(MultipleMacChoice::message(true, "DESK_MAC").text, "Your computer is configured to backup to");
     EXPECT_EQ(MultipleMacChoice::message(true, "DESK_MAC").folder, "'DESK_MAC' folder");
     EXPECT_FALSE(MultipleMacChoice::message(true, "DESK_MAC").configureButtonShown);
     EXPECT_EQ(MultipleMacChoice::message(true, "").text, "Multiple Computer Backup is not configured");

@@ -38,6 +38,9 @@ const QString kExplanation = QStringLiteral(
 const QString kConfirmation = QStringLiteral(
     "text:The files that are listed will be deleted from your Norvane for Linux account permanently. Do you "
     "want to proceed?");
+const QString kContentsMatch =
+    QStringLiteral("text:The contents of the folder(s) selected for the sync operation in your Norvane for "
+                   "Linux account match that on your local computer.");
 const QString kListTitle = QStringLiteral("^List of files/folders present in your Norvane account but not on "
                                           "your local computer\\. Click 'Sync' to delete them permanently");
 
@@ -226,6 +229,13 @@ TEST_F(SyncSheetsOnX, TheListOffersExactlyTheMissingFilesAndTheSecondYesDeletesT
         EXPECT_TRUE(QFileInfo::exists(stored(name))) << name.toStdString();
     EXPECT_TRUE(waitFor([&] { return sessionLogs().contains("[Synced File(s): 3]"); }, 60))
         << sessionLogs().right(2000).toStdString();
+
+    // Synced once more, the folder matches: the notice names the account by the install's brand.
+    QFile::remove(shots + "/sheet Sync Notice.txt");
+    ASSERT_TRUE(startSync(window)) << trace().toStdString();
+    EXPECT_TRUE(sheetShows("sheet Sync Notice", kContentsMatch, "sync-contents-match"))
+        << shotLines(shots + "/sheet Sync Notice.txt").join('\n').toStdString();
+    EXPECT_FALSE(shotLines(shots + "/sheet Sync Notice.txt").join('\n').contains("Mac"));
 
     ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
     EXPECT_TRUE(application.waitForEnd().has_value());
