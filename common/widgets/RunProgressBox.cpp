@@ -24,6 +24,15 @@ QLabel* plainLabel() {
     return label;
 }
 
+// A file's size and its transfer mode are short texts of the program's own: they keep the width
+// they need, and the file's name beside them gives way.
+QLabel* fittedLabel() {
+    auto* label = new QLabel;
+    label->setTextFormat(Qt::PlainText);
+    label->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
+    return label;
+}
+
 QLabel* caption(const QString& text) {
     auto* label = new QLabel(text);
     label->setTextFormat(Qt::PlainText);
@@ -40,10 +49,10 @@ void renderLine(PathLabel* name, QLabel* size, QLabel* mode, const ProgressWindo
 } // namespace
 
 RunProgressBox::RunProgressBox(QWidget* parent)
-    : RoundedBox(parent), mEngineOneFileNameText(new PathLabel), mEngineOneFileSizeText(plainLabel()),
-      mTransferModeTextForEngine1(plainLabel()), mEngineOneRetryTextField(plainLabel()),
+    : RoundedBox(parent), mEngineOneFileNameText(new PathLabel), mEngineOneFileSizeText(fittedLabel()),
+      mTransferModeTextForEngine1(fittedLabel()), mEngineOneRetryTextField(plainLabel()),
       mEngineTwoFileIconView(new QLabel), mEngineTwoFileNameText(new PathLabel),
-      mEngineTwoFileSizeText(plainLabel()), mTransferModeTextForEngine2(plainLabel()),
+      mEngineTwoFileSizeText(fittedLabel()), mTransferModeTextForEngine2(fittedLabel()),
       mTransferStatusField(plainLabel()), mEstimatedTimeText(plainLabel()), mElapsedTimeText(plainLabel()),
       mProgressField(plainLabel()), backupRestoreLevelIndicator(new QProgressBar),
       backupRestoreTabView(new QStackedWidget), backupRestoreEnumeratorProgressIndicator(new QProgressBar) {

@@ -91,8 +91,9 @@ TEST_F(WaitingRun, TheElapsedTimeTicksFromTheRunsStart) {
 
 // An engine's end, between the chunks of output, shows the run's figures from its counters: engine
 // one sent 2 MiB of its list and 1 MiB before, 0.5 MiB of them in sync, engine two 0.5 MiB, so 4
-// MiB of the 8 are done; 3 MiB moved in 96 s leave 4 MiB for 128 s. Counters past the set show it
-// whole: an engine that ended with an error is then not retried, and no retry shows.
+// MiB of the 8 are done; 3 MiB moved in 96 s (256 Kb/s) leave 4 MiB for 128 s. Counters past the set
+// show it whole, 7 MiB moved in the 96 s: an engine that ended with an error is then not retried, and
+// no retry shows.
 TEST_F(WaitingRun, AnEngineEndShowsTheRunsFiguresFromItsCounters) {
     constexpr double kMiB = 1048576;
     ASSERT_NO_FATAL_FAILURE(startRunThatWaits());
@@ -112,7 +113,7 @@ TEST_F(WaitingRun, AnEngineEndShowsTheRunsFiguresFromItsCounters) {
     const ProgressWindowState half = windows.progressStates.last();
     EXPECT_EQ(half.progressText, "50.00%");
     EXPECT_EQ(half.level, 50);
-    EXPECT_EQ(half.transferStatus, "4 MB out of 8 MB (400 Kb/s)");
+    EXPECT_EQ(half.transferStatus, "4 MB out of 8 MB (256 Kb/s)");
     EXPECT_EQ(half.estimatedTime, "00:02:08");
 
     one->setCumulativeSizeForSession(9 * kMiB);
@@ -122,7 +123,7 @@ TEST_F(WaitingRun, AnEngineEndShowsTheRunsFiguresFromItsCounters) {
     host.engineEnded(one);
     const ProgressWindowState whole = windows.progressStates.last();
     EXPECT_EQ(whole.progressText, "100.00%");
-    EXPECT_EQ(whole.transferStatus, "8 MB out of 8 MB (400 Kb/s)");
+    EXPECT_EQ(whole.transferStatus, "8 MB out of 8 MB (597.33 Kb/s)");
     EXPECT_EQ(whole.estimatedTime, "00:00:01");
     EXPECT_FALSE(host.runState().mEngineOneRetryFlag);
     EXPECT_EQ(host.runState().mRetryCountEngine1, 0) << "no retry was counted";

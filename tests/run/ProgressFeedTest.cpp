@@ -137,6 +137,35 @@ TEST(ProgressFeed, CappedEstimateKeepsTheComputedMinutesInTheApplication) {
     }
 }
 
+// The application's status line gives the rate the run moved at, whatever the tool's samples
+// were: 21.4 MB in 24 seconds is 7304.53 Kb/s, where the ring of samples (the run's first one and
+// its latest, over ten slots) showed about a seventh of it. Skipped bytes moved nothing.
+TEST(ProgressFeed, TheApplicationsStatusLineShowsTheRateTheRunMoved) {
+    const double moved = 21.4 * 1024 * 1024;
+    const struct {
+        const char* name;
+        double skipped;
+        QString speed;
+    } cases[] = {
+        {"all sent", 0, "(7304.53 Kb/s)"},
+        {"half of it skipped", moved / 2, "(3652.27 Kb/s)"},
+    };
+    for (const auto& c : cases) {
+        ProgressFigures::Input input = running(moved, quint64(moved * 2), 24, Rules::application());
+        input.engineOne.skipSize = c.skipped;
+        const ProgressFigures figures(input);
+        ProgressFigures::SpeedSamples samples;
+        samples.store("120.00kB/s");
+        samples.addCounter = 1;
+        const std::optional<double> speed = figures.takeSpeedSample(samples, "980.00kB/s");
+        ASSERT_TRUE(speed) << c.name;
+        const std::optional<QString> status = figures.transferStatusText(*speed);
+        ASSERT_TRUE(status) << c.name;
+        EXPECT_TRUE(status->endsWith(c.speed)) << c.name << ": " << status->toStdString();
+        EXPECT_TRUE(status->startsWith("21.4 MB out of 42.8 MB")) << status->toStdString();
+    }
+}
+
 // The run keeps whether an engine waits for its retry; the row mirrors it until that engine's
 // records come again, whatever the other engine prints meanwhile, or the run is complete.
 TEST(ProgressFeed, RetryingRowsMirrorTheRunsRetryState) {

@@ -6,6 +6,7 @@
 #include "WidgetTestApp.h"
 
 #include <QFontMetrics>
+#include <QLabel>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -64,6 +65,32 @@ TEST(RunProgressBoxTest, TheCurrentFileLineCutsALongPathInItsMiddleSoTheNameStay
         << "a wider window shows more of the path";
     EXPECT_TRUE(line.text().endsWith("/" + kFileName));
     EXPECT_TRUE(fits());
+}
+
+// The file's size and its transfer mode are never cut, however long the path beside them: the
+// path gives way. A size once showed as "639 byt".
+TEST(RunProgressBoxTest, TheSizeAndModeOfTheCurrentFileAreShownWhole) {
+    widgetTestApp();
+    RunProgressBox box;
+    box.resize(420, 260);
+    box.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box, TestTime::scaled(5000)));
+    for (const QString& size : {QStringLiteral("639 bytes"), QStringLiteral("1023.99 KB")}) {
+        ProgressWindowState state = showing(deepPath());
+        state.engineOne.size = size;
+        state.engineOne.mode = QStringLiteral("[Incremental Backup]");
+        box.render(state);
+        for (QLabel* label : {box.mEngineOneFileSizeText, box.mTransferModeTextForEngine1}) {
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    return label->fontMetrics().horizontalAdvance(label->text()) <=
+                           label->contentsRect().width();
+                },
+                TestTime::scaled(5000)))
+                << label->text().toStdString() << " in " << label->contentsRect().width() << " px";
+        }
+        EXPECT_LE(box.width(), 420) << "the window keeps its width";
+    }
 }
 
 } // namespace

@@ -24,8 +24,10 @@ ProgressFigures EngineEndFigures::show(ProgressWindowState& shown) const {
     mOutput.mEstimatedTimeRequired = remaining.estimatedTimeRequired;
     shown.level = int(figures.percent());
     shown.progressText = figures.progressText();
-    if (const std::optional<QString> status = figures.transferStatusText(
-            ProgressFigures::calulateAverageTransferSpeed(mOutput.mTransferSpeedValueArray)))
+    const double speed =
+        mRules.speedOfRun ? figures.runSpeed()
+                          : ProgressFigures::calulateAverageTransferSpeed(mOutput.mTransferSpeedValueArray);
+    if (const std::optional<QString> status = figures.transferStatusText(speed))
         shown.transferStatus = *status;
     shown.estimatedTime = remaining.text;
     return figures;

@@ -170,6 +170,11 @@ ProgressFigures::RemainingTime ProgressFigures::remainingTime() const {
     return {clock.text(), clock.estimatedTimeRequired};
 }
 
+double ProgressFigures::runSpeed() const {
+    const double bytesMoved = mDoneSize - bytesSkipped() - mInput.engineOnePreviousSizeTemp;
+    return std::max(bytesMoved, 0.0) / std::max(mInput.elapsedSeconds, 1.0);
+}
+
 ProgressFigures::RemainingClock ProgressFigures::remainingClock() const {
     const double elapsed = std::max(mInput.elapsedSeconds, 1.0);
     const double bytesMoved = mDoneSize - bytesSkipped() - mInput.engineOnePreviousSizeTemp;
@@ -234,12 +239,12 @@ std::optional<double> ProgressFigures::takeSpeedSample(SpeedSamples& samples, co
         if (mInput.totalSize == 0)
             return std::nullopt;
         samples.store(rateText);
-        return samples.average();
+        return mInput.rules.speedOfRun ? runSpeed() : samples.average();
     }
     const int slot = samples.addCounter % kSpeedSampleSlots;
     std::optional<double> speed;
     if (mDoneSize > 0 && mInput.totalSize != 0)
-        speed = samples.average();
+        speed = mInput.rules.speedOfRun ? runSpeed() : samples.average();
     const int next = (speed ? 0 : samples.addCounter) + 1;
     samples.addCounter = slot;
     samples.store(rateText);

@@ -40,6 +40,10 @@ public:
         // unknown, and otherwise counted from that total; without this the guess stands in
         // whenever the total less the skipped and in-sync bytes is 0.
         bool guessLeftWhileTotalUnknown = false;
+        // The status line's speed is what the run moved over its time (runSpeed), not the
+        // average of the tool's rate samples, which keeps only the first and the latest sample
+        // and divides them by ten slots: a run of 7,300 Kb/s showed about 1,000.
+        bool speedOfRun = false;
 
         // The daemon's progress records.
         static Rules daemon() { return {}; }
@@ -51,7 +55,7 @@ public:
             return rules;
         }
         // The application's records and engine ends alike.
-        static Rules application() { return {true, true, true, true, false}; }
+        static Rules application() { return {true, true, true, true, false, true}; }
     };
 
     // The four byte counters one engine keeps for its owner.
@@ -132,6 +136,9 @@ public:
     // "%@ out of %@ (%@/s)" with the done size, the total and the average speed; none while the
     // total is unknown.
     std::optional<QString> transferStatusText(double averageSpeed) const;
+    // Bytes per second this run moved so far: the bytes done less those skipped or found in sync,
+    // over the run's seconds (at least one); 0 while nothing moved.
+    double runSpeed() const;
     // "hh:mm:ss" of the time still needed at the speed of this run so far.
     RemainingTime remainingTime() const;
     // The same time, not yet written out.
