@@ -96,8 +96,7 @@ void BackupSet::buildDefaultBackupSet() {
     QString error;
     if (!LoggedInUserList(mPaths.loggedInList).add(mAccountName, &error))
         mServices.trace(QStringLiteral("The account is not on the list of logged-in accounts: ") + error);
-    mServices.showFirstLoginNotice();
-    addDefaultFolders();
+    mServices.showFirstLoginNotice(addDefaultFolders());
     mServices.createScheduleForDefaultBackupSet();
     StateTextFile::write(mPaths.firstLoginMarker, kDefaultSetBuilt);
     mBackupSetModified = true;
@@ -105,17 +104,20 @@ void BackupSet::buildDefaultBackupSet() {
     mServices.writeWebManagementState(true, mNorvaneUserName);
 }
 
-void BackupSet::addDefaultFolders() {
+QStringList BackupSet::addDefaultFolders() {
     QStringList selected = mModel.selectedFilePaths();
+    QStringList added;
     const bool wholeMachine = DefaultBackupSet::wholeMachineSelected(selected);
     for (const QString& folder : DefaultBackupSet::defaultFilesForBackupArray()) {
         if (wholeMachine || selected.contains(folder) ||
             mModel.checkListValue(folder) == CheckStateFile::kPartlySelected)
             continue;
         selected.append(folder);
+        added.append(folder);
         mModel.setCheckState(folder, BackupSetModel::kChecked);
     }
     mModel.loadSet(selected);
+    return added;
 }
 
 void BackupSet::clearSelection() {
@@ -208,13 +210,15 @@ void BackupSet::loadExclusions() {
     mExclusions = ExclusionRules::fromPreferences(mPaths.preferencesFile, mNorvaneUserName);
 }
 
-bool BackupSet::excludeSelected(const QString& path, bool excluded) {
-    if (!ExclusionRules::storeUserExclusion(mPaths.preferencesFile, mNorvaneUserName, path, excluded))
-        return false;
+LockAttempt BackupSet::excludeSelected(const QString& path, bool excluded, QString* error) {
+    const LockAttempt stored =
+        ExclusionRules::storeUserExclusion(mPaths.preferencesFile, mNorvaneUserName, path, excluded, error);
+    if (stored != LockAttempt::Done)
+        return stored;
     loadExclusions();
     if (excluded)
         setSize(path, 0);
-    return true;
+    return stored;
 }
 
 bool BackupSet::hasFileInBackupSet(const QString& path) const {

@@ -57,9 +57,10 @@ public:
     // The account's exclusion lists, read again after a change of the preferences.
     void loadExclusions();
     const ExclusionRules& exclusions() const { return mExclusions; }
-    // The tree's exclude toggle on a path: the choice is stored with the account's lists; an
-    // excluded path counts 0 bytes at once, an included one keeps its size until it is measured.
-    bool excludeSelected(const QString& path, bool excluded);
+    // The tree's exclude toggle on a path: the choice is stored with the account's lists, without
+    // waiting for their file's lock (Busy while another program holds it); an excluded path counts
+    // 0 bytes at once, an included one keeps its size until it is measured.
+    LockAttempt excludeSelected(const QString& path, bool excluded, QString* error = nullptr);
 
     // Whether the reference file, read afresh, lists exactly the path.
     bool hasFileInBackupSet(const QString& path) const;
@@ -104,7 +105,8 @@ private:
     BackupSetFiles files() const;
     QString readFirstLoginMarker();
     void buildDefaultBackupSet();
-    void addDefaultFolders();
+    // The default folders the set did not hold, added; the ones added.
+    QStringList addDefaultFolders();
     void clearSelection();
 
     BackupSetServices& mServices;

@@ -11,9 +11,9 @@ public:
     virtual ~BackupSetServices() = default;
     virtual void trace(const QString& line) = 0;
     virtual void initializeListing() = 0;
-    // Shows the first-login notice; the user's choice comes back later as an action of the
-    // controller, so nothing here waits for it.
-    virtual void showFirstLoginNotice() = 0;
+    // Shows the first-login notice, naming the folders the default set took in; the user's choice
+    // comes back later as an action of the controller, so nothing here waits for it.
+    virtual void showFirstLoginNotice(const QStringList& addedFolders) = 0;
     virtual void createScheduleForDefaultBackupSet() = 0;
     virtual void writeWebManagementState(bool on, const QString& user) = 0;
     virtual void reloadBackupSetTable() = 0;

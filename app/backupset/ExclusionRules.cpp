@@ -26,16 +26,19 @@ ExclusionRules ExclusionRules::fromPreferences(const QString& preferencesPath, c
     return ExclusionRules(lists);
 }
 
-bool ExclusionRules::storeUserExclusion(const QString& preferencesPath, const QString& account,
-                                        const QString& path, bool excluded) {
-    return DictionaryFile(preferencesPath).change([&](QVariantMap& values) {
-        QVariantMap entry = values.value(account).toMap();
-        QVariantMap user = entry.value(ApplicationPreferences::kUserSpecifiedExclusion).toMap();
-        user.insert(path, excluded);
-        entry.insert(ApplicationPreferences::kUserSpecifiedExclusion, user);
-        values.insert(account, entry);
-        return true;
-    });
+LockAttempt ExclusionRules::storeUserExclusion(const QString& preferencesPath, const QString& account,
+                                               const QString& path, bool excluded, QString* error) {
+    return DictionaryFile(preferencesPath)
+        .tryChange(
+            [&](QVariantMap& values) {
+                QVariantMap entry = values.value(account).toMap();
+                QVariantMap user = entry.value(ApplicationPreferences::kUserSpecifiedExclusion).toMap();
+                user.insert(path, excluded);
+                entry.insert(ApplicationPreferences::kUserSpecifiedExclusion, user);
+                values.insert(account, entry);
+                return true;
+            },
+            DictionaryFile::Damaged::Refuse, error);
 }
 
 bool ExclusionRules::shouldExcludeHiddenFile(const QString& path) const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LockAttempt.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -25,9 +27,10 @@ public:
     explicit ExclusionRules(const Lists& lists);
     // The account's lists as stored in the preferences at the path; the mount roots of this machine.
     static ExclusionRules fromPreferences(const QString& preferencesPath, const QString& account);
-    // Stores the user's choice for one path in the account's "User specified Exclusion".
-    static bool storeUserExclusion(const QString& preferencesPath, const QString& account,
-                                   const QString& path, bool excluded);
+    // Stores the user's choice for one path in the account's "User specified Exclusion", without
+    // waiting for the preferences' lock: Busy while another program holds it.
+    static LockAttempt storeUserExclusion(const QString& preferencesPath, const QString& account,
+                                          const QString& path, bool excluded, QString* error = nullptr);
 
     bool shouldExcludeHiddenFile(const QString& path) const;
     bool shouldExcludeDefaultFile(const QString& path) const;

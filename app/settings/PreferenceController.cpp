@@ -42,6 +42,10 @@ void createDaemonFile(const QString& path, const QVariant& olderThrottle) {
 PreferenceController::PreferenceController(const PreferenceAccount& account, QObject* parent)
     : QObject(parent), mAccount(account) {}
 
+PreferenceController::~PreferenceController() {
+    mFileChanges.finishNow();
+}
+
 void PreferenceController::fetchPreferenceValuesFromFile(const PreferenceAccount& account) {
     const DictionaryFile application(account.applicationFile);
     createDaemonFile(account.daemonFile, application.read().value(AP::kOlderBandwidthThrottle));

@@ -2,10 +2,13 @@
 
 #include "PreferenceAccount.h"
 #include "PreferenceValues.h"
+#include "SharedFileChangeQueue.h"
 
 #include <QObject>
 #include <QVariantList>
 #include <QVariantMap>
+
+#include <functional>
 
 class DictionaryFile;
 
@@ -20,10 +23,16 @@ class DictionaryFile;
 // the window changed or that hold a wrong value: nothing is written back from what was read at
 // opening. A file that could not be read is shown with its defaults and a notice; only the
 // user's apply starts it afresh, keeping the damaged one aside.
+//
+// Apply never lets the window's thread wait for a file's lock: the files are changed one after
+// another, each once its lock is had, and what follows a change (the signals below) comes when it
+// is made. A file whose lock another program keeps too long is told (fileBusy), naming it.
 class PreferenceController : public QObject {
     Q_OBJECT
 public:
     explicit PreferenceController(const PreferenceAccount& account, QObject* parent = nullptr);
+    // An apply whose files still wait for their locks is finished before the controller goes.
+    ~PreferenceController() override;
 
     // After every login: writes the defaults that are missing, never over a value that is there.
     static void fetchPreferenceValuesFromFile(const PreferenceAccount& account);
@@ -36,6 +45,8 @@ public:
     PreferenceValues loadPreferences();
     // Stores what the window changed since loadPreferences(), and does what follows a change.
     void applyPreferences(const PreferenceValues& shown);
+    // Some file of the last apply still waits for its lock.
+    bool isApplying() const { return mFileChanges.isWaiting(); }
     // The show-progress box is stored at once, without waiting for apply.
     bool saveShowProgressPreference(bool show) const;
     // The snapshot switch may be changed only while no backup or restore runs.
@@ -55,18 +66,25 @@ signals:
     // Multiple-computer backup was switched on or off: the main window follows the stored choice.
     void multipleMacChanged();
     void snapshotSwitchEnabledChanged(bool enabled);
+    // A file's lock stayed taken by another program: the text for the user names the file.
+    void fileBusy(const QString& text);
 
 private:
-    void applyApplicationFile(const PreferenceValues& shown);
-    void applySchedules(const PreferenceValues& shown) const;
-    void applyLastLoginDetails() const;
-    void applyDaemonFile(const PreferenceValues& shown) const;
-    void applyProtection(const PreferenceValues& shown);
+    // Each step changes one file with what the window shows and what it showed at opening.
+    void applyApplicationFile(const PreferenceValues& shown, const PreferenceValues& loaded);
+    void applySchedules(const PreferenceValues& shown);
+    void applyLastLoginDetails();
+    void applyDaemonFile(const PreferenceValues& shown, const PreferenceValues& loaded);
+    void applyProtection(const PreferenceValues& shown, const PreferenceValues& loaded);
     void applyLoginItem(const PreferenceValues& shown) const;
     void applyMultipleMac(const PreferenceValues& shown);
     void loadProtection(PreferenceValues& values) const;
+    // The change of one file, made once its lock is had; then runs with whether it was made.
+    void changeFile(const QString& file, const QString& what, SharedFileChange::Try attempt,
+                    std::function<void(bool stored)> then = {});
 
     PreferenceAccount mAccount;
+    SharedFileChangeQueue mFileChanges;
     PreferenceValues mLoaded;
     QStringList mRootListing;
     bool mSnapshotSwitchEnabled = true;

@@ -40,7 +40,10 @@ void MultipleMacController::configureMultipleMac() {
 // or switched-off account chooses its folder in the multiple-computer window.
 void MultipleMacController::onMultiplePCSelection() {
     const MultipleMacState state(MultipleMacState::path());
-    state.createWhenMissing();
+    mServices.changeMultipleMacState(
+        QStringLiteral("The multiple-computer state was not made"),
+        [](QString* error) { return MultipleMacState(MultipleMacState::path()).tryCreateWhenMissing(error); },
+        {});
     const MultipleMacState::Entry entry = state.entryFor(mSession.gNorvaneUserName);
     if (entry.choice != MultipleMacState::Choice::On) {
         if (mWindows)
@@ -52,9 +55,21 @@ void MultipleMacController::onMultiplePCSelection() {
         (!mWindows || !mWindows->askYesNo(mServices.applicationName(),
                                           MultipleMacChoice::disablingQuestion(entry.folderName))))
         return;
-    if (state.setDisabled(mSession.gNorvaneUserName, DictionaryFile::Damaged::StartAfresh))
-        mFlags.multipleMacEnabled = false;
-    mServices.setupToolbar();
+    switchOff(QStringLiteral("Multiple Computer Backup was not switched off"));
+}
+
+void MultipleMacController::switchOff(const QString& notDone) {
+    mServices.changeMultipleMacState(
+        notDone,
+        [user = mSession.gNorvaneUserName](QString* error) {
+            return MultipleMacState(MultipleMacState::path())
+                .trySetDisabled(user, DictionaryFile::Damaged::StartAfresh, error);
+        },
+        [this](bool stored) {
+            if (stored)
+                mFlags.multipleMacEnabled = false;
+            mServices.setupToolbar();
+        });
 }
 
 // The computer's folder, or, when its name cleans to nothing, the name the user typed before.
@@ -92,17 +107,25 @@ void MultipleMacController::createFolderForMultiplePCBackup(const QString& name)
 }
 
 // A name that names no folder leaves the feature off and asks for one.
-void MultipleMacController::useFolderForMultiplePCBackup(const QString& folder) {
+void MultipleMacController::useFolderForMultiplePCBackup(const QString& folder, std::function<void()> then) {
     if (folder.isEmpty()) {
         mFlags.multipleMacEnabled = false;
         if (mWindows)
             mWindows->showFolderNameWindow();
         return;
     }
-    const MultipleMacState state(MultipleMacState::path());
-    mFlags.multipleMacEnabled =
-        state.setEnabled(mSession.gNorvaneUserName, folder, DictionaryFile::Damaged::StartAfresh);
-    mServices.setupToolbar();
+    mServices.changeMultipleMacState(
+        QString("Backups were not switched to the folder '%1'").arg(folder),
+        [user = mSession.gNorvaneUserName, folder](QString* error) {
+            return MultipleMacState(MultipleMacState::path())
+                .trySetEnabled(user, folder, DictionaryFile::Damaged::StartAfresh, error);
+        },
+        [this, then](bool stored) {
+            mFlags.multipleMacEnabled = stored;
+            mServices.setupToolbar();
+            if (then)
+                then();
+        });
 }
 
 QString MultipleMacController::validateFolderName(const QString& typed) {
@@ -110,17 +133,20 @@ QString MultipleMacController::validateFolderName(const QString& typed) {
     if (!validation.refusal.isEmpty())
         return validation.refusal;
     const QString cleaned = FolderNameRule::folderName(typed, rule().brand(), false);
-    MultipleMacState(MultipleMacState::path()).setUserEnteredFolderName(mSession.gNorvaneUserName, cleaned);
-    createFolderForMultiplePCBackup(typed);
-    markCustomMachineName(isNewerKindAccount());
+    mServices.changeMultipleMacState(QString("The folder name '%1' was not stored").arg(cleaned),
+                                     [user = mSession.gNorvaneUserName, cleaned](QString* error) {
+                                         return MultipleMacState(MultipleMacState::path())
+                                             .trySetUserEnteredFolderName(user, cleaned, error);
+                                     },
+                                     {});
+    useFolderForMultiplePCBackup(rule().folderName(typed),
+                                 [this] { markCustomMachineName(isNewerKindAccount()); });
     return QString();
 }
 
 void MultipleMacController::cancelFolderNameWindow() {
     mFlags.multipleMacEnabled = false;
-    MultipleMacState(MultipleMacState::path())
-        .setDisabled(mSession.gNorvaneUserName, DictionaryFile::Damaged::StartAfresh);
-    mServices.setupToolbar();
+    switchOff(QStringLiteral("Multiple Computer Backup was not switched off"));
 }
 
 // The top folder tells whether this computer's folder is there.
@@ -150,10 +176,19 @@ void MultipleMacController::setMultilpleMacBackupFlag(const QStringList& rootNam
     if (!choice.holdsComputerFolder(rootNames, ComputerName::name()))
         return;
     const QString folder = choice.folderName(ComputerName::name());
-    if (MultipleMacState(MultipleMacState::path()).setEnabled(mSession.gNorvaneUserName, folder)) {
-        mFlags.multipleMacEnabled = true;
-        mServices.trace("The account holds this computer's folder: backups go into " + folder);
-    }
+    mServices.changeMultipleMacState(
+        QString("Backups were not switched to the folder '%1'").arg(folder),
+        [user = mSession.gNorvaneUserName, folder](QString* error) {
+            return MultipleMacState(MultipleMacState::path())
+                .trySetEnabled(user, folder, DictionaryFile::Damaged::Refuse, error);
+        },
+        [this, folder](bool stored) {
+            if (!stored)
+                return;
+            mFlags.multipleMacEnabled = true;
+            mServices.trace("The account holds this computer's folder: backups go into " + folder);
+            mServices.setupToolbar();
+        });
 }
 
 // The message area's collapsed state lives with the window's other state, so that the toolbar

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class MultipleMacServices;
 class RemoteBrowser;
 class ShellWindows;
@@ -16,7 +18,9 @@ struct ShellFlags;
 // folder of its own in the account, and which. The main window's switch, the multiple-computer and
 // folder-name windows, the preferences and the account's top folder decide it; the state file
 // holds it for the other programs, and the main window's message area says it. The controller
-// owns it and answers its services.
+// owns it and answers its services. Each write of the state file is made in its turn once the
+// file's lock is had (MultipleMacServices::changeMultipleMacState): the flags and the toolbar
+// follow what was written, when it was.
 class MultipleMacController {
 public:
     MultipleMacController(MultipleMacServices& services, const AccountSession& session, ShellFlags& flags,
@@ -53,7 +57,9 @@ public:
 private:
     bool isNewerKindAccount() const;
     void markCustomMachineName(bool custom);
-    void useFolderForMultiplePCBackup(const QString& folder);
+    // Switches on into the folder, then runs then.
+    void useFolderForMultiplePCBackup(const QString& folder, std::function<void()> then = {});
+    void switchOff(const QString& notDone);
 
     MultipleMacServices& mServices;
     const AccountSession& mSession;

@@ -28,6 +28,7 @@
 #include "RestoreRequest.h"
 #include "RunFileHost.h"
 #include "RunSummary.h"
+#include "SharedFileChangeQueue.h"
 #include "SheetEndDispatcher.h"
 #include "ShellFlags.h"
 #include "ShellWindows.h"
@@ -194,6 +195,8 @@ public:
     MenuModel backupSetContextMenu(const QStringList& paths) const;
     // The local tree menu's exclude toggle on the selected node.
     void excludeSelected();
+    // The outline, the table and the sizes follow the account's stored lists.
+    void exclusionStored();
     // The set's sizes measured again, after a change of the exclusions.
     void calculateSizeForAllFolders();
     // The folders the user chose to add to the local files table.
@@ -450,6 +453,12 @@ private:
     explicit NorvaneforMacController(DistributedNotificationCenter& center, QObject* parent);
     // A notice the user only acknowledges, over the main window.
     void showAlertSheet(const QString& context, const QString& text) override;
+    // A change of a shared file ended: a lock that stayed taken is told to the user, naming the file,
+    // and any other failure is traced; true when the change was made.
+    bool sharedFileChangeEnded(LockAttempt outcome, const QString& error, const QString& notDone,
+                               const QString& file);
+    void changeMultipleMacState(const QString& notDone, SharedFileChange::Try attempt,
+                                std::function<void(bool stored)> then) override;
     void observeMonitor();
     void watchScheduler();
     // The account's schedule in the edit sheet over the main window, once the set it names is saved.
@@ -487,7 +496,7 @@ private:
 
     // BackupSetServices
     void initializeListing() override;
-    void showFirstLoginNotice() override;
+    void showFirstLoginNotice(const QStringList& addedFolders) override;
     void createScheduleForDefaultBackupSet() override;
     void reloadBackupSetTable() override;
     void saveBackupSetForSizeCalculation() override;
@@ -612,6 +621,9 @@ private:
     QTimer mNextScheduleTimer;
     QTimer mQuotaTimer;
     DaemonRequestQueue mDaemonRequests;
+    // The changes of shared files the user asks for in the main window (the exclude toggle, the
+    // multiple-computer choice), made in order without the window's thread waiting for a lock.
+    SharedFileChangeQueue mSharedFileChanges;
     // A tick in the local outline: the set takes the tree's lists and is saved.
     void localTreeEdited();
     std::unique_ptr<BackupSet> mBackupSet;

@@ -4,6 +4,7 @@
 #include "DataTransferRateController.h"
 #include "MainMenuModel.h"
 #include "MultipleMacController.h"
+#include "MultipleMacState.h"
 #include "PreferenceController.h"
 #include "RemoteBrowser.h"
 #include "SnapshotSwitchJob.h"
@@ -69,6 +70,7 @@ void NorvaneforMacController::performAction(const QString& action) {
         {"launchHelp:", [this] { openHelpPage(HelpPages::Page::Contents); }},
         {"launchVersionHistoryHelp:", [this] { openHelpPage(HelpPages::Page::VersionHistory); }},
         {"launchBandwidthHelp:", [this] { openHelpPage(HelpPages::Page::BandwidthTest); }},
+        {"launchProxyHelp:", [this] { openHelpPage(HelpPages::Page::Proxy); }},
         {"getDownloadTransferRate:", [this] { startRateTest(true); }},
         {"getUploadTransferRate:", [this] { startRateTest(false); }},
     };
@@ -252,6 +254,26 @@ void NorvaneforMacController::setProgressWindowPosition(const QString& operation
 }
 
 // A notice the user only acknowledges, over the main window; a notice with no text is not shown.
+bool NorvaneforMacController::sharedFileChangeEnded(LockAttempt outcome, const QString& error,
+                                                    const QString& notDone, const QString& file) {
+    if (outcome == LockAttempt::Done)
+        return true;
+    trace(notDone + ": " + error);
+    if (outcome == LockAttempt::Busy)
+        showAlertSheet(QStringLiteral("Busy File"), SharedFileChange::busyNotice(notDone, file));
+    return false;
+}
+
+void NorvaneforMacController::changeMultipleMacState(const QString& notDone, SharedFileChange::Try attempt,
+                                                     std::function<void(bool stored)> then) {
+    mSharedFileChanges.enqueue(
+        std::move(attempt), [this, notDone, then](LockAttempt outcome, const QString& error) {
+            const bool stored = sharedFileChangeEnded(outcome, error, notDone, MultipleMacState::path());
+            if (then)
+                then(stored);
+        });
+}
+
 void NorvaneforMacController::showAlertSheet(const QString& context, const QString& text) {
     if (!mWindows || text.isEmpty())
         return;

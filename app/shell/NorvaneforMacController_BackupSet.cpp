@@ -9,6 +9,7 @@
 #include "BandwidthThrottle.h"
 #include "Clock.h"
 #include "ComputerName.h"
+#include "FirstLoginNoticeText.h"
 #include "MultipleMacChoice.h"
 #include "MultipleMacController.h"
 #include "NextRunRules.h"
@@ -59,10 +60,10 @@ void NorvaneforMacController::updateBackupSetFromWeb() {
     saveBackupSetForSizeCalculation();
 }
 
-void NorvaneforMacController::showFirstLoginNotice() {
+void NorvaneforMacController::showFirstLoginNotice(const QStringList& addedFolders) {
     trace(QStringLiteral("showFirstLoginNotice"));
     if (mWindows)
-        mWindows->showFirstLoginNotice();
+        mWindows->showFirstLoginNotice(FirstLoginNoticeText::text(addedFolders));
 }
 
 ApplicationSchedules::Account NorvaneforMacController::scheduleAccount() const {

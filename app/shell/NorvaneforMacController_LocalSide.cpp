@@ -50,18 +50,34 @@ bool NorvaneforMacController::performLocalSideAction(const QString& action) {
     return true;
 }
 
-// The selected node's exclusion flips and is stored with the account's lists; the outline and the
-// table show it at once, and the set's sizes are measured again under the new rules, so that a
-// folder excluded inside a selected one no longer counts.
+// The selected node's exclusion flips and is stored with the account's lists once their file's lock
+// is had, which the window never waits for; then the outline and the table show it, and the set's
+// sizes are measured again under the new rules, so that a folder excluded inside a selected one no
+// longer counts. A toggle asked while an earlier one waits flips what that one will have stored.
 void NorvaneforMacController::excludeSelected() {
     const QString path = mSelectedLocalPath;
     if (path.isEmpty())
         return;
-    const bool excluded = !mBackupSet->exclusions().shouldExcludeUserFile(path);
-    if (!mBackupSet->excludeSelected(path, excluded)) {
-        trace(QStringLiteral("The exclusion could not be stored: ") + path);
-        return;
-    }
+    const QString account = mSession.gNorvaneUserName;
+    const QString preferences = mBackupSet->paths().preferencesFile;
+    mSharedFileChanges.enqueue(
+        [this, path, account](QString* error) {
+            // The session that asked has ended: the choice belongs to no account logged in.
+            if (mSession.gNorvaneUserName != account) {
+                *error = QStringLiteral("the session ended first");
+                return LockAttempt::Failed;
+            }
+            return mBackupSet->excludeSelected(path, !mBackupSet->exclusions().shouldExcludeUserFile(path),
+                                               error);
+        },
+        [this, path, preferences](LockAttempt outcome, const QString& error) {
+            if (sharedFileChangeEnded(outcome, error, "The exclusion of " + path + " was not stored",
+                                      preferences))
+                exclusionStored();
+        });
+}
+
+void NorvaneforMacController::exclusionStored() {
     mExclusions = ExclusionLists::fromPreferences(DictionaryFile(UserDefaults::path()).read(),
                                                   mSession.gNorvaneUserName);
     localOutline().setExclusions(mBackupSet->exclusions().localviewExcludeList());

@@ -20,6 +20,8 @@ void NorvaneforMacController::watchPreferences() {
             [this] { mMultipleMac->followMultipleMacState(); });
     connect(preferences, &PreferenceController::snapshotsChanged, this,
             [this] { mBrowser->onSnapshotButtonClick(RemoteBrowser::SnapshotSender::Preferences); });
+    connect(preferences, &PreferenceController::fileBusy, this,
+            [this](const QString& text) { showAlertSheet(QStringLiteral("Busy File"), text); });
     preferences->setSnapshotSwitchEnabled(enablePreferencesSnapshotItem());
     connect(this, &NorvaneforMacController::enablePreferencesSnapshotItemChanged, preferences,
             [this, preferences] { preferences->setSnapshotSwitchEnabled(enablePreferencesSnapshotItem()); });

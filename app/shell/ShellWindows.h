@@ -74,8 +74,9 @@ public:
     virtual void showMultipleMacWindow(const QString&, const QStringList&) {}
     // The progress window of the running transfer to the front, also over other programs' windows.
     virtual void orderFrontProgressWindow() {}
-    // The notice of a first login, over the front window; its buttons come back as actions.
-    virtual void showFirstLoginNotice() {}
+    // The notice of a first login, over the front window, with its text; its buttons come back as
+    // actions.
+    virtual void showFirstLoginNotice(const QString&) {}
     // The folder-name window; its OK comes back as validateFolderName().
     virtual void showFolderNameWindow() {}
     // The Time Machine notice over the main window, with the brand's icon.

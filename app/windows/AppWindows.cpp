@@ -338,12 +338,12 @@ void AppWindows::showFolderNameWindow() {
 // it shows, and it does not take the keyboard from the window the user types in. It opens in a
 // turn after the main window's first drawing, which it is shown over: drawn in the same turn, it
 // would keep the window thread from the user that much longer.
-void AppWindows::showFirstLoginNotice() {
-    QTimer::singleShot(1, this, &AppWindows::openFirstLoginNotice);
+void AppWindows::showFirstLoginNotice(const QString& text) {
+    QTimer::singleShot(1, this, [this, text] { openFirstLoginNotice(text); });
 }
 
-void AppWindows::openFirstLoginNotice() {
-    auto* notice = new FirstLoginNotice(mApplicationName, frontWindow());
+void AppWindows::openFirstLoginNotice(const QString& text) {
+    auto* notice = new FirstLoginNotice(mApplicationName, text, frontWindow());
     notice->setAttribute(Qt::WA_DeleteOnClose);
     notice->setAttribute(Qt::WA_ShowWithoutActivating);
     notice->setWindowModality(Qt::NonModal);
@@ -612,7 +612,7 @@ void AppWindows::showProxyWindow(ProxyController& controller) {
         mProxy = new ProxyWindow(controller, mApplicationName, frontWindow());
         mProxy->setAttribute(Qt::WA_DeleteOnClose);
         connect(mProxy, &ProxyWindow::helpRequested, this,
-                [this] { emit actionTriggered(QStringLiteral("launchHelp:")); });
+                [this] { emit actionTriggered(QStringLiteral("launchProxyHelp:")); });
     }
     mProxy->showSettings();
 }

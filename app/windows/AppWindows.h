@@ -78,7 +78,7 @@ public:
     PreferencesWindow* preferencesWindow() const { return mPreferences.get(); }
     void showMultipleMacWindow(const QString& computerFolder, const QStringList& machines) override;
     void showFolderNameWindow() override;
-    void showFirstLoginNotice() override;
+    void showFirstLoginNotice(const QString& text) override;
     void orderFrontProgressWindow() override;
     void showTimeMachineNotice(const QString& icon, bool isNorvaneApplication) override;
     void showBackupSetTables(BackupSetTables& tables) override;
@@ -142,7 +142,7 @@ signals:
     void foldersChosenToAdd(const QStringList& folders);
 
 private:
-    void openFirstLoginNotice();
+    void openFirstLoginNotice(const QString& text);
     // The main window made, still hidden, in a turn of its own while the login waits for the
     // account service, and drawn once off the screen, so that its styles, fonts and icons are
     // loaded: the turn in which the answer opens it then only fills and shows it.

@@ -5,14 +5,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-FirstLoginNotice::FirstLoginNotice(const QString& applicationName, QWidget* parent) : QDialog(parent) {
+FirstLoginNotice::FirstLoginNotice(const QString& applicationName, const QString& noticeText, QWidget* parent)
+    : QDialog(parent) {
     setObjectName(QStringLiteral("FirstLoginNotice"));
     setWindowTitle(applicationName);
-    auto* text = new QLabel(
-        QStringLiteral("Your Desktop, Documents, Downloads, Music, Pictures and Movies folders are selected "
-                       "for backup, and a backup of them is scheduled every day. You can change the backup "
-                       "set and the schedule at any time."),
-        this);
+    auto* text = new QLabel(noticeText, this);
+    text->setTextFormat(Qt::PlainText);
     text->setWordWrap(true);
     text->setMinimumWidth(420);
     auto* buttons = new QHBoxLayout;

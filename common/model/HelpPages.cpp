@@ -2,7 +2,8 @@
 
 #include "HostPaths.h"
 
-const QList<HelpPages::Page> HelpPages::kAll{Page::Contents, Page::VersionHistory, Page::BandwidthTest};
+const QList<HelpPages::Page> HelpPages::kAll{Page::Contents, Page::VersionHistory, Page::BandwidthTest,
+                                             Page::Proxy};
 
 QString HelpPages::file(Page) {
     return QStringLiteral("index.html");
@@ -14,6 +15,8 @@ QString HelpPages::anchor(Page page) {
         return QStringLiteral("versions");
     case Page::BandwidthTest:
         return QStringLiteral("bandwidth");
+    case Page::Proxy:
+        return QStringLiteral("proxy");
     case Page::Contents:
         break;
     }

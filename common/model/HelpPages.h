@@ -10,7 +10,7 @@
 // page named here for both brands, so a page the programs open is never one the install lacks.
 class HelpPages {
 public:
-    enum class Page { Contents, VersionHistory, BandwidthTest };
+    enum class Page { Contents, VersionHistory, BandwidthTest, Proxy };
     static const QList<Page> kAll;
 
     // The book's folder in the resources folder: "NorvaneHelp" or "TessaryHelp".

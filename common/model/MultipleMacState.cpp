@@ -30,38 +30,61 @@ bool MultipleMacState::createWhenMissing() const {
     return mFile.change([this](QVariantMap&) { return !mFile.exists(); });
 }
 
+LockAttempt MultipleMacState::tryCreateWhenMissing(QString* error) const {
+    return mFile.tryChange([this](QVariantMap&) { return !mFile.exists(); }, DictionaryFile::Damaged::Refuse,
+                           error);
+}
+
+MultipleMacState::EntryChange MultipleMacState::enabling(const QString& folderName) {
+    return [folderName](QVariantMap& entry) {
+        entry[kEnableMultipleMacBackup] = kOn;
+        if (!folderName.isEmpty())
+            entry[kMultipleMacFolderName] = folderName;
+        return true;
+    };
+}
+
+MultipleMacState::EntryChange MultipleMacState::disabling() {
+    return [](QVariantMap& entry) {
+        entry[kEnableMultipleMacBackup] = kOff;
+        entry.remove(kMultipleMacFolderName);
+        return true;
+    };
+}
+
+MultipleMacState::EntryChange MultipleMacState::namingTyped(const QString& name) {
+    return [name](QVariantMap& entry) {
+        entry[kUserEnteredFolderName] = name;
+        return true;
+    };
+}
+
 bool MultipleMacState::setEnabled(const QString& user, const QString& folderName,
                                   DictionaryFile::Damaged damaged) const {
-    return changeEntry(
-        user,
-        [&folderName](QVariantMap& entry) {
-            entry[kEnableMultipleMacBackup] = kOn;
-            if (!folderName.isEmpty())
-                entry[kMultipleMacFolderName] = folderName;
-            return true;
-        },
-        damaged);
+    return changeEntry(user, enabling(folderName), damaged);
 }
 
 bool MultipleMacState::setDisabled(const QString& user, DictionaryFile::Damaged damaged) const {
-    return changeEntry(
-        user,
-        [](QVariantMap& entry) {
-            entry[kEnableMultipleMacBackup] = kOff;
-            entry.remove(kMultipleMacFolderName);
-            return true;
-        },
-        damaged);
+    return changeEntry(user, disabling(), damaged);
 }
 
 bool MultipleMacState::setUserEnteredFolderName(const QString& user, const QString& name) const {
-    return changeEntry(
-        user,
-        [&name](QVariantMap& entry) {
-            entry[kUserEnteredFolderName] = name;
-            return true;
-        },
-        DictionaryFile::Damaged::Refuse);
+    return changeEntry(user, namingTyped(name), DictionaryFile::Damaged::Refuse);
+}
+
+LockAttempt MultipleMacState::trySetEnabled(const QString& user, const QString& folderName,
+                                            DictionaryFile::Damaged damaged, QString* error) const {
+    return changeEntry(user, enabling(folderName), damaged, Wait::NotForLock, error);
+}
+
+LockAttempt MultipleMacState::trySetDisabled(const QString& user, DictionaryFile::Damaged damaged,
+                                             QString* error) const {
+    return changeEntry(user, disabling(), damaged, Wait::NotForLock, error);
+}
+
+LockAttempt MultipleMacState::trySetUserEnteredFolderName(const QString& user, const QString& name,
+                                                          QString* error) const {
+    return changeEntry(user, namingTyped(name), DictionaryFile::Damaged::Refuse, Wait::NotForLock, error);
 }
 
 QString MultipleMacState::folderNameStoringFallback(const QString& user, const QString& fallback) const {
@@ -82,17 +105,23 @@ QString MultipleMacState::folderNameStoringFallback(const QString& user, const Q
     return folder;
 }
 
-// The whole file is written back only when the user's entry changed.
 bool MultipleMacState::changeEntry(const QString& user, const EntryChange& change,
                                    DictionaryFile::Damaged damaged) const {
-    return mFile.change(
-        [&](QVariantMap& states) {
-            const QVariant stored = states.value(user);
-            QVariantMap entry = stored.typeId() == QMetaType::QVariantMap ? stored.toMap() : QVariantMap();
-            if (!change(entry) || (stored.typeId() == QMetaType::QVariantMap && entry == stored.toMap()))
-                return false;
-            states[user] = entry;
-            return true;
-        },
-        damaged);
+    return changeEntry(user, change, damaged, Wait::ForLock, nullptr) == LockAttempt::Done;
+}
+
+// The whole file is written back only when the user's entry changed.
+LockAttempt MultipleMacState::changeEntry(const QString& user, const EntryChange& change,
+                                          DictionaryFile::Damaged damaged, Wait wait, QString* error) const {
+    const DictionaryFile::Change entryChange = [&](QVariantMap& states) {
+        const QVariant stored = states.value(user);
+        QVariantMap entry = stored.typeId() == QMetaType::QVariantMap ? stored.toMap() : QVariantMap();
+        if (!change(entry) || (stored.typeId() == QMetaType::QVariantMap && entry == stored.toMap()))
+            return false;
+        states[user] = entry;
+        return true;
+    };
+    if (wait == Wait::NotForLock)
+        return mFile.tryChange(entryChange, damaged, error);
+    return mFile.change(entryChange, damaged, error) ? LockAttempt::Done : LockAttempt::Failed;
 }

@@ -41,6 +41,7 @@ public:
     bool isUnreadable() const;
     // Makes the file, empty, when there is none; one made meanwhile by another program stays.
     bool createWhenMissing() const;
+    LockAttempt tryCreateWhenMissing(QString* error = nullptr) const;
     // Switched on, into the folder when one is given (the stored one is kept otherwise).
     bool setEnabled(const QString& user, const QString& folderName,
                     DictionaryFile::Damaged damaged = DictionaryFile::Damaged::Refuse) const;
@@ -48,13 +49,27 @@ public:
     bool setDisabled(const QString& user,
                      DictionaryFile::Damaged damaged = DictionaryFile::Damaged::Refuse) const;
     bool setUserEnteredFolderName(const QString& user, const QString& name) const;
+    // The three changes above without waiting for the file's lock: Busy while another program
+    // holds it, for the windows' thread.
+    LockAttempt trySetEnabled(const QString& user, const QString& folderName, DictionaryFile::Damaged damaged,
+                              QString* error = nullptr) const;
+    LockAttempt trySetDisabled(const QString& user, DictionaryFile::Damaged damaged,
+                               QString* error = nullptr) const;
+    LockAttempt trySetUserEnteredFolderName(const QString& user, const QString& name,
+                                            QString* error = nullptr) const;
     // The folder of a user who switched on without one: the fallback, stored for the next runs.
     // The stored folder when there is one; empty when the user is not switched on.
     QString folderNameStoringFallback(const QString& user, const QString& fallback) const;
 
 private:
     using EntryChange = std::function<bool(QVariantMap& entry)>;
+    enum class Wait { ForLock, NotForLock };
     bool changeEntry(const QString& user, const EntryChange& change, DictionaryFile::Damaged damaged) const;
+    LockAttempt changeEntry(const QString& user, const EntryChange& change, DictionaryFile::Damaged damaged,
+                            Wait wait, QString* error) const;
+    static EntryChange enabling(const QString& folderName);
+    static EntryChange disabling();
+    static EntryChange namingTyped(const QString& name);
 
     DictionaryFile mFile;
 };

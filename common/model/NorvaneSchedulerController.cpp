@@ -5,6 +5,7 @@
 #include "LoginDetails.h"
 #include "PathTemplate.h"
 #include "PropertyList.h"
+#include "SchedulesArchive.h"
 #include "StateTextFile.h"
 #include "TSLocalizedString.h"
 #include "TSLogger.h"
@@ -181,11 +182,46 @@ void NorvaneSchedulerController::backupNow() {
         alert(kAlreadyScheduled);
         return;
     }
-    mBackupNowItem = buildBackupNowItem();
-    if (!mBackupNowItem) {
+    // A click while the item waits for the archive's lock asks for nothing more.
+    if (mArchiveChanges.isWaiting())
+        return;
+    const std::optional<NorvaneScheduleItem> item = buildBackupNowItem();
+    if (!item) {
         alert(QStringLiteral("Please login to the Norvane and configure a backup set"));
         return;
     }
+    mArchiveChanges.enqueue(
+        [item = *item](QString* error) {
+            return SchedulesArchive::tryUpdate(
+                [&item](QList<NorvaneScheduleItem>& items) {
+                    items.append(item);
+                    return true;
+                },
+                error);
+        },
+        [this, item = *item](LockAttempt outcome, const QString& error) {
+            backupNowItemAdded(item, outcome, error);
+        });
+}
+
+// Only an item the archive holds is queued for the daemon; one that could not join it is told
+// for what it is, never as a missing login or backup set.
+void NorvaneSchedulerController::backupNowItemAdded(const NorvaneScheduleItem& item, LockAttempt outcome,
+                                                    const QString& error) {
+    mModel.readSchedules();
+    if (outcome == LockAttempt::Busy) {
+        trace("The immediate backup was not scheduled: " + error);
+        alert(SharedFileChange::busyNotice(QStringLiteral("The immediate backup was not scheduled"),
+                                           SchedulesArchive::path()));
+        return;
+    }
+    if (outcome != LockAttempt::Done) {
+        alert(QStringLiteral("The immediate backup was not scheduled: ") + error);
+        return;
+    }
+    mBackupNowItem = item;
+    emit schedulesChanged();
+    emit noticeRequested(TSLocalizedString("ApplicationName"), kImmediateScheduled);
     writeSchedulerState(kImmediateQueued);
 }
 
@@ -239,10 +275,6 @@ std::optional<NorvaneScheduleItem> NorvaneSchedulerController::buildBackupNowIte
     if (!holdsBackupSet(setFile))
         return std::nullopt;
     item.setProcessReferenceFile(setFile);
-    if (!mModel.norvaneaddSchedulerDetails(item))
-        return std::nullopt;
-    emit schedulesChanged();
-    emit noticeRequested(TSLocalizedString("ApplicationName"), kImmediateScheduled);
     return item;
 }
 

@@ -6,6 +6,7 @@
 #include "NextRunRules.h"
 #include "NorvaneScheduleItem.h"
 #include "SchedulerModel.h"
+#include "SharedFileChangeQueue.h"
 
 #include <QObject>
 #include <QStringList>
@@ -71,17 +72,20 @@ public:
     void setShownUser(const QString& storageUser) { mShownUser = storageUser; }
     void ReloadSchedules();
 
-    // The monitor's menu: "Schedule", "Error Report" and "Backup Now".
+    // The monitor's menu: "Schedule", "Error Report" and "Backup Now". The immediate item joins the
+    // archive without the window's thread waiting for the archive's lock: while another program
+    // holds it, the item waits its turn, and a lock that stays taken is told as such.
     void manageSchedules();
     void showErrorReport();
     void backupNow();
+    bool isWaitingForSchedules() const { return mArchiveChanges.isWaiting(); }
     // Whether an immediate backup may start; the monitor refuses one while the same user's
     // interactive backup runs.
     void setShouldExecuteBackup(std::function<bool()> check) { mShouldExecuteBackup = std::move(check); }
     bool isCondifugeredBackupNowItem() const { return mBackupNowItem.has_value(); }
 
-    // The immediate item from the last login, added to the archive; none without login details
-    // or without a non-empty backup set.
+    // The immediate item from the last login, for the archive; none without login details or
+    // without a non-empty backup set.
     std::optional<NorvaneScheduleItem> buildBackupNowItem();
     // The same item without destination, quota server and e-mail settings; without login
     // details or backup set it says so and starts the application.
@@ -181,6 +185,7 @@ private:
     // "2" over a stored "0" only: the daemon creates the file, so a missing one stays missing.
     void queueOverIdleState();
     void writeSchedulerState(const QString& code);
+    void backupNowItemAdded(const NorvaneScheduleItem& item, LockAttempt outcome, const QString& error);
     QString immediateDestination(const QString& user, bool onlyOneMeansFolder) const;
     void closeSheet();
     void openNewItemSheet(const NorvaneScheduleItem& item);
@@ -207,4 +212,5 @@ private:
     bool mIsEditingSchedule = false;
     bool mReportSending = false;
     QList<NorvaneScheduleItem> mPendingDelete;
+    SharedFileChangeQueue mArchiveChanges;
 };

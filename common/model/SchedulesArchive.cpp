@@ -167,24 +167,35 @@ bool setAsideForAFreshStart(const QString& path) {
     return true;
 }
 
-bool changeUnderLock(Start start, const SchedulesArchive::Change& change, QString* error,
-                     std::chrono::milliseconds lockTimeout, const std::atomic_bool* stop) {
+LockAttempt changeUnderLock(Start start, const SchedulesArchive::Change& change, QString* error,
+                            std::chrono::milliseconds lockTimeout, const std::atomic_bool* stop) {
+    const auto failed = [error](const QString& reason) {
+        fail(error, reason);
+        return LockAttempt::Failed;
+    };
     if (insideChange)
-        return fail(error, "Schedules archive changed from inside its own change; refused");
+        return failed("Schedules archive changed from inside its own change; refused");
     const QString archivePath = SchedulesArchive::path();
     if (archivePath.isEmpty())
-        return fail(error, "Schedules archive has no configured path");
+        return failed("Schedules archive has no configured path");
     FileLock lock(archivePath);
     QString lockError;
-    if (lock.lock(lockTimeout, stop, &lockError) != FileLock::Result::Acquired)
-        return fail(error, "Schedules archive not changed: " + lockError);
+    const FileLock::Result locked = lock.lock(lockTimeout, stop, &lockError);
+    if (locked == FileLock::Result::TimedOut && lockTimeout == std::chrono::milliseconds::zero()) {
+        // A try that does not wait is tried again and again: its caller says how it ended.
+        if (error)
+            *error = "Schedules archive not changed: " + lockError;
+        return LockAttempt::Busy;
+    }
+    if (locked != FileLock::Result::Acquired)
+        return failed("Schedules archive not changed: " + lockError);
     const Stored stored = load(archivePath);
     if (!stored.readable && start == Start::FromStored)
-        return fail(error, "Schedules archive could not be read, so it is not changed; it stays as it is: " +
-                               archivePath);
+        return failed("Schedules archive could not be read, so it is not changed; it stays as it is: " +
+                      archivePath);
     if (!stored.readable && !setAsideForAFreshStart(archivePath))
-        return fail(error, "Schedules archive could not be read nor set aside, so it is not replaced: " +
-                               archivePath);
+        return failed("Schedules archive could not be read nor set aside, so it is not replaced: " +
+                      archivePath);
     QList<NorvaneScheduleItem> items;
     if (start == Start::FromStored)
         items = stored.items;
@@ -194,11 +205,11 @@ bool changeUnderLock(Start start, const SchedulesArchive::Change& change, QStrin
         changed = change(items);
     }
     if (!changed)
-        return true;
+        return LockAttempt::Done;
     QString writeError;
     if (!writeTo(archivePath, items, &writeError))
-        return fail(error, "Schedules archive not written: " + writeError + " " + archivePath);
-    return true;
+        return failed("Schedules archive not written: " + writeError + " " + archivePath);
+    return LockAttempt::Done;
 }
 
 } // namespace
@@ -223,15 +234,19 @@ std::optional<QList<NorvaneScheduleItem>> SchedulesArchive::readIntact() {
 bool SchedulesArchive::write(const QList<NorvaneScheduleItem>& items, QString* error,
                              std::chrono::milliseconds lockTimeout, const std::atomic_bool* stop) {
     return changeUnderLock(
-        Start::Empty,
-        [&items](QList<NorvaneScheduleItem>& stored) {
-            stored = items;
-            return true;
-        },
-        error, lockTimeout, stop);
+               Start::Empty,
+               [&items](QList<NorvaneScheduleItem>& stored) {
+                   stored = items;
+                   return true;
+               },
+               error, lockTimeout, stop) == LockAttempt::Done;
 }
 
 bool SchedulesArchive::update(const Change& change, QString* error, std::chrono::milliseconds lockTimeout,
                               const std::atomic_bool* stop) {
-    return changeUnderLock(Start::FromStored, change, error, lockTimeout, stop);
+    return changeUnderLock(Start::FromStored, change, error, lockTimeout, stop) == LockAttempt::Done;
+}
+
+LockAttempt SchedulesArchive::tryUpdate(const Change& change, QString* error) {
+    return changeUnderLock(Start::FromStored, change, error, std::chrono::milliseconds::zero(), nullptr);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LockAttempt.h"
 #include "NorvaneScheduleItem.h"
 
 #include <QList>
@@ -58,4 +59,6 @@ public:
     static bool update(const Change& change, QString* error = nullptr,
                        std::chrono::milliseconds lockTimeout = defaultLockTimeout,
                        const std::atomic_bool* stop = nullptr);
+    // update() without waiting for the lock: Busy while another holder keeps it.
+    static LockAttempt tryUpdate(const Change& change, QString* error = nullptr);
 };

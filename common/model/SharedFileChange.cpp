@@ -28,5 +28,11 @@ void SharedFileChange::tryOnce() {
         return;
     }
     mAttempt = nullptr;
+    mOutcome = outcome;
     emit finished(outcome == LockAttempt::Done, error);
+}
+
+QString SharedFileChange::busyNotice(const QString& notDone, const QString& file) {
+    return QString("%1, as another program kept the file \"%2\" locked. Please try again in a moment.")
+        .arg(notDone, file);
 }

@@ -25,12 +25,21 @@ public:
     static constexpr std::chrono::milliseconds kRetryInterval{50};
     // Longer than another program holds a shared file for any read, change and write it makes.
     static constexpr std::chrono::milliseconds kDefaultPatience{60000};
+    // How long a change the user asked for in a window waits for the lock before the user is told
+    // that the file stayed locked: as long as the programs ever waited for it on their window's
+    // thread, which stood still meanwhile.
+    static constexpr std::chrono::milliseconds kUserPatience{5000};
+
+    // What the user reads when the lock of a file stayed taken: what was not done, and the file.
+    static QString busyNotice(const QString& notDone, const QString& file);
 
     explicit SharedFileChange(QObject* parent = nullptr);
 
     void start(Try attempt, std::chrono::milliseconds patience = kDefaultPatience);
     void cancel();
     bool isWaiting() const { return mRetry.isActive(); }
+    // How the last change ended: Busy when the lock stayed taken for the whole patience.
+    LockAttempt outcome() const { return mOutcome; }
 
 signals:
     void finished(bool done, const QString& error);
@@ -41,4 +50,5 @@ private:
     Try mAttempt;
     QTimer mRetry;
     std::chrono::steady_clock::time_point mDeadline;
+    LockAttempt mOutcome = LockAttempt::Done;
 };

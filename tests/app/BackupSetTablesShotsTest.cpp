@@ -47,7 +47,7 @@ TEST(BackupSetTablesShots, AnExcludedPathIsDrawnLightRedInTheMainWindowsBackupSe
     BackupSetPaths paths;
     paths.preferencesFile = root.path("home/preferences.plist");
     set.setAccount(paths, "alice", "alice");
-    ASSERT_TRUE(set.excludeSelected(home + "/Music", true));
+    ASSERT_EQ(set.excludeSelected(home + "/Music", true), LockAttempt::Done);
     set.setSelectedFilePaths({home + "/Documents", home + "/Music"});
     set.setSize(home + "/Documents", 100);
     BackupSetTables tables(set);

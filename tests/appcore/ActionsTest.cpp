@@ -25,11 +25,13 @@ TEST_F(ShellActions, TheWebSiteAndTheHelpOpenInTheBrowser) {
     controller().performAction("launchHelp:");
     controller().performAction("launchVersionHistoryHelp:");
     controller().performAction("launchBandwidthHelp:");
+    controller().performAction("launchProxyHelp:");
     const QString book =
         QUrl::fromLocalFile(HostPaths::resourcesFolder() + "/NorvaneHelp/index.html").toString();
     EXPECT_EQ(windows.calls.filter("openUrl"),
               (QStringList{"openUrl https://www.norvane.example", "openUrl " + book,
-                           "openUrl " + book + "#versions", "openUrl " + book + "#bandwidth"}));
+                           "openUrl " + book + "#versions", "openUrl " + book + "#bandwidth",
+                           "openUrl " + book + "#proxy"}));
     controller().setWindows(nullptr);
 }
 

@@ -130,7 +130,7 @@ TEST_F(BackupSetShell, TheSizeListAsksForFolderSizesAndTheDaemonsSizesReachTheTa
               (QVariantMap{{home("Desktop"), "--"}, {home("Documents"), "--"}}));
     EXPECT_EQ(tessaryExtension::loadStringFromFile(list.flagPath()), "alice");
 
-    ASSERT_TRUE(controller().backupSet().excludeSelected(home("Documents"), true));
+    ASSERT_EQ(controller().backupSet().excludeSelected(home("Documents"), true), LockAttempt::Done);
     ASSERT_TRUE(list.storeSize(home("Desktop"), 4096));
     ASSERT_TRUE(list.storeSize(home("Documents"), 999));
     controller().pollBackupSetChange();
@@ -196,7 +196,8 @@ TEST_F(BackupSetShell, TheLocalOutlineShowsAChangedSetAndSavesItsOwnTicks) {
 TEST_F(BackupSetShell, ThePlaceChosenAfterTheLoginShowsTheAccountsExclusions) {
     makeUserDirs();
     ASSERT_TRUE(PrivateFolder::ensure(QFileInfo(UserDefaults::path()).path()));
-    ASSERT_TRUE(ExclusionRules::storeUserExclusion(UserDefaults::path(), "alice", home("Documents"), true));
+    ASSERT_EQ(ExclusionRules::storeUserExclusion(UserDefaults::path(), "alice", home("Documents"), true),
+              LockAttempt::Done);
     LocalOutlineModel& outline = controller().localOutline();
     fillSession("alice", false);
     ASSERT_TRUE(controller().onLoginSuccess());

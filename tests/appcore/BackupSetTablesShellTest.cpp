@@ -45,7 +45,8 @@ TEST_F(BackupSetTablesShell, AChangedExclusionRecoloursTheBackupSetTable) {
     ASSERT_EQ(controller().backupSetTables().backupSetModel().rowCount(), 2);
     EXPECT_EQ(shown(home("Documents")).first, QColor(Qt::white));
 
-    ASSERT_TRUE(ExclusionRules::storeUserExclusion(UserDefaults::path(), "alice", home("Documents"), true));
+    ASSERT_EQ(ExclusionRules::storeUserExclusion(UserDefaults::path(), "alice", home("Documents"), true),
+              LockAttempt::Done);
     controller().setExcludePref();
     EXPECT_EQ(shown(home("Documents")), std::make_pair(Extention::lightRedColor(), QString("0 bytes")));
     EXPECT_EQ(shown(home("Desktop")).first, QColor(Qt::white));

@@ -46,7 +46,7 @@ protected:
         writeFile(home("Measuring/a.txt"), 10);
         writeFile(home("Unmeasured/a.txt"), 10);
         writeFile(home("Excluded/a.txt"), 10);
-        ASSERT_TRUE(set.excludeSelected(home("Excluded"), true));
+        ASSERT_EQ(set.excludeSelected(home("Excluded"), true), LockAttempt::Done);
         set.setSelectedFilePaths({home("notes.txt"), home("link"), home("gone.txt"), home("Measuring"),
                                   home("Unmeasured"), home("Excluded")});
         for (const char* name : {"notes.txt", "link", "gone.txt", "Excluded"})

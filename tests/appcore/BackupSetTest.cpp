@@ -2,6 +2,7 @@
 #include "BackupSetFile.h"
 #include "CheckStateFile.h"
 #include "DefaultBackupSet.h"
+#include "FirstLoginNoticeText.h"
 #include "HostPaths.h"
 #include "PropertyList.h"
 #include "SharedFileChecks.h"
@@ -22,7 +23,9 @@ class RecordingServices : public BackupSetServices {
 public:
     void trace(const QString&) override {}
     void initializeListing() override { calls << "initializeListing"; }
-    void showFirstLoginNotice() override { calls << "showFirstLoginNotice"; }
+    void showFirstLoginNotice(const QStringList& addedFolders) override {
+        calls << "showFirstLoginNotice " + addedFolders.join(',');
+    }
     void createScheduleForDefaultBackupSet() override { calls << "createScheduleForDefaultBackupSet"; }
     void writeWebManagementState(bool on, const QString& user) override {
         calls << QString("writeWebManagementState %1 %2").arg(on).arg(user);
@@ -91,6 +94,10 @@ TEST_F(BackupSetTest, TheFirstLoginBuildsTheDefaultSetOnce) {
     EXPECT_EQ(bytesOf(paths.firstLoginMarker), QByteArray("0"));
     EXPECT_EQ(bytesOf(paths.loggedInList), QByteArray("bobby\nalice"));
     EXPECT_EQ(services.calls.count("createScheduleForDefaultBackupSet"), 1);
+    EXPECT_TRUE(services.calls.contains(
+        "showFirstLoginNotice " +
+        QStringList{home("Desktop"), home("Documents"), home("Bilder"), home("Videos")}.join(',')))
+        << services.calls.join('\n').toStdString();
     EXPECT_TRUE(services.calls.contains("writeWebManagementState 1 alice"));
     EXPECT_TRUE(set.isOkButtonEnabled());
     EXPECT_EQ(bytesOf(paths.sizeFile), QByteArray());
@@ -246,3 +253,37 @@ TEST_F(BackupSetTest, TheSizeFlagIsEmptiedAtQuitWithThreeTries) {
     EXPECT_FALSE(BackupSet::resetSizeCalcuationSettings(flag, [&] { ++pauses; }));
     EXPECT_EQ(pauses, 3);
 }
+
+namespace {
+
+// The first login's notice names the folders the default set took in, and only those: a machine
+// with none of the usual folders, or a set that held them already, is told that no folder was
+// selected.
+TEST(FirstLoginNoticeText, NamesTheFoldersAddedOrSaysNoneWas) {
+    const struct {
+        const char* name;
+        QStringList added;
+        QString text;
+    } cases[] = {
+        {"none",
+         {},
+         "No folder was selected for backup. Add the folders you wish to back up to the backup set; a backup "
+         "of the set is scheduled every day. You can change the backup set and the schedule at any time."},
+        {"one",
+         {"/home/ann/Documents"},
+         "Your Documents folder is selected for backup, and a backup of it is scheduled every day. You can "
+         "change the backup set and the schedule at any time."},
+        {"two",
+         {"/home/ann/Desktop", "/home/ann/Musik"},
+         "Your Desktop and Musik folders are selected for backup, and a backup of them is scheduled every "
+         "day. You can change the backup set and the schedule at any time."},
+        {"three",
+         {"/home/ann/Desktop", "/home/ann/Documents", "/data/ann/Bilder"},
+         "Your Desktop, Documents and Bilder folders are selected for backup, and a backup of them is "
+         "scheduled every day. You can change the backup set and the schedule at any time."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FirstLoginNoticeText::text(c.added), c.text) << c.name;
+}
+
+} // namespace

@@ -175,7 +175,7 @@ TEST(ExclusionRules, TogglingAnExclusionStoresItAndZeroesOnlyAnExcludedSize) {
     set.setAccount(paths, "alice", "alice");
     set.setSize(home("Music"), 4096);
 
-    ASSERT_TRUE(set.excludeSelected(home("Music"), true));
+    ASSERT_EQ(set.excludeSelected(home("Music"), true), LockAttempt::Done);
     EXPECT_EQ(set.backupsetTableDict().value(home("Music")).toULongLong(), 0u);
     EXPECT_TRUE(set.exclusions().shouldExclude(home("Music/song.ogg")));
     const QVariantMap stored = PropertyList::readDictionary(paths.preferencesFile);
@@ -184,7 +184,7 @@ TEST(ExclusionRules, TogglingAnExclusionStoresItAndZeroesOnlyAnExcludedSize) {
     EXPECT_EQ(stored.value("bob"), QVariant(QVariantMap{{"x", 1}}));
 
     set.setSize(home("Music"), 8192);
-    ASSERT_TRUE(set.excludeSelected(home("Music"), false));
+    ASSERT_EQ(set.excludeSelected(home("Music"), false), LockAttempt::Done);
     EXPECT_EQ(set.backupsetTableDict().value(home("Music")).toULongLong(), 8192u);
     EXPECT_FALSE(set.exclusions().shouldExclude(home("Music/song.ogg")));
     EXPECT_EQ(set.exclusions().localviewExcludeList(), (QVariantMap{{home("Music"), false}}));

@@ -101,6 +101,8 @@ TEST_F(PreferenceWriters, EveryWriteOfTheOtherProgramsSurvivesTheApplies) {
         PreferenceController controller(account);
         const PreferenceValues shown = controller.loadPreferences();
         controller.applyPreferences(changedWindow(shown, ++turn));
+        // A file the writer holds is changed once its lock is free, from the event loop.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !controller.isApplying(); }, TestTime::scaled(30000)));
         const QVariantMap daemon = PropertyList::readDictionary(account.daemonFile);
         ASSERT_EQ(daemon.value(DP::kBandwidthThrottleOtherwise).toInt(), turn % 2 == 1 ? 30 : 40);
         for (const NorvaneScheduleItem& item : SchedulesArchive::read())

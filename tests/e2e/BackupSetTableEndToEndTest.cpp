@@ -75,7 +75,8 @@ TEST_F(BackupSetTableEndToEnd, TheUsersExcludedPathIsLightRedOnTheScreen) {
     ASSERT_TRUE(PrivateFolder::ensure(QFileInfo(setFile).path()));
     ASSERT_TRUE(BackupSetFile(setFile).write({home + "/Documents", home + "/Scratch"}));
     ASSERT_TRUE(PrivateFolder::ensure(QFileInfo(UserDefaults::path()).path()));
-    ASSERT_TRUE(ExclusionRules::storeUserExclusion(UserDefaults::path(), "alice", home + "/Scratch", true));
+    ASSERT_EQ(ExclusionRules::storeUserExclusion(UserDefaults::path(), "alice", home + "/Scratch", true),
+              LockAttempt::Done);
 
     TestChild application(NORVANE_APP_PROGRAM, {});
     ASSERT_TRUE(application.started());

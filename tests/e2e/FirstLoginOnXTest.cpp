@@ -3,12 +3,15 @@
 
 #include "ApplicationOnXFixture.h"
 #include "DaemonWorld.h"
+#include "HostPaths.h"
 #include "ShotPlaces.h"
 #include "StandinWorld.h"
 #include "TSLocalizedString.h"
 #include "TestChild.h"
 #include "tessaryExtension.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -72,6 +75,54 @@ TEST_F(FirstLoginOnX, TheNoticesScheduleChoiceOpensTheScheduleForEditing) {
 
     ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
     EXPECT_TRUE(application.waitForEnd().has_value());
+}
+
+// The notice names the folders the first login really put in the set: those of the user's that
+// exist, or none at all on a machine that has none of them. The shots stay for a person to look at.
+TEST_F(FirstLoginOnX, TheNoticeNamesTheFoldersReallyPutInTheSet) {
+    const QString home = HostPaths::homeFolder();
+    for (const char* folder : {"Desktop", "Documents", "Downloads", "Music", "Pictures", "Videos"})
+        ASSERT_FALSE(QFileInfo::exists(home + "/" + folder)) << folder;
+    const QStringList made = {home + "/Documents", home + "/Music"};
+    struct Case {
+        const char* name;
+        QStringList folders;
+        QString text;
+    };
+    const QList<Case> cases = {
+        {"none of the folders",
+         {},
+         "text:No folder was selected for backup. Add the folders you wish to back up to the backup set; a "
+         "backup of the set is scheduled every day. You can change the backup set and the schedule at any "
+         "time."},
+        {"two of them", made,
+         "text:Your Documents and Music folders are selected for backup, and a backup of them is scheduled "
+         "every day. You can change the backup set and the schedule at any time."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& folder : c.folders)
+            ASSERT_TRUE(QDir().mkpath(folder));
+        // Each case is the account's first login again: its marker of the default set goes.
+        const QString markers =
+            QFileInfo(TSLocalizedString("LoggedInUserNamesListPath")).path() + "/../Users";
+        for (QDirIterator found(markers, {"LoginCheck.txt"}, QDir::Files, QDirIterator::Subdirectories);
+             found.hasNext();)
+            QFile::remove(found.next());
+        QFile::remove(shots + "/first-login-notice.txt");
+        TestChild application(NORVANE_APP_PROGRAM, {});
+        ASSERT_TRUE(application.started());
+        ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(shots + "/first-login-notice.txt"); }, 60))
+            << trace().toStdString();
+        const QStringList lines = shotLines(shots + "/first-login-notice.txt");
+        EXPECT_TRUE(lines.join('\n').contains(c.text)) << lines.join('\n').toStdString();
+        QImage(shots + "/first-login-notice.png")
+            .save(QString(NORVANE_SCREENSHOT_DIR) + "/first-login-notice-" +
+                  QString(c.name).replace(' ', '-') + ".png");
+        ASSERT_TRUE(answerNotice("automaticMessageClose:"));
+        ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
+        EXPECT_TRUE(application.waitForEnd().has_value());
+    }
 }
 
 } // namespace

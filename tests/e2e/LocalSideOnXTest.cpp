@@ -20,8 +20,11 @@
 #include "Extention.h"
 #include "HostPaths.h"
 #include "MultipleMacState.h"
+#include "OtherProgramLock.h"
 #include "PrivateFolder.h"
 #include "PropertyList.h"
+#include "SchedulesArchive.h"
+#include "SharedFileChange.h"
 #include "ShotPlaces.h"
 #include "SmallDisk.h"
 #include "StandinWorld.h"
@@ -31,6 +34,7 @@
 #include "UserDefaults.h"
 #include "WebManagementAgentFixture.h"
 #include "WebManagementQueue.h"
+#include "tessaryExtension.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -273,7 +277,8 @@ TEST_F(LocalSideOnX, TheOutlineShowsEachKindOfTickAndTheTableTheSizesKnown) {
                             {home + "/Mixed/two.txt", "0"},
                             {home + "/Scratch", "1"}}));
     ASSERT_TRUE(PrivateFolder::ensure(QFileInfo(UserDefaults::path()).path()));
-    ASSERT_TRUE(ExclusionRules::storeUserExclusion(UserDefaults::path(), "alice", home + "/Scratch", true));
+    ASSERT_EQ(ExclusionRules::storeUserExclusion(UserDefaults::path(), "alice", home + "/Scratch", true),
+              LockAttempt::Done);
 
     const QString window = startApplication();
     ASSERT_FALSE(window.isEmpty());
@@ -493,6 +498,84 @@ TEST_F(LocalSideOnX, AnAddedFoldersMenuTellsASubfoldersSizeAndExcludesIt) {
     EXPECT_TRUE(ExclusionRules::fromPreferences(UserDefaults::path(), "alice")
                     .shouldExcludeUserFile(projects + "/Big"))
         << "the exclusion is kept with the account's lists";
+}
+
+// The exclude toggle while another program holds the lock of the application's preferences: the
+// window goes on answering (the fixture checks its thread's longest gap), a lock that stays taken
+// is told in a sheet naming the file, and the exclusion is stored once the lock is let go.
+TEST_F(LocalSideOnX, TheExcludeToggleNeverWaitsForThePreferencesLock) {
+    world.makeFile(homeRelative + "/Work/Projects/small.txt", QByteArray(10000, 's'));
+    world.makeFile(homeRelative + "/Work/Projects/Big/large.bin", QByteArray(1024 * 1024, 'l'));
+    const QString projects = home + "/Work/Projects";
+    const QString setFile = accountFile("BackupsetPath");
+    ASSERT_TRUE(PrivateFolder::ensure(QFileInfo(setFile).path()));
+    ASSERT_TRUE(BackupSetFile(setFile).write({projects}));
+    ASSERT_TRUE(CheckStateFile(accountFile("NodeChecklistPath")).write({{projects, "1"}}));
+    const QString window = startApplication();
+    ASSERT_FALSE(window.isEmpty());
+    std::optional<QPoint> place;
+    addThroughChooser(window, projects, &place);
+    ASSERT_FALSE(HasFatalFailure());
+    clickAt(window, *place);
+    ASSERT_TRUE(localSideShows([&] { return outlineEntryIn(lines, "Big").has_value(); }))
+        << lines.join('\n').toStdString();
+    const QPoint big = outlineEntryIn(lines, "Big")->name;
+    const auto excludeBig = [&] {
+        xdotool({"windowfocus", "--sync", window});
+        chooseFromRowMenu(window, big, 2);
+    };
+    const auto stored = [&] {
+        return ExclusionRules::fromPreferences(UserDefaults::path(), "alice")
+            .shouldExcludeUserFile(projects + "/Big");
+    };
+    const QString sheet = shots + "/sheet Busy File.txt";
+    const QString busy =
+        "text:" + SharedFileChange::busyNotice("The exclusion of " + projects + "/Big was not stored",
+                                               UserDefaults::path());
+    {
+        OtherProgramLock other(UserDefaults::path());
+        ASSERT_TRUE(other.held());
+        excludeBig();
+        QStringList told;
+        ASSERT_TRUE(waitFor([&] { return (told = shotLines(sheet)).join('\n').contains(busy); }, 60))
+            << told.join('\n').toStdString();
+        keepShot("sheet Busy File", "app-exclude-preferences-locked-on-x");
+        EXPECT_FALSE(stored()) << "nothing is stored while the lock is held";
+        ASSERT_TRUE(closeSheetWithOk(sheet, "^Norvane for Linux$"));
+        excludeBig();
+    }
+    EXPECT_TRUE(waitFor(stored, 60)) << "the exclusion is stored once the lock is let go";
+    EXPECT_TRUE(localSideShows([&] {
+        const std::optional<OutlineRow> row = outlineEntryIn(lines, "Big");
+        return row &&
+               pixelsNear(QImage(shots + "/local-side.png"), row->box, 14, Extention::lightRedColor()) > 3;
+    })) << "the outline shows the folder excluded";
+    // Each entry of the application's trace stands on a line of its own.
+    const QString trace = tessaryExtension::loadStringFromFile(TSLocalizedString("InteractiveTraceFilePath"));
+    EXPECT_FALSE(trace.contains(
+        QRegularExpression("[^\\n][A-Z][a-z]{2} [A-Z][a-z]{2} \\d{2} \\d{4} \\d{2}:\\d{2} [AP]M : ")))
+        << trace.right(2000).toStdString();
+    EXPECT_TRUE(trace.endsWith('\n'));
+}
+
+// The preferences closed while another program holds the Schedules archive's lock: what the
+// window changed in the application's own preferences is stored, the window goes on answering, and
+// the archive that stayed locked is named in a sheet.
+TEST_F(LocalSideOnX, ThePreferencesApplyNeverWaitsForALockAndNamesTheFileThatStayedLocked) {
+    const QString window = startApplication();
+    ASSERT_FALSE(window.isEmpty());
+    ASSERT_TRUE(closeFirstLoginNotice(shots));
+    const QString sheet = shots + "/sheet Busy File.txt";
+    const QString busy = "text:" + SharedFileChange::busyNotice("The preferences were not all saved",
+                                                                SchedulesArchive::path());
+    OtherProgramLock daemon(SchedulesArchive::path());
+    ASSERT_TRUE(daemon.held());
+    clickShowHiddenFiles(window);
+    ASSERT_FALSE(HasFatalFailure());
+    QStringList told;
+    EXPECT_TRUE(waitFor([&] { return (told = shotLines(sheet)).join('\n').contains(busy); }, 60))
+        << told.join('\n').toStdString();
+    keepShot("sheet Busy File", "app-preferences-archive-locked-on-x");
 }
 
 // A folder whose only row shown sits beside a hidden folder: ticking that row sets it alone, not

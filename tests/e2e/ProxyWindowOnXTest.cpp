@@ -57,6 +57,52 @@ protected:
     }
 };
 
+// The proxy window's "?" opens the help book at its proxy section, in the desktop's browser (a
+// stand-in opener that writes down what it was given).
+TEST_F(ProxyWindowOnX, TheHelpButtonOpensTheHelpAtItsProxySection) {
+    const QString bin = world.path("bin");
+    const QString opened = world.path("opened.txt");
+    QDir().mkpath(bin);
+    QFile opener(bin + "/xdg-open");
+    ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
+    opener.write(QString("#!/bin/sh\necho \"$1\" >> '%1'\n").arg(opened).toUtf8());
+    opener.close();
+    ASSERT_TRUE(opener.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    setServicePassword("changed-elsewhere");
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin) + ":" + path);
+    TestChild application(NORVANE_APP_PROGRAM, {});
+    qputenv("PATH", path);
+    ASSERT_TRUE(application.started());
+    QString login;
+    ASSERT_TRUE(waitFor([&] { return !(login = visibleWindow("^Norvane v")).isEmpty(); }, 60));
+    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(shots + "/login-window.txt"); }, 60));
+    typeInto(login, {"Return"});
+    QString failed;
+    ASSERT_TRUE(waitFor([&] { return !(failed = visibleWindow("^Login failed!$")).isEmpty(); }, 60))
+        << trace().toStdString();
+    typeInto(failed, {"Return"});
+    std::optional<QPoint> button;
+    ASSERT_TRUE(waitFor(
+        [&] { return (button = placeOf(shots + "/login-window.txt", "mProxySettingsButton")).has_value(); },
+        30));
+    clickAt(login, *button);
+    QString window;
+    ASSERT_TRUE(waitFor([&] { return !(window = visibleWindow("^Proxy Settings$")).isEmpty(); }, 30));
+    std::optional<QPoint> help;
+    ASSERT_TRUE(waitFor(
+        [&] { return (help = placeOf(shots + "/proxy-window.txt", "launchProxyHelp")).has_value(); }, 30));
+    clickAt(window, *help);
+    QString page;
+    ASSERT_TRUE(waitFor(
+        [&] { return !(page = tessaryExtension::loadStringFromFile(opened).trimmed()).isEmpty(); }, 60))
+        << trace().toStdString();
+    EXPECT_TRUE(page.endsWith("/NorvaneHelp/index.html#proxy")) << page.toStdString();
+
+    ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
+    EXPECT_TRUE(application.waitForEnd().has_value());
+}
+
 TEST_F(ProxyWindowOnX, AProxySavedInTheWindowCarriesTheNextLogin) {
     QDir().mkpath(world.path("proxy"));
     ProxyServer proxy(world.path("proxy"), kProxyUser, kProxyPassword);

@@ -3,6 +3,7 @@
 #include "EventWait.h"
 #include "OtherProgramLock.h"
 #include "PropertyList.h"
+#include "SharedFileChangeQueue.h"
 #include "TempRoot.h"
 #include "TestApplication.h"
 
@@ -75,6 +76,7 @@ TEST_F(SharedFileChangeTest, ALockHeldLongerThanThePatienceEndsUnchangedWithTheR
     EXPECT_FALSE(ended.at(0).at(0).toBool());
     EXPECT_TRUE(ended.at(0).at(1).toString().contains("Lock still held"))
         << ended.at(0).at(1).toString().toStdString();
+    EXPECT_EQ(change.outcome(), LockAttempt::Busy);
     EXPECT_EQ(stored(), (QVariantMap{{"bob", "1"}}));
     EXPECT_FALSE(change.isWaiting());
 }
@@ -88,6 +90,7 @@ TEST_F(SharedFileChangeTest, AFailureOtherThanTheLockEndsAtOnce) {
     change.start(setting("alice"));
     ASSERT_EQ(ended.size(), 1);
     EXPECT_FALSE(ended.at(0).at(0).toBool());
+    EXPECT_EQ(change.outcome(), LockAttempt::Failed);
     EXPECT_EQ(tries, 1);
     EXPECT_FALSE(change.isWaiting());
 }
@@ -104,6 +107,45 @@ TEST_F(SharedFileChangeTest, ANewStartTakesThePlaceOfAWaitingChange) {
     change.start(setting("erin"));
     EXPECT_EQ(ended.size(), 2);
     EXPECT_FALSE(stored().contains("alice"));
+}
+
+// Changes asked one after another are made in that order, each told once to its own callback:
+// those behind a change that waits for the lock wait their turn, and one whose lock stays taken is
+// told Busy while the next is still made.
+TEST_F(SharedFileChangeTest, AQueueMakesTheChangesInTheirOrderAndTellsEachItsEnd) {
+    SharedFileChangeQueue queue(2s);
+    QStringList told;
+    const auto record = [&told](const QString& name) {
+        return [&told, name](LockAttempt outcome, const QString&) {
+            told << name + (outcome == LockAttempt::Done   ? " done"
+                            : outcome == LockAttempt::Busy ? " busy"
+                                                           : " failed");
+        };
+    };
+    queue.enqueue(setting("alice"), record("alice"));
+    EXPECT_EQ(told, QStringList{"alice done"}) << "a free lock is changed within enqueue()";
+    EXPECT_FALSE(queue.isWaiting());
+
+    OtherProgramLock other(path);
+    ASSERT_TRUE(other.held());
+    queue.enqueue(setting("carol"), record("carol"));
+    queue.enqueue(setting("dave"), record("dave"));
+    EXPECT_TRUE(queue.isWaiting());
+    ASSERT_TRUE(EventWait::until([&] { return told.size() == 2; }));
+    EXPECT_EQ(told.last(), "carol busy");
+    other.release();
+    ASSERT_TRUE(EventWait::until([&] { return told.size() == 3; }));
+    EXPECT_EQ(told, (QStringList{"alice done", "carol busy", "dave done"}));
+    EXPECT_FALSE(queue.isWaiting());
+    EXPECT_EQ(stored(), (QVariantMap{{"alice", "1"}, {"bob", "1"}, {"dave", "1"}}));
+}
+
+// What the user reads names the file that stayed locked.
+TEST_F(SharedFileChangeTest, TheBusyNoticeNamesTheFile) {
+    EXPECT_EQ(
+        SharedFileChange::busyNotice("The change was not saved", "/home/a/Schedules"),
+        "The change was not saved, as another program kept the file \"/home/a/Schedules\" locked. Please "
+        "try again in a moment.");
 }
 
 } // namespace

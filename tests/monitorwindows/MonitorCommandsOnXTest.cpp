@@ -9,23 +9,29 @@
 #include "EventWait.h"
 #include "FakeStatusNotifierWatcher.h"
 #include "HostPaths.h"
+#include "MainThreadWatchdog.h"
 #include "OperationStatusFile.h"
+#include "OtherProgramLock.h"
 #include "PathTemplate.h"
 #include "PropertyList.h"
 #include "QuotaFile.h"
 #include "SchedulerState.h"
 #include "SchedulesArchive.h"
+#include "SharedFileChange.h"
 #include "ShotPlaces.h"
 #include "StandinServices.h"
 #include "TSLocalizedString.h"
 #include "TempRoot.h"
 #include "TestChild.h"
+#include "TestTime.h"
+#include "WindowThreadGaps.h"
 #include "XDesktopSession.h"
 #include "tessaryExtension.h"
 
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -35,7 +41,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -259,6 +268,74 @@ TEST_P(MonitorCommandsOnX, BackupNowWaitsForTheSameUsersInteractiveBackup) {
         << trace().toStdString();
     ASSERT_EQ(SchedulesArchive::read().size(), 1);
     EXPECT_EQ(SchedulesArchive::read().constFirst().norvaneUserName(), "alice");
+}
+
+// Backup Now while another program holds the Schedules archive's lock: the menu answers all along
+// and the monitor's window thread never waits for the lock. A lock that stays taken is told as
+// such, naming the archive, never as a missing login or backup set, and nothing is queued; a lock
+// let go soon after the click lets the immediate backup join the archive and be queued.
+TEST_P(MonitorCommandsOnX, BackupNowNeitherWaitsForTheArchivesLockNorMistakesItForAnotherReason) {
+    login();
+    ASSERT_TRUE(BackupSetFile(accountFile("BackupsetPath")).write({HostPaths::homeFolder() + "/Documents"}));
+    const QString gaps = root.path("monitor-window-thread-gaps");
+    qputenv(MainThreadWatchdog::kRecordVariable, QFile::encodeName(gaps));
+    startMonitor();
+    qunsetenv(MainThreadWatchdog::kRecordVariable);
+    const QString busy = SharedFileChange::busyNotice(
+        QStringLiteral("The immediate backup was not scheduled"), SchedulesArchive::path());
+    // Reads of the menu are answered at once while the click waits for the lock (a generous bound
+    // against a loaded machine).
+    const auto answersUntil = [&](const std::function<bool()>& done) {
+        qint64 slowest = 0;
+        const bool reached = EventWait::until(
+            [&] {
+                QElapsedTimer read;
+                read.start();
+                EXPECT_TRUE(menu->labels().contains("Backup Now"));
+                slowest = std::max(slowest, read.elapsed());
+                return done();
+            },
+            60000);
+        EXPECT_LT(slowest, TestTime::scaled(500));
+        return reached;
+    };
+    {
+        OtherProgramLock daemon(SchedulesArchive::path());
+        ASSERT_TRUE(daemon.held());
+        ASSERT_TRUE(menu->click("Backup Now"));
+        EXPECT_TRUE(answersUntil([&] { return trace().contains("Shown to the user: " + busy); }))
+            << trace().toStdString();
+        saveScreen("backup-now-archive-locked");
+        EXPECT_FALSE(trace().contains("Please login to the Norvane and configure a backup set"));
+        EXPECT_TRUE(SchedulesArchive::read().isEmpty());
+        EXPECT_NE(SchedulerState(SchedulerState::path()).read(), SchedulerState::Code::ImmediateBackupQueued);
+
+        ASSERT_TRUE(menu->click("Backup Now"));
+        EXPECT_TRUE(answersUntil([&] { return trace().count("Start of scheduleImmeadiateBackup") == 2; }));
+        daemon.release();
+    }
+    EXPECT_TRUE(EventWait::until(
+        [] {
+            return SchedulerState(SchedulerState::path()).read() ==
+                   SchedulerState::Code::ImmediateBackupQueued;
+        },
+        30000))
+        << trace().toStdString();
+    ASSERT_EQ(SchedulesArchive::read().size(), 1);
+    EXPECT_EQ(SchedulesArchive::read().constFirst().norvaneUserName(), "alice");
+    EXPECT_EQ(trace().count("Shown to the user: " + busy), 1) << "the lock let go in time is no failure";
+    // Each entry of the monitor's trace stands on a line of its own: no entry's date follows
+    // another entry on its line.
+    EXPECT_FALSE(trace().contains(QRegularExpression("[^\\n][A-Z][a-z]{2} [A-Z][a-z]{2} \\d{2} \\d{4} "
+                                                     "\\d{2}:\\d{2} [AP]M : ")))
+        << trace().right(2000).toStdString();
+    EXPECT_TRUE(trace().endsWith('\n'));
+    const WindowThreadGaps recorded(gaps);
+    std::printf("longest window-thread gap of the monitor: %lld ms\n",
+                static_cast<long long>(recorded.longestMs()));
+    // A generous bound against a loaded machine: a wait for the lock on the window thread would
+    // stand it still for the whole hold.
+    EXPECT_LE(recorded.longestMs(), TestTime::scaled(500));
 }
 
 // A newer version at the account service is offered in a question that names the brand; No (the

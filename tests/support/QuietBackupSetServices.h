@@ -6,7 +6,7 @@
 struct QuietBackupSetServices : BackupSetServices {
     void trace(const QString&) override {}
     void initializeListing() override {}
-    void showFirstLoginNotice() override {}
+    void showFirstLoginNotice(const QStringList&) override {}
     void createScheduleForDefaultBackupSet() override {}
     void writeWebManagementState(bool, const QString&) override {}
     void reloadBackupSetTable() override {}
