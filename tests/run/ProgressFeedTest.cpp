@@ -27,8 +27,8 @@ QStringList recordedLines(const QString& name) {
 const char* const kVariants[] = {"classic", "orka"};
 
 // A 75-character record and a record of the file "(null)" change nothing; the 76-character one
-// is the current file. Each status line averages the samples before its own record over ten
-// slots: the last one (10 kB/s + 2 MB/s) / 10.
+// is the current file. Each status line gives the rate the run moved at: the last one 5.1 MB in
+// the run's 10 seconds.
 TEST(ProgressFeed, RecordedOutputOfBothVariantsGivesTheSameFigures) {
     for (const char* variant : kVariants) {
         ParsedRunOutput output;
@@ -62,8 +62,8 @@ TEST(ProgressFeed, RecordedOutputOfBothVariantsGivesTheSameFigures) {
         // Engine two's 2107392 bytes and engine one's 3145728.
         EXPECT_EQ(shown.progressText, "50.10%") << variant;
         EXPECT_EQ(shown.level, 50) << variant;
-        // 210739 bytes a second.
-        EXPECT_EQ(shown.transferStatus, "5.1 MB out of 10 MB (1.61 Mb/s)") << variant;
+        // 525312 bytes a second.
+        EXPECT_EQ(shown.transferStatus, "5.1 MB out of 10 MB (4.01 Mb/s)") << variant;
         EXPECT_EQ(shown.estimatedTime, "00:00:09") << variant;
         EXPECT_EQ(shown.page, ProgressWindowState::Page::Progress) << variant;
     }
@@ -138,8 +138,8 @@ TEST(ProgressFeed, CappedEstimateKeepsTheComputedMinutesInTheApplication) {
 }
 
 // The application's status line gives the rate the run moved at, whatever the tool's samples
-// were: 21.4 MB in 24 seconds is 7304.53 Kb/s, where the ring of samples (the run's first one and
-// its latest, over ten slots) showed about a seventh of it. Skipped bytes moved nothing.
+// were: 21.4 MB in 24 seconds is 7.13 Mb/s, where the ring of samples (the run's first one and its
+// latest, over ten slots) showed about a seventh of it. Skipped bytes moved nothing.
 TEST(ProgressFeed, TheApplicationsStatusLineShowsTheRateTheRunMoved) {
     const double moved = 21.4 * 1024 * 1024;
     const struct {
@@ -147,8 +147,8 @@ TEST(ProgressFeed, TheApplicationsStatusLineShowsTheRateTheRunMoved) {
         double skipped;
         QString speed;
     } cases[] = {
-        {"all sent", 0, "(7304.53 Kb/s)"},
-        {"half of it skipped", moved / 2, "(3652.27 Kb/s)"},
+        {"all sent", 0, "(7.13 Mb/s)"},
+        {"half of it skipped", moved / 2, "(3.57 Mb/s)"},
     };
     for (const auto& c : cases) {
         ProgressFigures::Input input = running(moved, quint64(moved * 2), 24, Rules::application());
