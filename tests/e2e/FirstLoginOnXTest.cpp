@@ -101,6 +101,12 @@ TEST_F(FirstLoginOnX, TheNoticeNamesTheFoldersReallyPutInTheSet) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // The user's folders as the desktop names them, of which those made exist.
+        QDir().mkpath(HostPaths::configHome());
+        writeText(HostPaths::configHome() + "/user-dirs.dirs",
+                  "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n"
+                  "XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\nXDG_MUSIC_DIR=\"$HOME/Music\"\n"
+                  "XDG_PICTURES_DIR=\"$HOME/Pictures\"\nXDG_VIDEOS_DIR=\"$HOME/Videos\"\n");
         for (const QString& folder : c.folders)
             ASSERT_TRUE(QDir().mkpath(folder));
         // Each case is the account's first login again: its marker of the default set goes.
