@@ -250,7 +250,7 @@ TEST_F(MainWindowControlsOnX, ConfigureChoosesTheComputersFolderAndTheAreaFollow
     EXPECT_TRUE(waitFor(
         [&] {
             lines = shotLines(shots + "/main-window multiple-computers.txt");
-            return lists(lines, "text:This computer is configured to back up to") &&
+            return lists(lines, "text:Your computer is configured to backup to") &&
                    lists(lines, QRegularExpression::escape("text:'" + entry.folderName + "' folder"));
         },
         30))
@@ -399,7 +399,7 @@ TEST_F(OrkaMainWindowControlsOnX, AFolderOfTheUsersOwnNameFoldsTheAreaUp) {
     ASSERT_TRUE(waitFor(
         [&] {
             return lists(shotLines(shots + "/main-window.txt") + shotLines(area),
-                         "text:This computer is configured to back up to");
+                         "text:Your computer is configured to backup to");
         },
         60))
         << trace().toStdString();
@@ -450,7 +450,7 @@ TEST_F(OrkaMainWindowControlsOnX, AFolderOfTheUsersOwnNameFoldsTheAreaUp) {
     ASSERT_TRUE(waitFor([&] { return lists(lines = shotLines(area), "multipleMacHeadingButton"); }, 30))
         << trace().toStdString();
     EXPECT_FALSE(lists(lines, "text:'Garage' folder")) << lines.join('\n').toStdString();
-    EXPECT_FALSE(lists(lines, "text:This computer is configured to back up to"));
+    EXPECT_FALSE(lists(lines, "text:Your computer is configured to backup to"));
     QImage(shots + "/main-window multiple-computers.png")
         .save(QString(NORVANE_SCREENSHOT_DIR) + "/app-multiple-computer-orka-folded-on-x.png");
 
@@ -459,7 +459,7 @@ TEST_F(OrkaMainWindowControlsOnX, AFolderOfTheUsersOwnNameFoldsTheAreaUp) {
     ASSERT_TRUE(waitFor([&] { return lists(lines = shotLines(area), "text:'Garage' folder"); }, 30))
         << lines.join('\n').toStdString() << "\n"
         << trace().toStdString();
-    EXPECT_TRUE(lists(lines, "text:This computer is configured to back up to"));
+    EXPECT_TRUE(lists(lines, "text:Your computer is configured to backup to"));
     QImage(shots + "/main-window multiple-computers.png")
         .save(QString(NORVANE_SCREENSHOT_DIR) + "/app-multiple-computer-orka-unfolded-on-x.png");
     // A double click on the heading, beside its button, folds it up once more.
