@@ -1,5 +1,7 @@
 #include "AtomicFile.h"
+#include "ColorGradient.h"
 #include "DistributedNotificationCenter.h"
+#include "FixedShading.h"
 #include "MainThreadWatchdog.h"
 #include "MonitorInstance.h"
 #include "MonitorTray.h"
@@ -19,6 +21,8 @@ int main(int argc, char* argv[]) {
     // monitor keeps them in its own trace log rather than on a standard error nobody reads.
     TraceSink::setWriter([](const QString& message) { TSLogger::logMonitorTrace(message); });
     QApplication::setQuitOnLastWindowClosed(false);
+    // The monitor's windows shade every gradient alike, whatever colours it was made with.
+    ColorGradient::setShadingFunction(&myCalculateShadingValues);
     // The session's end stops the monitor as its Quit item does, with status 0, from the first
     // moment on.
     TerminationSignals termination;

@@ -333,8 +333,25 @@ QColor ColorGradient::colorAtPosition(float position) const {
     return colorOf(chromaticAt(a, b, position, mBlendingMode));
 }
 
+namespace {
+
+ColorGradient::ShadingFunction sShadingFunction = nullptr;
+
+} // namespace
+
+void ColorGradient::setShadingFunction(ShadingFunction shading) {
+    sShadingFunction = shading;
+}
+
 QGradientStops ColorGradient::shadingStops() const {
     QGradientStops stops;
+    if (sShadingFunction) {
+        for (int i = 0; i < chromaticSamples; ++i) {
+            const double position = double(i) / (chromaticSamples - 1);
+            stops.append({position, sShadingFunction(position)});
+        }
+        return stops;
+    }
     if (mElements.isEmpty())
         return {{0.0, Qt::white}, {1.0, Qt::white}};
     if (mBlendingMode != Linear) {

@@ -27,8 +27,15 @@ class ColorGradient {
 public:
     enum BlendingMode { Linear = 0, Chromatic = 1, InverseChromatic = 2 };
 
+    // A function that gives the colour of every fill at a position from 0 to 1, in place of the
+    // gradients' own stops: the monitor's copy of the kit shades all its gradients with one.
+    using ShadingFunction = QColor (*)(double position);
+
     // No stops, linear: every position is opaque white.
     ColorGradient() = default;
+
+    // For the whole program, from its start; none (the default) draws each gradient's own stops.
+    static void setShadingFunction(ShadingFunction shading);
 
     static ColorGradient gradientWithBeginningColor(const QColor& begin, const QColor& end);
     static ColorGradient unifiedNormalGradient();

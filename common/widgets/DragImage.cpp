@@ -3,11 +3,15 @@
 #include "KitImages.h"
 
 #include <QDrag>
+#include <QFontMetrics>
 #include <QPainter>
 
 namespace {
 
 constexpr int kFontPointSize = 10;
+constexpr int kCountLeft = 10;
+constexpr int kTwoDigitLeft = 7;
+constexpr int kCountBottom = 7;
 
 } // namespace
 
@@ -26,7 +30,11 @@ QPixmap DragImage::forRows(int rows) {
     font.setPointSize(kFontPointSize);
     painter.setFont(font);
     painter.setPen(Qt::white);
-    painter.drawText(image.rect(), Qt::AlignCenter, QString::number(rows));
+    // The count's box sits on the badge 7 pixels above its bottom edge, its left edge 7 pixels in
+    // for two digits and 10 otherwise.
+    const int left = rows >= 10 && rows <= 99 ? kTwoDigitLeft : kCountLeft;
+    const int baseline = image.height() - kCountBottom - QFontMetrics(font).descent();
+    painter.drawText(QPoint(left, baseline), QString::number(rows));
     return image;
 }
 

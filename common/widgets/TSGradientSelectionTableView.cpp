@@ -3,6 +3,13 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+namespace {
+
+// The highlight leaves the bottom of each selected row unpainted, so that selected rows stay apart.
+constexpr int kRowGap = 2;
+
+} // namespace
+
 TSGradientSelectionTableView::TSGradientSelectionTableView(QWidget* parent)
     : TSGradientSelectionTableView("highlight_grey", "highlight_grey", parent) {}
 
@@ -29,10 +36,12 @@ void TSGradientSelectionTableView::highlightSelectionInClipRect(QPainter& painte
         return;
     if (last < 0)
         last = model()->rowCount(rootIndex()) - 1;
-    const bool focused = SelectionHighlight::isFirstResponder(this);
+    // The window the user types into, whichever of its views has the keyboard.
+    const bool keyWindow = isActiveWindow();
     for (int row = first; row <= last; ++row) {
         if (selectionModel()->rowIntersectsSelection(row, rootIndex()))
-            mHighlight.draw(painter, QRect(0, rowViewportPosition(row), viewport()->width(), rowHeight(row)),
-                            focused);
+            mHighlight.draw(painter,
+                            QRect(0, rowViewportPosition(row), viewport()->width(), rowHeight(row) - kRowGap),
+                            keyWindow);
     }
 }

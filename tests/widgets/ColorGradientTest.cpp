@@ -1,4 +1,5 @@
 #include "ColorGradient.h"
+#include "FixedShading.h"
 
 #include "KeyedArchive.h"
 #include "QtPrinters.h"
@@ -6,6 +7,7 @@
 #include "TraceCapture.h"
 #include "WidgetTestApp.h"
 
+#include <QImage>
 #include <QPainter>
 
 #include <gtest/gtest.h>
@@ -115,6 +117,46 @@ TEST(ColorGradientTest, TheBuiltInSpectrumHasThreeStopsPerLine) {
     EXPECT_FLOAT_EQ(hydrogen.elements().at(0).position, 0.135f);
     EXPECT_FLOAT_EQ(hydrogen.elements().at(1).position, 0.145f);
     EXPECT_TRUE(Shots::near(*hydrogen.colorStopAtIndex(1), QColor::fromHsvF(22.0f / 360, 1, 1)));
+}
+
+// The monitor's shading, from its light blue-grey to its slate blue, straight between the two.
+TEST(FixedShadingTest, RunsFromTheLightToTheDarkColour) {
+    const struct {
+        double t;
+        QColor expected;
+    } cases[] = {{0.0, QColor::fromRgbF(0.75f, 0.80f, 0.85f)},
+                 {0.5, QColor::fromRgbF(0.545f, 0.605f, 0.68f)},
+                 {1.0, QColor::fromRgbF(0.34f, 0.41f, 0.51f)},
+                 {-1.0, QColor::fromRgbF(0.75f, 0.80f, 0.85f)},
+                 {2.0, QColor::fromRgbF(0.34f, 0.41f, 0.51f)}};
+    for (const auto& c : cases) {
+        const QColor colour = myCalculateShadingValues(c.t);
+        EXPECT_NEAR(colour.redF(), c.expected.redF(), 1e-3) << c.t;
+        EXPECT_NEAR(colour.greenF(), c.expected.greenF(), 1e-3) << c.t;
+        EXPECT_NEAR(colour.blueF(), c.expected.blueF(), 1e-3) << c.t;
+        EXPECT_EQ(colour.alpha(), 255) << c.t;
+    }
+}
+
+// With the monitor's shading given, every gradient fills with it whatever its own colours: a red to
+// blue gradient drawn down a band is the light colour at its start and the dark one at its end.
+TEST(FixedShadingTest, EveryGradientFillsWithTheShadingOnceItIsGiven) {
+    widgetTestApp();
+    const ColorGradient redToBlue = ColorGradient::gradientWithBeginningColor(red, blue);
+    const auto fill = [&] {
+        QImage band(100, 10, QImage::Format_ARGB32);
+        band.fill(Qt::transparent);
+        QPainter painter(&band);
+        redToBlue.fillRect(painter, QRectF(band.rect()), 0);
+        return band;
+    };
+    ColorGradient::setShadingFunction(&myCalculateShadingValues);
+    const QImage shaded = fill();
+    ColorGradient::setShadingFunction(nullptr);
+    const QImage own = fill();
+    EXPECT_TRUE(Shots::near(shaded.pixelColor(0, 5), myCalculateShadingValues(0.0), 4));
+    EXPECT_TRUE(Shots::near(shaded.pixelColor(99, 5), myCalculateShadingValues(1.0), 4));
+    EXPECT_TRUE(Shots::near(own.pixelColor(0, 5), red, 4)) << "the gradients' own colours come back";
 }
 
 QVariant throughArchive(const QVariant& value) {

@@ -258,6 +258,36 @@ TEST(DragImage, TheBadgeGrowsWithTheCount) {
     }
 }
 
+// The count is written where the badge's picture leaves room for it: its left edge 7 pixels in for two
+// digits and 10 otherwise, its baseline's descent 7 pixels above the badge's bottom edge.
+TEST(DragImage, TheCountSitsWhereTheBadgeLeavesRoomForIt) {
+    widgetTestApp();
+    const struct {
+        int rows;
+        int left;
+    } cases[] = {{5, 10}, {42, 7}, {100, 10}, {4321, 10}};
+    for (const auto& c : cases) {
+        const QImage badge =
+            KitImages::imageNamed(DragImage::badgeName(c.rows)).convertToFormat(QImage::Format_ARGB32);
+        const QImage drawn = DragImage::forRows(c.rows).toImage().convertToFormat(QImage::Format_ARGB32);
+        int firstColumn = drawn.width();
+        int lastRow = -1;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                if (drawn.pixel(x, y) != badge.pixel(x, y)) {
+                    firstColumn = std::min(firstColumn, x);
+                    lastRow = std::max(lastRow, y);
+                }
+        QFont font;
+        font.setPointSize(10);
+        const int baseline = drawn.height() - 7 - QFontMetrics(font).descent();
+        EXPECT_GE(firstColumn, c.left) << c.rows;
+        EXPECT_LE(firstColumn, c.left + 3) << c.rows;
+        EXPECT_GE(lastRow, baseline - 3) << c.rows;
+        EXPECT_LE(lastRow, baseline + 1) << c.rows;
+    }
+}
+
 TEST_F(SchedulerWindowTest, TheWindowsFrameIsKeptInTheApplicationPreferences) {
     showWith({job("alice", 2)});
     mWindow->setGeometry(QRect(120, 80, 640, 300));

@@ -6,8 +6,10 @@
 #include "TestTime.h"
 #include "WidgetTestApp.h"
 
+#include <QLineEdit>
 #include <QStandardItemModel>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -90,6 +92,40 @@ TEST_F(SelectionViewTest, TheTableHighlightsTheSelectedRowGreyWithOrWithoutTheFo
     view.clearFocus();
     const QImage unfocused = Shots::grab(*view.viewport(), "table-selection-unfocused");
     EXPECT_EQ(rowColour(view, unfocused, 1), rowColour(view, focused, 1));
+}
+
+// The scheduler's table: blue while its window is the key window, though another view of it has the
+// keyboard, grey once another window is; the highlight stops 2 pixels above the row's bottom.
+TEST_F(SelectionViewTest, TheTablesHighlightFollowsTheKeyWindow) {
+    QWidget window;
+    auto* view = new TSGradientSelectionTableView("selectionGradientBlue", "selectionGradientGrey", &window);
+    auto* field = new QLineEdit(&window);
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(view);
+    layout->addWidget(field);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setModel(&model);
+    window.resize(240, 220);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, TestTime::scaled(5000)));
+    view->selectRow(1);
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, TestTime::scaled(5000)));
+    field->setFocus();
+
+    const QImage key = Shots::grab(*view->viewport(), "table-selection-key-window");
+    const QRect row = view->visualRect(model.index(1, 0));
+    const int right = view->viewport()->width() - 4;
+    EXPECT_TRUE(isBlue(key.pixelColor(right, row.center().y())));
+    EXPECT_TRUE(isBlue(key.pixelColor(right, row.bottom() - 2)));
+    EXPECT_FALSE(isBlue(key.pixelColor(right, row.bottom()))) << "the row's last 2 pixels stay clear";
+
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other, TestTime::scaled(5000)));
+    const QImage notKey = Shots::grab(*view->viewport(), "table-selection-other-window");
+    EXPECT_TRUE(isGrey(notKey.pixelColor(right, row.center().y())));
 }
 
 TEST_F(SelectionViewTest, ARightClickSelectsOnlyTheClickedRow) {
