@@ -1,22 +1,15 @@
 #include "BackupSetSizeView.h"
 
+#include "LabelledLevel.h"
+
 #include <QHBoxLayout>
-#include <QLabel>
-#include <QProgressBar>
 #include <QToolButton>
 
 BackupSetSizeView::BackupSetSizeView(QWidget* parent)
-    : QWidget(parent), mLevel(new QProgressBar(this)), mText(new QLabel(mLevel)),
+    : QWidget(parent), mLevel(new LabelledLevel(QStringLiteral("BackupSetSizeLevel"),
+                                                QStringLiteral("BackupSetSizeText"), this)),
       mInfo(new QToolButton(this)) {
     setObjectName(QStringLiteral("BackupSetSizeView"));
-    mLevel->setObjectName(QStringLiteral("BackupSetSizeLevel"));
-    mText->setObjectName(QStringLiteral("BackupSetSizeText"));
-    mLevel->setRange(0, 100);
-    mLevel->setTextVisible(false);
-    mLevel->setMinimumWidth(140);
-    auto* onLevel = new QHBoxLayout(mLevel);
-    onLevel->setContentsMargins(4, 0, 4, 0);
-    onLevel->addWidget(mText, 0, Qt::AlignCenter);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(mLevel);
@@ -30,8 +23,6 @@ BackupSetSizeView::BackupSetSizeView(QWidget* parent)
 
 void BackupSetSizeView::render(const MainWindowState& state) {
     mLevel->setValue(state.backupSetPercent);
-    mText->setText(state.backupSetSizeText);
-    QPalette palette = mText->palette();
-    palette.setColor(QPalette::WindowText, state.backupSetSizeWhite ? QColor(Qt::white) : QColor(Qt::black));
-    mText->setPalette(palette);
+    mLevel->setLabelText(state.backupSetSizeText);
+    mLevel->setLabelColour(state.backupSetSizeWhite ? QColor(Qt::white) : QColor(Qt::black));
 }

@@ -4,8 +4,7 @@
 
 #include <QWidget>
 
-class QLabel;
-class QProgressBar;
+class LabelledLevel;
 class QToolButton;
 
 // The backup set's total size under its table: a level of how much of the quota the set takes,
@@ -23,7 +22,6 @@ signals:
     void infoRequested();
 
 private:
-    QProgressBar* mLevel;
-    QLabel* mText;
+    LabelledLevel* mLevel;
     QToolButton* mInfo;
 };

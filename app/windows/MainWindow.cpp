@@ -5,6 +5,7 @@
 #include "BackupSetTableViews.h"
 #include "BrowserIcons.h"
 #include "CollapsibleArea.h"
+#include "FlowLayout.h"
 #include "ItemViewContextMenu.h"
 #include "ItemViewDragSource.h"
 #include "ItemViewDropTarget.h"
@@ -15,7 +16,6 @@
 #include "OutlineShot.h"
 #include "QuotaView.h"
 #include "RemoteTreeModel.h"
-#include "SidewaysScroller.h"
 #include "TSBackgroundView.h"
 #include "TSOutlineView.h"
 #include "TSScrollingMessageView.h"
@@ -52,6 +52,7 @@
 namespace {
 
 constexpr int kMultipleComputersWidth = 240;
+constexpr int kControlSpacing = 8;
 
 // The expander columns of both trees are titled with one wide sign, as the design draws them.
 const QString kExpanderTitle = QString(QChar(0x2A00));
@@ -86,7 +87,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     connect(mScheduleMessage, &TSScrollingMessageView::scheduleBackup, this,
             [this] { emit actionTriggered(QStringLiteral("scheduleBackup:")); });
     layout->addWidget(mScheduleMessage);
-    layout->addWidget(new SidewaysScroller(buildControlRows(), ground));
+    layout->addWidget(buildControlRows(ground));
     // On a screen too short for the panes and the controls below them, the ground scrolls.
     auto* scroller = new QScrollArea(this);
     scroller->setFrameShape(QFrame::NoFrame);
@@ -119,19 +120,21 @@ QPushButton* MainWindow::button(const QString& title, const QString& name, QWidg
     return made;
 }
 
-// The bottom strip over the bandwidth controls, together wider than a small screen: the panes
-// above shrink to the window, these rows scroll sideways.
-QWidget* MainWindow::buildControlRows() {
-    auto* rows = new QWidget;
-    auto* layout = new QVBoxLayout(rows);
+// The controls under the panes, together wider than a small screen: they wrap into as many rows
+// as the window's width needs, so that every one of them is in view and none of their texts is cut.
+QWidget* MainWindow::buildControlRows(QWidget* ground) {
+    auto* rows = new QWidget(ground);
+    rows->setObjectName(QStringLiteral("MainWindowControls"));
+    auto* layout = new FlowLayout(kControlSpacing, kControlSpacing, rows);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addLayout(buildBottomStrip(rows));
-    layout->addWidget(mThrottle);
+    for (QWidget* each : buildControls(rows))
+        layout->addWidget(each);
     return rows;
 }
 
-// The continuous-protection box, the multiple-computer note and the account's buttons.
-QHBoxLayout* MainWindow::buildBottomStrip(QWidget* ground) {
+// The continuous-protection box, the multiple-computer area, the backup set's size, the quota, the
+// account's buttons and the bandwidth controls, each a piece that a row keeps whole.
+QList<QWidget*> MainWindow::buildControls(QWidget* ground) {
     mContinuousProtection = new QCheckBox(QStringLiteral("Continuous data protection"), ground);
     mNote = new QLabel(ground);
     mNote->setWordWrap(true);
@@ -151,9 +154,14 @@ QHBoxLayout* MainWindow::buildBottomStrip(QWidget* ground) {
     connect(mThrottle, &ThrottleView::throttleValueChosen, this, &MainWindow::throttleValueChosen);
     connect(mThrottle, &ThrottleView::pauseClicked, this,
             [this] { emit actionTriggered(QStringLiteral("pauseResume:")); });
-    mUpgrade = button(QStringLiteral("Upgrade"), QStringLiteral("UpgradeButton"), ground);
-    mShare = button(QStringLiteral("Share"), QStringLiteral("ShareButton"), ground);
-    mTrash = button(QStringLiteral("Trash"), QStringLiteral("TrashButton"), ground);
+    auto* accountButtons = new QWidget(ground);
+    mUpgrade = button(QStringLiteral("Upgrade"), QStringLiteral("UpgradeButton"), accountButtons);
+    mShare = button(QStringLiteral("Share"), QStringLiteral("ShareButton"), accountButtons);
+    mTrash = button(QStringLiteral("Trash"), QStringLiteral("TrashButton"), accountButtons);
+    auto* buttonRow = new QHBoxLayout(accountButtons);
+    buttonRow->setContentsMargins(0, 0, 0, 0);
+    for (QPushButton* each : {mUpgrade, mShare, mTrash})
+        buttonRow->addWidget(each);
     connect(mContinuousProtection, &QCheckBox::clicked, this, &MainWindow::continuousProtectionToggled);
     connect(mUpgrade, &QPushButton::clicked, this,
             [this] { emit actionTriggered(QStringLiteral("upgradeAccount:")); });
@@ -167,22 +175,21 @@ QHBoxLayout* MainWindow::buildBottomStrip(QWidget* ground) {
     });
     connect(mTrash, &QPushButton::clicked, this,
             [this] { emit actionTriggered(QStringLiteral("onTrash:")); });
-    auto* strip = new QHBoxLayout;
-    strip->addWidget(mContinuousProtection);
-    // Of one width whatever its texts say (the folder's name is the user's), so that a new message
-    // never widens the window.
+    // At least as wide as its texts were drawn for, and wider when the row has room: a long folder
+    // name wraps in it and never widens the window.
     auto* multipleComputers = new QWidget(ground);
-    multipleComputers->setFixedWidth(kMultipleComputersWidth);
+    multipleComputers->setMinimumWidth(kMultipleComputersWidth);
+    multipleComputers->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* multipleComputersLayout = new QVBoxLayout(multipleComputers);
     multipleComputersLayout->setContentsMargins(0, 0, 0, 0);
     multipleComputersLayout->addWidget(mMultipleMac);
     multipleComputersLayout->addWidget(mNote);
-    strip->addWidget(multipleComputers, 1);
-    strip->addWidget(new CollapsibleArea(QStringLiteral("Backup Set"), mBackupSetSize, ground));
-    strip->addWidget(mQuota);
-    for (QPushButton* each : {mUpgrade, mShare, mTrash})
-        strip->addWidget(each);
-    return strip;
+    return {mContinuousProtection,
+            multipleComputers,
+            new CollapsibleArea(QStringLiteral("Backup Set"), mBackupSetSize, ground),
+            mQuota,
+            accountButtons,
+            mThrottle};
 }
 
 void MainWindow::buildToolBar() {
@@ -496,7 +503,11 @@ void MainWindow::render(const MainWindowState& state) {
     if (areaChanged && isVisible())
         WindowShots::saveShowing(this, QStringLiteral("main-window multiple-computers"));
     mQuota->render(state);
+    const bool sizeChanged = mBackupSetSizeText != state.backupSetSizeText;
+    mBackupSetSizeText = state.backupSetSizeText;
     mBackupSetSize->render(state);
+    if (sizeChanged && isVisible())
+        WindowShots::saveShowing(this, QStringLiteral("main-window"));
     mThrottle->render(state);
     setRemoteColumns(state.remoteColumns, state.remoteRootTitle);
     renderNextSchedule(state.nextScheduleMessage);
@@ -523,8 +534,14 @@ void MainWindow::showDrawingLater() {
     show();
 }
 
+// A new time, or the backup set's new size, is kept as a shot, for what the window says after a run
+// to be looked at.
 void MainWindow::renderNextSchedule(const QString& message) {
+    const QLabel* shown = mScheduleMessage->scrollingTextview();
+    const bool changed = !shown || shown->text() != message;
     mScheduleMessage->setMessage(message);
+    if (changed && isVisible())
+        WindowShots::saveShowing(this, QStringLiteral("main-window"));
 }
 
 // The progress window follows the main window into and out of the dock.

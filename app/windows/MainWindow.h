@@ -20,7 +20,6 @@ class TSTableView;
 class QuotaView;
 class ThrottleView;
 class QCheckBox;
-class QHBoxLayout;
 class QLabel;
 class QProgressDialog;
 class OutlineShot;
@@ -108,8 +107,8 @@ protected:
 private:
     static QPushButton* button(const QString& title, const QString& name, QWidget* parent);
     void buildToolBar();
-    QWidget* buildControlRows();
-    QHBoxLayout* buildBottomStrip(QWidget* ground);
+    QWidget* buildControlRows(QWidget* ground);
+    QList<QWidget*> buildControls(QWidget* ground);
     QWidget* buildPanes();
     QWidget* buildLocalRemoteView();
     QString selectedLocalFilesPath() const;
@@ -153,6 +152,7 @@ private:
     QString mMultipleMacFolder;
     bool mMultipleMacCollapsed = false;
     BackupSetSizeView* mBackupSetSize = nullptr;
+    QString mBackupSetSizeText;
     quint64 mLastClosingPress = 0;
     ThrottleView* mThrottle = nullptr;
     TSScrollingMessageView* mScheduleMessage = nullptr;

@@ -1,5 +1,6 @@
 #include "QuotaView.h"
 
+#include "LabelledLevel.h"
 #include "WindowShots.h"
 
 #include <QHBoxLayout>
@@ -22,23 +23,17 @@ QProgressBar* spinner(const QString& name, QWidget* parent) {
 } // namespace
 
 QuotaView::QuotaView(QWidget* parent)
-    : QWidget(parent), mLevel(new QProgressBar(this)), mLabel(new QLabel(mLevel)), mTotal(new QLabel(this)),
-      mUsed(new QLabel(this)), mSpinner(spinner(QStringLiteral("QuotaSpinner"), this)),
+    : QWidget(parent),
+      mLevel(new LabelledLevel(QStringLiteral("QuotaLevel"), QStringLiteral("QuotaLabel"), this)),
+      mTotal(new QLabel(this)), mUsed(new QLabel(this)),
+      mSpinner(spinner(QStringLiteral("QuotaSpinner"), this)),
       mRecalculate(new QPushButton(QStringLiteral("Recalculate"), this)),
       mRecalculateSpinner(spinner(QStringLiteral("RecalculateSpinner"), this)) {
     setObjectName(QStringLiteral("QuotaView"));
-    mLevel->setObjectName(QStringLiteral("QuotaLevel"));
-    mLabel->setObjectName(QStringLiteral("QuotaLabel"));
     mTotal->setObjectName(QStringLiteral("QuotaTotal"));
     mUsed->setObjectName(QStringLiteral("QuotaUsed"));
     mRecalculate->setObjectName(QStringLiteral("RecalculateButton"));
     connect(mRecalculate, &QPushButton::clicked, this, &QuotaView::recalculateRequested);
-    mLevel->setRange(0, 100);
-    mLevel->setTextVisible(false);
-    mLevel->setMinimumWidth(140);
-    auto* onLevel = new QHBoxLayout(mLevel);
-    onLevel->setContentsMargins(4, 0, 4, 0);
-    onLevel->addWidget(mLabel, 0, Qt::AlignCenter);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(mLevel);
@@ -52,10 +47,8 @@ QuotaView::QuotaView(QWidget* parent)
 
 void QuotaView::render(const MainWindowState& state) {
     mLevel->setValue(state.quotaPercent);
-    mLabel->setText(state.quotaLabel);
-    QPalette palette = mLabel->palette();
-    palette.setColor(QPalette::WindowText, state.quotaCritical ? QColor(Qt::white) : QColor(64, 64, 64));
-    mLabel->setPalette(palette);
+    mLevel->setLabelText(state.quotaLabel);
+    mLevel->setLabelColour(state.quotaCritical ? QColor(Qt::white) : QColor(64, 64, 64));
     mTotal->setText(state.quotaTotal);
     mUsed->setText(state.quotaUsed);
     mSpinner->setVisible(state.quotaSpinning);

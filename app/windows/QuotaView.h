@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+class LabelledLevel;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -23,8 +24,7 @@ signals:
     void recalculateRequested();
 
 private:
-    QProgressBar* mLevel;
-    QLabel* mLabel;
+    LabelledLevel* mLevel;
     QLabel* mTotal;
     QLabel* mUsed;
     QProgressBar* mSpinner;

@@ -6,11 +6,14 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -22,7 +25,7 @@
 
 namespace {
 
-// The nesting of layouts a change crosses: a row, its sideways scroller, the ground, its scroller.
+// The nesting of layouts a change crosses: a control, its rows, the ground, its scroller.
 constexpr int kLayoutHops = 4;
 
 // The PNG quality that the image writer turns into zlib's quickest compression level: the default
@@ -105,6 +108,62 @@ QByteArray placesOf(const QWidget* window) {
     return lines;
 }
 
+// The part of the widget its window shows: what its parents' rectangles, a scroll area's view among
+// them, leave of it.
+QRect shownPart(const QWidget* widget, const QWidget* window) {
+    QRect shown(widget->mapTo(window, QPoint(0, 0)), widget->size());
+    for (const QWidget* parent = widget->parentWidget(); parent && parent != window;
+         parent = parent->parentWidget())
+        shown &= QRect(parent->mapTo(window, QPoint(0, 0)), parent->size());
+    return shown & window->rect();
+}
+
+// The room a text needs in the label: its advance on one line, or the height it takes wrapped
+// at the label's width.
+QSize textRoom(const QLabel& label) {
+    const QFontMetrics metrics = label.fontMetrics();
+    const QString text = label.text();
+    if (!label.wordWrap())
+        return {metrics.horizontalAdvance(text), metrics.height() * int(text.count('\n') + 1)};
+    const QRect wrapped = metrics.boundingRect(QRect(0, 0, label.contentsRect().width(), 1 << 20),
+                                               label.alignment().toInt() | Qt::TextWordWrap, text);
+    return wrapped.size();
+}
+
+QByteArray frameLine(const QString& name, const QWidget* widget, const QWidget* window, const QRect& room,
+                     const QSize& needed) {
+    const QRect frame(widget->mapTo(window, room.topLeft()), room.size());
+    const bool whole =
+        shownPart(widget, window).contains(QRect(widget->mapTo(window, QPoint(0, 0)), widget->size()));
+    return QString("%1\t%2\t%3\t%4\t%5\t%6\t%7\t%8\n")
+        .arg(name)
+        .arg(frame.x())
+        .arg(frame.y())
+        .arg(frame.width())
+        .arg(frame.height())
+        .arg(needed.width())
+        .arg(needed.height())
+        .arg(whole ? 1 : 0)
+        .toUtf8();
+}
+
+QByteArray framesOf(const QWidget* window) {
+    QByteArray lines;
+    for (const QAbstractButton* button : window->findChildren<QAbstractButton*>())
+        if (!button->objectName().isEmpty() && button->isVisible())
+            lines += frameLine(button->objectName(), button, window, button->rect(),
+                               button->text().isEmpty() ? QSize() : button->sizeHint());
+    for (const QLabel* label : window->findChildren<QLabel*>())
+        if (label->isVisible() && !label->text().isEmpty() && label->textFormat() != Qt::RichText)
+            lines += frameLine("text:" + label->text().simplified(), label, window, label->contentsRect(),
+                               textRoom(*label));
+    for (const QWidget* control : window->findChildren<QWidget*>())
+        if (control->isVisible() &&
+            (qobject_cast<const QAbstractSpinBox*>(control) || qobject_cast<const QAbstractSlider*>(control)))
+            lines += frameLine(control->objectName(), control, window, control->rect(), QSize());
+    return lines;
+}
+
 } // namespace
 
 void WindowShots::saveAtFirstShow(QWidget* window, const QString& name) {
@@ -151,5 +210,7 @@ void WindowShots::saveNow(QWidget* window, const QString& folder, const QString&
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     if (!savePicture(window, QDir(folder).filePath(name + ".png")))
         return;
+    AtomicFile::write(QDir(folder).filePath(name + ".frames"), framesOf(window), nullptr,
+                      AtomicFile::Sync::Not);
     AtomicFile::write(QDir(folder).filePath(name + ".txt"), placesOf(window), nullptr, AtomicFile::Sync::Not);
 }

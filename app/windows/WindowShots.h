@@ -12,7 +12,11 @@ class QWidget;
 // picture the user clicks ("<object name>"), a visible text field's text ("field:<text>", line
 // breaks as blanks), a title of the menu bar ("menu:<title>") or a named command of a menu that is
 // open ("<object name>"), tab-separated from where a click takes it in the window's coordinates:
-// its centre, or a check box's box.
+// its centre, or a check box's box. Beside it "<folder>/<name>.frames" gives, for each visible
+// named button, visible text and slider or number field, its rectangle in the window's
+// coordinates, the room its text needs (a button's size hint; nothing for no text) and whether the
+// window shows it whole: "<name>\t<x>\t<y>\t<width>\t<height>\t<needed width>\t<needed
+// height>\t<1 or 0>", so that a test can find a control off the window or a text that is cut.
 class WindowShots {
 public:
     static void saveAtFirstShow(QWidget* window, const QString& name);

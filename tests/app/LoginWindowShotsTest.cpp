@@ -1,6 +1,7 @@
 #include "AccountListWindow.h"
 #include "AppTestApp.h"
 #include "AppWindows.h"
+#include "BackupSetSizeView.h"
 #include "LoginFlow.h"
 #include "LoginWindow.h"
 #include "QuotaView.h"
@@ -203,6 +204,32 @@ TEST(QuotaViewShots, TheLabelTurnsWhiteAtTheCriticalLevel) {
         EXPECT_EQ(label->palette().color(QPalette::WindowText) == QColor(Qt::white), critical);
         EXPECT_EQ(view.findChild<QProgressBar*>("QuotaLevel")->value(), state.quotaPercent);
         EXPECT_EQ(view.findChild<QLabel*>("QuotaTotal")->text(), "100 MB");
+    }
+}
+
+// A classic account's recalculation writes its longest text on the level: the level widens for it,
+// as it does for the backup set's size, and neither text is cut.
+TEST(QuotaViewShots, TheLevelIsAsWideAsTheTextOnIt) {
+    appTestApp();
+    QuotaView quota;
+    BackupSetSizeView size;
+    MainWindowState state;
+    state.quotaLabel = QString::fromUtf8("Recalculating in progress\u2026");
+    state.backupSetSizeText = "1023.99 GB of a set that fills a long line";
+    for (QWidget* view : std::initializer_list<QWidget*>{&quota, &size}) {
+        view->show();
+        quota.render(state);
+        size.render(state);
+        view->adjustSize();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+        for (const QLabel* label : view->findChildren<QLabel*>()) {
+            if (label->text().isEmpty())
+                continue;
+            EXPECT_GE(label->contentsRect().width(), label->fontMetrics().horizontalAdvance(label->text()))
+                << label->text().toStdString();
+            EXPECT_TRUE(view->rect().contains(QRect(label->mapTo(view, QPoint(0, 0)), label->size())))
+                << label->text().toStdString();
+        }
     }
 }
 

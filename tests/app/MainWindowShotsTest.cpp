@@ -8,7 +8,6 @@
 #include "ProgressWindow.h"
 #include "ScreenPlacement.h"
 #include "Shots.h"
-#include "SidewaysScroller.h"
 #include "TSBackgroundView.h"
 #include "TSOutlineView.h"
 #include "TSSpinningProgressCell.h"
@@ -23,7 +22,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTest>
@@ -179,7 +177,8 @@ TEST(MainWindowShots, TheProgressWindowFollowsTheMainWindowIntoTheDockAndBack) {
 }
 
 // On a screen of 640 x 480, with the window manager's frame, the whole window fits: the panes
-// shrink, every toolbar button stays on the toolbar, and the controls below scroll sideways.
+// shrink, every toolbar button stays on the toolbar, and the controls below wrap into rows as wide
+// as the window, with nothing to scroll sideways to.
 TEST(MainWindowShots, TheMainWindowFitsASmallScreen) {
     LoggedInShell shell("norvane", false, false);
     MainWindow& window = shell.main();
@@ -195,15 +194,17 @@ TEST(MainWindowShots, TheMainWindowFitsASmallScreen) {
         EXPECT_TRUE(window.rect().contains(QRect(button->mapTo(&window, QPoint(0, 0)), button->size())))
             << button->objectName().toStdString();
     }
-    const auto* rows = window.findChild<SidewaysScroller*>();
+    const auto* rows = window.findChild<QWidget*>("MainWindowControls");
     ASSERT_NE(rows, nullptr);
-    EXPECT_TRUE(rows->horizontalScrollBar()->isVisible()) << "the controls below scroll sideways";
-    // Scrolled to its end, the rows show their right edge, where the account's buttons are.
-    rows->horizontalScrollBar()->setValue(rows->horizontalScrollBar()->maximum());
-    const QWidget* content = rows->widget();
-    EXPECT_TRUE(
-        rows->viewport()->rect().contains(content->mapTo(rows->viewport(), QPoint(content->width() - 1, 0))));
-    EXPECT_EQ(rows->viewport()->height(), content->height()) << "the rows are shown whole above the bar";
+    QApplication::processEvents();
+    for (const QWidget* control : rows->findChildren<QWidget*>()) {
+        if (!control->isVisible())
+            continue;
+        const QRect placed(control->mapTo(&window, QPoint(0, 0)), control->size());
+        EXPECT_GE(placed.left(), 0) << control->metaObject()->className();
+        EXPECT_LE(placed.right(), window.width())
+            << control->metaObject()->className() << " " << control->objectName().toStdString();
+    }
     for (const char* pane : {"DefaultBackupSetView", "LocalOutline", "RemoteOutline", "BackupSetTable"})
         EXPECT_GT(window.findChild<QWidget*>(pane)->width(), 50) << pane;
     Shots::grab(window, "app-main-small-screen");

@@ -59,14 +59,6 @@ namespace {
 const QString kBackupProgressTitle = QStringLiteral("Backup: Norvane progress");
 const QString kRestoreProgressTitle = QStringLiteral("Restore: Norvane progress");
 
-// Where the window is on the screen; empty when it is not there.
-QRect frameOf(const QString& window) {
-    QMap<QString, int> values;
-    for (const QString& line : xdotool({"getwindowgeometry", "--shell", window}).split('\n'))
-        values.insert(line.section('=', 0, 0), line.section('=', 1).toInt());
-    return QRect(values.value("X"), values.value("Y"), values.value("WIDTH"), values.value("HEIGHT"));
-}
-
 // A running transfer's figures: a share done above nothing, as "0.29%", the time left, and the
 // bytes done out of the set's size, which the run knows from its start.
 bool showsFigures(const QStringList& texts) {
@@ -219,7 +211,7 @@ protected:
         if (!QFile::copy(latest + ".png", shots + "/" + name + ".png"))
             return std::nullopt;
         showing.picture = QImage(shots + "/" + name + ".png");
-        showing.frame = frameOf(visibleWindow(title));
+        showing.frame = windowOnScreen(visibleWindow(title));
         return showing;
     }
 

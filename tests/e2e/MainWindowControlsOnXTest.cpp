@@ -1,7 +1,9 @@
 // The built application's main window on an X display of the test's own, driven by clicks: the
 // quota's Recalculate (also when the service answers it with a figure no account can have), the Upgrade
 // button, the multiple-computer area's Configure and the preferences' switch of it, and the folding of the
-// area for an Orka account's own folder name. The shots stay under the build folder for a person to look at.
+// area for an Orka account's own folder name; on the screen of a small laptop, every control of the window
+// in view and no text of it cut, for both kinds of account. The shots stay under the build folder for a
+// person to look at.
 
 #include "ApplicationOnXFixture.h"
 #include "DaemonWorld.h"
@@ -18,7 +20,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QRect>
 #include <QRegularExpression>
+#include <QSize>
 
 #include <gtest/gtest.h>
 
@@ -66,8 +70,9 @@ QString shownWindowNamed(const QString& title) {
 class MainWindowControlsOnX : public ApplicationOnXFixture {
 protected:
     explicit MainWindowControlsOnX(const RememberedAccount& account = {.user = "alice",
-                                                                       .computerFolderOff = true})
-        : ApplicationOnXFixture(account, shotsFolder()) {}
+                                                                       .computerFolderOff = true},
+                                   const QSize& screen = QSize(1440, 900), bool windowManager = false)
+        : ApplicationOnXFixture(account, shotsFolder(), {}, screen, windowManager) {}
 
     // The main window once it shows, with the first login's notice closed as the user closes it.
     QString mainWindow(const QString& user) const {
@@ -522,6 +527,99 @@ TEST_F(MainWindowControlsOnX, TheAreaFollowsMultipleComputerBackupTurnedOffInThe
 
     ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
     EXPECT_TRUE(application.waitForEnd().has_value());
+}
+
+// The screen of a small laptop, under a window manager that frames and places the window.
+const QRect kSmallScreen(0, 0, 1024, 768);
+
+// What of the window's latest shot is not in view whole on the screen, or has its text cut, one
+// line each: a control off the screen is one the user cannot reach, a text wider than its field
+// one the user cannot read.
+QStringList faultsOnScreen(const QString& frames, const QRect& window) {
+    QStringList faults;
+    const auto text = [](const QRect& r) {
+        return QString("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    };
+    for (const ShotFrame& frame : shotFrames(frames)) {
+        const QRect onScreen = frame.rect.translated(window.topLeft());
+        if (!frame.whole || !kSmallScreen.contains(onScreen))
+            faults << frame.name + " is not in view: " + text(onScreen);
+        else if (frame.needed.width() > frame.rect.width() || frame.needed.height() > frame.rect.height())
+            faults << frame.name + " is cut: " + text(frame.rect) + " for a text of " +
+                          QString::number(frame.needed.width()) + "x" +
+                          QString::number(frame.needed.height());
+    }
+    return faults;
+}
+
+class SmallScreenOnX : public MainWindowControlsOnX {
+protected:
+    explicit SmallScreenOnX(const RememberedAccount& account)
+        : MainWindowControlsOnX(account, kSmallScreen.size(), true) {}
+
+    // The main window once its first listing has ended, every control of its shot listed in view
+    // and no text of it cut; the shot kept under the name given for a person to look at.
+    void expectEveryControlInView(const QString& user, const QStringList& controls, const QString& shotName) {
+        TestChild application(NORVANE_APP_PROGRAM, {});
+        ASSERT_TRUE(application.started());
+        const QString window = mainWindow(user);
+        ASSERT_FALSE(window.isEmpty()) << trace().toStdString();
+        ASSERT_TRUE(listingSheetGone());
+        const QString frames = shots + "/main-window.frames";
+        QStringList faults;
+        QStringList missing;
+        const bool fits = waitFor(
+            [&] {
+                const QRect placed = windowOnScreen(window);
+                faults = faultsOnScreen(frames, placed);
+                if (!kSmallScreen.contains(placed))
+                    faults << "the window is off the screen";
+                missing.clear();
+                const QString listed = shotLines(frames).join('\n');
+                for (const QString& control : controls)
+                    if (!listed.contains(
+                            QRegularExpression("(^|\n)" + QRegularExpression::escape(control) + "\t")))
+                        missing << control;
+                return faults.isEmpty() && missing.isEmpty();
+            },
+            60);
+        QImage(shots + "/main-window.png").save(QString(NORVANE_SCREENSHOT_DIR) + "/" + shotName + ".png");
+        EXPECT_TRUE(fits) << "missing: " << missing.join(", ").toStdString() << "\n"
+                          << faults.join('\n').toStdString() << "\n"
+                          << shotLines(frames).join('\n').toStdString();
+        ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
+        EXPECT_TRUE(application.waitForEnd().has_value());
+    }
+};
+
+// The controls under the panes that every account has.
+const QStringList kEveryAccountsControls{"UpgradeButton",
+                                         "RecalculateButton",
+                                         "BackupSetInfoButton",
+                                         "enableBandwidthThrottingButton",
+                                         "bandwidthThrottingSlider",
+                                         "bandwidthThrottingValue",
+                                         "PauseButton"};
+
+class ClassicSmallScreenOnX : public SmallScreenOnX {
+protected:
+    ClassicSmallScreenOnX() : SmallScreenOnX({.user = "alice", .computerFolderOff = true}) {}
+};
+
+class OrkaSmallScreenOnX : public SmallScreenOnX {
+protected:
+    OrkaSmallScreenOnX()
+        : SmallScreenOnX({.kind = RememberedAccount::Kind::Orka, .user = "olga", .computerFolderOff = true}) {
+    }
+};
+
+TEST_F(ClassicSmallScreenOnX, EveryControlOfTheMainWindowIsInViewAndNoTextIsCut) {
+    expectEveryControlInView("alice", kEveryAccountsControls, "app-main-window-1024x768-classic");
+}
+
+TEST_F(OrkaSmallScreenOnX, EveryControlOfTheMainWindowIsInViewAndNoTextIsCut) {
+    expectEveryControlInView("olga", kEveryAccountsControls + QStringList{"ShareButton", "TrashButton"},
+                             "app-main-window-1024x768-orka");
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "TSLocalizedString.h"
 
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -159,6 +160,26 @@ QStringList shotLines(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts)
                                           : QStringList();
+}
+
+QList<ShotFrame> shotFrames(const QString& path) {
+    QList<ShotFrame> frames;
+    for (const QString& line : shotLines(path)) {
+        const QStringList fields = line.split('\t');
+        if (fields.size() != 8)
+            continue;
+        frames.append({fields[0],
+                       QRect(fields[1].toInt(), fields[2].toInt(), fields[3].toInt(), fields[4].toInt()),
+                       QSize(fields[5].toInt(), fields[6].toInt()), fields[7] == QLatin1String("1")});
+    }
+    return frames;
+}
+
+QRect windowOnScreen(const QString& window) {
+    QMap<QString, int> values;
+    for (const QString& line : xdotool({"getwindowgeometry", "--shell", window}).split('\n'))
+        values.insert(line.section('=', 0, 0), line.section('=', 1).toInt());
+    return QRect(values.value("X"), values.value("Y"), values.value("WIDTH"), values.value("HEIGHT"));
 }
 
 std::optional<QPoint> placeOf(const QString& listing, const QString& name) {

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QPoint>
+#include <QRect>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -17,6 +20,8 @@ QString visibleWindow(const QString& title);
 QStringList visibleWindows(const QString& title);
 // Each visible window with a title, as "<id> <title>" lines: what a failing test saw.
 QString visibleWindowTitles();
+// Where the window is on the screen; empty when it is not there.
+QRect windowOnScreen(const QString& window);
 // The first visible window with the title, once one is mapped (within the seconds given); empty
 // when none came.
 QString awaitVisibleWindow(const QString& title, int seconds = 60);
@@ -43,6 +48,15 @@ bool listingSheetGone();
 
 // The lines of a shot's text file; none while it is missing.
 QStringList shotLines(const QString& path);
+// A control or text of a window's shot as its frames file lists it: its rectangle in the window,
+// the room its text needs (empty for none), and whether the window shows it whole.
+struct ShotFrame {
+    QString name;
+    QRect rect;
+    QSize needed;
+    bool whole = false;
+};
+QList<ShotFrame> shotFrames(const QString& path);
 // The centre of the named place (a button, a row of a list, "text:<label>") as a window's shot
 // lists it, in the window's coordinates.
 std::optional<QPoint> placeOf(const QString& listing, const QString& name);
