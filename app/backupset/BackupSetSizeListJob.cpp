@@ -10,14 +10,35 @@ BackupSetSizeListJob::~BackupSetSizeListJob() {
     flush();
 }
 
+// Sizes measured and not yet stored stay with the new set: only those of paths it holds are put in.
 void BackupSetSizeListJob::write(const BackupSetSizeList& list, const QStringList& set, const QString& user) {
-    mWaiting = Request{list, set, user};
+    QMap<QString, quint64> measured;
+    if (mWaiting && mWaiting->list.listPath() == list.listPath())
+        measured = mWaiting->measured;
+    mWaiting = Request{list, set, user, measured};
+    if (!mWorker)
+        startNext();
+}
+
+// A size of another account's list than the one waiting to be written is of a session gone.
+void BackupSetSizeListJob::storeMeasuredSize(const BackupSetSizeList& list, const QString& path,
+                                             quint64 bytes) {
+    if (mWaiting && mWaiting->list.listPath() != list.listPath())
+        return;
+    if (!mWaiting)
+        mWaiting = Request{list, std::nullopt, QString(), {}};
+    mWaiting->measured.insert(path, bytes);
     if (!mWorker)
         startNext();
 }
 
 bool BackupSetSizeListJob::writeNow(const Request& request) {
-    return request.list.writeForSet(request.set, false, request.user, [] {}).written;
+    bool written = true;
+    if (request.set)
+        written = request.list.writeForSet(*request.set, false, request.user, [] {}).written;
+    if (!request.measured.isEmpty())
+        written = request.list.storeMeasuredSizes(request.measured) && written;
+    return written;
 }
 
 void BackupSetSizeListJob::startNext() {

@@ -2,6 +2,7 @@
 
 #include "BackupSetSizeList.h"
 
+#include <QMap>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -16,8 +17,10 @@ class QThread;
 // list's lock, which the daemon holds while it stores a size, the sizes of the set's files and the
 // synced writes would each hold the window up. One write at a time, in the order they were asked
 // for; a set asked for while one is written replaces any still waiting, since only the latest set
-// is of use. written() tells each write's outcome on this object's thread. flush() writes what was
-// asked before it returns: the session's end empties the flag after it, and a write that came
+// is of use. Sizes the application measured itself go into the list after any set asked for
+// before them, so that the list, which the application reads back every few seconds, never holds a
+// figure older than the one shown. written() tells each write's outcome on this object's thread. flush()
+// writes what was asked before it returns: the session's end empties the flag after it, and a write that came
 // later would ask the daemon for the sizes of a session that is gone.
 class BackupSetSizeListJob : public QObject {
     Q_OBJECT
@@ -27,6 +30,7 @@ public:
     ~BackupSetSizeListJob() override;
 
     void write(const BackupSetSizeList& list, const QStringList& set, const QString& user);
+    void storeMeasuredSize(const BackupSetSizeList& list, const QString& path, quint64 bytes);
     void flush();
     bool isWriting() const { return mWorker != nullptr || mWaiting.has_value(); }
 
@@ -36,8 +40,10 @@ signals:
 private:
     struct Request {
         BackupSetSizeList list;
-        QStringList set;
+        // No set for a request that only stores sizes.
+        std::optional<QStringList> set;
         QString user;
+        QMap<QString, quint64> measured;
     };
     static bool writeNow(const Request& request);
     void startNext();

@@ -38,6 +38,7 @@ void NorvaneforMacController::pollBackupSetChange() {
     const QMap<QString, quint64> known = list.knownSizes(mBackupSet->selectedFilePaths());
     if (known.isEmpty())
         return;
+    trace(QStringLiteral("pollBackupSetChange: the sizes of the set read back"));
     for (auto size = known.cbegin(); size != known.cend(); ++size) {
         if (!mBackupSet->exclusions().shouldExclude(size.key()))
             mBackupSet->sizeMeasured(size.key(), size.value());

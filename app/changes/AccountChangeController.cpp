@@ -188,12 +188,22 @@ DeletionJournalJob* AccountChangeController::accountChangeFinished(const Account
     quotaAfterAccountChange(result);
     const QStringList changed = result.deleted + result.refreshed + result.moved;
     if (!changed.isEmpty())
-        mServices.startRemoteListing(parentOf(changed.first()), true);
+        mServices.startRemoteListing(shownFolderAbove(changed.first()), true);
     if (result.quotaExceeded)
         showUpgradeSheet(result.alert);
     else
         mServices.showAlertSheet(kChangeErrorContext, result.cancelled ? cancelNotice(result) : result.alert);
     return recording;
+}
+
+// The folder of the tree nearest above a changed item: a file put back from the trash may go into a
+// folder the tree no longer has (the delete that trashed it took its folder too), and the listing
+// of a folder the tree lacks would show nothing of it.
+QString AccountChangeController::shownFolderAbove(const QString& path) const {
+    QString folder = parentOf(path);
+    while (folder != QLatin1String("/") && mRemoteTree && !mRemoteTree->nodeAtPath(folder))
+        folder = parentOf(folder);
+    return folder;
 }
 
 // A classic account's used quota goes down by what the delete took; the storage platform's tool

@@ -69,6 +69,7 @@ private:
     DeletionJournalJob* recordDeletions(const QStringList& deleted, bool sync);
     void quotaAfterAccountChange(const AccountChangeResult& result);
     static QString cancelNotice(const AccountChangeResult& result);
+    QString shownFolderAbove(const QString& path) const;
     void showUpgradeSheet(const QString& text);
 
     AccountChangeServices& mServices;

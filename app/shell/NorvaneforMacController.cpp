@@ -46,11 +46,8 @@ NorvaneforMacController* NorvaneforMacController::init(DistributedNotificationCe
 NorvaneforMacController::NorvaneforMacController(DistributedNotificationCenter& center, QObject* parent)
     : QObject(parent), mCenter(center), mBackupSet(std::make_unique<BackupSet>(*this, mFlags)),
       mThrottle(std::make_unique<BandwidthThrottle>(mFlags)),
-      mSizes(std::make_unique<BackupSetSizes>([this](const QString& path, quint64 bytes) {
-          mBackupSet->sizeMeasured(path, bytes);
-          mTables->backupSetModel().sizeChanged(path);
-          calculateTotalBackupSize();
-      })),
+      mSizes(std::make_unique<BackupSetSizes>(
+          [this](const QString& path, quint64 bytes) { backupSetSizeMeasured(path, bytes); })),
       mTables(std::make_unique<BackupSetTables>(*mBackupSet)),
       mAccountRequests(std::make_unique<ServiceAccountRequests>(isNorvaneApplication())),
       mLogin(std::make_unique<LoginController>(*this, *mAccountRequests)),

@@ -307,6 +307,7 @@ public:
     void pauseResume();
     // The total of the set's sizes so far against the quota, into the main window.
     void calculateTotalBackupSize();
+    void backupSetSizeMeasured(const QString& path, quint64 bytes);
     // The folder sizes the daemon's background calculation stored in the size list, into the
     // backup-set table.
     void pollBackupSetChange() override;

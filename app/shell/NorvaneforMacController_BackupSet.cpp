@@ -15,6 +15,7 @@
 #include "NextRunRules.h"
 #include "QuotaFile.h"
 #include "RemoteBrowser.h"
+#include "RunSizeCalculation.h"
 #include "UserDefaults.h"
 #include "tessaryExtension.h"
 
@@ -161,6 +162,19 @@ void NorvaneforMacController::saveBackupSetForSizeCalculation() {
                                        writablePathForApplicationFile(kBackupsetSizeFlagPath)),
                      mBackupSet->selectedFilePaths(), account);
     calculateTotalBackupSize();
+}
+
+// A size measured here is newer than the one the list kept from the daemon's last measurement (files
+// were added since, or a run sent them): it goes into the list too, which the quota's timer reads
+// back, so that the window never falls back to the older figure. The marker of a path still being
+// measured and what the rules leave out are no figures of the set.
+void NorvaneforMacController::backupSetSizeMeasured(const QString& path, quint64 bytes) {
+    mBackupSet->sizeMeasured(path, bytes);
+    mTables->backupSetModel().sizeChanged(path);
+    calculateTotalBackupSize();
+    if (bytes != quint64(RunSizeCalculation::kSizeCalculation) &&
+        !mBackupSet->exclusions().shouldExclude(path))
+        mSizeList->storeMeasuredSize(BackupSetSizeList(mBackupSet->paths().sizeFile, QString()), path, bytes);
 }
 
 void NorvaneforMacController::calculateTotalBackupSize() {

@@ -98,6 +98,24 @@ bool BackupSetSizeList::storeSize(const QString& path, quint64 size) const {
     return PropertyList::write(mListPath, sizes);
 }
 
+bool BackupSetSizeList::storeMeasuredSizes(const QMap<QString, quint64>& sizes) const {
+    if (mListPath.isEmpty() || sizes.isEmpty() || !QFile::exists(mListPath))
+        return false;
+    FileLock lock(mListPath);
+    if (lock.lock(kListLockWait) != FileLock::Result::Acquired)
+        return false;
+    QVariantMap stored = PropertyList::readDictionary(mListPath);
+    bool changed = false;
+    for (auto size = sizes.cbegin(); size != sizes.cend(); ++size) {
+        const QString text = QString::number(size.value());
+        if (stored.contains(size.key()) && stored.value(size.key()).toString() != text) {
+            stored.insert(size.key(), text);
+            changed = true;
+        }
+    }
+    return !changed || PropertyList::write(mListPath, stored);
+}
+
 BackupSetSizeList::Result
 BackupSetSizeList::writeForSet(const QStringList& set, bool foldersUnknown, const QString& user,
                                const std::function<void()>& pauseAfterFailure) const {

@@ -40,6 +40,9 @@ public:
 
     // A measured size put into the list as it is now; nothing when the list is gone.
     bool storeSize(const QString& path, quint64 size) const;
+    // Sizes measured by another program, put in for the paths the list still holds, so that the
+    // list never keeps an older figure than the one that program shows; true when written.
+    bool storeMeasuredSizes(const QMap<QString, quint64>& sizes) const;
 
     // The list made again for the set: a file gets its size (0 when it cannot be read), a
     // folder keeps the size the list had for it or gets "--" (always "--" when foldersUnknown).

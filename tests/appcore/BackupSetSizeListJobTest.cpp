@@ -94,4 +94,23 @@ TEST_F(SizeListJob, AListThatCannotBeWrittenIsToldAndAsksNothing) {
     EXPECT_TRUE(flagText().isEmpty());
 }
 
+// The list keeps a folder's older figure when it is made again for the set; a size measured here
+// since replaces it, after the set asked for before it, and a size of a path the list does not hold
+// adds nothing.
+TEST_F(SizeListJob, ASizeMeasuredHereReplacesTheListsOlderFigure) {
+    QDir().mkpath(root.path("sizes"));
+    ASSERT_TRUE(PropertyList::write(list().listPath(), QVariantMap{{root.path("set/folder"), "1000"}}));
+    BackupSetSizeListJob job;
+    job.write(list(), {root.path("set/folder"), root.path("set/notes.txt")}, "alice");
+    job.storeMeasuredSize(list(), root.path("set/folder"), 5000);
+    job.storeMeasuredSize(list(), root.path("set/gone"), 7);
+    job.flush();
+    EXPECT_EQ(PropertyList::readDictionary(list().listPath()),
+              (QVariantMap{{root.path("set/folder"), "5000"}, {root.path("set/notes.txt"), "321"}}));
+    // A size alone, with no set asked for, goes in too.
+    job.storeMeasuredSize(list(), root.path("set/folder"), 6000);
+    job.flush();
+    EXPECT_EQ(PropertyList::readDictionary(list().listPath()).value(root.path("set/folder")), "6000");
+}
+
 } // namespace

@@ -1,16 +1,19 @@
 // The built application's backups against the account's quota, driven by the toolbar's Backup
 // button on the test's own display: a classic backup larger than the free quota sends only what
 // fits and tells the user the quota is used up; after each backup the main window shows the
-// space the account itself says is used, not the run's own sum.
+// space the account itself says is used, not the run's own sum; after a backup from the button and
+// one the daemon runs on schedule it shows the set's size and the next scheduled time as they are.
 
 #include "ApplicationOnXFixture.h"
 #include "BackupSetFile.h"
 #include "ConfiguredPath.h"
 #include "DaemonWorld.h"
+#include "DateFormat.h"
 #include "HostPaths.h"
 #include "PrivateFolder.h"
 #include "PropertyList.h"
 #include "QuotaFile.h"
+#include "SchedulesArchive.h"
 #include "ShotPlaces.h"
 #include "StandinWorld.h"
 #include "TSLocalizedString.h"
@@ -21,9 +24,11 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QImage>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 
 namespace {
@@ -144,6 +149,97 @@ TEST_F(ClassicQuotaOnX, ABackupLargerThanTheFreeQuotaSendsOnlyWhatFits) {
     EXPECT_FALSE(quotaSessionLog().contains("Successfully completed backup"));
     EXPECT_TRUE(waitFor([] { return !visibleWindow("Quota Exceeded").isEmpty(); }, 30))
         << "the user is told the quota is used up";
+}
+
+// A classic account with room for its set, whose set grew since the daemon last measured it: the
+// list of the set's sizes still holds the older figure.
+class ClassicFiguresOnX : public ApplicationQuotaOnX {
+protected:
+    ClassicFiguresOnX() : ApplicationQuotaOnX({.user = "alice", .computerFolderOff = true}, "alice_c") {}
+
+    void SetUp() override {
+        ApplicationQuotaOnX::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        writeText(set + "/first.bin", randomBytes(700 * 1024));
+        writeText(set + "/second.bin", randomBytes(500 * 1024));
+        ASSERT_TRUE(PrivateFolder::ensure(QFileInfo(sizeList).path()));
+        ASSERT_TRUE(PropertyList::write(sizeList, QVariantMap{{set, "1000"}}));
+    }
+
+    // The list holds the set's size as it is now, and the main window shows it also once the
+    // quota's timer has read the list back twice.
+    void expectTheSetsSizeShown() {
+        EXPECT_TRUE(waitFor(
+            [&] {
+                return PropertyList::readDictionary(sizeList).value(set).toString() ==
+                       QString::number(kSetBytes);
+            },
+            60))
+            << PropertyList::readDictionary(sizeList).value(set).toString().toStdString();
+        const qsizetype polls = quotaTraceLog().count("pollBackupSetChange");
+        EXPECT_TRUE(waitFor([&] { return quotaTraceLog().count("pollBackupSetChange") >= polls + 2; }, 90));
+        const QString shown = "text:" + TSUtility::formatedFileSizeAsString(double(kSetBytes)) + "\t";
+        EXPECT_TRUE(waitFor(
+            [&] {
+                const QStringList lines = shotLines(shots + "/main-window.txt");
+                return std::any_of(lines.cbegin(), lines.cend(),
+                                   [&](const QString& line) { return line.startsWith(shown); });
+            },
+            30))
+            << shown.toStdString() << "\n"
+            << shotLines(shots + "/main-window.txt").join('\n').toStdString();
+    }
+
+    // What the schedule strip says, as the main window's latest shot lists it.
+    QString scheduleStrip() const {
+        for (const QString& line : shotLines(shots + "/main-window.txt"))
+            if (line.startsWith("text:Next scheduled transfer time"))
+                return line.section('\t', 0, 0);
+        return {};
+    }
+
+    static constexpr qint64 kSetBytes = 1200 * 1024;
+    const QString sizeList = quotaAccountFile("BackupsetSizePath");
+};
+
+// After the Backup button's run and after a scheduled run the main window shows the set's size as it
+// is now, never the list's older figure, and after the scheduled run the strip says when the job runs
+// next, not when it just ran.
+TEST_F(ClassicFiguresOnX, AfterEachRunTheWindowShowsTheSetsSizeAndTheNextTimeAsTheyAre) {
+    startApplication();
+    ASSERT_FALSE(HasFatalFailure());
+    backUpFromTheToolbar();
+    ASSERT_FALSE(HasFatalFailure());
+    expectTheSetsSizeShown();
+    QImage(shots + "/main-window.png")
+        .save(QString(NORVANE_SCREENSHOT_DIR) + "/app-main-window-after-button-run.png");
+
+    // The account's daily job, due half a minute ago, run by the daemon.
+    const QDateTime due = wholeSeconds(QDateTime::currentDateTime().addSecs(-30));
+    ASSERT_TRUE(SchedulesArchive::update([&](QList<NorvaneScheduleItem>& items) {
+        items.removeIf([](const NorvaneScheduleItem& item) { return item.username() == "alice_c"; });
+        NorvaneScheduleItem job = scheduledJob(due, 2, quotaAccountFile("BackupsetPath"), "alice_c");
+        job.setNorvaneUserName("alice");
+        job.setPassword(tessaryExtension::encryptedString("store-pw"));
+        items.append(job);
+        return true;
+    }));
+    DaemonRun daemon(world);
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const QList<NorvaneScheduleItem> items = SchedulesArchive::read();
+            return !items.isEmpty() && items.last().scheduleTime() == due.addDays(1);
+        },
+        240))
+        << scheduleSessionText().right(3000).toStdString() << quotaTraceLog().right(3000).toStdString();
+    const QString next = "text:Next scheduled transfer time : " +
+                         DateFormat::format(due.addDays(1), "%a %b %d %Y %I:%M:%S %p");
+    EXPECT_TRUE(waitFor([&] { return scheduleStrip() == next; }, 60)) << scheduleStrip().toStdString() << "\n"
+                                                                      << next.toStdString();
+    expectTheSetsSizeShown();
+    QImage(shots + "/main-window.png")
+        .save(QString(NORVANE_SCREENSHOT_DIR) + "/app-main-window-after-scheduled-run.png");
 }
 
 class OrkaQuotaOnX : public ApplicationQuotaOnX {
