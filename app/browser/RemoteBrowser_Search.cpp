@@ -15,6 +15,8 @@
 #include "TSLocalizedString.h"
 #include "UserDefaults.h"
 
+#include <utility>
+
 SearchPanel& RemoteBrowser::sharedSearchController() {
     if (mSearchPanel)
         return *mSearchPanel;
@@ -23,6 +25,8 @@ SearchPanel& RemoteBrowser::sharedSearchController() {
     connect(mSearchPanel, &SearchPanel::closed, this, [this] {
         mFlags.searchRunning = false;
         mServices.renderMainWindow();
+        if (std::exchange(mFlags.isAnyFileMoved, false))
+            refreshRemoteServer();
     });
     // Each action takes the mode of the opening it was asked in, as a value. A change of the account
     // the panel started takes its rows along when it ends.

@@ -186,6 +186,9 @@ DeletionJournalJob* AccountChangeController::accountChangeFinished(const Account
         mServices.sessionLogsUploadWithOperationsDetails({{QStringLiteral("opType"), result.operationType}});
     }
     quotaAfterAccountChange(result);
+    // The listing below waits while the search panel, where a move back is asked, holds the account.
+    if (result.operationType == QLatin1String("Move to Original") && !result.moved.isEmpty())
+        mFlags.isAnyFileMoved = true;
     const QStringList changed = result.deleted + result.refreshed + result.moved;
     if (!changed.isEmpty())
         mServices.startRemoteListing(shownFolderAbove(changed.first()), true);

@@ -23,6 +23,9 @@ struct ShellFlags {
     // A delete request of the remote browser is out, and whether the search panel started it.
     bool deleteRequestRunning = false;
     bool deletionFromSearchPanel = false;
+    // A move back from the trash succeeded while the search panel held the account: the tree lists the
+    // account again once the panel closes.
+    bool isAnyFileMoved = false;
     bool rowDragged = false;
     bool storagePlatformDeletion = false;
     bool multipleMacEnabled = false;

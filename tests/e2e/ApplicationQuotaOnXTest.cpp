@@ -13,6 +13,7 @@
 #include "PrivateFolder.h"
 #include "PropertyList.h"
 #include "QuotaFile.h"
+#include "RunSizeCalculation.h"
 #include "SchedulesArchive.h"
 #include "ShotPlaces.h"
 #include "StandinWorld.h"
@@ -173,13 +174,13 @@ protected:
         EXPECT_TRUE(waitFor(
             [&] {
                 return PropertyList::readDictionary(sizeList).value(set).toString() ==
-                       QString::number(kSetBytes);
+                       QString::number(setBytes());
             },
             60))
             << PropertyList::readDictionary(sizeList).value(set).toString().toStdString();
         const qsizetype polls = quotaTraceLog().count("pollBackupSetChange");
         EXPECT_TRUE(waitFor([&] { return quotaTraceLog().count("pollBackupSetChange") >= polls + 2; }, 90));
-        const QString shown = "text:" + TSUtility::formatedFileSizeAsString(double(kSetBytes)) + "\t";
+        const QString shown = "text:" + TSUtility::formatedFileSizeAsString(double(setBytes())) + "\t";
         EXPECT_TRUE(waitFor(
             [&] {
                 const QStringList lines = shotLines(shots + "/main-window.txt");
@@ -199,7 +200,11 @@ protected:
         return {};
     }
 
-    static constexpr qint64 kSetBytes = 1200 * 1024;
+    // The set as the application and the daemon measure it, its folders counted too.
+    qint64 setBytes() const {
+        return qint64(RunSizeCalculation::walkedSize(set, [] { return true; }));
+    }
+
     const QString sizeList = quotaAccountFile("BackupsetSizePath");
 };
 

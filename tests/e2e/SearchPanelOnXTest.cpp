@@ -491,15 +491,18 @@ TEST_F(OrkaChangeWalkOnX, ABackupADeleteToTheTrashAndAMoveBackAgreeEverywhere) {
     EXPECT_TRUE(EventWait::until([&] { return std::abs(used() - 10) < 0.01; }, 60000))
         << "the file moved back counts again: " << used();
     EXPECT_TRUE(showsUsed(main, used())) << shotLines(shots + "/main-window.txt").join('\n').toStdString();
-    // The account's tree shows the folder the file went back into at once, though the delete had
-    // taken it from the tree.
+    ASSERT_TRUE(closeNotice(shots, "Selected file have been moved to original location."));
+    // Done with the panel, the account's tree shows the folder the file went back into, though the
+    // delete had taken it from the tree.
+    ASSERT_TRUE(clickPlaceOnceListed(panel, shots + "/search-panel.txt", "button:Done"))
+        << shotLines(shots + "/search-panel.txt").join('\n').toStdString();
     EXPECT_TRUE(EventWait::until(
         [&] { return outlineRowOf(shots + "/remote-outline.txt", computer).has_value(); }, 60000))
-        << shotLines(shots + "/remote-outline.txt").join('\n').toStdString();
+        << shotLines(shots + "/remote-outline.txt").join('\n').toStdString()
+        << applicationTrace().toStdString();
     QFile::remove(QString(NORVANE_SCREENSHOT_DIR) + "/app-remote-outline-after-move-back.png");
     QFile::copy(shots + "/remote-outline.png",
                 QString(NORVANE_SCREENSHOT_DIR) + "/app-remote-outline-after-move-back.png");
-    ASSERT_TRUE(closeNotice(shots, "Selected file have been moved to original location."));
     found = searchFor(main, "big.bin", oneRow);
     ASSERT_EQ(found.rows.size(), 1) << found.count.toStdString() << applicationTrace().toStdString();
     EXPECT_TRUE(found.rows.first().path.endsWith(path)) << found.rows.first().path.toStdString();
