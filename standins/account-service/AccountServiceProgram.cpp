@@ -2,13 +2,13 @@
 
 #include "DroppingServer.h"
 #include "PrivateFolder.h"
+#include "WebHostServer.h"
 
 #include <QFile>
 #include <QHostAddress>
 #include <QSaveFile>
 #include <QSslCertificate>
 #include <QSslKey>
-#include <QSslServer>
 
 namespace {
 
@@ -37,8 +37,9 @@ bool AccountServiceProgram::start(const QStringList& arguments, QString* error) 
     return listen(storage, error) && writePorts(storage, error);
 }
 
-// The reply fields that name an account's web servers point at the HTTPS socket by default,
-// so the service is made once that socket's port is known.
+// The reply fields that name an account's web servers point at the web-host socket by default
+// (HTTPS, and plain HTTP handed to the HTTP socket), so the service is made once that socket's
+// port is known.
 bool AccountServiceProgram::listen(const StandinStorage& storage, QString* error) {
     const QList<QSslCertificate> certificates =
         QSslCertificate::fromData(fileContents(storage.root() + "/tls/server.pem"), QSsl::Pem);
@@ -50,12 +51,13 @@ bool AccountServiceProgram::listen(const StandinStorage& storage, QString* error
     QSslConfiguration tls;
     tls.setLocalCertificate(certificates.first());
     tls.setPrivateKey(key);
-    auto* httpsSocket = new DroppingServer<QSslServer>(storage);
-    httpsSocket->setSslConfiguration(tls);
-    mHttps = std::make_unique<ServiceHttpServer>(storage);
-    mHttpsPort = listenOn(*mHttps, httpsSocket);
+    auto* httpSocket = new DroppingServer<QTcpServer>(storage);
     mHttp = std::make_unique<ServiceHttpServer>(storage);
-    mHttpPort = listenOn(*mHttp, new DroppingServer<QTcpServer>(storage));
+    mHttpPort = listenOn(*mHttp, httpSocket);
+    auto* webHostSocket = new WebHostServer(storage, *httpSocket);
+    webHostSocket->setSslConfiguration(tls);
+    mHttps = std::make_unique<ServiceHttpServer>(storage);
+    mHttpsPort = listenOn(*mHttps, webHostSocket);
     if (mHttpsPort == 0 || mHttpPort == 0) {
         *error = "cannot listen on 127.0.0.1";
         return false;

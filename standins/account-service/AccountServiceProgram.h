@@ -9,8 +9,9 @@
 
 // The program norvane-account-service:
 //   norvane-account-service --storage <folder>
-// listens on two free 127.0.0.1 ports, plain HTTP and HTTPS (certificate and key from
-// "<folder>/tls/server.pem" and "server.key", made by standins/start), and then writes
+// listens on two free 127.0.0.1 ports, plain HTTP and the web host (HTTPS, certificate and key
+// from "<folder>/tls/server.pem" and "server.key", made by standins/start; a plain HTTP request
+// there is served as on the first port: see WebHostServer), and then writes
 // "http-port=<n>" and "https-port=<n>" lines to "<folder>/account-service/ports", which tells
 // the starter that the service is ready. It runs until it is stopped by a signal.
 class AccountServiceProgram {

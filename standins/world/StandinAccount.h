@@ -41,7 +41,11 @@
 //   "quotaUsedBytes"    integer; absent: the size of the stored files
 //   "detailsUsedBytes"  integer; the used space an Orka account's details report while the
 //                       service has not counted the stored files yet (absent: as the tool counts)
-//   "mainServer"        host[:port] of the account's main web server ("server1"/"jspsrvr")
+//   "mainServer"        host[:port] of the account's main web server ("server1"/"jspsrvr"; absent:
+//                       the service's web host, which answers HTTPS and plain HTTP as a main
+//                       server does)
+//   "created"           "yyyy-MM-dd HH:mm:ss", UTC: when the account was made, as the user-status
+//                       script tells it (absent: 2011-03-14 09:30:00, an account of the newer kind)
 //   "quotaServer"       host[:port] of its quota and WebDAV server ("server5"/"orkawebsrvr")
 //   "windowsUser"       boolean; an account of the other platform, refused as "windows_user"
 //   "subAccount"        boolean; a sub-account of a business account

@@ -1,5 +1,6 @@
 // The built application logs in to the account service's stand-in from the remembered login, on
-// an X display and a session bus of the test's own, and records the login for the other programs.
+// an X display and a session bus of the test's own, records the login for the other programs and
+// takes the path of the account's age, as the account's main server tells it.
 
 #include "ApplicationOnXFixture.h"
 #include "BackupNowRun.h"
@@ -39,22 +40,35 @@ QByteArray fileOfProcess(qint64 pid, const char* name) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-TEST(ApplicationLogin, ARememberedLoginOpensTheMainWindowAndRecordsTheLogin) {
+// The account's age as its main server tells it when asked for the user status: an account made
+// on or after 24 June 2010 is of the newer kind, whose backups go into a folder of each computer
+// from the first; an older one backs up to the account's top until the user chooses otherwise.
+struct AccountAgeCase {
+    const char* name;
+    const char* created;
+    const char* newUser;
+    bool computerFolder;
+};
+
+class ApplicationLogin : public testing::TestWithParam<AccountAgeCase> {};
+
+TEST_P(ApplicationLogin, ARememberedLoginOpensTheMainWindowAndRecordsTheLogin) {
     if (QStandardPaths::findExecutable("dbus-daemon").isEmpty() ||
         QStandardPaths::findExecutable("Xvfb").isEmpty())
         GTEST_SKIP() << "dbus-daemon or Xvfb is not installed";
+    const AccountAgeCase& age = GetParam();
     StandinWorld world;
     ASSERT_TRUE(world.started());
     ApplicationDesktop desktop(world);
     ASSERT_TRUE(desktop.started());
     const QString shots = desktop.shotsFolder();
 
+    // The account names no main server of its own: the service's web host is, as in the field.
     ASSERT_TRUE(ApplicationDesktop::remember(
         world, {.user = "alice",
                 .password = kSecret,
-                .extra = {{"quotaBytes", 104857600},
-                          {"quotaUsedBytes", 10485760},
-                          {"mainServer", QString("127.0.0.1:%1").arg(world.httpPort())}}}));
+                .extra = {{"quotaBytes", 104857600}, {"quotaUsedBytes", 10485760}},
+                .created = age.created}));
     const QString last = ApplicationDesktop::lastLoginFile();
 
     TestChild application(NORVANE_APP_PROGRAM, {});
@@ -75,6 +89,8 @@ TEST(ApplicationLogin, ARememberedLoginOpensTheMainWindowAndRecordsTheLogin) {
         EXPECT_EQ(QFileInfo(path).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
         EXPECT_EQ(QFileInfo(QFileInfo(path).path()).permissions() & (QFile::ExeGroup | QFile::ExeOther), 0);
     }
+    EXPECT_EQ(PropertyList::readDictionary(details).value("New User"), age.newUser)
+        << "the user status is kept with the login details";
     const QString quota = QDir::cleanPath(TSLocalizedString("UserDetailsPath").replace("%@", "alice"));
     ASSERT_TRUE(waitFor([&] { return QuotaFile(quota).read().used > 0; }, 60));
     EXPECT_DOUBLE_EQ(QuotaFile(quota).read().total, 100.0);
@@ -88,17 +104,28 @@ TEST(ApplicationLogin, ARememberedLoginOpensTheMainWindowAndRecordsTheLogin) {
     const QString trace = tessaryExtension::loadStringFromFile(TSLocalizedString("InteractiveTraceFilePath"));
     EXPECT_FALSE(trace.contains(kSecret));
     EXPECT_FALSE(trace.contains("store-pw"));
+    EXPECT_FALSE(trace.contains("get_user_status")) << "the user-status request failed";
+    EXPECT_FALSE(trace.contains("The user status answer could not be read"));
 
     ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
     EXPECT_TRUE(application.waitForEnd().has_value());
     expectLiveWindowThread(desktop);
     desktop.leave();
 
-    // The monitor's "Backup Now" runs with the login the application recorded. The account uses
-    // one folder per computer, so its first listing gave this computer's folder to the backups.
-    const QString run = backupNowReaches(
-        world, FolderNameRule::folderName(ComputerName::name(), FolderNameRule::Brand::Norvane, false));
+    // The monitor's "Backup Now" runs with the login the application recorded. An account of the
+    // newer kind uses one folder per computer, so its first listing gave this computer's folder to
+    // the backups.
+    const QString folder =
+        age.computerFolder
+            ? FolderNameRule::folderName(ComputerName::name(), FolderNameRule::Brand::Norvane, false)
+            : QString();
+    const QString run = backupNowReaches(world, folder);
     EXPECT_TRUE(run.isEmpty()) << run.toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(AccountAge, ApplicationLogin,
+                         testing::Values(AccountAgeCase{"New", "2011-03-14 09:30:00", "YES", true},
+                                         AccountAgeCase{"Old", "2009-05-01 08:00:00", "NO", false}),
+                         [](const testing::TestParamInfo<AccountAgeCase>& info) { return info.param.name; });
 
 } // namespace

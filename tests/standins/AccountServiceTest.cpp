@@ -287,6 +287,24 @@ TEST_F(AccountService, SubAccountRootsAndUnknownUsers) {
     EXPECT_EQ(getText(Scheme::Https, script, "user=nobody"), "Invalid account.\n");
 }
 
+// The programs ask an account's main server, the web host, for the user status over plain HTTP:
+// it answers there as on the HTTP port, and still speaks HTTPS to whoever opens with TLS.
+TEST_F(AccountService, TheWebHostAnswersTheUserStatusOverPlainHttpAndKeepsHttps) {
+    QVariantMap old = orkaAccount();
+    old.insert("created", "2009-05-01 08:00:00");
+    world.putAccount("olga", old);
+    world.putAccount("bob", orkaAccount());
+    for (const Scheme scheme : {Scheme::Http, Scheme::HttpToWebHost, Scheme::Https}) {
+        const int asked = int(scheme);
+        EXPECT_EQ(getText(scheme, "/cgi-bin/get_user_status", "user=bob"), "bob active 2011-03-14 09:30:00\n")
+            << asked;
+        EXPECT_EQ(getText(scheme, "/cgi-bin/get_user_status", "user=olga"),
+                  "olga active 2009-05-01 08:00:00\n")
+            << asked;
+        EXPECT_EQ(getText(scheme, "/cgi-bin/get_user_status", "user=nobody"), "Invalid account.\n") << asked;
+    }
+}
+
 TEST_F(AccountService, UnknownPathsAndWrongMethodsAreRefused) {
     EXPECT_EQ(world.get(Scheme::Https, "/cgi-bin/no_such.cgi", "").status, 404);
     EXPECT_EQ(world.get(Scheme::Http, "/cgi-bin/Notify_email", "EMAIL=a@b").status, 405);

@@ -91,7 +91,7 @@ void AccountServiceWorld::changeAccount(const QString& user, const QString& key,
 }
 
 QString AccountServiceWorld::url(Scheme scheme, const QString& pathAndQuery) const {
-    const int port = scheme == Scheme::Https ? mHttpsPort : mHttpPort;
+    const int port = scheme == Scheme::Http ? mHttpPort : mHttpsPort;
     return QString("%1://127.0.0.1:%2%3").arg(httpsName(scheme)).arg(port).arg(pathAndQuery);
 }
 

@@ -20,7 +20,9 @@ public:
         int status = 0;
         QByteArray setCookie;
     };
-    enum class Scheme { Http, Https };
+    // Plain HTTP and HTTPS to their own ports, and plain HTTP to the HTTPS port: the web host the
+    // accounts name as their servers, which answers both schemes.
+    enum class Scheme { Http, Https, HttpToWebHost };
 
     AccountServiceWorld();
     ~AccountServiceWorld();

@@ -73,6 +73,7 @@ bool ApplicationDesktop::remember(StandinWorld& world, const RememberedAccount& 
         values.insert("serviceUser", account.user);
         values.insert("servicePassword", password);
     }
+    values.insert("created", account.created);
     values.insert(account.extra);
     const QString storage = !account.storage.isEmpty() ? account.storage
                             : orka                     ? account.user

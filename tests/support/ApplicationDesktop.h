@@ -29,6 +29,11 @@ struct RememberedAccount {
     bool connectAtOnce = true;
     // Whether the account's backups go into no folder of this computer's own, as chosen earlier.
     bool computerFolderOff = false;
+    // When the account was made, as its main server tells the application at a classic login
+    // ("yyyy-MM-dd HH:mm:ss", UTC). Before 24 June 2010 the account is of the older kind, whose
+    // backups go into the account's top until the user chooses a computer's folder; from that day
+    // on, of the newer kind, with a folder per computer from the first backup.
+    QString created = QStringLiteral("2009-05-01 08:00:00");
 };
 
 // Where an end-to-end test runs the built application: a desktop session of the test's own (see
