@@ -15,6 +15,7 @@
 #include "PropertyList.h"
 #include "ProxyServer.h"
 #include "SilentListener.h"
+#include "StandinServices.h"
 #include "StandinWorld.h"
 #include "TSBackupProgressLogger.h"
 #include "TSLocalizedString.h"
@@ -29,21 +30,15 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTest>
 #include <QThread>
 #include <QXmlStreamReader>
 
+#include <memory>
+
 #include <gtest/gtest.h>
 
 namespace {
-
-int portOf(const QByteArray& output, const QByteArray& key) {
-    for (const QByteArray& line : output.split('\n'))
-        if (line.startsWith(key + "="))
-            return line.mid(key.size() + 1).trimmed().toInt();
-    return 0;
-}
 
 QString storedForm(const QString& localPath) {
     return EngineFileJournal::databasePath(localPath, QString());
@@ -58,16 +53,9 @@ protected:
         mStorage = mRoot.path("storage");
         qputenv("NORVANE_STANDIN_STORAGE", mStorage.toUtf8());
         qputenv("NORVANE_CONSOLE_USER", HostPaths::userName().toUtf8());
-        QProcess start;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("NORVANE_ACCOUNT_SERVICE",
-                           StandinWorld::builtToolFolder() + "/norvane-account-service");
-        start.setProcessEnvironment(environment);
-        start.start(StandinWorld::startScript(), {mStorage});
-        start.waitForFinished(60000);
-        const QByteArray ports = start.readAllStandardOutput();
-        mRsyncPort = portOf(ports, "rsync-port");
-        mHttpsPort = portOf(ports, "https-port");
+        mServices = std::make_unique<StandinServices>(mStorage);
+        mRsyncPort = mServices->rsyncPort();
+        mHttpsPort = mServices->httpsPort();
         // The configuration table is read once per process: its values go in before any lookup.
         QVariantMap table = PropertyList::readDictionary(mRoot.localizableTablePath());
         table["NonSSLPort"] = QString::number(mRsyncPort);
@@ -91,7 +79,7 @@ protected:
     }
     ~ListingWorld() override {
         mController.reset();
-        QProcess::execute(StandinWorld::startScript(), {"--stop", mStorage});
+        mServices.reset();
         qunsetenv("NORVANE_STANDIN_STORAGE");
         qunsetenv("NORVANE_CONSOLE_USER");
         Clock::setFixedNow(QDateTime());
@@ -165,6 +153,7 @@ protected:
 
     TempRoot mRoot;
     QString mStorage;
+    std::unique_ptr<StandinServices> mServices;
     int mRsyncPort = 0;
     int mHttpsPort = 0;
     std::unique_ptr<NorvaneDaemonController> mController;

@@ -9,29 +9,10 @@
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
-#include <QProcess>
 #include <QSslCertificate>
 #include <QTimer>
 
 namespace {
-
-QByteArray runStart(const QStringList& arguments) {
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("NORVANE_ACCOUNT_SERVICE", AccountServiceWorld::program());
-    process.setProcessEnvironment(environment);
-    process.start(StandinWorld::startScript(), arguments);
-    process.waitForFinished(60000);
-    return process.exitCode() == 0 ? process.readAllStandardOutput() : QByteArray();
-}
-
-int portOf(const QByteArray& output, const QByteArray& key) {
-    for (const QByteArray& line : output.split('\n')) {
-        if (line.startsWith(key + "="))
-            return line.mid(key.size() + 1).toInt();
-    }
-    return 0;
-}
 
 AccountServiceWorld::Answer finish(QNetworkReply* reply) {
     QEventLoop loop;
@@ -61,13 +42,25 @@ AccountServiceWorld::AccountServiceWorld() {
         static QCoreApplication application(argc, argv);
     }
     mStorage = mRoot.path("storage");
-    mStartOutput = runStart({mStorage});
-    mHttpPort = portOf(mStartOutput, "http-port");
-    mHttpsPort = portOf(mStartOutput, "https-port");
+    mServices = std::make_unique<StandinServices>(mStorage);
 }
 
-AccountServiceWorld::~AccountServiceWorld() {
-    runStart({"--stop", mStorage});
+AccountServiceWorld::~AccountServiceWorld() = default;
+
+bool AccountServiceWorld::started() const {
+    return mServices->httpPort() > 0 && mServices->httpsPort() > 0;
+}
+
+QByteArray AccountServiceWorld::startOutput() const {
+    return mServices->startOutput();
+}
+
+int AccountServiceWorld::httpPort() const {
+    return mServices->httpPort();
+}
+
+int AccountServiceWorld::httpsPort() const {
+    return mServices->httpsPort();
 }
 
 QString AccountServiceWorld::program() {
@@ -91,7 +84,7 @@ void AccountServiceWorld::changeAccount(const QString& user, const QString& key,
 }
 
 QString AccountServiceWorld::url(Scheme scheme, const QString& pathAndQuery) const {
-    const int port = scheme == Scheme::Http ? mHttpPort : mHttpsPort;
+    const int port = scheme == Scheme::Http ? httpPort() : httpsPort();
     return QString("%1://127.0.0.1:%2%3").arg(httpsName(scheme)).arg(port).arg(pathAndQuery);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "StandinServices.h"
 #include "TempRoot.h"
 
 #include <QByteArray>
@@ -9,6 +10,8 @@
 #include <QSslConfiguration>
 #include <QString>
 #include <QVariantMap>
+
+#include <memory>
 
 // The account service of standins/start over a fresh storage folder, with a client that trusts
 // the folder's test CA (and only it). The stand-ins are stopped when the world is destroyed.
@@ -27,11 +30,11 @@ public:
     AccountServiceWorld();
     ~AccountServiceWorld();
 
-    bool started() const { return mHttpPort > 0 && mHttpsPort > 0; }
+    bool started() const;
     QString storage() const { return mStorage; }
-    QByteArray startOutput() const { return mStartOutput; }
-    int httpPort() const { return mHttpPort; }
-    int httpsPort() const { return mHttpsPort; }
+    QByteArray startOutput() const;
+    int httpPort() const;
+    int httpsPort() const;
 
     // Adds or replaces an entry of the accounts table.
     void putAccount(const QString& user, const QVariantMap& values) const;
@@ -58,9 +61,7 @@ private:
 
     TempRoot mRoot;
     QString mStorage;
-    QByteArray mStartOutput;
-    int mHttpPort = 0;
-    int mHttpsPort = 0;
+    std::unique_ptr<StandinServices> mServices;
 };
 
 QString httpsName(AccountServiceWorld::Scheme scheme);

@@ -1,25 +1,115 @@
+#include "ProcessEnd.h"
 #include "StandinAccountStore.h"
 #include "StandinWorld.h"
+#include "TestTime.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSet>
+#include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <utility>
+#include <vector>
 
 namespace {
+
+const char* const kWorldChildVariable = "NORVANE_STANDIN_WORLD_CHILD";
 
 QString fileText(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).trimmed() : QString();
 }
 
+// The value of the child's first output line that begins with the prefix (its test framework
+// prints lines of its own first); empty when the child ends or falls silent first.
+QString lineOfChild(QProcess& child, const QByteArray& prefix) {
+    const QDeadlineTimer deadline(TestTime::scaled(60000));
+    for (;;) {
+        while (child.canReadLine()) {
+            const QByteArray line = child.readLine().trimmed();
+            if (line.startsWith(prefix))
+                return QString::fromUtf8(line.mid(prefix.size()));
+        }
+        if (deadline.hasExpired() || !child.waitForReadyRead(int(deadline.remainingTime())))
+            return {};
+    }
+}
+
+// The processes whose command line names the folder: the stand-ins of a storage folder and their
+// connection children all do, and so does the guard.
+QStringList processesNaming(const QString& folder) {
+    QStringList found;
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile commandLine("/proc/" + entry + "/cmdline");
+        if (entry.toLongLong() <= 0 || !commandLine.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray words = commandLine.readAll();
+        if (words.contains(QFile::encodeName(folder)) && StandinWorld::processRuns(entry.toLongLong()))
+            found << entry + ": " + QString::fromUtf8(words).replace(QChar(0), ' ');
+    }
+    return found;
+}
+
 } // namespace
+
+// Runs only as the child of the kill test below: starts a world, says where, and holds it until
+// killed (or until its parent is gone and its input closes).
+TEST(StandinWorldChild, HoldsAWorldUntilKilled) {
+    if (qEnvironmentVariable(kWorldChildVariable).isEmpty())
+        GTEST_SKIP() << "runs only as a child of the kill test";
+    StandinWorld world;
+    ASSERT_TRUE(world.started());
+    std::printf("storage=%s\n", qPrintable(world.storage()));
+    std::fflush(stdout);
+    while (std::getchar() != EOF) {
+    }
+}
+
+// A test that is killed, or ended by its runner's time-out, destroys nothing: the stand-ins its
+// world started still end, connection children and guard with them, and free their ports.
+TEST(StandinStart, AWorldWhoseTestIsKilledLeavesNoStandinAndNoPort) {
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(kWorldChildVariable, "1");
+    child.setProcessEnvironment(environment);
+    child.start(QFileInfo("/proc/self/exe").canonicalFilePath(),
+                {"--gtest_filter=StandinWorldChild.HoldsAWorldUntilKilled"});
+    ASSERT_TRUE(child.waitForStarted(TestTime::scaled(10000)));
+    const QString storage = lineOfChild(child, "storage=");
+    ASSERT_FALSE(storage.isEmpty()) << child.readAllStandardError().toStdString();
+
+    const QStringList pidFiles{"/rsyncd/rsyncd.pid", "/stunnel/stunnel.pid", "/account-service/service.pid",
+                               "/guard.pid"};
+    std::vector<ProcessEnd> ends;
+    for (const QString& file : pidFiles) {
+        const qint64 pid = fileText(storage + file).toLongLong();
+        ASSERT_TRUE(StandinWorld::processRuns(pid)) << file.toStdString();
+        ends.emplace_back(pid);
+    }
+    QList<quint16> ports{quint16(fileText(storage + "/rsyncd/rsyncd.port").toUInt()),
+                         quint16(fileText(storage + "/stunnel/stunnel.port").toUInt())};
+    for (const QString& line : fileText(storage + "/account-service/ports").split('\n'))
+        ports << quint16(line.section('=', 1).toUInt());
+
+    child.kill();
+    ASSERT_TRUE(child.waitForFinished(TestTime::scaled(10000)));
+    for (qsizetype i = 0; i < pidFiles.size(); ++i)
+        EXPECT_TRUE(ends[size_t(i)].wait(60000)) << pidFiles[i].toStdString() << " still runs";
+    EXPECT_EQ(processesNaming(storage), QStringList());
+    for (const quint16 port : ports) {
+        QTcpSocket socket;
+        socket.connectToHost("127.0.0.1", port);
+        EXPECT_FALSE(socket.waitForConnected(TestTime::scaled(5000))) << port << " still listens";
+    }
+    QDir(QFileInfo(storage).path()).removeRecursively();
+}
 
 TEST(StandinStart, StartsTheRsyncDaemonOnAFreePortAndStopLeavesNothingRunning) {
     TempRoot root;

@@ -176,12 +176,14 @@ QString StandinWorld::startScript() {
     return QDir::cleanPath(QStringLiteral(NORVANE_SOURCE_RESOURCES) + "/../standins/start");
 }
 
-StandinWorld::Result StandinWorld::runScript(const QStringList& arguments) {
+StandinWorld::Result StandinWorld::runScript(const QStringList& arguments, int input) {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     if (!environment.contains("NORVANE_ACCOUNT_SERVICE"))
         environment.insert("NORVANE_ACCOUNT_SERVICE", builtToolFolder() + "/norvane-account-service");
     process.setProcessEnvironment(environment);
+    if (input >= 0)
+        process.setChildProcessModifier([input] { ::dup2(input, STDIN_FILENO); });
     process.start(startScript(), arguments);
     process.waitForFinished(30000);
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,

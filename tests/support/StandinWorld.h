@@ -75,7 +75,8 @@ public:
     QList<QStringList> toolRuns() const;
 
     static QString startScript();
-    static Result runScript(const QStringList& arguments);
+    // Runs standins/start; with an input, that descriptor is the script's standard input.
+    static Result runScript(const QStringList& arguments, int input = -1);
     static QString builtToolFolder();
     // Alive and not a zombie.
     static bool processRuns(qint64 pid);
