@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <ostream>
 
 namespace {
 
@@ -49,6 +50,10 @@ struct AccountAgeCase {
     const char* newUser;
     bool computerFolder;
 };
+
+void PrintTo(const AccountAgeCase& age, std::ostream* out) {
+    *out << age.name << " account, made " << age.created;
+}
 
 class ApplicationLogin : public testing::TestWithParam<AccountAgeCase> {};
 
