@@ -46,6 +46,7 @@ public:
     void unreadableFolder(const QString&) override {}
     void unlistablePath(const QString&) override {}
     void linkLeftOut(const QString&) override {}
+    void specialFileLeftOut(const QString&) override {}
     void enumerationDone() override {}
     void listWritten(const QString&, int, bool, int, bool) override {}
     void listNotWritten(int) override {}

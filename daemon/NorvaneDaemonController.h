@@ -276,8 +276,9 @@ public:
     void updateBackupRestoreScreenTime(const QTimer* timer);
     // Megabytes of the engine's size request file; 0 without one.
     double getBackupsetSize(NorvaneProcessLib* engine) const;
-    // 0 no failure, 1 at most 5 % of the files failed, 2 more.
-    int FindOperationStatus() const;
+    // The run's outcome class (RunReport::operationStatus): 0 no failure and nothing left out,
+    // 1 only left out or at most 5 % of the files failed, 2 more.
+    int FindOperationStatus();
     bool isJobsInProgress() const;
     void parseErrorFileforEngine(NorvaneProcessLib* engine);
     // The end-of-run report of the engines' kept error text: failed-file counts and lines.
@@ -444,6 +445,7 @@ private:
     void reportConnectionFailureAtCleanUp();
     void reportCleanUpOutcome();
     void reportFilesNotBackedUp();
+    void reportCompletedRun();
     bool recordsLost();
     void noteRecordsLost();
     void reportLostRecords();

@@ -174,6 +174,7 @@ std::optional<QStringList> InteractiveRunHost::beginWalk(const QStringList& back
     mController.mRun.mSkippedFiles.clear();
     mController.mRun.mPermissionDeniedFoldersArr.clear();
     mController.mRun.mSkippedLinks.clear();
+    mController.mRun.mSkippedSpecialFiles.clear();
     traceRunLine(QStringLiteral("Start of writeBackupsetObjectsToFile"));
     const QString folder = mController.pathForApplicationFile(Controller::kInteractiveBackupFolderPath);
     if (!PrivateFolder::ensure(folder)) {
@@ -236,6 +237,8 @@ void InteractiveRunHost::leftOut(const QString& path, LeftOut why) {
             run.mPermissionDeniedFoldersArr << path;
         else if (why == LeftOut::UnlistablePath)
             run.mSkippedFiles << path;
+        else if (why == LeftOut::SpecialFile)
+            run.mSkippedSpecialFiles << path;
         else
             run.mSkippedLinks << path;
     });
@@ -276,7 +279,7 @@ void InteractiveRunHost::launchFirstList(int engine, const QString& listPath) {
     if (mRun->isRestore() || !mController.hasQuotaToKeep())
         mRun->startEngineOnList(engine, listPath, EngineStart::Way::FirstStart);
     else if (mRun->takeList(engine, listPath))
-        measureListForQuota(engine);
+        measureListForQuota(engine, EngineStart::Way::FirstStart);
     traceRunLine(QString("Exit of fireBackupProcessForEnginge%1WithFile").arg(engine));
 }
 
@@ -284,8 +287,8 @@ void InteractiveRunHost::launchFirstList(int engine, const QString& listPath) {
 // the order the lists were written, so that the other engine, ending meanwhile, is given the list
 // after it; the run waits for the engine's start (TwoEngineRun::isLaunchAwaited()). A run
 // cancelled or ended meanwhile starts no engine, and the engine's end is told as for a start that
-// failed.
-void InteractiveRunHost::measureListForQuota(int engine) {
+// failed; so is a later list's that could not be started.
+void InteractiveRunHost::measureListForQuota(int engine, EngineStart::Way way) {
     const AccountSession& session = mController.session();
     BackupDataSizeRun::Request request;
     request.engine = engine;
@@ -300,13 +303,15 @@ void InteractiveRunHost::measureListForQuota(int engine) {
     request.password = mController.currentTessaryUserPassword();
     TwoEngineRun* run = mRun.get();
     auto* sizeRun = new BackupDataSizeRun(*this, mProfile, run);
-    QObject::connect(sizeRun, &BackupDataSizeRun::finished, run, [this, run, sizeRun, engine](bool) {
+    QObject::connect(sizeRun, &BackupDataSizeRun::finished, run, [this, run, sizeRun, engine, way](bool) {
         sizeRun->deleteLater();
         if (run->isStopped())
             return run->reportNotStarted(run->engine(engine));
         run->listFiles().checkforBackupQuotaLimitForEngine(engine, &mController.mRun.mTotalAvailableQuota,
                                                            &mOutput.bNoBackup2GBLimit);
-        run->launchEngine(engine, EngineStart::Way::FirstStart);
+        // A first start that fails reports its end itself.
+        if (!run->launchEngine(engine, way) && way == EngineStart::Way::LoadSharing)
+            run->reportNotStarted(run->engine(engine));
     });
     sizeRun->start(request);
 }

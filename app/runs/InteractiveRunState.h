@@ -37,9 +37,12 @@ struct InteractiveRunState {
     QStringList mSkippedFiles;
     QStringList mPermissionDeniedFoldersArr;
     QStringList mSkippedLinks;
-    // The files left out of the lists, which were not backed up either: names no list can carry,
-    // and links.
-    int unlistedFileCount() const { return int(mSkippedFiles.size() + mSkippedLinks.size()); }
+    QStringList mSkippedSpecialFiles;
+    // The items left out of the lists, which were not backed up and are counted on their own:
+    // names no list can carry, links, pipes, sockets and devices.
+    int unlistedFileCount() const {
+        return int(mSkippedFiles.size() + mSkippedLinks.size() + mSkippedSpecialFiles.size());
+    }
     // The paths handed to the run: a backup's dragged ones or selection, a restore's account paths.
     QStringList paths;
     // The folder a restore writes into, held open from its start: what the run's end writes there

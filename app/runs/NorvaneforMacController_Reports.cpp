@@ -54,6 +54,7 @@ RunSummary::Counters NorvaneforMacController::runSummaryCounters(const TwoEngine
     counters.accountUnderMaintenance = mRun.mAccountUnderMaintananceErrFlag;
     counters.skippedLinks = mRun.mSkippedLinks;
     counters.skippedFiles = mRun.mSkippedFiles;
+    counters.skippedSpecialFiles = mRun.mSkippedSpecialFiles;
     counters.filesExcluded = mRun.mISFileExcluded;
     const DaemonPreferences::Settings preferences =
         DaemonPreferences(pathForApplicationFile(kDeamonPreferencePath)).readOrDefaults();
@@ -79,8 +80,10 @@ void NorvaneforMacController::sendNotificationReports(const QString& message) {
     run.startTime = RunReport::timeStamp(mRun.scheduleStartTime.isValid() ? mRun.scheduleStartTime : run.now);
     run.totalFileCount = mRun.mTotalFileCount;
     run.successCount = mRun.mSuccessCount;
-    // What the walk left out was not backed up: the record is no full success either.
-    run.failureCount = mRun.mFailureCount + mRun.unlistedFileCount();
+    // What the walk left out is counted on its own: it makes the record no full success, never a
+    // failure.
+    run.failureCount = mRun.mFailureCount;
+    run.leftOutCount = mRun.unlistedFileCount();
     run.operationSessionFile = mRun.mSessionFilePath;
     run.optype = InteractiveRunReport::optype(run.kind);
     if (isQuotaExceeded()) {

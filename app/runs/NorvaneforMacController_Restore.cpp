@@ -265,7 +265,8 @@ void NorvaneforMacController::endRestoreRun(const TwoEngineRun::Result& result) 
     } else {
         logRunLine(mRun.mFailureCount > 0 ? kRestoreNotCompleted : kRestoreCompleted);
         if (mRunHost->engineEnds().decisions().retriesAllowReport())
-            sendNotificationReports(restoreReport(FindOperationStatus(mRun.mFailureCount, result.filesSent)));
+            sendNotificationReports(
+                restoreReport(FindOperationStatus({.failed = mRun.mFailureCount, .sent = result.filesSent})));
         if (mRun.mFailureCount == 0 && !mRestoreRequest.mIsRestoreFromSearchPanel)
             showRunEndSheet(restoredSheet());
         else if (mRun.mFailureCount > 0)

@@ -26,7 +26,7 @@ QString connectionFailed(bool restore) {
 // FindOperationStatus's grade of a run with more than five per cent of its files failed.
 constexpr int kFailedStatus = 2;
 
-// The outcome report by the share of failed files, as FindOperationStatus grades it.
+// The outcome report by the run's outcome class, as FindOperationStatus grades it.
 QString outcomeReport(int status) {
     switch (status) {
     case 0:
@@ -70,6 +70,14 @@ void NorvaneforMacController::accountForFilesNotBackedUp(const TwoEngineRun::Res
     const int inSync = static_cast<int>(run->outputState().mTotalSyncFileList.size());
     const int notBackedUp = result.filesListed - result.filesSent - inSync;
     mRun.mFailureCount = std::max(mRun.mFailureCount, notBackedUp);
+}
+
+RunReport::Files NorvaneforMacController::runFiles(const TwoEngineRun::Result& result) const {
+    const TwoEngineRun* run = mRunHost->run();
+    return {.failed = mRun.mFailureCount,
+            .sent = result.filesSent,
+            .inSync = run ? static_cast<int>(run->outputState().mTotalSyncFileList.size()) : 0,
+            .leftOut = mRun.unlistedFileCount()};
 }
 
 // A run stopped before its own end counts what its engines did so far: what they did not send
@@ -246,7 +254,10 @@ void NorvaneforMacController::endCancelledRun() {
 }
 
 // A run that reached the quota says so in the quota's own notice, not in a report; a run with
-// failed files has no success line, and its report grades the share that failed.
+// failed files has no success line, and its report grades the share that failed. What the walk
+// left out (links, pipes, names a list cannot carry) is named and counted in its own lines: a run
+// whose listed files all went or were in sync completed, and its report says so with the
+// asterisk of its outcome class.
 void NorvaneforMacController::endCompletedRun(const TwoEngineRun::Result& result) {
     trace(QStringLiteral("Entered successful part."));
     if (mFlags.isDisconnecting)
@@ -264,16 +275,14 @@ void NorvaneforMacController::endCompletedRun(const TwoEngineRun::Result& result
         // The run's record says why it did not send everything, as the daemon's does.
         sendNotificationReports(kQuotaReached);
     } else {
-        // What the walk left out was not backed up: such a run is no full success.
-        const int notBackedUp = mRun.mFailureCount + mRun.unlistedFileCount();
-        if (notBackedUp == 0) {
+        if (mRun.mFailureCount == 0) {
             logRunLine(kCompleted);
             trace(kCompleted);
         }
         // A run whose engines retried more than ten times is not reported: its retries told the
         // user already.
         if (mRunHost->engineEnds().decisions().retriesAllowReport())
-            sendNotificationReports(outcomeReport(FindOperationStatus(notBackedUp, result.filesSent)));
+            sendNotificationReports(outcomeReport(FindOperationStatus(runFiles(result))));
     }
     fileRunForDaemon();
 }

@@ -27,6 +27,7 @@
 #include "RestoreJob.h"
 #include "RestoreRequest.h"
 #include "RunFileHost.h"
+#include "RunReport.h"
 #include "RunSummary.h"
 #include "SharedFileChangeQueue.h"
 #include "SheetEndDispatcher.h"
@@ -285,9 +286,9 @@ public:
     bool enablePreferencesSnapshotItem() const { return !mFlags.backupRunning && !mFlags.restoreRunning; }
     // The storage-platform tool's two bandwidth-file options, built at an Orka login.
     QStringList orkaBandwidthArguments() const { return mOrkaBandwidthArguments; }
-    // The last run's result from its failures and successes: 0 none failed, 1 at most 5 per cent,
-    // 2 more.
-    static int FindOperationStatus(int failures, int successes);
+    // The last run's outcome class (RunReport::operationStatus): 0 none failed and nothing left
+    // out, 1 only left out or at most 5 per cent failed, 2 more.
+    static int FindOperationStatus(const RunReport::Files& files);
     // Whether the size (bytes) is plausible for the estimated time (hours).
     static bool checkEstimatedTimeRange(double size, double hours);
 
@@ -581,6 +582,8 @@ private:
     void recordRunCounts(const TwoEngineRun::Result& result);
     RunSummary::Counters runSummaryCounters(const TwoEngineRun::Result& result) const;
     void accountForFilesNotBackedUp(const TwoEngineRun::Result& result);
+    // What the run did with its files and left out, for its outcome class.
+    RunReport::Files runFiles(const TwoEngineRun::Result& result) const;
     void recordCountsSoFar();
     void writeQuotaLineOnce(const QString& line);
     void bindBackupSetToAccount();

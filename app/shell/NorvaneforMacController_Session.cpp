@@ -80,8 +80,8 @@ QStringList NorvaneforMacController::runningJobs() const {
     return running;
 }
 
-int NorvaneforMacController::FindOperationStatus(int failures, int successes) {
-    return RunReport::operationStatus(failures, successes);
+int NorvaneforMacController::FindOperationStatus(const RunReport::Files& files) {
+    return RunReport::operationStatus(files);
 }
 
 // Up to an hour anything goes; beyond, each further hour (rounded) wants another gigabyte.

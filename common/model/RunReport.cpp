@@ -15,11 +15,16 @@ const char* const kQuotaText =
 
 } // namespace
 
-int RunReport::operationStatus(int failures, int successes) {
-    if (failures <= 0)
-        return 0;
-    const double percent = double(failures) * 100.0 / double(failures + std::max(successes, 0));
+int RunReport::operationStatus(const Files& files) {
+    if (files.failed <= 0)
+        return files.leftOut > 0 ? 1 : 0;
+    const double done = double(std::max(files.sent, 0)) + double(std::max(files.inSync, 0));
+    const double percent = double(files.failed) * 100.0 / (double(files.failed) + done);
     return percent > 5.0 ? 2 : 1;
+}
+
+int RunReport::inSyncCount(const Run& run) {
+    return std::max(0, run.totalFileCount - run.successCount - run.failureCount);
 }
 
 QString RunReport::shownMessage(const QString& message) {
@@ -33,7 +38,7 @@ QString RunReport::status(const Run& run) {
     for (const QString& word : run.failureWords)
         if (message.contains(word))
             return QStringLiteral("Failure");
-    switch (operationStatus(run.failureCount, run.successCount)) {
+    switch (operationStatus({run.failureCount, run.successCount, inSyncCount(run), run.leftOutCount})) {
     case 0:
         return QStringLiteral("Success");
     case 1:
@@ -60,9 +65,14 @@ QString RunReport::content(const Run& run) {
                     .arg(run.successCount);
     if (run.failureCount > 0)
         text += QString("Number of files not transferred: %1  file(s)").arg(run.failureCount);
-    const int inSync = std::max(0, run.totalFileCount - run.successCount - run.failureCount);
+    const int inSync = inSyncCount(run);
     if (inSync != 0 && !message.contains(QLatin1String("canceled")))
         text += QString("Number of files found to be in sync: %1 file(s).!!!").arg(inSync);
+    if (run.leftOutCount > 0)
+        text += QString("Number of items not considered for %1 (links, special files, names a list cannot "
+                        "carry): %2 item(s).!!!")
+                    .arg(backup ? "backup" : "restore")
+                    .arg(run.leftOutCount);
     return text;
 }
 

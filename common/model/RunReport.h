@@ -16,6 +16,17 @@ public:
     // A full quota either replaces the content by the fixed quota text or leaves it out.
     enum class Quota { NotExceeded, ExceededWithText, ExceededSilent };
 
+    // What a run did with its files, as its outcome class weighs them.
+    struct Files {
+        // Listed files that did not reach the account.
+        int failed = 0;
+        int sent = 0;
+        int inSync = 0;
+        // Items the walk could not list (links, pipes, sockets, names a list cannot carry): named
+        // and counted on their own, never failed files.
+        int leftOut = 0;
+    };
+
     struct Run {
         QDateTime now;
         QString userName;
@@ -32,17 +43,22 @@ public:
         int totalFileCount = 0;
         int successCount = 0;
         int failureCount = 0;
+        int leftOutCount = 0;
         Quota quota = Quota::NotExceeded;
         // The run's session file; none gives "No File".
         QString operationSessionFile;
     };
 
-    // 0 when no file failed, 1 when the failed files are at most 5 % of failed and transferred
-    // ones, 2 above.
-    static int operationStatus(int failures, int successes);
+    // The outcome class: 0 when no file failed and nothing was left out; 1 when nothing failed but
+    // something was left out, or when the failed files are at most 5 % of the files failed, sent
+    // or found in sync; 2 above. A run that sent nothing because all was in sync is graded on its
+    // in-sync files, so left-out links never make an unchanged set's run fail.
+    static int operationStatus(const Files& files);
     // "network Error" as the run end says it is shown as the connection text.
     static QString shownMessage(const QString& message);
     static QString status(const Run& run);
+    // The listed files neither sent nor failed.
+    static int inSyncCount(const Run& run);
     static QString content(const Run& run);
     static QString record(const Run& run);
 

@@ -106,6 +106,11 @@ void RunSummary::logLeftOutFiles() {
                     "stored; what it leads to is backed up only where the backup set holds it.\n\n")
                 .arg(run.skippedLinks.size()) +
             displayedPaths(run.skippedLinks));
+    if (!run.skippedSpecialFiles.isEmpty())
+        add(QString("Number of pipes, sockets and devices not backed up: %1  item(s). Only regular files "
+                    "are backed up.\n\n")
+                .arg(run.skippedSpecialFiles.size()) +
+            displayedPaths(run.skippedSpecialFiles));
     if (!run.skippedFiles.isEmpty())
         add(QString("Number of files not backed up for their names: %1  file(s)")
                 .arg(run.skippedFiles.size()));

@@ -34,6 +34,8 @@ public:
         QStringList skippedFiles;
         // Changed files a continuous backup left out for their size.
         QStringList filesTooLarge;
+        // Pipes, sockets and devices: the engines send regular files only.
+        QStringList skippedSpecialFiles;
         bool filesExcluded = false;
         // The throttle's values while the machine is in use and while it is not, as the daemon's
         // preferences give them; none while the throttle is off. Said after a backup only.

@@ -260,11 +260,11 @@ RunSummary::Counters NorvaneDaemonController::runSummaryCounters() {
     counters.accountUnderMaintenance = mAccountUnderMaintananceErrFlag;
     counters.filesExcluded = mRun.mISFileExcluded;
     {
-        // Kept for the run's outcome, which counts these files as not backed up.
         const std::lock_guard<std::mutex> guard(mLock);
         counters.skippedFiles = mSkippedFiles;
         counters.skippedLinks = mSkippedLinks;
         counters.filesTooLarge = mSkippedLargeFiles;
+        counters.skippedSpecialFiles = mSkippedSpecialFiles;
     }
     const DaemonPreferences::Settings preferences =
         DaemonPreferences(pathForApplicationFile(kDeamonPreferencePath)).readOrDefaults();

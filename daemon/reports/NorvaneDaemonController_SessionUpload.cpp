@@ -49,8 +49,10 @@ void NorvaneDaemonController::uploadSessionLog(const QString& closingMessage) {
     run.startTime = continuous ? online.operationStartTime() : RunReport::timeStamp(scheduleStartTime);
     run.totalFileCount = mRun.mTotalFileCount;
     run.successCount = mRun.mSuccessCount;
-    // Files the walk left out of the lists (links, names a list cannot hold) were not sent either.
-    run.failureCount = mRun.mFailureCount + unlistedFileCount();
+    // Items the walk left out of the lists (links, pipes, names a list cannot hold) are counted on
+    // their own: they make the record no full success, never a failure.
+    run.failureCount = mRun.mFailureCount;
+    run.leftOutCount = unlistedFileCount();
     if (isQuotaExceededforUser(gNorvaneUserName))
         run.quota = bNoBackup2GBLimit ? RunReport::Quota::ExceededWithText : RunReport::Quota::ExceededSilent;
     run.operationSessionFile = online.OperationSessionFile();

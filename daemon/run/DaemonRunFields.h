@@ -115,6 +115,9 @@ struct DaemonRunFields : RunOutputState {
     // The changed files a continuous run left out for their size, set as it starts; guarded by
     // mLock with the lists above, which the run's outcome counts with it.
     QStringList mSkippedLargeFiles;
+    // The pipes, sockets and devices the writer met, which the engines do not send either; guarded
+    // by mLock.
+    QStringList mSkippedSpecialFiles;
     QString mPrivateKeyFilePath;
     // The elapsed-time timer of the progress window, made by the first engine start of a run.
     QTimer* backupRestoreElapsedTimer = nullptr;

@@ -71,6 +71,7 @@ std::optional<QStringList> DaemonRunHost::beginWalk(const QStringList& backupSet
         // A continuous run brings its own, chosen before it started.
         if (!c.mISCDPBackupRunning)
             c.mSkippedLargeFiles.clear();
+        c.mSkippedSpecialFiles.clear();
     }
     trace("Start of writeBackupsetObjectsToFile  ");
     c.isQuotaExceededDisplayOnce = false;
@@ -127,8 +128,8 @@ bool DaemonRunHost::excludesFolderItself(const QString& path) {
     return mController.mExclusions.shouldExcludeUserFile(path);
 }
 
-// Unlistable paths and links are named in the session log (links with their count) and counted as
-// not backed up by the run's report; the walk fills the lists on its thread, so under mLock.
+// Unlistable paths, links, pipes and sockets are named in the session log with their counts, and
+// the run's report counts them as left out; the walk fills the lists on its thread, so under mLock.
 void DaemonRunHost::leftOut(const QString& path, LeftOut why) {
     NorvaneDaemonController& c = mController;
     if (why == LeftOut::Excluded)
@@ -138,6 +139,8 @@ void DaemonRunHost::leftOut(const QString& path, LeftOut why) {
         c.mPermissionDeniedFoldersArr.append(path);
     else if (why == LeftOut::UnlistablePath)
         c.mSkippedFiles.append(path);
+    else if (why == LeftOut::SpecialFile)
+        c.mSkippedSpecialFiles.append(path);
     else
         c.mSkippedLinks.append(path);
 }

@@ -26,6 +26,18 @@ const QString kRecordsLost =
     QStringLiteral("Unable to write the record of this backup. Reason: The disk that holds "
                    "the application's data is full. Free some space and try again.");
 
+// The run's verdict by its outcome class.
+QString backupVerdict(int status) {
+    switch (status) {
+    case 0:
+        return QStringLiteral("Backup completed successfully.");
+    case 1:
+        return QStringLiteral("Backup completed successfully*.");
+    default:
+        return QStringLiteral("Backup failed.");
+    }
+}
+
 } // namespace
 
 void NorvaneDaemonController::resetRunEndState() {
@@ -84,7 +96,8 @@ void NorvaneDaemonController::reportMaintenance() {
 
 int NorvaneDaemonController::unlistedFileCount() {
     const std::lock_guard<std::mutex> guard(mLock);
-    return static_cast<int>(mSkippedFiles.size() + mSkippedLinks.size() + mSkippedLargeFiles.size());
+    return static_cast<int>(mSkippedFiles.size() + mSkippedLinks.size() + mSkippedSpecialFiles.size() +
+                            mSkippedLargeFiles.size());
 }
 
 bool NorvaneDaemonController::nothingBackedUp() const {
@@ -99,16 +112,15 @@ void NorvaneDaemonController::accountForFilesNotBackedUp() {
     mRun.mFailureCount = std::max({mRun.mFailureCount, shortfall, 0});
 }
 
-// Files left out of the lists (names a list cannot hold, symbolic links, a continuous run's files
-// too large for it) were not backed up either.
+// Items the walk left out of the lists (links, pipes, names a list cannot hold) and the files a
+// continuous run left out for their size are named and counted on their own: they are no failed files.
 bool NorvaneDaemonController::hasFilesNotBackedUp() {
-    return (mRun.mFailureCount > 0 && mRun.mTotalFileCount > 0) || unlistedFileCount() > 0;
+    return mRun.mFailureCount > 0 && mRun.mTotalFileCount > 0;
 }
 
 int NorvaneDaemonController::runOutcomeStatus() {
     const int named = mRun.mFailureCount;
     accountForFilesNotBackedUp();
-    mRun.mFailureCount += unlistedFileCount();
     const int status = FindOperationStatus();
     mRun.mFailureCount = named;
     return status;
@@ -125,20 +137,11 @@ void NorvaneDaemonController::OperationSUcessFailure(NorvaneProcessLib* engine) 
         IsContinueBackupOrRestoreForEngineRequire(mEngineOne.get()))
         return;
     mLogOnce = true;
-    QString text = QStringLiteral("Backup failed.");
-    switch (runOutcomeStatus()) {
-    case 0:
+    const int status = runOutcomeStatus();
+    if (status == 0)
         trace("\n\n\nSENDING THE REPORT\n\n\n");
-        text = QStringLiteral("Backup completed successfully.");
-        break;
-    case 1:
-        text = QStringLiteral("Backup completed successfully*.");
-        break;
-    default:
-        break;
-    }
     // The report's first step uploads the session record; for these texts it is the only one.
-    sendNotificationReports(text);
+    sendNotificationReports(backupVerdict(status));
 }
 
 // --- The normal end ---
@@ -167,8 +170,7 @@ void NorvaneDaemonController::cleanUpSection() {
     else
         reportCleanUpOutcome();
     clearRetryState();
-    if (mRun.mFailureCount == 0 && unlistedFileCount() == 0 && !mAccountUnderMaintananceErrFlag &&
-        !connectionFailed && !recordsLost()) {
+    if (mRun.mFailureCount == 0 && !mAccountUnderMaintananceErrFlag && !connectionFailed && !recordsLost()) {
         logRunLine("Successfully completed backup");
         trace("Successfully completed backup");
     }
@@ -212,17 +214,27 @@ void NorvaneDaemonController::reportCleanUpOutcome() {
         TSBackupProgressLogger::progressLogger().logInteractiveTrace(kQuotaExceeded, true);
         writeQuotaExcededDetailsToLogSendnotification();
     } else {
-        sendNotificationReports("Completed Successfully");
+        reportCompletedRun();
     }
     trace("sendNotificationReports 116");
 }
 
-// A run that left files out ends with the verdict of its outcome class, in the session logs and in
+// A run that failed no file completed. One that left items out says so with the asterisk of its
+// outcome class, in the session logs and in its record, beside the lines that name them.
+void NorvaneDaemonController::reportCompletedRun() {
+    if (unlistedFileCount() > 0) {
+        const QString verdict = backupVerdict(runOutcomeStatus());
+        logRunLine(verdict);
+        uploadSessionLog(verdict);
+    }
+    sendNotificationReports("Completed Successfully");
+}
+
+// A run with failed files ends with the verdict of its outcome class, in the session logs and in
 // its own record, which goes up now with the lines of this run: the report's "  " uploads none.
 void NorvaneDaemonController::reportFilesNotBackedUp() {
     isFailureMessage = true;
-    const QString verdict = runOutcomeStatus() == 1 ? QStringLiteral("Backup completed successfully*.")
-                                                    : QStringLiteral("Backup failed.");
+    const QString verdict = backupVerdict(runOutcomeStatus());
     logRunLine(verdict);
     uploadSessionLog(verdict);
     sendNotificationReports("  ");
@@ -291,7 +303,7 @@ void NorvaneDaemonController::takeCompletedOutcome(NorvaneProcessLib* engine) {
         trace("sendNotificationReports 14");
     } else if (recordsLost()) {
         reportLostRecords();
-    } else if (mRun.mFailureCount == 0 && !mAccountUnderMaintananceErrFlag && unlistedFileCount() == 0) {
+    } else if (mRun.mFailureCount == 0 && !mAccountUnderMaintananceErrFlag) {
         logFileTransferCounts();
         logRunLine("Successfully completed backup");
     }
@@ -321,7 +333,7 @@ void NorvaneDaemonController::sendCompletedReport() {
         isFailureMessage = true;
         return;
     }
-    sendNotificationReports("Completed Successfully");
+    reportCompletedRun();
     trace("sendNotificationReports 16");
 }
 

@@ -205,8 +205,11 @@ double NorvaneDaemonController::getBackupsetSize(NorvaneProcessLib* engine) cons
     return mListFiles.getBackupsetSize(engine == engineOne() ? 1 : 2);
 }
 
-int NorvaneDaemonController::FindOperationStatus() const {
-    return RunReport::operationStatus(mRun.mFailureCount, mRun.mSuccessCount);
+int NorvaneDaemonController::FindOperationStatus() {
+    return RunReport::operationStatus({.failed = mRun.mFailureCount,
+                                       .sent = mRun.mSuccessCount,
+                                       .inSync = static_cast<int>(mTotalSyncFileList.size()),
+                                       .leftOut = unlistedFileCount()});
 }
 
 bool NorvaneDaemonController::isJobsInProgress() const {

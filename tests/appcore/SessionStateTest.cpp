@@ -69,11 +69,22 @@ TEST(SessionFigures, TheRunsResultAndTheTimeEstimate) {
     struct StatusCase {
         int failures;
         int successes;
+        int inSync;
+        int leftOut;
         int expected;
     };
-    for (const StatusCase& test : QList<StatusCase>{{0, 10, 0}, {1, 19, 1}, {1, 18, 2}, {5, 0, 2}})
-        EXPECT_EQ(NorvaneforMacController::FindOperationStatus(test.failures, test.successes), test.expected)
-            << test.failures << "/" << test.successes;
+    for (const StatusCase& test : QList<StatusCase>{{0, 10, 0, 0, 0},
+                                                    {1, 19, 0, 0, 1},
+                                                    {1, 18, 0, 0, 2},
+                                                    {5, 0, 0, 0, 2},
+                                                    {0, 0, 40, 3, 1},
+                                                    {1, 0, 19, 0, 1}})
+        EXPECT_EQ(NorvaneforMacController::FindOperationStatus({.failed = test.failures,
+                                                                .sent = test.successes,
+                                                                .inSync = test.inSync,
+                                                                .leftOut = test.leftOut}),
+                  test.expected)
+            << test.failures << "/" << test.successes << "/" << test.inSync << "/" << test.leftOut;
     struct TimeCase {
         double size;
         double hours;

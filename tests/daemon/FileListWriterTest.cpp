@@ -15,11 +15,14 @@
 #include <QSet>
 #include <QThread>
 #include <algorithm>
+#include <cstring>
 #include <optional>
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -78,6 +81,7 @@ public:
     void unreadableFolder(const QString& path) override { unreadable << path; }
     void unlistablePath(const QString& path) override { unlistable << path; }
     void linkLeftOut(const QString& path) override { links << path; }
+    void specialFileLeftOut(const QString& path) override { specialFiles << path; }
     void enumerationDone() override { ++doneCalls; }
     void listWritten(const QString& path, int engine, bool first, int fileCount, bool) override {
         written.append({path, engine, first, fileCount});
@@ -96,6 +100,7 @@ public:
     QStringList unreadable;
     QStringList unlistable;
     QStringList links;
+    QStringList specialFiles;
     int doneCalls = 0;
     QList<Written> written;
     QList<int> notWritten;
@@ -209,8 +214,8 @@ TEST_F(FileListWriterWalk, NamesAListCannotCarryAreNamedAndNeverListed) {
     EXPECT_TRUE(delegate.unlistable.contains(folder + "/bad\nfolder/inside.txt"));
 }
 
-// The engines send regular files only; the links among what is left out are named, so that the
-// run can say they were not backed up, unless a rule excludes them.
+// The engines send regular files only; the links, pipes and sockets among what is left out are
+// named, so that the run can say they were not backed up, unless a rule excludes them.
 TEST_F(FileListWriterWalk, OnlyRegularFilesAreListedAndLinksAreNotFollowedButNamed) {
     const QString folder = root.path("set");
     makeFile(folder + "/real.txt");
@@ -220,11 +225,22 @@ TEST_F(FileListWriterWalk, OnlyRegularFilesAreListedAndLinksAreNotFollowedButNam
     ASSERT_TRUE(QFile::link(folder + "/nowhere", folder + "/dangling"));
     ASSERT_TRUE(QFile::link(folder + "/real.txt", folder + "/excluded link"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(folder + "/pipe").constData(), 0600), 0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder + "/excluded pipe").constData(), 0600), 0);
+    const QString socketPath = folder + "/socket";
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(socket, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray socketName = QFile::encodeName(socketPath);
+    ASSERT_LT(size_t(socketName.size()), sizeof(address.sun_path));
+    std::memcpy(address.sun_path, socketName.constData(), size_t(socketName.size()));
+    ASSERT_EQ(::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+    ::close(socket);
     const QString topLink = root.path("top link.txt");
     ASSERT_TRUE(QFile::link(folder + "/real.txt", topLink));
     const QString topDangling = root.path("top dangling");
     ASSERT_TRUE(QFile::link(root.path("gone"), topDangling));
-    delegate.excludedPaths = {folder + "/excluded link"};
+    delegate.excludedPaths = {folder + "/excluded link", folder + "/excluded pipe"};
     ASSERT_EQ(walk({folder, topLink, topDangling, root.path("missing")}), FileListWalk::Outcome::Completed);
 
     ASSERT_EQ(delegate.written.size(), 1);
@@ -232,7 +248,12 @@ TEST_F(FileListWriterWalk, OnlyRegularFilesAreListedAndLinksAreNotFollowedButNam
         << "the transfer tool would pass over the others without a word";
     EXPECT_EQ(fileCount, 1);
     EXPECT_TRUE(delegate.unlistable.isEmpty());
-    EXPECT_EQ(delegate.excludedSeen, QStringList{folder + "/excluded link"});
+    QStringList excluded = delegate.excludedSeen;
+    excluded.sort();
+    EXPECT_EQ(excluded, (QStringList{folder + "/excluded link", folder + "/excluded pipe"}));
+    QStringList special = delegate.specialFiles;
+    special.sort();
+    EXPECT_EQ(special, (QStringList{folder + "/pipe", socketPath}));
     QStringList links = delegate.links;
     links.sort();
     EXPECT_EQ(links, (QStringList{folder + "/dangling", folder + "/link to file", folder + "/link to folder",

@@ -42,6 +42,8 @@
 #include <optional>
 #include <ostream>
 
+#include <sys/stat.h>
+
 namespace {
 
 using namespace InteractiveRuns;
@@ -114,9 +116,10 @@ protected:
 };
 
 // 1,900 files of every kind of name, nested, with empty folders at three depths and an empty
-// file, three names no list can carry and a link: all but those arrive byte for byte and every
-// folder arrives; those are named in the session log with their counts, and the run is no full
-// success; each file sent has its line in the session log and its record in the file-list
+// file, three names no list can carry, a link and a pipe: all but those arrive byte for byte and
+// every folder arrives; those are named in the session log with their counts. They are no failed
+// files: the run completed, and its report and record carry the asterisk of a run that left
+// something out. Each file sent has its line in the session log and its record in the file-list
 // database's journals; each engine sends one list of 950, and the password shows nowhere another
 // program of the user could read it.
 TEST_P(EachAccount, TheBackupButtonSendsTheSetThroughBothEngines) {
@@ -141,6 +144,10 @@ TEST_P(EachAccount, TheBackupButtonSendsTheSetThroughBothEngines) {
                                     makeFileNamedByBytes(set + "/odd", "latin1-\xe9t\xe9.txt", "l")};
     const QString link = set + "/odd/a link";
     ASSERT_TRUE(QFile::link(files.first(), link));
+    const QString pipe = set + "/odd/a pipe";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const qsizetype completedReports =
+        traceText().count("sendNotificationReports: Interactive backup completed successfully*.");
 
     TwoEngineRun* run = backUp({set});
     ASSERT_NE(run, nullptr);
@@ -196,14 +203,24 @@ TEST_P(EachAccount, TheBackupButtonSendsTheSetThroughBothEngines) {
 
     const QString log = sessionText();
     EXPECT_EQ(log.count(" Backed up file: "), 1900);
-    for (const QString& line : {QString("Number of files considered for backup: 1900  file(s)"),
-                                QString("Number of files backed up: 1900  file(s)"),
-                                QString("Number of symbolic links not backed up: 1  link(s)"),
-                                QString("Number of files not backed up for their names: 3  file(s)"), link})
+    for (const QString& line :
+         {QString("Number of files considered for backup: 1900  file(s)"),
+          QString("Number of files backed up: 1900  file(s)"),
+          QString("Number of symbolic links not backed up: 1  link(s)"),
+          QString("Number of files not backed up for their names: 3  file(s)"), link,
+          QString("Number of pipes, sockets and devices not backed up: 1  item(s)"), pipe})
         EXPECT_TRUE(log.contains(line)) << line.toStdString();
     for (QString path : unlistable)
         EXPECT_TRUE(log.contains(path.replace('\n', "\\n").replace('\r', "\\r"))) << path.toStdString();
-    EXPECT_FALSE(log.contains("Successfully completed backup"));
+    EXPECT_EQ(log.count("Successfully completed backup"), 1) << log.toStdString();
+    EXPECT_FALSE(log.contains("Number of files not transferred")) << log.toStdString();
+    EXPECT_EQ(traceText().count("sendNotificationReports: Interactive backup completed successfully*.") -
+                  completedReports,
+              1);
+    const QMap<QString, QString> record = uploadedRecord(60);
+    EXPECT_EQ(record.value("status"), "Success*") << record.value("content").toStdString();
+    EXPECT_FALSE(record.value("content").contains("not transferred"))
+        << record.value("content").toStdString();
     EXPECT_EQ(journaledPaths(), ldbPathsOf(files)) << "one journal record per file sent";
 
     EXPECT_FALSE(passwordInCommandLine);
@@ -389,6 +406,38 @@ TEST_F(InteractiveBackup, AFileThatFailsIsCountedNamedAndTheRunReportedFailed) {
                   1);
         dropShell();
     }
+}
+
+// A tool that sends nothing and reports the file done with a record no transfer can have: a size
+// below zero, 10^23 bytes sent, or 10 bytes of the 5 MB file after its own error for it. The run
+// believes none of them: the file is failed and named, the run has no success line, its report
+// says it failed, and nothing reached the account.
+TEST_F(InteractiveBackup, AToolsImpossibleRecordLeavesItsFileFailed) {
+    const QString file = world.path("home/alice/Lied/report.bin");
+    ASSERT_TRUE(writeRandomFile(file, 5 << 20));
+    const Variant variants[] = {{"classic", false, false, false}, {"orka", true, false, false}};
+    for (const char* lie : {"negativeSize", "offsetBeyondSize", "recordAfterError"})
+        for (const Variant& variant : variants) {
+            SCOPED_TRACE(std::string(lie) + ", " + variant.name);
+            logIn(variant);
+            putFault(variant, {{"lie", lie}});
+            const qsizetype failedReports =
+                traceText().count("sendNotificationReports: Interactive backup failed.");
+
+            const std::optional<TwoEngineRun::Result> result = backUpToTheEnd({QFileInfo(file).path()}, 60);
+            ASSERT_TRUE(result) << traceText().toStdString();
+            EXPECT_EQ(result->filesSent, 0);
+            const QString session = sessionText();
+            EXPECT_TRUE(session.contains("Error: " + file)) << session.toStdString();
+            EXPECT_TRUE(session.contains("Number of files not transferred: 1  file(s)"))
+                << session.toStdString();
+            EXPECT_FALSE(session.contains("Successfully completed backup")) << session.toStdString();
+            EXPECT_EQ(
+                traceText().count("sendNotificationReports: Interactive backup failed.") - failedReports, 1);
+            EXPECT_FALSE(QFileInfo::exists(stored(file)));
+            EXPECT_FALSE(shell->isJobsInProgress());
+            dropShell();
+        }
 }
 
 // A refused account is never retried: the run stops at once and its session log says why, once.

@@ -30,6 +30,8 @@
 #include <memory>
 #include <ostream>
 
+#include <sys/stat.h>
+
 namespace {
 
 enum class Kind { Classic, Orka };
@@ -299,10 +301,19 @@ QStringList linesFrom(const QString& log, const QString& first) {
     return lines;
 }
 
-// The engines send no links and no name a list cannot carry: each one is named in the session
-// log as not backed up, with their count, and the run is not reported as a full success. Every
-// folder arrives, the empty ones at every depth too: a copy of a documentation tree with its
-// links, and empty folders at three depths.
+// The number of the first line of the text that begins with the words; -1 for none.
+int countIn(const QString& text, const QString& words) {
+    const QRegularExpression line(QRegularExpression::escape(words) + "(\\d+)");
+    const QRegularExpressionMatch match = line.match(text);
+    return match.hasMatch() ? match.captured(1).toInt() : -1;
+}
+
+// The engines send no links, pipes or names a list cannot carry: each one is named in the session
+// log as not backed up, with their count. They are no failed files: every listed file went, so
+// the run completed, with the asterisk of a run that left something out, and so does the next
+// run of the unchanged set, whose files are all in sync. Every folder arrives, the empty ones at
+// every depth too: a copy of a documentation tree with its links, and empty folders at three
+// depths.
 TEST_P(LinksAndEmptyFoldersRun, LinksAreNamedAsNotBackedUpAndEveryFolderArrives) {
     useAccount(GetParam().kind);
     const QString docs = world.path("home/alice/Docs");
@@ -322,6 +333,8 @@ TEST_P(LinksAndEmptyFoldersRun, LinksAreNamedAsNotBackedUpAndEveryFolderArrives)
                                     makeFileNamedByBytes(docs + "/names", "line\nfeed.txt", "n"),
                                     makeFileNamedByBytes(docs + "/names", "latin1-\xe9t\xe9.txt", "l")};
     world.makeFile("home/alice/Docs/names/plain.txt", "plain");
+    const QString pipe = docs + "/guide/pipe";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
     const QStringList copiedLinks = copyOfDocumentation(docs + "/doc");
     scheduleDueJob({empty, docs, links[3]});
     DaemonRun daemon(world);
@@ -341,7 +354,9 @@ TEST_P(LinksAndEmptyFoldersRun, LinksAreNamedAsNotBackedUpAndEveryFolderArrives)
     for (QString path : unlistable)
         EXPECT_TRUE(namedFiles.contains(path.replace('\n', "\\n").replace('\r', "\\r")))
             << path.toStdString();
-    EXPECT_FALSE(log.contains("Successfully completed backup")) << log.toStdString();
+    EXPECT_TRUE(
+        linesFrom(log, "Number of pipes, sockets and devices not backed up: 1  item(s)").contains(pipe))
+        << log.toStdString();
     EXPECT_EQ(fileContents(world.stored(kUser, file)), "<html>guide</html>\n");
     EXPECT_EQ(fileContents(world.stored(kUser, docs + "/names/plain.txt")), "plain");
     EXPECT_EQ(foldersUnder(world.stored(kUser, docs)), foldersUnder(docs)) << "every folder arrived";
@@ -354,17 +369,37 @@ TEST_P(LinksAndEmptyFoldersRun, LinksAreNamedAsNotBackedUpAndEveryFolderArrives)
         << filesUnder(world.stored(kUser, docs + "/names")).join(" | ").toStdString();
 
     // The run ends with one verdict, and the account receives the run's own record, which says
-    // that files were left out.
-    const bool failed = log.contains("Backup failed.");
-    EXPECT_EQ(log.count("Backup failed.") + log.count("Backup completed successfully*."), 1)
-        << log.toStdString();
-    const QString scheduled = QStringLiteral("<optype>Schedule Backup</optype>");
-    ASSERT_TRUE(waitFor([&] { return accountRecords(world, kUser, scheduled).size() == 1; }, 60))
-        << accountRecords(world, kUser, "</record>").join('\n').toStdString();
-    const QString record = accountRecords(world, kUser, scheduled).value(0);
-    EXPECT_TRUE(record.contains(failed ? "<status>Failure</status>" : "<status>Success*</status>"))
-        << record.toStdString();
-    EXPECT_TRUE(record.contains("Number of files not transferred: ")) << record.toStdString();
+    // that items were left out.
+    const int leftOut = links.size() + copiedLinks.size() + unlistable.size() + 1;
+    const auto expectCompletedWithAsterisk = [&](const QString& session, qsizetype records) {
+        EXPECT_FALSE(session.contains("Backup failed.")) << session.toStdString();
+        EXPECT_EQ(session.count("Backup completed successfully*."), 1) << session.toStdString();
+        EXPECT_EQ(session.count("Successfully completed backup"), 1) << session.toStdString();
+        EXPECT_FALSE(session.contains("Number of files not transferred")) << session.toStdString();
+        const QString scheduled = QStringLiteral("<optype>Schedule Backup</optype>");
+        ASSERT_TRUE(waitFor([&] { return accountRecords(world, kUser, scheduled).size() == records; }, 60))
+            << accountRecords(world, kUser, "</record>").join('\n').toStdString();
+        const QString record = accountRecords(world, kUser, scheduled).value(records - 1);
+        EXPECT_TRUE(record.contains("<status>Success*</status>")) << record.toStdString();
+        EXPECT_FALSE(record.contains("not transferred")) << record.toStdString();
+        EXPECT_TRUE(record.contains(QString("names a list cannot carry): %1 item(s)").arg(leftOut)))
+            << record.toStdString();
+    };
+    expectCompletedWithAsterisk(log, 1);
+    const int listed = countIn(log, "Number of files considered for backup: ");
+    EXPECT_GT(listed, 0) << log.toStdString();
+
+    // The same set again, unchanged: every listed file is found in sync.
+    const QStringList before = scheduleSessionFiles();
+    scheduleDueJob({empty, docs, links[3]});
+    const QString inSync = "Number of files found to be in sync: ";
+    ASSERT_TRUE(waitFor([&] { return runEnded() && newSessionText(before).contains(inSync); }, 300))
+        << unfinishedRun().toStdString() << "\n"
+        << newSessionText(before).toStdString();
+    const QString again = newSessionText(before);
+    EXPECT_EQ(countIn(again, inSync), listed) << again.toStdString();
+    EXPECT_EQ(countIn(again, "Number of files backed up: "), -1) << again.toStdString();
+    expectCompletedWithAsterisk(again, 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothAccountKinds, LinksAndEmptyFoldersRun,
@@ -637,6 +672,42 @@ TEST_F(ScheduledRunScenarios, AClassicRunSendsOnlyWhatTheFreeSpaceHolds) {
     sizeRuns.sort();
     EXPECT_EQ(sizeRuns, (QStringList{"-J --files-from=" + accountFile("SchedulerSourceBFilePath"),
                                      "-j --files-from=" + accountFile("SchedulerSourceAFilePath")}));
+}
+
+// Every list a classic engine takes is measured before it starts, not only the first two: 1,900
+// small files fill each engine's first list, and the sixty files of 1 MB that follow come in later
+// lists. Their contents compress to almost nothing, but what they use of the quota is their size:
+// the run stops at the 30 MB quota and does not say it completed.
+TEST_F(ScheduledRunScenarios, EveryListIsTrimmedToTheFreeSpaceAndTheRunStopsAtTheQuota) {
+    constexpr double kTotalMb = 30;
+    useAccount(Kind::Classic, {{"quotaBytes", qint64(kTotalMb * 1048576)}});
+    storeQuotaFigure("TOTALQUOTASIZE", kTotalMb);
+    storeQuotaFigure("USEDQUOTASIZE", 0);
+    for (int i = 0; i < 1900; ++i)
+        world.makeFile(QString("home/alice/Small/part %1/file %2.txt").arg(i % 8).arg(i),
+                       QByteArray(1024, 's'));
+    for (int i = 0; i < 60; ++i)
+        world.makeFile(QString("home/alice/Large/file %1.txt").arg(i), QByteArray(1 << 20, 'l'));
+    scheduleDueJob({world.path("home/alice/Small"), world.path("home/alice/Large")});
+    DaemonRun daemon(world);
+    ASSERT_TRUE(waitFor([this] { return runEnded() && !scheduleSessionText().isEmpty(); }, 300))
+        << unfinishedRun().toStdString() << "\n"
+        << scheduleSessionText().toStdString();
+
+    qint64 storedBytes = 0;
+    QDirIterator it(world.stored(kUser, world.path("home/alice")), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        storedBytes += QFileInfo(it.next()).size();
+    EXPECT_LE(storedBytes, qint64(kTotalMb * 1048576)) << scheduleSessionText().toStdString();
+    EXPECT_GT(storedBytes, qint64(20 * 1048576)) << "the small files and what fits of the large ones";
+    const QString session = scheduleSessionText();
+    EXPECT_FALSE(session.contains("Successfully completed backup")) << session.toStdString();
+    EXPECT_FALSE(session.contains("Backup completed successfully")) << session.toStdString();
+    EXPECT_TRUE(session.contains("exceeded the allocated quota limit")) << session.toStdString();
+    int measured = 0;
+    for (const QStringList& run : world.toolRuns())
+        measured += run.contains("-j") || run.contains("-J") ? 1 : 0;
+    EXPECT_GT(measured, 2) << "the later lists were measured too";
 }
 
 // --- A transfer tool that lies ---

@@ -87,6 +87,52 @@ TEST(RunReport, StatusAndContentFollowTheCountsAndTheFinalMessage) {
     }
 }
 
+// The outcome class weighs the files that failed against those sent or found in sync; what the
+// walk left out (links, pipes, names a list cannot carry) is no failed file, but no full success.
+TEST(RunReport, TheOutcomeClassWeighsFailuresAgainstFilesSentOrInSyncAndLeftOutItemsAsAnAsterisk) {
+    const struct {
+        const char* name;
+        RunReport::Files files;
+        int status;
+    } cases[] = {
+        {"nothing at all", {}, 0},
+        {"all sent", {.sent = 50}, 0},
+        {"all in sync", {.inSync = 5987}, 0},
+        {"unchanged set with links", {.inSync = 5987, .leftOut = 91}, 1},
+        {"first run with links", {.sent = 5987, .leftOut = 91}, 1},
+        {"only links", {.leftOut = 3}, 1},
+        {"1 failed of 20 sent", {.failed = 1, .sent = 19}, 1},
+        {"1 failed of 19 sent", {.failed = 1, .sent = 18}, 2},
+        {"1 failed, 19 in sync", {.failed = 1, .inSync = 19}, 1},
+        {"1 failed, 9 sent, 10 in sync", {.failed = 1, .sent = 9, .inSync = 10}, 1},
+        {"1 failed, 18 in sync", {.failed = 1, .inSync = 18}, 2},
+        {"3 failed, nothing else", {.failed = 3}, 2},
+        {"3 failed, links", {.failed = 3, .leftOut = 100}, 2},
+        {"negative counts", {.failed = 1, .sent = -40, .inSync = 19}, 1},
+    };
+    for (const auto& test : cases)
+        EXPECT_EQ(RunReport::operationStatus(test.files), test.status) << test.name;
+}
+
+// The record of an unchanged set's run with links: every listed file in sync, the links counted on
+// their own line, the status a success with its asterisk.
+TEST(RunReport, ARunThatLeftItemsOutIsASuccessWithAnAsteriskAndSaysHowManyItWas) {
+    RunReport::Run unchanged = run("Backup completed successfully*.", 5987, 0, 0);
+    unchanged.kind = RunReport::Kind::Backup;
+    unchanged.leftOutCount = 91;
+    EXPECT_EQ(RunReport::status(unchanged), "Success*");
+    const QString content = RunReport::content(unchanged);
+    EXPECT_TRUE(content.contains("Number of files found to be in sync: 5987 file(s).!!!"))
+        << content.toStdString();
+    EXPECT_TRUE(
+        content.contains("not considered for backup (links, special files, names a list cannot carry): "
+                         "91 item(s).!!!"))
+        << content.toStdString();
+    EXPECT_FALSE(content.contains("not transferred")) << content.toStdString();
+    unchanged.leftOutCount = 0;
+    EXPECT_EQ(RunReport::status(unchanged), "Success");
+}
+
 TEST(RunReport, BackupCountLinesSayBackup) {
     RunReport::Run backup = run("Backup completed", 10, 9, 1);
     backup.kind = RunReport::Kind::Backup;

@@ -46,6 +46,7 @@ QList<Case> cases() {
     Counters leftOut = counts(Operation::Backup, 4, 4, 0, 0);
     leftOut.skippedFiles = {"/home/alice/App.bundle/Contents/a", "/home/alice/App.bundle/two\nlines"};
     leftOut.skippedLinks = {"/home/alice/link"};
+    leftOut.skippedSpecialFiles = {"/home/alice/pipe", "/home/alice/.socket"};
     leftOut.filesExcluded = true;
     table.append({"backup, skipped and excluded files", leftOut});
     Counters throttled = counts(Operation::Backup, 3, 3, 0, 0);

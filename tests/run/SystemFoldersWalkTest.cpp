@@ -22,6 +22,7 @@ public:
     void unreadableFolder(const QString&) override {}
     void unlistablePath(const QString&) override {}
     void linkLeftOut(const QString&) override {}
+    void specialFileLeftOut(const QString&) override {}
     void enumerationDone() override {}
     void listWritten(const QString& path, int, bool, int, bool) override {
         listed += tessaryExtension::loadStringFromFile(path).split('\n', Qt::SkipEmptyParts);

@@ -252,9 +252,14 @@ bool FileListWalk::readFolder(const QByteArray& nativeFolder, std::vector<Entry>
 
 // The engines send regular files only: the transfer tool passes over a symbolic link, a pipe or
 // a device without a word, so listing one would only make a file that seems to have failed. A
-// link's target inside the backup set is listed where the walk finds it.
+// link's target inside the backup set is listed where the walk finds it. The user is told of a
+// pipe or socket left out as of a link, in the run's session log, unless a rule excludes it.
 void FileListWalk::leaveOutNonRegular(const QString& path) {
     TraceSink::trace(QString("Not a regular file, left out of the lists: %1").arg(path));
+    if (mDelegate.excludes(path))
+        markExcluded(path);
+    else
+        mDelegate.specialFileLeftOut(path);
 }
 
 // A link is something the user keeps and expects back, unlike a pipe or a socket: unless a rule

@@ -67,6 +67,8 @@ public:
         // A symbolic link the rules do not exclude: the engines send no links, so it is not
         // backed up. A link at the top of the backup set that leads to a folder is walked.
         virtual void linkLeftOut(const QString& path) = 0;
+        // A pipe, socket or device the rules do not exclude: the engines send regular files only.
+        virtual void specialFileLeftOut(const QString& path) = 0;
         // No further list is needed for the run to end (the walk itself may still go on).
         virtual void enumerationDone() = 0;
         // A list was written (engine 1 or 2); the first of each engine starts that engine.

@@ -23,7 +23,7 @@ struct EngineOutputChunk;
 class RunHost : public RunFileHost {
 public:
     // Why the walk left a path out of the lists.
-    enum class LeftOut { Excluded, UnreadableFolder, UnlistablePath, Link };
+    enum class LeftOut { Excluded, UnreadableFolder, UnlistablePath, Link, SpecialFile };
 
     // A line of the program's trace log.
     virtual void traceRunLine(const QString& line) = 0;

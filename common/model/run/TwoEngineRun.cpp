@@ -47,6 +47,9 @@ public:
         mRun.mHost.leftOut(path, RunHost::LeftOut::UnlistablePath);
     }
     void linkLeftOut(const QString& path) override { mRun.mHost.leftOut(path, RunHost::LeftOut::Link); }
+    void specialFileLeftOut(const QString& path) override {
+        mRun.mHost.leftOut(path, RunHost::LeftOut::SpecialFile);
+    }
     void enumerationDone() override {
         TwoEngineRun* run = &mRun;
         QMetaObject::invokeMethod(run, [run] {
@@ -443,6 +446,7 @@ void TwoEngineRun::updateProgress(const QString& text, NorvaneProcessLib* proces
 }
 
 void TwoEngineRun::getError(const QString& text, NorvaneProcessLib* process) {
+    mOutput.engineErrorText(text, process);
     mHost.engineErrorText(text, process);
 }
 
