@@ -37,6 +37,11 @@ void ToolOutput::errorFileLine(const QString& line) {
         mErrorLog.write(line.toUtf8() + '\n');
 }
 
+void ToolOutput::errorOutputLine(const QString& line) {
+    mWroteErrors = true;
+    writeAll(mErrorsToStdout ? STDOUT_FILENO : STDERR_FILENO, line.toUtf8() + '\n');
+}
+
 void ToolOutput::writeAll(int fd, const QByteArray& bytes) {
     qsizetype done = 0;
     while (done < bytes.size()) {

@@ -25,6 +25,8 @@ public:
     void error(const QString& line);
     // A line for the error file alone, as the tool writes some of its failures.
     void errorFileLine(const QString& line);
+    // A line for standard error alone, as a tool that lies about its failures writes it.
+    void errorOutputLine(const QString& line);
     bool wroteErrors() const { return mWroteErrors; }
 
 private:

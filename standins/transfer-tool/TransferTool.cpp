@@ -11,6 +11,7 @@
 #include "ControlFiles.h"
 #include "DownloadHold.h"
 #include "FileList.h"
+#include "LyingUpload.h"
 #include "OrkaAccountQuery.h"
 #include "OrkaDelete.h"
 #include "OrkaDownload.h"
@@ -157,6 +158,8 @@ int TransferTool::runUpload() {
     AccountUploadLock uploading(storage, account->user());
     if (!sizeRun && AccountUploadLock::isBackupTarget(target.path()) && !uploading.hold())
         return fail(11, {self + ": the account's upload cannot be marked"});
+    if (!sizeRun && !account->lie().isEmpty())
+        return LyingUpload(account->lie(), list, mVariant, mOutput).run();
     if (mVariant.isOrka())
         return OrkaUpload(mCommandLine, target, *account, storage, list, mOutput).run();
     store.writeRsyncSecrets();

@@ -173,6 +173,10 @@ QString StandinAccount::quotaText() const {
     return mValues.value("quotaText").toString();
 }
 
+QString StandinAccount::lie() const {
+    return mValues.value("lie").toString();
+}
+
 QString StandinAccount::fault() const {
     return mValues.value("fault").toString();
 }

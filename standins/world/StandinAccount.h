@@ -69,6 +69,10 @@
 //   "faultOutput"       where the text goes: "errorFile" (only into the "--errlog-from" file),
 //                       "none" (nowhere: only the exit status tells); absent: standard error
 //                       and the error file
+// Keys a test sets to make the transfer tool lie (LyingUpload):
+//   "lie"               text; the account's uploads send nothing and report every file done with
+//                       the records the lie names: "negativeSize", "offsetBeyondSize" or
+//                       "recordAfterError" (absent: the tool tells the truth)
 // Keys a test sets to make the service lie:
 //   "quotaText"         text; the credential mapping and the recalculation answer it in place of
 //                       the account's total (absent: the total)
@@ -115,6 +119,7 @@ public:
     std::optional<int> faultExitCode() const;
     QString faultOutput() const;
     QString quotaText() const;
+    QString lie() const;
 
     void setPassword(const QString& password);
     void setKind(Kind kind);

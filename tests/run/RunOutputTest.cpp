@@ -11,6 +11,7 @@
 #include "TwoEngineRun.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -40,8 +41,11 @@ public:
         return found;
     }
 
+    void logRunLine(const QString& line) override { runLines << line; }
+
     QList<EngineOutputChunk> chunks;
     QList<NorvaneProcessLib*> engines;
+    QStringList runLines;
 };
 
 // Output the transfer stand-in printed, in each of its two forms: a 75-character record, two
@@ -255,6 +259,73 @@ TEST(RunOutput, OutputOfAnySizeOrEncodingIsTakenWithoutACrash) {
                 EXPECT_EQ(s.state.mSuccessCount, c.records);
                 EXPECT_EQ(s.run->filesSent(), c.records);
             }
+}
+
+// A complete full-transfer record with the figures as given, in the column form.
+QByteArray fullRecord(const QString& file, const QString& offset, const QString& size) {
+    const QString zero = QString(19, '0');
+    return QString("[%1][%2][%3][%3][%3][100][1.00MB/s][00:00:01][FULL][%4]\n")
+        .arg(offset, size, zero, file)
+        .toUtf8();
+}
+
+// A record no transfer of its file can have leaves the file failed, in both programs: it is
+// neither counted, nor recorded, nor does it use quota, and the session log names the file. A
+// record after the tool's own error for the file in the same start is not believed either; one
+// read before that error (the two come through different pipes) is taken back. A new start of
+// the engine begins afresh.
+TEST(RunOutput, ARecordNoTransferCanHaveLeavesItsFileFailed) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath("report.pdf");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(5000, 'r'));
+    file.close();
+    const QString name = path.mid(1);
+    const QByteArray error = QString("SFERROR: \"%1\",\"Permission denied\"\n").arg(path).toUtf8();
+    enum class Error { None, Before, After, BeforeEarlierStart };
+    const struct {
+        const char* name;
+        QString offset;
+        QString size;
+        Error error;
+        bool believed;
+    } cases[] = {
+        {"a true record", "5000", "5000", Error::None, true},
+        {"a small file's block headers on the wire", "9000", "5000", Error::None, true},
+        {"compressed on the wire", "40", "5000", Error::None, true},
+        {"a size below zero", "0", "-5", Error::None, false},
+        {"an offset of 10^23", "100000000000000000000000", "5000", Error::None, false},
+        {"more sent than the file and its headers", "9200", "5000", Error::None, false},
+        {"a record after the tool's error for the file", "10", "10", Error::Before, false},
+        {"the error read after the record", "10", "10", Error::After, false},
+        {"an error of the engine's earlier start", "5000", "5000", Error::BeforeEarlierStart, true},
+    };
+    for (const auto& c : cases)
+        for (const ProfileCase& p : kProfiles) {
+            SCOPED_TRACE(std::string(c.name) + ", " + p.name);
+            Scene s(p.profile);
+            s.listFor(1, {path});
+            if (c.error == Error::Before || c.error == Error::BeforeEarlierStart)
+                s.run->output().engineErrorText(QString::fromUtf8(error), s.run->engine(1));
+            if (c.error == Error::BeforeEarlierStart)
+                s.listFor(1, {path});
+            s.deliver(fullRecord(name, c.offset, c.size), 0);
+            if (c.error == Error::After)
+                s.run->output().engineErrorText(QString::fromUtf8(error), s.run->engine(1));
+
+            EXPECT_EQ(s.state.mSuccessCount, c.believed ? 1 : 0);
+            EXPECT_EQ(s.run->filesSent(), c.believed ? 1 : 0);
+            EXPECT_EQ(s.output.mEngineOneBackupFileList.contains(path), c.believed);
+            EXPECT_DOUBLE_EQ(s.output.mUsedQuota, c.believed ? 5000 / kMiB : 0)
+                << "a full transfer stores the file, whatever crossed the wire";
+            if (c.error != Error::After)
+                EXPECT_EQ(s.host.paths(&EngineOutputChunk::Line::recorded),
+                          c.believed ? QStringList{path} : QStringList{});
+            EXPECT_EQ(s.host.runLines.filter("Error: " + path).size(), c.believed ? 0 : 1)
+                << s.host.runLines.join('\n').toStdString();
+        }
 }
 
 // The host hears of every chunk, an empty one too: the daemon checks its cut-off on each.

@@ -10,7 +10,7 @@ namespace {
 constexpr qsizetype kLongestNonRecordLine = 75;
 
 // The columns of the progress form, in the order the tool prints them.
-enum Column {
+enum RecordColumn {
     Offset,
     Size,
     TotalTransfer,

@@ -8,10 +8,12 @@
 #include "RunProfile.h"
 #include "RunState.h"
 #include "TSUtility.h"
+#include "ToolRecordCheck.h"
 #include "TraceSink.h"
 #include "TwoEngineRun.h"
 
 #include <QFileInfo>
+#include <QVariantMap>
 
 #include <algorithm>
 
@@ -37,6 +39,35 @@ void RunOutput::parseOutput(const QString& text, NorvaneProcessLib* engine) {
                 chunk.lines.append(record ? takeRecord(*record, engine) : EngineOutputChunk::Line{});
             });
     mHost.engineOutput(chunk, engine);
+}
+
+void RunOutput::engineTookList(int engine, const QString& listText) {
+    mListPaths.take(engine, listText);
+    mErrorFiles.clear(engine);
+    if (engine == 1 || engine == 2)
+        mSentThisStart[engine - 1].clear();
+}
+
+// The tool's standard error and output come through two pipes, so its error for a file may be read
+// after its record of the same file: the file is then taken back from the files sent.
+void RunOutput::engineErrorText(const QString& text, NorvaneProcessLib* engine) {
+    if (mRun.isRestore())
+        return;
+    const int number = mRun.engineNumber(engine);
+    for (const QString& path : mErrorFiles.take(number, text, mRun.kind(), mProfile.errorColumn))
+        takeBack(path, number);
+}
+
+void RunOutput::takeBack(const QString& path, int engine) {
+    if (!mSentThisStart[engine - 1].remove(path))
+        return;
+    QVariantMap& finished = engine == 1 ? mOutput.mEngineOneBackupFileList : mOutput.mEngineTwoBackupFileList;
+    const double size = finished.take(path).toDouble();
+    --mState.mSuccessCount;
+    --mFilesSent;
+    mBytesSent -= std::min(mBytesSent, quint64(std::max(0.0, size)));
+    mHost.logRunLine(QString("Error: %1 Reason: %2")
+                         .arg(path, ToolRecordCheck::reason(ToolRecordCheck::Verdict::AfterError)));
 }
 
 double RunOutput::calulateAverageTransferSpeed() const {
@@ -69,21 +100,39 @@ void RunOutput::followEngineCounters(const EngineProgressRecord& record, Norvane
     engine->setCumalativeIncrimaentalSkipSize(record.cumulativeSize);
 }
 
-// A restore's records name files of the account, which the run cannot look at here.
+// A restore's records name files of the account, which the run cannot look at here. A record not
+// believed leaves its file neither sent nor in sync: the run's end counts it failed, and the
+// session log names it now.
 bool RunOutput::isBelievable(EngineProgressRecord& record, int engine) const {
     if (mRun.isRestore() || record.path.isEmpty())
         return true;
-    if (!mListPaths.holds(engine, record.path)) {
+    const QFileInfo file(record.path);
+    ToolRecordCheck::Facts facts;
+    facts.listed = mListPaths.holds(engine, record.path);
+    if (file.isFile())
+        facts.fileSize = double(file.size());
+    facts.namedInError = mErrorFiles.names(engine, record.path);
+    const ToolRecordCheck::Verdict verdict = ToolRecordCheck::check(record, facts);
+    if (verdict == ToolRecordCheck::Verdict::NotListed) {
         TraceSink::trace(QString("Engine %1 reported %2 finished, a file of none of its lists: not counted")
                              .arg(engine)
                              .arg(record.path));
         return false;
     }
-    const QFileInfo file(record.path);
-    if (file.isFile())
-        record.size = std::min(record.size, double(file.size()));
-    record.size = std::max(0.0, record.size);
-    record.offset = std::clamp(record.offset, 0.0, record.size);
+    if (verdict != ToolRecordCheck::Verdict::Believed) {
+        const QString reason = ToolRecordCheck::reason(verdict);
+        TraceSink::trace(QString("Engine %1 reported %2 finished (size %3, sent %4): not believed, %5")
+                             .arg(engine)
+                             .arg(record.path)
+                             .arg(record.size)
+                             .arg(record.offset)
+                             .arg(reason));
+        mHost.logRunLine(QString("Error: %1 Reason: %2").arg(record.path, reason));
+        return false;
+    }
+    if (facts.fileSize)
+        record.size = std::min(record.size, *facts.fileSize);
+    record.offset = std::clamp(record.offset, 0.0, ToolRecordCheck::mostBytesOnWire(record.size));
     return true;
 }
 
@@ -105,6 +154,8 @@ void RunOutput::takeCompletedFile(const EngineProgressRecord& record, NorvanePro
     }
     ++mFilesSent;
     mBytesSent += quint64(std::max(0.0, record.size));
+    if (number == 1 || number == 2)
+        mSentThisStart[number - 1].insert(record.path);
     if (finishedInRun(record.path))
         return;
     line.recorded = true;
@@ -112,8 +163,9 @@ void RunOutput::takeCompletedFile(const EngineProgressRecord& record, NorvanePro
         TSUtility::formatedFileSize(record.size).isValid() && !mOutput.containsFileInSyncList(record.path);
     (number == 1 ? mOutput.mEngineOneBackupFileList : mOutput.mEngineTwoBackupFileList)
         .insert(record.path, record.size);
+    // What a full transfer stores is the file, whatever crossed the wire for it compressed.
     if (record.label == EngineProgressRecord::kFullBackupLabel)
-        addToUsedQuota(record.offset);
+        addToUsedQuota(record.size);
     ++mState.mSuccessCount;
 }
 

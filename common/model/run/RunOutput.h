@@ -1,8 +1,10 @@
 #pragma once
 
+#include "EngineErrorFiles.h"
 #include "EngineListPaths.h"
 #include "EngineOutputChunk.h"
 
+#include <QSet>
 #include <QString>
 #include <QtGlobal>
 
@@ -18,9 +20,10 @@ struct RunState;
 // files, its success count, used quota, retry flags and figures; the host then gets the chunk as
 // taken, for what its program does in its own way (logs, file database, window).
 //
-// The tool's word is checked before a backup counts it: a finished file counts only for a path
-// of the list its engine was given, its sizes only up to what the file holds, and a used quota
-// no account can have is traced and left as it was.
+// The tool's word is checked before a backup counts it (ToolRecordCheck): a finished file counts
+// only for a path of the list its engine was given, with figures a transfer of it can have, and
+// not after the tool's own error for it; a record it cannot believe leaves its file failed. A
+// used quota no account can have is traced and left as it was.
 class RunOutput {
 public:
     // In-sync records come by the thousand: one in this many is due on the window.
@@ -31,8 +34,12 @@ public:
 
     // One chunk of the engine's output; an empty one still reaches the host.
     void parseOutput(const QString& text, NorvaneProcessLib* engine);
-    // The engine (1 or 2) was started on the list of the text: from now on only its paths count.
-    void engineTookList(int engine, const QString& listText) { mListPaths.take(engine, listText); }
+    // The engine (1 or 2) was started on the list of the text: from now on only its paths count,
+    // and only the errors of this start.
+    void engineTookList(int engine, const QString& listText);
+    // A chunk of the engine's error text: a file it names is not sent in this start, also when the
+    // tool reported it sent just before.
+    void engineErrorText(const QString& text, NorvaneProcessLib* engine);
     // Bytes per second over the last rate samples the engines printed.
     double calulateAverageTransferSpeed() const;
 
@@ -50,6 +57,7 @@ private:
     void takeFigures(const EngineProgressRecord& record, EngineOutputChunk::Line& line);
     bool finishedInRun(const QString& path) const;
     bool isBelievable(EngineProgressRecord& record, int engine) const;
+    void takeBack(const QString& path, int engine);
     void addToUsedQuota(double bytes);
 
     TwoEngineRun& mRun;
@@ -58,6 +66,9 @@ private:
     RunState& mState;
     RunOutputState& mOutput;
     EngineListPaths mListPaths;
+    EngineErrorFiles mErrorFiles;
+    // The files each engine's current start reported sent.
+    QSet<QString> mSentThisStart[2];
     int mFilesSent = 0;
     quint64 mBytesSent = 0;
 };
