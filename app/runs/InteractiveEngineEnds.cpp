@@ -275,7 +275,12 @@ void InteractiveEngineEnds::startOnList(int engine, const QString& list) {
         mRun->startEngineOnList(engine, list, EngineStart::Way::FirstStart);
 }
 
+// Every list a classic engine takes is measured against the free quota before it starts, as its
+// first one was; a retry starts on its list as it was trimmed.
 void InteractiveEngineEnds::shareClassicLoad(NorvaneProcessLib* engine) {
+    const int number = mRun ? mRun->engineNumber(engine) : 0;
+    if (number != 0 && mRun->isLaunchAwaited(number) && !mRun->isRestore() && mController.hasQuotaToKeep())
+        return mHost.measureListForQuota(number, EngineStart::Way::LoadSharing);
     shareLoad(engine);
 }
 

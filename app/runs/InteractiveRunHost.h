@@ -76,6 +76,9 @@ public:
     void listHandedOver(int engine, int fileCount) override;
     void startFirstList(int engine, const QString& listPath) override;
     void launchFirstList(int engine, const QString& listPath);
+    // The list the engine took is measured and trimmed to the free quota, then the engine starts
+    // on it the given way.
+    void measureListForQuota(int engine, EngineStart::Way way);
     void enumerationDone() override;
     void listNotWritten(int files) override;
     void walkEnded(FileListWalk::Outcome outcome, int fileCount, int listsWritten) override;
@@ -97,7 +100,6 @@ public:
 
 private:
     void makeRun();
-    void measureListForQuota(int engine);
     bool usesPrivateKey() const;
     void resetRunState();
     void recordEngines();

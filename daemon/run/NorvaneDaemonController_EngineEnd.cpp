@@ -193,9 +193,14 @@ void NorvaneDaemonController::processLoadSharingForEngine(NorvaneProcessLib* eng
     mRunController.shareLoad(runEngineKind(), engine);
 }
 
+// Every list a classic engine takes is measured, and trimmed to the free quota, before it starts,
+// as its first one was; a retry starts on its list as it was trimmed.
 void NorvaneDaemonController::shareClassicLoad(NorvaneProcessLib* engine) {
     trace("Start of processLoadSharingForEngine:  ");
-    launchLoadSharing(engine, true);
+    if (runForAccountKind().isLaunchAwaited(engineNumber(engine)))
+        calculateBackupDataSizeForEngine(engine, [this, engine] { launchLoadSharing(engine, true); });
+    else
+        launchLoadSharing(engine, true);
     trace("Exit of processLoadSharingForEngine:");
 }
 

@@ -247,6 +247,51 @@ TEST_F(ClassicFiguresOnX, AfterEachRunTheWindowShowsTheSetsSizeAndTheNextTimeAsT
         .save(QString(NORVANE_SCREENSHOT_DIR) + "/app-main-window-after-scheduled-run.png");
 }
 
+class ClassicThirtyMegabyteQuotaOnX : public ApplicationQuotaOnX {
+protected:
+    ClassicThirtyMegabyteQuotaOnX()
+        : ApplicationQuotaOnX({.user = "alice",
+                               .extra = {{"quotaBytes", qint64(30 * 1048576)}, {"quotaUsedBytes", 0}},
+                               .computerFolderOff = true},
+                              "alice_c") {}
+};
+
+// 1,900 files of 1 KB fill each engine's first list; the sixty files of 1 MB after them come in
+// later lists, and each of those is measured and cut to the free quota before its engine starts,
+// as the first ones were. They compress to almost nothing on the wire, but they use the quota by
+// their size: the run stops at the 30 MB quota and says so, never that it completed.
+TEST_F(ClassicThirtyMegabyteQuotaOnX, EveryListIsCutToTheFreeQuotaAndTheRunStopsThere) {
+    for (int index = 0; index < 1900; ++index)
+        writeText(set + QString("/Small/part %1/file %2.txt").arg(index % 8).arg(index),
+                  QByteArray(1024, 's'));
+    for (int index = 0; index < 60; ++index)
+        writeText(set + QString("/Large/file %1.txt").arg(index), QByteArray(1 << 20, 'l'));
+    ASSERT_TRUE(BackupSetFile(quotaAccountFile("BackupsetPath")).write({set + "/Small", set + "/Large"}));
+    startApplication();
+    ASSERT_FALSE(HasFatalFailure());
+    const QString quota = QDir::cleanPath(TSLocalizedString("UserDetailsPath").replace("%@", "alice"));
+    ASSERT_TRUE(waitFor([&] { return std::abs(QuotaFile(quota).read().total - 30) < 0.01; }, 60))
+        << "the login stores the account's quota: " << QuotaFile(quota).read().total;
+    backUpFromTheToolbar();
+    ASSERT_FALSE(HasFatalFailure());
+
+    qint64 storedBytes = 0;
+    for (QDirIterator it(world.stored(storageUser, set.mid(1)), QDir::Files, QDirIterator::Subdirectories);
+         it.hasNext();)
+        storedBytes += QFileInfo(it.next()).size();
+    EXPECT_LE(storedBytes, qint64(30 * 1048576)) << quotaSessionLog().right(3000).toStdString();
+    EXPECT_GT(storedBytes, qint64(20 * 1048576)) << "the small files and what fits of the large ones";
+    int sizeRuns = 0;
+    for (const QStringList& run : world.toolRuns())
+        sizeRuns += run.contains("-j") || run.contains("-J") ? 1 : 0;
+    EXPECT_GT(sizeRuns, 2) << "the later lists were measured too";
+    EXPECT_TRUE(quotaSessionLog().contains("exceeded the allocated quota limit"))
+        << quotaSessionLog().right(3000).toStdString();
+    EXPECT_FALSE(quotaSessionLog().contains("Successfully completed backup"));
+    EXPECT_FALSE(
+        quotaTraceLog().contains("sendNotificationReports: Interactive backup completed successfully"));
+}
+
 class OrkaQuotaOnX : public ApplicationQuotaOnX {
 protected:
     OrkaQuotaOnX()

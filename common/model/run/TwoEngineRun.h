@@ -127,6 +127,10 @@ public:
     // An engine took a list and is neither started on it nor told as not started yet: the run is
     // not over, and the other engine's end must neither end it nor take that list again.
     bool isLaunchAwaited() const { return mLaunchAwaited[0] || mLaunchAwaited[1]; }
+    // The engine (1 or 2) took a new list that is not started yet: a retry of its list takes none.
+    bool isLaunchAwaited(int engine) const {
+        return (engine == 1 || engine == 2) && mLaunchAwaited[engine - 1];
+    }
     // An engine's child has ended and its end is not told yet: what it left (its error file, its
     // last lines) is read only then, so the run is not over until it is told.
     bool isEndAwaited() const { return mEndPending[0] || mEndPending[1]; }
