@@ -172,8 +172,9 @@ void PrintTo(const AccountingCase& check, std::ostream* out) {
 
 class CleanupAccounting : public RunEndFixture, public ::testing::WithParamInterface<AccountingCase> {};
 
-// A file the tool never reported, one whose name no list could hold, or a symbolic link was not
-// backed up, whatever the tool's error lines said.
+// A file the tool never reported was not backed up, whatever the tool's error lines said. A name
+// no list could hold or a symbolic link is left out and named, but is no failed file: such a run
+// completed, with the asterisk of its outcome class.
 TEST_P(CleanupAccounting, OnlyARunThatBackedUpEveryFileIsReportedAsSuccess) {
     const AccountingCase& check = GetParam();
     prepareRun(1, true);
@@ -188,6 +189,11 @@ TEST_P(CleanupAccounting, OnlyARunThatBackedUpEveryFileIsReportedAsSuccess) {
     EXPECT_EQ(occurrences(sessionFile(), kCompleted), check.success ? 1 : 0);
     EXPECT_EQ(controller->isFailureMessage, !check.success);
     EXPECT_EQ(occurrences(sessionFile(), check.line), 1) << sessionFile().toStdString();
+    const bool leftOut = !check.leftOut.isEmpty() || !check.links.isEmpty();
+    EXPECT_EQ(occurrences(sessionFile(), "Backup completed successfully*."), leftOut ? 1 : 0)
+        << sessionFile().toStdString();
+    EXPECT_EQ(occurrences(sessionFile(), "Backup failed."), check.success ? 0 : 1)
+        << sessionFile().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -209,7 +215,7 @@ INSTANTIATE_TEST_SUITE_P(
                        false,
                        {"/home/alice/two\nlines"},
                        {},
-                       false,
+                       true,
                        "/home/alice/two\\nlines"},
         AccountingCase{"SymbolicLinksLeftOut",
                        2,
@@ -217,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(
                        false,
                        {},
                        {"/home/alice/to a file", "/home/alice/dangling"},
-                       false,
+                       true,
                        "Number of symbolic links not backed up: 2  link(s)"}),
     [](const ::testing::TestParamInfo<AccountingCase>& info) { return std::string(info.param.name); });
 

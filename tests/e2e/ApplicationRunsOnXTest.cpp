@@ -45,6 +45,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -433,9 +435,10 @@ TEST_F(ApplicationRunsOnX, ABackupFromTheButtonAndARestoreDraggedFromTheTreeShow
 }
 
 // The toolbar's backup button on a set that holds empty folders at three depths, names no list can
-// carry (a carriage return, a line feed, bytes that are not UTF-8) and a link: every folder is
-// stored, each file sent has its line in the session log, each path left out is named there with
-// the count of its kind, and the run is not reported as a full success.
+// carry (a carriage return, a line feed, bytes that are not UTF-8), a link and a pipe: every folder
+// is stored, each file sent has its line in the session log, each path left out is named there
+// with the count of its kind. What was left out is no failed file: the run completed, and its
+// report carries the asterisk of a run that left something out.
 TEST_F(ApplicationRunsOnX, TheBackupButtonSendsEveryFolderAndNamesWhatItLeftOut) {
     const QString documents = home + "/Documents";
     for (const char* empty : {"empty one", "deep/empty two", "deep/er/empty three"})
@@ -449,6 +452,8 @@ TEST_F(ApplicationRunsOnX, TheBackupButtonSendsEveryFolderAndNamesWhatItLeftOut)
     }
     const QString link = documents + "/a link";
     ASSERT_TRUE(QFile::link(backupSet.firstKey(), link));
+    const QString pipe = documents + "/a pipe";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
     const QString log = TSLocalizedString("InteractiveSessionLog");
     QFile::remove(log);
 
@@ -478,10 +483,19 @@ TEST_F(ApplicationRunsOnX, TheBackupButtonSendsEveryFolderAndNamesWhatItLeftOut)
     for (const QString& line :
          QStringList{"Number of files considered for backup: 8 file(s)", "Number of files backed up: 8",
                      "Number of symbolic links not backed up: 1  link(s)",
-                     "Number of files not backed up for their names: 3  file(s)", link} +
+                     "Number of files not backed up for their names: 3  file(s)", link,
+                     "Number of pipes, sockets and devices not backed up: 1  item(s)", pipe} +
              leftOut)
         EXPECT_TRUE(text.contains(line)) << line.toStdString() << "\n" << text.toStdString();
-    EXPECT_FALSE(text.contains("Successfully completed backup")) << "the run left files out";
+    EXPECT_EQ(text.count("Successfully completed backup"), 1) << text.toStdString();
+    EXPECT_FALSE(text.contains("Number of files not transferred")) << text.toStdString();
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return traceLog().contains(
+                "sendNotificationReports: Interactive backup completed successfully*.");
+        },
+        30))
+        << traceLog().right(3000).toStdString();
     ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
     EXPECT_TRUE(application.waitForEnd().has_value());
 }

@@ -33,7 +33,9 @@ protected:
     StandinWorld world;
 };
 
-TEST_F(ScheduledBackupEndToEnd, BothEnginesBackUpTheWholeSetAndWhatCouldNotBeListedIsNotCalledASuccess) {
+// What could not be listed is named, and is no failed file: the run completed, with the asterisk
+// of a run that left something out.
+TEST_F(ScheduledBackupEndToEnd, BothEnginesBackUpTheWholeSetAndWhatCouldNotBeListedIsNamed) {
     QStringList files;
     for (int i = 0; i < 1901; ++i)
         files << world.makeFile(QString("home/alice/Set/part%1/file %2.txt").arg(i % 5).arg(i),
@@ -68,8 +70,9 @@ TEST_F(ScheduledBackupEndToEnd, BothEnginesBackUpTheWholeSetAndWhatCouldNotBeLis
         },
         15))
         << scheduleSessionText().toStdString();
-    EXPECT_FALSE(scheduleSessionText().contains("Successfully completed backup"))
+    EXPECT_TRUE(waitFor([] { return scheduleSessionText().contains("Backup completed successfully*."); }, 15))
         << scheduleSessionText().toStdString();
+    EXPECT_FALSE(scheduleSessionText().contains("Backup failed.")) << scheduleSessionText().toStdString();
     EXPECT_FALSE(QFileInfo::exists(TSLocalizedString("ScheduleBackupFolderPath").replace("%@", "alice") +
                                    "/Progress2.txt"))
         << "the run's lists go with its end";
