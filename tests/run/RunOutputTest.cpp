@@ -320,9 +320,10 @@ TEST(RunOutput, ARecordNoTransferCanHaveLeavesItsFileFailed) {
             EXPECT_EQ(s.output.mEngineOneBackupFileList.contains(path), c.believed);
             EXPECT_DOUBLE_EQ(s.output.mUsedQuota, c.believed ? 5000 / kMiB : 0)
                 << "a full transfer stores the file, whatever crossed the wire";
-            if (c.error != Error::After)
+            if (c.error != Error::After) {
                 EXPECT_EQ(s.host.paths(&EngineOutputChunk::Line::recorded),
                           c.believed ? QStringList{path} : QStringList{});
+            }
             EXPECT_EQ(s.host.runLines.filter("Error: " + path).size(), c.believed ? 0 : 1)
                 << s.host.runLines.join('\n').toStdString();
         }

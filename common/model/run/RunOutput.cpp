@@ -59,8 +59,12 @@ void RunOutput::engineErrorText(const QString& text, NorvaneProcessLib* engine) 
 }
 
 void RunOutput::takeBack(const QString& path, int engine) {
-    if (!mSentThisStart[engine - 1].remove(path))
+    const auto sent = mSentThisStart[engine - 1].constFind(path);
+    if (sent == mSentThisStart[engine - 1].cend())
         return;
+    const double usedBytes = *sent;
+    mSentThisStart[engine - 1].erase(sent);
+    mOutput.mUsedQuota = std::max(0.0, mOutput.mUsedQuota - usedBytes / kBytesPerMegabyte);
     QVariantMap& finished = engine == 1 ? mOutput.mEngineOneBackupFileList : mOutput.mEngineTwoBackupFileList;
     const double size = finished.take(path).toDouble();
     --mState.mSuccessCount;
@@ -154,8 +158,6 @@ void RunOutput::takeCompletedFile(const EngineProgressRecord& record, NorvanePro
     }
     ++mFilesSent;
     mBytesSent += quint64(std::max(0.0, record.size));
-    if (number == 1 || number == 2)
-        mSentThisStart[number - 1].insert(record.path);
     if (finishedInRun(record.path))
         return;
     line.recorded = true;
@@ -164,8 +166,11 @@ void RunOutput::takeCompletedFile(const EngineProgressRecord& record, NorvanePro
     (number == 1 ? mOutput.mEngineOneBackupFileList : mOutput.mEngineTwoBackupFileList)
         .insert(record.path, record.size);
     // What a full transfer stores is the file, whatever crossed the wire for it compressed.
-    if (record.label == EngineProgressRecord::kFullBackupLabel)
+    const bool full = record.label == EngineProgressRecord::kFullBackupLabel;
+    if (full)
         addToUsedQuota(record.size);
+    if (number == 1 || number == 2)
+        mSentThisStart[number - 1].insert(record.path, full ? record.size : 0.0);
     ++mState.mSuccessCount;
 }
 

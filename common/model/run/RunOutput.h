@@ -4,7 +4,7 @@
 #include "EngineListPaths.h"
 #include "EngineOutputChunk.h"
 
-#include <QSet>
+#include <QHash>
 #include <QString>
 #include <QtGlobal>
 
@@ -67,8 +67,8 @@ private:
     RunOutputState& mOutput;
     EngineListPaths mListPaths;
     EngineErrorFiles mErrorFiles;
-    // The files each engine's current start reported sent.
-    QSet<QString> mSentThisStart[2];
+    // The files each engine's current start reported sent, with the quota each used.
+    QHash<QString, double> mSentThisStart[2];
     int mFilesSent = 0;
     quint64 mBytesSent = 0;
 };
