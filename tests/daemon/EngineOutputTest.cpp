@@ -155,8 +155,9 @@ TEST_F(EngineOutput, CompletedFilesAreLoggedRecordedAndCountedOncePerRun) {
     EXPECT_TRUE(controller->mEngineTwoBackupFileList.isEmpty());
     EXPECT_EQ(controller->mTotalSyncFileList.keys(), QStringList{same});
     EXPECT_EQ(Extention::totalSizeValue(), 512);
-    // Only the full transfer adds its bytes to the used quota, from 0 rather than below it.
-    EXPECT_DOUBLE_EQ(controller->mUsedQuota, 2.0);
+    // Only the full transfer adds to the used quota, from 0 rather than below it: the file's size,
+    // whatever crossed the wire for it.
+    EXPECT_DOUBLE_EQ(controller->mUsedQuota, 3.0);
     const QString session = sessionText();
     EXPECT_EQ(session.count("[Full Backup] Backed up file: " + full + " File Size: 3 MB"), 1)
         << session.toStdString();
@@ -174,8 +175,8 @@ TEST_F(EngineOutput, CompletedFilesAreLoggedRecordedAndCountedOncePerRun) {
 }
 
 // The transfer tool's word is checked before a finished file counts: a file not of its
-// engine's list counts nothing, sizes count only up to what the file holds, and a used quota no
-// account can have leaves the run's figure as it was.
+// engine's list counts nothing, a record that says more was sent than the file holds leaves the
+// file failed and named, and a used quota no account can have leaves the run's figure as it was.
 TEST_F(EngineOutput, ATransferToolsFinishedFileCountsOnlyForItsListAndWithinTheFilesSize) {
     const QString listed = makeFile("home/ann/listed.txt", QByteArray(1000, 'l'));
     const QString other = makeFile("home/ann/other.txt", QByteArray(1000, 'o'));
@@ -197,9 +198,9 @@ TEST_F(EngineOutput, ATransferToolsFinishedFileCountsOnlyForItsListAndWithinTheF
         {"an in-sync name never listed", {other.mid(1), "FILE IN SYNC", 100, 1000, 0, 5000}, 0, 0, ""},
         {"an offset far past the file's size",
          {listed.mid(1), "FULL", 100, huge, huge},
-         1,
-         1000 / kMiB,
-         "[Full Backup] Backed up file: " + listed + " File Size: 1000 bytes"},
+         0,
+         0,
+         "Error: " + listed + " Reason: the transfer tool reported more bytes sent than the file holds"},
         {"a file gone since, of a size no account holds", {gone.mid(1), "FULL", 100, huge, huge}, 1, 0, ""},
     };
     for (const Case& test : cases) {
@@ -213,12 +214,12 @@ TEST_F(EngineOutput, ATransferToolsFinishedFileCountsOnlyForItsListAndWithinTheF
         EXPECT_EQ(Extention::totalSizeValue(), 0) << "nothing joined the in-sync total";
         EXPECT_EQ(one()->cumulativeSizeForSession(), 0) << "the engine's counters did not follow";
         const QString session = sessionText();
-        if (test.counted == 0) {
+        if (test.counted == 0 && test.sessionLine.isEmpty()) {
             EXPECT_FALSE(session.contains(test.line.fname)) << session.toStdString();
         }
         EXPECT_TRUE(session.contains(test.sessionLine)) << session.toStdString();
     }
-    EXPECT_EQ(controller->mEngineOneBackupFileList.keys(), (QStringList{gone, listed}));
+    EXPECT_EQ(controller->mEngineOneBackupFileList.keys(), QStringList{gone});
     EXPECT_TRUE(controller->mEngineTwoBackupFileList.isEmpty());
 }
 
