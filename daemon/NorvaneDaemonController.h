@@ -636,6 +636,11 @@ private:
     // Private steps of the schedule area; those of one check and its refusals are ScheduleDispatch's.
     friend class ScheduleDispatch;
     bool isScheduleItemDue(const NorvaneScheduleItem& item) const;
+    // When the job falls due: its time, or a little after it for the re-run of a job a restart
+    // interrupted.
+    QDateTime dueTimeOf(const NorvaneScheduleItem& item) const;
+    // Whether the job is one a restart interrupted; it is then no longer noted as such.
+    bool takeInterruptedJob(const NorvaneScheduleItem& item);
     QString newScheduleSessionFilePath() const;
     void waitWhileContinuousBackupRuns();
     // Removes the interrupted-run session recorded for the account; answers the first one found.

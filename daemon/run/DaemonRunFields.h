@@ -48,6 +48,11 @@ struct DaemonRunFields : RunOutputState {
     QString mDestinationPath = QStringLiteral("/");
     QStringList mSelectedFilePaths;
     QDateTime oldScheduleTime;
+    // Jobs a restart of the daemon interrupted, as start-up found them: their time stays the
+    // user's, and their re-run falls due a little after it.
+    QList<NorvaneScheduleItem> mInterruptedJobs;
+    // The current run is the re-run of a job a restart interrupted.
+    bool mIsRerunAfterRestart = false;
     QDateTime scheduleStartTime;
     QDateTime nextScheduleTime;
     double mTotalAvailableQuota = 0;

@@ -107,6 +107,11 @@ void NorvaneDaemonController::writeScheduleDetailsToSessions() {
     logToScheduleSessions(
         QString("Details of Scheduled data: Scheduled Date and time : %1 Scheduled frequency : %2")
             .arg(dateText(userScheduledDate), userFrequency));
+    // The job's time stays the user's; the run says when it really started.
+    if (mIsRerunAfterRestart)
+        logToScheduleSessions(
+            QString("The backup service was restarted while this job ran: it started again at %1")
+                .arg(dateText(localNow())));
     logToScheduleSessions(
         QString("Mode : Scheduled Backup Options : Standard Mode : Compression on transmission, Mirroring %1")
             .arg(isAutosyncEnabledForUser(gNorvaneUserName) ? ", Autosync enabled" : ""));

@@ -48,13 +48,28 @@ bool isPastOneTimeJob(const NorvaneScheduleItem& item, const QDateTime& now) {
 
 } // namespace
 
+// A job falls due once the clock has reached its time, never before: a time less than a minute
+// ahead is still ahead.
 bool NorvaneDaemonController::isScheduleItemDue(const NorvaneScheduleItem& item) const {
     if (item.status() != kWaiting || !item.scheduleTime().isValid())
         return false;
     const QDateTime now = localNow();
-    const qint64 minutes = CalendarDate::wholeMinutesBetween(item.scheduleTime(), now);
-    const bool inWindow = minutes >= 0 && minutes <= kDueWindowMinutes;
-    return inWindow || (item.shouldStartMissedScheduleBackup() && item.scheduleTime() < now);
+    const QDateTime due = dueTimeOf(item);
+    const qint64 past = due.msecsTo(now);
+    const bool inWindow = past >= 0 && CalendarDate::wholeMinutesBetween(due, now) <= kDueWindowMinutes;
+    return inWindow || (item.shouldStartMissedScheduleBackup() && due < now);
+}
+
+QDateTime NorvaneDaemonController::dueTimeOf(const NorvaneScheduleItem& item) const {
+    const bool interrupted =
+        std::any_of(mInterruptedJobs.cbegin(), mInterruptedJobs.cend(),
+                    [&item](const NorvaneScheduleItem& job) { return isSameJob(job, item); });
+    return interrupted ? item.scheduleTime().addSecs(kRestartDelaySeconds) : item.scheduleTime();
+}
+
+bool NorvaneDaemonController::takeInterruptedJob(const NorvaneScheduleItem& item) {
+    return mInterruptedJobs.removeIf(
+               [&item](const NorvaneScheduleItem& job) { return isSameJob(job, item); }) > 0;
 }
 
 void NorvaneDaemonController::configureScheduledItems() {
@@ -71,14 +86,16 @@ void NorvaneDaemonController::configureScheduledItems() {
                   .arg(difference.hours)
                   .arg(difference.minutes));
     }
-    updateArchive([&now](QList<NorvaneScheduleItem>& items) {
+    mInterruptedJobs.clear();
+    updateArchive([this, &now](QList<NorvaneScheduleItem>& items) {
         bool changed = false;
         for (qsizetype i = 0; i < items.size();) {
             NorvaneScheduleItem& item = items[i];
             if (item.status() == kInProgress || item.status() == kCanceled) {
-                // A job interrupted by a restart falls due again within its window.
-                item.setScheduleTime(item.scheduleTime().addSecs(kRestartDelaySeconds));
+                // A job interrupted by a restart falls due again a little after its time. The
+                // delay is the re-run's only: the job keeps the time the user gave it.
                 item.setStatus(kWaiting);
+                mInterruptedJobs.append(item);
                 changed = true;
             } else if (isPastOneTimeJob(item, now)) {
                 items.removeAt(i);

@@ -115,6 +115,7 @@ void ScheduleDispatch::prepareScheduleDispatch(const NorvaneScheduleItem& item) 
     readServerDetailsForSchedule(item);
     TSLogger::logDaemonSession(QString("**********"));
     mController.userScheduledDate = item.scheduleTime();
+    mController.mIsRerunAfterRestart = mController.takeInterruptedJob(item);
     mController.userFrequency = item.frequencyString();
     chooseScheduleSessionFile(item);
     mController.mRun.clearCounts();
@@ -227,7 +228,7 @@ ScheduleDispatch::Check ScheduleDispatch::startScheduleItem(const NorvaneSchedul
 void ScheduleDispatch::moveOnScheduleItem(const NorvaneScheduleItem& item) {
     if (!item.scheduleTime().isValid())
         return;
-    if (item.scheduleTime() >= localNow()) {
+    if (mController.dueTimeOf(item) >= localNow()) {
         mController.failureNotices().checkBackupFailurNotification(item);
         return;
     }

@@ -150,10 +150,10 @@ TEST_F(ScheduleDispatch, StartUpResumesInterruptedJobsAndDropsPastOneTimeJobs) {
     controller->resettingOldSchedules();
     controller->configureScheduledItems();
 
-    NorvaneScheduleItem resumedDaily = job("alice", at(2026, 3, 4, 10, 2), Daily);
-    NorvaneScheduleItem resumedHourly = job("bob", at(2026, 3, 4, 9, 32), Hourly);
+    // The interrupted jobs keep the times the user gave them.
+    NorvaneScheduleItem resumedDaily = job("alice", at(2026, 3, 4, 10, 0), Daily);
+    NorvaneScheduleItem resumedHourly = job("bob", at(2026, 3, 4, 9, 30), Hourly);
     NorvaneScheduleItem resumedOnce = pastCanceledOnce;
-    resumedOnce.setScheduleTime(pastCanceledOnce.scheduleTime().addSecs(120));
     resumedOnce.setStatus(0);
     EXPECT_EQ(SchedulesArchive::read(),
               (QList<NorvaneScheduleItem>{resumedDaily, aheadOnce, resumedHourly, pastDaily, resumedOnce}));
@@ -165,6 +165,30 @@ TEST_F(ScheduleDispatch, StartUpResumesInterruptedJobsAndDropsPastOneTimeJobs) {
     const ino_t settled = archiveInode();
     controller->configureScheduledItems();
     EXPECT_EQ(archiveInode(), settled) << "nothing left to change, nothing written";
+}
+
+// A restart in the middle of a daily job's run: the re-run waits a little after the job's time,
+// says when it really started, and the job's next time is the user's time of day.
+TEST_F(ScheduleDispatch, RerunAfterRestartKeepsTheJobsTime) {
+    Clock::setFixedNow(at(2026, 3, 4, 10, 1));
+    store({job("alice", at(2026, 3, 4, 10, 0), Daily, 1)});
+    acceptLogin();
+    controller->configureScheduledItems();
+
+    controller->readReferenceFile();
+    EXPECT_FALSE(controller->gCurrentSchedule.has_value()) << "the restart delays the re-run";
+    ASSERT_TRUE(storedJobOf("alice", Daily).has_value());
+    EXPECT_EQ(storedJobOf("alice", Daily)->scheduleTime(), at(2026, 3, 4, 10, 0));
+
+    Clock::setFixedNow(at(2026, 3, 4, 10, 2, 30));
+    controller->readReferenceFile();
+    ASSERT_TRUE(controller->gCurrentSchedule.has_value());
+    EXPECT_TRUE(sessionLog().contains(
+        "The backup service was restarted while this job ran: it started again at 2026-03-04 10:02:30"))
+        << sessionLog().toStdString();
+    ASSERT_TRUE(storedJobOf("alice", Daily).has_value());
+    EXPECT_EQ(storedJobOf("alice", Daily)->scheduleTime(), at(2026, 3, 5, 10, 0));
+    EXPECT_EQ(storedJobOf("alice", Daily)->status(), 0);
 }
 
 TEST_F(ScheduleDispatch, StartUpBringsWeeklyJobsToTheWeekdayForm) {
