@@ -407,8 +407,8 @@ public:
     void retryEngineAfterWait(NorvaneProcessLib* engine) override;
     void checkBeforeRetry() override;
     bool isTunnelInUse() const override { return mIsUseSSL; }
-    void leaveTunnel() override;
-    void turnTunnelOff() override;
+    // The daemon has no one to ask: SSL stays on, and the run ends as a connection failure.
+    void askToLeaveTunnel(std::function<void(bool leave)> answer) override { answer(false); }
     void runEngineStep(const std::function<void()>& step) override { guardEngineStep(step); }
     RunController::RunView runView() const override;
     bool isQuotaExceeded() override { return isQuotaExceededforUser(gNorvaneUserName); }
@@ -552,11 +552,10 @@ public:
     bool mayMailReport() const;
     void backupThumbnailsAfterRun();
     // --- Accounts, quota, tunnel, login details, multiple computer ---
-    // The login check's fall-back: the tunnel is left for direct connections, stored for the next
-    // runs, and the user is told so in the session logs.
-    void switchToDirectConnection();
-    // The session line that tells the user the SSL setting was stored off.
-    static QString directConnectionNotice();
+    // The login check failed through the tunnel: SSL stays on, and the session logs and a desktop
+    // notice say why the job did not run.
+    void tellSecureConnectionFailed();
+    static QString secureConnectionFailedNotice();
     bool isOrkaLoginSuccess();
     bool isValidOrkaUser(const QString& user);
     // The server lookup: true with gServerName and gQuotaServerName set from the service's reply,

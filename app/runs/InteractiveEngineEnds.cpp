@@ -129,12 +129,8 @@ bool InteractiveEngineEnds::isTunnelInUse() const {
     return mController.mRun.mIsSSL;
 }
 
-void InteractiveEngineEnds::leaveTunnel() {
-    mController.leaveRunTunnel();
-}
-
-void InteractiveEngineEnds::turnTunnelOff() {
-    mController.turnRunTunnelOff();
+void InteractiveEngineEnds::askToLeaveTunnel(std::function<void(bool leave)> answer) {
+    mController.askToLeaveRunTunnel(answer);
 }
 
 // The user's cancel ends the run's backup at once; its engines' ends then take the cancel's end.

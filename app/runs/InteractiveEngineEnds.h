@@ -42,8 +42,7 @@ public:
     void retryEngineAfterWait(NorvaneProcessLib* engine) override;
     void checkBeforeRetry() override;
     bool isTunnelInUse() const override;
-    void leaveTunnel() override;
-    void turnTunnelOff() override;
+    void askToLeaveTunnel(std::function<void(bool leave)> answer) override;
     void runEngineStep(const std::function<void()>& step) override { step(); }
     RunController::RunView runView() const override;
     bool isQuotaExceeded() override;

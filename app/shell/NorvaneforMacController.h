@@ -44,6 +44,7 @@
 #include <QUrl>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -408,8 +409,10 @@ public:
     // The run could not go on (its tool could not be started, the account's key did not match).
     void endFailedRun(const QString& reason);
     void showRunFailedSheet(bool restore, const QString& reason);
-    // From an engine's second retry on, the run goes on without the tunnel: this program's tunnel
-    // stops, and the daemon preference turns it off for the later runs too.
+    // From an engine's second retry on, the run goes on without the tunnel only when the user
+    // says so in a sheet (answer true); this program's tunnel then stops, and the daemon
+    // preference turns it off for the later runs too.
+    void askToLeaveRunTunnel(const std::function<void(bool leave)>& answer);
     void leaveRunTunnel();
     void turnRunTunnelOff();
 

@@ -3,7 +3,6 @@
 #include "ChildLifetime.h"
 #include "ClassicEngine.h"
 #include "Clock.h"
-#include "DaemonPreferences.h"
 #include "DaemonTrace.h"
 #include "LoginDetails.h"
 #include "OrkaEngine.h"
@@ -29,7 +28,6 @@
 namespace {
 
 constexpr int kLoginAttempts = 6;
-constexpr int kFirstDirectAttempt = 4;
 // The tool gives up after its own 60-second time-out; the wait allows for its start and end.
 constexpr int kLoginCheckWaitMs = 90000;
 constexpr qint64 kLookupIntervalMinutes = 60;
@@ -110,9 +108,9 @@ bool isLookupAllowed(const NorvaneDaemonController& controller, const QString& u
 
 } // namespace
 
-// A trial run of the transfer tool that only logs in. Three attempts go through the tunnel
-// when SSL is on, the others connect directly; a failed attempt may look the account's servers
-// up again (at most once an hour per user).
+// A trial run of the transfer tool that only logs in, through the tunnel when SSL is on; a failed
+// attempt may look the account's servers up again (at most once an hour per user). A tunnel that
+// keeps failing is never left for a connection in clear: only the user may switch SSL off.
 bool NorvaneDaemonController::isValidUser(const QString& user) {
     if (mIsOrkaUser) {
         makeScriptCallPerDay(user);
@@ -121,8 +119,6 @@ bool NorvaneDaemonController::isValidUser(const QString& user) {
     for (int attempt = 1; attempt <= kLoginAttempts; ++attempt) {
         killPreviousTessarySchRsyncExcutables();
         startRSyncOperation();
-        if (attempt >= kFirstDirectAttempt && mIsUseSSL)
-            switchToDirectConnection();
         if (mIsUseSSL) {
             launchStunnel();
             waitForTunnelStart();
@@ -146,30 +142,20 @@ bool NorvaneDaemonController::isValidUser(const QString& user) {
         if (!norvaneUser.contains('/') && norvaneUser != QLatin1String("..") && QFileInfo::exists(details))
             writeLoginDetails(details, details, user);
     }
+    if (mIsUseSSL)
+        tellSecureConnectionFailed();
     return false;
 }
 
-QString NorvaneDaemonController::directConnectionNotice() {
+QString NorvaneDaemonController::secureConnectionFailedNotice() {
     return QStringLiteral(
-        "The secure (SSL) connection has been switched off for this and the next backups. It "
-        "can be switched on again in the preferences.");
+        "Unable to connect to the server. Reason: the secure (SSL) connection to the server failed, and the "
+        "backup does not go on without it. SSL stays on; try later.");
 }
 
-// The fall-back stays for the next runs, as the user's SSL setting; the session logs say so, so
-// that the user can switch it on again. The application changes the same preference file, so
-// it is changed under its lock.
-void NorvaneDaemonController::switchToDirectConnection() {
-    const QString line = QStringLiteral(
-        "Primary connection has failed. Switching to alternate connection. Reason : Connection may fail if "
-        "the firewall settings do not allow necessary privileges for the application to run.");
-    for (const QString& message : {line, directConnectionNotice()}) {
-        TSLogger::logDaemonSession(message);
-        if (!mSessionFilePath.isEmpty())
-            TSLogger::writeSessionLog(message, mSessionFilePath);
-    }
-    mIsUseSSL = false;
-    if (!DaemonPreferences(pathForApplicationFile(kDeamonPreferencePath)).setUseSSL(false))
-        trace("The daemon preferences could not be written: the SSL setting stays as it was stored");
+void NorvaneDaemonController::tellSecureConnectionFailed() {
+    logToScheduleSessions(secureConnectionFailedNotice());
+    showDesktopNotification(notificationInfoForMessage(secureConnectionFailedNotice()));
 }
 
 QString NorvaneDaemonController::storedUserAtServer(const QString& user) const {

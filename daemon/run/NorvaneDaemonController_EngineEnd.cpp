@@ -1,7 +1,6 @@
 #include "NorvaneDaemonController.h"
 
 #include "Clock.h"
-#include "DaemonPreferences.h"
 #include "DaemonTrace.h"
 #include "EngineKind.h"
 #include "Extention.h"
@@ -14,10 +13,6 @@
 #include <exception>
 
 namespace {
-
-const QString kSwitchingConnection = QStringLiteral(
-    "Primary connection has failed. Switching to alternate connection. Reason : Connection may fail if the "
-    "firewall settings do not allow necessary privileges for the application to run.");
 
 QString flagLine(const char* name, int value) {
     return QString("%1 is (%2)").arg(QLatin1String(name)).arg(value);
@@ -125,19 +120,6 @@ void NorvaneDaemonController::retryEngineAfterWait(NorvaneProcessLib* engine) {
         RetryEnginOne(engine);
     else
         RetryEnginTwo(engine);
-}
-
-void NorvaneDaemonController::leaveTunnel() {
-    logToScheduleSessions(kSwitchingConnection);
-    logToScheduleSessions(directConnectionNotice());
-    cleanExecutables();
-}
-
-// The application changes the same preference file; the change is made on what it holds then.
-void NorvaneDaemonController::turnTunnelOff() {
-    mIsUseSSL = false;
-    if (!DaemonPreferences(pathForApplicationFile(kDeamonPreferencePath)).setUseSSL(false))
-        trace("The tunnel setting could not be stored in the daemon preference file");
 }
 
 void NorvaneDaemonController::settleRunFigures() {

@@ -16,6 +16,7 @@
 #include <QTest>
 
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -310,25 +311,39 @@ TEST_F(RunShell, ARestoresEndHidesTheMonitorsRestoreProgress) {
     EXPECT_TRUE(seen("HideRestoreProgress"));
 }
 
-// From the second retry the run goes on without the tunnel, and so do the later runs of both
-// programs: the preference is changed on what the file holds, and the session log says so.
-TEST_F(RunShell, TheTunnelIsTurnedOffForThisAndLaterRuns) {
-    const DaemonPreferences preferences(
-        controller().pathForApplicationFile(NorvaneforMacController::kDeamonPreferencePath));
-    ASSERT_TRUE(preferences.setUseSSL(true));
-    ASSERT_TRUE(preferences.setShowProgressForScheduledJob(true));
-    controller().interactiveRun().mIsSSL = true;
+// From the second retry the run asks in a sheet whether it may go on without the tunnel. Only the
+// user's yes turns it off, for this and the later runs of both programs: the preference is
+// changed on what the file holds, and the session log says so. A no keeps it on.
+TEST_F(RunShell, TheTunnelIsTurnedOffOnlyWhenTheUserSaysSoInTheSheet) {
+    for (const bool leave : {false, true}) {
+        SCOPED_TRACE(leave ? "Continue Without SSL" : "Keep SSL");
+        const DaemonPreferences preferences(
+            controller().pathForApplicationFile(NorvaneforMacController::kDeamonPreferencePath));
+        ASSERT_TRUE(preferences.setUseSSL(true));
+        ASSERT_TRUE(preferences.setShowProgressForScheduledJob(true));
+        controller().interactiveRun().mIsSSL = true;
+        windows.sheets.clear();
+        std::optional<bool> answer;
 
-    controller().leaveRunTunnel();
-    controller().turnRunTunnelOff();
+        controller().askToLeaveRunTunnel([&answer](bool given) { answer = given; });
+        ASSERT_EQ(windows.sheets.size(), 1);
+        const SheetRequest& sheet = windows.sheets.last();
+        EXPECT_EQ(sheet.defaultButton, "Keep SSL");
+        EXPECT_EQ(sheet.alternateButton, "Continue Without SSL");
+        EXPECT_TRUE(sheet.text.contains("unencrypted"));
+        EXPECT_FALSE(answer.has_value()) << "the run waits for the user";
+        ASSERT_TRUE(preferences.read());
+        EXPECT_TRUE(preferences.read()->useSSL()) << "nothing is stored before the answer";
 
-    EXPECT_FALSE(controller().interactiveRun().mIsSSL);
-    EXPECT_EQ(controller().currentUseSSLState(), "NO");
-    ASSERT_TRUE(preferences.read());
-    EXPECT_FALSE(preferences.read()->useSSL());
-    EXPECT_EQ(preferences.read()->showProgressForScheduledJob(), true);
-    EXPECT_EQ(sessionLog().count("Switching to alternate connection"), 1);
-    EXPECT_EQ(sessionLog().count("has been switched off for this and the next backups"), 1);
+        controller().sheetDidEnd(leave ? 0 : 1, sheet.context);
+        EXPECT_EQ(answer, std::optional<bool>(leave));
+        EXPECT_EQ(controller().interactiveRun().mIsSSL, !leave);
+        ASSERT_TRUE(preferences.read());
+        EXPECT_EQ(preferences.read()->useSSL(), !leave);
+        EXPECT_EQ(preferences.read()->showProgressForScheduledJob(), true);
+        EXPECT_EQ(sessionLog().count("Switching to alternate connection"), leave ? 1 : 0);
+        EXPECT_EQ(sessionLog().count("has been switched off for this and the next backups"), leave ? 1 : 0);
+    }
 }
 
 } // namespace

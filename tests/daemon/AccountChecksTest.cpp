@@ -336,18 +336,6 @@ TEST_F(AccountChecks, OnlyAnExitLineWithCodeZeroIsALogin) {
     }
 }
 
-TEST_F(AccountChecks, TheFallBackToADirectConnectionIsStoredAndSaid) {
-    controller->mIsUseSSL = true;
-    controller->switchToDirectConnection();
-    EXPECT_FALSE(controller->mIsUseSSL);
-    const QVariantMap preferences =
-        PropertyList::readDictionary(controller->pathForApplicationFile(Controller::kDeamonPreferencePath));
-    ASSERT_TRUE(preferences.contains("SKeyL"));
-    EXPECT_FALSE(preferences.value("SKeyL").toBool());
-    EXPECT_TRUE(session().contains("Primary connection has failed. Switching to alternate connection."));
-    EXPECT_TRUE(session().contains("switched off for this and the next backups"));
-}
-
 TEST(MultipleComputerFolder, NamesAreCleanedToOneFolder) {
     const QList<QPair<QString, QString>> cases{{"Office Mac #2", "OFFICEMAC2_MAC"},
                                                {"ann’s (laptop)", "ANNSLAPTOP_MAC"},

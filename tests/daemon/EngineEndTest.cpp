@@ -74,49 +74,38 @@ TEST_F(EngineEnd, TheFirstRetryOfOneEngineGivesTheOtherEngineRetriesAgain) {
     EXPECT_EQ(controller->mRun.mRetryCountEngine2, 12);
 }
 
-TEST_F(EngineEnd, FromTheSecondRetryTheTunnelIsGivenUpForGoodAndTheUserIsTold) {
+// The daemon has no one to ask whether the files may go in clear: a tunnel that fails again ends
+// the run as a connection failure, SSL stays on, and a desktop notice says why.
+TEST_F(EngineEnd, ASecondFailureThroughTheTunnelEndsTheRunAndSSLStaysOn) {
     const QString preferences =
         controller->pathForApplicationFile(NorvaneDaemonController::kDeamonPreferencePath);
-    prepareRun(1, true);
-    controller->mRunWaitScale = 100;
-    controller->mIsUseSSL = true;
-    controller->mRun.mEngineOneRetryFlag = true;
-    controller->processFinishedOfEngine(controller->engineOne());
-    EXPECT_TRUE(controller->mIsUseSSL) << "the first retry keeps the tunnel";
-    EXPECT_FALSE(QFileInfo::exists(preferences));
-
-    controller->mRun.mEngineOneRetryFlag = true;
-    controller->processFinishedOfEngine(controller->engineOne());
-    EXPECT_FALSE(controller->mIsUseSSL);
-    const QVariantMap stored = PropertyList::readDictionary(preferences);
-    ASSERT_TRUE(stored.contains("SKeyL"));
-    EXPECT_FALSE(stored.value("SKeyL").toBool());
-    EXPECT_EQ(occurrences(sessionFile(), "Primary connection has failed. Switching to alternate connection."),
-              1);
-    EXPECT_EQ(occurrences(sessionFile(), NorvaneDaemonController::directConnectionNotice()), 1)
-        << "the stored fall-back is said";
-}
-
-TEST_F(EngineEnd, TheOtherEngineIsStartedAgainWithoutTheTunnelWhenItIsGivenUp) {
+    PropertyList::write(preferences, QVariantMap{{"SKeyL", true}});
     prepareRun(2, true);
     toolKeepsRunning();
     const QString tunnelPort = startDaemonTunnel();
     if (tunnelPort.isEmpty())
         GTEST_SKIP() << "stunnel4 is not installed";
+    controller->mRunWaitScale = 100;
     controller->processLoadSharingForEngine(controller->engineTwo());
     ASSERT_TRUE(runEventsUntil([this] { return toolStarts().size() == 1; }));
-    controller->mRun.mRetryCountEngine1 = 1;
+    controller->mRun.mEngineOneRetryFlag = true;
+    controller->processFinishedOfEngine(controller->engineOne());
+    EXPECT_TRUE(controller->isRunning()) << "the first retry keeps the tunnel and the run";
+
     controller->mRun.mEngineOneRetryFlag = true;
     controller->processFinishedOfEngine(controller->engineOne());
 
-    // Engine one's retry and engine two's restart, both straight to the storage server.
-    ASSERT_TRUE(runEventsUntil([this] { return toolStarts().size() >= 3; }));
-    const QList<ToolStart> starts = toolStarts();
-    EXPECT_TRUE(starts[0].arguments.contains("--port=" + tunnelPort));
-    for (const ToolStart& start : starts.mid(1)) {
-        EXPECT_TRUE(start.arguments.contains("--port=" + TSLocalizedString("NonSSLPort")));
-        EXPECT_EQ(start.arguments.last(), "alice@storage.example::tessary/");
-    }
+    ASSERT_TRUE(runEventsUntil([this] { return !controller->isRunning() && !engineRuns(2); }));
+    EXPECT_TRUE(controller->mIsUseSSL);
+    EXPECT_EQ(PropertyList::readDictionary(preferences), (QVariantMap{{"SKeyL", true}}));
+    const QString reason = RunController::keptTunnelReason();
+    EXPECT_EQ(occurrences(sessionFile(), reason), 1) << sessionFile().toStdString();
+    EXPECT_EQ(occurrences(sessionFile(), "Switching to alternate connection"), 0);
+    EXPECT_EQ(occurrences(sessionFile(), "Successfully completed backup"), 0);
+    EXPECT_EQ(schedulerState(), "0");
+    ASSERT_FALSE(windows->notices.shown.isEmpty());
+    EXPECT_EQ(windows->notices.shown.last().message, reason);
+    EXPECT_EQ(toolStarts().size(), 1) << "nothing is sent without the tunnel";
 }
 
 struct ClassicCase {

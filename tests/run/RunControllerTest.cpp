@@ -23,9 +23,11 @@
 
 #include <ostream>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -39,10 +41,15 @@ public:
     }
     void checkBeforeRetry() override { ++checksBeforeRetry; }
     bool isTunnelInUse() const override { return tunnel; }
-    void leaveTunnel() override { ++tunnelsLeft; }
-    void turnTunnelOff() override {
-        tunnel = false;
-        ++tunnelsTurnedOff;
+    // The question stays open until the test answers it.
+    void askToLeaveTunnel(std::function<void(bool)> answer) override {
+        ++tunnelQuestions;
+        tunnelAnswer = std::move(answer);
+    }
+    void answerTunnelQuestion(bool leave) {
+        if (leave)
+            tunnel = false;
+        std::exchange(tunnelAnswer, {})(leave);
     }
     void runEngineStep(const std::function<void()>& step) override {
         ++guardedSteps;
@@ -86,8 +93,8 @@ public:
     std::vector<std::string> calls;
     int checksBeforeRetry = 0;
     bool tunnel = false;
-    int tunnelsLeft = 0;
-    int tunnelsTurnedOff = 0;
+    int tunnelQuestions = 0;
+    std::function<void(bool)> tunnelAnswer;
     int guardedSteps = 0;
     QStringList failedStartReasons;
 
@@ -141,6 +148,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return two->isRunning() && two->processId() > 0; },
                                     TestTime::scaled(10000)));
     }
+    void failTwiceThroughTheTunnelAndAnswer(bool leave);
     void endEngineTwo() {
         two->stopProcess();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !two->isRunning(); }, TestTime::scaled(20000)));
@@ -227,24 +235,71 @@ TEST_P(RunControllerTest, TheFirstRetryOfOneEngineGivesTheOtherAtMostFiveRetries
     }
 }
 
-TEST_P(RunControllerTest, FromTheSecondRetryTheTunnelIsLeftOnceAndTurnedOff) {
+// From the second retry through the tunnel the user decides whether the files may go in clear;
+// the retries wait for the one answer, and a run without the tunnel ends as a connection failure.
+void RunControllerTest::failTwiceThroughTheTunnelAndAnswer(bool leave) {
+    actions.view.running = actions.view.backupRunning = true;
     actions.tunnel = true;
     retryFlag(1) = true;
     ASSERT_TRUE(controller.scheduleRetry(engine(1), false));
-    EXPECT_EQ(actions.tunnelsLeft, 0) << "the first retry keeps the tunnel";
-    EXPECT_EQ(actions.tunnelsTurnedOff, 0);
+    EXPECT_EQ(actions.tunnelQuestions, 0) << "the first retry keeps the tunnel";
+    clock.advance(10);
+    ASSERT_EQ(actions.retried.size(), 1u);
 
     retryFlag(1) = true;
     ASSERT_TRUE(controller.scheduleRetry(engine(1), false));
-    EXPECT_EQ(actions.tunnelsLeft, 1);
-    EXPECT_EQ(actions.tunnelsTurnedOff, 1);
-    // The other engine was not running through the tunnel: it is not stopped for a retry.
-    clock.advance(3);
-    EXPECT_FALSE(retryFlag(2));
+    EXPECT_EQ(actions.tunnelQuestions, 1);
+    // Engine two fails through the tunnel too while the question is open: the same answer.
+    retryFlag(2) = true;
+    count(2) = 1;
+    ASSERT_TRUE(controller.scheduleRetry(engine(2), false));
+    EXPECT_EQ(actions.tunnelQuestions, 1);
+    clock.advance(200);
+    EXPECT_EQ(actions.retried.size(), 1u) << "no retry before the answer";
+    EXPECT_TRUE(retryFlag(1) && retryFlag(2)) << "the run waits for the retries";
 
+    actions.answerTunnelQuestion(leave);
+    clock.advance(10);
+}
+
+TEST_P(RunControllerTest, FromTheSecondRetryTheRunGoesOnWithoutTheTunnelWhenTheUserSaysSo) {
+    failTwiceThroughTheTunnelAndAnswer(true);
+    EXPECT_EQ(actions.retried, (std::vector<NorvaneProcessLib*>{engine(1), engine(1), engine(2)}));
+    EXPECT_TRUE(actions.failedStartReasons.isEmpty());
+    // Without the tunnel there is nothing more to ask.
     retryFlag(1) = true;
     ASSERT_TRUE(controller.scheduleRetry(engine(1), false));
-    EXPECT_EQ(actions.tunnelsLeft, 1) << "a tunnel already given up is not left again";
+    EXPECT_EQ(actions.tunnelQuestions, 1);
+}
+
+TEST_P(RunControllerTest, FromTheSecondRetryARunWhoseUserKeepsTheTunnelEndsAsAConnectionFailure) {
+    failTwiceThroughTheTunnelAndAnswer(false);
+    EXPECT_EQ(actions.retried.size(), 1u);
+    EXPECT_EQ(actions.failedStartReasons, QStringList{RunController::keptTunnelReason()});
+    EXPECT_TRUE(state.mEngineStartFailed) << "no engine of the run starts again";
+}
+
+TEST_P(RunControllerTest, AnAnswerAboutTheTunnelOfARunThatEndedDoesNothing) {
+    actions.tunnel = true;
+    count(1) = 1;
+    retryFlag(1) = true;
+    ASSERT_TRUE(controller.scheduleRetry(engine(1), false));
+    ASSERT_EQ(actions.tunnelQuestions, 1);
+    controller.beginRun();
+    actions.answerTunnelQuestion(false);
+    clock.advance(200);
+    EXPECT_TRUE(actions.retried.empty());
+    EXPECT_TRUE(actions.failedStartReasons.isEmpty());
+}
+
+// Without the tunnel (an Orka run, or SSL off) a retry asks nothing and changes no setting.
+TEST_P(RunControllerTest, ARetryWithoutTheTunnelAsksNothing) {
+    count(1) = 3;
+    retryFlag(1) = true;
+    ASSERT_TRUE(controller.scheduleRetry(engine(1), false));
+    EXPECT_EQ(actions.tunnelQuestions, 0);
+    clock.advance(10);
+    EXPECT_EQ(actions.retried, std::vector<NorvaneProcessLib*>{engine(1)});
 }
 
 TEST_P(RunControllerTest, TheEndWaitsForTheWriterOnlyWhileTheListAnEngineWouldTakeNextIsBeingWritten) {

@@ -8,6 +8,8 @@
 #include "RunTimer.h"
 #include "TraceSink.h"
 
+#include <utility>
+
 namespace {
 
 // Retries 7 to 14 wait long: the server is given time to come back.
@@ -41,6 +43,7 @@ bool RunController::hasRetriesLeft(int retryCount) {
 
 void RunController::beginRun() {
     dropWaitingSteps();
+    mAwaitingTunnelAnswer.clear();
     mState.clearEndGuards();
 }
 
@@ -76,27 +79,71 @@ bool RunController::scheduleRetry(NorvaneProcessLib* engine, bool stopRequested)
     TraceSink::trace(QString(one ? "mRetryCountEngine1 after incrementing : %1"
                                  : "mRetryCountEngine2 after incrementing : %1")
                          .arg(count));
-    if (count > 1)
-        leaveTunnelForRetries(mEngines.engine(one ? 2 : 1));
+    if (count > 1 && (mActions.isTunnelInUse() || !mAwaitingTunnelAnswer.empty())) {
+        askToLeaveTunnel(engine);
+        return true;
+    }
     int& otherCount = one ? mState.mRetryCountEngine2 : mState.mRetryCountEngine1;
     if (count == 1 && otherCount > kOtherCountCeiling)
         otherCount = kOtherCountAfterFirstRetry;
-    afterRunWait(retryDelaySeconds(count), [this, engine] { mActions.retryEngineAfterWait(engine); });
+    retryAfterWait(engine);
     return true;
 }
 
-void RunController::leaveTunnelForRetries(NorvaneProcessLib* other) {
-    if (mActions.isTunnelInUse()) {
-        mActions.leaveTunnel();
-        afterRunWait(kPauseAfterTunnelDropSeconds, [this, other] {
-            // Only an engine that was stopped here ends again and takes the retry.
-            if (!other || !other->isRunning())
-                return;
-            (mEngines.numberOf(other) == 1 ? mState.mEngineOneRetryFlag : mState.mEngineTwoRetryFlag) = true;
-            mCleanup.stopEngine(other);
-        });
+void RunController::retryAfterWait(NorvaneProcessLib* engine) {
+    afterRunWait(retryDelaySeconds(retryCount(mEngines.numberOf(engine) == 1 ? 1 : 2)),
+                 [this, engine] { mActions.retryEngineAfterWait(engine); });
+}
+
+// One question for the run: an engine that fails while it is open waits for the same answer.
+void RunController::askToLeaveTunnel(NorvaneProcessLib* engine) {
+    mAwaitingTunnelAnswer.push_back(engine);
+    if (mAwaitingTunnelAnswer.size() > 1)
+        return;
+    TraceSink::trace(
+        "The secure connection failed again: the user is asked before the run goes on without it");
+    mActions.askToLeaveTunnel([this, run = mRunSerial](bool leave) {
+        if (run == mRunSerial)
+            mActions.runEngineStep([this, leave] { takeTunnelAnswer(leave); });
+    });
+}
+
+void RunController::takeTunnelAnswer(bool leave) {
+    const std::vector<NorvaneProcessLib*> waiting = std::exchange(mAwaitingTunnelAnswer, {});
+    if (waiting.empty())
+        return;
+    const RunView view = mActions.runView();
+    // A run stopped meanwhile takes its stop's outcome through the waiting engines' retries.
+    if (view.stopRequested()) {
+        for (NorvaneProcessLib* engine : waiting)
+            mActions.retryEngineAfterWait(engine);
+        return;
     }
-    mActions.turnTunnelOff();
+    if (!leave) {
+        // No engine of the run starts again, and the run ends once, now.
+        mState.mEngineStartFailed = mState.failedStartEndTaken = true;
+        mActions.endRunForFailedStart(keptTunnelReason(view.restore));
+        return;
+    }
+    stopForRetryWithoutTunnel(mEngines.engine(mEngines.numberOf(waiting.front()) == 1 ? 2 : 1));
+    for (NorvaneProcessLib* engine : waiting)
+        retryAfterWait(engine);
+}
+
+QString RunController::keptTunnelReason(bool restore) {
+    return QString("Unable to continue %1 operation. Reason: Connection Failed. The secure (SSL) connection "
+                   "to the server failed, and the files are not sent without it. SSL stays on; try later.")
+        .arg(restore ? QStringLiteral("restore") : QStringLiteral("backup"));
+}
+
+void RunController::stopForRetryWithoutTunnel(NorvaneProcessLib* other) {
+    afterRunWait(kPauseAfterTunnelDropSeconds, [this, other] {
+        // Only an engine that was stopped here ends again and takes the retry.
+        if (!other || !other->isRunning())
+            return;
+        (mEngines.numberOf(other) == 1 ? mState.mEngineOneRetryFlag : mState.mEngineTwoRetryFlag) = true;
+        mCleanup.stopEngine(other);
+    });
 }
 
 bool RunController::waitsForNextList(int listsHandedOver, int listsWritten, bool writerDone) {

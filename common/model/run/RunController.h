@@ -4,6 +4,7 @@
 #include <QtGlobal>
 
 #include <functional>
+#include <vector>
 
 class EngineKind;
 class EngineStarts;
@@ -54,10 +55,12 @@ public:
         virtual void checkBeforeRetry() = 0;
         // Whether the run reaches the storage server through the program's own tunnel.
         virtual bool isTunnelInUse() const = 0;
-        // Stops the program's own tunnel and tells the user the run goes on without it.
-        virtual void leaveTunnel() = 0;
-        // This run and the program's later ones go straight to the storage server.
-        virtual void turnTunnelOff() = 0;
+        // The tunnel failed again. Going on straight to the storage server sends the files in
+        // clear, which only the user may allow: the program answers through `answer`, at once or
+        // later. True: the user allowed it, and the program has stopped its tunnel and switched
+        // SSL off for this and its later runs. A program with no one to ask answers false, and
+        // the run ends as a connection failure.
+        virtual void askToLeaveTunnel(std::function<void(bool leave)> answer) = 0;
         // A later step of the engine end, run the way the program guards its engine ends.
         virtual void runEngineStep(const std::function<void()>& step) = 0;
 
@@ -92,8 +95,8 @@ public:
         virtual void takeCancelOutcome(NorvaneProcessLib* engine) = 0;
         virtual void takeCutoffOutcome(NorvaneProcessLib* engine) = 0;
         virtual void takeCompletedOutcome(NorvaneProcessLib* engine) = 0;
-        // An engine's tool could not be started (reason says why): the run ends as a failure,
-        // once, when its engines are idle.
+        // An engine's tool could not be started, or the run cannot go on (reason says why): the
+        // run ends as a failure, once, and its engines stop.
         virtual void endRunForFailedStart(const QString& reason) = 0;
     };
 
@@ -120,9 +123,17 @@ public:
     // A failed engine is started again after its wait, unless the run was stopped (its outcome is
     // taken once both engines have ended) or its retries are used up. False when no retry follows.
     bool scheduleRetry(NorvaneProcessLib* engine, bool stopRequested);
-    // From the second retry the tunnel is taken as the cause: it is given up, and the other
-    // engine, while it runs through it, is stopped so that it is retried without it.
-    void leaveTunnelForRetries(NorvaneProcessLib* other);
+    // From the second retry the tunnel is taken as the cause, and the user is asked whether the
+    // run may go on without it; the engine's retry waits for the answer.
+    void askToLeaveTunnel(NorvaneProcessLib* engine);
+    // The user's answer: the waiting engines are retried without the tunnel (the other engine,
+    // while it runs through it, is stopped so that it is retried without it too), or the tunnel
+    // stays and the run ends as a connection failure.
+    void takeTunnelAnswer(bool leave);
+
+    // The session and notice text of a run ended because its secure connection failed and the
+    // switch stays on.
+    static QString keptTunnelReason(bool restore = false);
 
     // Whether the writer is still writing the list an ended engine would take next.
     static bool waitsForNextList(int listsHandedOver, int listsWritten, bool writerDone);
@@ -160,6 +171,8 @@ private:
     void handOverNextList(NorvaneProcessLib* engine);
     void endPartOfEngineEnd(NorvaneProcessLib* engine);
     void retryOrGiveUp();
+    void stopForRetryWithoutTunnel(NorvaneProcessLib* other);
+    void retryAfterWait(NorvaneProcessLib* engine);
     bool& retryFlag(int engine);
     int& retryCount(int engine);
 
@@ -172,4 +185,7 @@ private:
     quint64 mRunSerial = 0;
     // Why the run's tool could not be started, from the first engine that told it.
     QString mFailedStart;
+    // Engines whose retry waits for the user's answer on the tunnel; the question is open while
+    // one does.
+    std::vector<NorvaneProcessLib*> mAwaitingTunnelAnswer;
 };

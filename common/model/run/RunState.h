@@ -27,8 +27,9 @@ struct RunEndGuards {
     bool mOperationStopedMidle = false;
     bool isBothEnginesStoped = false;
     bool isUpdatedLogFileTransferDetails = false;
-    // An engine's tool could not be started: no engine of the run starts again, and the run ends
-    // as a failure once (the second flag) its engines are idle.
+    // An engine's tool could not be started, or the run cannot go on (its secure connection
+    // failed and stays on): no engine of the run starts again, and the run ends as a failure once
+    // (the second flag).
     bool mEngineStartFailed = false;
     bool failedStartEndTaken = false;
 };
