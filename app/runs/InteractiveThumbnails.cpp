@@ -39,6 +39,14 @@ void InteractiveThumbnails::upload() {
     mController->generateAndBackupThumbnails();
 }
 
+void InteractiveThumbnails::discard() {
+    if (!mCollecting)
+        return;
+    mCollecting = false;
+    mController->discard();
+    TSLogger::logInteractiveTrace(QStringLiteral("The cancelled run's previews are not uploaded"));
+}
+
 void InteractiveThumbnails::waitForUpload() {
     mController->waitForOperation();
 }

@@ -31,6 +31,8 @@ public:
     void collect(const EngineOutputChunk& chunk);
     // Makes and uploads the previews of the run once; later calls for the same run do nothing.
     void upload();
+    // The run was cancelled: its previews are neither made nor uploaded.
+    void discard();
     // Until the last upload has ended.
     void waitForUpload();
 

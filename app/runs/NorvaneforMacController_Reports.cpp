@@ -103,7 +103,10 @@ void NorvaneforMacController::sendNotificationReports(const QString& message) {
         return;
     }
     backupXattributes();
-    if (run.kind == RunReport::Kind::Backup)
+    // A cancel ends everything the run started: its previews are not uploaded after it.
+    if (run.kind == RunReport::Kind::Backup && mRun.mIsBackupCancel)
+        mRunHost->thumbnails().discard();
+    else if (run.kind == RunReport::Kind::Backup)
         mRunHost->thumbnails().upload();
 }
 

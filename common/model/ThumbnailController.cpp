@@ -63,6 +63,12 @@ void ThumbnailController::generateAndBackupThumbnails() {
     mThumbnailGenerator->generateThumbnails();
 }
 
+void ThumbnailController::discard() {
+    waitForOperation();
+    mThumbnailGenerator->discardSourceFiles();
+    QDir(mDestinationFolder).removeRecursively();
+}
+
 void ThumbnailController::waitForOperation() {
     mThumbnailGenerator->waitForGeneration();
 }

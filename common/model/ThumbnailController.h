@@ -51,6 +51,9 @@ public:
     // Starts the generation; the upload, the deletion and the owner's report follow on the
     // worker thread.
     void generateAndBackupThumbnails();
+    // The run was cancelled: nothing of it is made or uploaded, and its working folder, with the
+    // lists collected there, goes.
+    void discard();
     // Waits until a started generation, upload and report have ended.
     void waitForOperation();
 

@@ -154,6 +154,11 @@ void ThumbnailGenerator::writeListFile() {
     filesListArray.clear();
 }
 
+void ThumbnailGenerator::discardSourceFiles() {
+    QMutexLocker locker(&mListLock);
+    filesListArray.clear();
+}
+
 void ThumbnailGenerator::generateThumbnails() {
     waitForGeneration();
     mWorker.reset(QThread::create([this] { start(); }));

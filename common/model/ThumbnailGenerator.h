@@ -48,6 +48,8 @@ public:
     bool isSupportedFileType(const QString& path) const;
     // Collects the path when it is a supported image; every 450 paths go to the next list file.
     void saveSourceFilesList(const QString& path);
+    // Forgets the paths collected so far and not yet made into previews (a cancelled run's).
+    void discardSourceFiles();
     // Starts start() on a worker thread (after a previous generation of this object ended).
     void generateThumbnails();
     // Writes the remaining paths, then makes the previews of every list file in the folder.

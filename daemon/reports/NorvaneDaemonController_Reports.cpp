@@ -217,6 +217,12 @@ void NorvaneDaemonController::sendEmailReport(const QString& message) {
 void NorvaneDaemonController::backupThumbnailsAfterRun() {
     if (!runEngineKind().makesThumbnails() || !mThumbnailController)
         return;
+    // A cancel ends everything the run started: its previews are not uploaded after it.
+    if (mIsBackupCancel) {
+        mThumbnailController->discard();
+        trace("The cancelled run's previews are not uploaded");
+        return;
+    }
     const QString user = currentTessaryUserName();
     mThumbnailController->setUserDetais({{"username", user},
                                          {"password", gPasswordString},
