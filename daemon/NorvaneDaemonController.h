@@ -347,6 +347,7 @@ private:
     friend class DaemonRunHost;
     friend class DaemonErrorHost;
     void finishFileListWriting(FileListWalk::Outcome outcome, int fileCount, int listsWritten);
+    void stopRunForFullDisk(int fileCount, int listsWritten);
     void endWriterForCancel(const char* retryTrace, int fileCount);
     void stopWriterForQuota(int fileCount);
     void endWriterWithoutLists(int fileCount);

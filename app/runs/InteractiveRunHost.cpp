@@ -325,8 +325,11 @@ void InteractiveRunHost::listNotWritten(int files) {
             .arg(files));
 }
 
-void InteractiveRunHost::walkEnded(FileListWalk::Outcome, int, int) {
+// The disk that holds the run's lists is full: the run stops, and ends as a failure that names it.
+void InteractiveRunHost::walkEnded(FileListWalk::Outcome outcome, int, int) {
     traceRunLine(QStringLiteral("Exit of writeBackupsetObjectsToFile"));
+    if (outcome == FileListWalk::Outcome::DiskFull)
+        mEnds.endRunForFailedStart(FileListWalk::diskFullReason(runFilePath(mProfile.files.listTemplate)));
 }
 
 // The account's values as the login left them: the tool of its kind, the tunnel on the

@@ -106,6 +106,9 @@ void NorvaneDaemonController::finishFileListWriting(FileListWalk::Outcome outcom
     case FileListWalk::Outcome::QuotaStop:
         stopWriterForQuota(fileCount);
         return;
+    case FileListWalk::Outcome::DiskFull:
+        stopRunForFullDisk(fileCount, listsWritten);
+        return;
     case FileListWalk::Outcome::Abandoned:
         trace(QString("mIsRunning:%1  mIsBackupRunning:%2    mIsBackupCancel:%3  mFilesEnumerationDone:%4")
                   .arg(int(mIsRunning))
@@ -162,6 +165,31 @@ void NorvaneDaemonController::endWriterWithoutLists(int fileCount) {
     postScheduleSettings();
     sendNotificationReports(" ");
     trace("sendNotificationReports 9");
+    writerStopTail(fileCount);
+}
+
+// The disk that holds the run's lists is full: the user is told at once which disk, and the run
+// ends as a failure that says why. Before any list, nothing else would end it: its verdict
+// reaches the session logs (now, or once there is room) and its record the account, with the
+// reason. Once engines run, they stop and the run's clean-up gives its verdict.
+void NorvaneDaemonController::stopRunForFullDisk(int fileCount, int listsWritten) {
+    const QString reason = FileListWalk::diskFullReason(scheduleBackupListPath(0));
+    trace(reason);
+    isFailureMessage = true;
+    showDesktopNotification(notificationInfoForMessage(reason));
+    if (listsWritten > 0) {
+        logRunLine(reason);
+        stopRun();
+        return;
+    }
+    mIsBackupRunning = false;
+    closeBackupProgressWindow();
+    if (gCurrentSchedule)
+        failureNotices().writeBackupFailureCountToFile(*gCurrentSchedule, "Backup failed");
+    writeVerdict({reason, QStringLiteral("Backup failed.")});
+    postScheduleSettings();
+    uploadSessionLog(reason);
+    sendNotificationReports("  ");
     writerStopTail(fileCount);
 }
 

@@ -82,19 +82,37 @@ bool FileListWalk::writeListFile(const QString& path, const QByteArray& data) {
         written = count > 0 || (count < 0 && errno == EINTR);
         done += std::max<ssize_t>(count, 0);
     }
-    const int error = errno;
-    if (file >= 0 && ::close(file) != 0)
+    int error = errno;
+    if (file >= 0 && ::close(file) != 0) {
+        error = written ? errno : error;
         written = false;
+    }
     if (written && ::rename(part.constData(), target.constData()) == 0)
         return true;
+    error = written ? errno : error;
     ::unlink(part.constData());
     TraceSink::trace(QString("In writeFile -- file (%1) couldn't be written due to following error (%2)")
-                         .arg(path, QString::fromLocal8Bit(::strerror(written ? errno : error))));
+                         .arg(path, QString::fromLocal8Bit(::strerror(error))));
+    errno = error;
     return false;
+}
+
+QString FileListWalk::diskFullReason(const QString& listPath) {
+    return QString("Unable to continue backup operation. Reason: The disk that holds the application's data "
+                   "(%1) is full. Free some space and try again.")
+        .arg(QFileInfo(listPath).path());
+}
+
+// No later list would be written either: the run learns that no more will come.
+FileListWalk::Outcome FileListWalk::stopForFullDisk() {
+    mDelegate.enumerationDone();
+    return mOutcome = Outcome::DiskFull;
 }
 
 FileListWalk::Outcome FileListWalk::walk(const QStringList& topLevelEntries) {
     for (const QString& entry : topLevelEntries) {
+        if (mDiskFull)
+            return stopForFullDisk();
         mRunState = mDelegate.runState(true);
         mSinceRunState.start();
         if (mRunState.cancelled)
@@ -104,12 +122,16 @@ FileListWalk::Outcome FileListWalk::walk(const QStringList& topLevelEntries) {
         if (mRunState.quotaStopArmed && mRunState.quotaExceeded)
             return mOutcome = Outcome::QuotaStop;
         if (walkTopLevelEntry(entry, mRunState.quotaExceeded) == Step::Stop)
-            return mOutcome;
+            return mDiskFull ? stopForFullDisk() : mOutcome;
     }
     // The last lists are handed over before the run learns that no more will come, so that an
     // engine looking for its next list never finds the walk done and the list still missing.
-    checkList(1, false, true);
-    checkList(2, false, true);
+    if (!mDiskFull)
+        checkList(1, false, true);
+    if (!mDiskFull)
+        checkList(2, false, true);
+    if (mDiskFull)
+        return stopForFullDisk();
     mDelegate.enumerationDone();
     TraceSink::trace("Enumuration Done Yes from writebackupset");
     return mOutcome = Outcome::Completed;
@@ -184,6 +206,8 @@ FileListWalk::Step FileListWalk::visitEntry(const Entry& entry, const QByteArray
         if (mSinceRunState.elapsed() >= kRunStateIntervalMs)
             refreshRunState();
     }
+    if (mDiskFull)
+        return Step::Stop;
     // A cancel ends the walk even when no engine runs yet, so that the writer can close the run.
     if (mRunState.cancelled) {
         mOutcome = Outcome::CancelledInFolder;
@@ -317,10 +341,12 @@ void FileListWalk::checkList(int engine, bool insideFolder, bool whateverItsSize
     const int files = list.files;
     const QString path = QString(mListPathTemplate).replace("%d", QString::number(mListsWritten));
     const bool written = writeListFile(path, list.text);
+    const int why = written ? 0 : errno;
     list.text.truncate(0);
     list.paths = 0;
     list.files = 0;
     if (!written) {
+        mDiskFull = why == ENOSPC || why == EDQUOT;
         mDelegate.listNotWritten(files);
         return;
     }

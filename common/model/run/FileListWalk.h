@@ -40,6 +40,9 @@ public:
         CancelledInFolder,
         // The run or its engines stopped: the engine logic ends the run.
         Abandoned,
+        // A list could not be written for want of space: no further list would be, and the run
+        // ends as a failure that names the full disk.
+        DiskFull,
     };
 
     struct RunState {
@@ -92,11 +95,13 @@ public:
     int listsWritten() const { return mListsWritten; }
 
     // Writes a list atomically, mode 0600, making its folder (0700) when missing; a failure is
-    // written to the daemon trace.
+    // written to the daemon trace, and errno then tells why.
     static bool writeListFile(const QString& path, const QString& text);
     static bool writeListFile(const QString& path, const QByteArray& text);
     // Whether a list file can carry the path: no line feed, carriage return or NUL.
     static bool isListablePath(const QString& path);
+    // The reason a run stopped by a full disk gives, naming the folder of its lists.
+    static QString diskFullReason(const QString& listPath);
 
 private:
     struct Entry {
@@ -124,6 +129,7 @@ private:
     void leaveOutNonRegular(const QString& path);
     void leaveOutLink(const QString& path);
     bool isSystemFolder(const QString& path) const;
+    Outcome stopForFullDisk();
 
     Delegate& mDelegate;
     QString mListPathTemplate;
@@ -144,6 +150,8 @@ private:
     // The state seen last inside folders, and the quota of the current top-level entry.
     RunState mRunState;
     bool mQuotaExceeded = false;
+    // A list could not be written for want of space.
+    bool mDiskFull = false;
     int mPacingCounter = 0;
     QElapsedTimer mSinceRunState;
     Outcome mOutcome = Outcome::Completed;
