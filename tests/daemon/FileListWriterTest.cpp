@@ -4,6 +4,7 @@
 #include "NorvaneProcessLib.h"
 #include "PropertyList.h"
 #include "RunEndFixture.h"
+#include "SmallDisk.h"
 #include "TempRoot.h"
 #include "TwoEngineRun.h"
 #include "tessaryExtension.h"
@@ -329,6 +330,37 @@ TEST_F(FileListWriterWalk, AListThatCannotBeWrittenIsReportedAndTheNumbersStayCo
     EXPECT_EQ(walker.listsWritten(), 0);
 }
 
+// No later list would fit on a full disk either: the walk stops at the first list it could not
+// write, says so once, and tells the run that no more lists come.
+TEST_F(FileListWriterWalk, AFullDiskStopsTheWalkAtItsFirstListThatCannotBeWritten) {
+    const struct {
+        const char* name;
+        int files;
+        QList<int> notWritten;
+        // Files the walk had dealt when it stopped.
+        int walked;
+    } cases[] = {{"a list filled in the middle of the walk", 2000, {950}, 1899},
+                 {"the last list of a small set", 3, {2}, 3}};
+    for (const auto& check : cases) {
+        SCOPED_TRACE(check.name);
+        const QString lists = root.path(QString("full %1").arg(check.files));
+        SmallDisk disk(lists, 64 << 10);
+        if (!disk.mounted())
+            GTEST_SKIP() << disk.problem().toStdString();
+        ASSERT_TRUE(disk.fill());
+        RecordingDelegate recorded;
+        const QString folder = folderWithFiles(QString("set %1").arg(check.files), check.files);
+        FileListWalk walker(recorded, lists + "/Progress%d.txt");
+
+        EXPECT_EQ(walker.walk({folder}), FileListWalk::Outcome::DiskFull);
+        EXPECT_EQ(recorded.notWritten, check.notWritten);
+        EXPECT_TRUE(recorded.written.isEmpty());
+        EXPECT_EQ(recorded.doneCalls, 1);
+        EXPECT_EQ(walker.fileCount(), check.walked);
+        EXPECT_TRUE(FileListWalk::diskFullReason(lists + "/Progress0.txt").contains("(" + lists + ")"));
+    }
+}
+
 TEST_F(FileListWriterWalk, AnUnreadableFolderIsReportedAndTheWalkGoesOn) {
     if (::geteuid() == 0)
         GTEST_SKIP() << "every folder is readable for the superuser";
@@ -473,6 +505,33 @@ TEST_F(FileListWriterRun, ABackupSetWithNothingToListEndsAsAFailure) {
     EXPECT_EQ(schedulerState(), "0");
     EXPECT_TRUE(toolStarts().isEmpty());
     EXPECT_TRUE(controller->mRun.mFilesEnumerationComplete.load());
+}
+
+// The disk of the run's lists is full before the first one: the run names the full disk at once
+// in a notice, and ends as a failure with its reason and verdict in the session log.
+TEST_F(FileListWriterRun, AFullDiskBeforeTheFirstListEndsTheRunAsAFailureThatNamesIt) {
+    const QString lists = QFileInfo(controller->scheduleBackupListPath(0)).path();
+    SmallDisk disk(lists, 64 << 10);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.problem().toStdString();
+    ASSERT_TRUE(disk.fill());
+    for (int i = 0; i < 5; ++i)
+        makeFile(root.path(QString("home/alice/set/file%1.txt").arg(i)));
+    controller->mSelectedFilePaths = {root.path("home/alice/set")};
+    controller->writeBackupsetObjectsToFile(controller->mSelectedFilePaths);
+
+    const QString reason = FileListWalk::diskFullReason(controller->scheduleBackupListPath(0));
+    EXPECT_TRUE(reason.contains("(" + lists + ")"));
+    EXPECT_TRUE(runEventsUntil([&] { return occurrences(sessionFile(), reason) == 1; }))
+        << sessionFile().toStdString();
+    EXPECT_EQ(occurrences(sessionFile(), "Backup failed."), 1);
+    EXPECT_EQ(occurrences(sessionFile(), "Successfully completed backup"), 0);
+    ASSERT_FALSE(windows->notices.shown.isEmpty());
+    EXPECT_EQ(windows->notices.shown.first().message, reason);
+    EXPECT_TRUE(controller->isFailureMessage);
+    EXPECT_FALSE(controller->mIsRunning);
+    EXPECT_EQ(schedulerState(), "0");
+    EXPECT_TRUE(toolStarts().isEmpty());
 }
 
 TEST_F(FileListWriterRun, EverythingExcludedKeepsOnlyTheEntriesOnMountedVolumes) {

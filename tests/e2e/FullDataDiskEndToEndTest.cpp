@@ -4,8 +4,10 @@
 // log and in the record the account receives; the run's state is idle after it and the monitor
 // no longer offers its progress; the next run completes with whole records. A disk that only the
 // run's journals are on fails the run the same way. The monitor's Web Management switch on a
-// full disk tells the user that it could not be changed, and stays off.
+// full disk tells the user that it could not be changed, and stays off. A run whose lists cannot
+// be written for a full disk ends at once with its verdict and a record that names the disk.
 #include "Clock.h"
+#include "ConfiguredPath.h"
 #include "DaemonWorld.h"
 #include "FakeNotificationService.h"
 #include "HostPaths.h"
@@ -146,6 +148,52 @@ TEST_F(MonitorEndToEnd, ARunWhoseRecordsCannotBeWrittenSaysSoAndTheNextOneAfterS
     EXPECT_FALSE(next.contains(kRecordsLost)) << next.toStdString();
     EXPECT_EQ(scheduleSessionText().count(kRecordsLost), 1);
     EXPECT_EQ(accountRecords(world, kUser, recordWords).size(), 1);
+}
+
+// The disk that holds the run's lists is full before the first one is written: the run stops at
+// once, a desktop notice names the full disk, the session log has the reason and the verdict
+// (one line for the list that failed, not one per list), and the account receives the run's
+// record with the reason; nothing is sent and the job waits for its next time.
+TEST_F(MonitorEndToEnd, ARunStoppedByAFullDiskBeforeItsListsEndsWithAVerdictAndSaysWhy) {
+    ConfiguredPath::Fillers fillers;
+    fillers.desktopUser = HostPaths::userName();
+    fillers.home = HostPaths::homeFolder();
+    fillers.account = kUser;
+    const QString lists = QDir::cleanPath(ConfiguredPath::resolve("ScheduleBackupFolderPath", fillers));
+    // Mounted above the lists' folder, which the daemon removes and makes again at every run.
+    SmallDisk disk(QFileInfo(lists).path(), 1 << 20);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.problem().toStdString();
+    useOrkaAccount(256);
+    scheduleSet(160);
+    FakeNotificationService notifications(bus->address(), ServerKind::PlainTextOnly);
+    ASSERT_TRUE(notifications.registered());
+    ASSERT_TRUE(disk.fill());
+    DaemonRun daemon(world, std::nullopt, bus->address());
+
+    ASSERT_TRUE(waitFor(
+        [&] {
+            disk.fill();
+            return runEnded(world) && scheduleSessionText().contains("Backup failed.");
+        },
+        180))
+        << scheduleSessionText().toStdString();
+    const QString reason = QString("Unable to continue backup operation. Reason: The disk that holds the "
+                                   "application's data (%1) is full. Free some space and try again.")
+                               .arg(lists);
+    EXPECT_TRUE(waitFor([&] { return noticeSays(notifications, "(" + lists + ") is full"); }, 30))
+        << "the notice names the full disk";
+    const QString session = scheduleSessionText();
+    EXPECT_EQ(session.count(reason), 1) << session.toStdString();
+    EXPECT_EQ(session.count("Backup failed."), 1) << session.toStdString();
+    EXPECT_EQ(session.count("Unable to back up "), 1) << session.toStdString();
+    EXPECT_FALSE(session.contains("Successfully completed backup"));
+    EXPECT_EQ(storedFiles(world), 0);
+    EXPECT_TRUE(waitFor([&] { return accountRecords(world, kUser, "is full").size() == 1; }, 60))
+        << accountRecords(world, kUser, "Schedule Backup").join('\n').toStdString();
+    const QString record = accountRecords(world, kUser, "is full").value(0);
+    EXPECT_TRUE(record.contains("<status>Failure</status>")) << record.toStdString();
+    EXPECT_TRUE(record.contains("<optype>Schedule Backup</optype>")) << record.toStdString();
 }
 
 TEST_F(MonitorEndToEnd, ARunWhoseJournalsCannotBeWrittenSaysItsRecordsCouldNotBeWritten) {

@@ -71,8 +71,18 @@ bool FileListWalk::writeListFile(const QString& path, const QString& text) {
 
 bool FileListWalk::writeListFile(const QString& path, const QByteArray& data) {
     const QString folder = QFileInfo(path).path();
-    if (!QFileInfo::exists(folder) && PrivateFolder::ensure(folder))
+    if (!QFileInfo::exists(folder)) {
+        // A full disk may refuse the folder already.
+        if (!PrivateFolder::ensure(folder)) {
+            const int error = errno;
+            TraceSink::trace(QString("In writeFile -- the folder of (%1) couldn't be made due to following "
+                                     "error (%2)")
+                                 .arg(path, QString::fromLocal8Bit(::strerror(error))));
+            errno = error;
+            return false;
+        }
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
     const QByteArray target = QFile::encodeName(path);
     const QByteArray part = target + ".part";
     const int file = ::open(part.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
