@@ -852,6 +852,27 @@ INSTANTIATE_TEST_SUITE_P(Lies, LyingQuotaRun, ::testing::Values("NaN", "-5120", 
                              return lie == "NaN" ? std::string("NaN") : lie == "-5120" ? "Negative" : "Huge";
                          });
 
+// A job set less than a minute ahead waits for its time: the daemon's check every five seconds
+// starts it once the clock has reached it, never in the minute before.
+TEST_F(ScheduledRunScenarios, AJobStartsAtItsTimeNeverBefore) {
+    useAccount(Kind::Classic);
+    const QString file = world.makeFile("home/alice/Timed set/a.txt", "on time");
+    scheduleDueJob({world.path("home/alice/Timed set")}, -40);
+    const QDateTime usersTime = SchedulesArchive::read().value(0).scheduleTime();
+    DaemonRun daemon(world);
+    QDateTime startSeen;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            if (!startSeen.isValid() && schedulerStateCode() == "1")
+                startSeen = Clock::now();
+            return startSeen.isValid();
+        },
+        120));
+    EXPECT_GE(startSeen, usersTime) << startSeen.toString(Qt::ISODateWithMs).toStdString();
+    ASSERT_TRUE(waitFor([this] { return runEnded(); }, 120)) << unfinishedRun().toStdString();
+    EXPECT_EQ(fileContents(world.stored(kUser, file)), "on time");
+}
+
 // --- A daemon killed in the middle of a run ---
 
 class KilledDaemonRun : public ScheduledRunScenarios, public ::testing::WithParamInterface<TreeCase> {};
@@ -861,6 +882,7 @@ TEST_P(KilledDaemonRun, TheTransfersEndWithTheDaemonAndTheRestartRunsTheJobToIts
     const QStringList files = makeLargeSet("home/alice/Large set", 1200, 40 * 1024);
     // The interrupted job falls due again two minutes after its time: well inside its window.
     scheduleDueJob({world.path("home/alice/Large set")}, 300);
+    const QDateTime usersTime = SchedulesArchive::read().value(0).scheduleTime();
     auto first = std::make_unique<DaemonRun>(world);
     const TransferProcesses left = waitForBothEngines();
     ASSERT_EQ(left.tools.size(), 2) << scheduleSessionText().toStdString();
@@ -890,6 +912,14 @@ TEST_P(KilledDaemonRun, TheTransfersEndWithTheDaemonAndTheRestartRunsTheJobToIts
     EXPECT_EQ(items[0].username(), kUser);
     EXPECT_EQ(items[0].frequency(), kDaily);
     EXPECT_EQ(tessaryExtension::decryptedString(items[0].password()), kUser + "-secret");
+    // The restart delayed the re-run, never the job: its next time is the user's time of day, and
+    // the re-run's session log says when it really started.
+    EXPECT_EQ(items[0].scheduleTime(), usersTime.addDays(1))
+        << items[0].scheduleTime().toString(Qt::ISODate).toStdString();
+    EXPECT_EQ(scheduleSessionText().count(
+                  "The backup service was restarted while this job ran: it started again at "),
+              1)
+        << scheduleSessionText().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(BothAccountKinds, KilledDaemonRun,
