@@ -27,7 +27,7 @@ void NorvaneforMacController::askToLeaveRunTunnel(const std::function<void(bool 
     });
     SheetRequest request;
     request.context = kSecureConnectionContext;
-    request.title = applicationName();
+    request.title = TSLocalizedString(QStringLiteral("Secure connection failed"));
     request.text = TSLocalizedString(
         QStringLiteral("The secure (SSL) connection to the server failed. Continue without SSL? The files of "
                        "this and the next backups would then travel unencrypted. SSL can be switched on "

@@ -1,5 +1,6 @@
 #include "Clock.h"
 #include "DaemonWorld.h"
+#include "FakeNotificationService.h"
 #include "HangingService.h"
 #include "HostPaths.h"
 #include "LoopbackPort.h"
@@ -24,6 +25,8 @@
 #include <QSet>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <sys/stat.h>
 
@@ -165,6 +168,48 @@ TEST_F(AccountEndToEnd, AClassicBackupWithSslTravelsThroughBothTunnels) {
     EXPECT_FALSE(QFileInfo::exists(configuration)) << "the configuration is gone once the tunnel runs";
     EXPECT_TRUE(
         PropertyList::readDictionary(TSLocalizedString("DeamonPreferencePath")).value("SKeyL").toBool());
+}
+
+// The storage goes away in the middle of a backup with SSL on. The daemon has no one to ask
+// whether the files may then go in clear: the run ends as a connection failure at the second
+// failure through the tunnel, a desktop notice says why, nothing is sent without the tunnel, and
+// SSL stays on for the next backups.
+TEST_F(AccountEndToEnd, AnOutageWithSslOnEndsTheRunAndLeavesSslOn) {
+    PrivateBus bus(world.root(), PrivateBus::Kind::Session);
+    if (bus.address().isEmpty())
+        GTEST_SKIP() << "dbus-daemon is not installed";
+    FakeNotificationService notifications(bus.address(), ServerKind::PlainTextOnly);
+    ASSERT_TRUE(notifications.registered());
+    singleComputer();
+    switchSslOn();
+    putAlice({{"fault", "rsync: failed to connect to 127.0.0.1: Connection refused (111)"}});
+    const QString file = world.makeFile("home/alice/Set/kept.txt", "never in clear");
+    const NorvaneScheduleItem job = dueJob({world.path("home/alice/Set")});
+    ASSERT_TRUE(SchedulesArchive::write({job}));
+    DaemonRun daemon(world, std::nullopt, bus.address());
+
+    const QString reason = "Unable to continue backup operation. Reason: Connection Failed. The secure (SSL) "
+                           "connection to the server failed, and the files are not sent without it. SSL "
+                           "stays on; try later.";
+    ASSERT_TRUE(jobMovedOn(job, 180)) << scheduleSessionText().toStdString();
+    EXPECT_EQ(scheduleSessionText().count(reason), 1) << scheduleSessionText().toStdString();
+    EXPECT_FALSE(scheduleSessionText().contains("Switching to alternate connection"));
+    EXPECT_TRUE(waitFor(
+        [&] {
+            const QList<QDBusMessage> calls = notifications.server().calls("Notify");
+            return std::any_of(calls.cbegin(), calls.cend(), [&](const QDBusMessage& call) {
+                return call.arguments().value(4).toString().contains("The secure (SSL) connection");
+            });
+        },
+        30))
+        << "a desktop notice says why the run ended";
+    EXPECT_TRUE(
+        PropertyList::readDictionary(TSLocalizedString("DeamonPreferencePath")).value("SKeyL").toBool())
+        << "SSL stays on";
+    EXPECT_FALSE(QFileInfo::exists(world.stored("alice", file)));
+    for (const QStringList& run : world.toolRuns())
+        EXPECT_FALSE(run.contains("--port=" + TSLocalizedString("NonSSLPort")))
+            << run.join(' ').toStdString();
 }
 
 // Another program listening on the tunnel's configured port before the run, a relay that would

@@ -850,6 +850,84 @@ TEST_F(ApplicationRunsOnX, ARestoreWhoseConnectionNeverComesBackEndsOnceItsRetri
     EXPECT_TRUE(application.waitForEnd().has_value());
 }
 
+// The storage stops answering a backup with SSL on: at the second failure through the tunnel the
+// run asks in a sheet whether it may go on without SSL, and nothing is stored before the answer.
+// "Keep SSL" (the default) ends the run as a connection failure with SSL still on; "Continue
+// Without SSL" switches it off for this and the next backups, and the run goes on to its end.
+class ApplicationSslOutage : public ApplicationRunsOnX, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ApplicationSslOutage, TheRunAsksInASheetBeforeItGoesOnWithoutSsl) {
+    const bool leave = GetParam();
+    const QString preferences = TSLocalizedString("DeamonPreferencePath");
+    ASSERT_TRUE(PrivateFolder::ensureParentOf(preferences));
+    ASSERT_TRUE(PropertyList::write(preferences, QVariantMap{{"SKeyL", true}}));
+    // The retries' waits of 10 s: a hundredth of them here.
+    qputenv(QtRunTimer::kScaleVariable, "0.01");
+    const auto unsetScale = qScopeGuard([] { qunsetenv(QtRunTimer::kScaleVariable); });
+    TestChild application(NORVANE_APP_PROGRAM, {});
+    ASSERT_TRUE(application.started());
+    const QString window = mainWindow();
+    ASSERT_FALSE(window.isEmpty());
+    // Each engine's start and its first retry fail through the tunnel.
+    QVariantMap account =
+        PropertyList::readDictionary(world.storage() + "/accounts.plist").value("alice_c").toMap();
+    account.insert("fault", "rsync: failed to connect to 127.0.0.1: Connection refused (111)");
+    account.insert("faultCount", 4);
+    world.putAccount("alice_c", account);
+    ASSERT_TRUE(backupStarted(window)) << traceLog().right(3000).toStdString();
+
+    const QString title = QStringLiteral("Secure connection failed");
+    ASSERT_TRUE(sheetShown(title)) << traceLog().right(3000).toStdString();
+    const QString listing = shots + "/sheet Secure Connection Failed.txt";
+    std::optional<QPoint> button;
+    ASSERT_TRUE(waitFor(
+        [&] { return (button = placeOf(listing, leave ? "Continue Without SSL" : "Keep SSL")).has_value(); },
+        30))
+        << shotLines(listing).join('\n').toStdString();
+    EXPECT_FALSE(shotLines(listing).filter("travel unencrypted").isEmpty())
+        << shotLines(listing).join('\n').toStdString();
+    grab().save(shots + "/secure-connection-question.png");
+    EXPECT_TRUE(PropertyList::readDictionary(preferences).value("SKeyL").toBool()) << "nothing stored yet";
+    const QString sheet = awaitVisibleWindow(title, 30);
+    ASSERT_FALSE(sheet.isEmpty()) << "the sheet is on the screen";
+    ASSERT_TRUE(waitFor(
+        [&] {
+            if (visibleWindow(title).isEmpty())
+                return true;
+            clickAt(sheet, *button);
+            return waitFor([&] { return visibleWindow(title).isEmpty(); }, 5);
+        },
+        60));
+
+    if (leave) {
+        EXPECT_TRUE(setStored(180)) << interactiveSessionLog().right(3000).toStdString();
+        EXPECT_TRUE(waitFor([&] { return visibleWindow(kBackupProgressTitle).isEmpty(); }, 60));
+        EXPECT_FALSE(PropertyList::readDictionary(preferences).value("SKeyL").toBool());
+        EXPECT_EQ(interactiveSessionLog().count("has been switched off for this and the next backups"), 1)
+            << interactiveSessionLog().right(3000).toStdString();
+    } else {
+        const QString reason = "Unable to continue backup operation. Reason: Connection Failed. The secure "
+                               "(SSL) connection to the server failed, and the files are not sent without "
+                               "it. SSL stays on; try later.";
+        EXPECT_TRUE(waitFor([&] { return interactiveSessionLog().contains(reason); }, 60))
+            << interactiveSessionLog().right(3000).toStdString();
+        EXPECT_TRUE(waitFor([&] { return transferToolsUnder(application.pid()).isEmpty(); }, 30))
+            << "no transfer tool is left";
+        answerEndSheet("Backup could not be completed", "Backup Failed", "SSL stays on");
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_TRUE(PropertyList::readDictionary(preferences).value("SKeyL").toBool()) << "SSL stays on";
+        EXPECT_FALSE(interactiveSessionLog().contains("Switching to alternate connection"));
+    }
+
+    ASSERT_EQ(::kill(application.pid(), SIGTERM), 0);
+    EXPECT_TRUE(application.waitForEnd().has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, ApplicationSslOutage, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "ContinueWithoutSsl" : "KeepSsl");
+                         });
+
 // The File menu's Disconnect while a backup runs, and Yes to the question whether to stop it: the
 // run's tools end, the daemon is asked to take what the run sent into the account's file list
 // ("dscn"), the session log says the run was cancelled, and the login window comes back with no
