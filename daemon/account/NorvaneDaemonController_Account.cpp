@@ -142,7 +142,10 @@ bool NorvaneDaemonController::isValidUser(const QString& user) {
         if (!norvaneUser.contains('/') && norvaneUser != QLatin1String("..") && QFileInfo::exists(details))
             writeLoginDetails(details, details, user);
     }
-    if (mIsUseSSL)
+    // A server that refused the account answered through the tunnel: only a check that never
+    // reached it is the secure connection's failure.
+    if (mIsUseSSL &&
+        !tessaryExtension::loadStringFromFile(pathForApplicationFile(kSchedulerLoginInfo)).contains("@ERROR"))
         tellSecureConnectionFailed();
     return false;
 }
