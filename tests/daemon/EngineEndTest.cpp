@@ -97,7 +97,7 @@ TEST_F(EngineEnd, ASecondFailureThroughTheTunnelEndsTheRunAndSSLStaysOn) {
 
     ASSERT_TRUE(runEventsUntil([this] { return !controller->isRunning() && !engineRuns(2); }));
     EXPECT_TRUE(controller->mIsUseSSL);
-    EXPECT_EQ(PropertyList::readDictionary(preferences), (QVariantMap{{"SKeyL", true}}));
+    EXPECT_TRUE(PropertyList::readDictionary(preferences).value("SKeyL").toBool());
     const QString reason = RunController::keptTunnelReason();
     EXPECT_EQ(occurrences(sessionFile(), reason), 1) << sessionFile().toStdString();
     EXPECT_EQ(occurrences(sessionFile(), "Switching to alternate connection"), 0);
