@@ -61,6 +61,28 @@ TEST(ThumbnailController, CollectsOnlyImages) {
     EXPECT_FALSE(QFileInfo::exists(root.path("Thumbs/source_1.tsthmtxt")));
 }
 
+// A cancelled run's images are dropped with its working folder: none of them is among the next
+// run's, whose list fills only with its own.
+TEST(ThumbnailController, ACancelledRunsImagesGoWithItsFolder) {
+    TempRoot root;
+    const QString folder = root.path("Thumbs");
+    ThumbnailController controller(folder, {});
+    for (int n = 0; n < 10; ++n)
+        controller.checkAndConstructSourceFiles(QString("/home/a/%1.jpg").arg(n));
+
+    controller.discard();
+    EXPECT_FALSE(QFileInfo::exists(folder));
+
+    ASSERT_TRUE(controller.initialiseWithsetDestinationFolder(folder));
+    for (int n = 0; n < 440; ++n)
+        controller.checkAndConstructSourceFiles(QString("/home/b/%1.jpg").arg(n));
+    EXPECT_TRUE(QDir(folder).entryList({"source_*"}, QDir::Files).isEmpty())
+        << "the cancelled run's images filled the next run's list";
+    for (int n = 440; n < 450; ++n)
+        controller.checkAndConstructSourceFiles(QString("/home/b/%1.jpg").arg(n));
+    EXPECT_EQ(QDir(folder).entryList({"source_*"}, QDir::Files).size(), 1);
+}
+
 TEST(ThumbnailController, ARunWithoutImagesStillReportsThatItFinished) {
     TempRoot root;
     Owner owner;
