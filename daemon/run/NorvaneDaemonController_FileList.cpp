@@ -184,6 +184,8 @@ void NorvaneDaemonController::stopRunForFullDisk(int fileCount, int listsWritten
     }
     mIsBackupRunning = false;
     closeBackupProgressWindow();
+    // Nothing it listed was sent: its record counts every file as failed.
+    accountForFilesNotBackedUp();
     if (gCurrentSchedule)
         failureNotices().writeBackupFailureCountToFile(*gCurrentSchedule, "Backup failed");
     writeVerdict({reason, QStringLiteral("Backup failed.")});

@@ -175,6 +175,7 @@ TEST_F(AccountEndToEnd, AClassicBackupWithSslTravelsThroughBothTunnels) {
 // failure through the tunnel, a desktop notice says why, nothing is sent without the tunnel, and
 // SSL stays on for the next backups.
 TEST_F(AccountEndToEnd, AnOutageWithSslOnEndsTheRunAndLeavesSslOn) {
+    testApplication();
     PrivateBus bus(world.root(), PrivateBus::Kind::Session);
     if (bus.address().isEmpty())
         GTEST_SKIP() << "dbus-daemon is not installed";
