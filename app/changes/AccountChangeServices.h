@@ -21,7 +21,6 @@ public:
     virtual bool isJobsInProgress() const = 0;
     // The remote item the user chose, as the remote tree selects it.
     virtual QString selectedRemotePath() const = 0;
-    virtual void setSSLFlag(bool on) = 0;
     virtual void cleanupLogFiles() = 0;
     virtual void setRemoteBusySheet(const QString& title, const QString& cancelAction = {},
                                     const QString& detail = {}) = 0;

@@ -180,7 +180,6 @@ void SyncController::startSyncListing() {
     const QString folder = mServices.writablePathForApplicationFile(kUserFolder);
     setup.errorFile = folder + "/SyncErrors.txt";
     setup.outputFile = folder + "/SyncOutput.txt";
-    setup.daemonPreferences = mServices.writablePathForApplicationFile(kDeamonPreferencePath);
     if (folder.isEmpty()) {
         mFlags.syncOperation = false;
         return;
@@ -192,10 +191,6 @@ void SyncController::startSyncListing() {
         connect(job, &SyncListingJob::finished, this, [this, job](const SyncListingJob::Result& result) {
             job->deleteLater();
             mSyncListing = nullptr;
-            if (result.sslTurnedOff) {
-                mServices.setSSLFlag(false);
-                mLogin.stopStunnel();
-            }
             // Its sheet went with the cancel, and a cancelled listing offers nothing.
             if (result.cancelled) {
                 mFlags.syncOperation = false;
@@ -206,7 +201,8 @@ void SyncController::startSyncListing() {
             mFlags.syncOperation = result.alert.isEmpty() && !result.paths.isEmpty();
             if (!result.alert.isEmpty())
                 mChanges.recordFailedSyncListing(result.sessionLines + QStringList{result.alert});
-            if (result.alert == SyncListingJob::kRetrieveAlert)
+            if (result.alert == SyncListingJob::kRetrieveAlert ||
+                result.alert == SyncListingJob::kSecureConnectionAlert)
                 mServices.showAlertSheet(QStringLiteral("Remote Error"), result.alert);
             else if (!result.alert.isEmpty())
                 mServices.showAlertSheet(kSyncNoticeContext, result.alert);

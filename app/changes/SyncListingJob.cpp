@@ -1,7 +1,6 @@
 #include "SyncListingJob.h"
 
 #include "ClearKeyFile.h"
-#include "DaemonPreferences.h"
 #include "OrkaQuotaCheck.h"
 #include "PrivateFolder.h"
 #include "RemoteWorkerState.h"
@@ -18,6 +17,9 @@ const QString SyncListingJob::kMaintenanceAlert =
 const QString SyncListingJob::kTryLaterAlert =
     QStringLiteral("Failed to retrieve the information. Try later");
 const QString SyncListingJob::kRetrieveAlert = QStringLiteral("Unable to retrieve files.Try again.");
+const QString SyncListingJob::kSecureConnectionAlert = QStringLiteral(
+    "The secure (SSL) connection to the server failed, and the files are not listed without it. "
+    "SSL stays on; try later, or switch SSL off in the preferences to list without it.");
 
 namespace {
 
@@ -35,8 +37,8 @@ class SyncListingRun {
 public:
     SyncListingRun(const SyncListingJob::Setup& setup, RemoteWorkerState& state, SyncPlanner& planner,
                    std::chrono::milliseconds classicPause, std::chrono::milliseconds orkaPause)
-        : mSetup(setup), mState(state), mPlanner(planner), mClassicPause(classicPause), mOrkaPause(orkaPause),
-          mSSL(setup.useSSL) {}
+        : mSetup(setup), mState(state), mPlanner(planner), mClassicPause(classicPause),
+          mOrkaPause(orkaPause) {}
 
     // False when the folder could not be listed: no other folder is asked for then, and nothing
     // is offered, as a list with a folder missing is no list of what this computer lacks.
@@ -48,7 +50,6 @@ public:
 private:
     // False when the child could not be started or was stopped.
     bool runClassicTool(const QStringList& arguments);
-    void turnTunnelOff();
     // False when cancelled during the pause.
     bool pause(std::chrono::milliseconds length) const;
 
@@ -57,7 +58,6 @@ private:
     SyncPlanner& mPlanner;
     std::chrono::milliseconds mClassicPause;
     std::chrono::milliseconds mOrkaPause;
-    bool mSSL;
 };
 
 bool SyncListingRun::pause(std::chrono::milliseconds length) const {
@@ -89,20 +89,6 @@ bool SyncListingRun::runClassicTool(const QStringList& arguments) {
     return tool.exitStatus() == QProcess::NormalExit;
 }
 
-void SyncListingRun::turnTunnelOff() {
-    mSSL = false;
-    if (result.sslTurnedOff)
-        return;
-    result.sslTurnedOff = true;
-    if (mSetup.daemonPreferences.isEmpty() || !DaemonPreferences(mSetup.daemonPreferences).setUseSSL(false)) {
-        result.traceLines << QStringLiteral(
-            "The tunnel setting could not be stored in the daemon preference file");
-        return;
-    }
-    result.sessionLines << QStringLiteral("The secure (SSL) connection has been switched off after a failed "
-                                          "sync listing; it can be switched on again in the preferences.");
-}
-
 bool SyncListingRun::listClassic(const SyncPlanner::Folder& folder) {
     const auto removeFiles = [this] {
         QFile::remove(mSetup.errorFile);
@@ -114,8 +100,8 @@ bool SyncListingRun::listClassic(const SyncPlanner::Folder& folder) {
         PrivateFolder::ensure(QFileInfo(mSetup.errorFile).path());
         removeFiles();
         // Through the tunnel only to the port our own tunnel holds.
-        const bool ran = !(mSSL && mSetup.sslPort.isEmpty()) &&
-                         runClassicTool(SyncListingJob::classicArguments(mSetup, folder, mSSL));
+        const bool ran = !(mSetup.useSSL && mSetup.sslPort.isEmpty()) &&
+                         runClassicTool(SyncListingJob::classicArguments(mSetup, folder, mSetup.useSSL));
         if (mState.cancelled)
             break;
         if (ran && !SyncPlanner::isRetryableError(contentsOf(mSetup.errorFile))) {
@@ -124,8 +110,6 @@ bool SyncListingRun::listClassic(const SyncPlanner::Folder& folder) {
             return true;
         }
         result.traceLines << QString("Sync Retry:%1").arg(attempt);
-        if (mSSL)
-            turnTunnelOff();
         if (attempt == SyncListingJob::kClassicAttempts || !pause(mClassicPause))
             break;
     }
@@ -133,6 +117,14 @@ bool SyncListingRun::listClassic(const SyncPlanner::Folder& folder) {
     if (mState.cancelled)
         return false;
     result.traceLines << QStringLiteral("all Retry fail");
+    // Through the tunnel every attempt stays in it: names of the account's files never travel in
+    // clear unless the user switched SSL off, so the listing ends as a connection failure.
+    if (mSetup.useSSL) {
+        result.alert = SyncListingJob::kSecureConnectionAlert;
+        result.sessionLines << QStringLiteral("The secure (SSL) connection failed during the sync listing; "
+                                              "SSL stays on.");
+        return false;
+    }
     result.alert = SyncListingJob::kRetrieveAlert;
     return false;
 }

@@ -21,13 +21,12 @@ struct RemoteWorkerState;
 // and SyncPlanner decides what is offered; finished() comes once on the job's thread.
 //
 // A classic attempt that fails with an error worth retrying is made again after a pause, at most
-// ten attempts; after a failed attempt through the tunnel the later ones go without it, and
-// "SKeyL" in the daemon preference file is set to NO under the file's lock, so the daemon's own
-// changes of the file stay. The classic target names the storage user, as every other classic
-// target does. A folder that cannot be listed ends the listing with an alert, a session line that
-// names the folder and nothing to offer, whatever the folders before it found. cancel() stops the
-// job's own child only and ends the pauses at once; a job cancelled before it said it finished
-// says it was cancelled, with nothing to offer.
+// ten attempts. With SSL on every attempt goes through the tunnel: a failed secure connection
+// never switches SSL off, and when all attempts failed the listing ends with the alert that says
+// so. The classic target names the storage user, as every other classic target does. A folder that cannot be
+// listed ends the listing with an alert, a session line that names the folder and nothing to offer, whatever
+// the folders before it found. cancel() stops the job's own child only and ends the pauses at once; a job
+// cancelled before it said it finished says it was cancelled, with nothing to offer.
 class SyncListingJob : public QObject {
     Q_OBJECT
 public:
@@ -42,16 +41,12 @@ public:
         bool useSSL = false;
         QString errorFile;
         QString outputFile;
-        // Where a failed attempt through the tunnel turns it off for later runs too.
-        QString daemonPreferences;
     };
 
     struct Result {
         // The entries to delete, folders first per chosen folder; none with an alert.
         QStringList paths;
         bool cancelled = false;
-        // A failed attempt through the tunnel switched it off.
-        bool sslTurnedOff = false;
         bool maintenance = false;
         // The alert to show; empty when none.
         QString alert;
@@ -64,6 +59,7 @@ public:
     static const QString kMaintenanceAlert;
     static const QString kTryLaterAlert;
     static const QString kRetrieveAlert;
+    static const QString kSecureConnectionAlert;
 
     SyncListingJob(const Setup& setup, const QList<SyncPlanner::Folder>& folders, QObject* parent = nullptr);
     ~SyncListingJob() override;

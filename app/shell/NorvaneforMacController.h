@@ -274,7 +274,7 @@ public:
     void setCurrentTessaryUserName(const QString& name);
     QString currentTessaryUserPassword() const override;
     void setCurrentTessaryUserPassword(const QString& password);
-    void setSSLFlag(bool on) override;
+    void setSSLFlag(bool on);
     QString currentUseSSLState() const;
     void setOrkaUserStatus(bool orka, bool error);
     void setExecuterPath();

@@ -2,7 +2,6 @@
 // local ones, and what it offers goes through the classic delete.
 #include "ClassicDeleteJob.h"
 #include "DaemonPreferences.h"
-#include "FileLock.h"
 #include "PropertyList.h"
 #include "StandinWorld.h"
 #include "SyncListingJob.h"
@@ -60,7 +59,6 @@ protected:
         setup.useSSL = ssl;
         setup.errorFile = world.path("user/ann/SyncErrors.txt");
         setup.outputFile = world.path("user/ann/SyncOutput.txt");
-        setup.daemonPreferences = world.path("daemon-preferences.plist");
         QDir().mkpath(world.path("user/ann"));
         return setup;
     }
@@ -192,38 +190,25 @@ TEST_F(SyncCleanupWorld, OnlyPassingErrorsAreTriedAgain) {
     }
 }
 
-// The tunnel failed: the next attempt goes without it, and the daemon preference file says so
-// for later runs, keeping what the daemon wrote into it meanwhile.
-TEST_F(SyncCleanupWorld, AFailedAttemptThroughTheTunnelTurnsItOffKeepingTheDaemonsChange) {
+// The tunnel failed on every attempt: each retry goes through it again, nothing is asked for in
+// clear, "SKeyL" stays on, and the listing ends with the alert that names the secure connection.
+TEST_F(SyncCleanupWorld, AFailedTunnelKeepsSslOnAndEndsTheListingAsAConnectionFailure) {
     store(local + "/old.txt");
-    const QString preferences = setup().daemonPreferences;
+    const QString preferences = world.path("daemon-preferences.plist");
     ASSERT_TRUE(PropertyList::write(preferences, QVariantMap{{DaemonPreferences::kUseSSL, true}}));
-    FileLock daemonLock(preferences);
-    ASSERT_EQ(daemonLock.lock(5s), FileLock::Result::Acquired);
-    QVariantMap daemonView = PropertyList::readDictionary(preferences);
 
-    SyncListingJob job(setup(true), {{local, local}});
-    job.setPauses(10ms, 10ms);
-    std::optional<SyncListingJob::Result> result;
-    QObject::connect(&job, &SyncListingJob::finished, [&](const SyncListingJob::Result& r) { result = r; });
-    job.start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !world.toolRuns().isEmpty(); }, TestTime::scaled(60000)));
-    // The daemon's change lands while the job wants the file.
-    QTest::qWait(1000);
-    daemonView.insert(DaemonPreferences::kShowProgressForScheduledJob, true);
-    ASSERT_TRUE(PropertyList::write(preferences, daemonView));
-    daemonLock.unlock();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, TestTime::scaled(120000)));
+    const SyncListingJob::Result result = list(setup(true), local);
 
-    EXPECT_TRUE(result->sslTurnedOff);
-    EXPECT_EQ(result->paths, QStringList{local + "/old.txt"});
+    EXPECT_TRUE(result.paths.isEmpty());
+    EXPECT_EQ(result.alert, SyncListingJob::kSecureConnectionAlert);
+    EXPECT_TRUE(result.sessionLines.join('\n').contains("SSL stays on"));
     const QList<QStringList> runs = world.toolRuns();
-    ASSERT_EQ(runs.size(), 2);
-    EXPECT_TRUE(runs.at(0).contains("ann@localhost::tessary" + local + "/"));
-    EXPECT_TRUE(runs.at(1).contains("ann@127.0.0.1::tessary" + local + "/"));
-    const QVariantMap stored = PropertyList::readDictionary(preferences);
-    EXPECT_EQ(stored.value(DaemonPreferences::kUseSSL), QVariant(false));
-    EXPECT_EQ(stored.value(DaemonPreferences::kShowProgressForScheduledJob), QVariant(true));
+    ASSERT_EQ(runs.size(), SyncListingJob::kClassicAttempts);
+    for (const QStringList& run : runs) {
+        EXPECT_TRUE(run.contains("ann@localhost::tessary" + local + "/")) << run.join(' ').toStdString();
+        EXPECT_FALSE(run.contains("ann@127.0.0.1::tessary" + local + "/"));
+    }
+    EXPECT_EQ(PropertyList::readDictionary(preferences).value(DaemonPreferences::kUseSSL), QVariant(true));
 }
 
 // An Orka account's folder is searched and each hit tested here; a run told to try later is made
