@@ -271,7 +271,8 @@ TEST_F(EngineOutput, TheWindowShowsTheShareOfTheKnownOrAssumedTotal) {
         EXPECT_EQ(shown().engineOneRetry.isEmpty(), complete);
     }
     const QString total = TSUtility::formatedFileSizeAsString(QVariant::fromValue(quint64(4000)));
-    const QString speed = TSUtility::formatedFileSizeInBits(QVariant::fromValue(quint64(2 * kMiB / 10)));
+    // The rate is what the run moved, 4000 bytes in its first second, not the tool's samples.
+    const QString speed = TSUtility::formatedFileSizeInBits(QVariant::fromValue(quint64(4000)));
     EXPECT_EQ(shown().transferStatus, total + " out of " + total + " (" + speed + "/s)")
         << shown().transferStatus.toStdString();
 }

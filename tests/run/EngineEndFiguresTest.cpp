@@ -60,13 +60,14 @@ struct EndCase {
 
 // Engine one sent 2 MiB of this list and 1 MiB before it, 0.5 MiB of them skipped as in sync;
 // engine two sent 0.5 MiB: with the in-sync files counted as done, 4 MiB of 8 are done, 3 MiB
-// were moved in 96 s (32768 bytes a second), and the 4 MiB still to move take 128 s.
+// were moved in 96 s (32768 bytes a second, the status line's 256 Kb/s), and the 4 MiB still to
+// move take 128 s.
 const Counters kHalfOne{2 * kMiB, 1 * kMiB, 0.5 * kMiB, 0};
 const Counters kHalfTwo{0.5 * kMiB, 0, 0, 0};
 const QString kEarlierStatus = " Calculating ...";
 
 const EndCase kCases[] = {
-    {"half of a known set, no rate stored yet: the average counts 512000 bytes over ten slots",
+    {"half of a known set, no rate stored yet: the status line gives the rate the run moved",
      kHalfOne,
      kHalfTwo,
      0.5 * kMiB,
@@ -74,11 +75,11 @@ const EndCase kCases[] = {
      {},
      "50.00%",
      50,
-     "4 MB out of 8 MB (400 Kb/s)",
+     "4 MB out of 8 MB (256 Kb/s)",
      "00:02:08",
      false,
      std::nullopt},
-    {"half of a known set after one rate: its average is the sample over ten slots",
+    {"half of a known set after one rate: the tool's sample does not change the rate",
      kHalfOne,
      kHalfTwo,
      0.5 * kMiB,
@@ -86,7 +87,7 @@ const EndCase kCases[] = {
      {"1.00MB/s"},
      "50.00%",
      50,
-     "4 MB out of 8 MB (819.2 Kb/s)",
+     "4 MB out of 8 MB (256 Kb/s)",
      "00:02:08",
      false,
      std::nullopt},
@@ -105,6 +106,7 @@ const EndCase kCases[] = {
      "18:10:08",
      false,
      DaemonEstimate{"00:06:41", 10000003}},
+    // 7 MiB of the 8 shown were moved: 76458.67 bytes a second.
     {"counters past the set's size show it whole, with nothing left to move",
      {9 * kMiB, 0, 0.5 * kMiB, 0},
      {},
@@ -113,10 +115,11 @@ const EndCase kCases[] = {
      {},
      "100.00%",
      100,
-     "8 MB out of 8 MB (400 Kb/s)",
+     "8 MB out of 8 MB (597.33 Kb/s)",
      "00:00:01",
      true,
      std::nullopt},
+    // Nothing moved: a rate of 0 is shown as the program's floor of 51200 bits.
     {"a set found wholly in sync is done in full at the end, though nothing was moved",
      {4 * kMiB, 0, 4 * kMiB, 0},
      {},
@@ -125,7 +128,7 @@ const EndCase kCases[] = {
      {},
      "100.00%",
      100,
-     "4 MB out of 4 MB (400 Kb/s)",
+     "4 MB out of 4 MB (50 Kb/s)",
      "00:00:01",
      true,
      std::nullopt},

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 using Rules = ProgressFigures::Rules;
@@ -137,11 +139,20 @@ TEST(ProgressFeed, CappedEstimateKeepsTheComputedMinutesInTheApplication) {
     }
 }
 
-// The application's status line gives the rate the run moved at, whatever the tool's samples
-// were: 21.4 MB in 24 seconds is 7.13 Mb/s, where the ring of samples (the run's first one and its
-// latest, over ten slots) showed about a seventh of it. Skipped bytes moved nothing.
-TEST(ProgressFeed, TheApplicationsStatusLineShowsTheRateTheRunMoved) {
+// Both programs' status lines give the rate the run moved at, whatever the tool's samples were:
+// 21.4 MB in 24 seconds is 7304.53 Kb/s (7.13 Mb/s), where the ring of samples (the run's first one and its
+// latest, over ten slots) showed about a seventh of it. Skipped bytes moved nothing. The daemon's
+// records and engine ends take the same rate as the application's.
+TEST(ProgressFeed, TheStatusLineShowsTheRateTheRunMoved) {
     const double moved = 21.4 * 1024 * 1024;
+    const struct {
+        const char* name;
+        Rules rules;
+    } programs[] = {
+        {"application", Rules::application()},
+        {"daemon", Rules::daemon()},
+        {"daemon engine end", Rules::daemonEngineEnd()},
+    };
     const struct {
         const char* name;
         double skipped;
@@ -150,19 +161,22 @@ TEST(ProgressFeed, TheApplicationsStatusLineShowsTheRateTheRunMoved) {
         {"all sent", 0, "(7.13 Mb/s)"},
         {"half of it skipped", moved / 2, "(3.57 Mb/s)"},
     };
-    for (const auto& c : cases) {
-        ProgressFigures::Input input = running(moved, quint64(moved * 2), 24, Rules::application());
-        input.engineOne.skipSize = c.skipped;
-        const ProgressFigures figures(input);
-        ProgressFigures::SpeedSamples samples;
-        samples.store("120.00kB/s");
-        samples.addCounter = 1;
-        const std::optional<double> speed = figures.takeSpeedSample(samples, "980.00kB/s");
-        ASSERT_TRUE(speed) << c.name;
-        const std::optional<QString> status = figures.transferStatusText(*speed);
-        ASSERT_TRUE(status) << c.name;
-        EXPECT_TRUE(status->endsWith(c.speed)) << c.name << ": " << status->toStdString();
-        EXPECT_TRUE(status->startsWith("21.4 MB out of 42.8 MB")) << status->toStdString();
+    for (const auto& program : programs) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(program.name) + ": " + c.name);
+            ProgressFigures::Input input = running(moved, quint64(moved * 2), 24, program.rules);
+            input.engineOne.skipSize = c.skipped;
+            const ProgressFigures figures(input);
+            ProgressFigures::SpeedSamples samples;
+            samples.store("120.00kB/s");
+            samples.addCounter = 1;
+            const std::optional<double> speed = figures.takeSpeedSample(samples, "980.00kB/s");
+            ASSERT_TRUE(speed);
+            const std::optional<QString> status = figures.transferStatusText(*speed);
+            ASSERT_TRUE(status);
+            EXPECT_TRUE(status->endsWith(c.speed)) << status->toStdString();
+            EXPECT_TRUE(status->startsWith("21.4 MB out of 42.8 MB")) << status->toStdString();
+        }
     }
 }
 

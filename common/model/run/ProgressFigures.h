@@ -46,10 +46,14 @@ public:
         bool speedOfRun = false;
 
         // The daemon's progress records.
-        static Rules daemon() { return {}; }
+        static Rules daemon() {
+            Rules rules;
+            rules.speedOfRun = true;
+            return rules;
+        }
         // The daemon's engine ends, which count from the counters alone.
         static Rules daemonEngineEnd() {
-            Rules rules;
+            Rules rules = daemon();
             rules.capSetsHoursOnly = true;
             rules.guessLeftWhileTotalUnknown = true;
             return rules;
