@@ -105,6 +105,9 @@ TEST(BackupSetEndToEnd, TheFirstLoginsSetIsScheduledShownAndBackedUp) {
     QVariantMap account = world.classicAccount("store-pw");
     account.insert("serviceUser", "alice");
     account.insert("servicePassword", "secret");
+    // An account of the older kind, whose backups go to the top of the account, where the test
+    // looks for them: a newer one's go into this computer's folder.
+    account.insert("created", "2009-05-01 08:00:00");
     world.putAccount("alice_c", account);
     makeUserDirs();
     const QString last = QDir::cleanPath(
