@@ -128,11 +128,14 @@ protected:
         int allSent = 0;
         int notAllSent = 0;
     };
+    // A run that left something out writes the transfer's success line and then its asterisked
+    // verdict: it counts once, as a run that did not send everything.
     static Verdicts verdicts() {
         const QString log = continuousLog();
+        const int asterisked = int(log.count("Backup completed successfully*."));
         return {int(log.count("Successfully logged on to 'olga' account")),
-                int(log.count("Successfully completed backup")),
-                int(log.count("Backup failed.") + log.count("Backup completed successfully*."))};
+                int(log.count("Successfully completed backup")) - asterisked,
+                int(log.count("Backup failed.")) + asterisked};
     }
     // Until no run is under way and every run of the log has said its verdict.
     bool waitForEveryVerdict() {
@@ -305,7 +308,7 @@ TEST_F(ContinuousProtectionEndToEnd, AFileOverTheSizeLimitIsNamedInTheSessionLog
     ASSERT_TRUE(waitForEveryVerdict()) << continuousLog().toStdString();
     const QString log = continuousLog();
     EXPECT_EQ(log.count(why), 2) << log.toStdString();
-    // Half the run's files were not backed up: it fails, as any run that leaves out so many.
+    // The run left the large file out: it says so and does not claim to have sent everything.
     const Verdicts said = verdicts();
     EXPECT_EQ(said.runs, 1);
     EXPECT_EQ(said.notAllSent, 1) << log.toStdString();
