@@ -239,7 +239,8 @@ TEST_P(AwkwardTreeRun, EveryFileArrivesByteIdenticalBothEnginesTakeListsAndTheCo
         [] { return scheduleSessionText().contains("Number of symbolic links not backed up: 3  link(s)"); },
         5))
         << scheduleSessionText().toStdString();
-    EXPECT_FALSE(scheduleSessionText().contains("Successfully completed backup")) << "three links were not";
+    // Every listed file went; the three links left out make the verdict an asterisked success.
+    EXPECT_TRUE(scheduleSessionText().contains("Backup completed successfully*.")) << "three links were not";
     EXPECT_EQ(text(differingFiles(world, tree.files)).toStdString(), "");
     EXPECT_EQ(storedFileCount(world), 5000) << "links are neither followed nor stored";
     const QString log = scheduleSessionText();
