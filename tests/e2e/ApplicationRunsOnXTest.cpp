@@ -370,6 +370,34 @@ protected:
             << "the sheet goes at its OK";
     }
 
+    // With SSL on, a second failure of the tunnel asks whether the run may go on without it; the
+    // answer is clicked as a user does, and the question goes.
+    void answerSecureConnectionQuestion(bool leave) {
+        const QString title = QStringLiteral("Secure connection failed");
+        ASSERT_TRUE(sheetShown(title)) << traceLog().right(3000).toStdString();
+        const QString listing = shots + "/sheet Secure Connection Failed.txt";
+        std::optional<QPoint> button;
+        ASSERT_TRUE(waitFor(
+            [&] {
+                return (button = placeOf(listing, leave ? "Continue Without SSL" : "Keep SSL")).has_value();
+            },
+            30))
+            << shotLines(listing).join('\n').toStdString();
+        EXPECT_FALSE(shotLines(listing).filter("travel unencrypted").isEmpty())
+            << shotLines(listing).join('\n').toStdString();
+        grab().save(shots + "/secure-connection-question.png");
+        const QString sheet = awaitVisibleWindow(title, 30);
+        ASSERT_FALSE(sheet.isEmpty()) << "the sheet is on the screen";
+        ASSERT_TRUE(waitFor(
+            [&] {
+                if (visibleWindow(title).isEmpty())
+                    return true;
+                clickAt(sheet, *button);
+                return waitFor([&] { return visibleWindow(title).isEmpty(); }, 5);
+            },
+            60));
+    }
+
     const QString latest = shots + "/progress-window-latest";
     const QString home = HostPaths::homeFolder();
     // The account's backup set, as the application reads it at the Backup button.
@@ -814,6 +842,10 @@ TEST_F(ApplicationRunsOnX, ARestoreWhoseConnectionNeverComesBackEndsOnceItsRetri
         << "the restore's transfers are retried\n"
         << traceLog().right(3000).toStdString();
     ASSERT_EQ(StandinWorld::runScript({"--stop", world.storage()}).exitCode, 0);
+    // The tunnel's second failure asks first; without it the engines retry until their retries are
+    // used up.
+    answerSecureConnectionQuestion(true);
+    ASSERT_FALSE(HasFatalFailure());
 
     const QString reason = "Unable to continue  restore operation. Reason: Connection Failed. Unable to "
                            "connect to the server. Try later";
@@ -876,28 +908,10 @@ TEST_P(ApplicationSslOutage, TheRunAsksInASheetBeforeItGoesOnWithoutSsl) {
     world.putAccount("alice_c", account);
     ASSERT_TRUE(backupStarted(window)) << traceLog().right(3000).toStdString();
 
-    const QString title = QStringLiteral("Secure connection failed");
-    ASSERT_TRUE(sheetShown(title)) << traceLog().right(3000).toStdString();
-    const QString listing = shots + "/sheet Secure Connection Failed.txt";
-    std::optional<QPoint> button;
-    ASSERT_TRUE(waitFor(
-        [&] { return (button = placeOf(listing, leave ? "Continue Without SSL" : "Keep SSL")).has_value(); },
-        30))
-        << shotLines(listing).join('\n').toStdString();
-    EXPECT_FALSE(shotLines(listing).filter("travel unencrypted").isEmpty())
-        << shotLines(listing).join('\n').toStdString();
-    grab().save(shots + "/secure-connection-question.png");
+    ASSERT_TRUE(sheetShown("Secure connection failed")) << traceLog().right(3000).toStdString();
     EXPECT_TRUE(PropertyList::readDictionary(preferences).value("SKeyL").toBool()) << "nothing stored yet";
-    const QString sheet = awaitVisibleWindow(title, 30);
-    ASSERT_FALSE(sheet.isEmpty()) << "the sheet is on the screen";
-    ASSERT_TRUE(waitFor(
-        [&] {
-            if (visibleWindow(title).isEmpty())
-                return true;
-            clickAt(sheet, *button);
-            return waitFor([&] { return visibleWindow(title).isEmpty(); }, 5);
-        },
-        60));
+    answerSecureConnectionQuestion(leave);
+    ASSERT_FALSE(HasFatalFailure());
 
     if (leave) {
         EXPECT_TRUE(setStored(180)) << interactiveSessionLog().right(3000).toStdString();
