@@ -193,8 +193,15 @@ TEST_F(MainWindowControlsOnX, RecalculateAnsweredWithAFigureNoAccountCanHaveKeep
         const qsizetype told =
             tessaryExtension::loadStringFromFile(sessionLog).count("gave no used space that can be true");
         // A click while the login's own jobs still run starts nothing, as for the user: it is given again.
+        // One while the login's own recalculation runs is told in a notice of its own, and that
+        // recalculation's failure goes untold while those jobs run: the notice is answered first.
         ASSERT_TRUE(waitFor(
             [&] {
+                const QString otherNotice = visibleWindow("^Norvane for Linux$");
+                if (!otherNotice.isEmpty()) {
+                    xdotool({"windowfocus", "--sync", otherNotice});
+                    xdotool({"key", "--window", otherNotice, "Return"});
+                }
                 return clickButton(window, "RecalculateButton") &&
                        waitFor([&] { return placeOf(notice, "OK").has_value(); }, 10);
             },
