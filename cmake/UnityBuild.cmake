@@ -11,11 +11,15 @@ set(NORVANE_SEPARATE_SOURCES
     app/changes/RenameJob.cpp
     app/windows/OutlineShot.cpp
     common/database/NVDatabaseWrapper.cpp
-    common/model/NVSizeCalculator.cpp
-    common/model/NorvaneSchedulerController_Application.cpp
-    common/model/NorvaneSchedulerController_Edit.cpp
-    common/model/run/RunOutput.cpp
-    common/widgets/RoundedBox.cpp
+    common/run/output/RunOutput.cpp
+    common/schedule/NorvaneSchedulerController_Application.cpp
+    common/schedule/NorvaneSchedulerController_Edit.cpp
+    common/schedule/SchedulerModel.cpp
+    common/sizes/NVFastFolderSizeCalculator.cpp
+    common/sizes/NVSizeCalculator.cpp
+    common/thumbnails/NVXattrBackupManager.cpp
+    common/widgets/frames/HUDFrame.cpp
+    common/widgets/frames/RoundedBox.cpp
     daemon/windows/ProgressView.cpp
     monitor/NorvaneMonitorController_StateFiles.cpp
     monitor/NorvaneMonitorController_WebManagement.cpp
@@ -88,6 +92,6 @@ foreach(source IN LISTS NORVANE_SEPARATE_SOURCES)
     endif()
 endforeach()
 set_source_files_properties(${NORVANE_SEPARATE_SOURCES}
-    DIRECTORY app bench common/database common/model common/model/run common/widgets daemon monitor
-              platform resources standins tests uninstaller webmanagement
+    DIRECTORY app bench common common/database common/run common/thumbnails common/widgets daemon
+              monitor platform resources standins tests uninstaller webmanagement
     PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
