@@ -9,7 +9,7 @@ set(NORVANE_SEPARATE_SOURCES
     app/changes/InterruptedDeleteRecovery.cpp
     app/changes/OrkaDeleteJob.cpp
     app/changes/RenameJob.cpp
-    app/windows/OutlineShot.cpp
+    app/kit/windows/shots/OutlineShot.cpp
     common/database/NVDatabaseWrapper.cpp
     common/run/output/RunOutput.cpp
     common/schedule/NorvaneSchedulerController_Application.cpp
