@@ -25,62 +25,62 @@ set(NORVANE_SEPARATE_SOURCES
     monitor/NorvaneMonitorController_WebManagement.cpp
     standins/transfer-tool/ClassicSizeRun.cpp
     standins/transfer-tool/ClassicUpload.cpp
-    tests/appcore/BackupSetSizeListJobTest.cpp
-    tests/appcore/DropOperationTest.cpp
-    tests/appcore/OrkaKeyFilesTest.cpp
-    tests/appcore/OrkaLoginTest.cpp
-    tests/appcore/OrkaQuotaCheckTest.cpp
-    tests/appcore/RemoteSearchJobTest.cpp
-    tests/appcore/SearchResultsModelTest.cpp
-    tests/daemon/ContinuousProtectionTest.cpp
-    tests/daemon/FileListRequestsTest.cpp
-    tests/daemon/PowerHandlersTest.cpp
-    tests/database/NVDatabaseWrapperTest.cpp
-    tests/e2e/BackupDataSizeRunEndToEndTest.cpp
-    tests/e2e/BackupSetEndToEndTest.cpp
-    tests/e2e/BackupSetTableEndToEndTest.cpp
-    tests/e2e/ContinuousProtectionEndToEndTest.cpp
-    tests/e2e/FileListUpdateEndToEndTest.cpp
-    tests/e2e/FullRestoreEndToEndTest.cpp
-    tests/e2e/InteractiveBackupEndToEndTest.cpp
-    tests/e2e/InteractiveRestoreEndToEndTest.cpp
-    tests/e2e/InteractiveThumbnailsEndToEndTest.cpp
-    tests/e2e/InterruptedDeleteEndToEndTest.cpp
-    tests/e2e/OnlineLogUploadTest.cpp
-    tests/e2e/OrkaPrivateKeyRunEndToEndTest.cpp
-    tests/e2e/PreferencesEndToEndTest.cpp
-    tests/e2e/ProxyEndToEndTest.cpp
-    tests/e2e/RemoteSearchEndToEndTest.cpp
-    tests/e2e/SchedulerEndToEndTest.cpp
-    tests/e2e/SyncCleanupEndToEndTest.cpp
-    tests/e2e/ThrottlePauseEndToEndTest.cpp
-    tests/e2e/TwoEngineRunEndToEndTest.cpp
-    tests/e2e/VersionShareEndToEndTest.cpp
-    tests/e2e/XattrThumbnailUploadTest.cpp
-    tests/model/BackupSetSizeListTest.cpp
-    tests/model/NextTransferTimeTest.cpp
-    tests/model/NorvaneProcessLibTest.cpp
-    tests/model/PreferenceFileTest.cpp
-    tests/model/QuotaFileTest.cpp
-    tests/model/SystemIdleTimerTest.cpp
-    tests/model/TSLoggerTest.cpp
-    tests/model/ThumbnailGeneratorTest.cpp
-    tests/model/UserDefaultsTest.cpp
-    tests/monitorwindows/MonitorTrayIconTest.cpp
+    tests/app/backupset/BackupSetSizeListJobTest.cpp
+    tests/app/browser/search/RemoteSearchJobTest.cpp
+    tests/app/browser/search/SearchResultsModelTest.cpp
+    tests/app/dragdrop/DropOperationTest.cpp
+    tests/app/login/OrkaKeyFilesTest.cpp
+    tests/app/login/OrkaLoginTest.cpp
+    tests/app/quota/OrkaQuotaCheckTest.cpp
+    tests/common/base/SystemIdleTimerTest.cpp
+    tests/common/database/NVDatabaseWrapperTest.cpp
+    tests/common/files/PreferenceFileTest.cpp
+    tests/common/files/QuotaFileTest.cpp
+    tests/common/files/UserDefaultsTest.cpp
+    tests/common/logs/TSLoggerTest.cpp
+    tests/common/run/ErrorTableTest.cpp
+    tests/common/run/RunControllerTest.cpp
+    tests/common/run/TwoEngineRunRestoreTest.cpp
+    tests/common/run/lists/RunListFilesTest.cpp
+    tests/common/run/output/RunOutputTest.cpp
+    tests/common/schedule/NextTransferTimeTest.cpp
+    tests/common/sizes/BackupSetSizeListTest.cpp
+    tests/common/thumbnails/ThumbnailGeneratorTest.cpp
+    tests/common/tool/NorvaneProcessLibTest.cpp
+    tests/common/widgets/windows/SchedulerWindowTest.cpp
+    tests/daemon/controller/PowerHandlersTest.cpp
+    tests/daemon/filelist/FileListRequestsTest.cpp
+    tests/daemon/protection/ContinuousProtectionTest.cpp
+    tests/e2e/app/BackupSetEndToEndTest.cpp
+    tests/e2e/app/BackupSetTableEndToEndTest.cpp
+    tests/e2e/app/FullRestoreEndToEndTest.cpp
+    tests/e2e/app/InteractiveBackupEndToEndTest.cpp
+    tests/e2e/app/InteractiveRestoreEndToEndTest.cpp
+    tests/e2e/app/InteractiveThumbnailsEndToEndTest.cpp
+    tests/e2e/app/InterruptedDeleteEndToEndTest.cpp
+    tests/e2e/app/PreferencesEndToEndTest.cpp
+    tests/e2e/app/RemoteSearchEndToEndTest.cpp
+    tests/e2e/app/SyncCleanupEndToEndTest.cpp
+    tests/e2e/app/VersionShareEndToEndTest.cpp
+    tests/e2e/daemon/BackupDataSizeRunEndToEndTest.cpp
+    tests/e2e/daemon/ContinuousProtectionEndToEndTest.cpp
+    tests/e2e/daemon/FileListUpdateEndToEndTest.cpp
+    tests/e2e/daemon/OnlineLogUploadTest.cpp
+    tests/e2e/daemon/OrkaPrivateKeyRunEndToEndTest.cpp
+    tests/e2e/daemon/ProxyEndToEndTest.cpp
+    tests/e2e/daemon/SchedulerEndToEndTest.cpp
+    tests/e2e/daemon/ThrottlePauseEndToEndTest.cpp
+    tests/e2e/daemon/TwoEngineRunEndToEndTest.cpp
+    tests/e2e/daemon/XattrThumbnailUploadTest.cpp
+    tests/monitor/windows/MonitorTrayIconTest.cpp
     tests/platform/FileLockTest.cpp
     tests/platform/LoginItemsTest.cpp
     tests/platform/PropertyListTest.cpp
-    tests/run/ErrorTableTest.cpp
-    tests/run/RunControllerTest.cpp
-    tests/run/RunListFilesTest.cpp
-    tests/run/RunOutputTest.cpp
-    tests/run/TwoEngineRunRestoreTest.cpp
     tests/standins/SearchStandinTest.cpp
     tests/standins/StoredVersionsStandinTest.cpp
     tests/standins/TransferFaultTest.cpp
     tests/standins/TransferToolFileListTest.cpp
     tests/standins/TransferToolNamesTest.cpp
-    tests/widgets/SchedulerWindowTest.cpp
     webmanagement/SystemManger.cpp
     webmanagement/WMController.cpp
 )

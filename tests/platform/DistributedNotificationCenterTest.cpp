@@ -14,7 +14,7 @@
 
 #include <memory>
 
-// Each case has a bus of its own (tests/support/PrivateBus), standing in for the user's session
+// Each case has a bus of its own (tests/support/worlds/PrivateBus), standing in for the user's session
 // bus: the programs of a case are connections to it, and nothing reaches a real session.
 
 namespace {
