@@ -6,7 +6,8 @@ RatioLine::RatioLine(const QString& tool, const QString& indent)
     : mText(indent + "ratio ours/" + tool + ":") {}
 
 RatioLine& RatioLine::ratio(double ours, double theirs, const QString& measure) {
-    mText += (mFirst ? " " : ", ") + QString::asprintf("%.2f", ours / theirs);
+    mLast = ours / theirs;
+    mText += (mFirst ? " " : ", ") + QString::asprintf("%.2f", mLast);
     if (!measure.isEmpty())
         mText += " " + measure;
     mFirst = false;
@@ -14,7 +15,7 @@ RatioLine& RatioLine::ratio(double ours, double theirs, const QString& measure) 
 }
 
 RatioLine& RatioLine::goal(double atMost) {
-    return note(QString::asprintf("goal: at or under %.2f", atMost));
+    return note(QString::asprintf("goal: at or under %.2f, %s", atMost, mLast <= atMost ? "met" : "NOT met"));
 }
 
 RatioLine& RatioLine::note(const QString& text) {
