@@ -6,9 +6,12 @@
 // answered by the same reply, in the same run. Best of NV_BENCH_ROUNDS rounds (default 5) each,
 // with each side's median and worst round, as a machine with other work spreads them.
 //
-// The plain POST leaves the reply unread. The least the same work costs is the floor: that POST,
-// then one pass on this thread that decodes the reply and cuts every record into its name, size,
-// date and kind, with no check, no table of what the listing taught and no row.
+// The plain POST leaves the reply unread. The least the same work costs is the floor: that POST
+// with its reply read as it arrives, as ours reads it, each run of whole records decoded and cut
+// into name, size, date and kind on this thread while the next bytes come, with no check, no table
+// of what the listing taught and no row. What the floor spends over the plain POST is what cutting
+// the records adds when it overlaps the transfer: a goal against the POST tighter than the floor
+// allows cannot be met by any reader, and the program says so.
 //
 // Then the window thread's longest wait while a 10 MB reply is listed: the largest gap between
 // the ticks of a 10 ms timer from the request to the rows.
@@ -43,6 +46,8 @@ namespace {
 const QString kUser = QStringLiteral("ann");
 const QString kPassword = QStringLiteral("p&+#%w");
 constexpr int kWaitMs = 600000;
+// Ours against the plain POST.
+constexpr double kGoal = 1.5;
 
 QByteArray listingReply(int rows) {
     QByteArray reply;
@@ -55,6 +60,59 @@ QByteArray listingReply(int rows) {
     }
     return reply;
 }
+
+// The floor's cut: the bytes up to the last whole record decoded and cut into records at each
+// arrival, the rest kept for the next.
+class RecordCutter {
+public:
+    void add(const QByteArray& bytes) {
+        mPending += bytes;
+        const qsizetype end = mPending.lastIndexOf("||");
+        if (end < 0)
+            return;
+        cut(QString::fromUtf8(mPending.first(end)));
+        mPending.remove(0, end + 2);
+    }
+    // The records cut.
+    qsizetype finish() {
+        cut(QString::fromUtf8(mPending));
+        mPending.clear();
+        return qsizetype(mRecords.size());
+    }
+
+private:
+    struct Record {
+        QString name;
+        QString size;
+        QString date;
+        bool folder = false;
+    };
+
+    void cut(const QString& text) {
+        const QStringView all(text);
+        for (qsizetype start = 0; start < all.size();) {
+            qsizetype end = all.indexOf(u"||", start);
+            if (end < 0)
+                end = all.size();
+            QStringView record = all.sliced(start, end - start);
+            start = end + 2;
+            if (record.startsWith(u"//"))
+                record = record.sliced(2);
+            std::array<QStringView, 4> fields;
+            for (QStringView& field : fields) {
+                const qsizetype bar = record.indexOf(u'|');
+                field = bar < 0 ? record : record.first(bar);
+                record = bar < 0 ? QStringView() : record.sliced(bar + 1);
+            }
+            if (!fields[0].isEmpty())
+                mRecords.push_back({fields[0].toString(), fields[1].toString(), fields[2].toString(),
+                                    fields[3].startsWith(u'4')});
+        }
+    }
+
+    QByteArray mPending;
+    std::vector<Record> mRecords;
+};
 
 class Scene {
 public:
@@ -100,52 +158,39 @@ public:
 
     // The plain POST's reply; empty when it failed.
     QByteArray plainRound() {
+        // A new manager each time, as each listing makes its own connection.
+        QNetworkAccessManager network;
+        const std::unique_ptr<QNetworkReply> reply = post(network);
+        QSignalSpy finished(reply.get(), &QNetworkReply::finished);
+        return finished.wait(kWaitMs) ? reply->readAll() : QByteArray();
+    }
+
+    // The records the floor cut out of the POST's reply while it arrived; -1 when it failed.
+    qsizetype floorRound() {
+        QNetworkAccessManager network;
+        const std::unique_ptr<QNetworkReply> reply = post(network);
+        RecordCutter cutter;
+        QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(),
+                         [&] { cutter.add(reply->readAll()); });
+        QSignalSpy finished(reply.get(), &QNetworkReply::finished);
+        if (!finished.wait(kWaitMs) || reply->error() != QNetworkReply::NoError)
+            return -1;
+        cutter.add(reply->readAll());
+        return cutter.finish();
+    }
+
+private:
+    // The plain POST of the listing's own request.
+    std::unique_ptr<QNetworkReply> post(QNetworkAccessManager& network) const {
         const SynchronousWrapper::Request request =
             RemoteListingJob::listingRequest(mAccount, QStringLiteral("/"));
         QNetworkRequest plain(request.url);
         for (const auto& [name, value] : request.headers)
             plain.setRawHeader(name, value);
         plain.setSslConfiguration(mTls);
-        // A new manager each time, as each listing makes its own connection.
-        QNetworkAccessManager network;
-        std::unique_ptr<QNetworkReply> reply(network.post(plain, request.body));
-        QSignalSpy finished(reply.get(), &QNetworkReply::finished);
-        return finished.wait(kWaitMs) ? reply->readAll() : QByteArray();
+        return std::unique_ptr<QNetworkReply>(network.post(plain, request.body));
     }
 
-    // The records the floor's pass cut out of the plain POST's reply.
-    qsizetype floorRound() {
-        struct Record {
-            QString name;
-            QString size;
-            QString date;
-            bool folder = false;
-        };
-        const QString text = QString::fromUtf8(plainRound());
-        std::vector<Record> records;
-        const QStringView all(text);
-        for (qsizetype start = 0; start < all.size();) {
-            qsizetype end = all.indexOf(u"||", start);
-            if (end < 0)
-                end = all.size();
-            QStringView record = all.sliced(start, end - start);
-            start = end + 2;
-            if (record.startsWith(u"//"))
-                record = record.sliced(2);
-            std::array<QStringView, 4> fields;
-            for (QStringView& field : fields) {
-                const qsizetype bar = record.indexOf(u'|');
-                field = bar < 0 ? record : record.first(bar);
-                record = bar < 0 ? QStringView() : record.sliced(bar + 1);
-            }
-            if (!fields[0].isEmpty())
-                records.push_back({fields[0].toString(), fields[1].toString(), fields[2].toString(),
-                                   fields[3].startsWith(u'4')});
-        }
-        return qsizetype(records.size());
-    }
-
-private:
     StandinWorld mWorld;
     RemoteAccount mAccount;
     QSslConfiguration mTls;
@@ -227,9 +272,13 @@ int main(int argc, char** argv) {
     spread("ours (request to rows in the outline's model):", ours);
     std::printf("    of which the rows taken in the window's thread: %.1f ms\n", rowsMade.best() * 1000);
     spread("one plain QNetworkAccessManager POST:", plain);
-    spread("the floor (the POST, its records cut):", floor);
-    RatioLine("the plain POST").ratio(ours.best(), plain.best(), "elapsed").goal(1.5).print();
+    spread("the floor (the POST, its records cut as they come):", floor);
+    RatioLine("the plain POST").ratio(ours.best(), plain.best(), "elapsed").goal(kGoal).print();
     RatioLine("the floor").ratio(ours.best(), floor.best(), "elapsed").print();
+    const double floorOverPost = floor.best() / plain.best();
+    std::printf("  the floor against the plain POST: %.2f, %s\n", floorOverPost,
+                floorOverPost <= kGoal ? "under the goal: the goal can be met"
+                                       : "over the goal: no reader of this reply could meet it");
 
     const QByteArray garbage = QByteArray(10 * 1024 * 1024, 'g') + "||" + listingReply(1);
     scene.clear();
