@@ -1,29 +1,31 @@
 #include "EventLoopWait.h"
 
+#include <QAbstractEventDispatcher>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QThread>
 #include <QTimer>
 
 bool EventLoopWait::until(const std::function<bool()>& condition, int timeoutMs) {
     if (condition())
         return true;
     QEventLoop loop;
-    QElapsedTimer clock;
-    clock.start();
     bool held = false;
-    QTimer look;
-    look.setTimerType(Qt::PreciseTimer);
-    look.setInterval(1);
-    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
-        held = condition();
-        if (held || clock.elapsed() >= timeoutMs)
-            loop.quit();
-    });
-    look.start();
+    // The loop is about to sleep once it has handled every event that came: whatever the program
+    // did in them (a finished signal, a child's end, a job's hand-back) is then looked at, and
+    // nothing wakes the program while it works or waits for its own events.
+    QAbstractEventDispatcher* dispatcher = QThread::currentThread()->eventDispatcher();
+    const QMetaObject::Connection look =
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, &loop, [&] {
+            held = held || condition();
+            if (held)
+                loop.quit();
+        });
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
     loop.exec();
-    return held;
+    QObject::disconnect(look);
+    return held || condition();
 }
 
 QSet<qint64> EventLoopWait::children() {
