@@ -90,13 +90,13 @@ void BM_ErrorReport(benchmark::State& state) {
     const ErrorReport::Form form{"alice", "alice@example.test", "", "", "feedback", "It broke."};
     for (auto _ : state) {
         const double before = ResidentMemory::ofThisProcess().value_or(0);
-        double peak = before;
-        s.ours.time(state, [&] {
-            const QString text = ErrorReport::reportText(form, controller.reportContext("alice"));
-            s.oursCharacters = text.size();
-            peak = std::max(peak, ResidentMemory::ofThisProcess().value_or(0));
-        });
-        s.largestGrowth = std::max(s.largestGrowth, peak - before);
+        QString text;
+        s.ours.time(state, [&] { text = ErrorReport::reportText(form, controller.reportContext("alice")); });
+        // Read with the report still held, outside the clock: the read of the process's status
+        // is the bench's own work.
+        const double after = ResidentMemory::ofThisProcess().value_or(0);
+        s.oursCharacters = text.size();
+        s.largestGrowth = std::max(s.largestGrowth, after - before);
     }
 }
 
@@ -131,9 +131,9 @@ int report() {
         RatioLine::printMissingSide("bench_report_vs_tail");
         return 1;
     }
-    std::printf("ours: %.4f s elapsed, %lld characters of report\n", s.ours.elapsed().seconds(),
+    std::printf("ours: %.3f ms elapsed, %lld characters of report\n", s.ours.elapsed().seconds() * 1000,
                 static_cast<long long>(s.oursCharacters));
-    std::printf("tails read: %.4f s elapsed, %lld characters\n", s.tail.elapsed().seconds(),
+    std::printf("tails read: %.3f ms elapsed, %lld characters\n", s.tail.elapsed().seconds() * 1000,
                 static_cast<long long>(s.tailBytes));
     RatioLine("tails read")
         .ratio(s.ours.elapsed().seconds(), s.tail.elapsed().seconds(), "elapsed")

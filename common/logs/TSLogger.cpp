@@ -112,20 +112,31 @@ QString TSLogger::getUTT8StringFromFile(const QString& path) {
     QFile file(path);
     if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
         return QString();
-    // A character takes at most three bytes for each UTF-16 unit it needs, so only the end of a
-    // long log is read, however long the log is.
-    const qint64 tailBytes = qint64(displayedCharacters) * 3 + 3;
+    // A log is mostly one byte a character: its end is read as long as the characters shown, and
+    // when those bytes hold fewer, the bytes before them that the missing characters can take at
+    // most (three for each UTF-16 unit). However long the log is, only its end is read.
     const qint64 size = file.size();
-    const bool cut = size > tailBytes;
-    if (cut && !file.seek(size - tailBytes))
-        return QString();
-    QByteArray bytes = file.read(std::min(size, tailBytes));
-    // The cut may fall inside a character: its remaining bytes are left out.
-    qsizetype first = 0;
-    while (cut && first < bytes.size() && first < 3 && (quint8(bytes.at(first)) & 0xC0) == 0x80)
-        ++first;
-    // A damaged byte shows as a replacement character instead of hiding the whole log.
-    const QString text = QString::fromUtf8(bytes.constData() + first, bytes.size() - first);
+    qint64 readFrom = size;
+    qint64 wanted = qint64(displayedCharacters) + 3;
+    QByteArray bytes;
+    QString text;
+    for (;;) {
+        const qint64 from = std::max<qint64>(0, size - wanted);
+        if (!file.seek(from))
+            return QString();
+        const QByteArray before = file.read(readFrom - from);
+        bytes.prepend(before);
+        readFrom = from;
+        // The cut may fall inside a character: its remaining bytes are left out.
+        qsizetype first = 0;
+        while (readFrom > 0 && first < bytes.size() && first < 3 && (quint8(bytes.at(first)) & 0xC0) == 0x80)
+            ++first;
+        // A damaged byte shows as a replacement character instead of hiding the whole log.
+        text = QString::fromUtf8(bytes.constData() + first, bytes.size() - first);
+        if (readFrom == 0 || before.isEmpty() || text.size() >= displayedCharacters)
+            break;
+        wanted += (displayedCharacters - text.size()) * 3 + 3;
+    }
     if (text.size() <= displayedCharacters)
         return text;
     qsizetype start = text.size() - displayedCharacters;
