@@ -1,15 +1,17 @@
 // The application's progress window fed an engine's output, beside the least any reader of that
 // output pays: a plain split of the same text into lines. 100,000 progress records of the classic
-// tool (NV_BENCH_LINES), as one engine prints them during a run of small files, reach a run of the
-// application's profile in chunks of 64 kB. Ours is what the window costs: the one parse of each
+// tool (NV_BENCH_LINES), as one engine prints them during a run of small files, list after list of
+// 950 files as the run hands them out, reach a run of the application's profile in chunks of at
+// most 64 kB, a list's output ending with its list. Ours is what the window costs: the one parse of each
 // line into its record, as the run reads it, and the window's state fed the records and figures the
 // run handed over; its goal is 3. The run's own handling of the same chunks (the parse with its
 // lists of sent and in-sync files, its counts and its figures) is measured beside it, for
 // information. The floor splits the same chunks at "\n" and counts the lines. All sides run in
-// this program, one after the other, best of five.
+// this program, one after the other, best of five, compared by the processor time of the thread
+// that ran them (the elapsed times are printed beside).
 #include "BenchSetting.h"
 #include "BenchmarkRun.h"
-#include "BestTime.h"
+#include "BestRound.h"
 #include "EngineOutputChunk.h"
 #include "EngineProgressRecord.h"
 #include "ParsedRunOutput.h"
@@ -17,14 +19,19 @@
 #include "ProgressWindowState.h"
 #include "RatioLine.h"
 
-#include <QElapsedTimer>
 #include <QStringList>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <functional>
+
+#include <sys/resource.h>
 namespace {
 
 constexpr qsizetype kChunkBytes = 64 * 1024;
+// The files of one list the run hands an engine.
+constexpr int kListFiles = 950;
 
 int lineCount() {
     return BenchSetting::intOr("NV_BENCH_LINES", 100000);
@@ -39,41 +46,69 @@ QString recordLine(int index) {
                              index % 3 == 2 ? "FILE IN SYNC" : "FULL", index / 1000, index);
 }
 
-// The output as the engine's pipe hands it over: chunks cut wherever the bytes end, mid-line
-// included, as the process wrapper joins them back into whole lines.
-const QStringList& chunks() {
-    static const QStringList all = [] {
-        QString text;
-        for (int index = 0; index < lineCount(); ++index)
-            text += recordLine(index);
-        QStringList cut;
-        qsizetype start = 0;
-        while (start < text.size()) {
-            qsizetype end = text.indexOf('\n', std::min(start + kChunkBytes, text.size() - 1));
-            cut << text.mid(start, end + 1 - start);
-            start = end + 1;
+// The output as the engine's pipe hands it over, list after list: chunks cut wherever the bytes
+// end, mid-line included, as the process wrapper joins them back into whole lines.
+const QList<QStringList>& listChunks() {
+    static const QList<QStringList> all = [] {
+        QList<QStringList> lists;
+        for (int first = 0; first < lineCount(); first += kListFiles) {
+            QString text;
+            for (int index = first; index < std::min(first + kListFiles, lineCount()); ++index)
+                text += recordLine(index);
+            QStringList cut;
+            for (qsizetype start = 0; start < text.size();) {
+                const qsizetype end = text.indexOf('\n', std::min(start + kChunkBytes, text.size() - 1));
+                cut << text.mid(start, end + 1 - start);
+                start = end + 1;
+            }
+            lists << cut;
         }
-        return cut;
+        return lists;
     }();
     return all;
 }
 
-BestTime gFloor;
-BestTime gOurs;
-BestTime gRun;
+// Every chunk of the output in its order.
+const QStringList& chunks() {
+    static const QStringList all = [] {
+        QStringList joined;
+        for (const QStringList& list : listChunks())
+            joined += list;
+        return joined;
+    }();
+    return all;
+}
+
+// The run's handling of the output, list after list; the lines of the chunks handed over.
+qsizetype runOutput(ParsedRunOutput& run, const std::function<void(const EngineOutputChunk&)>& handOver) {
+    qsizetype lines = 0;
+    for (qsizetype list = 0; list < listChunks().size(); ++list) {
+        if (list > 0)
+            run.nextList(1);
+        for (const QString& chunk : listChunks().at(list)) {
+            const EngineOutputChunk parsed = run.chunkOf(chunk);
+            lines += parsed.lines.size();
+            handOver(parsed);
+        }
+    }
+    return lines;
+}
+
+// Each side runs on this thread and only works: it is timed by the processor time the thread
+// spent, which a machine busy with other work does not stretch as it stretches the elapsed time.
+BestRound gFloor{RUSAGE_THREAD};
+BestRound gOurs{RUSAGE_THREAD};
+BestRound gRun{RUSAGE_THREAD};
 
 void BM_LineSplit(benchmark::State& state) {
     for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
         qsizetype lines = 0;
-        for (const QString& chunk : chunks())
-            for (const QString& line : chunk.split('\n'))
-                lines += line.isEmpty() ? 0 : 1;
-        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        gFloor.time(state, [&] {
+            for (const QString& chunk : chunks())
+                for (const QString& line : chunk.split('\n'))
+                    lines += line.isEmpty() ? 0 : 1;
+        });
         benchmark::DoNotOptimize(lines);
-        state.SetIterationTime(seconds);
-        gFloor.add(seconds);
     }
 }
 
@@ -83,8 +118,7 @@ const QList<EngineOutputChunk>& runChunks() {
         ParsedRunOutput run;
         run.setRunTotals(quint64(30000LL * lineCount() * 2), 60);
         QList<EngineOutputChunk> parsed;
-        for (const QString& chunk : chunks())
-            parsed << run.chunkOf(chunk);
+        runOutput(run, [&](const EngineOutputChunk& chunk) { parsed << chunk; });
         return parsed;
     }();
     return all;
@@ -96,23 +130,20 @@ void BM_ProgressFeed(benchmark::State& state) {
         ProgressFeed feed;
         ProgressWindowState shown;
         qsizetype records = 0;
-        QElapsedTimer timer;
-        timer.start();
-        for (qsizetype index = 0; index < parsed.size(); ++index) {
-            EngineProgressRecord::forEachLine(
-                chunks()[index], EngineProgressRecord::Direction::Backup,
-                [&](const std::optional<EngineProgressRecord>& record) { records += record ? 1 : 0; });
-            feed.feed(ProgressFeed::EngineOne, parsed[index], shown);
-        }
-        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        gOurs.time(state, [&] {
+            for (qsizetype index = 0; index < parsed.size(); ++index) {
+                EngineProgressRecord::forEachLine(
+                    chunks()[index], EngineProgressRecord::Direction::Backup,
+                    [&](const std::optional<EngineProgressRecord>& record) { records += record ? 1 : 0; });
+                feed.feed(ProgressFeed::EngineOne, parsed[index], shown);
+            }
+        });
         benchmark::DoNotOptimize(records);
         benchmark::DoNotOptimize(shown.progressText);
         if (shown.progressText.isEmpty()) {
             state.SkipWithError("the feed showed no figures");
             return;
         }
-        state.SetIterationTime(seconds);
-        gOurs.add(seconds);
     }
 }
 
@@ -120,26 +151,26 @@ void BM_RunOutput(benchmark::State& state) {
     for (auto _ : state) {
         ParsedRunOutput run;
         qsizetype lines = 0;
-        QElapsedTimer timer;
-        timer.start();
-        for (const QString& chunk : chunks())
-            lines += run.chunkOf(chunk).lines.size();
-        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        gRun.time(state, [&] { lines = runOutput(run, [](const EngineOutputChunk&) {}); });
         benchmark::DoNotOptimize(lines);
-        state.SetIterationTime(seconds);
-        gRun.add(seconds);
     }
 }
 
 int report() {
-    if (!gFloor.known() || !gOurs.known() || !gRun.known()) {
+    if (!gFloor.processor().known() || !gOurs.processor().known() || !gRun.processor().known()) {
         RatioLine::printMissingSide("progress_feed");
         return 1;
     }
-    std::printf("\nprogress_feed: %d progress lines, best of 5 runs\n", lineCount());
-    RatioLine("line split").ratio(gOurs.seconds(), gFloor.seconds(), "elapsed").goal(3.0).print();
+    std::printf("\nprogress_feed: %d progress lines in lists of %d, best of 5 runs\n", lineCount(),
+                kListFiles);
     RatioLine("line split")
-        .ratio(gRun.seconds(), gFloor.seconds(), "elapsed")
+        .ratio(gOurs.processor().seconds(), gFloor.processor().seconds(), "processor")
+        .goal(3.0)
+        .ratio(gOurs.elapsed().seconds(), gFloor.elapsed().seconds(), "elapsed")
+        .print();
+    RatioLine("line split")
+        .ratio(gRun.processor().seconds(), gFloor.processor().seconds(), "processor")
+        .ratio(gRun.elapsed().seconds(), gFloor.elapsed().seconds(), "elapsed")
         .note("the run's whole handling, for information")
         .print();
     return 0;

@@ -52,8 +52,12 @@ public:
     void endList(int engine) { mRun->reportNotStarted(mRun->engine(engine)); }
     int endsTold() const { return mEndsTold; }
 
-    // Engine 1 or 2 ended its list and takes the next one, as the run starts it again.
-    void nextList(int engine) { TwoEngineRun::rollOverSessionCounters(mRun->engine(engine)); }
+    // Engine 1 or 2 ended its list and takes the next one, as the run starts it again: the new
+    // list holds only the files its own records name.
+    void nextList(int engine) {
+        TwoEngineRun::rollOverSessionCounters(mRun->engine(engine));
+        mListed[engine - 1].clear();
+    }
 
     // The chunk the run hands over for this text of engine 1 or 2. The files the text's records
     // name join the engine's list first, as the output of a list names only its files.
