@@ -1,8 +1,8 @@
 // The main window's backup-set table against a plain QTableView over a QStandardItemModel.
 //
 // NV_BENCH_ROWS paths (default 100,000) of real files in a temporary folder, each with a size,
-// one of them excluded by the user. A round of ours makes the table's model afresh (each row's
-// file read once: whether it exists, its date, whether it is excluded), shows it in the backup-set
+// one of them excluded by the user. A round of ours makes the table's model afresh (each drawn
+// row's file read once: whether it exists, its date, whether it is excluded), shows it in the backup-set
 // table of the main window (its cells, header and icons), draws the first page and then the last
 // after a scroll to the end, 640 x 400 on the offscreen platform. A round of the plain table does
 // the same with a QStandardItemModel filled with the same texts. Each side's best of

@@ -38,13 +38,14 @@ void BackupSetTableModel::setIconSource(IconSource source) {
 }
 
 // One look at the file (a symbolic link is followed, so it shows its target's date).
-BackupSetTableModel::Row BackupSetTableModel::readRow(const QString& path) const {
-    Row row;
-    row.path = path;
+const BackupSetTableModel::Row& BackupSetTableModel::readRow(const Row& row) const {
+    if (row.read)
+        return row;
     struct stat file {};
-    row.exists = ::stat(QFile::encodeName(path).constData(), &file) == 0;
+    row.exists = ::stat(QFile::encodeName(row.path).constData(), &file) == 0;
     row.modifiedSeconds = row.exists ? qint64(file.st_mtime) : 0;
-    row.excluded = mSet.exclusions().shouldExcludeUserFile(path);
+    row.excluded = mSet.exclusions().shouldExcludeUserFile(row.path);
+    row.read = true;
     return row;
 }
 
@@ -61,8 +62,11 @@ void BackupSetTableModel::reloadData() {
     const QStringList& paths = mSet.selectedFilePaths();
     QList<Row> rows;
     rows.reserve(paths.size());
-    for (const QString& path : paths)
-        rows.append(readRow(path));
+    for (const QString& path : paths) {
+        Row row;
+        row.path = path;
+        rows.append(std::move(row));
+    }
     bool samePaths = rows.size() == mRows.size();
     for (qsizetype i = 0; samePaths && i < rows.size(); ++i)
         samePaths = rows.at(i).path == mRows.at(i).path;
@@ -126,7 +130,7 @@ QIcon BackupSetTableModel::iconOf(const Row& row) const {
 QVariant BackupSetTableModel::data(const QModelIndex& index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return QVariant();
-    const Row& row = mRows.at(index.row());
+    const Row& row = readRow(mRows.at(index.row()));
     switch (role) {
     case Qt::DisplayRole:
         return display(row, index.column());

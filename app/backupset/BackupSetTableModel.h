@@ -11,8 +11,10 @@ class BackupSet;
 
 // The backup-set table of the main window: one row per selected path, with its icon, the path
 // (light red when the user excluded it), its size as measured so far and its modification date.
-// What a row shows of its file (whether it exists, its date, whether it is excluded) is read once
-// when the table is reloaded, never while it is drawn; sizes are asked of the set as they come.
+// What a row shows of its file (whether it exists, its date, whether it is excluded) is read once,
+// when the row is first asked for after the table was reloaded: a set of a hundred thousand paths
+// reads only the files of the rows drawn, never the whole set on the window's thread, and a row
+// drawn again is not read again. Sizes are asked of the set as they come.
 class BackupSetTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -40,9 +42,11 @@ public:
 private:
     struct Row {
         QString path;
-        bool exists = false;
-        bool excluded = false;
-        qint64 modifiedSeconds = 0;
+        // What was read of the file, once read.
+        mutable bool read = false;
+        mutable bool exists = false;
+        mutable bool excluded = false;
+        mutable qint64 modifiedSeconds = 0;
         // The date's text is made when the row is first drawn: most rows of a long set never are.
         mutable QString modified;
         mutable bool dateFormatted = false;
@@ -50,7 +54,8 @@ private:
         mutable bool iconLoaded = false;
     };
 
-    Row readRow(const QString& path) const;
+    // The row, its file read if it was not yet.
+    const Row& readRow(const Row& row) const;
     QString sizeText(const Row& row) const;
     QVariant display(const Row& row, int column) const;
     QIcon iconOf(const Row& row) const;

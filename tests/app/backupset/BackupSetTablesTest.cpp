@@ -108,8 +108,10 @@ TEST_F(BackupSetTablesTest, TheBackupSetTableAnswersEachColumnByRole) {
               "backup set Modified Date");
 }
 
-// What a row shows of its file is read when the table is reloaded, not each time it is drawn.
+// What a row shows of its file is read once it is first drawn after the table was reloaded, not
+// each time it is drawn.
 TEST_F(BackupSetTablesTest, AFileIsReadAgainOnlyWhenTheTableIsReloaded) {
+    EXPECT_EQ(cell("notes.txt", BackupSetTableModel::kSizeColumn).toString(), "2 KB");
     ASSERT_TRUE(QFile::remove(home("notes.txt")));
     EXPECT_EQ(cell("notes.txt", BackupSetTableModel::kSizeColumn).toString(), "2 KB");
     EXPECT_EQ(cell("notes.txt", BackupSetTableModel::kDateColumn).toString(), "05/Mar/26 14:30");
