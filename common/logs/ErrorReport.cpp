@@ -57,8 +57,19 @@ QString ErrorReport::reportText(const Form& form, const Context& context) {
                               "-------------- Daemon Trace Log ----------\n",
                               "-------------- Monitor Trace Log ----------\n",
                               "-------------- Web Management Log ----------\n"};
-    for (qsizetype index = 0; index < std::min<qsizetype>(context.logs.size(), 6); ++index)
-        text += "\n" + QString::fromLatin1(headings[index]) + "\n" + context.logs.at(index) + "\n";
+    const qsizetype logs = std::min<qsizetype>(context.logs.size(), 6);
+    // The logs are most of the report: each is copied once, into room made for all of them.
+    qsizetype length = text.size() + 200;
+    for (qsizetype index = 0; index < logs; ++index)
+        length += context.logs.at(index).size() + 60;
+    text.reserve(length);
+    for (qsizetype index = 0; index < logs; ++index) {
+        text += u'\n';
+        text += QLatin1String(headings[index]);
+        text += u'\n';
+        text += context.logs.at(index);
+        text += u'\n';
+    }
     text += QString("Release Date : %1").arg(context.releaseDate) + "\n" + QString(96, '*') + "\n";
     return text;
 }
