@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -321,26 +322,31 @@ void NorvaneSchedulerController::ImmidiatelyRunSchedule(const std::optional<Norv
         copy.setDestination(destination);
     copy.setQuotaServerName(selected->quotaServername());
     copy.setSelectedDaysForSchedule({rulesNow().weekdayOf(copy.scheduleTime())});
-    bool refused = false;
-    mModel.changeSchedules(
-        [&](QList<NorvaneScheduleItem>& items) {
-            refused = std::any_of(items.cbegin(), items.cend(),
-                                  [](const NorvaneScheduleItem& item) { return item.frequency() == kOnce; });
-            if (refused)
+    auto refused = std::make_shared<bool>(false);
+    changeArchive(
+        QStringLiteral("The scheduled job was not marked to run now"),
+        [copy, refused](QList<NorvaneScheduleItem>& items) {
+            *refused = std::any_of(items.cbegin(), items.cend(),
+                                   [](const NorvaneScheduleItem& item) { return item.frequency() == kOnce; });
+            if (*refused)
                 return false;
             items.append(copy);
             return true;
         },
-        nullptr);
-    // The application makes the state file when the daemon has not made it yet.
-    if (mVariant == Variant::Application &&
-        StateTextFile::load(pathForApplicationFile(kSchedulerState)).status == StateTextFile::Status::Missing)
-        writeSchedulerState(kImmediateQueued);
-    else
-        queueOverIdleState();
-    if (refused)
-        alert(kAlreadyMarked);
-    emit schedulesChanged();
+        [this, refused](bool made) {
+            if (made) {
+                // The application makes the state file when the daemon has not made it yet.
+                if (mVariant == Variant::Application &&
+                    StateTextFile::load(pathForApplicationFile(kSchedulerState)).status ==
+                        StateTextFile::Status::Missing)
+                    writeSchedulerState(kImmediateQueued);
+                else
+                    queueOverIdleState();
+            }
+            if (*refused)
+                alert(kAlreadyMarked);
+            emit schedulesChanged();
+        });
 }
 
 void NorvaneSchedulerController::stopRunningSchedule(const std::optional<NorvaneScheduleItem>& selected) {
@@ -388,10 +394,27 @@ void NorvaneSchedulerController::confirm(Question question, bool proceed) {
     const QList<NorvaneScheduleItem> doomed = std::exchange(mPendingDelete, {});
     if (!proceed || doomed.isEmpty())
         return;
-    mModel.norvaneDeleteSchedulerDeatils(doomed);
-    if (schedulerStateText() != kIdle)
-        writeSchedulerState(kIdle);
-    emit schedulesChanged();
+    changeArchive(QStringLiteral("The scheduled job was not deleted"), SchedulerModel::removing(doomed),
+                  [this](bool made) {
+                      if (made && schedulerStateText() != kIdle)
+                          writeSchedulerState(kIdle);
+                      emit schedulesChanged();
+                  });
+}
+
+void NorvaneSchedulerController::changeArchive(const QString& notDone,
+                                               std::function<bool(QList<NorvaneScheduleItem>&)> change,
+                                               std::function<void(bool made)> then) {
+    mArchiveChanges.enqueue(
+        [change = std::move(change)](QString* error) { return SchedulesArchive::tryUpdate(change, error); },
+        [this, notDone, then = std::move(then)](LockAttempt outcome, const QString& error) {
+            mModel.readSchedules();
+            if (outcome != LockAttempt::Done)
+                trace(notDone + ": " + error);
+            if (outcome == LockAttempt::Busy)
+                alert(SharedFileChange::busyNotice(notDone, SchedulesArchive::path()));
+            then(outcome == LockAttempt::Done);
+        });
 }
 
 bool NorvaneSchedulerController::isItemCompleted(const NorvaneScheduleItem& item) const {

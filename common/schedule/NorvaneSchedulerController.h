@@ -186,6 +186,12 @@ private:
     void queueOverIdleState();
     void writeSchedulerState(const QString& code);
     void backupNowItemAdded(const NorvaneScheduleItem& item, LockAttempt outcome, const QString& error);
+    // A change of the archive the window asked for, made once its lock is had, after the changes
+    // asked for before it, without the window's thread waiting for the lock; then runs with
+    // whether the change was made, the list read again. A lock that stays taken is told, naming
+    // the archive, with what was not done; any other failure is traced.
+    void changeArchive(const QString& notDone, std::function<bool(QList<NorvaneScheduleItem>&)> change,
+                       std::function<void(bool made)> then);
     QString immediateDestination(const QString& user, bool onlyOneMeansFolder) const;
     void closeSheet();
     void openNewItemSheet(const NorvaneScheduleItem& item);

@@ -115,18 +115,21 @@ bool SchedulerModel::norvaneUpdateSchedule(const NorvaneScheduleItem& edited,
 }
 
 bool SchedulerModel::norvaneDeleteSchedulerDeatils(const QList<NorvaneScheduleItem>& doomed, QString* error) {
-    return changeSchedules(
-        [&doomed](QList<NorvaneScheduleItem>& items) {
-            bool removed = false;
-            for (const NorvaneScheduleItem& item : doomed) {
-                if (const std::optional<qsizetype> at = indexOfItem(items, item)) {
-                    items.removeAt(*at);
-                    removed = true;
-                }
+    return changeSchedules(removing(doomed), error);
+}
+
+std::function<bool(QList<NorvaneScheduleItem>&)>
+SchedulerModel::removing(const QList<NorvaneScheduleItem>& doomed) {
+    return [doomed](QList<NorvaneScheduleItem>& items) {
+        bool removed = false;
+        for (const NorvaneScheduleItem& item : doomed) {
+            if (const std::optional<qsizetype> at = indexOfItem(items, item)) {
+                items.removeAt(*at);
+                removed = true;
             }
-            return removed;
-        },
-        error);
+        }
+        return removed;
+    };
 }
 
 bool SchedulerModel::deleteWhenAllDaysOff(const NorvaneScheduleItem& original, QString* error) {

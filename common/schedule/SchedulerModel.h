@@ -57,6 +57,11 @@ public:
     // multiple-computer backup is on with a folder name, the brand's folder otherwise.
     static QString destinationForEntry(const MultipleMacState::Entry& entry);
 
+    // The change of the stored list that norvaneDeleteSchedulerDeatils() makes, for a caller that
+    // makes it without waiting for the archive's lock.
+    static std::function<bool(QList<NorvaneScheduleItem>&)>
+    removing(const QList<NorvaneScheduleItem>& doomed);
+
     // Any other change of the stored list, under the lock, on what is stored; the list is read
     // again afterwards. True when the change returned true and was written.
     bool changeSchedules(const std::function<bool(QList<NorvaneScheduleItem>&)>& change,

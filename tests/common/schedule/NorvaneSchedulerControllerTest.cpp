@@ -5,6 +5,7 @@
 #include "FileLock.h"
 #include "PropertyList.h"
 #include "SchedulesArchive.h"
+#include "SharedFileChange.h"
 #include "StateTextFile.h"
 #include "TempRoot.h"
 
@@ -174,6 +175,42 @@ TEST_F(SchedulerWorld, TheToolbarsImmediateCopiesTheSelectedJob) {
     EXPECT_EQ(stored[1].selectedDaysForSchedule(), QList<int>{1});
     EXPECT_EQ(stored[1].quotaServername(), "quota.example.net");
     EXPECT_EQ(schedulerState(), QString()) << "a missing state file stays missing";
+}
+
+// Delete and the toolbar's immediate backup never wait for the archive's lock: while another
+// program holds it the archive stays as it was, and each change is made, in the order asked, once
+// the lock is let go; a lock that stays taken is told as such, naming the archive.
+TEST_F(SchedulerWorld, DeleteAndTheToolbarsImmediateAreMadeOnceTheArchivesLockIsFree) {
+    int argc = 0;
+    QCoreApplication application(argc, nullptr);
+    const NorvaneScheduleItem doomed = job("alice", 4);
+    const NorvaneScheduleItem kept = job("bob", 2);
+    ASSERT_TRUE(SchedulesArchive::write({kept, doomed}));
+    mController.ReloadSchedules();
+    {
+        FileLock elsewhere(SchedulesArchive::path());
+        ASSERT_EQ(elsewhere.lock(std::chrono::seconds(5)), FileLock::Result::Acquired);
+        mController.deleteSchedule({doomed});
+        mController.confirm(Controller::Question::DeleteSchedule, true);
+        mController.ImmidiatelyRunSchedule(kept);
+        EXPECT_TRUE(mController.isWaitingForSchedules());
+        EXPECT_EQ(SchedulesArchive::read().size(), 2);
+    }
+    EXPECT_TRUE(EventWait::until([&] { return !mController.isWaitingForSchedules(); }));
+    const QList<NorvaneScheduleItem> stored = SchedulesArchive::read();
+    ASSERT_EQ(stored.size(), 2);
+    EXPECT_EQ(stored[0], kept);
+    EXPECT_EQ(stored[1].frequency(), 0) << "the immediate copy of the kept job";
+    EXPECT_TRUE(alerts().isEmpty());
+
+    FileLock elsewhere(SchedulesArchive::path());
+    ASSERT_EQ(elsewhere.lock(std::chrono::seconds(5)), FileLock::Result::Acquired);
+    mController.deleteSchedule({kept});
+    mController.confirm(Controller::Question::DeleteSchedule, true);
+    EXPECT_TRUE(EventWait::until([&] { return !alerts().isEmpty(); }, 30000));
+    EXPECT_EQ(alerts(), QStringList{SharedFileChange::busyNotice(
+                            QStringLiteral("The scheduled job was not deleted"), SchedulesArchive::path())});
+    EXPECT_EQ(SchedulesArchive::read(), stored);
 }
 
 TEST_F(SchedulerWorld, StopAsksAndWritesThreeOnlyForARunningJob) {
