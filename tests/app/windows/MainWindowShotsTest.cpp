@@ -35,6 +35,8 @@ namespace {
 struct ShotCase {
     const char* name;
     const char* brand;
+    // The brand's name as the windows show it.
+    QString brandName;
     bool orka;
     bool newAccount;
     QString title;
@@ -50,6 +52,13 @@ void checkShot(const ShotCase& test) {
         MainWindow& window = shell.main();
         EXPECT_TRUE(window.isVisible()) << test.name;
         EXPECT_EQ(window.windowTitle(), test.title) << test.name;
+        // The help and about items name the brand the program was installed as.
+        const QAction* help = window.menuBar()->findChild<QAction*>("launchHelp:");
+        const QAction* about = window.menuBar()->findChild<QAction*>("orderFrontStandardAboutPanel:");
+        ASSERT_TRUE(help && about) << test.name;
+        EXPECT_EQ(help->text(), test.brandName + " Help") << test.name;
+        EXPECT_EQ(about->text(), "About " + test.brandName) << test.name;
+        EXPECT_EQ(window.menuBar()->actions().constFirst()->text(), test.brandName) << test.name;
         for (const QString& item : test.absentItems)
             EXPECT_FALSE(window.toolBarSet()->actions().contains(item)) << test.name;
         EXPECT_TRUE(window.toolBarSet()->actions().contains("onBackup:")) << test.name;
@@ -86,6 +95,7 @@ void checkShot(const ShotCase& test) {
 TEST(MainWindowShots, BrandAClassic) {
     checkShot({"brand-a-classic",
                "norvane",
+               "Norvane",
                false,
                false,
                "alice : Norvane for Linux",
@@ -98,6 +108,7 @@ TEST(MainWindowShots, BrandAClassic) {
 TEST(MainWindowShots, BrandAOrka) {
     checkShot({"brand-a-orka",
                "norvane",
+               "Norvane",
                true,
                false,
                "alice : Norvane for Linux",
@@ -110,6 +121,7 @@ TEST(MainWindowShots, BrandAOrka) {
 TEST(MainWindowShots, BrandANewClassicAccount) {
     checkShot({"brand-a-new-classic",
                "norvane",
+               "Norvane",
                false,
                true,
                "alice : Norvane for Linux",
@@ -122,6 +134,7 @@ TEST(MainWindowShots, BrandANewClassicAccount) {
 TEST(MainWindowShots, BrandBClassic) {
     checkShot({"brand-b-classic",
                "tessary",
+               "Tessary",
                false,
                false,
                "alice : Tessary for Linux",
