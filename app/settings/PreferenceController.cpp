@@ -71,13 +71,20 @@ void PreferenceController::fetchPreferenceValuesFromFile(const PreferenceAccount
     });
 }
 
-bool PreferenceController::saveShowProgressPreference(bool show) const {
-    return DictionaryFile(mAccount.daemonFile).change([show](QVariantMap& values) {
-        if (values.value(DaemonPreferences::kShowProgressForScheduledJob) == QVariant(show))
-            return false;
-        values.insert(DaemonPreferences::kShowProgressForScheduledJob, show);
-        return true;
-    });
+void PreferenceController::saveShowProgressPreference(bool show, std::function<void(bool stored)> then) {
+    changeFile(
+        mAccount.daemonFile, QStringLiteral("the show-progress choice was not stored:"),
+        [file = mAccount.daemonFile, show](QString* error) {
+            return DictionaryFile(file).tryChange(
+                [show](QVariantMap& values) {
+                    if (values.value(DaemonPreferences::kShowProgressForScheduledJob) == QVariant(show))
+                        return false;
+                    values.insert(DaemonPreferences::kShowProgressForScheduledJob, show);
+                    return true;
+                },
+                DictionaryFile::Damaged::Refuse, error);
+        },
+        std::move(then), QStringLiteral("The progress choice for scheduled backups was not saved"));
 }
 
 void PreferenceController::setSnapshotSwitchEnabled(bool enabled) {

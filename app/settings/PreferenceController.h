@@ -47,8 +47,9 @@ public:
     void applyPreferences(const PreferenceValues& shown);
     // Some file of the last apply still waits for its lock.
     bool isApplying() const { return mFileChanges.isWaiting(); }
-    // The show-progress box is stored at once, without waiting for apply.
-    bool saveShowProgressPreference(bool show) const;
+    // The show-progress box is stored at once, without waiting for apply, once the daemon file's
+    // lock is had; then runs with whether it was stored.
+    void saveShowProgressPreference(bool show, std::function<void(bool stored)> then = {});
     // The snapshot switch may be changed only while no backup or restore runs.
     bool isSnapshotSwitchEnabled() const { return mSnapshotSwitchEnabled; }
     void setSnapshotSwitchEnabled(bool enabled);
@@ -79,9 +80,11 @@ private:
     void applyLoginItem(const PreferenceValues& shown) const;
     void applyMultipleMac(const PreferenceValues& shown);
     void loadProtection(PreferenceValues& values) const;
-    // The change of one file, made once its lock is had; then runs with whether it was made.
+    // The change of one file, made once its lock is had; then runs with whether it was made. A
+    // lock that stays taken is told with notDone, what was not done.
     void changeFile(const QString& file, const QString& what, SharedFileChange::Try attempt,
-                    std::function<void(bool stored)> then = {});
+                    std::function<void(bool stored)> then = {},
+                    const QString& notDone = QStringLiteral("The preferences were not all saved"));
 
     PreferenceAccount mAccount;
     SharedFileChangeQueue mFileChanges;

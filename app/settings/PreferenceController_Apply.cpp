@@ -78,15 +78,15 @@ void PreferenceController::applyPreferences(const PreferenceValues& shown) {
 }
 
 void PreferenceController::changeFile(const QString& file, const QString& what, SharedFileChange::Try attempt,
-                                      std::function<void(bool stored)> then) {
-    mFileChanges.enqueue(
-        std::move(attempt), [this, file, what, then](LockAttempt outcome, const QString& error) {
-            if (outcome == LockAttempt::Busy)
-                emit fileBusy(SharedFileChange::busyNotice("The preferences were not all saved", file));
-            traceUnless(outcome == LockAttempt::Done, what + " " + error);
-            if (then)
-                then(outcome == LockAttempt::Done);
-        });
+                                      std::function<void(bool stored)> then, const QString& notDone) {
+    mFileChanges.enqueue(std::move(attempt),
+                         [this, file, what, then, notDone](LockAttempt outcome, const QString& error) {
+                             if (outcome == LockAttempt::Busy)
+                                 emit fileBusy(SharedFileChange::busyNotice(notDone, file));
+                             traceUnless(outcome == LockAttempt::Done, what + " " + error);
+                             if (then)
+                                 then(outcome == LockAttempt::Done);
+                         });
 }
 
 // The top-level keys and the account user's dictionary in one change, so the exclusion lists

@@ -24,6 +24,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPropertyAnimation>
 #include <QScopedValueRollback>
 #include <QScrollArea>
@@ -106,8 +107,17 @@ void PreferencesWindow::buildPanes() {
     mPatterns = std::make_unique<PartialPatternModel>();
     mPatterns->load(mLoaded.user.value(AP::kPartialFileExclusion).toMap());
     auto* general = new GeneralPaneView(*mPaneState, mController.account().isOrka);
-    connect(general, &GeneralPaneView::showProgressToggled, this,
-            [this](bool on) { mController.saveShowProgressPreference(on); });
+    // A choice that could not be stored is taken back, so that the box shows what the file holds.
+    connect(general, &GeneralPaneView::showProgressToggled, this, [this, general](bool on) {
+        const QPointer<PreferencesWindow> window(this);
+        const QPointer<GeneralPaneView> pane(general);
+        mController.saveShowProgressPreference(on, [window, pane, on](bool stored) {
+            if (stored || !window || !pane)
+                return;
+            window->mPaneState->setShowProgress(!on);
+            pane->render();
+        });
+    });
     connect(general, &GeneralPaneView::multipleMacDialogRequested, this,
             [this, general] { openMultipleMacWindow(general); });
     general->setSnapshotSwitchEnabled(mController.isSnapshotSwitchEnabled());

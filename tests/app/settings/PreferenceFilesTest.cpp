@@ -19,6 +19,8 @@
 #include <QProcess>
 #include <QSignalSpy>
 
+#include <optional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -265,7 +267,9 @@ TEST_F(PreferenceFiles, ADamagedFileShowsItsDefaultsAndOnlyTheUsersApplyStartsIt
         PreferenceValues shown = controller.loadPreferences();
         EXPECT_FALSE(shown.notices.isEmpty());
         EXPECT_EQ(shown.daemon.value(DP::kBandwidthThrottleOtherwise), QVariant(qint64(100)));
-        EXPECT_FALSE(controller.saveShowProgressPreference(false)) << "only the apply writes over it";
+        std::optional<bool> stored;
+        controller.saveShowProgressPreference(false, [&stored](bool done) { stored = done; });
+        EXPECT_EQ(stored, false) << "only the apply writes over it";
         shown.daemon.insert(DP::kBandwidthThrottleOtherwise, qint64(50));
         controller.applyPreferences(shown);
         if (!regular) {

@@ -9,6 +9,8 @@
 #include "TempRoot.h"
 #include "UserDefaults.h"
 
+#include <optional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -169,7 +171,9 @@ TEST_F(GeneralPane, TheProtectionPopUpIsEnabledWithTheBoxAndNamesItsFrequencies)
 }
 
 TEST_F(GeneralPane, TheShowProgressBoxIsWrittenAtOnceKeepingTheOtherKeys) {
-    EXPECT_TRUE(controller->saveShowProgressPreference(false));
+    std::optional<bool> stored;
+    controller->saveShowProgressPreference(false, [&stored](bool done) { stored = done; });
+    EXPECT_EQ(stored, true) << "a free lock is had at once";
     const QVariantMap daemon = PropertyList::readDictionary(account.daemonFile);
     EXPECT_EQ(daemon.value(DP::kShowProgressForScheduledJob), false);
     EXPECT_EQ(daemon.value(DP::kBandwidthThrottleWhileInUse), qint64(25));
