@@ -357,8 +357,20 @@ public:
 
     // --- Interactive backup (app/runs) ---
     enum class BackupOrigin { Button, DraggedRows };
-    // Where a start stopped; Started once the run was handed on.
-    enum class BackupStart { Started, JobRunning, ScheduleKept, QuotaExceeded, EmptySet, SetNotSaved };
+    // Where a start stopped; Started once the run was handed on. AwaitingSharedFile: the start goes
+    // on once another program lets go of the multiple-computer file's lock (or says it did not,
+    // FileLocked, when the lock stayed taken).
+    enum class BackupStart {
+        Started,
+        JobRunning,
+        ScheduleKept,
+        QuotaExceeded,
+        EmptySet,
+        SetNotSaved,
+        AwaitingSharedFile,
+        FileLocked,
+        LoggedOut
+    };
     // The backup button and menu item, or a drop of rows with the dragged paths.
     BackupStart executeBackupFrom(BackupOrigin origin, const QStringList& draggedPaths = {});
     // False when a scheduled backup of the account runs and the user keeps it.
@@ -464,6 +476,11 @@ private:
                                const QString& file);
     void changeMultipleMacState(const QString& notDone, SharedFileChange::Try attempt,
                                 std::function<void(bool stored)> then) override;
+    // Runs once every shared-file change asked for before it has ended.
+    void afterSharedFileChanges(std::function<void()> then);
+    // How many shared-file changes ended with their lock taken, so that a step knows whether one
+    // of its changes did.
+    int mLockedSharedFileChanges = 0;
     void observeMonitor();
     void watchScheduler();
     // The account's schedule in the edit sheet over the main window, once the set it names is saved.
@@ -542,7 +559,14 @@ private:
     // The steps of a backup start, in their order.
     void resetProgressForBackup();
     void nameComputerFolderForOrka();
+    // The multiple-computer state the run backs up with is made before the run goes on: its
+    // changes wait for the file's lock off the window thread, and then tells whether each was
+    // made or the lock stayed taken.
+    void settleMultipleMacChoice(std::function<void(bool locked)> then);
     void readMultipleMacChoice();
+    BackupStart continueBackupFrom(BackupOrigin origin, const QStringList& draggedPaths);
+    // A start that waits for the multiple-computer file: another start is refused meanwhile.
+    bool mBackupStartWaiting = false;
     void prepareRunThumbnails();
     void prepareProgressWindow();
     void takeQuotaAtStart();

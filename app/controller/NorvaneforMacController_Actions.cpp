@@ -259,8 +259,10 @@ bool NorvaneforMacController::sharedFileChangeEnded(LockAttempt outcome, const Q
     if (outcome == LockAttempt::Done)
         return true;
     trace(notDone + ": " + error);
-    if (outcome == LockAttempt::Busy)
+    if (outcome == LockAttempt::Busy) {
+        ++mLockedSharedFileChanges;
         showAlertSheet(QStringLiteral("Busy File"), SharedFileChange::busyNotice(notDone, file));
+    }
     return false;
 }
 
@@ -272,6 +274,11 @@ void NorvaneforMacController::changeMultipleMacState(const QString& notDone, Sha
             if (then)
                 then(stored);
         });
+}
+
+void NorvaneforMacController::afterSharedFileChanges(std::function<void()> then) {
+    mSharedFileChanges.enqueue([](QString*) { return LockAttempt::Done; },
+                               [then = std::move(then)](LockAttempt, const QString&) { then(); });
 }
 
 void NorvaneforMacController::showAlertSheet(const QString& context, const QString& text) {

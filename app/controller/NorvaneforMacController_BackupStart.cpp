@@ -28,6 +28,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -51,11 +53,17 @@ QStringList topRowsOf(const RemoteTreeModel* tree) {
 
 // Every check that stops leaves the run idle: nothing is started and no status entry is left but
 // those the step names. The set is saved before the tunnel starts, so that a set that cannot be
-// saved starts no process either.
+// saved starts no process either. The multiple-computer state the run backs up with is settled
+// first; while another program holds its file's lock, the start goes on from the event loop once
+// it is let go, and a lock that stays taken leaves the run unstarted, as the user is told.
 NorvaneforMacController::BackupStart
 NorvaneforMacController::executeBackupFrom(BackupOrigin origin, const QStringList& draggedPaths) {
     if (isJobsInProgress()) {
         trace(QStringLiteral("Exit of ExecuteBackup: a job is in progress"));
+        return BackupStart::JobRunning;
+    }
+    if (mBackupStartWaiting) {
+        trace(QStringLiteral("Exit of ExecuteBackup: a start waits for the multiple-computer file"));
         return BackupStart::JobRunning;
     }
     if (origin == BackupOrigin::Button)
@@ -66,7 +74,29 @@ NorvaneforMacController::executeBackupFrom(BackupOrigin origin, const QStringLis
     mRun = {};
     saveBackupSetForSizeCalculation();
     mRun.scheduleStartTime = Clock::now();
-    nameComputerFolderForOrka();
+    auto started = std::make_shared<std::optional<BackupStart>>();
+    auto waited = std::make_shared<bool>(false);
+    mBackupStartWaiting = true;
+    settleMultipleMacChoice([this, origin, draggedPaths, started, waited](bool locked) {
+        mBackupStartWaiting = false;
+        if (locked) {
+            trace(QStringLiteral("Exit of ExecuteBackup: the multiple-computer file stayed locked"));
+            *started = BackupStart::FileLocked;
+        } else if (*waited && !mFlags.userLoggedIn) {
+            trace(QStringLiteral("Exit of ExecuteBackup: the session ended while the start waited"));
+            *started = BackupStart::LoggedOut;
+        } else {
+            *started = continueBackupFrom(origin, draggedPaths);
+        }
+    });
+    if (started->has_value())
+        return **started;
+    *waited = true;
+    return BackupStart::AwaitingSharedFile;
+}
+
+NorvaneforMacController::BackupStart
+NorvaneforMacController::continueBackupFrom(BackupOrigin origin, const QStringList& draggedPaths) {
     readMultipleMacChoice();
     prepareProgressWindow();
     takeQuotaAtStart();
@@ -184,15 +214,28 @@ void NorvaneforMacController::nameComputerFolderForOrka() {
 }
 
 // Only an entry that holds no choice yet is decided here, by what the account's top folder holds;
-// a decided entry and a user without one keep their state, read as the file gives it. The
-// file-list database records the state the run backs up with.
+// a decided entry and a user without one keep their state, read as the file gives it.
+void NorvaneforMacController::settleMultipleMacChoice(std::function<void(bool locked)> then) {
+    const int lockedBefore = mLockedSharedFileChanges;
+    nameComputerFolderForOrka();
+    changeMultipleMacState(
+        QStringLiteral("The backup was not started"),
+        [](QString* error) { return MultipleMacState(MultipleMacState::path()).tryCreateWhenMissing(error); },
+        {});
+    afterSharedFileChanges([this, lockedBefore, then = std::move(then)] {
+        const MultipleMacState::Entry before =
+            MultipleMacState(MultipleMacState::path()).entryFor(mSession.gNorvaneUserName);
+        if (before.present && before.choice == MultipleMacState::Choice::Undecided)
+            mMultipleMac->setMultilpleMacBackupFlag(topRowsOf(mRemoteTree.get()));
+        afterSharedFileChanges(
+            [this, lockedBefore, then] { then(mLockedSharedFileChanges != lockedBefore); });
+    });
+}
+
+// The file-list database records the state the run backs up with.
 void NorvaneforMacController::readMultipleMacChoice() {
-    const MultipleMacState state(MultipleMacState::path());
-    state.createWhenMissing();
-    const MultipleMacState::Entry before = state.entryFor(mSession.gNorvaneUserName);
-    if (before.present && before.choice == MultipleMacState::Choice::Undecided)
-        mMultipleMac->setMultilpleMacBackupFlag(topRowsOf(mRemoteTree.get()));
-    const MultipleMacState::Entry entry = state.entryFor(mSession.gNorvaneUserName);
+    const MultipleMacState::Entry entry =
+        MultipleMacState(MultipleMacState::path()).entryFor(mSession.gNorvaneUserName);
     mRun.isMultiplePCEnabled = entry.choice == MultipleMacState::Choice::On;
     mRun.mFolderNameForMultiplePCBackup = mRun.isMultiplePCEnabled ? entry.folderName : QString();
     setLDBDetail(mRun.isMultiplePCEnabled, QStringLiteral("ISMultiplePCEnabled"));

@@ -32,15 +32,25 @@ QVariant NorvaneforMacController::ldbDetailForKey(const QString& key) const {
     return path.isEmpty() ? QVariant() : DictionaryFile(path).read().value(key);
 }
 
-// The daemon's runs change the same file: the value is set under its lock on what it holds then.
+// The daemon's runs change the same file: the value is set under its lock on what it holds then,
+// once the lock is had, after the shared-file changes asked for before it.
 void NorvaneforMacController::setLDBDetail(const QVariant& value, const QString& key) {
     const QString path = writablePathForApplicationFile(kLDBDetailsFilePath);
     if (path.isEmpty() || !DictionaryFile(path).exists())
         return;
-    DictionaryFile(path).change([&](QVariantMap& values) {
-        values.insert(key, value);
-        return true;
-    });
+    mSharedFileChanges.enqueue(
+        [path, key, value](QString* error) {
+            return DictionaryFile(path).tryChange(
+                [&](QVariantMap& values) {
+                    values.insert(key, value);
+                    return true;
+                },
+                DictionaryFile::Damaged::Refuse, error);
+        },
+        [this, path, key](LockAttempt outcome, const QString& error) {
+            sharedFileChangeEnded(outcome, error,
+                                  QString("The listing detail \"%1\" was not stored").arg(key), path);
+        });
 }
 
 // The daemon lists the account for its file-list database with what the details file says of it,

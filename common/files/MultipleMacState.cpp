@@ -27,10 +27,13 @@ bool MultipleMacState::isUnreadable() const {
 }
 
 bool MultipleMacState::createWhenMissing() const {
-    return mFile.change([this](QVariantMap&) { return !mFile.exists(); });
+    return mFile.exists() || mFile.change([this](QVariantMap&) { return !mFile.exists(); });
 }
 
+// A file that is there needs no lock: no program takes it away.
 LockAttempt MultipleMacState::tryCreateWhenMissing(QString* error) const {
+    if (mFile.exists())
+        return LockAttempt::Done;
     return mFile.tryChange([this](QVariantMap&) { return !mFile.exists(); }, DictionaryFile::Damaged::Refuse,
                            error);
 }
