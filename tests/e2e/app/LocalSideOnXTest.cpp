@@ -15,6 +15,7 @@
 #include "BackupSetTableModel.h"
 #include "CheckStateFile.h"
 #include "ConfiguredPath.h"
+#include "DaemonPreferences.h"
 #include "DaemonWorld.h"
 #include "ExclusionRules.h"
 #include "Extention.h"
@@ -197,40 +198,45 @@ protected:
         xdotool({"key", "--delay", "200", "Return"});
     }
 
-    // The preferences opened from the application menu with the mouse, "Show hidden files"
-    // clicked, and the window closed with Escape, which applies what it shows. A menu that closes
-    // as the window changes under it is opened again, as a user opens it again; a click on the
-    // switch that came before the window took input left the setting as it was, and is given
-    // again the same way.
-    void clickShowHiddenFiles(const QString& window) {
+    // The preferences opened from the application menu with the mouse; false when the menu or the
+    // window never came (a menu that closes as the window changes under it is opened again by the
+    // caller, as a user opens it again).
+    bool openPreferences(const QString& window, QString* preferences) {
         const std::optional<QPoint> title = placeOf(shots + "/main-window.txt", "menu:Norvane");
-        ASSERT_TRUE(title.has_value()) << "the menu bar has the application's menu";
+        if (!title)
+            return false;
+        QFile::remove(shots + "/menu Norvane.txt");
+        clickAt(window, *title);
+        std::optional<QPoint> item;
+        QString menu;
+        if (!waitFor(
+                [&] {
+                    item = placeOf(shots + "/menu Norvane.txt", "showPreferencesWindow:");
+                    return item && !(menu = visibleWindow("^Norvane$")).isEmpty();
+                },
+                10))
+            return false;
+        xdotool({"mousemove", "--window", menu, QString::number(item->x()), QString::number(item->y()),
+                 "click", "1"});
+        return waitFor([&] { return !(*preferences = visibleWindow("^General$")).isEmpty(); }, 5);
+    }
+
+    // The preferences opened, "Show hidden files" clicked, and the window closed with Escape, which
+    // applies what it shows: a click on the switch that came before the window took input left the
+    // setting as it was, and is given again the same way.
+    void clickShowHiddenFiles(const QString& window) {
+        ASSERT_TRUE(placeOf(shots + "/main-window.txt", "menu:Norvane").has_value())
+            << "the menu bar has the application's menu";
         const auto shown = [] {
             return UserDefaults(UserDefaults::path())
                 .objectForKey(ApplicationPreferences::kShowHiddenFiles)
                 .toBool();
         };
         const bool wanted = !shown();
-        QString preferences;
-        const auto openFromTheMenu = [&] {
-            QFile::remove(shots + "/menu Norvane.txt");
-            clickAt(window, *title);
-            std::optional<QPoint> item;
-            QString menu;
-            if (!waitFor(
-                    [&] {
-                        item = placeOf(shots + "/menu Norvane.txt", "showPreferencesWindow:");
-                        return item && !(menu = visibleWindow("^Norvane$")).isEmpty();
-                    },
-                    10))
-                return false;
-            xdotool({"mousemove", "--window", menu, QString::number(item->x()), QString::number(item->y()),
-                     "click", "1"});
-            return waitFor([&] { return !(preferences = visibleWindow("^General$")).isEmpty(); }, 5);
-        };
         const auto switchOnce = [&] {
             QFile::remove(shots + "/preferences.txt");
-            if (!waitFor(openFromTheMenu, 60))
+            QString preferences;
+            if (!waitFor([&] { return openPreferences(window, &preferences); }, 60))
                 return false;
             std::optional<QPoint> point;
             if (!waitFor(
@@ -380,6 +386,42 @@ TEST_F(LocalSideOnX, ASetFromTheSiteIsShownAndIsWhatTheBackupButtonSends) {
     ::kill(pid_t(agent.processId()), SIGTERM);
     EXPECT_TRUE(agent.waitForFinished(15000));
     qunsetenv("NORVANE_CONSOLE_USER");
+}
+
+// The Backup button pressed while another program holds the lock of the multiple-computer file,
+// which the start makes before the run: the window goes on answering, a sheet names the file and
+// says that the backup was not started, and nothing is sent; pressed again once the lock is free,
+// the set is backed up.
+TEST_F(LocalSideOnX, TheBackupStartNeverWaitsForTheMultipleComputerFilesLock) {
+    world.makeFile(homeRelative + "/Letters/one.txt", "dear");
+    const QString setFile = accountFile("BackupsetPath");
+    ASSERT_TRUE(PrivateFolder::ensure(QFileInfo(setFile).path()));
+    ASSERT_TRUE(BackupSetFile(setFile).write({home + "/Letters"}));
+    ASSERT_TRUE(CheckStateFile(accountFile("NodeChecklistPath")).write({{home + "/Letters", "1"}}));
+
+    const QString window = startApplication();
+    ASSERT_FALSE(window.isEmpty());
+    ASSERT_TRUE(listingSheetGone());
+    // An account that never had the file: the start makes it, under its lock.
+    QFile::remove(MultipleMacState::path());
+    const QString sheet = shots + "/sheet Busy File.txt";
+    const QString busy =
+        "text:" + SharedFileChange::busyNotice("The backup was not started", MultipleMacState::path());
+    {
+        OtherProgramLock other(MultipleMacState::path());
+        ASSERT_TRUE(other.held());
+        ASSERT_TRUE(clickPlaceOnceListed(window, shots + "/main-window.txt", "onBackup:"));
+        QStringList told;
+        ASSERT_TRUE(waitFor([&] { return (told = shotLines(sheet)).join('\n').contains(busy); }, 60))
+            << told.join('\n').toStdString();
+        keepShot("sheet Busy File", "app-backup-start-locked-on-x");
+        EXPECT_TRUE(storedUnderHome(world, home).isEmpty()) << "no run started";
+        ASSERT_TRUE(closeSheetWithOk(sheet, "^Norvane for Linux$"));
+    }
+    ASSERT_TRUE(clickPlaceOnceListed(window, shots + "/main-window.txt", "onBackup:"));
+    EXPECT_TRUE(waitFor([&] { return storedUnderHome(world, home) == QStringList{"Letters/one.txt"}; }, 120))
+        << storedUnderHome(world, home).join(", ").toStdString();
+    EXPECT_TRUE(QFileInfo::exists(MultipleMacState::path())) << "the start made the file";
 }
 
 // The delete key on a place the user added takes it out of the table, and what the set holds stays.
@@ -576,6 +618,61 @@ TEST_F(LocalSideOnX, ThePreferencesApplyNeverWaitsForALockAndNamesTheFileThatSta
     EXPECT_TRUE(waitFor([&] { return (told = shotLines(sheet)).join('\n').contains(busy); }, 60))
         << told.join('\n').toStdString();
     keepShot("sheet Busy File", "app-preferences-archive-locked-on-x");
+}
+
+// "Show the progress of scheduled backups" clicked while another program holds the daemon
+// preferences' lock: the window goes on answering, a sheet names the file that stayed locked, and
+// the box goes back to what the file holds, so that closing the window stores nothing of the click;
+// once the lock is free, a click is stored at once.
+TEST_F(LocalSideOnX, TheShowProgressBoxNeverWaitsForALockAndNamesTheFileThatStayedLocked) {
+    const QString window = startApplication();
+    ASSERT_FALSE(window.isEmpty());
+    ASSERT_TRUE(closeFirstLoginNotice(shots));
+    const auto stored = [] {
+        return PropertyList::readDictionary(DaemonPreferences::path())
+            .value(DaemonPreferences::kShowProgressForScheduledJob)
+            .toBool();
+    };
+    const bool before = stored();
+    const QString box = "ShowProgressForScheduledJob";
+    const QString sheet = shots + "/sheet Busy File.txt";
+    const QString busy =
+        "text:" + SharedFileChange::busyNotice("The progress choice for scheduled backups was not saved",
+                                               DaemonPreferences::path());
+    QString preferences;
+    std::optional<QPoint> place;
+    {
+        OtherProgramLock daemon(DaemonPreferences::path());
+        ASSERT_TRUE(daemon.held());
+        ASSERT_TRUE(waitFor([&] { return openPreferences(window, &preferences); }, 60));
+        ASSERT_TRUE(
+            waitFor([&] { return (place = placeOf(shots + "/preferences.txt", box)).has_value(); }, 30));
+        clickAt(preferences, *place);
+        QStringList told;
+        ASSERT_TRUE(waitFor([&] { return (told = shotLines(sheet)).join('\n').contains(busy); }, 60))
+            << told.join('\n').toStdString();
+        keepShot("sheet Busy File", "app-show-progress-locked-on-x");
+        EXPECT_EQ(stored(), before) << "nothing is stored while the lock is held";
+        ASSERT_TRUE(closeSheetWithOk(sheet, "^Norvane for Linux$"));
+    }
+    xdotool({"key", "--window", preferences, "Escape"});
+    ASSERT_TRUE(waitFor([&] { return visibleWindow("^General$").isEmpty(); }, 30));
+    EXPECT_EQ(stored(), before) << "the window's apply keeps what the file holds";
+    QFile::remove(shots + "/preferences.txt");
+    ASSERT_TRUE(waitFor([&] { return openPreferences(window, &preferences); }, 60));
+    ASSERT_TRUE(waitFor([&] { return (place = placeOf(shots + "/preferences.txt", box)).has_value(); }, 30));
+    // A click that came before the window took input is given again, as a user gives it again.
+    EXPECT_TRUE(waitFor(
+        [&] {
+            clickAt(preferences, *place);
+            return waitFor([&] { return stored() != before; }, 5);
+        },
+        60))
+        << "the click is stored once the lock is free";
+    keepShot("preferences", "app-show-progress-preferences-on-x");
+    xdotool({"key", "--window", preferences, "Escape"});
+    EXPECT_TRUE(waitFor([&] { return visibleWindow("^General$").isEmpty(); }, 30));
+    EXPECT_NE(stored(), before) << "closing the window keeps the click";
 }
 
 // A folder whose only row shown sits beside a hidden folder: ticking that row sets it alone, not
