@@ -247,6 +247,38 @@ TEST_F(ClassicFiguresOnX, AfterEachRunTheWindowShowsTheSetsSizeAndTheNextTimeAsT
         .save(QString(NORVANE_SCREENSHOT_DIR) + "/app-main-window-after-scheduled-run.png");
 }
 
+// The account's daily job comes due while the application and the daemon run: the strip says the
+// job's time while it waits and while it runs, and the next day's as soon as the run has ended.
+TEST_F(ClassicFiguresOnX, TheStripSaysTheNextTimeAsSoonAsAJobThatCameDueHasRun) {
+    startApplication();
+    ASSERT_FALSE(HasFatalFailure());
+    DaemonRun daemon(world);
+    const QDateTime due = wholeSeconds(QDateTime::currentDateTime().addSecs(90));
+    ASSERT_TRUE(SchedulesArchive::update([&](QList<NorvaneScheduleItem>& items) {
+        items.removeIf([](const NorvaneScheduleItem& item) { return item.username() == "alice_c"; });
+        NorvaneScheduleItem job = scheduledJob(due, 2, quotaAccountFile("BackupsetPath"), "alice_c");
+        job.setNorvaneUserName("alice");
+        job.setPassword(tessaryExtension::encryptedString("store-pw"));
+        items.append(job);
+        return true;
+    }));
+    const auto strip = [](const QDateTime& time) {
+        return "text:Next scheduled transfer time : " + DateFormat::format(time, "%a %b %d %Y %I:%M:%S %p");
+    };
+    EXPECT_TRUE(waitFor([&] { return scheduleStrip() == strip(due); }, 60)) << scheduleStrip().toStdString();
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const QList<NorvaneScheduleItem> items = SchedulesArchive::read();
+            return !items.isEmpty() && items.last().scheduleTime() == due.addDays(1);
+        },
+        300))
+        << scheduleSessionText().right(3000).toStdString() << quotaTraceLog().right(3000).toStdString();
+    EXPECT_TRUE(waitFor([&] { return scheduleStrip() == strip(due.addDays(1)); }, 30))
+        << scheduleStrip().toStdString();
+    QImage(shots + "/main-window.png")
+        .save(QString(NORVANE_SCREENSHOT_DIR) + "/app-main-window-after-job-came-due.png");
+}
+
 class ClassicThirtyMegabyteQuotaOnX : public ApplicationQuotaOnX {
 protected:
     ClassicThirtyMegabyteQuotaOnX()
