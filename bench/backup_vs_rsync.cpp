@@ -26,11 +26,12 @@
 // the wrapper tells the daemon of an engine's end one second after it (so lists per engine x
 // (1 s + what one list costs)). The program therefore also times one list of 950 files (the
 // size the file-list writer gives each engine) sent by the stand-in transfer tool as an engine
-// starts it, against rsync given the same list (--files-from, the goal's reference) and, for
-// comparison, one bare recursive rsync of the same files (best of NV_BENCH_LIST_ROUNDS rounds,
-// default 5), and compares the whole run with lists per engine x 1 s + the bare rsync
-// of the whole set. Every reference rsync asks for TCP_NODELAY, as the stand-in's rsync does,
-// so neither side waits on delayed acknowledgements the other is spared.
+// starts it, against rsync given the same names as arguments, the way the tool gives them to its
+// rsync (the goal's reference), and, for comparison, rsync given the list with --files-from (which
+// it reads one byte per read, so it is no fair reference) and one bare recursive rsync of the same
+// files (best of NV_BENCH_LIST_ROUNDS rounds, default 5), and compares the whole run with lists per engine x
+// 1 s + the bare rsync of the whole set. Every reference rsync asks for TCP_NODELAY, as the stand-in's rsync
+// does, so neither side waits on delayed acknowledgements the other is spared.
 #include "BenchSetting.h"
 #include "BenchmarkRun.h"
 #include "OneList.h"
@@ -57,6 +58,7 @@ void registerBenchmarks() {
     const int rounds = BenchSetting::intOr("NV_BENCH_LIST_ROUNDS", 5);
     BenchmarkRun::add({"BM_OneListRsync", BM_OneListRsync, rounds});
     BenchmarkRun::add({"BM_OneListRsyncFilesFrom", BM_OneListRsyncFilesFrom, rounds});
+    BenchmarkRun::add({"BM_OneListRsyncNamed", BM_OneListRsyncNamed, rounds});
     BenchmarkRun::add({"BM_OneListStandinTool", BM_OneListStandinTool, rounds});
 }
 

@@ -24,6 +24,7 @@ inline const QString kListUser = QStringLiteral("carol");
 inline const QString kOneListToolUser = QStringLiteral("dave");
 inline const QString kOneListRsyncUser = QStringLiteral("erin");
 inline const QString kOneListFilesFromUser = QStringLiteral("frank");
+inline const QString kOneListNamedUser = QStringLiteral("grace");
 inline const QString kPassword = QStringLiteral("bench-secret");
 
 inline double seconds(qint64 milliseconds) {

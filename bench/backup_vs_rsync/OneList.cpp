@@ -36,6 +36,10 @@ void BM_OneListRsyncFilesFrom(benchmark::State& state) {
     timeOneList(state, kOneListFilesFromUser, scene().oneListFilesFrom);
 }
 
+void BM_OneListRsyncNamed(benchmark::State& state) {
+    timeOneList(state, kOneListNamedUser, scene().oneListNamed);
+}
+
 void BM_OneListStandinTool(benchmark::State& state) {
     timeOneList(state, kOneListToolUser, scene().oneListTool);
 }

@@ -8,6 +8,7 @@ namespace backupbench {
 // as an engine starts it, best of NV_BENCH_LIST_ROUNDS rounds.
 void BM_OneListRsync(benchmark::State& state);
 void BM_OneListRsyncFilesFrom(benchmark::State& state);
+void BM_OneListRsyncNamed(benchmark::State& state);
 void BM_OneListStandinTool(benchmark::State& state);
 
 } // namespace backupbench

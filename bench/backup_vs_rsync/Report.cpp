@@ -180,9 +180,10 @@ void printProcessorTimes(const Scene& s) {
 // One list's cost against bare rsync, the floor of the run it gives, and the run against the
 // floor's share that no transfer can remove plus one bare rsync of the whole set.
 void printFloor(const Scene& s, double run) {
-    if (!s.oneListTool.best.known() || !s.oneListRsync.best.known() || !s.oneListFilesFrom.best.known()) {
+    if (!s.oneListTool.best.known() || !s.oneListRsync.best.known() || !s.oneListFilesFrom.best.known() ||
+        !s.oneListNamed.best.known()) {
         std::printf("  one list: %s\n", s.oneListTool.ok
-                                            ? "the bare rsync did not finish"
+                                            ? "a reference rsync did not finish"
                                             : qPrintable("the stand-in failed: " + s.oneListTool.error));
         return;
     }
@@ -191,12 +192,16 @@ void printFloor(const Scene& s, double run) {
     std::printf("\n  one list of %d files, best of %d rounds (TCP_NODELAY on both sides):\n", s.oneList.files,
                 BenchSetting::intOr("NV_BENCH_LIST_ROUNDS", 5));
     std::printf("    stand-in transfer tool, as an engine starts it: %8.3f s\n", tool);
-    const double listed = s.oneListFilesFrom.best.seconds();
-    std::printf(
-        "    rsync --files-from of the same list:            %8.3f s   ratio %.2f (goal: at or under %.2f)\n",
-        listed, tool / listed, kGoal);
+    const double named = s.oneListNamed.best.seconds();
+    std::printf("    rsync given the same names as arguments:        %8.3f s   ratio %.2f (goal: at or under "
+                "%.2f, %s)\n",
+                named, tool / named, kGoal, tool / named <= kGoal ? "met" : "NOT met");
     std::printf("    rsync -r of the same files, for comparison:     %8.3f s   ratio %.2f\n", bare,
                 tool / bare);
+    const double listed = s.oneListFilesFrom.best.seconds();
+    std::printf(
+        "    rsync --files-from of the same list, which reads it one byte per read: %.3f s   ratio %.2f\n",
+        listed, tool / listed);
     const int uploads = engineFigures(s.daemon->children).uploads;
     const int listsPerEngine = (uploads + kEngines - 1) / kEngines;
     const double floor = listsPerEngine * (kEngineEndNoticeSeconds + tool);

@@ -32,7 +32,8 @@ Scene::Scene() {
     world.putAccount(kOneListToolUser, world.classicAccount(kPassword));
     // The engines write the rsync daemon's secrets as they start; the bare rsync runs have
     // nobody to do it, so it is done here, with the account folders the daemon serves.
-    for (const QString& user : {kRsyncUser, kListUser, kOneListRsyncUser, kOneListFilesFromUser}) {
+    for (const QString& user :
+         {kRsyncUser, kListUser, kOneListRsyncUser, kOneListFilesFromUser, kOneListNamedUser}) {
         world.putAccount(user, world.classicAccount(kPassword));
         QDir().mkpath(world.storage() + "/data/" + user);
         QFile::setPermissions(world.storage() + "/data/" + user,
@@ -48,6 +49,8 @@ Scene::Scene() {
     oneListRsync.arguments = bareRsync(oneList.root, kOneListRsyncUser);
     oneListFilesFrom.program = oneListRsync.program;
     oneListFilesFrom.arguments = listedRsync(oneList.list, kOneListFilesFromUser);
+    oneListNamed.program = oneListRsync.program;
+    oneListNamed.arguments = namedRsync(oneList.list, kOneListNamedUser);
     oneListTool.program = TSLocalizedString("SchedulerExecuterPath");
     oneListTool.arguments = world.classicEngineArguments(world.path("one-list-errors.txt"), oneList.list,
                                                          kOneListToolUser + "@127.0.0.1::tessary/");
@@ -74,6 +77,19 @@ QStringList Scene::listedRsync(const QString& list, const QString& user) const {
             "--files-from=" + list,
             "/",
             user + "@127.0.0.1::tessary/"};
+}
+
+// The list's names from "/", each an argument of its own that "/./" keeps relative, as the
+// stand-in transfer tool hands them to its rsync.
+QStringList Scene::namedRsync(const QString& list, const QString& user) const {
+    QStringList arguments{"-t", "-z", "--relative", "--sockopts=TCP_NODELAY", "--port=" + world.port(), "--"};
+    QFile file(list);
+    if (file.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : file.readAll().split('\n'))
+            if (line.startsWith('/'))
+                arguments << "/." + QFile::decodeName(line);
+    arguments << user + "@127.0.0.1::tessary/";
+    return arguments;
 }
 
 void Scene::clearStored(const QString& user) const {

@@ -55,13 +55,16 @@ struct Scene {
     RsyncRun rsync;
     RsyncRun listRsync;
     ToolRun oneListRsync;
-    // rsync given the engine's very list, as the tool is.
+    // rsync given the engine's very list in a file: it reads such a list one byte per read.
     ToolRun oneListFilesFrom;
+    // rsync given the list's names as arguments, as the tool gives them to its rsync.
+    ToolRun oneListNamed;
     ToolRun oneListTool;
 
     Scene();
     QStringList bareRsync(const QString& root, const QString& user) const;
     QStringList listedRsync(const QString& list, const QString& user) const;
+    QStringList namedRsync(const QString& list, const QString& user) const;
     // Each round sends new files: what an earlier round stored is removed first.
     void clearStored(const QString& user) const;
     QString storedSet(const QString& user) const { return world.stored(user, set.root.mid(1)); }
