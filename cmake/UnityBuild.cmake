@@ -26,26 +26,41 @@ set(NORVANE_SEPARATE_SOURCES
     standins/transfer-tool/ClassicSizeRun.cpp
     standins/transfer-tool/ClassicUpload.cpp
     tests/app/backupset/BackupSetSizeListJobTest.cpp
+    tests/app/browser/VersionHistoryTest.cpp
     tests/app/browser/search/RemoteSearchJobTest.cpp
     tests/app/browser/search/SearchResultsModelTest.cpp
+    tests/app/changes/InterruptedDeleteRecoveryTest.cpp
+    tests/app/changes/SyncShellTest.cpp
     tests/app/dragdrop/DropOperationTest.cpp
+    tests/app/login/LoginFlowTest.cpp
     tests/app/login/OrkaKeyFilesTest.cpp
     tests/app/login/OrkaLoginTest.cpp
     tests/app/quota/OrkaQuotaCheckTest.cpp
     tests/common/base/SystemIdleTimerTest.cpp
     tests/common/database/NVDatabaseWrapperTest.cpp
+    tests/common/files/BackupSetFileTest.cpp
+    tests/common/files/DaemonPreferencesTest.cpp
+    tests/common/files/DictionaryFileTest.cpp
     tests/common/files/PreferenceFileTest.cpp
     tests/common/files/QuotaFileTest.cpp
+    tests/common/files/StateFileLinksTest.cpp
     tests/common/files/UserDefaultsTest.cpp
+    tests/common/logs/OnlineLogControllerTest.cpp
+    tests/common/logs/TSBackupProgressLoggerTest.cpp
     tests/common/logs/TSLoggerTest.cpp
     tests/common/run/ErrorTableTest.cpp
     tests/common/run/RunControllerTest.cpp
     tests/common/run/TwoEngineRunRestoreTest.cpp
     tests/common/run/lists/RunListFilesTest.cpp
     tests/common/run/output/RunOutputTest.cpp
+    tests/common/schedule/EditSheetStateTest.cpp
+    tests/common/schedule/NextRunRulesTest.cpp
     tests/common/schedule/NextTransferTimeTest.cpp
+    tests/common/schedule/NorvaneSchedulerControllerTest.cpp
     tests/common/sizes/BackupSetSizeListTest.cpp
+    tests/common/thumbnails/ThumbnailBackupManagerTest.cpp
     tests/common/thumbnails/ThumbnailGeneratorTest.cpp
+    tests/common/tool/ClearKeyFileTest.cpp
     tests/common/tool/NorvaneProcessLibTest.cpp
     tests/common/widgets/windows/SchedulerWindowTest.cpp
     tests/daemon/controller/PowerHandlersTest.cpp
@@ -58,6 +73,7 @@ set(NORVANE_SEPARATE_SOURCES
     tests/e2e/app/InteractiveRestoreEndToEndTest.cpp
     tests/e2e/app/InteractiveThumbnailsEndToEndTest.cpp
     tests/e2e/app/InterruptedDeleteEndToEndTest.cpp
+    tests/e2e/app/MainWindowControlsOnXTest.cpp
     tests/e2e/app/PreferencesEndToEndTest.cpp
     tests/e2e/app/RemoteSearchEndToEndTest.cpp
     tests/e2e/app/SyncCleanupEndToEndTest.cpp
@@ -72,6 +88,7 @@ set(NORVANE_SEPARATE_SOURCES
     tests/e2e/daemon/ThrottlePauseEndToEndTest.cpp
     tests/e2e/daemon/TwoEngineRunEndToEndTest.cpp
     tests/e2e/daemon/XattrThumbnailUploadTest.cpp
+    tests/e2e/fixtures/MonitorEndToEnd.cpp
     tests/monitor/windows/MonitorTrayIconTest.cpp
     tests/platform/FileLockTest.cpp
     tests/platform/LoginItemsTest.cpp

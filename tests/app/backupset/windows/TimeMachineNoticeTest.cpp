@@ -2,6 +2,7 @@
 #include "NVTimeMachineController.h"
 #include "Shots.h"
 #include "TempRoot.h"
+#include "TestTime.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -110,5 +111,4 @@ TEST(NVTimeMachineController, TheBlueUnderlinedLinkOpensTheShippedDrivePage) {
 
 } // namespace
 
-#include "TestTime.h"
 #include "TimeMachineNoticeTest.moc"
